@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <climits>
+
 #include <ftw.h>
 #include <stdio.h>
 #include <unistd.h>
