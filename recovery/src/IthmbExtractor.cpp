@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <map>
-#include <regex>
 
 namespace quelt {
 namespace ithmb {
@@ -106,11 +105,28 @@ const std::map<std::string, IthmbFormat> &formatMap()
     return table.formats;
 }
 
-const std::regex &fileNamePattern()
+char lowerAscii(char c)
 {
-    static const std::regex pattern("^.*[\\\\|/]?(\\d{4})\\.ithmb",
-                                    std::regex::ECMAScript | std::regex::icase);
-    return pattern;
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// The code of a path that matches "^.*[\\|/]?(\d{4})\.ithmb" as a whole,
+// ignoring case (ECMAScript, so no line break anywhere), or "" when it does
+// not. Checked by hand: std::regex recurses once per character of the path.
+std::string codeOfFileName(const std::string &path)
+{
+    static const std::string SUFFIX = ".ithmb";
+    const size_t CODE_SIZE = 4;
+    if (path.size() < CODE_SIZE + SUFFIX.size() || path.find_first_of("\r\n") != std::string::npos)
+        return "";
+    size_t codeStart = path.size() - SUFFIX.size() - CODE_SIZE;
+    for (size_t i = 0; i < SUFFIX.size(); ++i) {
+        if (lowerAscii(path[codeStart + CODE_SIZE + i]) != SUFFIX[i])
+            return "";
+    }
+    std::string code = path.substr(codeStart, CODE_SIZE);
+    bool digits = std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return digits ? code : "";
 }
 
 } // namespace
@@ -125,12 +141,12 @@ IthmbExtractor::~IthmbExtractor()
 void IthmbExtractor::open(const std::string &path, Incident &incident)
 {
     reset();
-    std::smatch match;
-    if (!std::regex_match(path, match, fileNamePattern())) {
+    std::string code = codeOfFileName(path);
+    if (code.empty()) {
         incident.set(Incident::FAIL_GENERAL, "ithmbFilename '" + path + "' invalid!", SOURCE, "open", __LINE__);
         return;
     }
-    open(path, match[1].str(), incident);
+    open(path, code, incident);
 }
 
 void IthmbExtractor::open(const std::string &path, const std::string &code, Incident &incident)

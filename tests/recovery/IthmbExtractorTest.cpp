@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
+#include <regex>
 #include <vector>
 
 using quelt::common::Incident;
@@ -284,6 +286,40 @@ TEST(IthmbExtractor, CodeComesFromTheLastFourDigitsOfTheFileName)
         expectFailure(incident, "ithmbFilename '" + dir.file(name) + "' invalid!", "open");
         EXPECT_EQ(extractor.getIthmbCode(), "");
         expectClosed(extractor);
+    }
+}
+
+// The file-name rule is the pattern below; random short names built from the
+// characters that matter must get the same answer from the extractor.
+TEST(IthmbExtractor, FileNameRuleFollowsItsPattern)
+{
+    const std::regex pattern("^.*[\\\\|/]?(\\d{4})\\.ithmb", std::regex::ECMAScript | std::regex::icase);
+    const std::string alphabet = "0123456789.ithmbITHMB/\\|\n\rx\xe9";
+    const std::string endings[] = {"", ".ithmb", ".ITHMB", "4031.ithmb", "403.ithmb", "4031.ithm"};
+    std::mt19937 random(2024);
+    TempDir dir;
+    for (int n = 0; n < 3000; ++n) {
+        std::string name(random() % 8, ' ');
+        for (char &c : name)
+            c = alphabet[random() % alphabet.size()];
+        std::string path = dir.path() + "/" + name + endings[random() % 6];
+        std::smatch match;
+        bool matches = std::regex_match(path, match, pattern);
+
+        IthmbExtractor extractor;
+        Incident incident;
+        extractor.open(path, incident);
+        EXPECT_EQ(incident.getMessage() == "ithmbFilename '" + path + "' invalid!", !matches) << path;
+        EXPECT_EQ(extractor.getIthmbCode(), matches ? match[1].str() : "") << path;
+    }
+
+    // Far longer than any file system allows: fails cleanly either way.
+    for (const std::string ending : {"/4031.ithmb", "/4031"}) {
+        IthmbExtractor extractor;
+        Incident incident;
+        extractor.open(dir.path() + "/" + std::string(100000, 'a') + ending, incident);
+        EXPECT_FALSE(incident.succeeded());
+        EXPECT_EQ(extractor.getIthmbCode(), ending == "/4031" ? "" : "4031");
     }
 }
 
