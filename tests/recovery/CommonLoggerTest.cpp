@@ -133,9 +133,10 @@ TEST(CommonLogger, ConcurrentWritersLeaveWholeLines)
     logger.open(path, CommonLogger::LogMode::NORMAL, true);
     const int linesPerThread = 1000;
     const std::string padding(300, '.');
+    Logger &log = logger; // writers see only the interface, as the device backuper does
     auto writer = [&](const std::string &name) {
         for (int i = 0; i < linesPerThread; ++i)
-            logger.writeln(name, std::to_string(i), padding, name);
+            log.writeln(name, std::to_string(i), padding, name);
     };
     std::thread first(writer, "first");
     std::thread second(writer, "second");
