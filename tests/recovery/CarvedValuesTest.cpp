@@ -169,8 +169,8 @@ TEST(RecordSkippedHeadTest, ReadsTheCellFieldsBackwards)
     EXPECT_EQ(head->getFirstFieldTypeBytes(), 1);
     std::ostringstream out;
     out << *RecordSkippedHead::parse(&page[0], 2);
-    EXPECT_EQ(out.str(), "Minimal Offset: 0\nFirstFieldType: 7\nFirstFieldType Offset: 1\nFirstFieldType Bytes: 1\n"
-                         "HeaderSize: 5\nHeaderSize Offset: 0\nHeaderSize Bytes: 1\n");
+    EXPECT_EQ(out.str(), "Minimal Offset: 0\nHeaderSize: 5\nHeaderSize Offset: 0\nHeaderSize Bytes: 1\n"
+                         "FirstFieldType: 7\nFirstFieldType Offset: 1\nFirstFieldType Bytes: 1\n");
     EXPECT_EQ(RecordSkippedHead::parse(&page[0], 0)->isValid(8), false);
 }
 
