@@ -54,7 +54,9 @@ const char *const TEN_ROWS = "CREATE TABLE t(n INTEGER);"
                              "INSERT INTO t SELECT x FROM c;";
 
 // Every file of a folder with its bytes.
-std::map<std::string, std::string> snapshot(const TempDir &dir)
+using Snapshot = std::map<std::string, std::string>;
+
+Snapshot snapshot(const TempDir &dir)
 {
     std::map<std::string, std::string> files;
     DIR *folder = opendir(dir.path().c_str());
@@ -65,6 +67,14 @@ std::map<std::string, std::string> snapshot(const TempDir &dir)
     }
     closedir(folder);
     return files;
+}
+
+std::string names(const Snapshot &files)
+{
+    std::string list;
+    for (const auto &file : files)
+        list += "[" + file.first + "]";
+    return list;
 }
 
 // Three rows, each alone on a 512-byte page; the third row's page gets an
@@ -255,7 +265,7 @@ TEST(SqliteAssistant, ReadOnlyOpenLeavesAWalDatabaseFolderUntouched)
         db.run("PRAGMA journal_mode=WAL;");
         db.run(TEN_ROWS);
     }
-    const auto before = snapshot(dir);
+    const Snapshot before = snapshot(dir);
     ASSERT_EQ(before.size(), 1u);
     ASSERT_EQ(before.begin()->second[18], 2); // WAL read version
 
@@ -265,9 +275,9 @@ TEST(SqliteAssistant, ReadOnlyOpenLeavesAWalDatabaseFolderUntouched)
         Incident incident;
         SqliteAssistant::executeSql(db.get(), "INSERT INTO t VALUES (11)", incident);
         EXPECT_EQ(incident.getMessage(), "attempt to write a readonly database[INSERT INTO t VALUES (11)]");
-        EXPECT_EQ(snapshot(dir), before);
+        EXPECT_EQ(names(snapshot(dir)), names(before));
     }
-    EXPECT_EQ(snapshot(dir), before);
+    EXPECT_TRUE(snapshot(dir) == before) << names(snapshot(dir));
 }
 
 TEST(SqliteAssistant, JournalModeAndCheckpoint)
