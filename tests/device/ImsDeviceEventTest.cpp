@@ -2,8 +2,6 @@
 
 using devicetest::EventLog;
 using devicetest::TestDevice;
-using devicetest::UDID_A;
-using devicetest::UDID_B;
 using quelt::ims::ImsDevice;
 using testsupport::FakePhone;
 
@@ -18,18 +16,35 @@ protected:
     }
     void TearDown() override { ImsDevice::clearDeviceEventCallbacks(); }
 
-    // A callback that writes "<tag> <event> <udid> <connection type> <key>".
-    static void registerLogging(const std::shared_ptr<EventLog> &log, const std::string &tag, void *key)
+    // Udids of this test alone, so that a late event of an earlier test in
+    // the same process is told apart.
+    static std::string freshUdid()
+    {
+        static int count = 0;
+        return "00008020-0000EEEE" + std::to_string(10000000 + ++count);
+    }
+    // Holds copies, because a late event may still arrive after the test.
+    std::function<bool(const std::string &)> ours() const
+    {
+        return [a = udidA, b = udidB](const std::string &udid) { return udid == a || udid == b; };
+    }
+
+    // A callback that writes "<tag> <event> <udid> <connection type> <key>"
+    // for the events of this test's phones.
+    void registerLogging(const std::shared_ptr<EventLog> &log, const std::string &tag, void *key) const
     {
         ImsDevice::registerDeviceEventCallback(
-            [log, tag](int event, const std::string &udid, int connectionType, void *passedKey) {
-                log->add(tag + " " + std::to_string(event) + " " + udid + " " + std::to_string(connectionType) +
-                         (passedKey == nullptr ? " null" : " key"));
+            [ours = ours(), log, tag](int event, const std::string &udid, int connectionType, void *passedKey) {
+                if (ours(udid))
+                    log->add(tag + " " + std::to_string(event) + " " + udid + " " +
+                             std::to_string(connectionType) + (passedKey == nullptr ? " null" : " key"));
             },
             key);
     }
 
-    FakePhone phone{UDID_A};
+    const std::string udidA = freshUdid();
+    const std::string udidB = freshUdid();
+    FakePhone phone{udidA};
     std::shared_ptr<EventLog> log = std::make_shared<EventLog>();
 };
 
@@ -45,45 +60,45 @@ TEST_F(ImsDeviceEvents, AttachAndDetachReachEveryCallbackWithItsKey)
     phone.detach();
     ASSERT_TRUE(log->waitForSize(4));
     EXPECT_EQ(log->get(), (std::vector<std::string>{
-                              std::string("first 1 ") + UDID_A + " 1 key",
-                              std::string("second 1 ") + UDID_A + " 1 null",
-                              std::string("first 2 ") + UDID_A + " 1 key",
-                              std::string("second 2 ") + UDID_A + " 1 null",
+                              std::string("first 1 ") + udidA + " 1 key",
+                              std::string("second 1 ") + udidA + " 1 null",
+                              std::string("first 2 ") + udidA + " 1 key",
+                              std::string("second 2 ") + udidA + " 1 null",
                           }));
 }
 
 TEST_F(ImsDeviceEvents, RemovalTellsTheRegisteredObjectFirst)
 {
-    TestDevice device(UDID_A, log);
+    TestDevice device(udidA, log);
     registerLogging(log, "app", nullptr);
     phone.attach();
     ASSERT_TRUE(log->waitForSize(1));
     phone.detach();
     ASSERT_TRUE(log->waitForSize(3));
     EXPECT_EQ(log->get(), (std::vector<std::string>{
-                              std::string("app 1 ") + UDID_A + " 1 null",
+                              std::string("app 1 ") + udidA + " 1 null",
                               "removed device",
-                              std::string("app 2 ") + UDID_A + " 1 null",
+                              std::string("app 2 ") + udidA + " 1 null",
                           }));
 }
 
 TEST_F(ImsDeviceEvents, DetachOfAnotherDeviceReachesOnlyTheCallbacks)
 {
-    FakePhone other(UDID_B);
-    TestDevice device(UDID_A, log);
+    FakePhone other(udidB);
+    TestDevice device(udidA, log);
     registerLogging(log, "app", nullptr);
     other.attach();
     other.detach();
     ASSERT_TRUE(log->waitForSize(2));
-    EXPECT_EQ(log->get(), (std::vector<std::string>{std::string("app 1 ") + UDID_B + " 1 null",
-                                                    std::string("app 2 ") + UDID_B + " 1 null"}));
+    EXPECT_EQ(log->get(), (std::vector<std::string>{std::string("app 1 ") + udidB + " 1 null",
+                                                    std::string("app 2 ") + udidB + " 1 null"}));
 }
 
 TEST_F(ImsDeviceEvents, SecondObjectOfAUdidNeverTakesOrDropsTheFirstOnesEntry)
 {
-    TestDevice first(UDID_A, log, "first");
+    TestDevice first(udidA, log, "first");
     {
-        TestDevice second(UDID_A, log, "second");
+        TestDevice second(udidA, log, "second");
     }
     registerLogging(log, "app", nullptr);
     phone.attach();
@@ -96,12 +111,12 @@ TEST_F(ImsDeviceEvents, DestroyedObjectIsNoLongerTold)
 {
     registerLogging(log, "app", nullptr);
     {
-        TestDevice device(UDID_A, log);
+        TestDevice device(udidA, log);
     }
     phone.attach();
     phone.detach();
     ASSERT_TRUE(log->waitForSize(2));
-    EXPECT_EQ(log->get().back(), std::string("app 2 ") + UDID_A + " 1 null");
+    EXPECT_EQ(log->get().back(), std::string("app 2 ") + udidA + " 1 null");
 }
 
 TEST_F(ImsDeviceEvents, ClearedCallbacksReceiveNothing)
@@ -113,15 +128,17 @@ TEST_F(ImsDeviceEvents, ClearedCallbacksReceiveNothing)
     ASSERT_TRUE(log->waitForSize(1));
     phone.detach();
     ASSERT_TRUE(log->waitForSize(2));
-    EXPECT_EQ(log->get(), (std::vector<std::string>{std::string("kept 1 ") + UDID_A + " 1 null",
-                                                    std::string("kept 2 ") + UDID_A + " 1 null"}));
+    EXPECT_EQ(log->get(), (std::vector<std::string>{std::string("kept 1 ") + udidA + " 1 null",
+                                                    std::string("kept 2 ") + udidA + " 1 null"}));
 }
 
 TEST_F(ImsDeviceEvents, CallbackMayRegisterAnotherCallback)
 {
     auto inner = log;
     ImsDevice::registerDeviceEventCallback(
-        [inner](int event, const std::string &, int, void *) {
+        [ours = ours(), inner, this](int event, const std::string &udid, int, void *) {
+            if (!ours(udid))
+                return;
             inner->add("outer " + std::to_string(event));
             if (event == 1)
                 registerLogging(inner, "inner", nullptr);
@@ -131,5 +148,5 @@ TEST_F(ImsDeviceEvents, CallbackMayRegisterAnotherCallback)
     ASSERT_TRUE(log->waitForSize(1));
     phone.detach();
     ASSERT_TRUE(log->waitForSize(3));
-    EXPECT_EQ(log->get(), (std::vector<std::string>{"outer 1", "outer 2", std::string("inner 2 ") + UDID_A + " 1 null"}));
+    EXPECT_EQ(log->get(), (std::vector<std::string>{"outer 1", "outer 2", std::string("inner 2 ") + udidA + " 1 null"}));
 }
