@@ -92,7 +92,8 @@ TEST_F(FakePhoneServices, AddedServiceRunsOnItsOwnConnection)
         plist_free(message);
     });
     lockdownd_service_descriptor_t service = nullptr;
-    ASSERT_EQ(lockdownd_start_service(device.lockdownClient(), "com.example.echo", &service), LOCKDOWN_E_SUCCESS);
+    ASSERT_EQ(lockdownd_start_service_with_escrow_bag(device.lockdownClient(), "com.example.echo", &service),
+              LOCKDOWN_E_SUCCESS);
     lockdownd_service_descriptor_t none = nullptr;
     EXPECT_EQ(lockdownd_start_service(device.lockdownClient(), "com.example.none", &none), LOCKDOWN_E_INVALID_SERVICE);
     lockdownd_service_descriptor_free(none);

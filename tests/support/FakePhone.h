@@ -33,8 +33,9 @@ private:
 struct PhoneState;
 
 // A fake iPhone behind a fake usbmuxd on a unix socket of its own, which the
-// real libimobiledevice reaches through USBMUXD_SOCKET_ADDRESS (set by the
-// first FakePhone of the process). It speaks usbmux, lockdownd without
+// real libimobiledevice reaches through USBMUXD_SOCKET_ADDRESS, which the
+// first FakePhone of the process sets: make one before the first call into
+// the device library. It speaks usbmux, lockdownd without
 // pairing or TLS, the notification proxy and the part of AFC that the sync
 // lock and the device files need, and answers every request, so that the
 // library never waits for its 30 s timeout.
