@@ -2,6 +2,7 @@
 
 #include "ImsErrata.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <utility>
