@@ -119,7 +119,15 @@ std::string cString(const std::string &bytes, size_t offset)
 
 // usbmux frames: a 16-byte little-endian header (length, version, message
 // type 8 for property lists, tag), then an XML property list.
-bool sendMuxMessage(int fd, uint32_t tag, const Plist &message);
+bool sendMuxMessage(int fd, uint32_t tag, const Plist &message)
+{
+    std::string xml = xmlOf(message.node);
+    const uint32_t plistMessage = 8;
+    uint32_t header[4] = {static_cast<uint32_t>(16 + xml.size()), 1, plistMessage, tag};
+    FakeConnection connection(fd);
+    return connection.writeAll(header, sizeof header) && connection.writeAll(xml.data(), xml.size());
+}
+
 bool sendMuxResult(int fd, uint32_t tag, uint64_t number)
 {
     Plist result;
@@ -202,19 +210,6 @@ bool FakeConnection::writePlist(plist_t plist)
     return writeAll(&length, 4) && writeAll(xml.data(), xml.size());
 }
 
-namespace {
-
-bool sendMuxMessage(int fd, uint32_t tag, const Plist &message)
-{
-    std::string xml = xmlOf(message.node);
-    const uint32_t plistMessage = 8;
-    uint32_t header[4] = {static_cast<uint32_t>(16 + xml.size()), 1, plistMessage, tag};
-    FakeConnection connection(fd);
-    return connection.writeAll(header, sizeof header) && connection.writeAll(xml.data(), xml.size());
-}
-
-} // namespace
-
 // One notification-proxy client and the names it observes.
 struct Observer {
     FakeConnection *connection;
@@ -226,7 +221,7 @@ struct PhoneState {
 
     void record(const std::string &event);
     // Runs one service connection; false when the port is not open.
-    bool serve(uint16_t port, int fd);
+    bool serve(uint16_t port, int fd, uint32_t tag);
     void cutConnections();
 
     void lockdownd(FakeConnection &connection);
@@ -423,7 +418,7 @@ void FakeMux::serveClient(int fd)
             uint16_t port = ntohs(static_cast<uint16_t>(request.number("PortNumber")));
             if (phone == nullptr) {
                 sendMuxResult(fd, tag, MUX_BAD_DEVICE);
-            } else if (!phone->serve(port, fd)) {
+            } else if (!phone->serve(port, fd, tag)) {
                 sendMuxResult(fd, tag, MUX_REFUSED);
             } else {
                 break;
@@ -478,7 +473,7 @@ void PhoneState::record(const std::string &event)
     changed.notify_all();
 }
 
-bool PhoneState::serve(uint16_t port, int fd)
+bool PhoneState::serve(uint16_t port, int fd, uint32_t tag)
 {
     FakePhone::ServiceHandler handler;
     {
@@ -493,7 +488,7 @@ bool PhoneState::serve(uint16_t port, int fd)
         openConnections.insert(fd);
     }
     FakeConnection connection(fd);
-    if (sendMuxResult(fd, 0, MUX_OK))
+    if (sendMuxResult(fd, tag, MUX_OK))
         handler(connection);
     std::lock_guard<std::mutex> lock(mutex);
     openConnections.erase(fd);
