@@ -1,5 +1,7 @@
 #include "StringFacility.h"
 
+#include "PrintableTable.h"
+
 #include <regex>
 
 namespace quelt {
@@ -118,6 +120,101 @@ size_t StringFacility::findAndReplace(std::string &text, const std::string &sear
         ++count;
     }
     return count;
+}
+
+namespace {
+bool isContinuation(unsigned char byte)
+{
+    return (byte & 0xC0) == 0x80;
+}
+} // namespace
+
+std::vector<uint32_t> StringFacility::transformFromUtf8ToUnicode(const char *bytes, uint64_t length,
+                                                                 uint32_t &skipped)
+{
+    const unsigned char *b = reinterpret_cast<const unsigned char *>(bytes);
+    std::vector<uint32_t> codePoints;
+    codePoints.reserve(static_cast<size_t>(length));
+    skipped = 0;
+    uint64_t i = 0;
+    // A malformed sequence drops the bytes examined so far; `width` is how many.
+    auto accept = [&](uint32_t codePoint, uint32_t minimum, uint32_t width) {
+        if (codePoint < minimum)
+            skipped += width;
+        else
+            codePoints.push_back(codePoint);
+        i += width;
+    };
+    auto skip = [&](uint32_t width) {
+        skipped += width;
+        i += width;
+    };
+    while (i < length) {
+        const unsigned char b0 = b[i];
+        if (b0 < 0x80) {
+            codePoints.push_back(b0);
+            ++i;
+        } else if (b0 <= 0xBF || i + 1 >= length || !isContinuation(b[i + 1])) {
+            skip(1);
+        } else if ((b0 & 0xE0) == 0xC0) {
+            accept(((b0 & 0x1Fu) << 6) | (b[i + 1] & 0x3Fu), 0x80, 2);
+        } else if (i + 2 >= length || !isContinuation(b[i + 2])) {
+            skip(2);
+        } else if ((b0 & 0xF0) == 0xE0) {
+            accept(((b0 & 0x0Fu) << 12) | ((b[i + 1] & 0x3Fu) << 6) | (b[i + 2] & 0x3Fu), 0x800, 3);
+        } else if (i + 3 >= length || !isContinuation(b[i + 3])) {
+            skip(3);
+        } else if ((b0 & 0xF8) != 0xF0) {
+            skip(4);
+        } else {
+            accept(((b0 & 0x07u) << 18) | ((b[i + 1] & 0x3Fu) << 12) | ((b[i + 2] & 0x3Fu) << 6) |
+                       (b[i + 3] & 0x3Fu),
+                   0x10000, 4);
+        }
+    }
+    return codePoints;
+}
+
+std::string StringFacility::transformFromUnicodeToUtf8(const std::vector<uint32_t> &codePoints)
+{
+    std::string text;
+    text.reserve(codePoints.size());
+    for (uint32_t c : codePoints) {
+        if (c < 0x80) {
+            text += static_cast<char>(c);
+        } else if (c < 0x800) {
+            text += static_cast<char>(0xC0 | (c >> 6));
+            text += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c <= 0xFFFF) {
+            text += static_cast<char>(0xE0 | (c >> 12));
+            text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            text += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c <= 0x10FFFF) {
+            text += static_cast<char>(0xF0 | (c >> 18));
+            text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            text += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return text;
+}
+
+bool StringFacility::isUcs2Printable(uint16_t codePoint)
+{
+    return ((NON_PRINTABLE_UCS2[codePoint >> 3] >> (codePoint & 7)) & 1) == 0;
+}
+
+std::string StringFacility::washUtf8(std::string text)
+{
+    uint32_t skipped = 0;
+    std::vector<uint32_t> decoded = transformFromUtf8ToUnicode(text.data(), text.size(), skipped);
+    std::vector<uint32_t> kept;
+    kept.reserve(decoded.size());
+    for (uint32_t c : decoded) {
+        if (c <= 0xFFFF && isUcs2Printable(static_cast<uint16_t>(c)))
+            kept.push_back(c);
+    }
+    return transformFromUnicodeToUtf8(kept);
 }
 
 } // namespace common
