@@ -118,7 +118,7 @@ private:
     std::vector<std::string> fieldNames_;
     // Per column, whether each serial type below 128 (a one-byte varint) is
     // accepted: the column tests of the per-offset loop as table lookups.
-    std::vector<bool> oneByteAccepted_;
+    std::vector<uint8_t> oneByteAccepted_;
 };
 
 // The deleter of the inspector that SqliteDatabaseSeeker holds.
