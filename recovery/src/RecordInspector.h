@@ -75,9 +75,9 @@ public:
     int getIntegerPrimaryKeyFieldIndex() const { return integerPrimaryKeyFieldIndex_; }
     const std::vector<FieldTypeInspector> &getFieldTypeInspectors() const { return fieldTypeInspectors_; }
 
-    // The first page offset of every chain candidate for a local part ending
-    // at pointerOffset (the SQLite rule leaves the exact end uncertain for a
-    // carved cell).
+    // The page offsets, in the order they are tried, where a carved cell's
+    // first overflow page number may lie when its estimated place is
+    // pointerOffset: the estimate can be a few bytes off.
     std::vector<long long> overflowPointerCandidates(long long pointerOffset) const;
 
 private:
