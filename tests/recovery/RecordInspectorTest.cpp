@@ -298,3 +298,40 @@ TEST(RecordInspectorTest, PayloadsAboveTheReassemblyCapAreReadFromThePage)
         EXPECT_EQ(record->getFieldValueNum(), 2u);
     }
 }
+
+TEST(RecordInspectorTest, HeadRecordSizeReplacesAnEstimateThatDiffersOnlyInItsTwoLowestBits)
+{
+    // A cell of 476 payload bytes whose stored payload size is given: 478
+    // differs from the estimate 476 in bit 1 only and is taken, so the record
+    // seems to overflow after 39 local bytes, where the text holds the page
+    // number 3; 480 is not taken and the values are read from the page.
+    for (long long storedSize : {478LL, 480LL}) {
+        Image image(3, 512);
+        std::string text(470, 'x');
+        text.replace(34, 4, std::string("\0\0\0\x03", 4));
+        std::string cell = varint(storedSize) + "\x07" + "\x05" + std::string(1, '\0') + varint(470 * 2 + 13)
+            + "\x01" + text + "\x09";
+        image.bytes.replace(2 * 512 - cell.size(), cell.size(), cell);
+        image.bytes.replace(2 * 512 + 4, 508, std::string(508, 'Z'));
+        image.open();
+        auto table = parseTable("CREATE TABLE t (id INTEGER PRIMARY KEY, body TEXT, tail INTEGER)");
+        std::unique_ptr<RecordInspector> inspector(RecordInspector::deduce(&image.database, table.get(), true));
+        unsigned offset = static_cast<unsigned>(512 - cell.size() + 2 + 1 + 1 + 1);
+        std::vector<long long> types;
+        unsigned typeBytes = 0, valueBytes = 0;
+        Incident incident;
+        ASSERT_TRUE(inspector->inspect(image.page(2), offset, types, typeBytes, incident));
+        auto record = std::make_shared<Record>();
+        inspector->inspectFieldValues(2, image.page(2), types, offset, typeBytes, record, valueBytes, incident);
+        ASSERT_TRUE(incident.succeeded()) << incident.getMessage();
+        std::string body = record->getFieldValueByFieldIndex(1)->getTextValue();
+        long long tail = record->getFieldValueByFieldIndex(2)->getIntegerValue();
+        if (storedSize == 478) {
+            EXPECT_EQ(body, std::string(34, 'x') + std::string(436, 'Z'));
+            EXPECT_EQ(tail, 'Z');
+        } else {
+            EXPECT_EQ(body, text);
+            EXPECT_EQ(tail, 9);
+        }
+    }
+}
