@@ -255,13 +255,13 @@ unsigned overflowingCell(Image &image, long long textBytes)
     return static_cast<unsigned>(start + varint(payload).size() + 1 + 1 + 1 - 512);
 }
 
-// Rebuilds the record of overflowingCell with overflow seeking on.
-std::shared_ptr<Record> carveOverflowingCell(long long textBytes, unsigned &valuesStart)
+const char *const OVERFLOW_TABLE = "CREATE TABLE t (id INTEGER PRIMARY KEY, body TEXT, tail INTEGER)";
+
+// Inspects page 2 of an opened image at offset and rebuilds the record found
+// there with overflow seeking on; valuesStart receives where its values begin.
+std::shared_ptr<Record> rebuild(Image &image, unsigned offset, unsigned &valuesStart)
 {
-    Image image(3, 512);
-    unsigned offset = overflowingCell(image, textBytes);
-    image.open();
-    auto table = parseTable("CREATE TABLE t (id INTEGER PRIMARY KEY, body TEXT, tail INTEGER)");
+    auto table = parseTable(OVERFLOW_TABLE);
     std::unique_ptr<RecordInspector> inspector(RecordInspector::deduce(&image.database, table.get(), true));
     std::vector<long long> types;
     unsigned typeBytes = 0, valueBytes = 0;
@@ -272,6 +272,14 @@ std::shared_ptr<Record> carveOverflowingCell(long long textBytes, unsigned &valu
     EXPECT_TRUE(incident.succeeded()) << incident.getMessage();
     valuesStart = offset + typeBytes;
     return record;
+}
+
+std::shared_ptr<Record> carveOverflowingCell(long long textBytes, unsigned &valuesStart)
+{
+    Image image(3, 512);
+    unsigned offset = overflowingCell(image, textBytes);
+    image.open();
+    return rebuild(image, offset, valuesStart);
 }
 
 } // namespace
@@ -314,16 +322,8 @@ TEST(RecordInspectorTest, HeadRecordSizeReplacesAnEstimateThatDiffersOnlyInItsTw
         image.bytes.replace(2 * 512 - cell.size(), cell.size(), cell);
         image.bytes.replace(2 * 512 + 4, 508, std::string(508, 'Z'));
         image.open();
-        auto table = parseTable("CREATE TABLE t (id INTEGER PRIMARY KEY, body TEXT, tail INTEGER)");
-        std::unique_ptr<RecordInspector> inspector(RecordInspector::deduce(&image.database, table.get(), true));
-        unsigned offset = static_cast<unsigned>(512 - cell.size() + 2 + 1 + 1 + 1);
-        std::vector<long long> types;
-        unsigned typeBytes = 0, valueBytes = 0;
-        Incident incident;
-        ASSERT_TRUE(inspector->inspect(image.page(2), offset, types, typeBytes, incident));
-        auto record = std::make_shared<Record>();
-        inspector->inspectFieldValues(2, image.page(2), types, offset, typeBytes, record, valueBytes, incident);
-        ASSERT_TRUE(incident.succeeded()) << incident.getMessage();
+        unsigned valuesStart = 0;
+        auto record = rebuild(image, static_cast<unsigned>(512 - cell.size() + 2 + 1 + 1 + 1), valuesStart);
         std::string body = record->getFieldValueByFieldIndex(1)->getTextValue();
         long long tail = record->getFieldValueByFieldIndex(2)->getIntegerValue();
         if (storedSize == 478) {
