@@ -1,0 +1,168 @@
+#include "CommonFacility.h"
+#include "Timer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <regex>
+
+#include <unistd.h>
+
+using quelt::common::CommonException;
+using quelt::common::CommonFacility;
+using quelt::common::Incident;
+using quelt::common::Timer;
+
+TEST(CommonFacility, ByteOrder)
+{
+    const uint8_t bytes[4] = {1, 2, 3, 4};
+    uint32_t value;
+    std::memcpy(&value, bytes, 4);
+    uint32_t swapped = CommonFacility::hToBe32(value);
+    uint8_t out[4];
+    std::memcpy(out, &swapped, 4);
+    EXPECT_EQ(std::vector<uint8_t>(out, out + 4), (std::vector<uint8_t>{4, 3, 2, 1}));
+    EXPECT_EQ(CommonFacility::be32ToH(swapped), value);
+    EXPECT_EQ(CommonFacility::hToLe32(value), value);
+    EXPECT_EQ(CommonFacility::be16ToH(CommonFacility::hToBe16(0x1234)), 0x1234);
+    EXPECT_EQ(CommonFacility::hToBe16(0x1234), 0x3412);
+    EXPECT_EQ(CommonFacility::hToBe64(0x0102030405060708ULL), 0x0807060504030201ULL);
+    EXPECT_FALSE(CommonFacility::isBigEndian());
+
+    uint8_t buffer[5] = {1, 2, 3, 4, 5};
+    CommonFacility::reverse(buffer, 1);
+    EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + 5), (std::vector<uint8_t>{1, 2, 3, 4, 5}));
+    CommonFacility::reverse(buffer, 5);
+    EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + 5), (std::vector<uint8_t>{5, 4, 3, 2, 1}));
+    CommonFacility::reverse(buffer, 4);
+    EXPECT_EQ(std::vector<uint8_t>(buffer, buffer + 5), (std::vector<uint8_t>{2, 3, 4, 5, 1}));
+}
+
+TEST(CommonFacility, HexText)
+{
+    const uint8_t bytes[] = {0x00, 0xAB, 0x10};
+    EXPECT_EQ(CommonFacility::toHexString(bytes, 3), "00ab10");
+    EXPECT_EQ(CommonFacility::toHexString(bytes, 0), "");
+    EXPECT_EQ(CommonFacility::toHexString(int64_t(-1)), "-00000001");
+    EXPECT_EQ(CommonFacility::toHexString(int64_t(4886718345LL)), "0000000123456789");
+
+    uint8_t parsed[3] = {9, 9, 9};
+    CommonFacility::parseHexString("00aB10f", parsed);
+    EXPECT_EQ(std::vector<uint8_t>(parsed, parsed + 3), (std::vector<uint8_t>{0x00, 0xAB, 0x10}));
+    uint8_t untouched = 9;
+    CommonFacility::parseHexString("a", &untouched);
+    EXPECT_EQ(untouched, 9);
+}
+
+TEST(CommonFacility, TranslateMakesTheMessageTheDebugInfo)
+{
+    Incident incident;
+    incident.set(-1, "Stat [x] fail!", "src/FileSystemFacility", "getFileSize", 12);
+    CommonException e = CommonFacility::translate(incident);
+    EXPECT_EQ(e.getCode(), -1);
+    EXPECT_EQ(e.getMessage(), "");
+    EXPECT_EQ(e.getDebugInfo(), "Stat [x] fail!");
+    EXPECT_STREQ(e.what(), "Stat [x] fail!");
+    EXPECT_EQ(e.getFilename(), "src/FileSystemFacility");
+    EXPECT_EQ(e.getFunctionName(), "getFileSize");
+    EXPECT_EQ(e.getLineNo(), 12u);
+    EXPECT_STREQ(CommonFacility::translate(Incident()).what(), "unknown reason!");
+}
+
+TEST(CommonFacility, CommandLineSplitting)
+{
+    const std::map<std::string, int> definitions = {{"-o", 1}, {"-v", 0}, {"-z", 2}};
+    const struct {
+        std::vector<const char *> elements;
+        bool result;
+        std::vector<std::string> arguments;
+        std::map<std::string, std::string> options;
+        std::string error;
+    } cases[] = {
+        {{"prog", "-v", "-o", "out.txt", "file"}, true, {"prog", "file"}, {{"-o", "out.txt"}, {"-v", ""}}, ""},
+        {{"prog", "-o", "-v"}, true, {"prog"}, {{"-o", "-v"}}, ""},
+        {{"prog", "-x", "--", "-"}, true, {"prog", "-x", "--", "-"}, {}, ""},
+        {{"prog", "-v", "a", "-v", "b"}, false, {"prog", "a"}, {{"-v", ""}}, "option '-v' repeated!"},
+        {{"prog", "-o"}, false, {"prog"}, {}, "option '-o' invalid!"},
+        {{"prog", "-z", "a"}, false, {"prog"}, {}, "option '-z' flags error!"},
+        {{}, true, {}, {}, ""},
+    };
+    for (const auto &c : cases) {
+        std::vector<std::string> arguments;
+        std::map<std::string, std::string> options;
+        std::string error;
+        bool result = CommonFacility::parseCmdLineParameters(static_cast<int>(c.elements.size()), c.elements.data(),
+                                                             definitions, arguments, options, error);
+        const std::string label = c.elements.empty() ? "(none)" : c.elements.back();
+        EXPECT_EQ(result, c.result) << label;
+        EXPECT_EQ(arguments, c.arguments) << label;
+        EXPECT_EQ(options, c.options) << label;
+        EXPECT_EQ(error, c.error) << label;
+    }
+}
+
+TEST(CommonFacility, CommandLineAppendsToEarlierResults)
+{
+    const char *elements[] = {"b", "-v"};
+    std::vector<std::string> arguments = {"a"};
+    std::map<std::string, std::string> options = {{"-v", "x"}};
+    std::string error;
+    EXPECT_FALSE(CommonFacility::parseCmdLineParameters(2, elements, {{"-v", 0}}, arguments, options, error));
+    EXPECT_EQ(arguments, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(error, "option '-v' repeated!");
+}
+
+TEST(CommonFacility, CapacityTexts)
+{
+    const struct {
+        uint64_t bytes;
+        const char *text;
+        const char *floatText;
+    } cases[] = {
+        {0, "0Kib", "0.00"},
+        {1023, "0Kib", "1023.00"},
+        {1024, "1Kib", "1024.00"},
+        {1025, "1Kib", "1.00K"},
+        {1536, "1Kib", "1.50K"},
+        {1048576, "1Mib0Kib", "1024.00K"},
+        {1049600, "1Mib1Kib", "1.00M"},
+        {1073741824ULL, "1Gib0Mib", "1024.00M"},
+        {3221225472ULL + 5242880ULL, "3Gib5Mib", "3.00G"},
+        {1099511627776ULL, "1024Gib0Mib", "1024.00G"},
+        {2199023255552ULL, "2048Gib0Mib", "2.00T"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(CommonFacility::formatCapacity(c.bytes), c.text) << c.bytes;
+        EXPECT_EQ(CommonFacility::formatCapacityToFloat(c.bytes), c.floatText) << c.bytes;
+    }
+}
+
+TEST(CommonFacility, LocalTimeAndSuperUser)
+{
+    EXPECT_TRUE(std::regex_match(CommonFacility::localTime(),
+                                 std::regex("[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}")));
+    EXPECT_EQ(CommonFacility::runningAsSuperUser(), ::geteuid() == 0);
+}
+
+TEST(Timer, DurationTexts)
+{
+    const struct {
+        uint64_t milliseconds;
+        const char *text;
+    } cases[] = {
+        {0, "0ms"},
+        {500, "500ms"},
+        {5000, "5s0ms"},
+        {59999, "59s999ms"},
+        {60000, "1m0s0ms"},
+        {62005, "1m2s5ms"},
+        {3600000, "1h0m0s0ms"},
+        {3723456, "1h2m3s456ms"},
+        {90061001, "25h1m1s1ms"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Timer::format(c.milliseconds), c.text) << c.milliseconds;
+    EXPECT_EQ(Timer::format(3723456, 3), "1h2");
+    EXPECT_EQ(Timer::format(500, 40), "500ms");
+    EXPECT_EQ(Timer::format(500, 0), "");
+}
