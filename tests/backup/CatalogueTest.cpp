@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "RecordingTest.h"
 #include "ReportRecorder.h"
 #include "TempDir.h"
 #include "backup_manage.h"
@@ -63,14 +64,7 @@ TEST(Catalogue, FindsStoredFilesOnlyByTheirFileId)
     }
 }
 
-class Channel : public ::testing::Test {
-protected:
-    void SetUp() override { catalogue->notify_callback = recorder.callback(); }
-    void TearDown() override { catalogue->notify_callback = nullptr; }
-
-    std::shared_ptr<backup_manage> catalogue = singleton<backup_manage>::instance_ptr();
-    ReportRecorder recorder;
-};
+using Channel = RecordingTest;
 
 TEST_F(Channel, MirrorsCategoryProgressStartAndEndOnTheWholeScan)
 {
