@@ -27,7 +27,6 @@
 #include "app_safari.h"
 #include "app_wchat.h"
 #include "backup_manage.h"
-#include "readonly_database.h"
 
 namespace commom {
 namespace details {
@@ -252,7 +251,7 @@ void backup::add_app(std::shared_ptr<app> reader, const file_list &files)
 void backup::init_app_from_db()
 {
     Incident incident;
-    void *db = readonly_database::open(dir + "/Manifest.db", incident);
+    void *db = SqliteAssistant::openDatabaseReadOnly(dir + "/Manifest.db", incident);
     if (!db) {
         report_manifest_error("Manifest.db open fail");
         return;
@@ -473,7 +472,7 @@ void backup::get_other_photo_impl(double start, double width)
 void backup::get_other_photo_from_db()
 {
     Incident incident;
-    void *db = readonly_database::open(dir + "/Manifest.db", incident);
+    void *db = SqliteAssistant::openDatabaseReadOnly(dir + "/Manifest.db", incident);
     if (!db) {
         report(OP_OTHER_PHOTO, TYPE_ERROR, "Manifest.db open fail", 0);
         return;
