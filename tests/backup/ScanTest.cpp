@@ -176,6 +176,49 @@ TEST_F(Scan, AScanOfOneKindRunsOnlyItsReaders)
     EXPECT_EQ(scanReports(builder.folder(), 100, 100), recorder.reports());
 }
 
+// The search decodes less than a full load does, and must keep exactly the
+// pictures that a full load accepts, damaged ones included.
+TEST_F(Scan, KeepsWhatAFullDecodeAccepts)
+{
+    QImage picture(200, 120, QImage::Format_RGB32);
+    picture.fill(Qt::yellow);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "JPEG"));
+    const std::string whole = jpeg.toStdString();
+    std::string noHeight = whole;
+    const size_t frame = whole.find("\xff\xc0");
+    ASSERT_NE(std::string::npos, frame);
+    noHeight[frame + 5] = noHeight[frame + 6] = 0;
+    const std::string png = imageBytes("PNG");
+    const std::pair<std::string, std::string> pictures[] = {
+        {"whole.jpg", whole},
+        {"half.jpg", whole.substr(0, whole.size() / 2)},
+        {"header.jpg", whole.substr(0, 200)},
+        {"noheight.jpg", noHeight},
+        {"garbled.jpg", whole.substr(0, 400) + std::string(whole.size() - 400, '\x55')},
+        {"half.png", png.substr(0, png.size() / 2)},
+        {"whole.png", png},
+    };
+    BackupBuilder builder(dir.file("backup"));
+    for (const auto &p : pictures)
+        builder.file(OTHER, "Library/" + p.first, p.second);
+    builder.writeManifestMbdb();
+    std::map<std::string, std::string> fullyDecoded;
+    for (const auto &entry : builder.entries()) {
+        if (!QImage(QString::fromStdString(builder.storedPath(entry))).isNull())
+            fullyDecoded[entry.fileID] = builder.storedPath(entry);
+    }
+    ASSERT_EQ(photosOf(builder, {"Library/whole.jpg", "Library/whole.png"}), fullyDecoded);
+
+    const auto b = std::make_shared<backup>(builder.folder());
+    scan(b, APP_ALL);
+    std::map<std::string, std::string> photos;
+    b->list_all_otherphotos(photos);
+    EXPECT_EQ(fullyDecoded, photos);
+}
+
 // The exiting flag is never lowered again, so it is raised in a child process.
 TEST_F(Scan, QuittingStopsTheOtherPhotoSearch)
 {
