@@ -18,6 +18,7 @@
 
 #include "SHA1.h"
 #include "SqliteAssistant.h"
+#include "StringFacility.h"
 #include "app_calendar.h"
 #include "app_contact.h"
 #include "app_ithmbs.h"
@@ -32,6 +33,7 @@ namespace commom {
 namespace details {
 
 using quelt::common::Incident;
+using quelt::common::StringFacility;
 using quelt::sqlite::baseapi::ResultSet;
 using quelt::sqlite::baseapi::SqliteAssistant;
 
@@ -113,23 +115,6 @@ void change_folder(const std::filesystem::path &folder)
             return;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-}
-
-bool ends_with_any(const std::string &text, std::initializer_list<const char *> suffixes)
-{
-    return std::any_of(suffixes.begin(), suffixes.end(), [&text](const char *suffix) {
-        const size_t size = std::strlen(suffix);
-        return text.size() >= size && text.compare(text.size() - size, size, suffix) == 0;
-    });
-}
-
-std::string ascii_upper(std::string text)
-{
-    for (char &c : text) {
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    }
-    return text;
 }
 
 // Whether the file decodes as a picture, the format taken from its content.
@@ -299,8 +284,7 @@ void backup::init_app_from_mbdb()
     const auto files_ending_with = [](const std::vector<mbdb_file_record> &records, const std::string &suffix) {
         file_list files;
         for (const auto &record : records) {
-            if (record.path.size() >= suffix.size() &&
-                record.path.compare(record.path.size() - suffix.size(), suffix.size(), suffix) == 0)
+            if (StringFacility::endsWith(record.path, suffix, false))
                 files.emplace_back(record.file_id, record.path);
         }
         return files;
@@ -328,12 +312,15 @@ void backup::init_app_from_mbdb()
             }
         }
     }
-    if (const auto *notes = records_of(DOMAIN_NOTES))
-        add_app(std::make_shared<app_note>(dir), files_ending_with(*notes, ""));
-    if (const auto *mqq = records_of(DOMAIN_MQQ))
-        add_app(std::make_shared<app_mqq>(dir), files_ending_with(*mqq, ""));
-    if (const auto *wchat = records_of(DOMAIN_WCHAT))
-        add_app(std::make_shared<app_wchat>(dir), files_ending_with(*wchat, ""));
+    const std::pair<const char *, std::shared_ptr<app> (*)(const std::string &)> whole_domains[] = {
+        {DOMAIN_NOTES, &make_reader<app_note>},
+        {DOMAIN_MQQ, &make_reader<app_mqq>},
+        {DOMAIN_WCHAT, &make_reader<app_wchat>},
+    };
+    for (const auto &domain : whole_domains) {
+        if (const auto *records = records_of(domain.first))
+            add_app(domain.second(dir), files_ending_with(*records, ""));
+    }
 }
 
 void backup::seek_file_map()
@@ -491,8 +478,12 @@ void backup::get_other_photo_from_mbdb()
         if (domain.first == DOMAIN_MQQ || domain.first == DOMAIN_WCHAT)
             continue;
         for (const auto &record : domain.second) {
-            if (ends_with_any(ascii_upper(record.path), {".JPG", ".PNG", ".GIF", ".JPEG"}))
-                photo_candidates.emplace(record.file_id, record.path);
+            for (const char *suffix : {".JPG", ".PNG", ".GIF", ".JPEG"}) {
+                if (StringFacility::endsWith(record.path, suffix, true)) {
+                    photo_candidates.emplace(record.file_id, record.path);
+                    break;
+                }
+            }
         }
     }
 }
