@@ -267,7 +267,7 @@ int run(const std::string &path, unsigned threads)
     long rss = peakRssKb();
     std::printf("threads %2u: %.1f MB in %.2f s = %.1f MB/s; records %u (live %u, deleted %u); "
                 "peak RSS %.1f MB (%.0f%% of the file)\n",
-                threads, megabytes, seconds, megabytes / seconds, total, live, deleted, rss / 1024.0,
+                threads, megabytes, seconds, megabytes / seconds, total, live, deleted, rss * 1024 / 1e6,
                 100.0 * rss * 1024 / (megabytes * 1e6));
     return incident.succeeded() ? 0 : 1;
 }
