@@ -41,7 +41,7 @@ bool is_regular_file(const std::string &path)
 // Operations whose reports are never mirrored on OP_SCAN: 0 and 16 to 21.
 const uint32_t UNMIRRORED_OPERATIONS = 0x3F0001;
 
-// Backups are shown in the time zone their owners expect, eight hours ahead of UTC.
+// Backup dates are shown eight hours ahead of UTC.
 const time_t DISPLAY_OFFSET = 28800;
 
 QString qs(const std::string &text)
@@ -145,10 +145,7 @@ void read_keys(const QDomNode &parent, backup_detail &detail)
 // folder holds no readable Info.plist.
 std::shared_ptr<backup> open_backup(const std::string &key)
 {
-    const std::string info = key + "/Info.plist";
-    if (!QFileInfo::exists(qs(info)))
-        return nullptr;
-    auto detail = backup_manage::search_backup_details(info);
+    auto detail = backup_manage::search_backup_details(key + "/Info.plist");
     if (!detail)
         return nullptr;
     auto opened = std::make_shared<backup>(key);

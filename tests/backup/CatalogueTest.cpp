@@ -390,6 +390,23 @@ TEST_F(BackupList, ResetReplacesARegisteredBackupAndRaisesTheAbortFlag)
     EXPECT_FALSE(catalogue->get(folder)) << "a folder that no longer opens is dropped";
 }
 
+TEST_F(BackupList, RefreshReopensEveryFolderAndDropsThoseThatNoLongerOpen)
+{
+    const std::string kept = backupIn(dir.file("kept"), "kept");
+    const std::string gone = backupIn(dir.file("gone"), "gone");
+    const auto before = catalogue->create(kept);
+    ASSERT_TRUE(catalogue->create(gone));
+    testsupport::writeFile(gone + "/Info.plist", "");
+    BackupBuilder(kept).info("renamed", "SN-renamed", NEW_YEARS_EVE);
+
+    catalogue->refresh();
+    const auto after = catalogue->get(kept);
+    ASSERT_TRUE(after);
+    EXPECT_NE(before, after);
+    EXPECT_EQ((std::map<std::string, std::string>{{kept, "renamed/SN-renamed"}}),
+              namesOf(catalogue->list_all_backup_details()));
+}
+
 TEST_F(BackupList, SeekLowersTheAbortFlagAndScansTheRegisteredBackup)
 {
     const std::string folder = backupIn(dir.file("backup"), "phone");
