@@ -159,6 +159,10 @@ TEST(RecordInspectorTest, InspectReadsTheSerialTypesOfColumnsTwoToN)
     EXPECT_EQ(incident.getMessage(), "");
     EXPECT_FALSE(inspector->inspect(&page[0], 500, types, bytes, incident));
     EXPECT_EQ(incident.getMessage(), "Page offset[500] overflow to pageLength[500]!");
+    ASSERT_TRUE(inspector->setIntegerFieldValueDomain("c", FieldTypeInspector::INTEGER_VALUEDOMAIN_ZERO_OR_ONE,
+                                                      incident));
+    EXPECT_FALSE(inspector->inspect(&page[0], 100, types, bytes, incident));
+    EXPECT_TRUE(incident.succeeded());
 
     auto single = parseTable("CREATE TABLE s (a TEXT)");
     std::unique_ptr<RecordInspector> one(RecordInspector::deduce(&image.database, single.get(), false));

@@ -9,11 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <type_traits>
 
 using quelt::common::Incident;
 using quelt::sqlite::Database;
 using quelt::sqlite::Record;
 using quelt::sqlite::RecordFilter;
+using quelt::sqlite::RecordSkippedHead;
 using quelt::sqlite::SeekEventHandler;
 using quelt::sqlite::SeekProgressIndicator;
 using quelt::sqlite::SqliteDatabaseSeeker;
@@ -52,6 +54,9 @@ public:
 private:
     const SeekProgressIndicator &indicator_;
 };
+
+// Filters are never deleted through their interface.
+static_assert(!std::is_destructible<RecordFilter>::value, "RecordFilter must not be deletable through its base");
 
 class RejectAll : public RecordFilter {
 public:
@@ -168,7 +173,7 @@ TEST(SeekerTest, RecordsArriveInOffsetOrderInsideTheirPageAndPassTheFilter)
     {
         testsupport::SqliteFixture fixture(path, 1024);
         fixture.exec(TWO_COLUMNS);
-        for (long long i = 0; i < 30; ++i)
+        for (long long i = 0; i < 400; ++i)
             fixture.insert("t", {testsupport::SqlValue::of(1000 + i), testsupport::SqlValue::text("row")});
     }
     Database database;
@@ -178,7 +183,8 @@ TEST(SeekerTest, RecordsArriveInOffsetOrderInsideTheirPageAndPassTheFilter)
     SqliteDatabaseSeeker seeker(database, *table, nullptr, false);
     CollectingHandler handler;
     unsigned count = seeker.seek(1, nullptr, &handler, incident);
-    EXPECT_GE(count, 30u);
+    EXPECT_GE(count, 400u);
+    ASSERT_GT(database.getPages(), 4u);
     unsigned page = 0;
     unsigned lastOffset = 0;
     size_t record = 0;
@@ -189,9 +195,12 @@ TEST(SeekerTest, RecordsArriveInOffsetOrderInsideTheirPageAndPassTheFilter)
         } else if (event == "r") {
             const Record &r = handler.records[record++];
             EXPECT_EQ(r.getPageNumber(), page);
-            unsigned offset = r.getRecordSkippedHead()->getFirstFieldTypeOffset();
-            EXPECT_GT(offset, lastOffset);
-            lastOffset = offset;
+            auto head = r.getRecordSkippedHead();
+            if (head->isValid(RecordSkippedHead::FIRST_FIELD_TYPE)) {
+                unsigned offset = head->getFirstFieldTypeOffset() + head->getFirstFieldTypeBytes();
+                EXPECT_GT(offset, lastOffset);
+                lastOffset = offset;
+            }
         } else {
             EXPECT_EQ(event, "-" + std::to_string(page));
         }
@@ -203,6 +212,12 @@ TEST(SeekerTest, RecordsArriveInOffsetOrderInsideTheirPageAndPassTheFilter)
     EXPECT_EQ(filtered.seek(2, nullptr, &none, incident), 0u);
     EXPECT_TRUE(none.records.empty());
     EXPECT_EQ(none.events.size(), 2u * database.getPages());
+
+    // One handler shared by four slice threads receives every record once.
+    CollectingHandler shared;
+    SqliteDatabaseSeeker sharing(database, *table, nullptr, false);
+    EXPECT_EQ(sharing.seek(4, nullptr, &shared, incident), count);
+    EXPECT_EQ(shared.records.size(), count);
 
     std::unique_ptr<Table> single(Table::parse("CREATE TABLE s (a TEXT)", incident));
     SqliteDatabaseSeeker oneColumn(database, *single, nullptr, false);
