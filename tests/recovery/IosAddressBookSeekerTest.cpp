@@ -212,16 +212,20 @@ TEST(IosAddressBookSeeker, NamesEmailAndPhoneColumnsDecideWhichRowsAreKept)
     };
     const std::vector<Case> cases = {
         // No name: the filter rejects it whatever else it holds.
-        {11, {{"Organization", "某某公司"}, {"Email", "a@b.com"}, {"Phone", "13812345678 a b c"}}, false, false, false, {}},
+        {11, {{"Organization", "某某公司"}, {"Email", "a@b.com"}, {"Phone", "13812345678 a b c"}},
+         false, false, false, {}},
         // A nickname and a good address are enough; three phone pieces give no list.
-        {12, {{"Nickname", "小李"}, {"Email", "Li.Lei@MAIL.EXAMPLE.COM"}, {"Phone", "1 2 3"}}, true, false, false, {}},
+        {12, {{"Nickname", "小李"}, {"Email", "Li.Lei@MAIL.EXAMPLE.COM"}, {"Phone", "1 2 3"}},
+         true, false, false, {}},
         // Neither a good address nor four phone pieces.
-        {13, {{"DisplayName", "王五"}, {"Email", "not an address"}, {"Phone", "13812345678 x y"}}, false, false, false, {}},
+        {13, {{"DisplayName", "王五"}, {"Email", "not an address"}, {"Phone", "13812345678 x y"}},
+         false, false, false, {}},
         // Four pieces none of which is a number: kept with an empty list.
         {14, {{"First", "赵"}, {"Phone", "+1 +2 ab cd"}}, true, false, true, {}},
         // An empty name counts; a number inside a kept one is dropped; a
         // parenthesis keeps the piece whole.
-        {15, {{"First", ""}, {"Email", "x@y.cn z"}, {"Phone", "(010)12345678 12345678 +8613812345678 13812345678"}},
+        {15,
+         {{"First", ""}, {"Email", "x@y.cn z"}, {"Phone", "(010)12345678 12345678 +8613812345678 13812345678"}},
          true, true, true, {"13812345678", "(010)12345678"}},
     };
     TempDir dir;
@@ -255,14 +259,13 @@ TEST(IosAddressBookSeeker, ASecondSeekAppendsAndResetClears)
     AddressBook book = buildAddressBook(dir, 12);
     IosAddressBookSeeker seeker(book.path);
     std::vector<std::string> calls;
+    auto note = [&calls](const std::string &what, uint64_t count) {
+        calls.push_back(what + " " + std::to_string(count));
+    };
     seeker.registerCallbacksToReadDatabaseData([&calls]() { calls.push_back("load"); },
-                                               [&calls](uint64_t, uint64_t bytes) {
-                                                   calls.push_back("loaded " + std::to_string(bytes));
-                                               });
-    seeker.registerCallbacksToSeekAbPFTSCs([&calls](uint32_t threads) { calls.push_back("carve " + std::to_string(threads)); },
-                                           [&calls](uint64_t, uint32_t rows) {
-                                               calls.push_back("carved " + std::to_string(rows));
-                                           });
+                                               [&note](uint64_t, uint64_t bytes) { note("loaded", bytes); });
+    seeker.registerCallbacksToSeekAbPFTSCs([&note](uint32_t threads) { note("carve", threads); },
+                                           [&note](uint64_t, uint32_t rows) { note("carved", rows); });
     quelt::sqlite::SeekProgressIndicator indicator;
     seeker.registerSeekAbPFTSCProgressIndicator(&indicator);
     Incident incident;
@@ -275,8 +278,9 @@ TEST(IosAddressBookSeeker, ASecondSeekAppendsAndResetClears)
     Rows twice = seeker.getAbPFTSCs();
 
     std::string size = std::to_string(readFile(book.path).size());
-    EXPECT_EQ(calls, (std::vector<std::string>{"load", "loaded " + size, "carve 2", "carved " + std::to_string(once.size()),
-                                               "load", "loaded " + size, "carve 2", "carved " + std::to_string(twice.size())}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"load", "loaded " + size, "carve 2",
+                                               "carved " + std::to_string(once.size()), "load", "loaded " + size,
+                                               "carve 2", "carved " + std::to_string(twice.size())}));
     EXPECT_EQ(twice.size(), 2 * once.size());
     std::multiset<std::string> doubled = printed(once);
     for (const std::string &line : printed(once))
