@@ -335,3 +335,23 @@ TEST(RecordInspectorTest, HeadRecordSizeReplacesAnEstimateThatDiffersOnlyInItsTw
         }
     }
 }
+
+TEST(RecordInspectorTest, OfTwoEquallyLongChainsTheFirstCandidateWins)
+{
+    // A 478-byte payload on 512-byte pages keeps 39 bytes locally; at the
+    // estimated pointer the text holds 00 00 00 03 03, so the positions
+    // d = 0 and d = 1 name pages 3 and 771, each a chain of one page.
+    Image image(772, 512);
+    std::string text(472, 'x');
+    text.replace(34, 5, std::string("\0\0\0\x03\x03", 5));
+    std::string cell = varint(478) + "\x07" + "\x05" + std::string(1, '\0') + varint(472 * 2 + 13) + "\x01" + text
+        + "\x09";
+    image.bytes.replace(2 * 512 - cell.size(), cell.size(), cell);
+    image.bytes.replace(2 * 512 + 4, 508, std::string(508, 'A'));
+    image.bytes.replace(770 * 512 + 4, 508, std::string(508, 'B'));
+    image.open();
+    unsigned valuesStart = 0;
+    auto record = rebuild(image, static_cast<unsigned>(512 - cell.size() + 2 + 1 + 1 + 1), valuesStart);
+    EXPECT_EQ(record->getFieldValueByFieldIndex(1)->getTextValue(), std::string(34, 'x') + std::string(438, 'A'));
+    EXPECT_EQ(record->getFieldValueByFieldIndex(2)->getIntegerValue(), 'A');
+}
