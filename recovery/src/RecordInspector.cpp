@@ -16,7 +16,10 @@ const char *const SOURCE = "src/RecordInspector";
 // A reassembled payload is at most 8 MiB.
 const long long MAX_REASSEMBLED = 8388608;
 
-enum Affinity : uint8_t { INTEGER = 1, REAL = 2, TEXT = 3, BLOB = 4 };
+const uint8_t INTEGER = schema::Field::INTEGER;
+const uint8_t REAL = schema::Field::REAL;
+const uint8_t TEXT = schema::Field::TEXT;
+const uint8_t BLOB = schema::Field::BLOB;
 
 std::string n(long long value)
 {
@@ -63,7 +66,7 @@ RecordInspector *RecordInspector::deduce(Database *database, const schema::Table
 {
     std::vector<schema::Field> primaryKey = table->getPrimarykey();
     bool candidate = primaryKey.size() == 1
-        && static_cast<uint8_t>(primaryKey[0].getTypeAffinity()) == INTEGER;
+        && primaryKey[0].getTypeAffinity() == schema::Field::INTEGER;
     RecordInspector *inspector = new RecordInspector(database, table, seekOverflow);
     Incident incident;
     for (unsigned i = 0; i < table->getFieldNum(); ++i) {
