@@ -165,3 +165,28 @@ TEST(CarverTest, OverflowingTextIsReassembledOrCutAtThePageEnd)
     EXPECT_FALSE(std::any_of(cut.records.begin(), cut.records.end(),
                              [&row](const Record &r) { return holdsRow(r, row); }));
 }
+
+TEST(CarverTest, MangledFilesAreCarvedWithinTheirBytes)
+{
+    // Under the sanitizers a read outside the file's bytes fails this test;
+    // elsewhere it shows that no mangling stops the carver.
+    TempDir dir;
+    MessageDatabase db = buildMessages(dir, 512, 40);
+    const std::string original = readFile(db.path);
+    std::string mangledPath = dir.file("mangled.db");
+    unsigned state = 12345;
+    for (int round = 0; round < 60; ++round) {
+        std::string bytes = original;
+        for (int flip = 0; flip < 1 + round % 8; ++flip) {
+            state = state * 1103515245u + 12345u;
+            size_t at = (state >> 8) % bytes.size();
+            bytes[at] = static_cast<char>(state >> 3);
+        }
+        // Every few rounds also stretch a cell's serial types to claim huge values.
+        if (round % 5 == 0)
+            bytes.replace(bytes.size() - 300, 4, "\xff\xff\xff\x7f");
+        writeFile(mangledPath, bytes);
+        CarveResult result = carve(mangledPath, MESSAGE_TABLE, round % 2 == 0, 1 + round % 3);
+        EXPECT_EQ(result.count, result.records.size()) << round;
+    }
+}
