@@ -118,7 +118,15 @@ TEST_F(Scan, ManifestDbBackupEndToEnd)
 
     // contacts 1, messages 1, QQ 2, notes 2, WeChat 2, other photos 1.
     const double step = 100.0 / 9;
-    EXPECT_EQ(scanReports(builder.folder(), 8 * step, step), recorder.reports());
+    std::vector<Report> expected = scanReports(builder.folder(), 8 * step, step);
+    // The notes domain holds no file: both notes steps fail.
+    expected.insert(expected.begin() + 2, {{18, 0, 4 * step, "", ""},
+                                           {6, 1, 4 * step, "", ""},
+                                           {6, 3, 0, "notes not exsit", ""},
+                                           {18, 0, 5 * step, "", ""},
+                                           {14, 1, 5 * step, "", ""},
+                                           {14, 3, 0, "notes attach not exsit", ""}});
+    EXPECT_EQ(expected, recorder.reports());
     EXPECT_EQ((std::vector<APP>{APP_CONTACT, APP_MESSAGE, APP_MQQ, APP_NOTE, APP_WCHAT}), b->list_apps());
     const double starts[] = {0, step, 2 * step, 4 * step, 6 * step};
     for (size_t i = 0; i < b->apps.size(); ++i) {
