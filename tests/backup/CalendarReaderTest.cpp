@@ -13,22 +13,16 @@ namespace {
 
 using commom::details::app_calendar;
 using testsupport::BackupBuilder;
-using testsupport::READER_START;
-using testsupport::READER_WIDTH;
 using testsupport::Report;
 using Storage = BackupBuilder::Storage;
 
 const char *const HOME = "HomeDomain";
 const char *const CALENDAR = "Library/Calendar/Calendar.sqlitedb";
 
-// The reports of both steps: the events step fails with eventFailure, the
-// reminders step with reminderFailure, each when it is not empty.
+// The reports of both steps, each failing with its text when it is not empty.
 std::vector<Report> calendarReports(const std::string &eventFailure = "", const std::string &reminderFailure = "")
 {
-    auto reports = testsupport::stepReports(12, READER_START, READER_WIDTH, eventFailure);
-    const auto reminders = testsupport::stepReports(13, READER_START + READER_WIDTH, READER_WIDTH, reminderFailure);
-    reports.insert(reports.end(), reminders.begin(), reminders.end());
-    return reports;
+    return testsupport::readerReports({{12, eventFailure}, {13, reminderFailure}});
 }
 
 // Events have a start and an end date, reminders a creation date; the
@@ -108,10 +102,7 @@ TEST_F(CalendarReader, ListsEventsAndRemindersInLocalTime)
             EXPECT_EQ(0, item.checkState);
         }
     }
-    auto twice = calendarReports();
-    const auto once = twice;
-    twice.insert(twice.end(), once.begin(), once.end());
-    EXPECT_EQ(twice, recorder.reports());
+    EXPECT_EQ(testsupport::twice(calendarReports()), recorder.reports());
     EXPECT_EQ(before, testsupport::folderSnapshot(builder.folder()));
 }
 

@@ -12,20 +12,17 @@ namespace {
 
 using commom::details::app_safari;
 using testsupport::BackupBuilder;
-using testsupport::READER_START;
-using testsupport::READER_WIDTH;
 using Storage = BackupBuilder::Storage;
 
 const char *const SAFARI = "AppDomain-com.apple.mobilesafari";
 const char *const HISTORY = "Library/Safari/History.db";
 
-class SafariReader : public RecordingTest {
-protected:
-    std::vector<testsupport::Report> reports(const std::string &failure = "")
-    {
-        return testsupport::stepReports(7, READER_START, READER_WIDTH, failure);
-    }
-};
+std::vector<testsupport::Report> reports(const std::string &failure = "")
+{
+    return testsupport::readerReports({{7, failure}});
+}
+
+using SafariReader = RecordingTest;
 
 // Visits are stored out of time order; one page is visited three times.
 const char *const VISITS = "INSERT INTO history_items (id, url) VALUES (1, 'https://example.org/'),"
@@ -67,10 +64,7 @@ TEST_F(SafariReader, ListsTitledVisitsOldestFirstInLocalTime)
             EXPECT_EQ(0, item.checkState);
         }
     }
-    auto once = reports();
-    auto twice = once;
-    twice.insert(twice.end(), once.begin(), once.end());
-    EXPECT_EQ(twice, recorder.reports());
+    EXPECT_EQ(testsupport::twice(reports()), recorder.reports());
     EXPECT_EQ(before, testsupport::folderSnapshot(builder.folder()));
 }
 

@@ -63,16 +63,30 @@ std::string unopenableFolder(const std::string &parent)
     return folder;
 }
 
-std::vector<Report> stepReports(int operation, double start, double width, const std::string &failure)
+std::vector<Report> readerReports(const std::vector<std::pair<int, std::string>> &steps)
 {
     const int scan = 18;
-    std::vector<Report> reports{{scan, 0, start, "", ""}, {operation, 1, start, "", ""}};
-    if (!failure.empty()) {
-        reports.push_back({operation, 3, 0, failure, ""});
-    } else {
-        reports.push_back({scan, 0, start + width, "", ""});
-        reports.push_back({operation, 2, start + width, "", ""});
+    std::vector<Report> reports;
+    double start = READER_START;
+    for (const auto &step : steps) {
+        reports.push_back({scan, 0, start, "", ""});
+        reports.push_back({step.first, 1, start, "", ""});
+        start += READER_WIDTH;
+        if (!step.second.empty()) {
+            reports.push_back({step.first, 3, 0, step.second, ""});
+        } else {
+            reports.push_back({scan, 0, start, "", ""});
+            reports.push_back({step.first, 2, start, "", ""});
+        }
     }
+    return reports;
+}
+
+std::vector<Report> twice(std::vector<Report> reports)
+{
+    const size_t once = reports.size();
+    for (size_t i = 0; i < once; ++i)
+        reports.push_back(reports[i]);
     return reports;
 }
 

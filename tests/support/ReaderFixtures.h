@@ -28,11 +28,6 @@ std::map<std::string, std::string> fileMapOf(const BackupBuilder &builder);
 // system reaches it; created inside parent.
 std::string unopenableFolder(const std::string &parent);
 
-// The reports of one reader step on operation: started at start, then
-// finished at start + width, or the error failure when it is not empty. Each
-// started or finished report is preceded by its whole-scan mirror.
-std::vector<Report> stepReports(int operation, double start, double width, const std::string &failure = "");
-
 // Where the readers made by readerOf start and how wide their steps are.
 const double READER_START = 10;
 const double READER_WIDTH = 20;
@@ -49,6 +44,13 @@ Reader readerOf(const BackupBuilder &builder)
     reader.progress_width = READER_WIDTH;
     return reader;
 }
+
+// The reports of a reader made by readerOf, one (operation, failure) per
+// step: started, then finished, or the error failure when it is not empty.
+// Each started or finished report is preceded by its whole-scan mirror.
+std::vector<Report> readerReports(const std::vector<std::pair<int, std::string>> &steps);
+// The reports of two scans alike.
+std::vector<Report> twice(std::vector<Report> reports);
 
 // Every file under a folder with its bytes, by relative path.
 std::map<std::string, std::string> folderSnapshot(const std::string &folder);
