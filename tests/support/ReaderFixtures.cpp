@@ -12,15 +12,18 @@
 namespace testsupport {
 
 const char *const HISTORY_DB_SCHEMA =
+    "PRAGMA journal_mode=WAL;"
     "CREATE TABLE history_items (id INTEGER PRIMARY KEY AUTOINCREMENT, url TEXT NOT NULL UNIQUE);"
     "CREATE TABLE history_visits (id INTEGER PRIMARY KEY AUTOINCREMENT, history_item INTEGER NOT NULL REFERENCES "
     "history_items(id) ON DELETE CASCADE, visit_time REAL NOT NULL, title TEXT NULL);";
 
 const char *const CALENDAR_DB_SCHEMA =
+    "PRAGMA journal_mode=WAL;"
     "CREATE TABLE CalendarItem (summary TEXT, description TEXT, start_date REAL, end_date REAL, creation_date REAL, "
     "last_modified REAL, completion_date REAL);";
 
 const char *const NOTE_STORE_SCHEMA =
+    "PRAGMA journal_mode=WAL;"
     "CREATE TABLE ZICCLOUDSYNCINGOBJECT (ZCREATIONDATE TIMESTAMP, ZCREATIONDATE1 TIMESTAMP, ZIDENTIFIER VARCHAR, "
     "ZSNIPPET VARCHAR, ZTITLE1 VARCHAR);";
 
@@ -47,10 +50,15 @@ std::map<std::string, std::string> fileMapOf(const BackupBuilder &builder)
 
 std::map<std::string, std::string> folderSnapshot(const std::string &folder)
 {
-    std::map<std::string, std::string> files;
+    // A folder stands for the time it last changed: files made and removed
+    // again leave it changed.
+    const auto folderText = [](const std::filesystem::path &path) {
+        return "<folder " + std::to_string(std::filesystem::last_write_time(path).time_since_epoch().count()) + ">";
+    };
+    std::map<std::string, std::string> files{{".", folderText(folder)}};
     for (const auto &entry : std::filesystem::recursive_directory_iterator(folder))
         files[entry.path().lexically_relative(folder).string()] =
-            entry.is_regular_file() ? readFile(entry.path().string()) : "<folder>";
+            entry.is_regular_file() ? readFile(entry.path().string()) : folderText(entry.path());
     return files;
 }
 

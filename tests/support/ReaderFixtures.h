@@ -10,7 +10,9 @@
 
 namespace testsupport {
 
-// The tables and columns the readers query, typed as recent phones write them.
+// The tables and columns the readers query, typed as recent phones write
+// them, in WAL mode as there: a connection that may write leaves its WAL and
+// shared-memory files beside such a database.
 extern const char *const HISTORY_DB_SCHEMA;
 extern const char *const CALENDAR_DB_SCHEMA;
 // Core Data's TIMESTAMP columns have numeric affinity: whole seconds are
@@ -52,7 +54,8 @@ std::vector<Report> readerReports(const std::vector<std::pair<int, std::string>>
 // The reports of two scans alike.
 std::vector<Report> twice(std::vector<Report> reports);
 
-// Every file under a folder with its bytes, by relative path.
+// Every file under a folder with its bytes, and when each folder last
+// changed, by relative path.
 std::map<std::string, std::string> folderSnapshot(const std::string &folder);
 
 // Sets the TZ variable for the object's lifetime.
