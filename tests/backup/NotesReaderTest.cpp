@@ -30,12 +30,13 @@ std::vector<Report> notesReports(const std::string &noteFailure = "", const std:
 }
 
 // Notes have a title; media, previews and the note body objects only an
-// identifier. Whole seconds are stored as INTEGER, as Core Data does.
+// identifier. Whole seconds are stored as INTEGER, as Core Data does; a date
+// that is no number is no date.
 const char *const OBJECTS =
     "INSERT INTO ZICCLOUDSYNCINGOBJECT (ZCREATIONDATE, ZCREATIONDATE1, ZIDENTIFIER, ZSNIPPET, ZTITLE1) VALUES"
     " (NULL, 600000000, 'NOTE-1', 'Milk, eggs', 'Shopping'),"
     " (NULL, 600000100.5, NULL, NULL, '\xe6\xa0\x87\xe9\xa2\x98'),"
-    " (NULL, NULL, 'NOTE-3', 'no date', 'Undated'),"
+    " (NULL, 'someday', 'NOTE-3', 'no date', 'Undated'),"
     " (NULL, NULL, 'MEDIA-A', NULL, NULL),"
     " (NULL, NULL, 'PREVIEW-B', NULL, NULL),"
     " (NULL, NULL, 'IMG', NULL, NULL),"
