@@ -44,8 +44,8 @@ void app_calendar::seek_calendar_impl()
         const auto &row = rows.getRowRef(i);
         if (row[0]->isNull())
             continue;
-        calendar_items.push_back(
-            {text_of(*row[0]), text_of(*row[1]), time_text_of(*row[2]), time_text_of(*row[3]), time_text_of(*row[4]), 0});
+        calendar_items.push_back({text_of(*row[0]), text_of(*row[1]), time_text_of(*row[2]), time_text_of(*row[3]),
+                                  time_text_of(*row[4]), 0});
     }
     report_finished(OP_CALENDAR, 0);
 }
