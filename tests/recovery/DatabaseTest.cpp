@@ -12,35 +12,14 @@
 using quelt::common::Incident;
 using quelt::sqlite::Database;
 using testsupport::TempDir;
+using testsupport::putBe16;
+using testsupport::putBe32;
 
 namespace {
 
-void putBe16(std::string &bytes, size_t at, unsigned value)
-{
-    bytes[at] = static_cast<char>(value >> 8);
-    bytes[at + 1] = static_cast<char>(value);
-}
-
-void putBe32(std::string &bytes, size_t at, unsigned value)
-{
-    putBe16(bytes, at, value >> 16);
-    putBe16(bytes, at + 2, value & 0xFFFF);
-}
-
-// A valid header of 512-byte pages declaring `pages` pages, followed by as
-// many zero pages (the first holding the header).
 std::string image(unsigned pages, unsigned pageSize = 512)
 {
-    std::string bytes(std::max(100u, pages * pageSize), '\0');
-    std::memcpy(&bytes[0], "SQLite format 3", 16);
-    putBe16(bytes, 16, pageSize == 65536 ? 1 : pageSize);
-    bytes[18] = bytes[19] = 1;
-    bytes[21] = 64;
-    bytes[22] = bytes[23] = 32;
-    putBe32(bytes, 28, pages);
-    putBe32(bytes, 44, 4);
-    putBe32(bytes, 56, 1);
-    return bytes;
+    return testsupport::sqliteImage(pages, pageSize);
 }
 
 Incident openImage(const TempDir &dir, const std::string &bytes, Database &db)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -239,6 +240,32 @@ std::string recordTail(const SqlRow &row)
             types += varint(serialType);
     }
     return types + body;
+}
+
+void putBe16(std::string &bytes, size_t at, unsigned value)
+{
+    bytes[at] = static_cast<char>(value >> 8);
+    bytes[at + 1] = static_cast<char>(value);
+}
+
+void putBe32(std::string &bytes, size_t at, unsigned value)
+{
+    putBe16(bytes, at, value >> 16);
+    putBe16(bytes, at + 2, value & 0xFFFF);
+}
+
+std::string sqliteImage(unsigned pages, unsigned pageSize)
+{
+    std::string bytes(std::max<size_t>(100, static_cast<size_t>(pages) * pageSize), '\0');
+    std::memcpy(&bytes[0], "SQLite format 3", 16);
+    putBe16(bytes, 16, pageSize == 65536 ? 1 : pageSize);
+    bytes[18] = bytes[19] = 1;
+    bytes[21] = 64;
+    bytes[22] = bytes[23] = 32;
+    putBe32(bytes, 28, pages);
+    putBe32(bytes, 44, 4);
+    putBe32(bytes, 56, 1);
+    return bytes;
 }
 
 std::string patternText(size_t n, unsigned seed)

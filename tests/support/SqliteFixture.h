@@ -55,6 +55,13 @@ std::map<unsigned, std::vector<unsigned>> liveCellOffsets(const std::string &pat
 // writes them: what a deleted cell keeps of a row that fits on its page.
 std::string recordTail(const SqlRow &row);
 
+// A minimal valid database image: the 100-byte header for `pages` pages of
+// pageSize bytes, followed by that many zero pages (the first holding the
+// header). Tests patch header fields and page bytes into it.
+std::string sqliteImage(unsigned pages, unsigned pageSize);
+void putBe16(std::string &bytes, size_t at, unsigned value);
+void putBe32(std::string &bytes, size_t at, unsigned value);
+
 // Blocks of repeatable bytes for large values: text of n characters,
 // different for each seed.
 std::string patternText(size_t n, unsigned seed);
