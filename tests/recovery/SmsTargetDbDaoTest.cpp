@@ -1,3 +1,4 @@
+#include "SmsFixture.h"
 #include "SmsSourceDbDao.h"
 #include "SmsTargetDbDao.h"
 #include "SqliteAssistant.h"
@@ -24,23 +25,7 @@ using testsupport::SqlValue;
 namespace {
 
 using Table = std::vector<std::string>;
-
-// Every row of the query, each as its cells joined by "|" (NULL as <NULL>).
-Table rows(void *db, const std::string &sql)
-{
-    ResultSet result;
-    Incident incident;
-    SqliteAssistant::query(db, 0, sql, result, incident);
-    EXPECT_TRUE(incident.succeeded()) << incident.getMessage();
-    Table table;
-    for (unsigned r = 0; r < result.getRowsNum(); ++r) {
-        std::ostringstream line;
-        for (unsigned c = 0; c < result.getColsNum(); ++c)
-            line << (c ? "|" : "") << *result.getValue(r, c);
-        table.push_back(line.str());
-    }
-    return table;
-}
+using testsupport::queryRows;
 
 std::shared_ptr<SmsHandle> handle(unsigned short way, long long rowid, const std::string &id)
 {
@@ -123,10 +108,10 @@ TEST_F(SmsTargetDbDaoTest, DuplicateRulesCountsAndView)
     SmsTargetDbDao::postProcess(db_, incident_);
     ASSERT_TRUE(incident_.succeeded()) << incident_.getMessage();
 
-    EXPECT_EQ(rows(db_, "SELECT rcHandleId, validFlag, obtainWay, pageNumber, country, smsNum, "
+    EXPECT_EQ(queryRows(db_, "SELECT rcHandleId, validFlag, obtainWay, pageNumber, country, smsNum, "
                         "rcSmsNum FROM ISMS_Handle"),
               (Table{"1|22|1|<NULL>|<NULL>|5|1", "2|65566|2|4|<NULL>|5|5"}));
-    EXPECT_EQ(rows(db_, "SELECT handleId, id, country, rcSmsId, obtainWay, pageNumber, pageOffset, "
+    EXPECT_EQ(queryRows(db_, "SELECT handleId, id, country, rcSmsId, obtainWay, pageNumber, pageOffset, "
                         "content, date, dateRead FROM ISMS_ShortMessage"),
               (Table{"<NULL>|<NULL>|<NULL>|4|1|<NULL>|<NULL>|no handle|2001-01-01 08:00:00|<NULL>",
                      "1|+861|<NULL>|5|1|<NULL>|<NULL>|<NULL>|<NULL>|<NULL>",
@@ -167,13 +152,13 @@ TEST_F(SmsTargetDbDaoTest, EmptyInsertSucceedsAndFailedRowsStopTheBatch)
     EXPECT_EQ(incident_.getFilename(), "src/SmsTargetDbDao");
     EXPECT_EQ(incident_.getFunctionName(), "_insertSmsHandle");
     EXPECT_EQ(incident_.getLineNo(), 216u);
-    EXPECT_EQ(rows(db_, "SELECT handleId FROM ISMS_Handle"), (Table{"1"}));
+    EXPECT_EQ(queryRows(db_, "SELECT handleId FROM ISMS_Handle"), (Table{"1"}));
 
     // The failed row does not fail the next call.
     std::vector<std::shared_ptr<SmsHandle>> more{handle(LIVE, 3, "c")};
     SmsTargetDbDao::insertSmsHandles(db_, more, incident_);
     EXPECT_TRUE(incident_.succeeded()) << incident_.getMessage();
-    EXPECT_EQ(rows(db_, "SELECT handleId FROM ISMS_Handle"), (Table{"1", "3"}));
+    EXPECT_EQ(queryRows(db_, "SELECT handleId FROM ISMS_Handle"), (Table{"1", "3"}));
 }
 
 TEST_F(SmsTargetDbDaoTest, StatementsFollowTheConnectionAndAreReleasedWithIt)
@@ -191,8 +176,8 @@ TEST_F(SmsTargetDbDaoTest, StatementsFollowTheConnectionAndAreReleasedWithIt)
     SmsTargetDbDao::insertSmsMessages(other, second, incident_);
     ASSERT_TRUE(incident_.succeeded()) << incident_.getMessage();
     EXPECT_EQ(second[1]->getRcSmsId(), 2);
-    EXPECT_EQ(rows(other, "SELECT content FROM ISMS_Message"), (Table{"second", "third"}));
-    EXPECT_EQ(rows(db_, "SELECT content FROM ISMS_Message"), (Table{"first"}));
+    EXPECT_EQ(queryRows(other, "SELECT content FROM ISMS_Message"), (Table{"second", "third"}));
+    EXPECT_EQ(queryRows(db_, "SELECT content FROM ISMS_Message"), (Table{"first"}));
 
     // Once its statements are released, a connection closes at once.
     SmsTargetDbDao::releaseStatements(other);

@@ -1,6 +1,11 @@
 #include "SmsFixture.h"
 
+#include "SqliteAssistant.h"
 #include "SqliteFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
 
 namespace testsupport {
 
@@ -89,11 +94,12 @@ SmsDbContent sampleSmsContent(SmsDateStyle style, unsigned messages)
         {3, "friend@example.com", "us", "iMessage", false},
         {4, "+15551234567", "us", "SMS", false},
         {5, "10086", "cn", "SMS", false},
-        {6, "old@example.com", "us", "iMessage", true},
-        {7, "+8618600186000", "cn", "SMS", true},
+        {6, "+8618600186000", "cn", "SMS", true},
+        {7, "old@example.com", "us", "iMessage", true},
+        {8, "+8615000150000", "cn", "SMS", false},
     };
     // Handle 0 stands for messages without a handle; 99 names none that exists.
-    const long long handleCycle[] = {1, 2, 3, 4, 5, 7, 0, 1, 2, 99};
+    const long long handleCycle[] = {1, 2, 3, 4, 5, 6, 0, 8, 2, 99};
     auto date = [style](long long seconds, unsigned fraction) {
         return style == SmsDateStyle::Seconds ? seconds : seconds * NANOS + fraction;
     };
@@ -116,7 +122,7 @@ SmsDbContent sampleSmsContent(SmsDateStyle style, unsigned messages)
     for (unsigned i = 1; i <= messages; ++i) {
         long long handleId = handleCycle[i % 10];
         add(handleId, sampleText(i), BASE_DATE + i * 3607LL, 60, i % 2 == 0,
-            i % 5 == 0 || handleId == 7);
+            i % 5 == 0 || handleId == 6);
     }
     const long long last = BASE_DATE + (messages + 1) * 3607LL;
     add(1, "deleted twin of a live message", last, 30, false, true);
@@ -153,6 +159,22 @@ void writeSmsDb(const std::string &path, const SmsDbContent &content, const std:
             db.erase("handle", h->rowid);
     db.exec("COMMIT");
     db.close();
+}
+
+std::vector<std::string> queryRows(void *db, const std::string &sql)
+{
+    quelt::sqlite::baseapi::ResultSet result;
+    quelt::common::Incident incident;
+    quelt::sqlite::baseapi::SqliteAssistant::query(db, 0, sql, result, incident);
+    EXPECT_TRUE(incident.succeeded()) << incident.getMessage();
+    std::vector<std::string> rows;
+    for (unsigned r = 0; r < result.getRowsNum(); ++r) {
+        std::ostringstream line;
+        for (unsigned c = 0; c < result.getColsNum(); ++c)
+            line << (c ? "|" : "") << *result.getValue(r, c);
+        rows.push_back(line.str());
+    }
+    return rows;
 }
 
 } // namespace testsupport

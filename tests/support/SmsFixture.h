@@ -42,12 +42,13 @@ struct SmsDbContent {
 // (iOS 11 and later).
 enum class SmsDateStyle { Seconds, Nanoseconds };
 
-// A conversation history over five handles (an e-mail address among them)
+// A conversation history over eight handles (an e-mail address among them)
 // with Chinese and emoji texts, messages without a handle, and deleted rows
 // that exercise the duplicate rules: a deleted twin of a live message, two
 // deleted copies of one message, a deleted copy of a live text and date with
-// another read date. Two handles are deleted: a phone number and an e-mail
-// address. Dates are seconds of 2021 in the chosen style; the nanosecond
+// another read date. Two neighbouring handles are deleted, a phone number
+// (6, with its messages) and an e-mail address (7): the phone number's cell
+// stays whole, the e-mail address's loses its head to the freeblock header. Dates are seconds of 2021 in the chosen style; the nanosecond
 // history has the newer handle table.
 SmsDbContent sampleSmsContent(SmsDateStyle style, unsigned messages);
 
@@ -59,6 +60,10 @@ void writeSmsDb(const std::string &path, const SmsDbContent &content,
 
 // The date as seconds since 2001, whatever its style.
 long long smsDateSeconds(long long date);
+
+// Every row of a query on a connection, each as its cells joined by "|"
+// (NULL as <NULL>); a failed query fails the test.
+std::vector<std::string> queryRows(void *db, const std::string &sql);
 
 } // namespace testsupport
 
