@@ -12,6 +12,7 @@
 #include "Timer.h"
 
 #include <algorithm>
+#include <limits>
 #include <tuple>
 
 namespace quelt {
@@ -30,6 +31,9 @@ const char *const SOURCE = "src/SmsSeeker";
 const char *const HANDLE_DDL =
     "CREATE TABLE handle (ROWID INTEGER PRIMARY KEY AUTOINCREMENT UNIQUE, id TEXT NOT NULL, "
     "country TEXT,\tservice TEXT NOT NULL, uncanonicalized_id TEXT)";
+
+// Live messages read and saved at a time.
+const unsigned MESSAGE_BATCH = 10000;
 
 // Runs seek handlers of one kind over the raw pages, one per thread.
 template <class Handler>
@@ -59,7 +63,7 @@ SmsSeeker::~SmsSeeker()
 
 void SmsSeeker::reset()
 {
-    database_.close();
+    database_.reset();
     data_.reset();
     SqliteAssistant::closeDatabase(sourceDb_);
     sourceDb_ = nullptr;
@@ -95,9 +99,9 @@ void SmsSeeker::seek(unsigned threads, Incident &incident)
     if (!step(openSourceDbCallbacks_, [&] { openSourceDb(incident); }, none) ||
         !step(createTargetDbCallbacks_, [&] { createTargetDb(incident); }, none) ||
         !step(openDatabaseCallbacks_, [&] { openDatabase(incident); },
-              [&] { return std::make_tuple(database_.getPageSize(), database_.getPages()); }) ||
+              [&] { return std::make_tuple(database_->getPageSize(), database_->getPages()); }) ||
         !step(readDatabaseDataCallbacks_, [&] { readDatabaseData(incident); }, [&] {
-            uint32_t bytes = database_.getPages() * database_.getPageSize();
+            uint32_t bytes = database_->getPages() * database_->getPageSize();
             return std::make_tuple(static_cast<uint64_t>(bytes));
         }))
         return;
@@ -117,14 +121,8 @@ void SmsSeeker::seek(unsigned threads, Incident &incident)
     std::vector<std::shared_ptr<SmsHandle>> handles;
     mergeSmsHandles(liveHandles, carvedHandles, handles);
 
-    std::vector<std::shared_ptr<SmsMessage>> liveMessages;
     if (!step(saveSmsHandlesCallbacks_, [&] { saveSmsHandlesToTargerDb(handles, incident); }, none) ||
-        !step(selectSmsMessagesCallbacks_, [&] { liveMessages = selectSmsMessages(incident); },
-              [&] { return std::make_tuple(static_cast<uint32_t>(liveMessages.size())); }))
-        return;
-    buildUndeletedMessagesIndex(liveMessages);
-    if (!step(saveSmsMessagesCallbacks_, [&] { saveSmsMessagesToTargerDb(liveMessages, incident); },
-              none))
+        !selectAndSaveSmsMessages(incident))
         return;
 
     // A failed carving leaves the live messages: it is kept, not returned.
@@ -138,6 +136,41 @@ void SmsSeeker::seek(unsigned threads, Incident &incident)
     begin(postProcessCallbacks_);
     postProcess(incident);
     end(postProcessCallbacks_);
+}
+
+bool SmsSeeker::selectAndSaveSmsMessages(Incident &incident)
+{
+    if (selectSmsMessagesCallbacks_.begin)
+        selectSmsMessagesCallbacks_.begin();
+    if (saveSmsMessagesCallbacks_.begin)
+        saveSmsMessagesCallbacks_.begin();
+    liveMessageKeys_.clear();
+    uint64_t selectMs = 0;
+    uint64_t saveMs = 0;
+    uint32_t count = 0;
+    long long lastRowId = std::numeric_limits<long long>::min();
+    for (;;) {
+        common::Timer timer;
+        auto batch = selectSmsMessages(lastRowId, MESSAGE_BATCH, incident);
+        selectMs += timer.elapsed();
+        if (!incident.succeeded())
+            return false;
+        if (batch.empty())
+            break;
+        lastRowId = batch.back()->getRowId();
+        count += static_cast<uint32_t>(batch.size());
+        addToUndeletedMessagesIndex(batch);
+        timer.start();
+        saveSmsMessagesToTargerDb(batch, incident);
+        saveMs += timer.elapsed();
+        if (!incident.succeeded())
+            return false;
+    }
+    if (selectSmsMessagesCallbacks_.end)
+        selectSmsMessagesCallbacks_.end(selectMs, count);
+    if (saveSmsMessagesCallbacks_.end)
+        saveSmsMessagesCallbacks_.end(saveMs);
+    return true;
 }
 
 void SmsSeeker::openSourceDb(Incident &incident)
@@ -167,12 +200,13 @@ void SmsSeeker::createTargetDb(Incident &incident)
 
 void SmsSeeker::openDatabase(Incident &incident)
 {
-    database_.open(sourcePath_, incident);
+    database_ = std::make_unique<Database>();
+    database_->open(sourcePath_, incident);
 }
 
 void SmsSeeker::readDatabaseData(Incident &incident)
 {
-    data_ = database_.getData(incident);
+    data_ = database_->getData(incident);
 }
 
 std::vector<std::shared_ptr<SmsHandle>> SmsSeeker::selectSmsHandles(Incident &incident)
@@ -195,7 +229,7 @@ std::vector<std::shared_ptr<SmsHandle>> SmsSeeker::seekSmsHandles(unsigned threa
     for (unsigned i = 0; i < threads; ++i)
         handlers.push_back(std::make_unique<NativeSmsHandleSeekEventHandler>(liveHandleIds_));
     NativeSmsHandleRecordFilter filter;
-    carve(database_, *table, filter, false, threads, handleProgress_, handlers, incident);
+    carve(*database_, *table, filter, false, threads, handleProgress_, handlers, incident);
 
     std::vector<std::shared_ptr<SmsHandle>> carved;
     for (auto &handler : handlers)
@@ -209,9 +243,11 @@ void SmsSeeker::saveSmsHandlesToTargerDb(std::vector<std::shared_ptr<SmsHandle>>
     SmsTargetDbDao::insertSmsHandles(targetDb_, handles, incident);
 }
 
-std::vector<std::shared_ptr<SmsMessage>> SmsSeeker::selectSmsMessages(Incident &incident)
+std::vector<std::shared_ptr<SmsMessage>> SmsSeeker::selectSmsMessages(long long afterRowId,
+                                                                      unsigned maxRows,
+                                                                      Incident &incident)
 {
-    return SmsSourceDbDao::selectSmsMessages(sourceDb_, incident);
+    return SmsSourceDbDao::selectSmsMessages(sourceDb_, afterRowId, maxRows, incident);
 }
 
 void SmsSeeker::saveSmsMessagesToTargerDb(std::vector<std::shared_ptr<SmsMessage>> &messages,
@@ -254,7 +290,7 @@ unsigned SmsSeeker::seekSmsMessages(unsigned threads, Incident &incident)
         handlers.push_back(std::make_unique<NativeSmsMessageSeekEventHandler>(
             targetDb_, liveMessageKeys_, lostPage));
     NativeSmsMessageRecordFilter filter;
-    return carve(database_, *table, filter, true, threads, messageProgress_, handlers, incident);
+    return carve(*database_, *table, filter, true, threads, messageProgress_, handlers, incident);
 }
 
 void SmsSeeker::postProcess(Incident &incident)
@@ -281,9 +317,8 @@ void SmsSeeker::mergeSmsHandles(const std::vector<std::shared_ptr<SmsHandle>> &l
             merged.push_back(handle);
 }
 
-void SmsSeeker::buildUndeletedMessagesIndex(const std::vector<std::shared_ptr<SmsMessage>> &messages)
+void SmsSeeker::addToUndeletedMessagesIndex(const std::vector<std::shared_ptr<SmsMessage>> &messages)
 {
-    liveMessageKeys_.clear();
     for (const auto &message : messages)
         liveMessageKeys_.insert(NativeSmsMessageSeekEventHandler::keyOf(*message));
 }

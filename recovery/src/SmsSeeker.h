@@ -88,7 +88,10 @@ public:
     std::vector<std::shared_ptr<SmsHandle>> seekSmsHandles(unsigned threads, common::Incident &incident);
     void saveSmsHandlesToTargerDb(std::vector<std::shared_ptr<SmsHandle>> &handles,
                                   common::Incident &incident);
-    std::vector<std::shared_ptr<SmsMessage>> selectSmsMessages(common::Incident &incident);
+    // The live messages are read and saved in batches of maxRows, in ROWID
+    // order, so that the whole live history is never held in memory at once.
+    std::vector<std::shared_ptr<SmsMessage>> selectSmsMessages(long long afterRowId, unsigned maxRows,
+                                                               common::Incident &incident);
     void saveSmsMessagesToTargerDb(std::vector<std::shared_ptr<SmsMessage>> &messages,
                                    common::Incident &incident);
     unsigned seekSmsMessages(unsigned threads, common::Incident &incident);
@@ -99,9 +102,13 @@ public:
     void mergeSmsHandles(const std::vector<std::shared_ptr<SmsHandle>> &live,
                          const std::vector<std::shared_ptr<SmsHandle>> &carved,
                          std::vector<std::shared_ptr<SmsHandle>> &merged);
-    void buildUndeletedMessagesIndex(const std::vector<std::shared_ptr<SmsMessage>> &messages);
+    // Adds the messages' keys to the live-message index.
+    void addToUndeletedMessagesIndex(const std::vector<std::shared_ptr<SmsMessage>> &messages);
 
 private:
+    // Steps 8 and 9 of seek, batch by batch; false when one failed.
+    bool selectAndSaveSmsMessages(common::Incident &incident);
+
     void recordCarvingLoss(bool pageLost, const common::Incident &incident);
 
     std::string sourcePath_;
@@ -109,7 +116,8 @@ private:
     common::Logger *logger_;
     void *sourceDb_ = nullptr;
     void *targetDb_ = nullptr;
-    Database database_;
+    // Made anew by each seek, so that no image of an earlier file is reused.
+    std::unique_ptr<Database> database_;
     std::shared_ptr<char> data_;
     SeekProgressIndicator *handleProgress_ = nullptr;
     SeekProgressIndicator *messageProgress_ = nullptr;

@@ -19,6 +19,10 @@ public:
                                                                     common::Incident &incident);
     static std::vector<std::shared_ptr<SmsMessage>> selectSmsMessages(void *db,
                                                                       common::Incident &incident);
+    // At most maxRows messages whose ROWID follows afterRowId, in ROWID
+    // order: the live messages one batch at a time.
+    static std::vector<std::shared_ptr<SmsMessage>>
+    selectSmsMessages(void *db, long long afterRowId, unsigned maxRows, common::Incident &incident);
 };
 
 } // namespace isms

@@ -59,13 +59,17 @@ const char *const POST_PROCESS[] = {
     "ISMS_Message.handleId = ISMS_Handle.handleId);",
     "UPDATE ISMS_Handle SET rcSmsNum = (SELECT count(1) FROM ISMS_Message M WHERE (M.handleId = "
     "ISMS_Handle.handleId) AND (M.obtainWay=2));",
-    "DELETE FROM ISMS_Message WHERE " QUELT_DUPLICATE_KEY " IN (SELECT " QUELT_DUPLICATE_KEY
-    " FROM ISMS_Message GROUP BY " QUELT_DUPLICATE_KEY " HAVING(count(" QUELT_DUPLICATE_KEY
-    ")>1)) AND rcSmsId NOT IN (SELECT rcSmsId FROM ISMS_Message WHERE obtainway=1) AND rcSmsId NOT "
-    "IN (SELECT MAX(rcSmsId) FROM ISMS_Message GROUP BY " QUELT_DUPLICATE_KEY ");",
-    "DELETE FROM ISMS_Message WHERE " QUELT_DUPLICATE_KEY " IN (SELECT " QUELT_DUPLICATE_KEY
-    " FROM ISMS_Message GROUP BY " QUELT_DUPLICATE_KEY " HAVING (count(" QUELT_DUPLICATE_KEY
-    ")>1)) AND rcSmsId NOT IN (SELECT rcSmsId FROM ISMS_Message WHERE obtainway=1);",
+    // Duplicates share their content and date. Of each such group the live
+    // rows stay; the carved rows go, but for the latest carved one of a group
+    // without a live row. Rows without content are never duplicates. One
+    // grouping pass finds the groups.
+    "CREATE TEMP TABLE ISMS_Duplicate AS SELECT " QUELT_DUPLICATE_KEY " AS k, MAX(rcSmsId) AS keep, "
+    "MAX(obtainWay=1) AS live FROM ISMS_Message GROUP BY " QUELT_DUPLICATE_KEY " HAVING count("
+    QUELT_DUPLICATE_KEY ")>1;",
+    "DELETE FROM ISMS_Message WHERE obtainWay<>1 AND rcSmsId IN (SELECT M.rcSmsId FROM ISMS_Message "
+    "M JOIN temp.ISMS_Duplicate D ON D.k=(M.content||'#'||ifnull(M.[date],'')) WHERE D.live OR "
+    "M.rcSmsId<>D.keep);",
+    "DROP TABLE temp.ISMS_Duplicate;",
     "PRAGMA synchronous = NORMAL",
     "PRAGMA journal_mode = OFF",
     "PRAGMA temp_store=DEFAULT",
