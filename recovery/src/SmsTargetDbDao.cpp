@@ -46,8 +46,6 @@ const char *const INITIALIZE[] = {
     "INTEGER);",
 };
 
-#define QUELT_DUPLICATE_KEY "(content||'#'||ifnull([date],''))"
-
 const char *const POST_PROCESS[] = {
     "CREATE INDEX Handle_Id_Index on ISMS_Handle (id ASC);",
     "CREATE INDEX Handle_SmsNum_Index on ISMS_Handle (smsNum ASC);",
@@ -59,16 +57,16 @@ const char *const POST_PROCESS[] = {
     "ISMS_Message.handleId = ISMS_Handle.handleId);",
     "UPDATE ISMS_Handle SET rcSmsNum = (SELECT count(1) FROM ISMS_Message M WHERE (M.handleId = "
     "ISMS_Handle.handleId) AND (M.obtainWay=2));",
-    // Duplicates share their content and date. Of each such group the live
-    // rows stay; the carved rows go, but for the latest carved one of a group
-    // without a live row. Rows without content are never duplicates. One
-    // grouping pass finds the groups.
-    "CREATE TEMP TABLE ISMS_Duplicate AS SELECT " QUELT_DUPLICATE_KEY " AS k, MAX(rcSmsId) AS keep, "
-    "MAX(obtainWay=1) AS live FROM ISMS_Message GROUP BY " QUELT_DUPLICATE_KEY " HAVING count("
-    QUELT_DUPLICATE_KEY ")>1;",
-    "DELETE FROM ISMS_Message WHERE obtainWay<>1 AND rcSmsId IN (SELECT M.rcSmsId FROM ISMS_Message "
-    "M JOIN temp.ISMS_Duplicate D ON D.k=(M.content||'#'||ifnull(M.[date],'')) WHERE D.live OR "
-    "M.rcSmsId<>D.keep);",
+    // Duplicates share their content and date (dates are whole numbers or
+    // NULL). Of each such group the live rows stay; the carved rows go, but
+    // for the latest carved one of a group without a live row. Rows without
+    // content are never duplicates. One grouping pass finds the groups.
+    "CREATE TEMP TABLE ISMS_Duplicate AS SELECT \"date\" AS d, content AS c, MAX(rcSmsId) AS keep, "
+    "MAX(obtainWay=1) AS live FROM ISMS_Message WHERE content IS NOT NULL GROUP BY \"date\", "
+    "content HAVING count(*)>1;",
+    "DELETE FROM ISMS_Message WHERE obtainWay<>1 AND rcSmsId IN (SELECT M.rcSmsId FROM "
+    "temp.ISMS_Duplicate D JOIN ISMS_Message M ON M.\"date\" IS D.d AND M.content=D.c WHERE D.live "
+    "OR M.rcSmsId<>D.keep);",
     "DROP TABLE temp.ISMS_Duplicate;",
     "PRAGMA synchronous = NORMAL",
     "PRAGMA journal_mode = OFF",
@@ -79,8 +77,6 @@ const char *const POST_PROCESS[] = {
     "M.isSent FROM ISMS_Message M LEFT JOIN ISMS_Handle H ON M.handleId=H.handleId ORDER BY h.id, "
     "m.date;",
 };
-
-#undef QUELT_DUPLICATE_KEY
 
 // The lock of every operation, and the INSERT statements kept between calls.
 std::mutex lock;

@@ -229,3 +229,17 @@ TEST(SmsSourceDbDaoTest, LiveRowsAreTypeChecked)
     EXPECT_EQ(incident.getMessage(), "'country' column not exist!");
     SqliteAssistant::closeDatabase(source);
 }
+
+TEST_F(SmsTargetDbDaoTest, MissingDatesMakeOneDuplicateGroup)
+{
+    std::vector<std::shared_ptr<SmsMessage>> carved{
+        message(CARVED, 1, "a", 0), message(CARVED, 1, "a", 0), message(CARVED, 1, "a", 0),
+        message(CARVED, 1, "a#", 0), message(LIVE, 1, "b", 5), message(CARVED, 1, "b", 5)};
+    carved[0]->setNullValue(1ULL << 15);
+    carved[1]->setNullValue(1ULL << 15);
+    SmsTargetDbDao::insertSmsMessages(db_, carved, incident_);
+    SmsTargetDbDao::postProcess(db_, incident_);
+    ASSERT_TRUE(incident_.succeeded()) << incident_.getMessage();
+    EXPECT_EQ(queryRows(db_, "SELECT rcSmsId, content, \"date\" FROM ISMS_Message ORDER BY rcSmsId"),
+              (Table{"2|a|<NULL>", "3|a|0", "4|a#|0", "5|b|5"}));
+}
