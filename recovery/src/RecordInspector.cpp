@@ -34,6 +34,7 @@ RecordInspector::RecordInspector(Database *database, const schema::Table *table,
     usableSize_ = pageSize_ > reserved ? pageSize_ - reserved : 0;
     Incident incident;
     calculateLocalIntervalOfTBTRecord(incident);
+    tabulateOneByteTypes();
     Incident lookup;
     for (unsigned i = 0; i < table->getFieldNum(); ++i)
         fieldNames_.push_back(table->getFieldByFieldIndex(i, lookup).getFieldName());
@@ -78,51 +79,90 @@ RecordInspector *RecordInspector::deduce(Database *database, const schema::Table
             inspector->integerPrimaryKeyFieldIndex_ = static_cast<int>(i);
             candidate = false;
         }
-        inspector->pushBack(column);
+        inspector->fieldTypeInspectors_.push_back(column);
     }
+    inspector->tabulateOneByteTypes();
     return inspector;
 }
 
 bool RecordInspector::inspect(char *page, unsigned offset, std::vector<long long> &serialTypes,
                               unsigned &serialTypeBytes, Incident &incident) const
 {
-    if (offset >= usableSize_) {
+    switch (probe(page, offset, serialTypes, serialTypeBytes)) {
+    case PROBE_ACCEPTED:
+        incident.reset();
+        return true;
+    case PROBE_REJECTED:
+        incident.reset();
+        return false;
+    case PROBE_PAST_END:
         incident.set(-2, "Page offset[" + n(offset) + "] overflow to pageLength[" + n(usableSize_) + "]!",
                      SOURCE, "inspect", __LINE__);
         return false;
-    }
-    size_t count = fieldTypeInspectors_.size();
-    if (count < 2) {
-        incident.set(-1, "FieldNum[" + n(count) + "] < 2, cannot inspect!", SOURCE, "inspect", __LINE__);
+    case PROBE_TOO_FEW_FIELDS:
+        incident.set(-1, "FieldNum[" + n(fieldTypeInspectors_.size()) + "] < 2, cannot inspect!", SOURCE,
+                     "inspect", __LINE__);
+        return false;
+    default:
+        incident.set(-2, "", SOURCE, "inspect", __LINE__);
         return false;
     }
+}
+
+RecordInspector::Probe RecordInspector::probeColumns(const unsigned char *bytes, unsigned available,
+                                                     std::vector<long long> &serialTypes,
+                                                     unsigned &serialTypeBytes) const
+{
     // Each serial type is tested as soon as it is read. Stopping at a
     // rejection finds the same records as reading all of them first: when
     // the serial types from this offset run past the usable end, so do those
     // from every later offset of the page (a varint never ends later for
     // starting earlier), and the page can hold no record from here on.
-    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page) + offset;
-    unsigned available = usableSize_ - offset;
+    size_t count = fieldTypeInspectors_.size();
     unsigned used = 0;
-    serialTypes.clear();
     for (size_t column = 1; column < count; ++column) {
+        if (used >= available)
+            return PROBE_CUT;
+        long long serialType = bytes[used];
+        if (serialType < 0x80) {
+            if (!oneByteAccepted_[column * ONE_BYTE_TYPES + serialType])
+                return PROBE_REJECTED;
+            ++used;
+            continue;
+        }
+        unsigned consumed = 0;
+        if (!SqliteFacility::decodeVarint(bytes + used, available - used, serialType, consumed))
+            return PROBE_CUT;
+        used += consumed;
+        if (!fieldTypeInspectors_[column].inspect(serialType))
+            return PROBE_REJECTED;
+    }
+    // Accepted, which is rare: read the serial types again, into the vector.
+    serialTypes.clear();
+    for (unsigned at = 0; at < used;) {
         long long serialType = 0;
         unsigned consumed = 0;
-        if (used >= available
-            || !SqliteFacility::decodeVarint(bytes + used, available - used, serialType, consumed)) {
-            incident.set(-2, "", SOURCE, "inspect", __LINE__);
-            return false;
-        }
-        used += consumed;
-        if (!fieldTypeInspectors_[column].inspect(serialType)) {
-            incident.reset();
-            return false;
-        }
+        SqliteFacility::decodeVarint(bytes + at, used - at, serialType, consumed);
         serialTypes.push_back(serialType);
+        at += consumed;
     }
     serialTypeBytes = used;
-    incident.reset();
-    return true;
+    return PROBE_ACCEPTED;
+}
+
+void RecordInspector::pushBack(const FieldTypeInspector &inspector)
+{
+    fieldTypeInspectors_.push_back(inspector);
+    tabulateOneByteTypes();
+}
+
+void RecordInspector::tabulateOneByteTypes()
+{
+    oneByteAccepted_.assign(std::max<size_t>(2, fieldTypeInspectors_.size()) * ONE_BYTE_TYPES, 0);
+    for (size_t column = 0; column < fieldTypeInspectors_.size(); ++column) {
+        for (unsigned t = 0; t < ONE_BYTE_TYPES; ++t)
+            oneByteAccepted_[column * ONE_BYTE_TYPES + t] = fieldTypeInspectors_[column].inspect(t);
+    }
 }
 
 unsigned RecordInspector::speculateFirstFieldTypeAndValue(
@@ -379,10 +419,12 @@ bool RecordInspector::serveyOverflowedRecord(unsigned pageNumber, char *page,
     }
     Incident loading;
     const char *file = database_->getData(loading).get();
-    std::vector<char> values(static_cast<size_t>(total));
+    // Only the bytes that the chain can supply are allocated.
+    size_t perPage = usableSize_ - 4;
+    size_t available = static_cast<size_t>(local - h) + chain.size() * perPage;
+    std::vector<char> values(std::min(static_cast<size_t>(total), available));
     size_t copied = static_cast<size_t>(local - h);
     std::memcpy(values.data(), page + dataOffset, copied);
-    size_t perPage = usableSize_ - 4;
     for (unsigned q : chain) {
         if (copied >= values.size())
             break;
@@ -441,24 +483,30 @@ bool RecordInspector::setIntegerFieldValueDomain(const std::string &fieldName, u
                                                  Incident &incident)
 {
     FieldTypeInspector *column = inspectorOf(fieldName, "setIntegerFieldValueDomain", incident);
-    if (column)
+    if (column) {
         column->setIntegerFieldValueDomain(domain);
+        tabulateOneByteTypes();
+    }
     return column != nullptr;
 }
 
 bool RecordInspector::setFieldTypeMin(const std::string &fieldName, long long min, Incident &incident)
 {
     FieldTypeInspector *column = inspectorOf(fieldName, "setFieldTypeMin", incident);
-    if (column)
+    if (column) {
         column->setFieldTypeMin(min);
+        tabulateOneByteTypes();
+    }
     return column != nullptr;
 }
 
 bool RecordInspector::setFieldTypeMax(const std::string &fieldName, long long max, Incident &incident)
 {
     FieldTypeInspector *column = inspectorOf(fieldName, "setFieldTypeMax", incident);
-    if (column)
+    if (column) {
         column->setFieldTypeMax(max);
+        tabulateOneByteTypes();
+    }
     return column != nullptr;
 }
 

@@ -33,6 +33,22 @@ public:
     bool inspect(char *page, unsigned offset, std::vector<long long> &serialTypes,
                  unsigned &serialTypeBytes, common::Incident &incident) const;
 
+    // inspect without the Incident, for the per-offset loop of the seekers.
+    enum Probe { PROBE_ACCEPTED, PROBE_REJECTED, PROBE_PAST_END, PROBE_TOO_FEW_FIELDS, PROBE_CUT };
+    Probe probe(const char *page, unsigned offset, std::vector<long long> &serialTypes,
+                unsigned &serialTypeBytes) const
+    {
+        if (offset >= usableSize_)
+            return PROBE_PAST_END;
+        if (fieldTypeInspectors_.size() < 2)
+            return PROBE_TOO_FEW_FIELDS;
+        const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page) + offset;
+        // Most offsets fail the second column's test on their first byte.
+        if (bytes[0] < 0x80 && !oneByteAccepted_[ONE_BYTE_TYPES + bytes[0]])
+            return PROBE_REJECTED;
+        return probeColumns(bytes, usableSize_ - offset, serialTypes, serialTypeBytes);
+    }
+
     // Result bits: 1 done, 2 type settled, 4 size settled, 8 value settled.
     unsigned speculateFirstFieldTypeAndValue(unsigned pageNumber, char *page,
                                              const RecordSkippedHead *head, unsigned dataOffset,
@@ -46,7 +62,7 @@ public:
                             std::shared_ptr<Record> &record, unsigned &valueBytes,
                             common::Incident &incident) const;
 
-    void pushBack(const FieldTypeInspector &inspector) { fieldTypeInspectors_.push_back(inspector); }
+    void pushBack(const FieldTypeInspector &inspector);
     void setIntegerPrimaryKeyFieldIndex(int index) { integerPrimaryKeyFieldIndex_ = index; }
     bool setIntegerFieldValueDomain(const std::string &fieldName, unsigned domain,
                                     common::Incident &incident);
@@ -59,12 +75,17 @@ public:
     int getIntegerPrimaryKeyFieldIndex() const { return integerPrimaryKeyFieldIndex_; }
     const std::vector<FieldTypeInspector> &getFieldTypeInspectors() const { return fieldTypeInspectors_; }
 
-    // The first page offset of every chain candidate for a local part ending
-    // at pointerOffset (the SQLite rule leaves the exact end uncertain for a
-    // carved cell).
+    // The page offsets, in the order they are tried, where a carved cell's
+    // first overflow page number may lie when its estimated place is
+    // pointerOffset: the estimate can be a few bytes off.
     std::vector<long long> overflowPointerCandidates(long long pointerOffset) const;
 
 private:
+    static const unsigned ONE_BYTE_TYPES = 128;
+
+    Probe probeColumns(const unsigned char *bytes, unsigned available, std::vector<long long> &serialTypes,
+                       unsigned &serialTypeBytes) const;
+    void tabulateOneByteTypes();
     void calculateLocalIntervalOfTBTRecord(common::Incident &incident);
     FieldTypeInspector *inspectorOf(const std::string &fieldName, const char *function,
                                     common::Incident &incident);
@@ -95,6 +116,9 @@ private:
     unsigned maxLocal_ = 0;
     // Column names, read once: the value loop runs for every accepted offset.
     std::vector<std::string> fieldNames_;
+    // Per column, whether each serial type below 128 (a one-byte varint) is
+    // accepted: the column tests of the per-offset loop as table lookups.
+    std::vector<uint8_t> oneByteAccepted_;
 };
 
 // The deleter of the inspector that SqliteDatabaseSeeker holds.

@@ -49,11 +49,11 @@ unsigned SqliteBlockSeeker::seekPage(char *page, unsigned pageNumber, std::vecto
     // at overlapping offsets are all passed on.
     for (unsigned offset = 8;; ++offset) {
         unsigned serialTypeBytes = 0;
-        bool found = inspector_->inspect(page, offset, serialTypes, serialTypeBytes, incident);
-        if (!incident.succeeded())
-            break;
-        if (!found)
+        RecordInspector::Probe found = inspector_->probe(page, offset, serialTypes, serialTypeBytes);
+        if (found == RecordInspector::PROBE_REJECTED)
             continue;
+        if (found != RecordInspector::PROBE_ACCEPTED)
+            break;
         record->clear();
         unsigned valueBytes = 0;
         inspector_->inspectFieldValues(pageNumber, page, serialTypes, offset, serialTypeBytes, record,

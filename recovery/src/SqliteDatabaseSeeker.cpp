@@ -3,6 +3,7 @@
 #include "SqliteBlockSeeker.h"
 
 #include <map>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -10,6 +11,36 @@ namespace quelt {
 namespace sqlite {
 
 using common::Incident;
+
+namespace {
+
+// Hands one slice's events to a handler that several slices share, one
+// call at a time.
+class GuardedHandler : public SeekEventHandler {
+public:
+    GuardedHandler(SeekEventHandler *target, std::mutex *lock) : target_(target), lock_(lock) {}
+    void seekingPage(unsigned pageNumber) override
+    {
+        std::lock_guard<std::mutex> guard(*lock_);
+        target_->seekingPage(pageNumber);
+    }
+    void seekedPage(unsigned pageNumber) override
+    {
+        std::lock_guard<std::mutex> guard(*lock_);
+        target_->seekedPage(pageNumber);
+    }
+    unsigned seekedRecord(std::shared_ptr<Record> &record) override
+    {
+        std::lock_guard<std::mutex> guard(*lock_);
+        return target_->seekedRecord(record);
+    }
+
+private:
+    SeekEventHandler *target_;
+    std::mutex *lock_;
+};
+
+} // namespace
 
 const unsigned SqliteDatabaseSeeker::INTEGER_VALUEDOMAIN_ZERO = FieldTypeInspector::INTEGER_VALUEDOMAIN_ZERO;
 const unsigned SqliteDatabaseSeeker::INTEGER_VALUEDOMAIN_ONE = FieldTypeInspector::INTEGER_VALUEDOMAIN_ONE;
@@ -61,9 +92,16 @@ unsigned SqliteDatabaseSeeker::seek(unsigned threads, SeekProgressIndicator *ind
             char *start = data.get() + static_cast<size_t>(first - 1) * pageSize;
             SeekEventHandler *handler = handlers[i];
             unsigned *result = &counts[i];
-            workers.emplace_back([&blockSeeker, start, first, count, indicator, handler, result]() {
-                *result = blockSeeker.seek(start, first, count, indicator, handler);
-            });
+            try {
+                workers.emplace_back([&blockSeeker, start, first, count, indicator, handler, result]() {
+                    *result = blockSeeker.seek(start, first, count, indicator, handler);
+                });
+            } catch (...) {
+                // No thread may outlive the buffer and the handlers.
+                for (std::thread &worker : workers)
+                    worker.join();
+                throw;
+            }
             first += count;
         }
         // A handler shared by several slices keeps the largest of its counts.
@@ -85,7 +123,12 @@ unsigned SqliteDatabaseSeeker::seek(unsigned threads, SeekProgressIndicator *ind
 unsigned SqliteDatabaseSeeker::seek(unsigned threads, SeekProgressIndicator *indicator,
                                     SeekEventHandler *handler, Incident &incident)
 {
-    std::vector<SeekEventHandler *> handlers(threads == 0 ? 1 : threads, handler);
+    // Each slice gets a guard of its own, so that the slices' counts add up.
+    std::mutex lock;
+    std::vector<GuardedHandler> guards(threads == 0 ? 1 : threads, GuardedHandler(handler, &lock));
+    std::vector<SeekEventHandler *> handlers;
+    for (GuardedHandler &guard : guards)
+        handlers.push_back(&guard);
     return seek(threads, indicator, handlers.data(), incident);
 }
 
