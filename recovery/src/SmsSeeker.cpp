@@ -101,8 +101,8 @@ void SmsSeeker::seek(unsigned threads, Incident &incident)
         !step(openDatabaseCallbacks_, [&] { openDatabase(incident); },
               [&] { return std::make_tuple(database_->getPageSize(), database_->getPages()); }) ||
         !step(readDatabaseDataCallbacks_, [&] { readDatabaseData(incident); }, [&] {
-            uint32_t bytes = database_->getPages() * database_->getPageSize();
-            return std::make_tuple(static_cast<uint64_t>(bytes));
+            return std::make_tuple(static_cast<uint64_t>(database_->getPages()) *
+                                   database_->getPageSize());
         }))
         return;
 

@@ -219,7 +219,10 @@ TEST_F(SmsSeekerTest, SecondSeekBuildsANewResultDatabaseAndReportsEveryStep)
     seeker.registerCallbacksToOpenDatabase(nullptr, [&steps](uint64_t, uint32_t pageSize, uint32_t pages) {
         steps.push_back("openDatabase " + std::to_string(pageSize) + " " + std::to_string(pages > 1));
     });
-    seeker.registerCallbacksToReadDatabaseData(nullptr, note("readDatabaseData"));
+    const uint64_t fileSize = testsupport::readFile(path).size();
+    seeker.registerCallbacksToReadDatabaseData(nullptr, [&steps, fileSize](uint64_t, uint64_t bytes) {
+        steps.push_back("readDatabaseData " + std::to_string(bytes == fileSize));
+    });
     seeker.registerCallbacksToSelectSmsHandles(nullptr, [&steps](uint64_t, uint32_t n) {
         steps.push_back("selectSmsHandles " + std::to_string(n));
     });
@@ -238,7 +241,7 @@ TEST_F(SmsSeekerTest, SecondSeekBuildsANewResultDatabaseAndReportsEveryStep)
     const std::string view = std::string("SELECT ") + VIEW_COLUMNS + " FROM ISMS_ShortMessage";
     Table first = sorted(queryRows(seeker.getTargetDb(), view));
     EXPECT_EQ(steps, (std::vector<std::string>{
-                         "openSourceDb", "createTargetDb", "openDatabase 4096 1", "readDatabaseData",
+                         "openSourceDb", "createTargetDb", "openDatabase 4096 1", "readDatabaseData 1",
                          "selectSmsHandles 6", "seekSmsHandles with 1", "seekSmsHandles",
                          "saveSmsHandles", "selectSmsMessages", "saveSmsMessages", "seekSmsMessages",
                          "postProcess"}));
