@@ -4,6 +4,8 @@
 //
 //   sms_seeker_bench [folder [threads [messages]]]
 //
+// threads defaults to the readers' count: the cores less two, at least one.
+//
 // The database is generated into the folder (default: the current one) on
 // the first run, in a child process so that its memory is not counted.
 #include "SmsFixture.h"
@@ -62,7 +64,7 @@ int main(int argc, char **argv)
 {
     char cwd[4096];
     std::string folder = argc > 1 ? argv[1] : (getcwd(cwd, sizeof cwd) ? cwd : ".");
-    unsigned threads = argc > 2 ? static_cast<unsigned>(std::atoi(argv[2])) : defaultThreads();
+    unsigned threads = argc > 2 && *argv[2] ? static_cast<unsigned>(std::atoi(argv[2])) : defaultThreads();
     unsigned messages = argc > 3 ? static_cast<unsigned>(std::atoi(argv[3])) : 1000000;
     std::string path = folder + "/bench-sms-" + std::to_string(messages) + ".db";
 
