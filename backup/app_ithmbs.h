@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 
+#include "IthmbExtractor.h"
 #include "app.h"
 
 namespace commom {
@@ -20,6 +21,14 @@ public:
 
     std::string dir;
     std::vector<QByteArray> images;
+
+protected:
+    // Writes the BMP file of one frame in use into out; failures go to incident.
+    virtual void extract_image(quelt::ithmb::IthmbExtractor &extractor, uint32_t index, char *out,
+                               quelt::common::Incident &incident);
+
+private:
+    std::string thumbnail_path() const;
 };
 
 } // namespace details
