@@ -111,7 +111,7 @@ void generate(const std::string &path)
             if (pages * 4096 >= TARGET_BYTES)
                 break;
         }
-        char guid[40];
+        char guid[48];
         std::snprintf(guid, sizeof guid, "%08X-%04X-%04X-%04X-%012llX", random.next(), random.next() & 0xFFFF,
                       random.next() & 0xFFFF, random.next() & 0xFFFF, static_cast<unsigned long long>(row));
         unsigned textLength = random.next() % 50 == 0 ? 5000 : 10 + random.next() % 200;
@@ -160,23 +160,34 @@ void generate(const std::string &path)
     std::rename(building.c_str(), path.c_str());
 }
 
-// Counts the records found at a live cell of their page and the others,
-// as the readers' handlers tell them apart.
+// Counts the records found at a live cell of their page and the others.
+// A live cell is recognised by where its second serial type lies, decoded
+// forwards from the cell pointer array.
 class CountingHandler : public SeekEventHandler {
 public:
     CountingHandler(const char *data, unsigned pageSize) : data_(data), pageSize_(pageSize) {}
     void seekingPage(unsigned pageNumber) override
     {
         Incident incident;
-        liveOffsets_ = SqliteFacility::parseCellOffsetArrayInBtreeTablePage(
-            data_ + static_cast<size_t>(pageNumber - 1) * pageSize_, pageSize_, incident);
+        const char *page = data_ + static_cast<size_t>(pageNumber - 1) * pageSize_;
+        liveOffsets_.clear();
+        for (unsigned cell : SqliteFacility::parseCellOffsetArrayInBtreeTablePage(page, pageSize_, incident)) {
+            unsigned at = cell;
+            for (int part = 0; part < 4 && at < pageSize_; ++part) { // payload size, rowid, header size, first type
+                unsigned consumed = 0;
+                SqliteFacility::parseVarint(page + at, pageSize_ - at, consumed, incident);
+                at += incident.succeeded() ? consumed : pageSize_;
+            }
+            liveOffsets_.push_back(at);
+        }
     }
     void seekedPage(unsigned) override {}
     unsigned seekedRecord(std::shared_ptr<Record> &record) override
     {
         auto head = record->getRecordSkippedHead();
-        bool live = head->isValid(RecordSkippedHead::RECORD_SIZE)
-            && std::find(liveOffsets_.begin(), liveOffsets_.end(), head->getRecordSizeOffset()) != liveOffsets_.end();
+        unsigned offset = head->getFirstFieldTypeOffset() + head->getFirstFieldTypeBytes();
+        bool live = head->isValid(RecordSkippedHead::FIRST_FIELD_TYPE)
+            && std::find(liveOffsets_.begin(), liveOffsets_.end(), offset) != liveOffsets_.end();
         ++(live ? liveRecords : deletedRecords);
         return 1;
     }
@@ -210,6 +221,21 @@ long peakRssKb()
     return -1;
 }
 
+long long countRows(const std::string &path, const std::string &expression)
+{
+    sqlite3 *db = nullptr;
+    long long value = -1;
+    sqlite3_stmt *statement = nullptr;
+    std::string sql = "SELECT " + expression + " FROM message";
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK
+        && sqlite3_step(statement) == SQLITE_ROW)
+        value = sqlite3_column_int64(statement, 0);
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return value;
+}
+
 int run(const std::string &path, unsigned threads)
 {
     auto start = std::chrono::steady_clock::now();
@@ -241,7 +267,7 @@ int run(const std::string &path, unsigned threads)
     long rss = peakRssKb();
     std::printf("threads %2u: %.1f MB in %.2f s = %.1f MB/s; records %u (live %u, deleted %u); "
                 "peak RSS %.1f MB (%.0f%% of the file)\n",
-                threads, megabytes, seconds, megabytes / seconds, total, live, deleted, rss / 1024.0,
+                threads, megabytes, seconds, megabytes / seconds, total, live, deleted, rss * 1024 / 1e6,
                 100.0 * rss * 1024 / (megabytes * 1e6));
     return incident.succeeded() ? 0 : 1;
 }
@@ -261,7 +287,8 @@ int main(int argc, char **argv)
         generate(path);
         ::stat(path.c_str(), &info);
     }
-    std::printf("file: %s, %.1f MB\n", path.c_str(), info.st_size / 1e6);
+    std::printf("file: %s, %.1f MB; its table holds %lld live rows and had %lld more, deleted\n", path.c_str(),
+                info.st_size / 1e6, countRows(path, "count(*)"), countRows(path, "max(ROWID) - count(*)"));
     unsigned cores = std::thread::hardware_concurrency();
     unsigned readers = cores > 2 ? cores - 2 : 1;
     for (unsigned threads : {1u, readers}) {

@@ -4,11 +4,11 @@
 # over the seed corpus in tests/fuzz/corpus for a fixed number of runs with a
 # fixed seed, so that a run is repeatable. Any crash fails the script and
 # leaves its input in build-fuzz/ (crash-*), to become a regression case.
-# Usage: scripts/fuzz.sh [runs]   (default 40000, about a minute)
+# Usage: scripts/fuzz.sh [runs]   (default 50000, about a minute)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
-RUNS=${1:-40000}
+RUNS=${1:-50000}
 BUILD="$ROOT/build-fuzz"
 
 cmake -S "$ROOT/tests/fuzz" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \

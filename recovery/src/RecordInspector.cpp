@@ -79,8 +79,9 @@ RecordInspector *RecordInspector::deduce(Database *database, const schema::Table
             inspector->integerPrimaryKeyFieldIndex_ = static_cast<int>(i);
             candidate = false;
         }
-        inspector->pushBack(column);
+        inspector->fieldTypeInspectors_.push_back(column);
     }
+    inspector->tabulateOneByteTypes();
     return inspector;
 }
 
@@ -157,7 +158,7 @@ void RecordInspector::pushBack(const FieldTypeInspector &inspector)
 
 void RecordInspector::tabulateOneByteTypes()
 {
-    oneByteAccepted_.assign(std::max<size_t>(2, fieldTypeInspectors_.size()) * ONE_BYTE_TYPES, false);
+    oneByteAccepted_.assign(std::max<size_t>(2, fieldTypeInspectors_.size()) * ONE_BYTE_TYPES, 0);
     for (size_t column = 0; column < fieldTypeInspectors_.size(); ++column) {
         for (unsigned t = 0; t < ONE_BYTE_TYPES; ++t)
             oneByteAccepted_[column * ONE_BYTE_TYPES + t] = fieldTypeInspectors_[column].inspect(t);
@@ -418,10 +419,12 @@ bool RecordInspector::serveyOverflowedRecord(unsigned pageNumber, char *page,
     }
     Incident loading;
     const char *file = database_->getData(loading).get();
-    std::vector<char> values(static_cast<size_t>(total));
+    // Only the bytes that the chain can supply are allocated.
+    size_t perPage = usableSize_ - 4;
+    size_t available = static_cast<size_t>(local - h) + chain.size() * perPage;
+    std::vector<char> values(std::min(static_cast<size_t>(total), available));
     size_t copied = static_cast<size_t>(local - h);
     std::memcpy(values.data(), page + dataOffset, copied);
-    size_t perPage = usableSize_ - 4;
     for (unsigned q : chain) {
         if (copied >= values.size())
             break;

@@ -75,9 +75,9 @@ public:
     int getIntegerPrimaryKeyFieldIndex() const { return integerPrimaryKeyFieldIndex_; }
     const std::vector<FieldTypeInspector> &getFieldTypeInspectors() const { return fieldTypeInspectors_; }
 
-    // The first page offset of every chain candidate for a local part ending
-    // at pointerOffset (the SQLite rule leaves the exact end uncertain for a
-    // carved cell).
+    // The page offsets, in the order they are tried, where a carved cell's
+    // first overflow page number may lie when its estimated place is
+    // pointerOffset: the estimate can be a few bytes off.
     std::vector<long long> overflowPointerCandidates(long long pointerOffset) const;
 
 private:
@@ -118,7 +118,7 @@ private:
     std::vector<std::string> fieldNames_;
     // Per column, whether each serial type below 128 (a one-byte varint) is
     // accepted: the column tests of the per-offset loop as table lookups.
-    std::vector<bool> oneByteAccepted_;
+    std::vector<uint8_t> oneByteAccepted_;
 };
 
 // The deleter of the inspector that SqliteDatabaseSeeker holds.

@@ -92,9 +92,16 @@ unsigned SqliteDatabaseSeeker::seek(unsigned threads, SeekProgressIndicator *ind
             char *start = data.get() + static_cast<size_t>(first - 1) * pageSize;
             SeekEventHandler *handler = handlers[i];
             unsigned *result = &counts[i];
-            workers.emplace_back([&blockSeeker, start, first, count, indicator, handler, result]() {
-                *result = blockSeeker.seek(start, first, count, indicator, handler);
-            });
+            try {
+                workers.emplace_back([&blockSeeker, start, first, count, indicator, handler, result]() {
+                    *result = blockSeeker.seek(start, first, count, indicator, handler);
+                });
+            } catch (...) {
+                // No thread may outlive the buffer and the handlers.
+                for (std::thread &worker : workers)
+                    worker.join();
+                throw;
+            }
             first += count;
         }
         // A handler shared by several slices keeps the largest of its counts.

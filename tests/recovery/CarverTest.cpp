@@ -18,11 +18,12 @@ const char *const MESSAGE_TABLE =
     "CREATE TABLE message (id INTEGER PRIMARY KEY, body TEXT, sender TEXT NOT NULL, amount INTEGER, "
     "score REAL, data BLOB, flag INTEGER NOT NULL)";
 
-// Rows of a message-like table. Each record ends with a one-byte integer
+// Rows of a message-like table, a few of them overflowing. Each record ends with a one-byte integer
 // below 0x80, so reading a live cell's head backwards stops at its start.
 SqlRow messageRow(int i)
 {
     SqlValue body = i % 5 == 0 ? SqlValue::null()
+        : i % 40 == 7 ? SqlValue::text(patternText(1500, i)) // overflows its page
         : i % 2 == 0 ? SqlValue::text("短信内容 第" + std::to_string(i) + "条，请回复")
                      : SqlValue::text("message number " + std::to_string(i));
     long long amount = i % 3 == 0 ? -(1LL << 62) + i : (1LL << 40) + i * 1000003LL;

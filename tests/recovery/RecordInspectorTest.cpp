@@ -255,13 +255,13 @@ unsigned overflowingCell(Image &image, long long textBytes)
     return static_cast<unsigned>(start + varint(payload).size() + 1 + 1 + 1 - 512);
 }
 
-// Rebuilds the record of overflowingCell with overflow seeking on.
-std::shared_ptr<Record> carveOverflowingCell(long long textBytes, unsigned &valuesStart)
+const char *const OVERFLOW_TABLE = "CREATE TABLE t (id INTEGER PRIMARY KEY, body TEXT, tail INTEGER)";
+
+// Inspects page 2 of an opened image at offset and rebuilds the record found
+// there with overflow seeking on; valuesStart receives where its values begin.
+std::shared_ptr<Record> rebuild(Image &image, unsigned offset, unsigned &valuesStart)
 {
-    Image image(3, 512);
-    unsigned offset = overflowingCell(image, textBytes);
-    image.open();
-    auto table = parseTable("CREATE TABLE t (id INTEGER PRIMARY KEY, body TEXT, tail INTEGER)");
+    auto table = parseTable(OVERFLOW_TABLE);
     std::unique_ptr<RecordInspector> inspector(RecordInspector::deduce(&image.database, table.get(), true));
     std::vector<long long> types;
     unsigned typeBytes = 0, valueBytes = 0;
@@ -272,6 +272,14 @@ std::shared_ptr<Record> carveOverflowingCell(long long textBytes, unsigned &valu
     EXPECT_TRUE(incident.succeeded()) << incident.getMessage();
     valuesStart = offset + typeBytes;
     return record;
+}
+
+std::shared_ptr<Record> carveOverflowingCell(long long textBytes, unsigned &valuesStart)
+{
+    Image image(3, 512);
+    unsigned offset = overflowingCell(image, textBytes);
+    image.open();
+    return rebuild(image, offset, valuesStart);
 }
 
 } // namespace
@@ -296,5 +304,34 @@ TEST(RecordInspectorTest, PayloadsAboveTheReassemblyCapAreReadFromThePage)
         EXPECT_TRUE(body->isPartial());
         EXPECT_EQ(valuesStart + body->getLocalOffset() + body->getTextValue().size(), 512u);
         EXPECT_EQ(record->getFieldValueNum(), 2u);
+    }
+}
+
+TEST(RecordInspectorTest, HeadRecordSizeReplacesAnEstimateThatDiffersOnlyInItsTwoLowestBits)
+{
+    // A cell of 476 payload bytes whose stored payload size is given: 478
+    // differs from the estimate 476 in bit 1 only and is taken, so the record
+    // seems to overflow after 39 local bytes, where the text holds the page
+    // number 3; 480 is not taken and the values are read from the page.
+    for (long long storedSize : {478LL, 480LL}) {
+        Image image(3, 512);
+        std::string text(470, 'x');
+        text.replace(34, 4, std::string("\0\0\0\x03", 4));
+        std::string cell = varint(storedSize) + "\x07" + "\x05" + std::string(1, '\0') + varint(470 * 2 + 13)
+            + "\x01" + text + "\x09";
+        image.bytes.replace(2 * 512 - cell.size(), cell.size(), cell);
+        image.bytes.replace(2 * 512 + 4, 508, std::string(508, 'Z'));
+        image.open();
+        unsigned valuesStart = 0;
+        auto record = rebuild(image, static_cast<unsigned>(512 - cell.size() + 2 + 1 + 1 + 1), valuesStart);
+        std::string body = record->getFieldValueByFieldIndex(1)->getTextValue();
+        long long tail = record->getFieldValueByFieldIndex(2)->getIntegerValue();
+        if (storedSize == 478) {
+            EXPECT_EQ(body, std::string(34, 'x') + std::string(436, 'Z'));
+            EXPECT_EQ(tail, 'Z');
+        } else {
+            EXPECT_EQ(body, text);
+            EXPECT_EQ(tail, 9);
+        }
     }
 }
