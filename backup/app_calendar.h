@@ -45,6 +45,10 @@ public:
     std::string dir;
     std::vector<CalendarDataItem> calendar_items;
     std::vector<RemindersDataItem> reminder_items;
+
+private:
+    void seek_calendar_impl();
+    void seek_reminder_impl();
 };
 
 } // namespace details

@@ -41,6 +41,14 @@ public:
     std::string dir;
     std::vector<NotesDataItem> note_items;
     std::vector<NotesAttachDataItem> attach_items;
+
+private:
+    void seek_notes_impl();
+    void seek_notes_attach_impl();
+    void add_attachment_of(const QString &identifier);
+    // The stored NoteStore.sqlite of the notes domain; empty when the map
+    // names none or the file is not in the backup folder.
+    std::string note_store_path() const;
 };
 
 } // namespace details

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "BackupBuilder.h"
+#include "ContactsFixtures.h"
 #include "RecordingTest.h"
 #include "TempDir.h"
 #include "backup.h"
@@ -105,6 +106,14 @@ protected:
                 {10, 2, photoStart + photoWidth, "", ""},
                 {18, 2, 0, "", ""}};
     }
+
+    // The contacts reader, first of all, cannot carve the two-byte address book.
+    static std::vector<Report> withContacts(std::vector<Report> reports, const BackupBuilder &builder)
+    {
+        const std::string failure = testsupport::addressBookSeekerFailure(builder.storedPath(builder.entries()[0]));
+        reports.insert(reports.begin() + 2, {{18, 0, 0, "", ""}, {3, 1, 0, "", ""}, {3, 3, 0, failure, ""}});
+        return reports;
+    }
 };
 
 TEST_F(Scan, ManifestDbBackupEndToEnd)
@@ -118,7 +127,15 @@ TEST_F(Scan, ManifestDbBackupEndToEnd)
 
     // contacts 1, messages 1, QQ 2, notes 2, WeChat 2, other photos 1.
     const double step = 100.0 / 9;
-    EXPECT_EQ(scanReports(builder.folder(), 8 * step, step), recorder.reports());
+    std::vector<Report> expected = scanReports(builder.folder(), 8 * step, step);
+    // The notes domain holds no file: both notes steps fail.
+    expected.insert(expected.begin() + 2, {{18, 0, 4 * step, "", ""},
+                                           {6, 1, 4 * step, "", ""},
+                                           {6, 3, 0, "notes not exsit", ""},
+                                           {18, 0, 5 * step, "", ""},
+                                           {14, 1, 5 * step, "", ""},
+                                           {14, 3, 0, "notes attach not exsit", ""}});
+    EXPECT_EQ(withContacts(expected, builder), recorder.reports());
     EXPECT_EQ((std::vector<APP>{APP_CONTACT, APP_MESSAGE, APP_MQQ, APP_NOTE, APP_WCHAT}), b->list_apps());
     const double starts[] = {0, step, 2 * step, 4 * step, 6 * step};
     for (size_t i = 0; i < b->apps.size(); ++i) {
@@ -146,7 +163,7 @@ TEST_F(Scan, ManifestMbdbBackupEndToEnd)
 
     // contacts 1, messages 1, QQ 2, WeChat 2, other photos 1.
     const double step = 100.0 / 7;
-    EXPECT_EQ(scanReports(builder.folder(), 6 * step, step), recorder.reports());
+    EXPECT_EQ(withContacts(scanReports(builder.folder(), 6 * step, step), builder), recorder.reports());
     EXPECT_EQ((std::vector<APP>{APP_CONTACT, APP_MESSAGE, APP_MQQ, APP_WCHAT}), b->list_apps());
 
     std::map<std::string, std::string> photos;
