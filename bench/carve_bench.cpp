@@ -65,11 +65,11 @@ struct Random {
 
 std::string words(Random &random, unsigned length)
 {
-    static const char *const PIECES[] = {"ok ", "see you ", "明天见 ", "好的，收到 ", "meeting at ", "10:30 ",
+    static const char *const FRAGMENTS[] = {"ok ", "see you ", "明天见 ", "好的，收到 ", "meeting at ", "10:30 ",
                                          "验证码 ", "thanks! ", "在吗？ ", "http://example.com/x "};
     std::string text;
     while (text.size() < length)
-        text += PIECES[random.next() % 10];
+        text += FRAGMENTS[random.next() % 10];
     return text;
 }
 
