@@ -190,10 +190,6 @@ unsigned RecordInspector::speculateFirstFieldTypeAndValue(
     if (textOrBlob)
         firstFieldTypeBytes = head->getFirstFieldTypeBytes();
 
-    char *bytes = page + dataOffset;
-    unsigned available = usableSize_ - dataOffset;
-    unsigned valueBytes = 0;
-    Incident decoding;
     if (t == 0) {
         firstFieldType = 0;
         firstValueBytes = 0;
@@ -204,46 +200,24 @@ unsigned RecordInspector::speculateFirstFieldTypeAndValue(
         firstValue = std::make_shared<FieldValue>(pageNumber, 0, name, 0LL, dataOffset, 0u, rowId);
         return 15;
     }
-    if (affinity == INTEGER && SqliteFacility::isFieldTypeInteger(t)) {
-        firstFieldType = t;
-        long long value = SqliteFacility::parseIntegerValue(bytes, available, t, valueBytes, decoding);
-        if (!decoding.succeeded())
-            return 1;
-        firstValueBytes = valueBytes;
-        firstValue = std::make_shared<FieldValue>(pageNumber, 0, name, t, dataOffset, valueBytes, value);
-        return 15;
-    }
-    if (affinity == REAL) {
+    // A REAL column is always read as serial type 7; the others only when the
+    // head's type is of the column's class.
+    if (affinity == REAL)
         firstFieldType = 7;
-        double value = SqliteFacility::parseRealValue(bytes, available, valueBytes, decoding);
-        if (!decoding.succeeded())
-            return 3;
-        firstValueBytes = valueBytes;
-        firstValue = std::make_shared<FieldValue>(pageNumber, 0, name, 7LL, dataOffset, valueBytes, value);
-        return 15;
-    }
-    if (textOrBlob) {
+    else if ((affinity == INTEGER && SqliteFacility::isFieldTypeInteger(t)) || textOrBlob)
         firstFieldType = t;
-        bool partial = false;
-        if (affinity == TEXT) {
-            std::string text = SqliteFacility::parseTextValue(bytes, available, t, false, partial,
-                                                              valueBytes, decoding);
-            if (!decoding.succeeded())
-                return 1;
-            firstValue = std::make_shared<FieldValue>(pageNumber, 0, name, t, dataOffset, valueBytes, text,
-                                                      false);
-        } else {
-            std::shared_ptr<char> blob = SqliteFacility::parseBlobValue(bytes, available, t, false,
-                                                                        partial, valueBytes, decoding);
-            if (!decoding.succeeded())
-                return 1;
-            firstValue = std::make_shared<FieldValue>(pageNumber, 0, name, t, dataOffset, valueBytes, blob,
-                                                      false);
-        }
-        firstValueBytes = valueBytes;
-        return 15;
-    }
-    return 1;
+    else
+        return 1;
+    bool partial = false;
+    unsigned valueBytes = 0;
+    Incident decoding;
+    std::shared_ptr<FieldValue> value = FieldValue::parse(page, usableSize_, dataOffset, pageNumber, 0, name,
+                                                          firstFieldType, false, partial, valueBytes, decoding);
+    if (!value)
+        return affinity == REAL ? 3 : 1;
+    firstValueBytes = valueBytes;
+    firstValue = value;
+    return 15;
 }
 
 bool RecordInspector::valueBytesOfFieldTypes(const std::vector<long long> &serialTypes, long long &sum,
