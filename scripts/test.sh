@@ -20,3 +20,6 @@ cmake -S "$ROOT" -B "$ROOT/build-san" -DCMAKE_BUILD_TYPE=Debug -DLOOMFIX_SANITIZ
 cmake --build "$ROOT/build-san" -j "$JOBS"
 echo "== sanitizer tests"
 (cd "$ROOT/build-san" && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j "$JOBS")
+
+echo "== fuzzing the carver (fixed seed and run count)"
+bash scripts/fuzz.sh
