@@ -759,6 +759,12 @@ std::vector<std::string> FakePhone::events() const
     return state->events;
 }
 
+std::function<void(const std::string &)> FakePhone::eventRecorder() const
+{
+    std::shared_ptr<PhoneState> phone = state;
+    return [phone](const std::string &event) { phone->record(event); };
+}
+
 bool FakePhone::waitForEvent(const std::string &event, std::chrono::milliseconds timeout) const
 {
     std::unique_lock<std::mutex> lock(state->mutex);

@@ -77,6 +77,8 @@ public:
     // "post NAME", "afc open PATH MODE", "afc lock OPERATION", "afc close",
     // "afc info PATH", "afc read LENGTH".
     std::vector<std::string> events() const;
+    // Adds events of the phone's scripted services; usable after the phone is gone.
+    std::function<void(const std::string &)> eventRecorder() const;
     bool waitForEvent(const std::string &event, std::chrono::milliseconds timeout) const;
     // Waits until the library listens for device events.
     static bool waitForListener(std::chrono::milliseconds timeout);
