@@ -200,6 +200,7 @@ bool FakeBackupLink::readDownload(std::vector<DownloadedFile> &files)
                 return false;
             if (code == 0x0C) {
                 file.content += payload;
+                file.blockLengths.push_back(length);
                 continue;
             }
             file.trailerCode = code;
@@ -208,6 +209,15 @@ bool FakeBackupLink::readDownload(std::vector<DownloadedFile> &files)
         }
         files.push_back(file);
     }
+}
+
+bool FakeBackupLink::finish(uint64_t errorCode, const std::string &description)
+{
+    plist_t message = plist_new_dict();
+    plist_dict_set_item(message, "ErrorCode", plist_new_uint(errorCode));
+    if (!description.empty())
+        plist_dict_set_item(message, "ErrorDescription", plist_new_string(description.c_str()));
+    return instruction("DLMessageProcessMessage", {message});
 }
 
 void installBackupScript(FakePhone &phone, std::function<void(FakeBackupLink &)> script)
@@ -292,9 +302,7 @@ void playSmallBackup(FakeBackupLink &link, const std::string &udid, std::vector<
     ask("DLMessageMoveItems", {moves, plist_new_dict(), plist_new_real(90.0)});
     ask("DLMessageRemoveItems", {array({plist_new_string((udid + "/Manifest.mbdx").c_str())}), plist_new_dict(),
                                  plist_new_real(95.0)});
-    plist_t done = plist_new_dict();
-    plist_dict_set_item(done, "ErrorCode", plist_new_uint(0));
-    link.instruction("DLMessageProcessMessage", {done});
+    link.finish();
     if (statuses != nullptr)
         *statuses = std::move(answers);
 }

@@ -29,6 +29,7 @@ struct LinkStatus {
 struct DownloadedFile {
     std::string path;
     std::string content;
+    std::vector<uint32_t> blockLengths; // of the data blocks, as framed
     uint8_t trailerCode = 0xFF; // 0x00 success, 0x06 error, 0xFF missing
     std::string errorText;
 };
@@ -71,6 +72,8 @@ public:
     LinkStatus upload(const std::vector<UploadFile> &files, double progress, uint64_t total);
     // Reads the files of a download until the 4 zero bytes.
     bool readDownload(std::vector<DownloadedFile> &files);
+    // The final message of the backup with its error code.
+    bool finish(uint64_t errorCode = 0, const std::string &description = "");
 
 private:
     FakeConnection &connection;

@@ -67,6 +67,9 @@ public:
 
     // AFC: a file on the phone.
     void putFile(const std::string &path, const std::string &bytes);
+    // AFC: the name/value list that file info answers for the path, in place
+    // of the file's own (an odd count makes a malformed list).
+    void setFileInfo(const std::string &path, const std::vector<std::string> &fields);
     // AFC: answers of the coming exclusive lock requests; 0 once used up.
     void setLockReplies(const std::vector<uint64_t> &codes);
 
