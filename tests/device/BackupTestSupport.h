@@ -9,11 +9,20 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <sstream>
 
 namespace devicetest {
 
-const char BACKUP_UDID[] = "00008030-000B22220000002E";
+// A udid of its own for every run, so that a late detach of an earlier
+// test's phone never reaches this run's backuper.
+inline std::string freshUdid()
+{
+    static int counter = 0;
+    char text[32];
+    std::snprintf(text, sizeof text, "00008030-000b2222%08x", ++counter);
+    return text;
+}
 
 // A backuper with short lock waits, so that lock failures come quickly.
 class TestBackuper : public quelt::ims::ImsDeviceBackuper {
@@ -73,19 +82,20 @@ protected:
         return lines;
     }
 
-    std::string backupPath(const std::string &path) const { return root.path() + "/" + BACKUP_UDID + "/" + path; }
+    std::string backupPath(const std::string &path) const { return root.path() + "/" + udid + "/" + path; }
     bool exists(const std::string &path) const
     {
         struct stat info;
         return ::stat(path.c_str(), &info) == 0;
     }
 
-    testsupport::FakePhone phone{BACKUP_UDID};
+    const std::string udid = freshUdid();
+    testsupport::FakePhone phone{udid};
     testsupport::TempDir root;
     testsupport::TempDir logFolder;
-    const std::string logPath = logFolder.file(std::string(BACKUP_UDID) + ".log");
+    const std::string logPath = logFolder.file(udid + ".log");
     quelt::common::CommonLogger logger;
-    TestBackuper backuper{BACKUP_UDID, root.path()};
+    TestBackuper backuper{udid, root.path()};
     quelt::common::Incident incident;
     RunRecord run;
 };

@@ -1,9 +1,9 @@
 #include "BackupTestSupport.h"
 
 #include <algorithm>
+#include <cctype>
 #include <ctime>
 
-using devicetest::BACKUP_UDID;
 using devicetest::WAIT;
 using quelt::common::Incident;
 using testsupport::FakeBackupLink;
@@ -37,11 +37,11 @@ TEST_F(DeviceBackup, SmallBackupLandsExactlyWithInfoPlistLogAndCallbacks)
 {
     std::vector<LinkStatus> statuses;
     const std::time_t start = std::time(nullptr);
-    runBackup([&](FakeBackupLink &link) { testsupport::playSmallBackup(link, BACKUP_UDID, &statuses); });
+    runBackup([&](FakeBackupLink &link) { testsupport::playSmallBackup(link, udid, &statuses); });
     ASSERT_TRUE(incident.succeeded()) << incident.toString("; ");
 
-    for (const auto &file : testsupport::smallBackupFiles(BACKUP_UDID)) {
-        std::string path = file.path.substr(std::string(BACKUP_UDID).size() + 1);
+    for (const auto &file : testsupport::smallBackupFiles(udid)) {
+        std::string path = file.path.substr(udid.size() + 1);
         if (path == "Status.plist.tmp")
             path = "Status.plist";
         EXPECT_EQ(testsupport::readFile(backupPath(path)), file.content) << path;
@@ -57,9 +57,12 @@ TEST_F(DeviceBackup, SmallBackupLandsExactlyWithInfoPlistLogAndCallbacks)
     EXPECT_EQ(stringValue(info.get(), "Product Version"), "12.4");
     EXPECT_EQ(stringValue(info.get(), "Build Version"), "16G77");
     EXPECT_EQ(stringValue(info.get(), "GUID"), "---");
-    EXPECT_EQ(stringValue(info.get(), "Target Identifier"), BACKUP_UDID);
+    EXPECT_EQ(stringValue(info.get(), "Target Identifier"), udid);
     EXPECT_EQ(stringValue(info.get(), "Target Type"), "Device");
-    EXPECT_EQ(stringValue(info.get(), "Unique Identifier"), "00008030-000B22220000002E");
+    std::string upper = udid;
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) { return std::toupper(c); });
+    EXPECT_EQ(stringValue(info.get(), "Unique Identifier"), upper);
+    EXPECT_NE(upper, udid);
     EXPECT_EQ(stringValue(info.get(), "iTunes Version"), "10.0.1");
     EXPECT_EQ(plist_dict_get_item(info.get(), "IMEI"), nullptr);
     EXPECT_EQ(plist_dict_get_item(info.get(), "Phone Number"), nullptr);
@@ -94,7 +97,7 @@ TEST_F(DeviceBackup, SmallBackupLandsExactlyWithInfoPlistLogAndCallbacks)
         "-Received 'DLMessageGetFreeDiskSpace' instruction.",
         "--Free space: " + std::to_string(freeSpace),
         "-Received 'DLContentsOfDirectory' instruction.",
-        std::string("--Send [") + BACKUP_UDID + "] content.",
+        std::string("--Send [") + udid + "] content.",
         "-Received 'DLMessageCreateDirectory' instruction.",
         "-Received 'DLMessageUploadFiles' instruction.",
         "-Received 'DLMessageMoveFiles' or 'DLMessageMoveItems' instruction.",
@@ -106,7 +109,7 @@ TEST_F(DeviceBackup, SmallBackupLandsExactlyWithInfoPlistLogAndCallbacks)
     EXPECT_EQ(lines, expected);
 
     ASSERT_EQ(run.messages.size(), 5u);
-    EXPECT_EQ(run.messages[0], std::string("Init Device: ") + BACKUP_UDID);
+    EXPECT_EQ(run.messages[0], std::string("Init Device: ") + udid);
     EXPECT_EQ(run.messages[1].rfind("Started \"com.apple.mobilebackup2\": port ", 0), 0u) << run.messages[1];
     EXPECT_NE(run.messages[1].find(", SSL: DISABLE"), std::string::npos);
     EXPECT_EQ(run.messages[2], "Negotiated Protocol Version: 2.1");

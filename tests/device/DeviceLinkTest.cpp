@@ -2,13 +2,10 @@
 
 #include <utime.h>
 
-using devicetest::BACKUP_UDID;
 using testsupport::FakeBackupLink;
 using testsupport::LinkStatus;
 
 namespace {
-
-const std::string UDID = BACKUP_UDID;
 
 plist_t text(const std::string &value)
 {
@@ -31,7 +28,7 @@ LinkStatus ask(FakeBackupLink &link, const std::string &name, std::vector<plist_
 
 LinkStatus askFreeSpace(FakeBackupLink &link)
 {
-    return ask(link, "DLMessageGetFreeDiskSpace", {text(UDID)});
+    return ask(link, "DLMessageGetFreeDiskSpace", {plist_new_array()});
 }
 
 std::string stringValue(plist_t node)
@@ -57,8 +54,8 @@ TEST_F(DeviceLink, ListingGivesTypesSizesAndDatesCountedFrom2001)
         ::mkdir(backupPath("dir/sub").c_str(), 0755);
         utimbuf times{1500000000, 1500000000};
         ::utime(backupPath("dir/file").c_str(), &times);
-        listing = ask(link, "DLContentsOfDirectory", {text(UDID + "/dir")});
-        missing = ask(link, "DLContentsOfDirectory", {text(UDID + "/none")});
+        listing = ask(link, "DLContentsOfDirectory", {text(udid + "/dir")});
+        missing = ask(link, "DLContentsOfDirectory", {text(udid + "/none")});
         link.finish();
     });
     ASSERT_TRUE(incident.succeeded()) << incident.toString("; ");
@@ -87,17 +84,17 @@ TEST_F(DeviceLink, FolderMoveRemoveAndCopyAnswerTheirOutcome)
     LinkStatus copied;
     LinkStatus removed;
     runBackup([&](FakeBackupLink &link) {
-        created = ask(link, "DLMessageCreateDirectory", {text(UDID + "/a/b")});
+        created = ask(link, "DLMessageCreateDirectory", {text(udid + "/a/b")});
         testsupport::writeFile(backupPath("one"), "1");
         testsupport::writeFile(backupPath("three"), "3");
         plist_t moves = plist_new_dict();
-        plist_dict_set_item(moves, (UDID + "/one").c_str(), text(UDID + "/a/one"));
-        plist_dict_set_item(moves, (UDID + "/two").c_str(), text(UDID + "/a/two"));
-        plist_dict_set_item(moves, (UDID + "/three").c_str(), text(UDID + "/a/three"));
+        plist_dict_set_item(moves, (udid + "/one").c_str(), text(udid + "/a/one"));
+        plist_dict_set_item(moves, (udid + "/two").c_str(), text(udid + "/a/two"));
+        plist_dict_set_item(moves, (udid + "/three").c_str(), text(udid + "/a/three"));
         moved = ask(link, "DLMessageMoveFiles", {moves, plist_new_dict(), plist_new_real(0)});
-        copiedNothing = ask(link, "DLMessageCopyItem", {text(UDID + "/a/one")});
-        copied = ask(link, "DLMessageCopyItem", {text(UDID + "/a"), text(UDID + "/c")});
-        removed = ask(link, "DLMessageRemoveItems", {list({UDID + "/a", UDID + "/missing"}), plist_new_dict()});
+        copiedNothing = ask(link, "DLMessageCopyItem", {text(udid + "/a/one")});
+        copied = ask(link, "DLMessageCopyItem", {text(udid + "/a"), text(udid + "/c")});
+        removed = ask(link, "DLMessageRemoveItems", {list({udid + "/a", udid + "/missing"}), plist_new_dict()});
         link.finish();
     });
     ASSERT_TRUE(incident.succeeded()) << incident.toString("; ");
