@@ -2,6 +2,7 @@
 #define LOOMFIX_TESTS_DEVICE_BACKUPTESTSUPPORT_H
 
 #include "CommonLogger.h"
+#include "FileSystemFacility.h"
 #include "DeviceTestSupport.h"
 #include "FakeBackupLink.h"
 #include "ImsDeviceBackuper.h"
@@ -22,6 +23,27 @@ inline std::string freshUdid()
     char text[32];
     std::snprintf(text, sizeof text, "00008030-000b2222%08x", ++counter);
     return text;
+}
+
+inline plist_t text(const std::string &value)
+{
+    return plist_new_string(value.c_str());
+}
+
+inline plist_t list(const std::vector<std::string> &values)
+{
+    plist_t node = plist_new_array();
+    for (const std::string &value : values)
+        plist_array_append_item(node, text(value));
+    return node;
+}
+
+// Sends one instruction and reads its answer.
+inline testsupport::LinkStatus ask(testsupport::FakeBackupLink &link, const std::string &name,
+                                   std::vector<plist_t> items)
+{
+    link.instruction(name, std::move(items));
+    return link.readStatus();
 }
 
 // A backuper with short lock waits, so that lock failures come quickly.

@@ -2,29 +2,13 @@
 
 #include <utime.h>
 
+using devicetest::ask;
+using devicetest::list;
+using devicetest::text;
 using testsupport::FakeBackupLink;
 using testsupport::LinkStatus;
 
 namespace {
-
-plist_t text(const std::string &value)
-{
-    return plist_new_string(value.c_str());
-}
-
-plist_t list(std::initializer_list<std::string> values)
-{
-    plist_t node = plist_new_array();
-    for (const std::string &value : values)
-        plist_array_append_item(node, text(value));
-    return node;
-}
-
-LinkStatus ask(FakeBackupLink &link, const std::string &name, std::vector<plist_t> items)
-{
-    link.instruction(name, std::move(items));
-    return link.readStatus();
-}
 
 LinkStatus askFreeSpace(FakeBackupLink &link)
 {
