@@ -360,6 +360,7 @@ bool ImsDeviceBackuper::localPathOf(const std::string &devicePath, std::string &
 
 void ImsDeviceBackuper::backup(Incident &incident)
 {
+    incident.reset();
     unwrittenFiles = 0;
     deviceError.clear();
     if (device == nullptr) {
