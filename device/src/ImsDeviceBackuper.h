@@ -76,9 +76,9 @@ public:
     unsigned int unwrittenFileCount() const { return unwrittenFiles; }
 
     // A device file larger than this is left out of the Info.plist.
-    static const unsigned int MAX_DEVICE_FILE_SIZE = 64u << 20;
+    static constexpr unsigned int MAX_DEVICE_FILE_SIZE = 64u << 20;
     // Longer error texts of the device are cut to this length.
-    static const unsigned int MAX_ERROR_TEXT = 64u << 10;
+    static constexpr unsigned int MAX_ERROR_TEXT = 64u << 10;
 
 protected:
     struct Limits {
