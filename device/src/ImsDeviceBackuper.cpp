@@ -11,11 +11,9 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <cinttypes>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <memory>
 #include <thread>
 #include <vector>
 

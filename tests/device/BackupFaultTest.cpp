@@ -2,6 +2,8 @@
 
 #include "ImsErrata.h"
 
+#include <atomic>
+
 using devicetest::ask;
 using devicetest::eventually;
 using devicetest::text;
@@ -76,6 +78,29 @@ TEST_F(BackupFaults, CancelDuringAnUploadDropsTheNextHunkAndRemovesTheFileInProg
     EXPECT_TRUE(contains(lines, "-Backup be cancelled."));
     EXPECT_TRUE(phone.waitForEvent(SYNC_DID_FINISH, WAIT));
     EXPECT_FALSE(backuper.isCancelled());
+}
+
+// Waits up to one receive timeout of the device library (30 s).
+TEST_F(BackupFaults, CancelWhileTheDeviceStallsBetweenFilesKeepsTheFilesWritten)
+{
+    std::atomic<int> blocks{0};
+    backuper.registerProgressReceiveFilesCallback([&](unsigned int, unsigned int) { ++blocks; });
+    testsupport::LinkStatus status;
+    runBackup([&](FakeBackupLink &link) {
+        const std::string path = udid + "/first";
+        link.instruction("DLMessageUploadFiles", {plist_new_dict(), plist_new_real(40), plist_new_uint(2000)});
+        link.raw(FakeBackupLink::name(path) + FakeBackupLink::name(path) + FakeBackupLink::block(0x0C, "one"));
+        EXPECT_TRUE(eventually([&] { return blocks > 0; }));
+        link.raw(FakeBackupLink::block(0x00, ""));
+        // The file is complete once its bytes reach the disk; then the phone stalls.
+        EXPECT_TRUE(eventually([&] { return testsupport::readFile(backupPath("first")) == "one"; }));
+        backuper.cancel();
+        status = link.readStatus();
+    });
+    EXPECT_EQ(incident.getMessage(), "备份取消");
+    EXPECT_TRUE(status.received);
+    EXPECT_EQ(status.code, 0);
+    EXPECT_EQ(testsupport::readFile(backupPath("first")), "one");
 }
 
 TEST_F(BackupFaults, CancelRequestOfThePhoneEndsTheRunAfterTheCurrentInstruction)

@@ -62,7 +62,7 @@ public:
     // usbmux then refuses every connection to the phone's services.
     void refuseConnections(bool refuse);
     // A further service that lockdownd starts, run on its own thread for
-    // every connection.
+    // every connection (the backup service: installBackupScript).
     void addService(const std::string &name, ServiceHandler handler);
 
     // AFC: a file on the phone.
