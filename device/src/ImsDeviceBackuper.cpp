@@ -902,7 +902,8 @@ void ImsDeviceBackuper::answerFreeSpace(Incident &incident)
         answer = 0;
     }
     PlistHolder value(plist_new_uint(answer));
-    sendStatus(status, nullptr, value.node, "processBackupInstructionsFromDevice", "--ERROR: Send free space to device: ");
+    sendStatus(status, nullptr, value.node, "processBackupInstructionsFromDevice",
+               "--ERROR: Send free space to device: ");
 }
 
 void ImsDeviceBackuper::sendDirectoryContentToDeviceByMessage(plist_t message, Incident &incident)

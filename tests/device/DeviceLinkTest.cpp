@@ -94,8 +94,8 @@ TEST_F(DeviceLink, FolderMoveRemoveAndCopyAnswerTheirOutcome)
     EXPECT_TRUE(exists(backupPath("c/b")));
     const auto lines = logLines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "--Moving 3 files"), lines.end());
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "--Copying '" + backupPath("a") + "' to '" + backupPath("c") + "'."),
-              lines.end());
+    const std::string copying = "--Copying '" + backupPath("a") + "' to '" + backupPath("c") + "'.";
+    EXPECT_NE(std::find(lines.begin(), lines.end(), copying), lines.end());
 }
 
 TEST_F(DeviceLink, ProgressKeepsTheLastPositiveValue)

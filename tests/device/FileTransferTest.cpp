@@ -88,8 +88,8 @@ TEST_F(FileTransfer, DeviceErrorTextsCloseFilesAndLongOnesAreCutAndDrained)
                                     FakeBackupLink::be32(0));
         tooLong = uploadRaw(link, FakeBackupLink::be32(1024));
         const std::string c = udid + "/c";
-        huge = uploadRaw(link, FakeBackupLink::name(c) + FakeBackupLink::name(c) + FakeBackupLink::block(0x0B, longText) +
-                                   FakeBackupLink::be32(0));
+        huge = uploadRaw(link, FakeBackupLink::name(c) + FakeBackupLink::name(c) +
+                                   FakeBackupLink::block(0x0B, longText) + FakeBackupLink::be32(0));
         after = ask(link, "DLMessageCreateDirectory", {text(udid + "/d")});
         link.finish();
     });
@@ -179,7 +179,8 @@ TEST_F(FileTransfer, PathsThatCouldLeaveTheBackupFolderAreRefused)
         EXPECT_EQ(downloads[i][0].errorText, std::strerror(EACCES)) << path;
         EXPECT_EQ(answers[i][6].code, 0) << path;
     }
-    EXPECT_TRUE(hasLineStarting(logLines(), "--ERROR: refused path[" + udid + "/../sentinel] outside the backup folder\t"));
+    EXPECT_TRUE(
+        hasLineStarting(logLines(), "--ERROR: refused path[" + udid + "/../sentinel] outside the backup folder\t"));
 }
 
 TEST(BackupPath, AUdidThatCouldNameAnotherFolderIsRefusedBeforeAnythingIsTouched)

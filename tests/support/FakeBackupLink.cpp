@@ -242,7 +242,8 @@ std::vector<UploadFile> smallBackupFiles(const std::string &udid)
 {
     TempDir folder;
     const std::string sms = database(folder.file("sms.db"), R"(
-        CREATE TABLE handle (ROWID INTEGER PRIMARY KEY AUTOINCREMENT UNIQUE, id TEXT NOT NULL, country TEXT,	service TEXT NOT NULL, uncanonicalized_id TEXT);
+        CREATE TABLE handle (ROWID INTEGER PRIMARY KEY AUTOINCREMENT UNIQUE, id TEXT NOT NULL,
+            country TEXT,	service TEXT NOT NULL, uncanonicalized_id TEXT);
         CREATE TABLE message (ROWID INTEGER PRIMARY KEY AUTOINCREMENT, guid TEXT UNIQUE NOT NULL, text TEXT,
             handle_id INTEGER DEFAULT 0, service TEXT, date INTEGER, is_from_me INTEGER DEFAULT 0,
             is_read INTEGER DEFAULT 0);
@@ -263,7 +264,8 @@ std::vector<UploadFile> smallBackupFiles(const std::string &udid)
     const std::string manifest = database(folder.file("Manifest.db"), R"(
         CREATE TABLE Files (fileID TEXT PRIMARY KEY, domain TEXT, relativePath TEXT, flags INTEGER, file BLOB);
         CREATE TABLE Properties (key TEXT PRIMARY KEY, value BLOB);
-        INSERT INTO Files VALUES ('3d0d7e5fb2ce288813306e4d4636395e047a3d28', 'HomeDomain', 'Library/SMS/sms.db', 1, NULL);
+        INSERT INTO Files VALUES ('3d0d7e5fb2ce288813306e4d4636395e047a3d28', 'HomeDomain', 'Library/SMS/sms.db',
+            1, NULL);
     )");
     plist_t status = plist_new_dict();
     plist_dict_set_item(status, "BackupState", plist_new_string("new"));
@@ -298,7 +300,8 @@ void playSmallBackup(FakeBackupLink &link, const std::string &udid, std::vector<
     ask("DLMessageCreateDirectory", {plist_new_string((udid + "/3d").c_str())});
     answers.push_back(link.upload(files, 50.0, total));
     plist_t moves = plist_new_dict();
-    plist_dict_set_item(moves, (udid + "/Status.plist.tmp").c_str(), plist_new_string((udid + "/Status.plist").c_str()));
+    plist_dict_set_item(moves, (udid + "/Status.plist.tmp").c_str(),
+                        plist_new_string((udid + "/Status.plist").c_str()));
     ask("DLMessageMoveItems", {moves, plist_new_dict(), plist_new_real(90.0)});
     ask("DLMessageRemoveItems", {array({plist_new_string((udid + "/Manifest.mbdx").c_str())}), plist_new_dict(),
                                  plist_new_real(95.0)});
