@@ -130,3 +130,18 @@ TEST_F(DeviceBackup, SmallBackupLandsExactlyWithInfoPlistLogAndCallbacks)
     EXPECT_EQ(count("post com.apple.itunes-mobdev.syncDidFinish"), 1);
     EXPECT_FALSE(backuper.isCancelled());
 }
+
+TEST_F(DeviceBackup, DeviceValuesAndEncryptionShapeTheInfoPlist)
+{
+    phone.setValue("", "PhoneNumber", plist_new_string("+86 138 0013 8000"));
+    phone.setValue("", "InternationalMobileEquipmentIdentity", plist_new_string("356938035643809"));
+    phone.setValue("", "IntegratedCircuitCardIdentity", plist_new_string("8986001234567890123"));
+    phone.setValue("com.apple.mobile.backup", "WillEncrypt", plist_new_bool(1));
+    runBackup([&](FakeBackupLink &link) { link.finish(); });
+    ASSERT_TRUE(incident.succeeded()) << incident.toString("; ");
+    testsupport::PlistPtr info = readPlistFile(backupPath("Info.plist"));
+    EXPECT_EQ(stringValue(info.get(), "Phone Number"), "+86 138 0013 8000");
+    EXPECT_EQ(stringValue(info.get(), "IMEI"), "356938035643809");
+    EXPECT_EQ(stringValue(info.get(), "ICCID"), "8986001234567890123");
+    EXPECT_NE(std::find(run.messages.begin(), run.messages.end(), "Backup Encryption: Encrypted"), run.messages.end());
+}

@@ -183,7 +183,7 @@ TEST_F(FileTransfer, PathsThatCouldLeaveTheBackupFolderAreRefused)
         hasLineStarting(logLines(), "--ERROR: refused path[" + udid + "/../sentinel] outside the backup folder\t"));
 }
 
-TEST(BackupPath, AUdidThatCouldNameAnotherFolderIsRefusedBeforeAnythingIsTouched)
+TEST(BackupPath, RootAndUdidAreCheckedBeforeAnythingIsTouched)
 {
     testsupport::TempDir root;
     testsupport::writeFile(root.file("sentinel"), "keep");
@@ -194,6 +194,17 @@ TEST(BackupPath, AUdidThatCouldNameAnotherFolderIsRefusedBeforeAnythingIsTouched
         EXPECT_EQ(incident.getMessage(), "udid[" + bad + "] invalid");
         EXPECT_EQ(incident.getFunctionName(), "checkBackupPath");
         EXPECT_EQ(testsupport::readFile(root.file("sentinel")), "keep");
+    }
+    const std::string file = root.file("sentinel");
+    const std::vector<std::pair<std::string, std::string>> roots = {
+        {"", "backup root unspecified"},
+        {file, "backup root[" + file + "] not exist"},
+    };
+    for (const auto &c : roots) {
+        devicetest::TestBackuper backuper("0000-ABCdef", c.first);
+        quelt::common::Incident incident;
+        backuper.checkBackupPath(incident);
+        EXPECT_EQ(incident.getMessage(), c.second);
     }
     devicetest::TestBackuper good("0000-ABCdef", root.path());
     quelt::common::Incident incident;
