@@ -1,0 +1,54 @@
+#ifndef LOOMFIX_BACKUP_APP_H
+#define LOOMFIX_BACKUP_APP_H
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+
+#include <QString>
+
+namespace commom {
+namespace details {
+
+// Base of every per-app reader of a backup. The manifest reader fills the file
+// map, the scan thread sets the progress share and runs seek, and the backup's
+// accessors copy the results out after the reader reported that it finished.
+class app {
+public:
+    app() = default;
+    virtual ~app() = default;
+
+    // (fileID, relative path); a fileID already present keeps its first path.
+    virtual void add_file(const std::pair<std::string, std::string> &file);
+    virtual void swap_file_map(std::map<std::string, std::string> &files);
+    virtual void reserved();
+    // Scans the reader's files; key names one account for the WeChat reader
+    // and is ignored by every other reader.
+    virtual void seek(std::string key) = 0;
+    virtual int step_count();
+
+    // Local time text "%Y-%m-%d %H:%M:%S" of an Apple time (seconds since
+    // 2001-01-01 00:00:00 UTC); a time before 1970 is taken by its absolute
+    // value, a time beyond the year 9999 gives an empty text.
+    static QString apple_time_text(double appleSeconds);
+
+    double progress_start = 0;
+    double progress_width = 0;
+    std::map<std::string, std::string> file_map;
+
+protected:
+    // Reports of the reader pattern: step 0 or 1 of the reader's steps, on the
+    // step's operation, with an empty key.
+    void report_started(uint32_t operation, int step) const;
+    void report_finished(uint32_t operation, int step) const;
+    void report(uint32_t operation, uint32_t type, const std::string &msg) const;
+    // The stored file of the smallest fileID, absolute; empty when the map is
+    // empty or the file is not in the backup folder.
+    std::string first_file_path(const std::string &dir) const;
+};
+
+} // namespace details
+} // namespace commom
+
+#endif

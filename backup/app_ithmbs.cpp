@@ -1,0 +1,71 @@
+#include "app_ithmbs.h"
+
+#include <vector>
+
+#include <QDir>
+
+#include "backup_manage.h"
+
+namespace commom {
+namespace details {
+
+namespace {
+const char *const THUMBNAIL_PATH = "Media/PhotoData/Thumbnails/4031.ithmb";
+const char *const NO_THUMBNAILS = "4031.ithmb not exsit";
+const char *const SEPARATOR = "; ";
+} // namespace
+
+app_ithmbs::app_ithmbs(std::string dir) : dir(std::move(dir)) {}
+
+void app_ithmbs::seek(std::string)
+{
+    report_started(OP_ITHMB, 0);
+    const std::string path = thumbnail_path();
+    if (path.empty()) {
+        report(OP_ITHMB, TYPE_ERROR, NO_THUMBNAILS);
+        return;
+    }
+
+    quelt::ithmb::IthmbExtractor extractor;
+    quelt::common::Incident incident;
+    extractor.open(path, quelt::ithmb::IthmbExtractor::ITHMBCODE_4031, incident);
+    if (!incident.succeeded()) {
+        extractor.close();
+        report(OP_ITHMB, TYPE_ERROR, incident.toString(SEPARATOR));
+        report(OP_ITHMB, TYPE_ERROR, QDir::currentPath().toStdString());
+        return;
+    }
+
+    const uint32_t count = extractor.getBmpFileNum();
+    std::vector<char> buffer(extractor.getBmpFileSize());
+    for (uint32_t index = 0; index < count; ++index) {
+        incident.reset();
+        extract_image(extractor, index, buffer.data(), incident);
+        if (incident.succeeded())
+            images.emplace_back(buffer.data(), static_cast<int>(buffer.size()));
+        else
+            report(OP_ITHMB, TYPE_MESSAGE, incident.toString(SEPARATOR));
+    }
+    extractor.close();
+    report_finished(OP_ITHMB, 0);
+}
+
+void app_ithmbs::extract_image(quelt::ithmb::IthmbExtractor &extractor, uint32_t index, char *out,
+                               quelt::common::Incident &incident)
+{
+    extractor.extractBmpFileContent(index, out, incident);
+}
+
+// The last 4031 file of the map names the path, even when it is not stored.
+std::string app_ithmbs::thumbnail_path() const
+{
+    std::string path;
+    for (const auto &file : file_map) {
+        if (file.second == THUMBNAIL_PATH)
+            path = backup_manage::get_file_path(dir, file.first, false);
+    }
+    return path;
+}
+
+} // namespace details
+} // namespace commom

@@ -1,0 +1,63 @@
+#ifndef LOOMFIX_BACKUP_APP_MESSAGE_H
+#define LOOMFIX_BACKUP_APP_MESSAGE_H
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <QMetaType>
+#include <QString>
+
+#include "app.h"
+#include "app_contact.h"
+
+// One conversation as the result browser lists it.
+struct TextmsgDataItem {
+    int handleId = 0;
+    QString name;
+    QString lastDate;
+    QString countText;
+    int checkState = 0;
+    bool deleted = false;
+};
+Q_DECLARE_METATYPE(TextmsgDataItem)
+
+namespace commom {
+namespace details {
+
+// One message as the messages reader keeps it.
+struct sms_detail {
+    int handle_id = 0;
+    std::string address;
+    std::string country;
+    int rc_sms_id = 0;
+    int obtain_way = 0;
+    std::string content;
+    std::string service;
+    std::string date;
+    std::string spare_text;
+    int date_read = 0;
+    bool is_from_me = false;
+    bool is_read = false;
+    bool is_sent = false;
+};
+
+// Reader of the SMS and iMessage database, carved messages included.
+class app_message : public app {
+public:
+    explicit app_message(std::string dir);
+    ~app_message() override = default;
+    void seek(std::string key) override;
+    // Writes the conversation of one handle as an HTML page.
+    bool message_get_record_html(int handle, std::string path, bool carvedOnly);
+
+    std::string dir;
+    std::map<int, std::vector<sms_detail>> message_groups;
+    std::vector<TextmsgDataItem> message_items;
+    std::vector<address_detail> contact_list;
+};
+
+} // namespace details
+} // namespace commom
+
+#endif

@@ -1,0 +1,57 @@
+#ifndef LOOMFIX_BACKUP_APP_NOTE_H
+#define LOOMFIX_BACKUP_APP_NOTE_H
+
+#include <string>
+#include <vector>
+
+#include <QMetaType>
+#include <QString>
+
+#include "app.h"
+
+// One note.
+struct NotesDataItem {
+    QString title;
+    QString content;
+    QString createTime;
+    int checkState = 0;
+};
+Q_DECLARE_METATYPE(NotesDataItem)
+
+// One file attached to a note.
+struct NotesAttachDataItem {
+    QString relativePath;
+    QString localPath;
+    QString spare_text;
+    int checkState = 0;
+};
+Q_DECLARE_METATYPE(NotesAttachDataItem)
+
+namespace commom {
+namespace details {
+
+// Reader of the notes and their attachments (two steps).
+class app_note : public app {
+public:
+    explicit app_note(std::string dir);
+    ~app_note() override = default;
+    void seek(std::string key) override;
+    int step_count() override;
+
+    std::string dir;
+    std::vector<NotesDataItem> note_items;
+    std::vector<NotesAttachDataItem> attach_items;
+
+private:
+    void seek_notes_impl();
+    void seek_notes_attach_impl();
+    void add_attachment_of(const QString &identifier);
+    // The stored NoteStore.sqlite of the notes domain; empty when the map
+    // names none or the file is not in the backup folder.
+    std::string note_store_path() const;
+};
+
+} // namespace details
+} // namespace commom
+
+#endif

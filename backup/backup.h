@@ -1,0 +1,152 @@
+#ifndef LOOMFIX_BACKUP_BACKUP_H
+#define LOOMFIX_BACKUP_BACKUP_H
+
+#include <istream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QByteArray>
+
+#include "app.h"
+#include "app_calendar.h"
+#include "app_contact.h"
+#include "app_message.h"
+#include "app_note.h"
+#include "app_safari.h"
+#include "backup_detail.h"
+#include "chat_records.h"
+
+namespace commom {
+namespace details {
+
+class wchat_account;
+class mqq_account;
+
+// The kind of a reader; as an argument, APP_ALL stands for every reader.
+enum APP : int {
+    APP_ALL = 0,
+    APP_ITHMBS = 1,
+    APP_MESSAGE = 2,
+    APP_CONTACT = 3,
+    APP_MQQ = 4,
+    APP_WCHAT = 5,
+    APP_NOTE = 6,
+    APP_SAFARI = 7,
+    APP_CALENDAR = 11,
+};
+
+// One record of a Manifest.mbdb. Texts are the file's bytes, which need not be
+// UTF-8.
+struct mbdb_file_record {
+    std::string file_id;
+    std::string domain;
+    std::string path;
+    std::string link_target;
+    std::string data_hash;
+    std::string encryption_key;
+    std::string attributes;
+    int flag = 0;
+    int property_count = 0;
+    std::vector<std::pair<std::string, std::string>> properties;
+};
+
+// One backup folder: its manifest, its readers, the scan that runs them and
+// the accessors that copy their results out. Made only by std::make_shared; a
+// running scan keeps its own reference.
+class backup : public std::enable_shared_from_this<backup> {
+public:
+    explicit backup(std::string dir);
+    backup(const backup &) = delete;
+    backup &operator=(const backup &) = delete;
+
+    // Reader discovery, once per object (repeated while it finds no reader);
+    // serialised, so the user-interface and scan threads may both call it.
+    void init_app();
+    static std::string read_mbdb_string(std::istream &is);
+    static std::string read_mbdb_data(std::istream &is);
+    static APP get_app_type(std::shared_ptr<app> reader);
+
+    // Starts a detached scan of every reader (APP_ALL) or of the readers of one
+    // kind; false when there is no reader of that kind.
+    bool seek(APP kind, std::string account);
+    int get_app_count(APP kind);
+
+    // Accessors: each copies a result of the first reader of its kind into the
+    // caller's container, or forwards to that reader; without such a reader the
+    // output stays as it was.
+    void list_all_contact(std::vector<address_detail> &out);
+    std::vector<APP> list_apps();
+    void list_wchat_info(std::map<std::string, wchat_account_info> &out);
+    std::string get_wchat_db_path(std::string key);
+    void wchat_list_all_friends(std::string key, std::vector<WchatDataItem> &out);
+    void wchat_list_all_chatrooms(std::string key, std::vector<WchatDataItem> &out);
+    void wchat_list_all_ghs(std::string key, std::vector<WchatDataItem> &out);
+    void wchat_list_all_unknowns(std::string key, std::vector<WchatDataItem> &out);
+    void wchat_get_friend_record(std::string key, int contactId, std::vector<wc_msg_detail> &out, bool liveOnly);
+    bool wchat_get_friend_record_html(std::string key, int contactId, std::string path, bool liveOnly,
+                                      std::string mediaFolder, std::string mediaSubFolder, bool exportMode);
+    bool wchat_get_lost_record_html(std::string key, int contactId, std::string path, bool flag);
+    void wchat_get_headimg(std::string key, std::string folder);
+    void wchat_list_all_photos(std::map<std::string, std::string> &out);
+    void wchat_list_attachments(std::string key, std::map<std::string, std::string> &out);
+    void list_all_calendar(std::vector<CalendarDataItem> &out);
+    void list_all_reminder(std::vector<RemindersDataItem> &out);
+    void list_all_notes(std::vector<NotesDataItem> &out);
+    void list_all_notes_attach(std::vector<NotesAttachDataItem> &out);
+    void list_all_message_items(std::vector<TextmsgDataItem> &out);
+    bool message_get_record_html(int handle, std::string path, bool carvedOnly);
+    void list_all_safari(std::vector<SafariDataItem> &out);
+    void list_all_ithmbs(std::vector<QByteArray> &out);
+    void mqq_list_all_photos(std::map<std::string, std::string> &out);
+    void mqq_get_friend_record(std::string uin, long long friendId, std::vector<mqq_msg_detail> &out);
+    void mqq_get_group_record(std::string uin, long long groupId, std::vector<mqq_msg_detail> &out);
+    bool mqq_get_friend_record_html(std::string uin, long long friendId, std::string path, bool exportMode);
+    bool mqq_get_group_record_html(std::string uin, long long groupId, std::string path, bool exportMode);
+    void list_mqq_info(std::map<std::string, mqq_account_detail> &out);
+    void mqq_list_all_friends(std::string uin, std::map<long long, mqq_detail> &out);
+    void mqq_list_all_groups(std::string uin, std::map<long long, mqq_detail> &out);
+    void mqq_list_all_discuss(std::string uin, std::map<long long, mqq_detail> &out);
+    void mqq_get_headimg(std::string uin, std::string folder);
+    void list_all_otherphotos(std::map<std::string, std::string> &out);
+
+    std::shared_ptr<backup_detail> detail;
+    std::string dir;
+    std::vector<std::shared_ptr<app>> apps;
+    std::map<std::string, std::vector<mbdb_file_record>> file_records;
+    std::map<std::string, std::string> photo_candidates;
+    std::map<std::string, std::string> other_photos;
+
+private:
+    void init_app_locked();
+    void init_app_from_db();
+    void init_app_from_mbdb();
+    void seek_file_map();
+    void read_mbdb();
+    void add_app(std::shared_ptr<app> reader, const std::vector<std::pair<std::string, std::string>> &files);
+
+    void seek_impl(APP kind, std::string account);
+    void get_other_photo_impl(double start, double width);
+    void get_other_photo_from_db();
+    void get_other_photo_from_mbdb();
+    bool load_other_photos();
+
+    std::vector<std::shared_ptr<app>> readers();
+    template <typename Reader>
+    std::shared_ptr<Reader> find_app();
+    template <typename Reader, typename Result>
+    void copy_result(Result Reader::*member, Result &out);
+    std::shared_ptr<wchat_account> find_wchat_account(const std::string &key);
+    std::shared_ptr<mqq_account> find_mqq_account(const std::string &uin);
+
+    // Serialises discovery and every use of apps and the manifest records.
+    std::mutex discovery_lock;
+};
+
+} // namespace details
+} // namespace commom
+
+#endif

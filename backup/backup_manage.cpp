@@ -1,0 +1,334 @@
+#include "backup_manage.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+#include <filesystem>
+#include <set>
+
+#include <QDateTime>
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTextStream>
+
+#include "ImsDevice.h"
+#include "Incident.h"
+
+namespace commom {
+namespace details {
+
+namespace {
+
+// A manifest's fileID is a SHA-1 in hexadecimal; anything else (a "/", a "..")
+// must never become part of a path.
+bool is_file_id(const std::string &fileID)
+{
+    return fileID.size() == 40 &&
+           std::all_of(fileID.begin(), fileID.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+}
+
+bool is_regular_file(const std::string &path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Operations whose reports are never mirrored on OP_SCAN: 0 and 16 to 21.
+const uint32_t UNMIRRORED_OPERATIONS = 0x3F0001;
+
+// Backup dates are shown eight hours ahead of UTC.
+const time_t DISPLAY_OFFSET = 28800;
+
+QString qs(const std::string &text)
+{
+    return QString::fromStdString(text);
+}
+
+// One "%d" of the date pattern: blanks, an optional sign, digits. At most
+// nine digits, so that no later arithmetic on the value can overflow.
+bool scan_number(const char *&p, int &value)
+{
+    while (std::isspace(static_cast<unsigned char>(*p)))
+        ++p;
+    const bool negative = *p == '-' || *p == '+' ? *p++ == '-' : false;
+    int digits = 0;
+    long magnitude = 0;
+    for (; std::isdigit(static_cast<unsigned char>(*p)) && digits < 10; ++p, ++digits)
+        magnitude = magnitude * 10 + (*p - '0');
+    if (digits == 0 || digits > 9)
+        return false;
+    value = int(negative ? -magnitude : magnitude);
+    return true;
+}
+
+// Reads year-month-day hour:minute:second with the pattern "%d-%d-%d %d:%d:%d"
+// (a blank in the pattern stands for any number of blanks).
+bool scan_date(const std::string &text, int (&fields)[6])
+{
+    const char *p = text.c_str();
+    const char separators[] = {'-', '-', ' ', ':', ':'};
+    for (int i = 0; i < 6; ++i) {
+        if (!scan_number(p, fields[i]))
+            return false;
+        if (i == 5)
+            break;
+        if (separators[i] == ' ') {
+            while (std::isspace(static_cast<unsigned char>(*p)))
+                ++p;
+        } else if (*p++ != separators[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The plist date (UTC, "2017-03-01T08:30:00Z") as "%Y-%m-%d %H:%M:%S" eight
+// hours later; the raw text when it is not such a date.
+std::string display_date(const std::string &raw)
+{
+    const std::string text = qs(raw).replace(QRegularExpression("[A-Z]"), "  ").toStdString();
+    int f[6];
+    if (!scan_date(text, f))
+        return raw;
+    std::tm when{};
+    when.tm_year = f[0] - 1900;
+    when.tm_mon = f[1] - 1;
+    when.tm_mday = f[2];
+    when.tm_hour = f[3];
+    when.tm_min = f[4];
+    when.tm_sec = f[5];
+    when.tm_isdst = 0;
+    const time_t local = std::mktime(&when);
+    if (local == time_t(-1))
+        return raw;
+    const time_t shown = local + DISPLAY_OFFSET;
+    std::tm broken{};
+    char buffer[64];
+    if (!localtime_r(&shown, &broken) || std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &broken) == 0)
+        return raw;
+    return buffer;
+}
+
+// Walks the children of one element: a child whose text is one of the keys
+// gives the next child's text to that key's field.
+void read_keys(const QDomNode &parent, backup_detail &detail)
+{
+    const struct {
+        const char *key;
+        std::string backup_detail::*field;
+    } keys[] = {
+        {"Device Name", &backup_detail::device_name},
+        {"Last Backup Date", &backup_detail::last_backup_date},
+        {"Serial Number", &backup_detail::serial_number},
+    };
+    const QDomNodeList children = parent.childNodes();
+    for (int i = 0; i < children.count();) {
+        const QDomNode node = children.at(i);
+        auto match = std::find_if(std::begin(keys), std::end(keys), [&](const auto &k) {
+            return node.isElement() && node.toElement().text() == QLatin1String(k.key);
+        });
+        if (match == std::end(keys)) {
+            ++i;
+            continue;
+        }
+        detail.*(match->field) = children.at(i + 1).toElement().text().toStdString();
+        i += 2;
+    }
+}
+
+// A backup object for a folder key with its Info.plist detail; null when the
+// folder holds no readable Info.plist.
+std::shared_ptr<backup> open_backup(const std::string &key)
+{
+    auto detail = backup_manage::search_backup_details(key + "/Info.plist");
+    if (!detail)
+        return nullptr;
+    auto opened = std::make_shared<backup>(key);
+    opened->detail = std::move(detail);
+    return opened;
+}
+
+} // namespace
+
+void backup_manage::init(const std::vector<std::string> &roots, const std::string &temp)
+{
+    search_roots = roots;
+    temp_dir = temp;
+}
+
+void backup_manage::set_bin_path(const std::string &path)
+{
+    bin_path = path;
+}
+
+std::string backup_manage::get_bin_path() const
+{
+    return bin_path;
+}
+
+std::string backup_manage::get_file_path(const std::string &dir, const std::string &fileID, bool relative)
+{
+    if (!is_file_id(fileID))
+        return "";
+    for (const std::string &stored : {fileID, fileID.substr(0, 2) + "/" + fileID}) {
+        const std::string path = dir + "/" + stored;
+        if (is_regular_file(path))
+            return relative ? stored : std::filesystem::absolute(path).string();
+    }
+    return "";
+}
+
+backup_manage::backup_map backup_manage::search_all_backups(const std::string &root)
+{
+    backup_map found;
+    const QDir folder(qs(root));
+    if (!folder.exists())
+        return found;
+    const std::string own = folder.absolutePath().toStdString();
+    if (auto opened = open_backup(own))
+        found.emplace(own, std::move(opened));
+    for (const QFileInfo &sub : folder.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::DirsFirst)) {
+        const std::string key = sub.filePath().toStdString();
+        if (auto opened = open_backup(key))
+            found.emplace(key, std::move(opened));
+    }
+    return found;
+}
+
+std::shared_ptr<backup_detail> backup_manage::search_backup_details(const std::string &path)
+{
+    QFile file(qs(path));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return nullptr;
+    QTextStream stream(&file);
+    stream.setCodec("UTF-8");
+    QDomDocument document;
+    if (!document.setContent(stream.readAll()))
+        return nullptr;
+    auto detail = std::make_shared<backup_detail>();
+    const QDomNodeList levels = document.documentElement().childNodes();
+    for (int i = 0; i < levels.count(); ++i) {
+        if (levels.at(i).isElement())
+            read_keys(levels.at(i), *detail);
+    }
+    if (!detail->last_backup_date.empty())
+        detail->last_backup_date = display_date(detail->last_backup_date);
+    else
+        detail->last_backup_date =
+            QFileInfo(file).lastModified().toString("yyyy-MM-dd HH:mm:ss").toStdString();
+    return detail;
+}
+
+backup_manage::detail_map backup_manage::list_all_backup_details()
+{
+    std::vector<backup_map> found;
+    for (const std::string &root : search_roots)
+        found.push_back(search_all_backups(root));
+    detail_map details;
+    std::lock_guard<std::mutex> guard(lock);
+    for (backup_map &one : found)
+        backups.insert(one.begin(), one.end());
+    for (const auto &entry : backups)
+        details.emplace(entry.first, entry.second->detail);
+    return details;
+}
+
+std::shared_ptr<backup> backup_manage::create(const std::string &folder)
+{
+    const QDir dir(qs(folder));
+    if (!dir.exists())
+        return nullptr;
+    const std::string key = dir.absolutePath().toStdString();
+    auto opened = open_backup(key);
+    if (opened) {
+        std::lock_guard<std::mutex> guard(lock);
+        backups[key] = opened;
+    }
+    return opened;
+}
+
+std::shared_ptr<backup> backup_manage::get(const std::string &key)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    const auto found = backups.find(key);
+    return found == backups.end() ? nullptr : found->second;
+}
+
+void backup_manage::reset(const std::string &key)
+{
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (backups.erase(key) == 0)
+            return;
+        abort_flag = true;
+    }
+    create(key);
+}
+
+bool backup_manage::seek(const std::string &key, APP kind, std::string account)
+{
+    const auto found = get(key);
+    if (!found)
+        return false;
+    abort_flag = false;
+    return found->seek(kind, std::move(account));
+}
+
+void backup_manage::refresh()
+{
+    std::vector<std::string> keys;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        for (const auto &entry : backups)
+            keys.push_back(entry.first);
+    }
+    backup_map reopened;
+    for (const std::string &key : keys) {
+        if (auto opened = open_backup(key))
+            reopened.emplace(key, std::move(opened));
+    }
+    std::lock_guard<std::mutex> guard(lock);
+    backups = std::move(reopened);
+}
+
+void backup_manage::init_imsdevice(device_event_function callback, void *key)
+{
+    quelt::ims::ImsDevice::staticInitializer();
+    quelt::ims::ImsDevice::registerDeviceEventCallback(std::move(callback), key);
+}
+
+void backup_manage::ims_list_devices(std::vector<phone_info> &devices)
+{
+    quelt::common::Incident incident;
+    const std::set<std::string> udids = quelt::ims::ImsDevice::listDevices(incident);
+    if (!incident.succeeded())
+        return;
+    for (const std::string &udid : udids) {
+        incident.reset();
+        const auto info = quelt::ims::ImsDevice::listDeviceInfo(udid, incident);
+        if (!incident.succeeded()) {
+            devices.push_back({udid, false, "", incident.toString("; ")});
+            continue;
+        }
+        const auto name = info.find("DeviceName");
+        devices.push_back({udid, true, name == info.end() ? "" : name->second, ""});
+    }
+}
+
+void backup_manage::despatch(uint32_t operation, uint32_t type, std::string msg, std::string key, double progress)
+{
+    if (exiting || !notify_callback)
+        return;
+    const bool unmirrored = operation <= 21 && ((UNMIRRORED_OPERATIONS >> operation) & 1);
+    if (!unmirrored && type <= TYPE_FINISHED)
+        notify_callback(OP_SCAN, TYPE_PROGRESS, progress, msg, key);
+    notify_callback(int(operation), int(type), progress, msg, key);
+}
+
+} // namespace details
+} // namespace commom

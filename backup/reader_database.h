@@ -1,0 +1,42 @@
+#ifndef LOOMFIX_BACKUP_READER_DATABASE_H
+#define LOOMFIX_BACKUP_READER_DATABASE_H
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QString>
+
+#include "ColValue.h"
+#include "ResultSet.h"
+
+namespace commom {
+namespace details {
+
+// What a reader reports when its database cannot be read.
+struct database_failure_texts {
+    std::string missing;    // the file is not in the backup folder
+    std::string open_fail;  // SQLite cannot open it
+    std::string query_fail; // no query succeeded; empty: the last query's failure
+};
+
+// Reads one database of a backup, opened read-only and immutable so that
+// nothing is written beside it: the rows of the first of the queries that
+// succeeds. An empty path means the file is not in the backup. Gives the text
+// to report when the rows cannot be read.
+std::optional<std::string> read_backup_database(const std::string &path, const std::vector<std::string> &queries,
+                                                const database_failure_texts &texts,
+                                                quelt::sqlite::baseapi::ResultSet &rows);
+
+// A text cell as UTF-8; any other cell gives an empty text.
+QString text_of(const quelt::sqlite::baseapi::ColValue &cell);
+
+// Time text of an Apple time cell. Apple stores whole seconds as INTEGER in
+// columns of numeric affinity, so both number types count; a NULL, text or
+// blob cell has no date and gives an empty text.
+QString time_text_of(const quelt::sqlite::baseapi::ColValue &cell);
+
+} // namespace details
+} // namespace commom
+
+#endif

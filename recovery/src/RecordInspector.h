@@ -1,0 +1,134 @@
+#ifndef QUELT_SQLITE_RECORDINSPECTOR_H
+#define QUELT_SQLITE_RECORDINSPECTOR_H
+
+#include "Database.h"
+#include "FieldTypeInspector.h"
+#include "FieldValue.h"
+#include "Incident.h"
+#include "Record.h"
+#include "RecordSkippedHead.h"
+#include "Table.h"
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace quelt {
+namespace sqlite {
+
+// The schema-driven core of the carver. For one table it tells whether the
+// bytes at a page offset read as the serial types of columns 2 to N of a
+// record, and rebuilds the record found there: the cell head backwards, the
+// first column, the values in place or along an overflow chain. Every
+// operation is const and keeps its state in its arguments, so all seek
+// threads share one inspector.
+class RecordInspector {
+public:
+    RecordInspector(Database *database, const schema::Table *table, bool seekOverflow);
+
+    // A new inspector with one column test per column; owned by the caller.
+    static RecordInspector *deduce(Database *database, const schema::Table *table, bool seekOverflow);
+
+    bool inspect(char *page, unsigned offset, std::vector<long long> &serialTypes,
+                 unsigned &serialTypeBytes, common::Incident &incident) const;
+
+    // inspect without the Incident, for the per-offset loop of the seekers.
+    enum Probe { PROBE_ACCEPTED, PROBE_REJECTED, PROBE_PAST_END, PROBE_TOO_FEW_FIELDS, PROBE_CUT };
+    Probe probe(const char *page, unsigned offset, std::vector<long long> &serialTypes,
+                unsigned &serialTypeBytes) const
+    {
+        if (offset >= usableSize_)
+            return PROBE_PAST_END;
+        if (fieldTypeInspectors_.size() < 2)
+            return PROBE_TOO_FEW_FIELDS;
+        const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page) + offset;
+        // Most offsets fail the second column's test on their first byte.
+        if (bytes[0] < 0x80 && !oneByteAccepted_[ONE_BYTE_TYPES + bytes[0]])
+            return PROBE_REJECTED;
+        return probeColumns(bytes, usableSize_ - offset, serialTypes, serialTypeBytes);
+    }
+
+    // Result bits: 1 done, 2 type settled, 4 size settled, 8 value settled.
+    unsigned speculateFirstFieldTypeAndValue(unsigned pageNumber, char *page,
+                                             const RecordSkippedHead *head, unsigned dataOffset,
+                                             unsigned &firstFieldTypeBytes, long long &firstFieldType,
+                                             unsigned &firstValueBytes,
+                                             std::shared_ptr<FieldValue> &firstValue,
+                                             common::Incident &incident) const;
+
+    void inspectFieldValues(unsigned pageNumber, char *page, const std::vector<long long> &serialTypes,
+                            unsigned offset, const unsigned &serialTypeBytes,
+                            std::shared_ptr<Record> &record, unsigned &valueBytes,
+                            common::Incident &incident) const;
+
+    void pushBack(const FieldTypeInspector &inspector);
+    void setIntegerPrimaryKeyFieldIndex(int index) { integerPrimaryKeyFieldIndex_ = index; }
+    bool setIntegerFieldValueDomain(const std::string &fieldName, unsigned domain,
+                                    common::Incident &incident);
+    bool setFieldTypeMin(const std::string &fieldName, long long min, common::Incident &incident);
+    bool setFieldTypeMax(const std::string &fieldName, long long max, common::Incident &incident);
+
+    unsigned getUsableSize() const { return usableSize_; }
+    unsigned getMinLocal() const { return minLocal_; }
+    unsigned getMaxLocal() const { return maxLocal_; }
+    int getIntegerPrimaryKeyFieldIndex() const { return integerPrimaryKeyFieldIndex_; }
+    const std::vector<FieldTypeInspector> &getFieldTypeInspectors() const { return fieldTypeInspectors_; }
+
+    // The page offsets, in the order they are tried, where a carved cell's
+    // first overflow page number may lie when its estimated place is
+    // pointerOffset: the estimate can be a few bytes off.
+    std::vector<long long> overflowPointerCandidates(long long pointerOffset) const;
+
+private:
+    static const unsigned ONE_BYTE_TYPES = 128;
+
+    Probe probeColumns(const unsigned char *bytes, unsigned available, std::vector<long long> &serialTypes,
+                       unsigned &serialTypeBytes) const;
+    void tabulateOneByteTypes();
+    void calculateLocalIntervalOfTBTRecord(common::Incident &incident);
+    FieldTypeInspector *inspectorOf(const std::string &fieldName, const char *function,
+                                    common::Incident &incident);
+    bool valueBytesOfFieldTypes(const std::vector<long long> &serialTypes, long long &sum,
+                                common::Incident &incident) const;
+    void parseValues(unsigned pageNumber, char *bytes, unsigned length,
+                     const std::vector<long long> &serialTypes, Record &record, unsigned &loopBytes,
+                     common::Incident &incident) const;
+    // Reads the overflowing record's values: along the longest chain when one
+    // is found, else from the page. false when the record cannot be read.
+    bool serveyOverflowedRecord(unsigned pageNumber, char *page,
+                                const std::vector<long long> &serialTypes, long long dataOffset,
+                                long long headerSize, long long payload, long long firstValueBytes,
+                                Record &record, unsigned &loopBytes, common::Incident &incident) const;
+    std::vector<unsigned> longestChain(char *page, const std::vector<long long> &candidates,
+                                       long long overflowBytes, long long &winner) const;
+
+    Database *database_;
+    const schema::Table *table_;
+    bool seekOverflow_;
+    std::vector<FieldTypeInspector> fieldTypeInspectors_;
+    int integerPrimaryKeyFieldIndex_ = -1;
+    unsigned pages_ = 0;
+    unsigned pageSize_ = 0;
+    unsigned usableSize_ = 0;
+    unsigned minEmbeddedFraction_ = 32;
+    unsigned minLocal_ = 0;
+    unsigned maxLocal_ = 0;
+    // Column names, read once: the value loop runs for every accepted offset.
+    std::vector<std::string> fieldNames_;
+    // Per column, whether each serial type below 128 (a one-byte varint) is
+    // accepted: the column tests of the per-offset loop as table lookups.
+    std::vector<uint8_t> oneByteAccepted_;
+};
+
+// The deleter of the inspector that SqliteDatabaseSeeker holds.
+struct RecordInspectorDeleter {
+    void operator()(RecordInspector *inspector) const { delete inspector; }
+};
+
+std::ostream &operator<<(std::ostream &out, const RecordInspector &inspector);
+
+} // namespace sqlite
+} // namespace quelt
+
+#endif

@@ -1,0 +1,58 @@
+#ifndef QUELT_SQLITE_RECORDSKIPPEDHEAD_H
+#define QUELT_SQLITE_RECORDSKIPPEDHEAD_H
+
+#include <cstdint>
+#include <memory>
+#include <ostream>
+
+namespace quelt {
+namespace sqlite {
+
+// The cell fields in front of a record header's second serial type (payload
+// size, rowid, header size, first serial type), read backwards from the
+// page; a deleted cell loses some of them to its freeblock header.
+class RecordSkippedHead {
+public:
+    static constexpr unsigned RECORD_SIZE = 1;
+    static constexpr unsigned ROW_ID = 2;
+    static constexpr unsigned HEADER_SIZE = 4;
+    static constexpr unsigned FIRST_FIELD_TYPE = 8;
+
+    long long getRecordSize() const { return parts_[0].value; }
+    long long getRowId() const { return parts_[1].value; }
+    long long getHeaderSize() const { return parts_[2].value; }
+    long long getFirstFieldType() const { return parts_[3].value; }
+    unsigned getRecordSizeOffset() const { return parts_[0].offset; }
+    unsigned getRowIdOffset() const { return parts_[1].offset; }
+    unsigned getHeaderSizeOffset() const { return parts_[2].offset; }
+    unsigned getFirstFieldTypeOffset() const { return parts_[3].offset; }
+    unsigned getMinimalOffset() const { return minimalOffset_; }
+    uint8_t getRecordSizeBytes() const { return parts_[0].bytes; }
+    uint8_t getRowIdBytes() const { return parts_[1].bytes; }
+    uint8_t getHeaderSizeBytes() const { return parts_[2].bytes; }
+    uint8_t getFirstFieldTypeBytes() const { return parts_[3].bytes; }
+
+    bool isValid(unsigned mask) const { return (flags_ & mask) == mask; }
+
+    // offset: page offset of the record header's second serial type.
+    static std::shared_ptr<RecordSkippedHead> parse(char *page, unsigned offset);
+
+private:
+    struct Part {
+        long long value = 0;
+        unsigned offset = 0;
+        uint8_t bytes = 0;
+    };
+
+    // Parts in cell order: record size, rowid, header size, first field type.
+    Part parts_[4];
+    unsigned minimalOffset_ = 0;
+    unsigned flags_ = 0;
+};
+
+std::ostream &operator<<(std::ostream &out, const RecordSkippedHead &head);
+
+} // namespace sqlite
+} // namespace quelt
+
+#endif

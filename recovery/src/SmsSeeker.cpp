@@ -1,0 +1,380 @@
+#include "SmsSeeker.h"
+
+#include "FileSystemFacility.h"
+#include "NativeSmsHandleRecordFilter.h"
+#include "NativeSmsHandleSeekEventHandler.h"
+#include "NativeSmsMessageRecordFilter.h"
+#include "SmsSourceDbDao.h"
+#include "SmsTargetDbDao.h"
+#include "SqliteAssistant.h"
+#include "SqliteDatabaseSeeker.h"
+#include "Table.h"
+#include "Timer.h"
+
+#include <algorithm>
+#include <limits>
+#include <tuple>
+
+namespace quelt {
+namespace sqlite {
+namespace isms {
+
+using baseapi::ResultSet;
+using baseapi::SqliteAssistant;
+using common::Incident;
+
+namespace {
+
+const char *const SOURCE = "src/SmsSeeker";
+
+// The handle table as phones declare it; carving reads its records by it.
+const char *const HANDLE_DDL =
+    "CREATE TABLE handle (ROWID INTEGER PRIMARY KEY AUTOINCREMENT UNIQUE, id TEXT NOT NULL, "
+    "country TEXT,\tservice TEXT NOT NULL, uncanonicalized_id TEXT)";
+
+// Live messages read and saved at a time.
+const unsigned MESSAGE_BATCH = 10000;
+
+// Runs seek handlers of one kind over the raw pages, one per thread.
+template <class Handler>
+unsigned carve(Database &database, const schema::Table &table, RecordFilter &filter,
+               bool seekOverflow, unsigned threads, SeekProgressIndicator *indicator,
+               std::vector<std::unique_ptr<Handler>> &handlers, Incident &incident)
+{
+    std::vector<SeekEventHandler *> slots;
+    for (auto &handler : handlers)
+        slots.push_back(handler.get());
+    SqliteDatabaseSeeker seeker(database, table, &filter, seekOverflow);
+    return seeker.seek(threads, indicator, slots.data(), incident);
+}
+
+} // namespace
+
+SmsSeeker::SmsSeeker(const std::string &sourcePath, const std::string &targetPath,
+                     common::Logger *logger)
+    : sourcePath_(sourcePath), targetPath_(targetPath), logger_(logger)
+{
+}
+
+SmsSeeker::~SmsSeeker()
+{
+    reset();
+}
+
+void SmsSeeker::reset()
+{
+    database_.reset();
+    data_.reset();
+    SqliteAssistant::closeDatabase(sourceDb_);
+    sourceDb_ = nullptr;
+    SmsTargetDbDao::releaseStatements(targetDb_);
+    SqliteAssistant::closeDatabase(targetDb_);
+    targetDb_ = nullptr;
+}
+
+void SmsSeeker::seek(unsigned threads, Incident &incident)
+{
+    threads = std::max(1u, threads);
+    common::Timer timer;
+    auto begin = [&timer](auto &callbacks, auto... values) {
+        if (callbacks.begin)
+            callbacks.begin(values...);
+        timer.start();
+    };
+    auto end = [&timer](auto &callbacks, auto... values) {
+        if (callbacks.end)
+            callbacks.end(timer.elapsed(), values...);
+    };
+    // Runs one step; false when it failed (its end callback is then skipped).
+    auto step = [&](auto &callbacks, auto run, auto results) {
+        begin(callbacks);
+        run();
+        if (!incident.succeeded())
+            return false;
+        std::apply([&](auto... values) { end(callbacks, values...); }, results());
+        return true;
+    };
+    auto none = [] { return std::tuple<>(); };
+
+    if (!step(openSourceDbCallbacks_, [&] { openSourceDb(incident); }, none) ||
+        !step(createTargetDbCallbacks_, [&] { createTargetDb(incident); }, none) ||
+        !step(openDatabaseCallbacks_, [&] { openDatabase(incident); },
+              [&] { return std::make_tuple(database_->getPageSize(), database_->getPages()); }) ||
+        !step(readDatabaseDataCallbacks_, [&] { readDatabaseData(incident); }, [&] {
+            return std::make_tuple(static_cast<uint64_t>(database_->getPages()) *
+                                   database_->getPageSize());
+        }))
+        return;
+
+    std::vector<std::shared_ptr<SmsHandle>> liveHandles;
+    if (!step(selectSmsHandlesCallbacks_, [&] { liveHandles = selectSmsHandles(incident); },
+              [&] { return std::make_tuple(static_cast<uint32_t>(liveHandles.size())); }))
+        return;
+    buildUndeletedHandlesIndex(liveHandles);
+
+    std::vector<std::shared_ptr<SmsHandle>> carvedHandles;
+    begin(seekSmsHandlesCallbacks_, static_cast<uint32_t>(threads));
+    carvedHandles = seekSmsHandles(threads, incident);
+    if (!incident.succeeded())
+        return;
+    end(seekSmsHandlesCallbacks_, static_cast<uint32_t>(carvedHandles.size()));
+    std::vector<std::shared_ptr<SmsHandle>> handles;
+    mergeSmsHandles(liveHandles, carvedHandles, handles);
+
+    if (!step(saveSmsHandlesCallbacks_, [&] { saveSmsHandlesToTargerDb(handles, incident); }, none) ||
+        !selectAndSaveSmsMessages(incident))
+        return;
+
+    // A failed carving leaves the live messages: it is kept, not returned.
+    Incident carving;
+    begin(seekSmsMessagesCallbacks_, static_cast<uint32_t>(threads));
+    unsigned carved = seekSmsMessages(threads, carving);
+    end(seekSmsMessagesCallbacks_, static_cast<uint32_t>(carved));
+    if (!carving.succeeded())
+        recordCarvingLoss(false, carving);
+
+    begin(postProcessCallbacks_);
+    postProcess(incident);
+    end(postProcessCallbacks_);
+}
+
+bool SmsSeeker::selectAndSaveSmsMessages(Incident &incident)
+{
+    if (selectSmsMessagesCallbacks_.begin)
+        selectSmsMessagesCallbacks_.begin();
+    if (saveSmsMessagesCallbacks_.begin)
+        saveSmsMessagesCallbacks_.begin();
+    liveMessageKeys_.clear();
+    uint64_t selectMs = 0;
+    uint64_t saveMs = 0;
+    uint32_t count = 0;
+    long long lastRowId = std::numeric_limits<long long>::min();
+    for (;;) {
+        common::Timer timer;
+        auto batch = selectSmsMessages(lastRowId, MESSAGE_BATCH, incident);
+        selectMs += timer.elapsed();
+        if (!incident.succeeded())
+            return false;
+        if (batch.empty())
+            break;
+        lastRowId = batch.back()->getRowId();
+        count += static_cast<uint32_t>(batch.size());
+        addToUndeletedMessagesIndex(batch);
+        timer.start();
+        saveSmsMessagesToTargerDb(batch, incident);
+        saveMs += timer.elapsed();
+        if (!incident.succeeded())
+            return false;
+    }
+    if (selectSmsMessagesCallbacks_.end)
+        selectSmsMessagesCallbacks_.end(selectMs, count);
+    if (saveSmsMessagesCallbacks_.end)
+        saveSmsMessagesCallbacks_.end(saveMs);
+    return true;
+}
+
+void SmsSeeker::openSourceDb(Incident &incident)
+{
+    reset();
+    {
+        std::lock_guard<std::mutex> guard(lossLock_);
+        carvingIncident_.reset();
+        lostPages_ = 0;
+    }
+    sourceDb_ = SqliteAssistant::openDatabaseReadOnly(sourcePath_, incident);
+}
+
+void SmsSeeker::createTargetDb(Incident &incident)
+{
+    int16_t kind = 0;
+    if (!targetPath_.empty() &&
+        common::FileSystemFacility::exists(targetPath_, common::FileSystemFacility::FSFLAG_ANY, kind)) {
+        incident.set(Incident::FAIL_GENERAL, targetPath_ + " already exist!", SOURCE,
+                     "createTargetDb", 134);
+        return;
+    }
+    targetDb_ = SqliteAssistant::openDatabase(targetPath_, incident);
+    if (incident.succeeded())
+        SmsTargetDbDao::initialize(targetDb_, incident);
+}
+
+void SmsSeeker::openDatabase(Incident &incident)
+{
+    database_ = std::make_unique<Database>();
+    database_->open(sourcePath_, incident);
+}
+
+void SmsSeeker::readDatabaseData(Incident &incident)
+{
+    data_ = database_->getData(incident);
+}
+
+std::vector<std::shared_ptr<SmsHandle>> SmsSeeker::selectSmsHandles(Incident &incident)
+{
+    return SmsSourceDbDao::selectSmsHandles(sourceDb_, incident);
+}
+
+std::vector<std::shared_ptr<SmsHandle>> SmsSeeker::seekSmsHandles(unsigned threads,
+                                                                  Incident &incident)
+{
+    std::unique_ptr<schema::Table> table(schema::Table::parse(HANDLE_DDL, incident));
+    if (!table)
+        return {};
+    if (!table->check()) {
+        incident.set(Incident::FAIL_GENERAL, "Parse Apple Sms-handle DDL fail!", SOURCE,
+                     "seekSmsHandles", 262);
+        return {};
+    }
+    std::vector<std::unique_ptr<NativeSmsHandleSeekEventHandler>> handlers;
+    for (unsigned i = 0; i < threads; ++i)
+        handlers.push_back(std::make_unique<NativeSmsHandleSeekEventHandler>(liveHandleIds_));
+    NativeSmsHandleRecordFilter filter;
+    carve(*database_, *table, filter, false, threads, handleProgress_, handlers, incident);
+
+    std::vector<std::shared_ptr<SmsHandle>> carved;
+    for (auto &handler : handlers)
+        carved.insert(carved.end(), handler->getHandles().begin(), handler->getHandles().end());
+    return carved;
+}
+
+void SmsSeeker::saveSmsHandlesToTargerDb(std::vector<std::shared_ptr<SmsHandle>> &handles,
+                                         Incident &incident)
+{
+    SmsTargetDbDao::insertSmsHandles(targetDb_, handles, incident);
+}
+
+std::vector<std::shared_ptr<SmsMessage>> SmsSeeker::selectSmsMessages(long long afterRowId,
+                                                                      unsigned maxRows,
+                                                                      Incident &incident)
+{
+    return SmsSourceDbDao::selectSmsMessages(sourceDb_, afterRowId, maxRows, incident);
+}
+
+void SmsSeeker::saveSmsMessagesToTargerDb(std::vector<std::shared_ptr<SmsMessage>> &messages,
+                                          Incident &incident)
+{
+    SmsTargetDbDao::insertSmsMessages(targetDb_, messages, incident);
+}
+
+unsigned SmsSeeker::seekSmsMessages(unsigned threads, Incident &incident)
+{
+    ResultSet result;
+    SqliteAssistant::query(sourceDb_, 1,
+                           "SELECT sql FROM sqlite_master WHERE (type='table') AND "
+                           "(tbl_name='message');",
+                           result, incident);
+    if (!incident.succeeded())
+        return 0;
+    if (result.getRowsNum() == 0) {
+        incident.set(Incident::FAIL_GENERAL, "table[message] not exist!", SOURCE, "seekSmsMessages",
+                     346);
+        return 0;
+    }
+    std::string ddl = result.getValue(0, 0u)->getTextValue();
+    incident.reset();
+    std::unique_ptr<schema::Table> table(schema::Table::parse(ddl, incident));
+    if (!table)
+        return 0;
+    if (!table->check()) {
+        incident.set(Incident::FAIL_GENERAL, "Parse Apple SMS-message DDL fail!", SOURCE,
+                     "seekSmsMessages", 359);
+        return 0;
+    }
+    table->setNotNullToFields({"text", "handle_id"}, incident);
+    if (!incident.succeeded())
+        return 0;
+
+    auto lostPage = [this](unsigned, const Incident &failure) { recordCarvingLoss(true, failure); };
+    std::vector<std::unique_ptr<NativeSmsMessageSeekEventHandler>> handlers;
+    for (unsigned i = 0; i < threads; ++i)
+        handlers.push_back(std::make_unique<NativeSmsMessageSeekEventHandler>(
+            targetDb_, liveMessageKeys_, lostPage));
+    NativeSmsMessageRecordFilter filter;
+    return carve(*database_, *table, filter, true, threads, messageProgress_, handlers, incident);
+}
+
+void SmsSeeker::postProcess(Incident &incident)
+{
+    SmsTargetDbDao::postProcess(targetDb_, incident);
+    liveMessageKeys_.clear();
+}
+
+void SmsSeeker::buildUndeletedHandlesIndex(const std::vector<std::shared_ptr<SmsHandle>> &handles)
+{
+    liveHandleIds_.clear();
+    for (const auto &handle : handles)
+        liveHandleIds_.insert(handle->getHandleId());
+}
+
+void SmsSeeker::mergeSmsHandles(const std::vector<std::shared_ptr<SmsHandle>> &live,
+                                const std::vector<std::shared_ptr<SmsHandle>> &carved,
+                                std::vector<std::shared_ptr<SmsHandle>> &merged)
+{
+    buildUndeletedHandlesIndex(live);
+    merged = live;
+    for (const auto &handle : carved)
+        if (liveHandleIds_.insert(handle->getHandleId()).second)
+            merged.push_back(handle);
+}
+
+void SmsSeeker::addToUndeletedMessagesIndex(const std::vector<std::shared_ptr<SmsMessage>> &messages)
+{
+    for (const auto &message : messages)
+        liveMessageKeys_.insert(NativeSmsMessageSeekEventHandler::keyOf(*message));
+}
+
+void SmsSeeker::recordCarvingLoss(bool pageLost, const Incident &incident)
+{
+    std::lock_guard<std::mutex> guard(lossLock_);
+    if (carvingIncident_.succeeded())
+        carvingIncident_ = incident;
+    if (pageLost)
+        ++lostPages_;
+}
+
+Incident SmsSeeker::getCarvingIncident() const
+{
+    std::lock_guard<std::mutex> guard(lossLock_);
+    return carvingIncident_;
+}
+
+unsigned SmsSeeker::getLostPages() const
+{
+    std::lock_guard<std::mutex> guard(lossLock_);
+    return lostPages_;
+}
+
+#define QUELT_REGISTER(Step, Member, Begin, End)                                                   \
+    void SmsSeeker::registerCallbacksTo##Step(Begin begin, End end)                                \
+    {                                                                                              \
+        Member.begin = std::move(begin);                                                           \
+        Member.end = std::move(end);                                                               \
+    }
+
+using Plain = std::function<void()>;
+using Threaded = std::function<void(uint32_t)>;
+QUELT_REGISTER(OpenSourceDb, openSourceDbCallbacks_, Plain, std::function<void(uint64_t)>)
+QUELT_REGISTER(CreateTargetDb, createTargetDbCallbacks_, Plain, std::function<void(uint64_t)>)
+QUELT_REGISTER(OpenDatabase, openDatabaseCallbacks_, Plain,
+               std::function<void(uint64_t, uint32_t, uint32_t)>)
+QUELT_REGISTER(ReadDatabaseData, readDatabaseDataCallbacks_, Plain,
+               std::function<void(uint64_t, uint64_t)>)
+QUELT_REGISTER(SelectSmsHandles, selectSmsHandlesCallbacks_, Plain,
+               std::function<void(uint64_t, uint32_t)>)
+QUELT_REGISTER(SeekSmsHandles, seekSmsHandlesCallbacks_, Threaded,
+               std::function<void(uint64_t, uint32_t)>)
+QUELT_REGISTER(SaveSmsHandlesToTargerDb, saveSmsHandlesCallbacks_, Plain,
+               std::function<void(uint64_t)>)
+QUELT_REGISTER(SelectSmsMessages, selectSmsMessagesCallbacks_, Plain,
+               std::function<void(uint64_t, uint32_t)>)
+QUELT_REGISTER(SaveSmsMessagesToTargerDb, saveSmsMessagesCallbacks_, Plain,
+               std::function<void(uint64_t)>)
+QUELT_REGISTER(SeekSmsMessages, seekSmsMessagesCallbacks_, Threaded,
+               std::function<void(uint64_t, uint32_t)>)
+QUELT_REGISTER(PostProcess, postProcessCallbacks_, Plain, std::function<void(uint64_t)>)
+
+#undef QUELT_REGISTER
+
+} // namespace isms
+} // namespace sqlite
+} // namespace quelt

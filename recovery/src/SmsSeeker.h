@@ -1,0 +1,149 @@
+#ifndef QUELT_SQLITE_ISMS_SMSSEEKER_H
+#define QUELT_SQLITE_ISMS_SMSSEEKER_H
+
+#include "Database.h"
+#include "Incident.h"
+#include "Logger.h"
+#include "NativeSmsMessageSeekEventHandler.h"
+#include "SeekProgressIndicator.h"
+#include "SmsHandle.h"
+#include "SmsMessage.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace quelt {
+namespace sqlite {
+namespace isms {
+
+// Rebuilds the SMS/iMessage history of one phone message database, deleted
+// messages included, in a result database: live rows by query, deleted rows
+// carved from the raw pages, carved copies of live rows dropped.
+class SmsSeeker {
+public:
+    template <class... Values>
+    struct StepCallbacks {
+        std::function<void()> begin;
+        std::function<void(uint64_t elapsedMs, Values...)> end;
+    };
+    template <class... Values>
+    struct ThreadedStepCallbacks {
+        std::function<void(uint32_t threads)> begin;
+        std::function<void(uint64_t elapsedMs, Values...)> end;
+    };
+
+    // An empty result path gives a private temporary result database.
+    SmsSeeker(const std::string &sourcePath, const std::string &targetPath, common::Logger *logger);
+    ~SmsSeeker();
+    SmsSeeker(const SmsSeeker &) = delete;
+    SmsSeeker &operator=(const SmsSeeker &) = delete;
+
+    // threads: carving threads (0 counts as 1). A failed message carving
+    // still ends in success, so that the live messages show; its failure is
+    // kept in getCarvingIncident and getLostPages.
+    void seek(unsigned threads, common::Incident &incident);
+    // Valid until the seeker is destroyed or seek or reset runs again.
+    void *getTargetDb() const { return targetDb_; }
+    void reset();
+
+    // The first failure of the last message carving (a success when there
+    // was none) and the number of pages whose carved messages were lost.
+    common::Incident getCarvingIncident() const;
+    unsigned getLostPages() const;
+
+    void registerSeekSmsHandleProgressIndicator(SeekProgressIndicator *indicator) { handleProgress_ = indicator; }
+    void registerSeekSmsMessageProgressIndicator(SeekProgressIndicator *indicator) { messageProgress_ = indicator; }
+
+    void registerCallbacksToOpenSourceDb(std::function<void()> begin, std::function<void(uint64_t)> end);
+    void registerCallbacksToCreateTargetDb(std::function<void()> begin, std::function<void(uint64_t)> end);
+    void registerCallbacksToOpenDatabase(std::function<void()> begin,
+                                         std::function<void(uint64_t, uint32_t, uint32_t)> end);
+    void registerCallbacksToReadDatabaseData(std::function<void()> begin,
+                                             std::function<void(uint64_t, uint64_t)> end);
+    void registerCallbacksToSelectSmsHandles(std::function<void()> begin,
+                                             std::function<void(uint64_t, uint32_t)> end);
+    void registerCallbacksToSeekSmsHandles(std::function<void(uint32_t)> begin,
+                                           std::function<void(uint64_t, uint32_t)> end);
+    void registerCallbacksToSaveSmsHandlesToTargerDb(std::function<void()> begin,
+                                                     std::function<void(uint64_t)> end);
+    void registerCallbacksToSelectSmsMessages(std::function<void()> begin,
+                                              std::function<void(uint64_t, uint32_t)> end);
+    void registerCallbacksToSaveSmsMessagesToTargerDb(std::function<void()> begin,
+                                                      std::function<void(uint64_t)> end);
+    void registerCallbacksToSeekSmsMessages(std::function<void(uint32_t)> begin,
+                                            std::function<void(uint64_t, uint32_t)> end);
+    void registerCallbacksToPostProcess(std::function<void()> begin, std::function<void(uint64_t)> end);
+
+    // The steps of seek, in order.
+    void openSourceDb(common::Incident &incident);
+    void createTargetDb(common::Incident &incident);
+    void openDatabase(common::Incident &incident);
+    void readDatabaseData(common::Incident &incident);
+    std::vector<std::shared_ptr<SmsHandle>> selectSmsHandles(common::Incident &incident);
+    std::vector<std::shared_ptr<SmsHandle>> seekSmsHandles(unsigned threads, common::Incident &incident);
+    void saveSmsHandlesToTargerDb(std::vector<std::shared_ptr<SmsHandle>> &handles,
+                                  common::Incident &incident);
+    // The live messages are read and saved in batches of maxRows, in ROWID
+    // order, so that the whole live history is never held in memory at once.
+    std::vector<std::shared_ptr<SmsMessage>> selectSmsMessages(long long afterRowId, unsigned maxRows,
+                                                               common::Incident &incident);
+    void saveSmsMessagesToTargerDb(std::vector<std::shared_ptr<SmsMessage>> &messages,
+                                   common::Incident &incident);
+    unsigned seekSmsMessages(unsigned threads, common::Incident &incident);
+    void postProcess(common::Incident &incident);
+
+    void buildUndeletedHandlesIndex(const std::vector<std::shared_ptr<SmsHandle>> &handles);
+    // merged := the live handles, then each carved handle whose ROWID is new.
+    void mergeSmsHandles(const std::vector<std::shared_ptr<SmsHandle>> &live,
+                         const std::vector<std::shared_ptr<SmsHandle>> &carved,
+                         std::vector<std::shared_ptr<SmsHandle>> &merged);
+    // Adds the messages' keys to the live-message index.
+    void addToUndeletedMessagesIndex(const std::vector<std::shared_ptr<SmsMessage>> &messages);
+
+private:
+    // Steps 8 and 9 of seek, batch by batch; false when one failed.
+    bool selectAndSaveSmsMessages(common::Incident &incident);
+
+    void recordCarvingLoss(bool pageLost, const common::Incident &incident);
+
+    std::string sourcePath_;
+    std::string targetPath_;
+    common::Logger *logger_;
+    void *sourceDb_ = nullptr;
+    void *targetDb_ = nullptr;
+    // Made anew by each seek, so that no image of an earlier file is reused.
+    std::unique_ptr<Database> database_;
+    std::shared_ptr<char> data_;
+    SeekProgressIndicator *handleProgress_ = nullptr;
+    SeekProgressIndicator *messageProgress_ = nullptr;
+    std::set<long long> liveHandleIds_;
+    std::set<NativeSmsMessageSeekEventHandler::MessageKey> liveMessageKeys_;
+
+    // Guards the carving losses, reported from the carving threads.
+    mutable std::mutex lossLock_;
+    common::Incident carvingIncident_;
+    unsigned lostPages_ = 0;
+
+    StepCallbacks<> openSourceDbCallbacks_;
+    StepCallbacks<> createTargetDbCallbacks_;
+    StepCallbacks<uint32_t, uint32_t> openDatabaseCallbacks_;
+    StepCallbacks<uint64_t> readDatabaseDataCallbacks_;
+    StepCallbacks<uint32_t> selectSmsHandlesCallbacks_;
+    ThreadedStepCallbacks<uint32_t> seekSmsHandlesCallbacks_;
+    StepCallbacks<> saveSmsHandlesCallbacks_;
+    StepCallbacks<uint32_t> selectSmsMessagesCallbacks_;
+    StepCallbacks<> saveSmsMessagesCallbacks_;
+    ThreadedStepCallbacks<uint32_t> seekSmsMessagesCallbacks_;
+    StepCallbacks<> postProcessCallbacks_;
+};
+
+} // namespace isms
+} // namespace sqlite
+} // namespace quelt
+
+#endif

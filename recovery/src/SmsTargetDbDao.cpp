@@ -1,0 +1,327 @@
+#include "SmsTargetDbDao.h"
+
+#include "SqliteAssistant.h"
+
+#include <sqlite3.h>
+
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace quelt {
+namespace sqlite {
+namespace isms {
+
+using baseapi::SqliteAssistant;
+using common::Incident;
+
+namespace {
+
+const char *const SOURCE = "src/SmsTargetDbDao";
+
+const char *const HANDLE_INSERT =
+    "INSERT INTO ISMS_Handle (validFlag, obtainWay, pageNumber, pageOffset, handleId, country, "
+    "service, id) VALUES (@validFlag, @obtainWay, @pageNumber, @pageOffset, @handleId, @country, "
+    "@service, @id);";
+
+const char *const MESSAGE_INSERT =
+    "INSERT INTO ISMS_Message (validFlag, obtainWay, pageNumber, pageOffset, srcSmsId, handleId, "
+    "content, service, \"date\", dateRead, isDeliverd, isFromMe, isRead, isSent) VALUES "
+    "(@validFlag, @obtainWay, @pageNumber, @pageOffset, @srcSmsId, @handleId, @content, @service, "
+    "@date, @dateRead, @isDeliverd, @isFromMe, @isRead, @isSent);";
+
+const char *const INITIALIZE[] = {
+    "PRAGMA synchronous = OFF",
+    "PRAGMA journal_mode = MEMORY",
+    "PRAGMA temp_store = MEMORY",
+    "PRAGMA page_size = 4096",
+    "CREATE TABLE ISMS_Handle (rcHandleId INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, validFlag "
+    "BIGINT NOT NULL, obtainWay SMALLINT NOT NULL, pageNumber INTEGER, pageOffset INTEGER, "
+    "handleId INTEGER NOT NULL, country VARCHAR(16), service VARCHAR(16), id VARCHAR(64) NOT NULL, "
+    "smsNum INTEGER NOT NULL DEFAULT 0, rcSmsNum INTEGER NOT NULL DEFAULT 0);",
+    "CREATE TABLE ISMS_Message (rcSmsId INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, validFlag "
+    "BIGINT NOT NULL, obtainWay SMALLINT NOT NULL, pageNumber INTEGER, pageOffset INTEGER, "
+    "srcSmsId INTEGER, handleId INTEGER, content VARCHAR(512), service VARCHAR(16), \"date\" "
+    "INTEGER, dateRead INTEGER, isDeliverd INTEGER, isFromMe INTEGER, isRead INTEGER, isSent "
+    "INTEGER);",
+};
+
+const char *const POST_PROCESS[] = {
+    "CREATE INDEX Handle_Id_Index on ISMS_Handle (id ASC);",
+    "CREATE INDEX Handle_SmsNum_Index on ISMS_Handle (smsNum ASC);",
+    "CREATE UNIQUE INDEX Handle_HandleId_Index on ISMS_Handle (handleId ASC);",
+    "CREATE INDEX Message_ObtainWay_Index on ISMS_Message (obtainWay ASC);",
+    "CREATE INDEX Message_HandleId_Index on ISMS_Message (handleId ASC);",
+    "CREATE INDEX Message_Date_Index on ISMS_Message (\"date\" ASC);",
+    "UPDATE ISMS_Handle SET smsNum = (SELECT count(1) FROM ISMS_Message WHERE "
+    "ISMS_Message.handleId = ISMS_Handle.handleId);",
+    "UPDATE ISMS_Handle SET rcSmsNum = (SELECT count(1) FROM ISMS_Message M WHERE (M.handleId = "
+    "ISMS_Handle.handleId) AND (M.obtainWay=2));",
+    // Duplicates share their content and date (dates are whole numbers or
+    // NULL). Of each such group the live rows stay; the carved rows go, but
+    // for the latest carved one of a group without a live row. Rows without
+    // content are never duplicates. One grouping pass finds the groups.
+    "CREATE TEMP TABLE ISMS_Duplicate AS SELECT \"date\" AS d, content AS c, MAX(rcSmsId) AS keep, "
+    "MAX(obtainWay=1) AS live FROM ISMS_Message WHERE content IS NOT NULL GROUP BY \"date\", "
+    "content HAVING count(*)>1;",
+    "DELETE FROM ISMS_Message WHERE obtainWay<>1 AND rcSmsId IN (SELECT M.rcSmsId FROM "
+    "temp.ISMS_Duplicate D JOIN ISMS_Message M ON M.\"date\" IS D.d AND M.content=D.c WHERE D.live "
+    "OR M.rcSmsId<>D.keep);",
+    "DROP TABLE temp.ISMS_Duplicate;",
+    "PRAGMA synchronous = NORMAL",
+    "PRAGMA journal_mode = OFF",
+    "PRAGMA temp_store=DEFAULT",
+    "CREATE VIEW ISMS_ShortMessage AS  SELECT H.handleId, H.id, H.country, M.rcSmsId, M.validFlag, "
+    "M.obtainWay, M.pageNumber, M.pageOffset, M.srcSmsId, M.content, M.service, datetime(M.date + "
+    "978307200, 'unixepoch', 'localtime') AS date, M.dateRead, M.isDeliverd, M.isFromMe, M.isRead, "
+    "M.isSent FROM ISMS_Message M LEFT JOIN ISMS_Handle H ON M.handleId=H.handleId ORDER BY h.id, "
+    "m.date;",
+};
+
+// The lock of every operation, and the INSERT statements kept between calls.
+std::mutex lock;
+
+// An INSERT prepared on one connection, with the index of each named
+// parameter, and the report lines of its failures.
+struct KeptStatement {
+    KeptStatement(const char *insert, const char *reporter, uint32_t prepareAt, uint32_t resetAt,
+                  uint32_t stepAt)
+        : sql(insert), function(reporter), prepareLine(prepareAt), resetLine(resetAt),
+          stepLine(stepAt)
+    {
+    }
+
+    const char *sql;
+    const char *function;
+    uint32_t prepareLine;
+    uint32_t resetLine;
+    uint32_t stepLine;
+    sqlite3_stmt *statement = nullptr;
+    sqlite3 *db = nullptr;
+    std::map<std::string, int> indexes;
+
+    void release()
+    {
+        sqlite3_finalize(statement);
+        statement = nullptr;
+        db = nullptr;
+        indexes.clear();
+    }
+
+    // Ready for a new row on db: reused after a reset, or prepared anew.
+    bool prepare(void *connection, Incident &incident)
+    {
+        if (statement && db != connection) {
+            release();
+        } else if (statement) {
+            int rc = sqlite3_reset(statement);
+            if (rc != SQLITE_OK) {
+                fail("sqlite3_reset: ", rc, resetLine, incident);
+                return false;
+            }
+        }
+        if (statement)
+            return true;
+        sqlite3 *target = static_cast<sqlite3 *>(connection);
+        int rc = sqlite3_prepare_v2(target, sql, -1, &statement, nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(statement);
+            statement = nullptr;
+            fail("sqlite3_prepare_v2: ", rc, prepareLine, incident);
+            return false;
+        }
+        db = target;
+        for (int i = 1; i <= sqlite3_bind_parameter_count(statement); ++i)
+            indexes[sqlite3_bind_parameter_name(statement, i) + 1] = i;
+        return true;
+    }
+
+    // Runs the bound row; returns its row id, or 0 on failure.
+    long long step(Incident &incident)
+    {
+        int rc = sqlite3_step(statement);
+        if (rc != SQLITE_DONE) {
+            // A failed step leaves its error in the statement until reset:
+            // clear it here so that it does not fail the next row.
+            sqlite3_reset(statement);
+            sqlite3_clear_bindings(statement);
+            fail("sqlite3_step: ", rc, stepLine, incident);
+            return 0;
+        }
+        sqlite3_clear_bindings(statement);
+        return sqlite3_last_insert_rowid(db);
+    }
+
+    void fail(const char *call, int rc, uint32_t line, Incident &incident) const
+    {
+        incident.set(Incident::FAIL_GENERAL, std::string(call) + sqlite3_errstr(rc), SOURCE,
+                     function, line);
+    }
+};
+
+KeptStatement handleInsert{HANDLE_INSERT, "_insertSmsHandle", 155, 174, 216};
+KeptStatement messageInsert{MESSAGE_INSERT, "_insertSmsMessage", 281, 306, 372};
+
+// Binds the named parameters of a kept statement in turn; after the first
+// failure the others are skipped and the incident keeps that failure.
+class Binder {
+public:
+    Binder(KeptStatement &kept, Incident &incident) : kept_(kept), incident_(incident) {}
+
+    Binder &int64(const char *name, bool hasValue, long long value)
+    {
+        if (incident_.succeeded())
+            SqliteAssistant::bindInt64ValueToField(name, kept_.statement, kept_.indexes[name], true,
+                                                   !hasValue, value, incident_);
+        return *this;
+    }
+    Binder &int32(const char *name, bool hasValue, int value)
+    {
+        if (incident_.succeeded())
+            SqliteAssistant::bindIntValueToField(name, kept_.statement, kept_.indexes[name], true,
+                                                 !hasValue, value, incident_);
+        return *this;
+    }
+    Binder &text(const char *name, bool hasValue, const std::string &value)
+    {
+        if (incident_.succeeded())
+            SqliteAssistant::bindTextValueToField(name, kept_.statement, kept_.indexes[name], true,
+                                                  !hasValue, value, incident_);
+        return *this;
+    }
+    // validFlag and obtainWay: always written.
+    Binder &entity(const Entity &row)
+    {
+        if (incident_.succeeded())
+            SqliteAssistant::bindInt64ValueToField("validFlag", kept_.statement,
+                                                   kept_.indexes["validFlag"], false, false,
+                                                   static_cast<long long>(row.getValidFlags()),
+                                                   incident_);
+        if (incident_.succeeded())
+            SqliteAssistant::bindIntValueToField("obtainWay", kept_.statement,
+                                                 kept_.indexes["obtainWay"], false, false,
+                                                 row.getObtainWay(), incident_);
+        return *this;
+    }
+
+private:
+    KeptStatement &kept_;
+    Incident &incident_;
+};
+
+void executeAll(void *db, const char *const *statements, size_t count, Incident &incident)
+{
+    for (size_t i = 0; i < count; ++i) {
+        SqliteAssistant::executeSql(db, statements[i], incident);
+        if (!incident.succeeded())
+            return;
+    }
+}
+
+// Inserts rows in one transaction, giving each its new row id, up to the
+// first failure; the rows before it stay committed.
+template <class Row, class Insert, class SetId>
+void insertAll(void *db, std::vector<std::shared_ptr<Row>> &rows, Insert insert, SetId setId,
+               Incident &incident)
+{
+    incident.reset();
+    Incident ignored;
+    SqliteAssistant::executeSql(db, "BEGIN TRANSACTION;", ignored);
+    for (auto &row : rows) {
+        long long id = insert(db, *row, incident);
+        if (!incident.succeeded())
+            break;
+        ((*row).*setId)(id);
+    }
+    SqliteAssistant::executeSql(db, "END TRANSACTION;", ignored);
+}
+
+} // namespace
+
+long long SmsTargetDbDao::toSeconds(long long date)
+{
+    const long long NANOSECONDS_FROM = 100000000000LL;
+    return date >= NANOSECONDS_FROM || date <= -NANOSECONDS_FROM ? date / 1000000000LL : date;
+}
+
+void SmsTargetDbDao::initialize(void *db, Incident &incident)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    executeAll(db, INITIALIZE, sizeof INITIALIZE / sizeof *INITIALIZE, incident);
+}
+
+void SmsTargetDbDao::insertSmsHandles(void *db, std::vector<std::shared_ptr<SmsHandle>> &handles,
+                                      Incident &incident)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    insertAll(db, handles, _insertSmsHandle, &SmsHandle::setRcHandleId, incident);
+}
+
+void SmsTargetDbDao::insertSmsMessages(void *db, std::vector<std::shared_ptr<SmsMessage>> &messages,
+                                       Incident &incident)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    insertAll(db, messages, _insertSmsMessage, &SmsMessage::setRcSmsId, incident);
+}
+
+long long SmsTargetDbDao::insertSmsMessage(void *db, const SmsMessage &message, Incident &incident)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return _insertSmsMessage(db, message, incident);
+}
+
+void SmsTargetDbDao::postProcess(void *db, Incident &incident)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    executeAll(db, POST_PROCESS, sizeof POST_PROCESS / sizeof *POST_PROCESS, incident);
+}
+
+void SmsTargetDbDao::releaseStatements(void *db)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    for (KeptStatement *kept : {&handleInsert, &messageInsert})
+        if (kept->statement && kept->db == db)
+            kept->release();
+}
+
+long long SmsTargetDbDao::_insertSmsHandle(void *db, const SmsHandle &handle, Incident &incident)
+{
+    incident.reset();
+    if (!handleInsert.prepare(db, incident))
+        return 0;
+    Binder(handleInsert, incident)
+        .entity(handle)
+        .int32("pageNumber", handle.hasPageNumber(), static_cast<int>(handle.getPageNumber()))
+        .int32("pageOffset", handle.hasPageOffset(), static_cast<int>(handle.getPageOffset()))
+        .int64("handleId", handle.hasHandleId(), handle.getHandleId())
+        .text("country", handle.hasCountry(), handle.getCountry())
+        .text("service", handle.hasService(), handle.getService())
+        .text("id", handle.hasId(), handle.getId());
+    return incident.succeeded() ? handleInsert.step(incident) : 0;
+}
+
+long long SmsTargetDbDao::_insertSmsMessage(void *db, const SmsMessage &message, Incident &incident)
+{
+    incident.reset();
+    if (!messageInsert.prepare(db, incident))
+        return 0;
+    Binder(messageInsert, incident)
+        .entity(message)
+        .int32("pageNumber", message.hasPageNumber(), static_cast<int>(message.getPageNumber()))
+        .int32("pageOffset", message.hasPageOffset(), static_cast<int>(message.getPageOffset()))
+        .int64("srcSmsId", message.hasRowId(), message.getRowId())
+        .int64("handleId", message.hasHandleId(), message.getHandleId())
+        .text("content", message.hasText(), message.getText())
+        .text("service", message.hasService(), message.getService())
+        .int64("date", message.hasDate(), toSeconds(message.getDate()))
+        .int64("dateRead", message.hasDateRead(), toSeconds(message.getDateRead()))
+        .int32("isDeliverd", message.hasIsDelivered(), message.getIsDelivered())
+        .int32("isFromMe", message.hasIsFromMe(), message.getIsFromMe())
+        .int32("isRead", message.hasIsRead(), message.getIsRead())
+        .int32("isSent", message.hasIsSent(), message.getIsSent());
+    return incident.succeeded() ? messageInsert.step(incident) : 0;
+}
+
+} // namespace isms
+} // namespace sqlite
+} // namespace quelt

@@ -1,0 +1,58 @@
+#ifndef QUELT_SQLITE_SCHEMA_TABLE_H
+#define QUELT_SQLITE_SCHEMA_TABLE_H
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Field.h"
+#include "Incident.h"
+
+namespace quelt {
+namespace sqlite {
+namespace schema {
+
+// The schema of one table: its name and its columns in record order.
+class Table {
+public:
+    Table() = default;
+    explicit Table(const std::string &tableName);
+
+    void setTableName(const std::string &tableName) { tableName_ = tableName; }
+    std::string getTableName() const { return tableName_; }
+
+    // The field's index must be the next position.
+    void pushBack(const Field &field, common::Incident &incident);
+    uint32_t getFieldNum() const { return static_cast<uint32_t>(fields_.size()); }
+    // 0 on failure, which is also a valid position: test the incident.
+    uint32_t getFieldIndex(const std::string &fieldName, common::Incident &incident) const;
+    // A missing field gives a shared empty field.
+    const Field &getFieldByFieldIndex(uint32_t fieldIndex, common::Incident &incident) const;
+    const Field &getFieldByFieldName(const std::string &fieldName, common::Incident &incident) const;
+    std::vector<Field> getPrimarykey() const;
+    void setNotNullToField(const std::string &fieldName, common::Incident &incident);
+    // Stops at the first failure.
+    void setNotNullToFields(const std::vector<std::string> &fieldNames, common::Incident &incident);
+
+    bool check() const;
+    std::string serialize() const;
+    void clear();
+
+    // The caller owns the returned table. Null on failure.
+    static Table *parse(const std::string &createTableText, common::Incident &incident);
+
+private:
+    // Position of the field, or fields_.size() with the incident set.
+    size_t find(const std::string &fieldName, const char *functionName, common::Incident &incident) const;
+
+    std::string tableName_;
+    std::map<std::string, uint32_t> fieldIndex_;
+    std::vector<Field> fields_;
+};
+
+} // namespace schema
+} // namespace sqlite
+} // namespace quelt
+
+#endif

@@ -1,0 +1,264 @@
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "BackupBuilder.h"
+#include "RecordingTest.h"
+#include "app_ithmbs.h"
+#include "backup.h"
+
+namespace {
+
+using commom::details::APP;
+using commom::details::backup;
+using testsupport::BackupBuilder;
+using testsupport::Report;
+using namespace commom::details;
+
+const std::string HOME = "HomeDomain";
+const std::string NOTES = "AppDomainGroup-group.com.apple.notes";
+const std::string MQQ = "AppDomain-com.tencent.mqq";
+const std::string WCHAT = "AppDomain-com.tencent.xin";
+const std::string SAFARI = "AppDomain-com.apple.mobilesafari";
+const std::string CAMERA = "CameraRollDomain";
+const std::string SMS_DB = "Library/SMS/sms.db";
+const std::string ADDRESS_BOOK = "Library/AddressBook/AddressBook.sqlitedb";
+const std::string CALENDAR = "Library/Calendar/Calendar.sqlitedb";
+const std::string HISTORY = "Library/Safari/History.db";
+const std::string THUMBNAILS = "Media/PhotoData/Thumbnails/4031.ithmb";
+
+std::vector<APP> kinds(const std::shared_ptr<backup> &b)
+{
+    std::vector<APP> result;
+    for (const auto &reader : b->apps)
+        result.push_back(backup::get_app_type(reader));
+    return result;
+}
+
+std::map<std::string, std::string> files(std::initializer_list<std::pair<std::string, std::string>> domainPaths)
+{
+    std::map<std::string, std::string> result;
+    for (const auto &dp : domainPaths)
+        result[BackupBuilder::fileId(dp.first, dp.second)] = dp.second;
+    return result;
+}
+
+using Discovery = RecordingTest;
+
+TEST_F(Discovery, ManifestDbPutsContactsFirstThenRowOrderThenTheChatAndNotesReaders)
+{
+    BackupBuilder builder(dir.path());
+    builder.file(HOME, SMS_DB, "")
+        .file(HOME, CALENDAR, "")
+        .file(HOME, ADDRESS_BOOK, "")
+        .file("MediaDomain", SMS_DB, "")
+        .file(HOME, "Library/SMS/old_sms.db", "")
+        .file(CAMERA, THUMBNAILS, "")
+        .file(CAMERA, "Media/PhotoData/Thumbnails/3303.ithmb", "")
+        .file(SAFARI, HISTORY, "")
+        .file(NOTES, "NoteStore.sqlite", "")
+        .file(NOTES, "Accounts/a/Media/1/photo.jpg", "")
+        .writeManifestDb();
+    const auto b = std::make_shared<backup>(dir.path());
+    b->init_app();
+
+    EXPECT_EQ((std::vector<APP>{APP_CONTACT, APP_MESSAGE, APP_CALENDAR, APP_MESSAGE, APP_ITHMBS, APP_SAFARI, APP_MQQ,
+                                APP_NOTE, APP_WCHAT}),
+              kinds(b));
+    const std::map<std::string, std::string> expectedFiles[] = {
+        files({{HOME, ADDRESS_BOOK}}),
+        files({{HOME, SMS_DB}}),
+        files({{HOME, CALENDAR}}),
+        files({{"MediaDomain", SMS_DB}}),
+        files({{CAMERA, THUMBNAILS}}),
+        files({{SAFARI, HISTORY}}),
+        {},
+        files({{NOTES, "NoteStore.sqlite"}, {NOTES, "Accounts/a/Media/1/photo.jpg"}}),
+        {},
+    };
+    for (size_t i = 0; i < b->apps.size(); ++i)
+        EXPECT_EQ(expectedFiles[i], b->apps[i]->file_map) << "reader " << i;
+    EXPECT_TRUE(recorder.reports().empty());
+
+    b->init_app();
+    EXPECT_EQ(9u, b->apps.size()) << "discovery runs once";
+}
+
+TEST_F(Discovery, AnUnreadableManifestDbReportsEveryFailedQuery)
+{
+    testsupport::writeFile(dir.file("Manifest.db"), std::string(4096, 'x'));
+    const auto b = std::make_shared<backup>(dir.path());
+    b->init_app();
+    EXPECT_TRUE(b->apps.empty());
+    EXPECT_EQ((std::vector<Report>{{11, 3, 0, "get tiny file map fail", ""},
+                                   {11, 3, 0, "get mqq file map fail", ""},
+                                   {11, 3, 0, "get notes file map fail", ""},
+                                   {11, 3, 0, "get wchat file map fail", ""}}),
+              recorder.reports());
+}
+
+TEST_F(Discovery, ManifestMbdbMakesReadersOnlyForDomainsThatHoldFiles)
+{
+    BackupBuilder builder(dir.path());
+    builder.file(NOTES, "NoteStore.sqlite", "")
+        .file(WCHAT, "Documents/MM.sqlite", "")
+        .file(HOME, SMS_DB, "")
+        .file(CAMERA, "Media/DCIM/100APPLE/IMG_0001.JPG", "")
+        .file(CAMERA, THUMBNAILS, "")
+        .file(SAFARI, "Library/Safari/Bookmarks.db", "")
+        .file(SAFARI, HISTORY, "")
+        .file(SAFARI, HISTORY + "-wal", "")
+        .file(HOME, CALENDAR, "")
+        .file(HOME, ADDRESS_BOOK, "")
+        .file(MQQ, "Documents/contents/QQ.db", "")
+        .writeManifestMbdb();
+    const auto b = std::make_shared<backup>(dir.path());
+    b->init_app();
+
+    EXPECT_EQ((std::vector<APP>{APP_CONTACT, APP_MESSAGE, APP_CALENDAR, APP_ITHMBS, APP_SAFARI, APP_NOTE, APP_MQQ,
+                                APP_WCHAT}),
+              kinds(b));
+    EXPECT_EQ(files({{CAMERA, THUMBNAILS}}), b->apps[3]->file_map);
+    EXPECT_EQ(files({{SAFARI, HISTORY}}), b->apps[4]->file_map);
+    EXPECT_EQ(files({{WCHAT, "Documents/MM.sqlite"}}), b->apps[7]->file_map);
+    EXPECT_EQ(3u, b->file_records.at(SAFARI).size());
+    EXPECT_EQ("3d0d7e5fb2ce288813306e4d4636395e047a3d28", b->file_records.at(HOME).front().file_id);
+    EXPECT_TRUE(recorder.reports().empty());
+}
+
+TEST_F(Discovery, ACameraRollWithoutThumbnailsStillGivesAThumbnailReader)
+{
+    BackupBuilder(dir.path()).file(CAMERA, "Media/DCIM/100APPLE/IMG_0001.JPG", "").writeManifestMbdb();
+    const auto b = std::make_shared<backup>(dir.path());
+    b->init_app();
+    ASSERT_EQ((std::vector<APP>{APP_ITHMBS}), kinds(b));
+    EXPECT_TRUE(b->apps[0]->file_map.empty());
+}
+
+TEST_F(Discovery, BadOrShortManifestMbdbGivesFewerRecordsSilently)
+{
+    const std::string record = BackupBuilder::mbdbRecord(HOME, SMS_DB);
+    const std::string second = BackupBuilder::mbdbRecord(HOME, CALENDAR);
+    struct Case {
+        std::string bytes;
+        size_t records;
+    };
+    const Case cases[] = {
+        {std::string("mbdb\x05\x00", 6) + record + second, 2},
+        {std::string("mbdb\x05\x00", 6) + record + second.substr(0, second.size() - 1), 1},
+        {std::string("mbdb\x05\x01", 6) + record, 0},
+        {std::string("mbdb\x04\x00", 6) + record, 0},
+        {std::string("mbdb\x05", 5), 0},
+        {"", 0},
+    };
+    for (const Case &c : cases) {
+        testsupport::writeFile(dir.file("Manifest.mbdb"), c.bytes);
+        const auto b = std::make_shared<backup>(dir.path());
+        b->init_app();
+        const size_t records = b->file_records.count(HOME) ? b->file_records.at(HOME).size() : 0;
+        EXPECT_EQ(c.records, records) << c.bytes.size() << " bytes";
+        EXPECT_EQ(c.records, b->apps.size());
+    }
+    EXPECT_TRUE(recorder.reports().empty());
+}
+
+TEST_F(Discovery, ManifestMbdbTextsAreBytesNotUtf8)
+{
+    const std::string domain = "AppDomain-\xff\xfe";
+    const std::string path = "Media/\xc3(\x80.JPG";
+    BackupBuilder(dir.path()).file(domain, path, "").writeManifestMbdb();
+    const auto b = std::make_shared<backup>(dir.path());
+    b->init_app();
+    ASSERT_EQ(1u, b->file_records.count(domain));
+    const mbdb_file_record &record = b->file_records.at(domain).front();
+    EXPECT_EQ(path, record.path);
+    EXPECT_EQ(BackupBuilder::fileId(domain, path), record.file_id);
+}
+
+TEST(MbdbFields, StringsAndDataFollowTheirLengthRule)
+{
+    struct Case {
+        std::string bytes;
+        std::string string;
+        std::string data;
+        std::streamoff consumed;
+    };
+    const Case cases[] = {
+        {std::string("\xff\xff" "ab", 4), "", "", 2},
+        {std::string("\x00\x03" "ab\x00", 5), "ab", "616200", 5},
+        {std::string("\x00\x03" "AB\n", 5), "AB\n", "41420A", 5},
+        {std::string("\x00\x04" "AB\x7f ", 6), "AB\x7f ", "AB\x7f ", 6},
+        {std::string("\x00\x00", 2), "", "", 2},
+    };
+    for (const Case &c : cases) {
+        std::istringstream forString(c.bytes);
+        EXPECT_EQ(c.string, backup::read_mbdb_string(forString));
+        EXPECT_EQ(c.consumed, forString.tellg());
+        std::istringstream forData(c.bytes);
+        EXPECT_EQ(c.data, backup::read_mbdb_data(forData));
+    }
+    std::istringstream truncated(std::string("\x00\x05" "ab", 4));
+    EXPECT_EQ("", backup::read_mbdb_string(truncated));
+    EXPECT_TRUE(truncated.fail());
+}
+
+std::string field(const std::string &bytes)
+{
+    return std::string{char(bytes.size() >> 8), char(bytes.size() & 0xff)} + bytes;
+}
+
+TEST_F(Discovery, RecordsKeepTheirFixedPartAndProperties)
+{
+    std::string fixed;
+    for (int i = 0; i < 38; ++i)
+        fixed += char(i);
+    const std::string common = field(HOME) + field(SMS_DB) + field("link") + field("\x01\x02") + field("key");
+    std::string withProperties = common + fixed + "\x07\x02";
+    withProperties += field("name") + field("value") + field("bin") + field(std::string("\x00\xff", 2));
+    const std::string manyProperties = BackupBuilder::mbdbRecord(HOME, CALENDAR);
+    std::string negative = manyProperties;
+    negative[negative.size() - 1] = char(0x80);
+    testsupport::writeFile(dir.file("Manifest.mbdb"), std::string("mbdb\x05\x00", 6) + withProperties + negative);
+
+    const auto b = std::make_shared<backup>(dir.path());
+    b->init_app();
+    const auto &records = b->file_records.at(HOME);
+    ASSERT_EQ(2u, records.size());
+    const mbdb_file_record &first = records[0];
+    EXPECT_EQ("link", first.link_target);
+    EXPECT_EQ("0102", first.data_hash);
+    EXPECT_EQ("key", first.encryption_key);
+    EXPECT_EQ("0001 02030405 06070809 0A0B0C0D 0E0F1011 12131415 16171819 1A1B1C1D 1E1F202122232425 07 02",
+              first.attributes);
+    EXPECT_EQ(7, first.flag);
+    EXPECT_EQ(2, first.property_count);
+    EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{{"name", "value"}, {"bin", "00FF"}}),
+              first.properties);
+    EXPECT_EQ(-128, records[1].property_count);
+    EXPECT_TRUE(records[1].properties.empty());
+}
+
+// The account listing on the user-interface thread and the scan thread may
+// both find a backup without readers.
+TEST_F(Discovery, ConcurrentDiscoveryBuildsOneSetOfReaders)
+{
+    BackupBuilder builder(dir.path());
+    for (int i = 0; i < 200; ++i)
+        builder.file(WCHAT, "Documents/file" + std::to_string(i), "");
+    builder.file(HOME, SMS_DB, "").writeManifestMbdb();
+    for (int round = 0; round < 20; ++round) {
+        const auto b = std::make_shared<backup>(dir.path());
+        std::map<std::string, wchat_account_info> accounts;
+        std::thread listing([&] { b->list_wchat_info(accounts); });
+        b->init_app();
+        listing.join();
+        ASSERT_EQ((std::vector<APP>{APP_MESSAGE, APP_WCHAT}), kinds(b));
+        EXPECT_EQ(200u, b->file_records.at(WCHAT).size());
+    }
+}
+
+} // namespace

@@ -1,0 +1,158 @@
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "RecordingTest.h"
+#include "ReportRecorder.h"
+#include "TempDir.h"
+#include "app.h"
+#include "backup_manage.h"
+
+namespace {
+
+using commom::details::app;
+using commom::details::backup_manage;
+using commom::utils::singleton;
+using testsupport::Report;
+using testsupport::ReportRecorder;
+
+// A reader of one or two steps that reports as the built-in readers do, and
+// names its file as the first step of their seek does.
+class SteppedReader : public app {
+public:
+    SteppedReader(std::string dir, int steps) : dir(std::move(dir)), steps(steps) {}
+    void seek(std::string) override
+    {
+        for (int step = 0; step < steps; ++step) {
+            const uint32_t operation = 30 + step;
+            report_started(operation, step);
+            found = first_file_path(dir);
+            if (found.empty())
+                report(operation, commom::details::TYPE_ERROR, "missing");
+            else
+                report_finished(operation, step);
+        }
+    }
+    int step_count() override { return steps; }
+
+    std::string dir;
+    int steps;
+    std::string found;
+};
+
+TEST(ReaderBase, KeepsTheFirstPathOfAFileIdAndSwapsItsMap)
+{
+    SteppedReader reader("/nowhere", 1);
+    reader.add_file({"b", "first"});
+    reader.add_file({"b", "second"});
+    reader.add_file({"a", "other"});
+    EXPECT_EQ((std::map<std::string, std::string>{{"a", "other"}, {"b", "first"}}), reader.file_map);
+
+    std::map<std::string, std::string> files{{"c", "swapped"}};
+    reader.swap_file_map(files);
+    EXPECT_EQ((std::map<std::string, std::string>{{"c", "swapped"}}), reader.file_map);
+    EXPECT_EQ(2u, files.size());
+}
+
+TEST(ReaderBase, HasOneStepUnlessAReaderSaysOtherwise)
+{
+    struct OneStep : app {
+        void seek(std::string) override {}
+    } reader;
+    EXPECT_EQ(1, reader.step_count());
+}
+
+using ReaderReports = RecordingTest;
+
+TEST_F(ReaderReports, StepsReportTheirShareOfTheWholeScan)
+{
+    const std::string fileID(40, 'f');
+    testsupport::writeFile(dir.file(fileID), "db");
+    // Readers of 1, 1, 2 and 2 steps: seven sevenths with the other photos.
+    const double width = 100.0 / 7;
+    SteppedReader calendar(dir.path(), 2);
+    calendar.add_file({fileID, "Library/Calendar/Calendar.sqlitedb"});
+    calendar.progress_start = 2 * width;
+    calendar.progress_width = width;
+    calendar.seek("");
+
+    EXPECT_EQ(dir.file(fileID), calendar.found);
+    EXPECT_EQ((std::vector<Report>{{18, 0, 2 * width, "", ""},
+                                   {30, 1, 2 * width, "", ""},
+                                   {18, 0, 3 * width, "", ""},
+                                   {30, 2, 3 * width, "", ""},
+                                   {18, 0, 3 * width, "", ""},
+                                   {31, 1, 3 * width, "", ""},
+                                   {18, 0, 4 * width, "", ""},
+                                   {31, 2, 4 * width, "", ""}}),
+              recorder.reports());
+}
+
+TEST_F(ReaderReports, AReaderWithoutItsFileStartsAndFails)
+{
+    SteppedReader empty(dir.path(), 1);
+    SteppedReader missing(dir.path(), 1);
+    missing.add_file({std::string(40, '0'), "Library/SMS/sms.db"});
+    for (SteppedReader *reader : {&empty, &missing}) {
+        reader->progress_start = 10;
+        reader->progress_width = 20;
+        reader->seek("");
+    }
+    const std::vector<Report> once{{18, 0, 10, "", ""}, {30, 1, 10, "", ""}, {30, 3, 0, "missing", ""}};
+    std::vector<Report> twice = once;
+    twice.insert(twice.end(), once.begin(), once.end());
+    EXPECT_EQ(twice, recorder.reports());
+}
+
+class AppleTime : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char *zone = std::getenv("TZ");
+        savedZone = zone ? zone : "";
+        hadZone = zone != nullptr;
+    }
+    void TearDown() override
+    {
+        if (hadZone)
+            ::setenv("TZ", savedZone.c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+    static void useZone(const char *zone)
+    {
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+
+    std::string savedZone;
+    bool hadZone = false;
+};
+
+TEST_F(AppleTime, IsLocalTimeOfTheWholeSecond)
+{
+    struct Case {
+        const char *zone;
+        double appleSeconds;
+        const char *text;
+    };
+    const Case cases[] = {
+        {"UTC0", 0, "2001-01-01 00:00:00"},
+        {"CST-8", 0, "2001-01-01 08:00:00"},
+        {"UTC0", -978307300, "1970-01-01 00:01:40"},
+        {"UTC0", 600000000.9, "2020-01-06 10:40:00"},
+        {"UTC0", 1e300, ""},
+        {"UTC0", -1e300, ""},
+    };
+    for (const Case &c : cases) {
+        useZone(c.zone);
+        EXPECT_EQ(QString(c.text), app::apple_time_text(c.appleSeconds)) << c.zone << " " << c.appleSeconds;
+    }
+}
+
+} // namespace

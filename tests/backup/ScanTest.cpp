@@ -1,0 +1,248 @@
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QBuffer>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include "BackupBuilder.h"
+#include "RecordingTest.h"
+#include "TempDir.h"
+#include "backup.h"
+
+namespace {
+
+using namespace commom::details;
+using testsupport::BackupBuilder;
+using testsupport::Report;
+using Storage = testsupport::BackupBuilder::Storage;
+
+const std::string HOME = "HomeDomain";
+const std::string MEDIA = "MediaDomain";
+const std::string OTHER = "AppDomain-com.example.app";
+const std::string RAW = "AppDomain-\xff\xfe";
+
+std::string imageBytes(const char *format)
+{
+    QImage image(16, 12, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, format)) << format;
+    return bytes.toStdString();
+}
+
+// Every file under a folder, by relative path, with its bytes.
+std::map<std::string, std::string> snapshot(const std::string &folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(folder))
+        files[entry.path().lexically_relative(folder).string()] =
+            entry.is_regular_file() ? testsupport::readFile(entry.path().string()) : "<folder>";
+    return files;
+}
+
+class Scan : public RecordingTest {
+protected:
+    // A backup of two built-in readers, the two chat readers and pictures in
+    // and outside the chat apps' domains.
+    BackupBuilder build()
+    {
+        BackupBuilder builder(dir.file("backup"));
+        builder.info("iPhone", "F2LX", 600000000)
+            .file(HOME, "Library/AddressBook/AddressBook.sqlitedb", "ab")
+            .file(HOME, "Library/SMS/sms.db", "sms")
+            .file(MEDIA, "Media/DCIM/100APPLE/IMG_0001.JPG", imageBytes("JPEG"), Storage::TwoLevel)
+            .file(MEDIA, "Media/a.png", imageBytes("PNG"))
+            .file(OTHER, "Library/b.BMP", imageBytes("BMP"))
+            .file(OTHER, "Library/c.jpeg", imageBytes("JPEG"))
+            .file(OTHER, "Library/d.gif", imageBytes("PNG"))
+            .file(OTHER, "Library/fake.JPG", "not a picture")
+            .file(OTHER, "Library/missing.png", "", Storage::Missing)
+            .file(RAW, "Library/\xc3(.png", imageBytes("PNG"))
+            .file("AppDomain-com.tencent.mqq", "Documents/pic.png", imageBytes("PNG"))
+            .file("AppDomain-com.tencent.xin", "Documents/pic.jpg", imageBytes("JPEG"));
+        return builder;
+    }
+
+    // fileID to stored path of the named files.
+    static std::map<std::string, std::string> photosOf(const BackupBuilder &builder,
+                                                       const std::vector<std::string> &relativePaths)
+    {
+        std::map<std::string, std::string> photos;
+        for (const auto &entry : builder.entries()) {
+            if (std::find(relativePaths.begin(), relativePaths.end(), entry.relativePath) != relativePaths.end())
+                photos[entry.fileID] = builder.storedPath(entry);
+        }
+        return photos;
+    }
+
+    // Runs a scan to its end, including the release of its reference.
+    void scan(const std::shared_ptr<backup> &b, APP kind)
+    {
+        ASSERT_TRUE(b->seek(kind, ""));
+        ASSERT_TRUE(recorder.waitForScanFinished());
+        for (int i = 0; i < 6000 && b.use_count() > 1; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+
+    static std::vector<Report> scanReports(const std::string &folder, double photoStart, double photoWidth)
+    {
+        return {{1, 3, 0, folder, ""},
+                {18, 1, 0, "", ""},
+                {18, 0, photoStart, "", ""},
+                {10, 1, photoStart, "", ""},
+                {18, 0, photoStart + photoWidth, "", ""},
+                {10, 2, photoStart + photoWidth, "", ""},
+                {18, 2, 0, "", ""}};
+    }
+};
+
+TEST_F(Scan, ManifestDbBackupEndToEnd)
+{
+    BackupBuilder builder = build();
+    builder.writeManifestDb();
+    const auto before = snapshot(builder.folder());
+    const auto workingFolder = std::filesystem::current_path();
+    const auto b = std::make_shared<backup>(builder.folder());
+    scan(b, APP_ALL);
+
+    // contacts 1, messages 1, QQ 2, notes 2, WeChat 2, other photos 1.
+    const double step = 100.0 / 9;
+    std::vector<Report> expected = scanReports(builder.folder(), 8 * step, step);
+    // The notes domain holds no file: both notes steps fail.
+    expected.insert(expected.begin() + 2, {{18, 0, 4 * step, "", ""},
+                                           {6, 1, 4 * step, "", ""},
+                                           {6, 3, 0, "notes not exsit", ""},
+                                           {18, 0, 5 * step, "", ""},
+                                           {14, 1, 5 * step, "", ""},
+                                           {14, 3, 0, "notes attach not exsit", ""}});
+    EXPECT_EQ(expected, recorder.reports());
+    EXPECT_EQ((std::vector<APP>{APP_CONTACT, APP_MESSAGE, APP_MQQ, APP_NOTE, APP_WCHAT}), b->list_apps());
+    const double starts[] = {0, step, 2 * step, 4 * step, 6 * step};
+    for (size_t i = 0; i < b->apps.size(); ++i) {
+        EXPECT_NEAR(starts[i], b->apps[i]->progress_start, 1e-9) << i;
+        EXPECT_NEAR(step, b->apps[i]->progress_width, 1e-9) << i;
+    }
+
+    std::map<std::string, std::string> photos{{"stale", "entry"}};
+    b->list_all_otherphotos(photos);
+    EXPECT_EQ(photosOf(builder, {"Media/DCIM/100APPLE/IMG_0001.JPG", "Media/a.png", "Library/b.BMP", "Library/d.gif",
+                                 "Library/\xc3(.png"}),
+              photos);
+
+    EXPECT_EQ(before, snapshot(builder.folder())) << "a scan never writes into the backup folder";
+    EXPECT_EQ(workingFolder, std::filesystem::current_path());
+}
+
+TEST_F(Scan, ManifestMbdbBackupEndToEnd)
+{
+    BackupBuilder builder = build();
+    builder.writeManifestMbdb();
+    const auto before = snapshot(builder.folder());
+    const auto b = std::make_shared<backup>(builder.folder());
+    scan(b, APP_ALL);
+
+    // contacts 1, messages 1, QQ 2, WeChat 2, other photos 1.
+    const double step = 100.0 / 7;
+    EXPECT_EQ(scanReports(builder.folder(), 6 * step, step), recorder.reports());
+    EXPECT_EQ((std::vector<APP>{APP_CONTACT, APP_MESSAGE, APP_MQQ, APP_WCHAT}), b->list_apps());
+
+    std::map<std::string, std::string> photos;
+    b->list_all_otherphotos(photos);
+    EXPECT_EQ(photosOf(builder, {"Media/DCIM/100APPLE/IMG_0001.JPG", "Media/a.png", "Library/c.jpeg", "Library/d.gif",
+                                 "Library/\xc3(.png"}),
+              photos);
+    EXPECT_EQ(before, snapshot(builder.folder()));
+}
+
+TEST_F(Scan, ABackupWithoutReadersStillSearchesPhotosAndFinishes)
+{
+    const auto b = std::make_shared<backup>(dir.path());
+    scan(b, APP_ALL);
+    EXPECT_EQ(scanReports(dir.path(), 0, 100), recorder.reports());
+}
+
+TEST_F(Scan, AScanOfOneKindRunsOnlyItsReaders)
+{
+    BackupBuilder builder = build();
+    builder.writeManifestMbdb();
+    const auto b = std::make_shared<backup>(builder.folder());
+    EXPECT_FALSE(b->seek(APP_NOTE, ""));
+    EXPECT_TRUE(recorder.reports().empty());
+
+    scan(b, APP_MESSAGE);
+    EXPECT_EQ(scanReports(builder.folder(), 100, 100), recorder.reports());
+}
+
+// The search decodes less than a full load does, and must keep exactly the
+// pictures that a full load accepts, damaged ones included.
+TEST_F(Scan, KeepsWhatAFullDecodeAccepts)
+{
+    QImage picture(200, 120, QImage::Format_RGB32);
+    picture.fill(Qt::yellow);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "JPEG"));
+    const std::string whole = jpeg.toStdString();
+    std::string noHeight = whole;
+    const size_t frame = whole.find("\xff\xc0");
+    ASSERT_NE(std::string::npos, frame);
+    noHeight[frame + 5] = noHeight[frame + 6] = 0;
+    const std::string png = imageBytes("PNG");
+    const std::pair<std::string, std::string> pictures[] = {
+        {"whole.jpg", whole},
+        {"half.jpg", whole.substr(0, whole.size() / 2)},
+        {"header.jpg", whole.substr(0, 200)},
+        {"noheight.jpg", noHeight},
+        {"garbled.jpg", whole.substr(0, 400) + std::string(whole.size() - 400, '\x55')},
+        {"half.png", png.substr(0, png.size() / 2)},
+        {"whole.png", png},
+    };
+    BackupBuilder builder(dir.file("backup"));
+    for (const auto &p : pictures)
+        builder.file(OTHER, "Library/" + p.first, p.second);
+    builder.writeManifestMbdb();
+    std::map<std::string, std::string> fullyDecoded;
+    for (const auto &entry : builder.entries()) {
+        if (!QImage(QString::fromStdString(builder.storedPath(entry))).isNull())
+            fullyDecoded[entry.fileID] = builder.storedPath(entry);
+    }
+    ASSERT_EQ(photosOf(builder, {"Library/whole.jpg", "Library/whole.png"}), fullyDecoded);
+
+    const auto b = std::make_shared<backup>(builder.folder());
+    scan(b, APP_ALL);
+    std::map<std::string, std::string> photos;
+    b->list_all_otherphotos(photos);
+    EXPECT_EQ(fullyDecoded, photos);
+}
+
+// The exiting flag is never lowered again, so it is raised in a child process.
+TEST_F(Scan, QuittingStopsTheOtherPhotoSearch)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    BackupBuilder builder = build();
+    builder.writeManifestDb();
+    EXPECT_EXIT(
+        {
+            const auto b = std::make_shared<backup>(builder.folder());
+            catalogue->exiting = true;
+            b->seek(APP_ALL, "");
+            for (int i = 0; i < 6000 && b.use_count() > 1; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::exit(b.use_count() == 1 && b->other_photos.empty() && recorder.reports().empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace

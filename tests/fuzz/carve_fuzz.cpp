@@ -1,0 +1,94 @@
+// libFuzzer target: arbitrary bytes as a database file, carved for a fixed
+// message-like table through SqliteDatabaseSeeker with overflow seeking on.
+// Every carved value is read back and printed, so that a value pointing
+// outside the bytes it was cut from shows under AddressSanitizer.
+#include "Database.h"
+#include "Record.h"
+#include "SeekEventHandler.h"
+#include "SqliteDatabaseSeeker.h"
+#include "SqliteFacility.h"
+#include "Table.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include <unistd.h>
+
+using quelt::common::Incident;
+using namespace quelt::sqlite;
+
+namespace {
+
+const char *const TABLE =
+    "CREATE TABLE message (id INTEGER PRIMARY KEY, guid TEXT NOT NULL, body TEXT, handle INTEGER, "
+    "score REAL, data BLOB, kind NUMERIC, flag INTEGER NOT NULL)";
+
+class Reader : public SeekEventHandler {
+public:
+    explicit Reader(Database &database) : database_(database) {}
+    void seekingPage(unsigned pageNumber) override
+    {
+        Incident incident;
+        std::shared_ptr<char> data = database_.getData(incident);
+        SqliteFacility::parseCellOffsetArrayInBtreeTablePage(
+            data.get() + static_cast<size_t>(pageNumber - 1) * database_.getPageSize(), database_.getPageSize(),
+            incident);
+    }
+    void seekedPage(unsigned) override {}
+    unsigned seekedRecord(std::shared_ptr<Record> &record) override
+    {
+        std::ostringstream out;
+        out << *record << *record->getRecordSkippedHead();
+        for (unsigned index : record->getAllFieldIndexes()) {
+            auto value = record->getFieldValueByFieldIndex(index);
+            if (value->isBlob()) {
+                unsigned size = 0;
+                auto blob = value->getBlobValue(size);
+                for (unsigned i = 0; i < size; ++i)
+                    out << blob.get()[i];
+            }
+        }
+        return out.str().empty() ? 0 : 1;
+    }
+
+private:
+    Database &database_;
+};
+
+std::string scratchFile()
+{
+    char path[] = "/tmp/carve-fuzz-XXXXXX";
+    int fd = ::mkstemp(path);
+    if (fd >= 0)
+        ::close(fd);
+    return path;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    static const std::string path = scratchFile();
+    static std::unique_ptr<schema::Table> table;
+    Incident incident;
+    if (!table)
+        table.reset(schema::Table::parse(TABLE, incident));
+
+    FILE *file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return 0;
+    std::fwrite(data, 1, size, file);
+    std::fclose(file);
+
+    Database database;
+    database.open(path, incident);
+    if (!incident.succeeded())
+        return 0;
+    SqliteDatabaseSeeker seeker(database, *table, nullptr, true);
+    Reader reader(database);
+    seeker.seek(1, nullptr, &reader, incident);
+    return 0;
+}

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Writes the fuzzer's seed corpus: small real databases of the fuzzed table,
+# with live, deleted and overflowing rows. Run by hand when the table changes.
+set -euo pipefail
+cd "$(dirname "$0")/corpus"
+TABLE="CREATE TABLE message (id INTEGER PRIMARY KEY, guid TEXT NOT NULL, body TEXT, handle INTEGER, score REAL, data BLOB, kind NUMERIC, flag INTEGER NOT NULL);"
+make_db() { # name page-size rows deleted-every long-text
+  rm -f "$1"
+  {
+    echo "PRAGMA page_size=$2; PRAGMA auto_vacuum=NONE; PRAGMA secure_delete=OFF; PRAGMA journal_mode=DELETE;"
+    echo "$TABLE"
+    for i in $(seq 1 "$3"); do
+      body="'message $i 你好'"
+      [ "$5" -gt 0 ] && [ "$i" -eq 2 ] && body="printf('%.${5}c', 'x')"
+      echo "INSERT INTO message VALUES(NULL, 'guid-$i', $body, $((i * 7)), $i.25, x'0102ff', $i, $((i % 50 + 2)));"
+    done
+    echo "DELETE FROM message WHERE id % $4 = 0;"
+  } | sqlite3 "$1" >/dev/null
+}
+make_db small-512.db 512 6 3 0
+make_db overflow-512.db 512 4 4 1500
+make_db rows-1024.db 1024 20 2 0

@@ -1,0 +1,218 @@
+#include "CommonException.h"
+#include "Database.h"
+
+#include "SqliteFixture.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <sstream>
+
+using quelt::common::Incident;
+using quelt::sqlite::Database;
+using testsupport::TempDir;
+using testsupport::putBe16;
+using testsupport::putBe32;
+
+namespace {
+
+std::string image(unsigned pages, unsigned pageSize = 512)
+{
+    return testsupport::sqliteImage(pages, pageSize);
+}
+
+Incident openImage(const TempDir &dir, const std::string &bytes, Database &db)
+{
+    std::string path = dir.file("image.db");
+    testsupport::writeFile(path, bytes);
+    Incident incident;
+    db.open(path, incident);
+    return incident;
+}
+
+struct HeaderCase {
+    size_t offset;
+    int width; // 1, 2 or 4 bytes
+    unsigned value;
+    const char *message;
+};
+
+} // namespace
+
+TEST(DatabaseTest, EachHeaderCheckFailsWithItsMessage)
+{
+    const HeaderCase cases[] = {
+        {0, 1, 'X', "SqliteDB: magic number invalid!"},
+        {16, 2, 1000, "SqliteDB: page size[1000] invalid!"},
+        {16, 2, 256, "SqliteDB: page size[256] invalid!"},
+        {18, 1, 3, "SqliteDB: File format write version[3] invalid!"},
+        {19, 1, 0, "SqliteDB: File format read version[0] invalid!"},
+        {20, 1, 33, "SqliteDB: Reserved space[33] invalid!"},
+        {21, 1, 65, "SqliteDB: Maximum embedded payload fraction[65] invalid!"},
+        {22, 1, 31, "SqliteDB: Minimum  embedded payload fraction[31] invalid!"},
+        {23, 1, 0, "SqliteDB: Leaf payload fraction[0] invalid!"},
+        {32, 4, 5, "SqliteDB: Page number of the first freelist trunk page[5] invalid!"},
+        {36, 4, 5, "SqliteDB: Total number of freelist pages[5] invalid!"},
+        {44, 4, 5, "SqliteDB: The schema format number[5] invalid!"},
+        {52, 4, 5, "SqliteDB: The page number of the largest root b-tree page[5] invalid!"},
+        {56, 4, 4, "SqliteDB: The database text encoding[4] invalid!"},
+        {56, 4, 2, "SqliteDB: The database text encoding[2] not supported!"},
+        {56, 4, 3, "SqliteDB: The database text encoding[3] not supported!"},
+    };
+    TempDir dir;
+    for (const HeaderCase &c : cases) {
+        std::string bytes = image(4);
+        if (c.width == 1)
+            bytes[c.offset] = static_cast<char>(c.value);
+        else if (c.width == 2)
+            putBe16(bytes, c.offset, c.value);
+        else
+            putBe32(bytes, c.offset, c.value);
+        Database db;
+        Incident incident = openImage(dir, bytes, db);
+        EXPECT_EQ(incident.getCode(), -1) << c.message;
+        EXPECT_EQ(incident.getMessage(), c.message);
+        EXPECT_EQ(incident.getFilename(), "src/Database");
+        EXPECT_EQ(incident.getFunctionName(), "open");
+        EXPECT_TRUE(db.isOpen());
+        EXPECT_EQ(db.getDbFilename(), "");
+        EXPECT_EQ(db.getPageSize(), 0u);
+    }
+}
+
+TEST(DatabaseTest, AcceptedGeometries)
+{
+    TempDir dir;
+    struct { unsigned pageSize; unsigned reserved; } cases[] = {{65536, 0}, {1536, 0}, {512, 32}};
+    for (const auto &c : cases) {
+        std::string bytes = image(2, c.pageSize);
+        bytes[20] = static_cast<char>(c.reserved);
+        Database db;
+        Incident incident = openImage(dir, bytes, db);
+        ASSERT_TRUE(incident.succeeded()) << incident.getMessage();
+        EXPECT_EQ(db.getPageSize(), c.pageSize);
+        EXPECT_EQ(db.getReservedSpacePerPage(), c.reserved);
+        EXPECT_EQ(db.getPages(), 2u);
+        EXPECT_EQ(db.getTextEncoding(), 1u);
+        EXPECT_EQ(db.getDbFilename(), dir.file("image.db"));
+    }
+}
+
+TEST(DatabaseTest, OpenFailsForMissingAndShortFiles)
+{
+    TempDir dir;
+    Database db;
+    Incident incident;
+    db.open(dir.file("missing.db"), incident);
+    EXPECT_EQ(incident.getMessage(), "SqliteDB: open[" + dir.file("missing.db") + "] fail!");
+
+    incident = openImage(dir, image(1).substr(0, 99), db);
+    EXPECT_EQ(incident.getCode(), -1);
+    EXPECT_FALSE(incident.getMessage().empty());
+    EXPECT_THROW(db.open(dir.file("missing.db")), quelt::common::CommonException);
+}
+
+TEST(DatabaseTest, HeadersOfFourGibibytesOrMoreAreRefused)
+{
+    TempDir dir;
+    // 65537 pages of 65536 bytes: the 32-bit product would wrap to 65536.
+    std::string bytes = image(1, 65536).substr(0, 200);
+    putBe32(bytes, 28, 65537);
+    Database db;
+    Incident incident = openImage(dir, bytes, db);
+    EXPECT_EQ(incident.getCode(), -1);
+    EXPECT_EQ(incident.getMessage(), "SqliteDB: Database size[4295032832] too big!");
+
+    putBe32(bytes, 28, 65535); // just below 4 GiB: opens, the short file fails before allocating
+    incident = openImage(dir, bytes, db);
+    ASSERT_TRUE(incident.succeeded()) << incident.getMessage();
+    EXPECT_EQ(db.getData(incident), nullptr);
+    EXPECT_EQ(incident.getMessage(), "Database read fail!");
+}
+
+TEST(DatabaseTest, ZeroPagesGiveAnEmptyBuffer)
+{
+    TempDir dir;
+    std::string bytes = image(0);
+    Database db;
+    ASSERT_TRUE(openImage(dir, bytes, db).succeeded());
+    Incident incident;
+    EXPECT_NE(db.getData(incident), nullptr);
+    EXPECT_TRUE(incident.succeeded());
+
+    putBe32(bytes, 32, 1);
+    EXPECT_EQ(openImage(dir, bytes, db).getMessage(),
+              "SqliteDB: Page number of the first freelist trunk page[1] invalid!");
+}
+
+TEST(DatabaseTest, PageReadsCheckTheirRange)
+{
+    TempDir dir;
+    std::string bytes = image(2);
+    bytes[512] = 'P';
+    Database db;
+    ASSERT_TRUE(openImage(dir, bytes, db).succeeded());
+    std::string page(1024, '\0');
+    Incident incident;
+    db.readPage(2, &page[0], incident);
+    EXPECT_TRUE(incident.succeeded());
+    EXPECT_EQ(page[0], 'P');
+    db.readPages(3, 0, &page[0], incident);
+    EXPECT_TRUE(incident.succeeded());
+
+    struct { unsigned start, count; bool single; const char *message; } cases[] = {
+        {0, 1, true, "PageNumber[0] is invalid!"},
+        {3, 1, true, "PageNumber to be read[3] is beyond pages[2]!"},
+        {0, 1, false, "pageNumberStart[0] is invalid!"},
+        {2, 2, false, "pageNumberStart[2], readPageNum[2] is beyond pages[2]!"},
+        {2, 0xFFFFFFFF, false, "pageNumberStart[2], readPageNum[4294967295] is beyond pages[2]!"},
+    };
+    for (const auto &c : cases) {
+        if (c.single)
+            db.readPage(c.start, &page[0], incident);
+        else
+            db.readPages(c.start, c.count, &page[0], incident);
+        EXPECT_EQ(incident.getCode(), -2);
+        EXPECT_EQ(incident.getMessage(), c.message);
+    }
+    db.close();
+    db.readPage(1, &page[0], incident);
+    EXPECT_EQ(incident.getMessage(), "Database unopened!");
+}
+
+TEST(DatabaseTest, GetDataLoadsTheDeclaredPagesOnce)
+{
+    TempDir dir;
+    std::string bytes = image(2) + "trailing bytes";
+    Database db;
+    ASSERT_TRUE(openImage(dir, bytes, db).succeeded());
+    Incident incident;
+    std::shared_ptr<char> data = db.getData(incident);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(std::string(data.get(), 1024), bytes.substr(0, 1024));
+    EXPECT_EQ(db.getData(incident), data);
+
+    Database shortDb;
+    ASSERT_TRUE(openImage(dir, bytes.substr(0, 1000), shortDb).succeeded());
+    EXPECT_EQ(shortDb.getData(incident), nullptr);
+    EXPECT_EQ(incident.getCode(), -1);
+    EXPECT_EQ(incident.getMessage(), "Database read fail!");
+}
+
+TEST(DatabaseTest, OpensARealDatabaseAndPrintsItsGeometry)
+{
+    TempDir dir;
+    std::string path = dir.file("real.db");
+    {
+        testsupport::SqliteFixture fixture(path, 1024);
+        fixture.exec("CREATE TABLE t (a INTEGER, b TEXT)");
+    }
+    Database db;
+    Incident incident;
+    db.open(path, incident);
+    ASSERT_TRUE(incident.succeeded()) << incident.getMessage();
+    std::ostringstream out;
+    out << db;
+    EXPECT_EQ(out.str(), "DbFilename: " + path + "\nPage Size: 1024\nReserved Space: 0\nPages: 2\nTextEncoding: 1\n");
+}

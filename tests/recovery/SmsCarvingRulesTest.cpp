@@ -1,0 +1,122 @@
+#include "NativeSmsHandleRecordFilter.h"
+#include "NativeSmsHandleSeekEventHandler.h"
+#include "NativeSmsMessageRecordFilter.h"
+#include "SmsSeeker.h"
+
+#include <gtest/gtest.h>
+
+using quelt::sqlite::Entity;
+using quelt::sqlite::FieldValue;
+using quelt::sqlite::Record;
+using quelt::sqlite::isms::SmsHandle;
+using quelt::sqlite::isms::SmsSeeker;
+
+namespace {
+
+std::shared_ptr<FieldValue> text(unsigned index, const std::string &name, const std::string &value)
+{
+    return std::make_shared<FieldValue>(1, index, name, static_cast<long long>(value.size()) * 2 + 13,
+                                        0, static_cast<unsigned>(value.size()), value, false);
+}
+
+std::shared_ptr<FieldValue> integer(unsigned index, const std::string &name, long long value)
+{
+    return std::make_shared<FieldValue>(1, index, name, 1, 0, 1, value);
+}
+
+std::shared_ptr<FieldValue> null(unsigned index, const std::string &name)
+{
+    return std::make_shared<FieldValue>(1, index, name);
+}
+
+} // namespace
+
+TEST(SmsCarvingRulesTest, HandleFilterKeepsTelephoneNumbersOfKnownServices)
+{
+    struct { std::shared_ptr<FieldValue> id; std::shared_ptr<FieldValue> service; bool accepted; } cases[] = {
+        {text(1, "id", "+8613800138000"), text(3, "service", "SMS"), true},
+        {text(1, "id", "10086"), text(3, "service", "iMessage"), true},
+        {text(1, "id", "friend@example.com"), text(3, "service", "iMessage"), false},
+        {text(1, "id", "+86 138"), text(3, "service", "SMS"), false},
+        {text(1, "id", "+"), text(3, "service", "SMS"), false},
+        {text(1, "id", ""), text(3, "service", "SMS"), false},
+        {text(1, "id", "123\n"), text(3, "service", "SMS"), false},
+        {text(1, "id", "123"), text(3, "service", "sms"), false},
+        {text(1, "id", "123"), text(3, "service", "FaceTime"), false},
+        {integer(1, "id", 123), text(3, "service", "SMS"), false},
+        {null(1, "id"), text(3, "service", "SMS"), false},
+        {text(1, "id", "123"), null(3, "service"), false},
+        {text(1, "id", "123"), nullptr, false},
+    };
+    NativeSmsHandleRecordFilter filter;
+    for (const auto &c : cases) {
+        auto record = std::make_shared<Record>();
+        record->add(c.id);
+        if (c.service)
+            record->add(c.service);
+        EXPECT_EQ(filter.check(record), c.accepted) << *record;
+    }
+}
+
+TEST(SmsCarvingRulesTest, MessageFilterWantsAHandleIdAndAText)
+{
+    struct { std::shared_ptr<FieldValue> text; std::shared_ptr<FieldValue> handleId; bool accepted; } cases[] = {
+        {text(2, "text", "hi"), integer(5, "handle_id", 3), true},
+        {text(2, "text", "hi"), integer(5, "handle_id", 0), true},
+        {text(2, "text", ""), integer(5, "handle_id", 3), false},
+        {null(2, "text"), integer(5, "handle_id", 3), false},
+        {text(2, "text", "hi"), text(5, "handle_id", "3"), false},
+        {text(2, "text", "hi"), null(5, "handle_id"), false},
+        {text(2, "text", "hi"), nullptr, false},
+    };
+    NativeSmsMessageRecordFilter filter;
+    for (const auto &c : cases) {
+        auto record = std::make_shared<Record>();
+        record->add(c.text);
+        if (c.handleId)
+            record->add(c.handleId);
+        EXPECT_EQ(filter.check(record), c.accepted) << *record;
+    }
+}
+
+TEST(SmsCarvingRulesTest, MergeKeepsLiveHandlesAndTheFirstCarvedCopy)
+{
+    auto handle = [](unsigned short way, long long rowid) {
+        auto h = std::make_shared<SmsHandle>(way);
+        h->setHandleId(rowid);
+        return h;
+    };
+    std::vector<std::shared_ptr<SmsHandle>> live{handle(Entity::OBTAIN_WAY_QUERIED, 2),
+                                                 handle(Entity::OBTAIN_WAY_QUERIED, 1)};
+    std::vector<std::shared_ptr<SmsHandle>> carved{
+        handle(Entity::OBTAIN_WAY_SEEKED, 3), handle(Entity::OBTAIN_WAY_SEEKED, 2),
+        handle(Entity::OBTAIN_WAY_SEEKED, 3), handle(Entity::OBTAIN_WAY_SEEKED, 4)};
+    std::vector<std::shared_ptr<SmsHandle>> merged{handle(Entity::OBTAIN_WAY_SEEKED, 9)};
+    SmsSeeker seeker("/nowhere/sms.db", "", nullptr);
+    seeker.mergeSmsHandles(live, carved, merged);
+    EXPECT_EQ(merged, (std::vector<std::shared_ptr<SmsHandle>>{live[0], live[1], carved[0], carved[3]}));
+}
+
+TEST(SmsCarvingRulesTest, HandleHandlerKeepsOnlyIntactNewRowids)
+{
+    // Cell heads in front of the id's serial type: payload size, rowid,
+    // header size, first serial type.
+    struct { std::string head; unsigned kept; } cases[] = {
+        {std::string("\x19\x06\x06\x00", 4), 1},
+        {std::string("\x19\x01\x06\x00", 4), 0},     // a live handle's rowid
+        {std::string("\x00\x00\x00\x1b", 4), 0},     // a freeblock header: rowid 0
+        {std::string("\x0f\x76\x00\x1b", 4), 0},     // the same with a next block
+        {std::string("\x19\x81\x06\x06\x00", 5), 1}, // rowid 134 in two bytes
+    };
+    std::set<long long> live{1};
+    for (const auto &c : cases) {
+        NativeSmsHandleSeekEventHandler handler(live);
+        std::string page = c.head + std::string("\x29", 1);
+        auto record = std::make_shared<Record>();
+        record->setRecordSkippedHead(quelt::sqlite::RecordSkippedHead::parse(
+            &page[0], static_cast<unsigned>(c.head.size())));
+        record->add(text(1, "id", "+8618600186000"));
+        EXPECT_EQ(handler.seekedRecord(record), c.kept);
+        EXPECT_EQ(handler.getHandles().size(), c.kept);
+    }
+}

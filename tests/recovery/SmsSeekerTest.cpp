@@ -1,0 +1,284 @@
+#include "SmsFixture.h"
+#include "SmsSeeker.h"
+#include "SqliteAssistant.h"
+#include "StringFacility.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <set>
+#include <sstream>
+
+using quelt::common::Incident;
+using quelt::common::StringFacility;
+using quelt::sqlite::baseapi::ResultSet;
+using quelt::sqlite::baseapi::SqliteAssistant;
+using quelt::sqlite::isms::SmsSeeker;
+using testsupport::SmsDateStyle;
+using testsupport::SmsDbContent;
+using testsupport::SmsMessageRow;
+using testsupport::smsDateSeconds;
+
+namespace {
+
+using Table = std::vector<std::string>;
+using testsupport::queryRows;
+
+const char *const VIEW_COLUMNS = "handleId, id, country, obtainWay, content, service, date, "
+                                 "dateRead, isDeliverd, isFromMe, isRead, isSent";
+
+Table sorted(Table table)
+{
+    std::sort(table.begin(), table.end());
+    return table;
+}
+
+// Local time under TZ CST-8 of seconds since 2001.
+std::string localDate(long long seconds)
+{
+    time_t unix = static_cast<time_t>(seconds + 978307200 + 8 * 3600);
+    std::tm parts{};
+    gmtime_r(&unix, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts);
+    return text;
+}
+
+// The view rows the recovery should give for the fixture content: the live
+// messages, and each deleted message unless a live one has its date and read
+// date, or its text and date (carved copies among themselves count once).
+// carvedHandles names the deleted handles that carving finds.
+Table expectedView(const SmsDbContent &content, const std::set<long long> &carvedHandles)
+{
+    std::map<long long, std::string> handles;
+    for (const auto &h : content.handles)
+        if (!h.deleted || carvedHandles.count(h.rowid))
+            handles[h.rowid] = std::to_string(h.rowid) + "|" + h.id + "|" + h.country;
+    std::set<std::pair<long long, long long>> liveKeys;
+    std::set<std::string> liveTexts;
+    auto textKey = [](const std::string &text, const SmsMessageRow &m) {
+        return text + "#" + std::to_string(smsDateSeconds(m.date));
+    };
+    for (const auto &m : content.messages)
+        if (!m.deleted) {
+            liveKeys.insert({m.date, m.dateRead});
+            liveTexts.insert(textKey(m.text, m));
+        }
+    Table view;
+    std::set<std::string> carvedTexts;
+    for (const auto &m : content.messages) {
+        std::string text = m.deleted ? StringFacility::washUtf8(m.text) : m.text;
+        if (m.deleted && (liveKeys.count({m.date, m.dateRead}) || liveTexts.count(textKey(text, m)) ||
+                          !carvedTexts.insert(textKey(text, m)).second))
+            continue;
+        auto h = handles.find(m.handleId);
+        std::ostringstream row;
+        row << (h == handles.end() ? "<NULL>|<NULL>|<NULL>" : h->second) << "|"
+            << (m.deleted ? 2 : 1) << "|" << text << "|" << m.service << "|"
+            << localDate(smsDateSeconds(m.date)) << "|" << smsDateSeconds(m.dateRead) << "|"
+            << m.isDelivered << "|" << m.isFromMe << "|" << m.isRead << "|" << m.isSent;
+        view.push_back(row.str());
+    }
+    return sorted(view);
+}
+
+// Carving also meets the remains of rows whose cells were moved or partly
+// overwritten when pages split: copies cut short, with shifted values. Every
+// row beyond the expected ones must be such a carved remnant.
+void expectViewWithRemnants(const Table &view, const Table &expected, const SmsDbContent &content)
+{
+    Table missing;
+    Table extra;
+    std::set_difference(expected.begin(), expected.end(), view.begin(), view.end(),
+                        std::back_inserter(missing));
+    std::set_difference(view.begin(), view.end(), expected.begin(), expected.end(),
+                        std::back_inserter(extra));
+    EXPECT_EQ(missing, Table{});
+    for (const auto &row : extra) {
+        bool remnant = false;
+        for (const auto &m : content.messages) {
+            std::string text = StringFacility::washUtf8(m.text);
+            remnant = remnant || row.find("|2|" + text.substr(0, 8)) != std::string::npos;
+        }
+        EXPECT_TRUE(remnant) << "unexpected row " << row;
+    }
+    EXPECT_LE(extra.size(), 3u);
+}
+
+class SmsSeekerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("TZ", "CST-8", 1);
+        tzset();
+    }
+
+    std::string write(const SmsDbContent &content, const std::string &table = "message")
+    {
+        std::string path = dir_.file("sms-" + std::to_string(++files_) + ".db");
+        testsupport::writeSmsDb(path, content, table);
+        return path;
+    }
+
+    testsupport::TempDir dir_;
+    unsigned files_ = 0;
+};
+
+} // namespace
+
+TEST_F(SmsSeekerTest, RebuildsTheHistoryAlikeWithOneAndFourThreads)
+{
+    struct {
+        SmsDateStyle style;
+        std::set<long long> carvedHandles;
+    } cases[] = {
+        {SmsDateStyle::Seconds, {6}},
+        // The newer handle table has a column more than the carving
+        // declaration: its deleted handles are not recovered, their messages
+        // are listed without a handle.
+        {SmsDateStyle::Nanoseconds, {}},
+    };
+    for (const auto &c : cases) {
+        auto content = testsupport::sampleSmsContent(c.style, 300);
+        std::string path = write(content);
+        Table expected = expectedView(content, c.carvedHandles);
+        Table views[2];
+        unsigned threadCounts[] = {1, 4};
+        for (int t = 0; t < 2; ++t) {
+            SmsSeeker seeker(path, "", nullptr);
+            Incident incident;
+            seeker.seek(threadCounts[t], incident);
+            ASSERT_TRUE(incident.succeeded()) << incident.toString("; ");
+            EXPECT_TRUE(seeker.getCarvingIncident().succeeded());
+            EXPECT_EQ(seeker.getLostPages(), 0u);
+            void *db = seeker.getTargetDb();
+            views[t] = sorted(queryRows(db, std::string("SELECT ") + VIEW_COLUMNS + " FROM ISMS_ShortMessage"));
+            expectViewWithRemnants(views[t], expected, content);
+
+            Table carvedHandles;
+            for (long long id : c.carvedHandles)
+                carvedHandles.push_back(std::to_string(id) + "|2");
+            EXPECT_EQ(queryRows(db, "SELECT handleId, obtainWay FROM ISMS_Handle WHERE obtainWay=2"),
+                      carvedHandles);
+            EXPECT_EQ(queryRows(db, "SELECT count(*) FROM ISMS_Handle WHERE obtainWay=1"), Table{"6"});
+            EXPECT_EQ(queryRows(db, "SELECT obtainWay FROM ISMS_Message WHERE content = "
+                               "'deleted twin of a live message'"),
+                      Table{"1"});
+        }
+        EXPECT_EQ(views[0], views[1]);
+    }
+}
+
+TEST_F(SmsSeekerTest, ExistingResultPathFails)
+{
+    std::string path = write(testsupport::sampleSmsContent(SmsDateStyle::Seconds, 10));
+    std::string result = dir_.file("result.db");
+    testsupport::writeFile(result, "x");
+    SmsSeeker seeker(path, result, nullptr);
+    Incident incident;
+    seeker.seek(2, incident);
+    EXPECT_EQ(incident.getMessage(), result + " already exist!");
+    EXPECT_EQ(incident.getFilename(), "src/SmsSeeker");
+    EXPECT_EQ(incident.getFunctionName(), "createTargetDb");
+    EXPECT_EQ(incident.getLineNo(), 134u);
+    EXPECT_EQ(testsupport::readFile(result), "x");
+}
+
+TEST_F(SmsSeekerTest, MessageTableOfAnotherCaseGivesTheLiveRowsOnly)
+{
+    auto content = testsupport::sampleSmsContent(SmsDateStyle::Nanoseconds, 40);
+    std::string path = write(content, "Message");
+    SmsSeeker seeker(path, "", nullptr);
+    Incident incident;
+    seeker.seek(2, incident);
+    ASSERT_TRUE(incident.succeeded()) << incident.toString("; ");
+    Incident carving = seeker.getCarvingIncident();
+    EXPECT_EQ(carving.getMessage(), "table[message] not exist!");
+    EXPECT_EQ(carving.getLineNo(), 346u);
+    EXPECT_EQ(seeker.getLostPages(), 0u);
+    size_t live = std::count_if(content.messages.begin(), content.messages.end(),
+                                [](const SmsMessageRow &m) { return !m.deleted; });
+    EXPECT_EQ(queryRows(seeker.getTargetDb(), "SELECT obtainWay, count(*) FROM ISMS_ShortMessage GROUP BY obtainWay"),
+              Table{"1|" + std::to_string(live)});
+}
+
+TEST_F(SmsSeekerTest, SecondSeekBuildsANewResultDatabaseAndReportsEveryStep)
+{
+    std::string path = write(testsupport::sampleSmsContent(SmsDateStyle::Seconds, 60));
+    SmsSeeker seeker(path, "", nullptr);
+    std::vector<std::string> steps;
+    auto note = [&steps](const std::string &name) {
+        return [&steps, name](uint64_t, auto...) { steps.push_back(name); };
+    };
+    seeker.registerCallbacksToOpenSourceDb(nullptr, note("openSourceDb"));
+    seeker.registerCallbacksToCreateTargetDb(nullptr, note("createTargetDb"));
+    seeker.registerCallbacksToOpenDatabase(nullptr, [&steps](uint64_t, uint32_t pageSize, uint32_t pages) {
+        steps.push_back("openDatabase " + std::to_string(pageSize) + " " + std::to_string(pages > 1));
+    });
+    const uint64_t fileSize = testsupport::readFile(path).size();
+    seeker.registerCallbacksToReadDatabaseData(nullptr, [&steps, fileSize](uint64_t, uint64_t bytes) {
+        steps.push_back("readDatabaseData " + std::to_string(bytes == fileSize));
+    });
+    seeker.registerCallbacksToSelectSmsHandles(nullptr, [&steps](uint64_t, uint32_t n) {
+        steps.push_back("selectSmsHandles " + std::to_string(n));
+    });
+    seeker.registerCallbacksToSeekSmsHandles([&steps](uint32_t threads) {
+        steps.push_back("seekSmsHandles with " + std::to_string(threads));
+    }, note("seekSmsHandles"));
+    seeker.registerCallbacksToSaveSmsHandlesToTargerDb(nullptr, note("saveSmsHandles"));
+    seeker.registerCallbacksToSelectSmsMessages(nullptr, note("selectSmsMessages"));
+    seeker.registerCallbacksToSaveSmsMessagesToTargerDb(nullptr, note("saveSmsMessages"));
+    seeker.registerCallbacksToSeekSmsMessages(nullptr, note("seekSmsMessages"));
+    seeker.registerCallbacksToPostProcess(nullptr, note("postProcess"));
+
+    Incident incident;
+    seeker.seek(0, incident);
+    ASSERT_TRUE(incident.succeeded());
+    const std::string view = std::string("SELECT ") + VIEW_COLUMNS + " FROM ISMS_ShortMessage";
+    Table first = sorted(queryRows(seeker.getTargetDb(), view));
+    EXPECT_EQ(steps, (std::vector<std::string>{
+                         "openSourceDb", "createTargetDb", "openDatabase 4096 1", "readDatabaseData 1",
+                         "selectSmsHandles 6", "seekSmsHandles with 1", "seekSmsHandles",
+                         "saveSmsHandles", "selectSmsMessages", "saveSmsMessages", "seekSmsMessages",
+                         "postProcess"}));
+    seeker.seek(3, incident);
+    ASSERT_TRUE(incident.succeeded());
+    EXPECT_EQ(sorted(queryRows(seeker.getTargetDb(), view)), first);
+}
+
+TEST_F(SmsSeekerTest, FailedCarvedInsertsAreCountedAndTheLiveRowsKept)
+{
+    auto content = testsupport::sampleSmsContent(SmsDateStyle::Seconds, 60);
+    std::string path = write(content);
+    SmsSeeker seeker(path, "", nullptr);
+    // Make the result database refuse every carved row.
+    seeker.registerCallbacksToSeekSmsMessages(
+        [&seeker](uint32_t) {
+            Incident created;
+            SqliteAssistant::executeSql(seeker.getTargetDb(),
+                                        "CREATE TEMP TRIGGER refuse BEFORE INSERT ON ISMS_Message "
+                                        "WHEN NEW.obtainWay=2 BEGIN SELECT RAISE(ABORT, 'full'); END;",
+                                        created);
+            ASSERT_TRUE(created.succeeded()) << created.getMessage();
+        },
+        nullptr);
+    Incident incident;
+    seeker.seek(2, incident);
+    ASSERT_TRUE(incident.succeeded()) << incident.toString("; ");
+    EXPECT_EQ(seeker.getCarvingIncident().getMessage(), "sqlite3_step: constraint failed");
+    EXPECT_GT(seeker.getLostPages(), 0u);
+    size_t live = std::count_if(content.messages.begin(), content.messages.end(),
+                                [](const SmsMessageRow &m) { return !m.deleted; });
+    EXPECT_EQ(queryRows(seeker.getTargetDb(), "SELECT count(*) FROM ISMS_Message"),
+              Table{std::to_string(live)});
+
+    // The next seek starts with a clean record.
+    seeker.registerCallbacksToSeekSmsMessages(nullptr, nullptr);
+    seeker.seek(2, incident);
+    EXPECT_TRUE(seeker.getCarvingIncident().succeeded());
+    EXPECT_EQ(seeker.getLostPages(), 0u);
+}

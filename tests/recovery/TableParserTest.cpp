@@ -1,0 +1,179 @@
+#include "Table.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <memory>
+
+using quelt::common::Incident;
+using quelt::sqlite::schema::Field;
+using quelt::sqlite::schema::Table;
+
+namespace {
+const std::string SMS_HANDLE_DDL = "CREATE TABLE handle (ROWID INTEGER PRIMARY KEY AUTOINCREMENT UNIQUE, id TEXT NOT "
+                                   "NULL, country TEXT,\tservice TEXT NOT NULL, uncanonicalized_id TEXT)";
+
+const std::string ADDRESS_BOOK_DDL =
+    "CREATE TABLE ABPersonFullTextSearch_content (docid INTEGER PRIMARY KEY, c0First TEXT, c1Last TEXT, c2Middle "
+    "TEXT, c3FirstPhonetic TEXT, c4MiddlePhonetic TEXT, c5LastPhonetic TEXT, c6Organization TEXT, c7Department TEXT, "
+    "c8Note TEXT, c9Birthday TEXT, c10JobTitle TEXT, c11Nickname TEXT, c12Prefix TEXT, c13Suffix TEXT, "
+    "c14DisplayName TEXT, c15Phone TEXT, c16Email TEXT, c17Address TEXT, c18SocialProfile TEXT, c19URL TEXT,  "
+    "c20RelatedNames TEXT, c21IM TEXT, c22Date TEXT, c23SupplementalCompositeNameTerms TEXT);";
+
+// The message table as a phone of recent years declares it.
+const std::string IOS_MESSAGE_DDL =
+    "CREATE TABLE message (ROWID INTEGER PRIMARY KEY AUTOINCREMENT, guid TEXT UNIQUE NOT NULL, text TEXT, replace "
+    "INTEGER DEFAULT 0, service_center TEXT, handle_id INTEGER DEFAULT 0, subject TEXT, country TEXT, attributedBody "
+    "BLOB, version INTEGER DEFAULT 0, type INTEGER DEFAULT 0, service TEXT, account TEXT, account_guid TEXT, error "
+    "INTEGER DEFAULT 0, date INTEGER, date_read INTEGER, date_delivered INTEGER, is_delivered INTEGER DEFAULT 0, "
+    "is_finished INTEGER DEFAULT 0, is_emote INTEGER DEFAULT 0, is_from_me INTEGER DEFAULT 0, is_empty INTEGER "
+    "DEFAULT 0, is_delayed INTEGER DEFAULT 0, is_auto_reply INTEGER DEFAULT 0, is_prepared INTEGER DEFAULT 0, is_read "
+    "INTEGER DEFAULT 0, is_system_message INTEGER DEFAULT 0, is_sent INTEGER DEFAULT 0, has_dd_results INTEGER "
+    "DEFAULT 0, is_service_message INTEGER DEFAULT 0, is_forward INTEGER DEFAULT 0, was_downgraded INTEGER DEFAULT 0, "
+    "is_archive INTEGER DEFAULT 0, cache_has_attachments INTEGER DEFAULT 0, cache_roomnames TEXT, was_data_detected "
+    "INTEGER DEFAULT 0, was_deduplicated INTEGER DEFAULT 0, is_audio_message INTEGER DEFAULT 0, is_played INTEGER "
+    "DEFAULT 0, date_played INTEGER, item_type INTEGER DEFAULT 0, other_handle INTEGER DEFAULT 0, group_title TEXT, "
+    "group_action_type INTEGER DEFAULT 0, share_status INTEGER DEFAULT 0, share_direction INTEGER DEFAULT 0, "
+    "is_expirable INTEGER DEFAULT 0, expire_state INTEGER DEFAULT 0, message_action_type INTEGER DEFAULT 0, "
+    "message_source INTEGER DEFAULT 0, associated_message_guid TEXT DEFAULT NULL, associated_message_type INTEGER "
+    "DEFAULT 0, balloon_bundle_id TEXT DEFAULT NULL, payload_data BLOB, expressive_send_style_id TEXT DEFAULT NULL, "
+    "associated_message_range_location INTEGER DEFAULT 0, associated_message_range_length INTEGER DEFAULT 0, "
+    "time_expressive_send_played INTEGER DEFAULT 0, message_summary_info BLOB DEFAULT NULL, ck_sync_state INTEGER "
+    "DEFAULT 0, ck_record_id TEXT DEFAULT NULL, ck_record_change_tag TEXT DEFAULT NULL, destination_caller_id TEXT "
+    "DEFAULT NULL, sr_ck_sync_state INTEGER DEFAULT 0, sr_ck_record_id TEXT DEFAULT NULL, sr_ck_record_change_tag "
+    "TEXT DEFAULT NULL, is_corrupt INTEGER DEFAULT 0, reply_to_guid TEXT DEFAULT NULL, sort_id INTEGER DEFAULT 0, "
+    "is_spam INTEGER DEFAULT 0)";
+
+const std::string IOS_HANDLE_DDL = "CREATE TABLE handle (ROWID INTEGER PRIMARY KEY AUTOINCREMENT UNIQUE, id TEXT NOT "
+                                   "NULL, country TEXT, service TEXT NOT NULL, uncanonicalized_id TEXT, "
+                                   "person_centric_id TEXT DEFAULT NULL, UNIQUE (id, service) )";
+
+std::string describe(const Field &field)
+{
+    return field.serialize("") + " /" + std::to_string(field.getTypeAffinity());
+}
+
+struct DdlCase {
+    std::string ddl;
+    // "name[field count]" of the parsed table, or the whole failure message.
+    std::string outcome;
+    // "position definition /affinity" of the columns worth showing.
+    std::vector<std::string> fields;
+};
+
+std::string tableNameFailure(const std::string &ddl)
+{
+    return "Parse DDL: getTableName[" + ddl + "] from [" + ddl + "]!";
+}
+} // namespace
+
+TEST(TableParser, DdlTexts)
+{
+    const std::vector<std::string> handleFields = {
+        "0 ROWID INTEGER PRIMARY KEY AUTOINCREMENT UNIQUE /1", "1 id TEXT NOT NULL /3", "2 country TEXT /3",
+        "3 service TEXT NOT NULL /3", "4 uncanonicalized_id TEXT /3"};
+    const DdlCase cases[] = {
+        {SMS_HANDLE_DDL, "handle[5]", handleFields},
+        {"create table handle (\r\n\tROWID\tINTEGER PRIMARY KEY AUTOINCREMENT UNIQUE,\n\tid TEXT NOT NULL,\n"
+         "\tcountry TEXT,\n\tservice TEXT NOT NULL,\n\tuncanonicalized_id TEXT\n);;\n",
+         "handle[5]", handleFields},
+        {ADDRESS_BOOK_DDL,
+         "ABPersonFullTextSearch_content[25]",
+         {"0 docid INTEGER PRIMARY KEY /1", "1 c0First TEXT /3", "20 c19URL TEXT /3", "21 c20RelatedNames TEXT /3",
+          "24 c23SupplementalCompositeNameTerms TEXT /3"}},
+        {IOS_MESSAGE_DDL,
+         "message[71]",
+         {"0 ROWID INTEGER PRIMARY KEY AUTOINCREMENT /1", "1 guid TEXT NOT NULL UNIQUE /3", "2 text TEXT /3",
+          "3 replace INTEGER DEFAULT 0 /1", "5 handle_id INTEGER DEFAULT 0 /1", "8 attributedBody BLOB /4",
+          "51 associated_message_guid TEXT DEFAULT NULL /3", "70 is_spam INTEGER DEFAULT 0 /1"}},
+        {IOS_HANDLE_DDL,
+         "handle[6]",
+         {"0 ROWID INTEGER PRIMARY KEY AUTOINCREMENT UNIQUE /1", "5 person_centric_id TEXT DEFAULT NULL /3"}},
+        {"CREATE TABLE t (a INT, b TEXT, CONSTRAINT pk PRIMARY KEY (a, b), CHECK (b <> ',' AND a > (1)), "
+         "FOREIGN KEY (a) REFERENCES u(x) ON DELETE CASCADE, unique(b, \"a,\"))",
+         "t[2]",
+         {"0 a INT /1", "1 b TEXT /3"}},
+        {"CREATE TABLE t (primary_id INT, unique_key TEXT, check_sum BLOB)", "t[3]",
+         {"0 primary_id INT /1", "1 unique_key TEXT /3", "2 check_sum BLOB /4"}},
+        {"CREATE TABLE t (a TEXT DEFAULT 'x|y')", "t[1]", {"0 a TEXT DEFAULT 'x y' /3"}},
+        {"CREATE TABLE t (a VARCHAR(16), b DECIMAL(10, 2) NOT NULL,)", "t[2]",
+         {"0 a VARCHAR(16) /3", "1 b DECIMAL(10,2) NOT NULL /6"}},
+        {"CREATE TABLE t ()", "t[0]", {}},
+        {"CREATE TABLE t (a INT, b)", "Parse DDL: declaredType[]!", {}},
+        {"CREATE TABLE t (a INT, n NUMERIC(1,2,3))", "Parse DDL: getParameters[]!", {}},
+        {"CREATE TABLE t (a INT) WITHOUT ROWID", tableNameFailure("CREATE TABLE t (a INT) WITHOUT ROWID"), {}},
+        {"CREATE TABLE IF NOT EXISTS t (a INT)", tableNameFailure("CREATE TABLE IF NOT EXISTS t (a INT)"), {}},
+        {"CREATE TEMP TABLE t (a INT)", tableNameFailure("CREATE TEMP TABLE t (a INT)"), {}},
+        {"CREATE TABLE main.t (a INT)", tableNameFailure("CREATE TABLE main.t (a INT)"), {}},
+        {"CREATE TABLE \"t\" (a INT)", tableNameFailure("CREATE TABLE \"t\" (a INT)"), {}},
+        {"CREATE TABLE t (a INT) ;", tableNameFailure("CREATE TABLE t (a INT) ;"), {}},
+        {"CREATE TABLE t\n(a INT) x", "Parse DDL: getTableName[CREATE TABLE t (a INT) x] from [CREATE TABLE t\n(a INT) x]!",
+         {}},
+    };
+    for (const DdlCase &c : cases) {
+        SCOPED_TRACE(c.ddl);
+        Incident incident(-7);
+        std::unique_ptr<Table> table(Table::parse(c.ddl, incident));
+        if (!table) {
+            EXPECT_EQ(incident.getMessage(), c.outcome);
+            EXPECT_EQ(incident.getCode(), Incident::FAIL_GENERAL);
+            EXPECT_EQ(incident.getFunctionName(), "parse");
+            continue;
+        }
+        EXPECT_TRUE(incident.succeeded());
+        EXPECT_EQ(table->getTableName() + "[" + std::to_string(table->getFieldNum()) + "]", c.outcome);
+        EXPECT_TRUE(table->check());
+        for (const std::string &expected : c.fields) {
+            size_t position = std::stoul(expected);
+            const Field &field = table->getFieldByFieldIndex(position, incident);
+            EXPECT_EQ(std::to_string(field.getFieldIndex()) + " " + describe(field), expected);
+        }
+    }
+}
+
+// SQLite's own reading of the same statements: every column, in order, with
+// its name, the first word of its type and its NOT NULL constraint.
+TEST(TableParser, ColumnsAgreeWithSqlite)
+{
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
+    for (const std::string &ddl : {SMS_HANDLE_DDL, ADDRESS_BOOK_DDL, IOS_MESSAGE_DDL, IOS_HANDLE_DDL}) {
+        SCOPED_TRACE(ddl);
+        ASSERT_EQ(sqlite3_exec(db, ("DROP TABLE IF EXISTS handle;" + ddl).c_str(), nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        Incident incident;
+        std::unique_ptr<Table> table(Table::parse(ddl, incident));
+        ASSERT_TRUE(table);
+        sqlite3_stmt *info = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, ("PRAGMA table_info(" + table->getTableName() + ")").c_str(), -1, &info,
+                                     nullptr),
+                  SQLITE_OK);
+        uint32_t position = 0;
+        while (sqlite3_step(info) == SQLITE_ROW) {
+            const Field &field = table->getFieldByFieldIndex(position++, incident);
+            ASSERT_TRUE(incident.succeeded());
+            std::string type = reinterpret_cast<const char *>(sqlite3_column_text(info, 2));
+            EXPECT_EQ(field.getFieldName(), reinterpret_cast<const char *>(sqlite3_column_text(info, 1)));
+            EXPECT_EQ(field.getDeclaredType(), type.substr(0, type.find(' ')));
+            EXPECT_EQ(field.isNotNull(), sqlite3_column_int(info, 3) != 0);
+            EXPECT_EQ(field.isPrimaryKey(), sqlite3_column_int(info, 5) != 0);
+        }
+        sqlite3_finalize(info);
+        EXPECT_EQ(position, table->getFieldNum());
+    }
+    sqlite3_close(db);
+}
+
+TEST(TableParser, LongTextsParseOrFailWithoutExhaustingTheStack)
+{
+    const std::string value(60 * 1024, 'x');
+    Incident incident;
+    std::unique_ptr<Table> table(Table::parse("CREATE TABLE t (a TEXT DEFAULT '" + value + "', b INTEGER)", incident));
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->getFieldNum(), 2u);
+    EXPECT_EQ(table->getFieldByFieldIndex(0, incident).getDefaultValue(incident), "'" + value + "'");
+
+    const std::string tooLong = "CREATE TABLE t (a TEXT DEFAULT '" + std::string(100 * 1024, 'x') + "')";
+    EXPECT_EQ(Table::parse(tooLong, incident), nullptr);
+    EXPECT_EQ(incident.getMessage(), tableNameFailure(tooLong));
+}

@@ -1,0 +1,180 @@
+#include "SmsFixture.h"
+
+#include "SqliteAssistant.h"
+#include "SqliteFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace testsupport {
+
+namespace {
+
+const char *const MESSAGE_COLUMNS =
+    "ROWID INTEGER PRIMARY KEY AUTOINCREMENT, guid TEXT UNIQUE NOT NULL, text TEXT, "
+    "replace INTEGER DEFAULT 0, service_center TEXT, handle_id INTEGER DEFAULT 0, subject TEXT, "
+    "country TEXT, attributedBody BLOB, version INTEGER DEFAULT 0, type INTEGER DEFAULT 0, "
+    "service TEXT, account TEXT, account_guid TEXT, error INTEGER DEFAULT 0, date INTEGER, "
+    "date_read INTEGER, date_delivered INTEGER, is_delivered INTEGER DEFAULT 0, "
+    "is_finished INTEGER DEFAULT 0, is_emote INTEGER DEFAULT 0, is_from_me INTEGER DEFAULT 0, "
+    "is_empty INTEGER DEFAULT 0, is_delayed INTEGER DEFAULT 0, is_auto_reply INTEGER DEFAULT 0, "
+    "is_prepared INTEGER DEFAULT 0, is_read INTEGER DEFAULT 0, is_system_message INTEGER DEFAULT 0, "
+    "is_sent INTEGER DEFAULT 0, has_dd_results INTEGER DEFAULT 0, "
+    "is_service_message INTEGER DEFAULT 0, is_forward INTEGER DEFAULT 0, "
+    "was_downgraded INTEGER DEFAULT 0, is_archive INTEGER DEFAULT 0, "
+    "cache_has_attachments INTEGER DEFAULT 0, cache_roomnames TEXT, "
+    "was_data_detected INTEGER DEFAULT 0, was_deduplicated INTEGER DEFAULT 0, "
+    "is_audio_message INTEGER DEFAULT 0, is_played INTEGER DEFAULT 0, date_played INTEGER, "
+    "item_type INTEGER DEFAULT 0, other_handle INTEGER DEFAULT 0, group_title TEXT, "
+    "group_action_type INTEGER DEFAULT 0, share_status INTEGER DEFAULT 0, "
+    "share_direction INTEGER DEFAULT 0, is_expirable INTEGER DEFAULT 0, "
+    "expire_state INTEGER DEFAULT 0, message_action_type INTEGER DEFAULT 0, "
+    "message_source INTEGER DEFAULT 0";
+
+// 2021-03-01 00:00:00 UTC as seconds since 2001.
+const long long BASE_DATE = 636249600;
+const long long NANOS = 1000000000LL;
+
+SqlValue textOrNull(const std::string &text)
+{
+    return text.empty() ? SqlValue::null() : SqlValue::text(text);
+}
+
+SqlRow handleRow(const SmsHandleRow &h, bool personCentricId)
+{
+    SqlRow row{SqlValue::of(h.rowid), SqlValue::text(h.id), textOrNull(h.country),
+               SqlValue::text(h.service), SqlValue::null()};
+    if (personCentricId)
+        row.push_back(SqlValue::null());
+    return row;
+}
+
+SqlRow messageRow(const SmsMessageRow &m)
+{
+    const SqlValue zero = SqlValue::of(0LL);
+    const SqlValue null = SqlValue::null();
+    std::string guid = "6F1C2B3A-0000-4000-8000-" + std::to_string(100000000000LL + m.rowid);
+    return SqlRow{
+        SqlValue::of(m.rowid), SqlValue::text(guid), SqlValue::text(m.text), zero, null,
+        SqlValue::of(m.handleId), null, null, null, SqlValue::of(10LL), zero,
+        SqlValue::text(m.service), SqlValue::text("P:+8613700137000"),
+        SqlValue::text("A1B2C3D4-0000-4000-8000-000000000001"), zero, SqlValue::of(m.date),
+        SqlValue::of(m.dateRead), SqlValue::of(m.date), SqlValue::of(static_cast<long long>(m.isDelivered)),
+        SqlValue::of(1LL), zero, SqlValue::of(static_cast<long long>(m.isFromMe)), zero, zero, zero,
+        SqlValue::of(1LL), SqlValue::of(static_cast<long long>(m.isRead)), zero,
+        SqlValue::of(static_cast<long long>(m.isSent)), zero, zero, zero, zero, zero, zero, null,
+        zero, zero, zero, zero, zero, zero, zero, null, zero, zero, zero, zero, zero, zero, zero};
+}
+
+std::string sampleText(unsigned i)
+{
+    switch (i % 4) {
+    case 0: return "你好，这是第" + std::to_string(i) + "条消息";
+    case 1: return "Message " + std::to_string(i) + " \xF0\x9F\x98\x80 see you";
+    case 2: return "Meeting at " + std::to_string(8 + i % 10) + ":30, room " + std::to_string(i);
+    default: return "收到 " + std::to_string(i) + " ok";
+    }
+}
+
+} // namespace
+
+long long smsDateSeconds(long long date)
+{
+    return date >= 100000000000LL || date <= -100000000000LL ? date / NANOS : date;
+}
+
+SmsDbContent sampleSmsContent(SmsDateStyle style, unsigned messages)
+{
+    SmsDbContent content;
+    content.personCentricId = style == SmsDateStyle::Nanoseconds;
+    content.handles = {
+        {1, "+8613800138000", "cn", "SMS", false},
+        {2, "+8613900139000", "cn", "iMessage", false},
+        {3, "friend@example.com", "us", "iMessage", false},
+        {4, "+15551234567", "us", "SMS", false},
+        {5, "10086", "cn", "SMS", false},
+        {6, "+8618600186000", "cn", "SMS", true},
+        {7, "old@example.com", "us", "iMessage", true},
+        {8, "+8615000150000", "cn", "SMS", false},
+    };
+    // Handle 0 stands for messages without a handle; 99 names none that exists.
+    const long long handleCycle[] = {1, 2, 3, 4, 5, 6, 0, 8, 2, 99};
+    auto date = [style](long long seconds, unsigned fraction) {
+        return style == SmsDateStyle::Seconds ? seconds : seconds * NANOS + fraction;
+    };
+    auto add = [&](long long handleId, const std::string &text, long long seconds,
+                   long long readAfter, bool fromMe, bool deleted) {
+        SmsMessageRow m;
+        m.rowid = static_cast<long long>(content.messages.size()) + 1;
+        m.handleId = handleId;
+        m.text = text;
+        m.service = handleId == 2 || handleId == 3 ? "iMessage" : "SMS";
+        m.date = date(seconds, static_cast<unsigned>(m.rowid) * 1000);
+        m.dateRead = fromMe ? 0 : date(seconds + readAfter, 0);
+        m.isDelivered = 1;
+        m.isFromMe = fromMe;
+        m.isRead = !fromMe;
+        m.isSent = fromMe;
+        m.deleted = deleted;
+        content.messages.push_back(m);
+    };
+    for (unsigned i = 1; i <= messages; ++i) {
+        long long handleId = handleCycle[i % 10];
+        add(handleId, sampleText(i), BASE_DATE + i * 3607LL, 60, i % 2 == 0,
+            i % 5 == 0 || handleId == 6);
+    }
+    const long long last = BASE_DATE + (messages + 1) * 3607LL;
+    add(1, "deleted twin of a live message", last, 30, false, true);
+    add(1, "deleted twin of a live message", last, 30, false, false);
+    add(2, "deleted twice", last + 100, 30, false, true);
+    add(2, "deleted twice", last + 100, 30, false, true);
+    add(4, "live text, deleted copy read later", last + 200, 30, false, false);
+    add(4, "live text, deleted copy read later", last + 200, 90, false, true);
+    add(5, "two live messages alike", last + 300, 0, true, false);
+    add(5, "two live messages alike", last + 300, 0, true, false);
+    return content;
+}
+
+void writeSmsDb(const std::string &path, const SmsDbContent &content, const std::string &messageTable)
+{
+    SqliteFixture db(path, 4096);
+    db.exec(std::string("CREATE TABLE handle (ROWID INTEGER PRIMARY KEY AUTOINCREMENT UNIQUE, "
+                        "id TEXT NOT NULL, country TEXT, service TEXT NOT NULL, "
+                        "uncanonicalized_id TEXT, ") +
+            (content.personCentricId ? "person_centric_id TEXT, " : "") + "UNIQUE (id, service) )");
+    db.exec("CREATE TABLE " + messageTable + " (" + MESSAGE_COLUMNS + ")");
+    db.exec("CREATE INDEX message_idx_handle ON " + messageTable + "(handle_id, date)");
+    db.exec("CREATE INDEX message_idx_is_read ON " + messageTable + "(is_read, is_from_me, item_type)");
+    db.exec("BEGIN");
+    for (const auto &h : content.handles)
+        db.insert("handle", handleRow(h, content.personCentricId));
+    for (const auto &m : content.messages)
+        db.insert(messageTable, messageRow(m));
+    for (auto m = content.messages.rbegin(); m != content.messages.rend(); ++m)
+        if (m->deleted)
+            db.erase(messageTable, m->rowid);
+    for (auto h = content.handles.rbegin(); h != content.handles.rend(); ++h)
+        if (h->deleted)
+            db.erase("handle", h->rowid);
+    db.exec("COMMIT");
+    db.close();
+}
+
+std::vector<std::string> queryRows(void *db, const std::string &sql)
+{
+    quelt::sqlite::baseapi::ResultSet result;
+    quelt::common::Incident incident;
+    quelt::sqlite::baseapi::SqliteAssistant::query(db, 0, sql, result, incident);
+    EXPECT_TRUE(incident.succeeded()) << incident.getMessage();
+    std::vector<std::string> rows;
+    for (unsigned r = 0; r < result.getRowsNum(); ++r) {
+        std::ostringstream line;
+        for (unsigned c = 0; c < result.getColsNum(); ++c)
+            line << (c ? "|" : "") << *result.getValue(r, c);
+        rows.push_back(line.str());
+    }
+    return rows;
+}
+
+} // namespace testsupport

@@ -1,0 +1,70 @@
+#ifndef LOOMFIX_TESTS_SMSFIXTURE_H
+#define LOOMFIX_TESTS_SMSFIXTURE_H
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// One row of a phone's handle table.
+struct SmsHandleRow {
+    long long rowid = 0;
+    std::string id;
+    std::string country;
+    std::string service;
+    bool deleted = false;
+};
+
+// One row of a phone's message table (the columns the recovery reads; the
+// others get iOS defaults). handleId 0 is a message without a handle.
+struct SmsMessageRow {
+    long long rowid = 0;
+    long long handleId = 0;
+    std::string text;
+    std::string service;
+    long long date = 0;
+    long long dateRead = 0;
+    int isDelivered = 0;
+    int isFromMe = 0;
+    int isRead = 0;
+    int isSent = 0;
+    bool deleted = false;
+};
+
+struct SmsDbContent {
+    // Newer phones add the column person_centric_id to the handle table.
+    bool personCentricId = false;
+    std::vector<SmsHandleRow> handles;
+    std::vector<SmsMessageRow> messages;
+};
+
+// Dates in seconds since 2001 (older phones) or nanoseconds since 2001
+// (iOS 11 and later).
+enum class SmsDateStyle { Seconds, Nanoseconds };
+
+// A conversation history over eight handles (an e-mail address among them)
+// with Chinese and emoji texts, messages without a handle, and deleted rows
+// that exercise the duplicate rules: a deleted twin of a live message, two
+// deleted copies of one message, a deleted copy of a live text and date with
+// another read date. Two neighbouring handles are deleted, a phone number
+// (6, with its messages) and an e-mail address (7): the phone number's cell
+// stays whole, the e-mail address's loses its head to the freeblock header. Dates are seconds of 2021 in the chosen style; the nanosecond
+// history has the newer handle table.
+SmsDbContent sampleSmsContent(SmsDateStyle style, unsigned messages);
+
+// Writes an iOS-like sms.db (page size 4096, secure_delete off): every row
+// in order, then the deletions, messages first, each in reverse insertion
+// order. messageTable names the message table ("message" on phones).
+void writeSmsDb(const std::string &path, const SmsDbContent &content,
+                const std::string &messageTable = "message");
+
+// The date as seconds since 2001, whatever its style.
+long long smsDateSeconds(long long date);
+
+// Every row of a query on a connection, each as its cells joined by "|"
+// (NULL as <NULL>); a failed query fails the test.
+std::vector<std::string> queryRows(void *db, const std::string &sql);
+
+} // namespace testsupport
+
+#endif

@@ -1,0 +1,283 @@
+#include "SqliteFixture.h"
+
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace testsupport {
+
+namespace {
+
+void check(sqlite3 *db, int rc, const std::string &what)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        ADD_FAILURE() << what << ": " << (db ? sqlite3_errmsg(db) : "no connection");
+        std::abort();
+    }
+}
+
+unsigned be16(const std::string &bytes, size_t at)
+{
+    return (static_cast<unsigned char>(bytes[at]) << 8) | static_cast<unsigned char>(bytes[at + 1]);
+}
+
+unsigned be32(const std::string &bytes, size_t at)
+{
+    return (be16(bytes, at) << 16) | be16(bytes, at + 2);
+}
+
+std::string varint(unsigned long long value)
+{
+    std::string groups;
+    do {
+        groups.insert(groups.begin(), static_cast<char>(value & 0x7F));
+        value >>= 7;
+    } while (value != 0);
+    for (size_t i = 0; i + 1 < groups.size(); ++i)
+        groups[i] = static_cast<char>(groups[i] | 0x80);
+    return groups;
+}
+
+// Serial type and value bytes of one value, with the smallest integer width
+// SQLite picks (schema format 4: 0 and 1 are stored as types 8 and 9).
+void encode(const SqlValue &value, unsigned long long &serialType, std::string &body)
+{
+    switch (value.kind) {
+    case SqlValue::Null:
+        serialType = 0;
+        return;
+    case SqlValue::Integer: {
+        long long v = value.integer;
+        if (v == 0 || v == 1) {
+            serialType = v == 0 ? 8 : 9;
+            return;
+        }
+        static const unsigned WIDTHS[] = {1, 2, 3, 4, 6, 8};
+        unsigned type = 1;
+        for (; type < 6; ++type) {
+            long long limit = 1LL << (WIDTHS[type - 1] * 8 - 1);
+            if (v >= -limit && v < limit)
+                break;
+        }
+        serialType = type;
+        for (unsigned i = WIDTHS[type - 1]; i-- > 0;)
+            body += static_cast<char>((static_cast<unsigned long long>(v) >> (i * 8)) & 0xFF);
+        return;
+    }
+    case SqlValue::Real: {
+        unsigned long long bits;
+        std::memcpy(&bits, &value.real, 8);
+        serialType = 7;
+        for (unsigned i = 8; i-- > 0;)
+            body += static_cast<char>((bits >> (i * 8)) & 0xFF);
+        return;
+    }
+    case SqlValue::Text:
+        serialType = value.bytes.size() * 2 + 13;
+        body += value.bytes;
+        return;
+    case SqlValue::Blob:
+        serialType = value.bytes.size() * 2 + 12;
+        body += value.bytes;
+        return;
+    }
+}
+
+void collectLeafCells(const std::string &file, unsigned pageSize, unsigned page,
+                      std::map<unsigned, std::vector<unsigned>> &cells)
+{
+    size_t base = static_cast<size_t>(page - 1) * pageSize;
+    size_t header = base + (page == 1 ? 100 : 0);
+    unsigned flag = static_cast<unsigned char>(file[header]);
+    unsigned count = be16(file, header + 3);
+    size_t pointers = header + (flag == 0x05 ? 12 : 8);
+    for (unsigned i = 0; i < count; ++i) {
+        unsigned offset = be16(file, pointers + i * 2);
+        if (flag == 0x0D)
+            cells[page].push_back(offset);
+        else
+            collectLeafCells(file, pageSize, be32(file, base + offset), cells);
+    }
+    if (flag == 0x05)
+        collectLeafCells(file, pageSize, be32(file, header + 8), cells);
+}
+
+} // namespace
+
+SqlValue SqlValue::of(long long value)
+{
+    SqlValue v;
+    v.kind = Integer;
+    v.integer = value;
+    return v;
+}
+
+SqlValue SqlValue::of(double value)
+{
+    SqlValue v;
+    v.kind = Real;
+    v.real = value;
+    return v;
+}
+
+SqlValue SqlValue::text(const std::string &value)
+{
+    SqlValue v;
+    v.kind = Text;
+    v.bytes = value;
+    return v;
+}
+
+SqlValue SqlValue::blob(const std::string &value)
+{
+    SqlValue v;
+    v.kind = Blob;
+    v.bytes = value;
+    return v;
+}
+
+SqliteFixture::SqliteFixture(const std::string &path, unsigned pageSize)
+{
+    std::remove(path.c_str());
+    check(db_, sqlite3_open(path.c_str(), &db_), "open " + path);
+    exec("PRAGMA page_size=" + std::to_string(pageSize));
+    exec("PRAGMA auto_vacuum=NONE");
+    exec("PRAGMA secure_delete=OFF");
+    exec("PRAGMA journal_mode=DELETE");
+}
+
+SqliteFixture::~SqliteFixture()
+{
+    close();
+}
+
+void SqliteFixture::exec(const std::string &sql)
+{
+    char *error = nullptr;
+    int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error);
+    std::string message = error ? error : "";
+    sqlite3_free(error);
+    check(db_, rc, sql + " " + message);
+}
+
+long long SqliteFixture::insert(const std::string &table, const SqlRow &row)
+{
+    std::string sql = "INSERT INTO " + table + " VALUES(";
+    for (size_t i = 0; i < row.size(); ++i)
+        sql += i == 0 ? "?" : ",?";
+    sql += ")";
+    sqlite3_stmt *statement = nullptr;
+    check(db_, sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr), sql);
+    for (size_t i = 0; i < row.size(); ++i) {
+        const SqlValue &v = row[i];
+        int column = static_cast<int>(i + 1);
+        switch (v.kind) {
+        case SqlValue::Null: sqlite3_bind_null(statement, column); break;
+        case SqlValue::Integer: sqlite3_bind_int64(statement, column, v.integer); break;
+        case SqlValue::Real: sqlite3_bind_double(statement, column, v.real); break;
+        case SqlValue::Text:
+            sqlite3_bind_text(statement, column, v.bytes.data(), static_cast<int>(v.bytes.size()),
+                              SQLITE_TRANSIENT);
+            break;
+        case SqlValue::Blob:
+            sqlite3_bind_blob(statement, column, v.bytes.data(), static_cast<int>(v.bytes.size()),
+                              SQLITE_TRANSIENT);
+            break;
+        }
+    }
+    int rc = sqlite3_step(statement);
+    sqlite3_finalize(statement);
+    check(db_, rc, sql);
+    return sqlite3_last_insert_rowid(db_);
+}
+
+void SqliteFixture::erase(const std::string &table, long long rowid)
+{
+    exec("DELETE FROM " + table + " WHERE rowid=" + std::to_string(rowid));
+}
+
+void SqliteFixture::close()
+{
+    if (db_) {
+        sqlite3_close(db_);
+        db_ = nullptr;
+    }
+}
+
+std::map<unsigned, std::vector<unsigned>> liveCellOffsets(const std::string &path,
+                                                          const std::string &table)
+{
+    sqlite3 *db = nullptr;
+    check(db, sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), "open " + path);
+    sqlite3_stmt *statement = nullptr;
+    std::string sql = "SELECT rootpage FROM sqlite_master WHERE type='table' AND name='" + table + "'";
+    check(db, sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr), sql);
+    check(db, sqlite3_step(statement), sql);
+    unsigned root = static_cast<unsigned>(sqlite3_column_int(statement, 0));
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+
+    std::string file = readFile(path);
+    unsigned pageSize = be16(file, 16) == 1 ? 65536 : be16(file, 16);
+    std::map<unsigned, std::vector<unsigned>> cells;
+    collectLeafCells(file, pageSize, root, cells);
+    return cells;
+}
+
+std::string recordTail(const SqlRow &row)
+{
+    std::string types;
+    std::string body;
+    for (size_t i = 0; i < row.size(); ++i) {
+        unsigned long long serialType = 0;
+        encode(row[i], serialType, body);
+        if (i > 0)
+            types += varint(serialType);
+    }
+    return types + body;
+}
+
+void putBe16(std::string &bytes, size_t at, unsigned value)
+{
+    bytes[at] = static_cast<char>(value >> 8);
+    bytes[at + 1] = static_cast<char>(value);
+}
+
+void putBe32(std::string &bytes, size_t at, unsigned value)
+{
+    putBe16(bytes, at, value >> 16);
+    putBe16(bytes, at + 2, value & 0xFFFF);
+}
+
+std::string sqliteImage(unsigned pages, unsigned pageSize)
+{
+    std::string bytes(std::max<size_t>(100, static_cast<size_t>(pages) * pageSize), '\0');
+    std::memcpy(&bytes[0], "SQLite format 3", 16);
+    putBe16(bytes, 16, pageSize == 65536 ? 1 : pageSize);
+    bytes[18] = bytes[19] = 1;
+    bytes[21] = 64;
+    bytes[22] = bytes[23] = 32;
+    putBe32(bytes, 28, pages);
+    putBe32(bytes, 44, 4);
+    putBe32(bytes, 56, 1);
+    return bytes;
+}
+
+std::string patternText(size_t n, unsigned seed)
+{
+    std::string text;
+    text.reserve(n);
+    unsigned state = seed * 2654435761u + 1;
+    while (text.size() < n) {
+        state = state * 1103515245u + 12345u;
+        text += static_cast<char>('a' + (state >> 16) % 26);
+    }
+    return text;
+}
+
+} // namespace testsupport

@@ -1,0 +1,71 @@
+#ifndef LOOMFIX_TESTS_SQLITEFIXTURE_H
+#define LOOMFIX_TESTS_SQLITEFIXTURE_H
+
+#include <map>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace testsupport {
+
+// One column value of a fixture row.
+struct SqlValue {
+    enum Kind { Null, Integer, Real, Text, Blob };
+    Kind kind = Null;
+    long long integer = 0;
+    double real = 0;
+    std::string bytes; // text or blob
+
+    static SqlValue null() { return SqlValue(); }
+    static SqlValue of(long long value);
+    static SqlValue of(double value);
+    static SqlValue text(const std::string &value);
+    static SqlValue blob(const std::string &value);
+};
+using SqlRow = std::vector<SqlValue>;
+
+// Writes a SQLite file through the C API so that deleted records stay in
+// its pages: chosen page size, no auto-vacuum, secure_delete off, rollback
+// journal. Every failure aborts the test.
+class SqliteFixture {
+public:
+    SqliteFixture(const std::string &path, unsigned pageSize);
+    ~SqliteFixture();
+    SqliteFixture(const SqliteFixture &) = delete;
+    SqliteFixture &operator=(const SqliteFixture &) = delete;
+
+    void exec(const std::string &sql);
+    // INSERT of all columns; returns the new rowid.
+    long long insert(const std::string &table, const SqlRow &row);
+    void erase(const std::string &table, long long rowid);
+    // Closes the connection so that the file is complete on disk.
+    void close();
+
+private:
+    sqlite3 *db_ = nullptr;
+};
+
+// Page number to the cell offsets of the table's live leaf cells, read from
+// the raw b-tree pages of a closed file.
+std::map<unsigned, std::vector<unsigned>> liveCellOffsets(const std::string &path,
+                                                          const std::string &table);
+
+// The bytes of a record from its second serial type to its end, as SQLite
+// writes them: what a deleted cell keeps of a row that fits on its page.
+std::string recordTail(const SqlRow &row);
+
+// A minimal valid database image: the 100-byte header for `pages` pages of
+// pageSize bytes, followed by that many zero pages (the first holding the
+// header). Tests patch header fields and page bytes into it.
+std::string sqliteImage(unsigned pages, unsigned pageSize);
+void putBe16(std::string &bytes, size_t at, unsigned value);
+void putBe32(std::string &bytes, size_t at, unsigned value);
+
+// Blocks of repeatable bytes for large values: text of n characters,
+// different for each seed.
+std::string patternText(size_t n, unsigned seed);
+
+} // namespace testsupport
+
+#endif
