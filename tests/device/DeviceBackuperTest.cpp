@@ -1,4 +1,6 @@
 #include "BackupTestSupport.h"
+#include "SmsFixture.h"
+#include "SmsSeeker.h"
 
 #include <algorithm>
 #include <cctype>
@@ -47,6 +49,15 @@ TEST_F(DeviceBackup, SmallBackupLandsExactlyWithInfoPlistLogAndCallbacks)
         EXPECT_EQ(testsupport::readFile(backupPath(path)), file.content) << path;
     }
     EXPECT_FALSE(exists(backupPath("Status.plist.tmp")));
+
+    // The received message database still holds the deleted message.
+    quelt::sqlite::isms::SmsSeeker seeker(backupPath("3d/3d0d7e5fb2ce288813306e4d4636395e047a3d28"), "", nullptr);
+    Incident seek;
+    seeker.seek(2, seek);
+    ASSERT_TRUE(seek.succeeded()) << seek.toString("; ");
+    EXPECT_EQ(testsupport::queryRows(seeker.getTargetDb(), "SELECT content, obtainWay FROM ISMS_Message ORDER BY date"),
+              (std::vector<std::string>{"See you at the station at nine|1", "This message was deleted on the phone|2",
+                                        "Thanks, on my way|1"}));
 
     testsupport::PlistPtr info = readPlistFile(backupPath("Info.plist"));
     ASSERT_NE(info.get(), nullptr);

@@ -1,5 +1,6 @@
 #include "FakeBackupLink.h"
 
+#include "SmsFixture.h"
 #include "TempDir.h"
 
 #include <arpa/inet.h>
@@ -44,21 +45,12 @@ std::string xmlPlist(plist_t node)
     return text;
 }
 
-void execute(sqlite3 *db, const char *sql)
-{
-    char *error = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK)
-        std::abort();
-}
-
 // Builds a database file with the statements and returns its bytes.
 std::string database(const std::string &path, const char *sql)
 {
     sqlite3 *db = nullptr;
-    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK)
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK || sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
         std::abort();
-    execute(db, "PRAGMA journal_mode=DELETE; PRAGMA secure_delete=OFF;");
-    execute(db, sql);
     sqlite3_close(db);
     return readFile(path);
 }
@@ -241,26 +233,15 @@ void installBackupScript(FakePhone &phone, std::function<void(FakeBackupLink &)>
 std::vector<UploadFile> smallBackupFiles(const std::string &udid)
 {
     TempDir folder;
-    const std::string sms = database(folder.file("sms.db"), R"(
-        CREATE TABLE handle (ROWID INTEGER PRIMARY KEY AUTOINCREMENT UNIQUE, id TEXT NOT NULL,
-            country TEXT,	service TEXT NOT NULL, uncanonicalized_id TEXT);
-        CREATE TABLE message (ROWID INTEGER PRIMARY KEY AUTOINCREMENT, guid TEXT UNIQUE NOT NULL, text TEXT,
-            handle_id INTEGER DEFAULT 0, service TEXT, date INTEGER, is_from_me INTEGER DEFAULT 0,
-            is_read INTEGER DEFAULT 0);
-        CREATE TABLE chat (ROWID INTEGER PRIMARY KEY AUTOINCREMENT, guid TEXT UNIQUE NOT NULL,
-            chat_identifier TEXT, service_name TEXT);
-        CREATE TABLE chat_handle_join (chat_id INTEGER, handle_id INTEGER, UNIQUE(chat_id, handle_id));
-        CREATE TABLE chat_message_join (chat_id INTEGER, message_id INTEGER, PRIMARY KEY (chat_id, message_id));
-        INSERT INTO handle VALUES (1, '+8613800138000', 'cn', 'SMS', NULL);
-        INSERT INTO chat VALUES (1, 'SMS;-;+8613800138000', '+8613800138000', 'SMS');
-        INSERT INTO chat_handle_join VALUES (1, 1);
-        INSERT INTO message VALUES (1, 'A1', 'See you at the station at nine', 1, 'SMS', 568000000, 0, 1);
-        INSERT INTO message VALUES (2, 'A2', 'This message was deleted on the phone', 1, 'SMS', 568000100, 1, 1);
-        INSERT INTO message VALUES (3, 'A3', 'Thanks, on my way', 1, 'SMS', 568000200, 0, 1);
-        INSERT INTO chat_message_join VALUES (1, 1), (1, 2), (1, 3);
-        DELETE FROM message WHERE ROWID = 2;
-        DELETE FROM chat_message_join WHERE message_id = 2;
-    )");
+    SmsDbContent content;
+    content.handles = {{1, "+8613800138000", "cn", "SMS", false}};
+    content.messages = {
+        {1, 1, "See you at the station at nine", "SMS", 568000000, 568000060, 1, 0, 1, 0, false},
+        {2, 1, "This message was deleted on the phone", "SMS", 568000100, 0, 1, 1, 0, 1, true},
+        {3, 1, "Thanks, on my way", "SMS", 568000200, 568000260, 1, 0, 1, 0, false},
+    };
+    writeSmsDb(folder.file("sms.db"), content);
+    const std::string sms = readFile(folder.file("sms.db"));
     const std::string manifest = database(folder.file("Manifest.db"), R"(
         CREATE TABLE Files (fileID TEXT PRIMARY KEY, domain TEXT, relativePath TEXT, flags INTEGER, file BLOB);
         CREATE TABLE Properties (key TEXT PRIMARY KEY, value BLOB);

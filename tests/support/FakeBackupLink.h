@@ -86,7 +86,8 @@ private:
 void installBackupScript(FakePhone &phone, std::function<void(FakeBackupLink &)> script);
 
 // The files of a small but real backup of the udid: Status.plist,
-// Manifest.plist, Manifest.db and an sms.db with one deleted message, stored
+// Manifest.plist, Manifest.db and an sms.db with one conversation of three
+// messages, the middle one deleted (its bytes stay in the file), stored
 // as a backup stores them (udid + "/" + path).
 std::vector<UploadFile> smallBackupFiles(const std::string &udid);
 // The backup's script: free space, listing, folders, the upload, a move, a
