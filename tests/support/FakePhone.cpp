@@ -244,6 +244,7 @@ struct PhoneState {
     std::set<int> openConnections;
     std::vector<Observer *> observers;
     std::map<std::string, std::string> files;
+    std::map<std::string, std::vector<std::string>> fileInfos;
     std::map<uint64_t, std::pair<std::string, size_t>> openFiles;
     uint64_t nextHandle = 1;
     std::deque<uint64_t> lockReplies;
@@ -614,6 +615,13 @@ std::pair<uint64_t, std::string> PhoneState::afcAnswer(uint64_t operation, const
         const std::string path = cString(payload, 0);
         record("afc info " + path);
         std::lock_guard<std::mutex> lock(mutex);
+        auto info = fileInfos.find(path);
+        if (info != fileInfos.end()) {
+            std::string list;
+            for (const std::string &field : info->second)
+                list += field + '\0';
+            return {AFC_DATA, list};
+        }
         auto file = files.find(path);
         if (file == files.end())
             return status(AFC_NOT_FOUND);
@@ -736,6 +744,12 @@ void FakePhone::putFile(const std::string &path, const std::string &bytes)
     state->files[path] = bytes;
 }
 
+void FakePhone::setFileInfo(const std::string &path, const std::vector<std::string> &fields)
+{
+    std::lock_guard<std::mutex> lock(state->mutex);
+    state->fileInfos[path] = fields;
+}
+
 void FakePhone::setLockReplies(const std::vector<uint64_t> &codes)
 {
     std::lock_guard<std::mutex> lock(state->mutex);
@@ -757,6 +771,12 @@ std::vector<std::string> FakePhone::events() const
 {
     std::lock_guard<std::mutex> lock(state->mutex);
     return state->events;
+}
+
+std::function<void(const std::string &)> FakePhone::eventRecorder() const
+{
+    std::shared_ptr<PhoneState> phone = state;
+    return [phone](const std::string &event) { phone->record(event); };
 }
 
 bool FakePhone::waitForEvent(const std::string &event, std::chrono::milliseconds timeout) const

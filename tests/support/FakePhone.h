@@ -62,11 +62,14 @@ public:
     // usbmux then refuses every connection to the phone's services.
     void refuseConnections(bool refuse);
     // A further service that lockdownd starts, run on its own thread for
-    // every connection.
+    // every connection (the backup service: installBackupScript).
     void addService(const std::string &name, ServiceHandler handler);
 
     // AFC: a file on the phone.
     void putFile(const std::string &path, const std::string &bytes);
+    // AFC: the name/value list that file info answers for the path, in place
+    // of the file's own (an odd count makes a malformed list).
+    void setFileInfo(const std::string &path, const std::vector<std::string> &fields);
     // AFC: answers of the coming exclusive lock requests; 0 once used up.
     void setLockReplies(const std::vector<uint64_t> &codes);
 
@@ -77,6 +80,8 @@ public:
     // "post NAME", "afc open PATH MODE", "afc lock OPERATION", "afc close",
     // "afc info PATH", "afc read LENGTH".
     std::vector<std::string> events() const;
+    // Adds events of the phone's scripted services; usable after the phone is gone.
+    std::function<void(const std::string &)> eventRecorder() const;
     bool waitForEvent(const std::string &event, std::chrono::milliseconds timeout) const;
     // Waits until the library listens for device events.
     static bool waitForListener(std::chrono::milliseconds timeout);
