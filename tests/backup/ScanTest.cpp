@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "BackupBuilder.h"
+#include "MessagesFixtures.h"
 #include "RecordingTest.h"
 #include "TempDir.h"
 #include "backup.h"
@@ -95,6 +96,17 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 
+    // The messages reader's reports on the stand-in sms.db, which is no database.
+    static std::vector<Report> smsReports(const BackupBuilder &builder, double start)
+    {
+        std::string failure;
+        for (const auto &entry : builder.entries()) {
+            if (entry.relativePath == "Library/SMS/sms.db")
+                failure = testsupport::seekerOutcome(builder.storedPath(entry)).failure;
+        }
+        return {{18, 0, start, "", ""}, {2, 1, start, "", ""}, {2, 3, 0, failure, ""}};
+    }
+
     static std::vector<Report> scanReports(const std::string &folder, double photoStart, double photoWidth)
     {
         return {{1, 3, 0, folder, ""},
@@ -119,8 +131,10 @@ TEST_F(Scan, ManifestDbBackupEndToEnd)
     // contacts 1, messages 1, QQ 2, notes 2, WeChat 2, other photos 1.
     const double step = 100.0 / 9;
     std::vector<Report> expected = scanReports(builder.folder(), 8 * step, step);
+    const auto sms = smsReports(builder, step);
     // The notes domain holds no file: both notes steps fail.
-    expected.insert(expected.begin() + 2, {{18, 0, 4 * step, "", ""},
+    expected.insert(expected.begin() + 2, {sms[0], sms[1], sms[2],
+                                           {18, 0, 4 * step, "", ""},
                                            {6, 1, 4 * step, "", ""},
                                            {6, 3, 0, "notes not exsit", ""},
                                            {18, 0, 5 * step, "", ""},
@@ -154,7 +168,10 @@ TEST_F(Scan, ManifestMbdbBackupEndToEnd)
 
     // contacts 1, messages 1, QQ 2, WeChat 2, other photos 1.
     const double step = 100.0 / 7;
-    EXPECT_EQ(scanReports(builder.folder(), 6 * step, step), recorder.reports());
+    std::vector<Report> expected = scanReports(builder.folder(), 6 * step, step);
+    const auto sms = smsReports(builder, step);
+    expected.insert(expected.begin() + 2, sms.begin(), sms.end());
+    EXPECT_EQ(expected, recorder.reports());
     EXPECT_EQ((std::vector<APP>{APP_CONTACT, APP_MESSAGE, APP_MQQ, APP_WCHAT}), b->list_apps());
 
     std::map<std::string, std::string> photos;
@@ -181,7 +198,10 @@ TEST_F(Scan, AScanOfOneKindRunsOnlyItsReaders)
     EXPECT_TRUE(recorder.reports().empty());
 
     scan(b, APP_MESSAGE);
-    EXPECT_EQ(scanReports(builder.folder(), 100, 100), recorder.reports());
+    std::vector<Report> expected = scanReports(builder.folder(), 100, 100);
+    const auto sms = smsReports(builder, 0);
+    expected.insert(expected.begin() + 2, sms.begin(), sms.end());
+    EXPECT_EQ(expected, recorder.reports());
 }
 
 // The search decodes less than a full load does, and must keep exactly the
