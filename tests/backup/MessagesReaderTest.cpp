@@ -39,6 +39,24 @@ public:
     using app_message::read_conversations;
 };
 
+// A read-only connection to a database file, closed with the object.
+class Connection {
+public:
+    explicit Connection(const std::string &path)
+    {
+        quelt::common::Incident incident;
+        db_ = quelt::sqlite::baseapi::SqliteAssistant::openDatabaseReadOnly(path, incident);
+        EXPECT_TRUE(db_) << incident.getMessage();
+    }
+    ~Connection() { quelt::sqlite::baseapi::SqliteAssistant::closeDatabase(db_); }
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+    void *get() const { return db_; }
+
+private:
+    void *db_ = nullptr;
+};
+
 address_detail contact(const std::string &displayName, const std::string &first, const std::string &last,
                        std::vector<std::string> phones)
 {
@@ -222,14 +240,9 @@ TEST_F(MessagesReaderTest, AFailedQueryOfTheResultsIsAStepMessage)
 {
     const std::string path = dir.file("results.db");
     testsupport::writeFile(path, testsupport::databaseBytes("CREATE TABLE ISMS_Message (rcSmsId INTEGER);"));
-    quelt::common::Incident incident;
-    void *db = quelt::sqlite::baseapi::SqliteAssistant::openDatabaseReadOnly(path, incident);
-    ASSERT_TRUE(db) << incident.getMessage();
-
     auto reader = testsupport::readerOf<MessagesReader>(BackupBuilder(dir.file("backup")));
     reader.message_groups[3] = {sms_detail()};
-    reader.read_conversations(db);
-    quelt::sqlite::baseapi::SqliteAssistant::closeDatabase(db);
+    reader.read_conversations(Connection(path).get());
 
     const auto got = recorder.reports();
     ASSERT_EQ(1u, got.size());
@@ -258,12 +271,9 @@ TEST_F(MessagesReaderTest, GroupsTheResultRowsByHandle)
                   {number(6), text("10086"), number(LIVE), text("2002"), text("2002-01-01 00:00:00")},
                   {number(8), text("10010"), text("1"), number(42), text("2010-01-01 00:00:00"), text("1")},
               });
-    quelt::common::Incident incident;
-    void *db = quelt::sqlite::baseapi::SqliteAssistant::openDatabaseReadOnly(path, incident);
-    ASSERT_TRUE(db) << incident.getMessage();
-
+    const Connection db(path);
     auto reader = testsupport::readerOf<MessagesReader>(BackupBuilder(dir.file("backup")));
-    reader.read_conversations(db);
+    reader.read_conversations(db.get());
     const std::vector<Item> once{{5, "+8613800138000", "2015-03-02 14:05:09", "2(1)", true},
                                  {6, "10086", "2002-01-01 00:00:00", "1", false},
                                  // Cells of other types leave the fields empty: no text, no way.
@@ -276,8 +286,7 @@ TEST_F(MessagesReaderTest, GroupsTheResultRowsByHandle)
     EXPECT_EQ("older", reader.message_groups[5][1].content);
 
     // A second read numbers the messages without a handle from the start.
-    reader.read_conversations(db);
-    quelt::sqlite::baseapi::SqliteAssistant::closeDatabase(db);
+    reader.read_conversations(db.get());
     EXPECT_EQ(5u, reader.message_groups.size());
     EXPECT_EQ(2u, reader.message_groups[800001].size());
     EXPECT_EQ(10u, reader.message_items.size());
@@ -309,13 +318,9 @@ TEST_F(MessagesReaderTest, NamesAConversationAfterTheFirstContactWithItsNumber)
         testsupport::writeResultView(path, {{c.address.empty() ? SqlValue::null() : SqlValue::of(1LL),
                                              SqlValue::text(c.address), SqlValue::of(1LL), SqlValue::text("hi"),
                                              SqlValue::text("2015-03-02 14:05:09")}});
-        quelt::common::Incident incident;
-        void *db = quelt::sqlite::baseapi::SqliteAssistant::openDatabaseReadOnly(path, incident);
-        ASSERT_TRUE(db) << incident.getMessage();
         auto reader = testsupport::readerOf<MessagesReader>(BackupBuilder(caseDir.file("backup")));
         reader.contact_list = c.contacts;
-        reader.read_conversations(db);
-        quelt::sqlite::baseapi::SqliteAssistant::closeDatabase(db);
+        reader.read_conversations(Connection(path).get());
         ASSERT_EQ(1u, reader.message_items.size()) << c.address;
         EXPECT_EQ(c.name, reader.message_items[0].name.toStdString()) << c.address;
     }

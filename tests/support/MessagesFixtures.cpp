@@ -41,19 +41,10 @@ SmsDbContent conversationsContent()
         {4, "friend@example.com", "us", "iMessage", false},
     };
     auto add = [&content](long long handleId, const std::string &text, long long seconds, bool fromMe, bool deleted) {
-        SmsMessageRow m;
-        m.rowid = static_cast<long long>(content.messages.size()) + 1;
-        m.handleId = handleId;
-        m.text = text;
-        m.service = handleId == 4 ? "iMessage" : "SMS";
-        m.date = seconds * NANOS + m.rowid;
-        m.dateRead = fromMe ? 0 : m.date;
-        m.isDelivered = 1;
-        m.isFromMe = fromMe;
-        m.isRead = !fromMe;
-        m.isSent = fromMe;
-        m.deleted = deleted;
-        content.messages.push_back(m);
+        const long long rowid = static_cast<long long>(content.messages.size()) + 1;
+        const long long date = seconds * NANOS + rowid;
+        content.messages.push_back({rowid, handleId, text, handleId == 4 ? "iMessage" : "SMS", date,
+                                    fromMe ? 0 : date, 1, fromMe, !fromMe, fromMe, deleted});
     };
     add(1, "你好，第一条", MARCH_2021 + 1 * HOUR, true, false);
     add(1, "deleted at two o'clock, a text long enough to carve", MARCH_2021 + 2 * HOUR, false, true);
