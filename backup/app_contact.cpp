@@ -1,11 +1,133 @@
 #include "app_contact.h"
 
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "IosAddressBookSeeker.h"
+#include "backup_manage.h"
+
 namespace commom {
 namespace details {
 
+namespace {
+
+const char *const NO_ADDRESS_BOOK = "AddressBook.sqlitedb not exsit";
+const char *const SEPARATOR = "; ";
+const std::chrono::milliseconds POLL_INTERVAL(100);
+const int16_t STATUS_UNKNOWN = 3;
+
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// ASCII bytes never occur inside a multi-byte UTF-8 character, so removing
+// them byte by byte keeps the other characters whole.
+std::string without_digits(std::string text)
+{
+    text.erase(std::remove_if(text.begin(), text.end(), is_digit), text.end());
+    return text;
+}
+
+std::string digits_only(std::string text)
+{
+    text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return !is_digit(c); }), text.end());
+    return text;
+}
+
+address_detail detail_of(const app_contact::Row &row)
+{
+    address_detail contact;
+    contact.first_name = without_digits(row.getC0First());
+    contact.last_name = without_digits(row.getC1Last());
+    contact.organization = row.getC6Organization();
+    contact.job_title = row.getC10JobTitle();
+    for (const std::string &number : row.getTidyTelnos())
+        contact.phones.push_back(digits_only(number));
+    const auto status = row.getDeletedStatus();
+    contact.status = status == quelt::sqlite::Entity::DELETED_STATUS_UNKNOWN ? STATUS_UNKNOWN
+                                                                              : static_cast<int16_t>(status);
+    contact.email = row.getC16Email();
+    contact.display_name = without_digits(row.getC14DisplayName());
+    return contact;
+}
+
+bool has_name(const address_detail &contact)
+{
+    return !contact.first_name.empty() || !contact.last_name.empty() || !contact.display_name.empty();
+}
+
+// A repeat of the same person: equal names and equal phone lists. Distinct
+// people without numbers, or sharing one, stay apart.
+bool same_contact(const address_detail &a, const address_detail &b)
+{
+    return a.first_name == b.first_name && a.last_name == b.last_name && a.display_name == b.display_name &&
+           a.phones == b.phones;
+}
+
+} // namespace
+
 app_contact::app_contact(std::string dir) : dir(std::move(dir)) {}
 
-void app_contact::seek(std::string) {}
+uint32_t app_contact::carve_threads(unsigned cores)
+{
+    return cores > 2 ? cores - 2 : 1;
+}
+
+void app_contact::seek(std::string)
+{
+    report_started(OP_CONTACT, 0);
+    const std::string path = first_file_path(dir);
+    if (path.empty()) {
+        report(OP_CONTACT, TYPE_ERROR, NO_ADDRESS_BOOK);
+        return;
+    }
+
+    quelt::sqlite::iab::IosAddressBookSeeker seeker(path);
+    quelt::common::Incident incident;
+    quelt::sqlite::SeekProgressIndicator indicator;
+    seeker.registerSeekAbPFTSCProgressIndicator(&indicator);
+    std::thread poller(&app_contact::poll_progress, this, std::cref(indicator));
+    seeker.seek(carve_threads(std::thread::hardware_concurrency()), incident);
+    poller.join();
+    if (!incident.succeeded()) {
+        report(OP_CONTACT, TYPE_ERROR, incident.toString(SEPARATOR));
+        return;
+    }
+    add_rows(seeker.getAbPFTSCs());
+    report_finished(OP_CONTACT, 0);
+}
+
+void app_contact::add_rows(const std::vector<std::shared_ptr<Row>> &rows)
+{
+    for (const auto &row : rows) {
+        address_detail contact = detail_of(*row);
+        if (has_name(contact))
+            contacts.push_back(std::move(contact));
+    }
+    contacts.erase(std::unique(contacts.begin(), contacts.end(), same_contact), contacts.end());
+    std::stable_sort(contacts.begin(), contacts.end(),
+                     [](const address_detail &a, const address_detail &b) { return a.status > b.status; });
+}
+
+void app_contact::poll_progress(const quelt::sqlite::SeekProgressIndicator &indicator) const
+{
+    const auto catalogue = utils::singleton<backup_manage>::instance_ptr();
+    for (;;) {
+        std::this_thread::sleep_for(POLL_INTERVAL);
+        unsigned total = 0;
+        unsigned long long elapsed = 0;
+        unsigned done = 0;
+        unsigned records = 0;
+        bool completed = false;
+        indicator.get(total, elapsed, done, records, completed);
+        if (total == 0 || completed)
+            return;
+        catalogue->despatch(OP_CONTACT, TYPE_PROGRESS, "", "", progress_start + progress_width * done / total);
+    }
+}
 
 } // namespace details
 } // namespace commom

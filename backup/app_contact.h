@@ -2,9 +2,12 @@
 #define LOOMFIX_BACKUP_APP_CONTACT_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "AbPersonFullTextSearchContent.h"
+#include "SeekProgressIndicator.h"
 #include "app.h"
 
 // One contact of the address book (UTF-8 texts).
@@ -26,12 +29,25 @@ namespace details {
 // Reader of the address book, deleted contacts included.
 class app_contact : public app {
 public:
+    using Row = quelt::sqlite::iab::AbPersonFullTextSearchContent;
+
     explicit app_contact(std::string dir);
     ~app_contact() override = default;
     void seek(std::string key) override;
 
+    // Carver threads on a machine of this many cores: all but two, at least one.
+    static uint32_t carve_threads(unsigned cores);
+
     std::string dir;
     std::vector<address_detail> contacts;
+
+protected:
+    // Appends the named rows, drops repeated contacts and puts the deleted
+    // ones first.
+    void add_rows(const std::vector<std::shared_ptr<Row>> &rows);
+    // Reports the carve's progress every 100 ms until it has completed (or
+    // has not started by the first look).
+    void poll_progress(const quelt::sqlite::SeekProgressIndicator &indicator) const;
 };
 
 } // namespace details

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "BackupBuilder.h"
+#include "ContactsFixtures.h"
 #include "MessagesFixtures.h"
 #include "ReaderFixtures.h"
 #include "RecordingTest.h"
@@ -359,9 +360,11 @@ TEST_F(MessagesReaderTest, ReportsTheCarvesProgressUntilItCompletes)
     }
 }
 
-TEST_F(MessagesReaderTest, AScanCopiesTheConversationsOutAndLeavesTheBackupUnchanged)
+TEST_F(MessagesReaderTest, AScanNamesTheConversationsAfterTheContactsAndLeavesTheBackupUnchanged)
 {
     BackupBuilder builder = backupOf(testsupport::smsDbBytes(testsupport::conversationsContent()));
+    builder.file(HOME, "Library/AddressBook/AddressBook.sqlitedb",
+                 testsupport::addressBookBytes({{1, {{"DisplayName", "张三"}, {"Phone", "13800138000 8613800138000 a b"}}, false}}));
     builder.writeManifestMbdb();
     const auto before = testsupport::folderSnapshot(builder.folder());
     const auto b = std::make_shared<commom::details::backup>(builder.folder());
@@ -370,23 +373,30 @@ TEST_F(MessagesReaderTest, AScanCopiesTheConversationsOutAndLeavesTheBackupUncha
     for (int i = 0; i < 6000 && b.use_count() > 1; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 
-    // messages 1, other photos 1.
+    // contacts 1, messages 1, other photos 1.
+    const double step = 100.0 / 3;
+    const int OP_CONTACT = 3;
     EXPECT_EQ((std::vector<Report>{{1, 3, 0, builder.folder(), ""},
                                    {OP_SCAN, 1, 0, "", ""},
                                    {OP_SCAN, 0, 0, "", ""},
-                                   {OP_SMS, 1, 0, "", ""},
-                                   {OP_SCAN, 0, 50, "", ""},
-                                   {OP_SMS, 2, 50, "", ""},
-                                   {OP_SCAN, 0, 50, "", ""},
-                                   {10, 1, 50, "", ""},
+                                   {OP_CONTACT, 1, 0, "", ""},
+                                   {OP_SCAN, 0, step, "", ""},
+                                   {OP_CONTACT, 2, step, "", ""},
+                                   {OP_SCAN, 0, step, "", ""},
+                                   {OP_SMS, 1, step, "", ""},
+                                   {OP_SCAN, 0, 2 * step, "", ""},
+                                   {OP_SMS, 2, 2 * step, "", ""},
+                                   {OP_SCAN, 0, 2 * step, "", ""},
+                                   {10, 1, 2 * step, "", ""},
                                    {OP_SCAN, 0, 100, "", ""},
                                    {10, 2, 100, "", ""},
                                    {OP_SCAN, 2, 0, "", ""}}),
-              reports());
+              testsupport::withoutProgressTicks(reports(), OP_CONTACT));
     std::vector<TextmsgDataItem> items;
     b->list_all_message_items(items);
     ASSERT_EQ(6u, items.size());
-    EXPECT_EQ((Item{1, "+8613800138000", "2021-03-01 05:00:00", "5(2)", true}), itemsOf(items)[0]);
+    EXPECT_EQ((Item{1, "张三", "2021-03-01 05:00:00", "5(2)", true}), itemsOf(items)[0]);
+    EXPECT_EQ("10086", items[1].name.toStdString());
     EXPECT_EQ(before, testsupport::folderSnapshot(builder.folder())) << "a scan never writes into the backup";
 }
 

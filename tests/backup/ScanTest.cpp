@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "BackupBuilder.h"
+#include "ContactsFixtures.h"
 #include "MessagesFixtures.h"
 #include "RecordingTest.h"
 #include "TempDir.h"
@@ -96,15 +97,13 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 
-    // The messages reader's reports on the stand-in sms.db, which is no database.
-    static std::vector<Report> smsReports(const BackupBuilder &builder, double start)
+    // The messages reader, starting at start, cannot carve the stand-in
+    // sms.db, which is no database.
+    static std::vector<Report> withMessages(std::vector<Report> reports, const BackupBuilder &builder, double start)
     {
-        std::string failure;
-        for (const auto &entry : builder.entries()) {
-            if (entry.relativePath == "Library/SMS/sms.db")
-                failure = testsupport::seekerOutcome(builder.storedPath(entry)).failure;
-        }
-        return {{18, 0, start, "", ""}, {2, 1, start, "", ""}, {2, 3, 0, failure, ""}};
+        const std::string failure = testsupport::seekerOutcome(builder.storedPath(builder.entries()[1])).failure;
+        reports.insert(reports.begin() + 2, {{18, 0, start, "", ""}, {2, 1, start, "", ""}, {2, 3, 0, failure, ""}});
+        return reports;
     }
 
     static std::vector<Report> scanReports(const std::string &folder, double photoStart, double photoWidth)
@@ -116,6 +115,14 @@ protected:
                 {18, 0, photoStart + photoWidth, "", ""},
                 {10, 2, photoStart + photoWidth, "", ""},
                 {18, 2, 0, "", ""}};
+    }
+
+    // The contacts reader, first of all, cannot carve the two-byte address book.
+    static std::vector<Report> withContacts(std::vector<Report> reports, const BackupBuilder &builder)
+    {
+        const std::string failure = testsupport::addressBookSeekerFailure(builder.storedPath(builder.entries()[0]));
+        reports.insert(reports.begin() + 2, {{18, 0, 0, "", ""}, {3, 1, 0, "", ""}, {3, 3, 0, failure, ""}});
+        return reports;
     }
 };
 
@@ -131,16 +138,14 @@ TEST_F(Scan, ManifestDbBackupEndToEnd)
     // contacts 1, messages 1, QQ 2, notes 2, WeChat 2, other photos 1.
     const double step = 100.0 / 9;
     std::vector<Report> expected = scanReports(builder.folder(), 8 * step, step);
-    const auto sms = smsReports(builder, step);
     // The notes domain holds no file: both notes steps fail.
-    expected.insert(expected.begin() + 2, {sms[0], sms[1], sms[2],
-                                           {18, 0, 4 * step, "", ""},
+    expected.insert(expected.begin() + 2, {{18, 0, 4 * step, "", ""},
                                            {6, 1, 4 * step, "", ""},
                                            {6, 3, 0, "notes not exsit", ""},
                                            {18, 0, 5 * step, "", ""},
                                            {14, 1, 5 * step, "", ""},
                                            {14, 3, 0, "notes attach not exsit", ""}});
-    EXPECT_EQ(expected, recorder.reports());
+    EXPECT_EQ(withContacts(withMessages(expected, builder, step), builder), recorder.reports());
     EXPECT_EQ((std::vector<APP>{APP_CONTACT, APP_MESSAGE, APP_MQQ, APP_NOTE, APP_WCHAT}), b->list_apps());
     const double starts[] = {0, step, 2 * step, 4 * step, 6 * step};
     for (size_t i = 0; i < b->apps.size(); ++i) {
@@ -168,10 +173,8 @@ TEST_F(Scan, ManifestMbdbBackupEndToEnd)
 
     // contacts 1, messages 1, QQ 2, WeChat 2, other photos 1.
     const double step = 100.0 / 7;
-    std::vector<Report> expected = scanReports(builder.folder(), 6 * step, step);
-    const auto sms = smsReports(builder, step);
-    expected.insert(expected.begin() + 2, sms.begin(), sms.end());
-    EXPECT_EQ(expected, recorder.reports());
+    EXPECT_EQ(withContacts(withMessages(scanReports(builder.folder(), 6 * step, step), builder, step), builder),
+              recorder.reports());
     EXPECT_EQ((std::vector<APP>{APP_CONTACT, APP_MESSAGE, APP_MQQ, APP_WCHAT}), b->list_apps());
 
     std::map<std::string, std::string> photos;
@@ -198,10 +201,7 @@ TEST_F(Scan, AScanOfOneKindRunsOnlyItsReaders)
     EXPECT_TRUE(recorder.reports().empty());
 
     scan(b, APP_MESSAGE);
-    std::vector<Report> expected = scanReports(builder.folder(), 100, 100);
-    const auto sms = smsReports(builder, 0);
-    expected.insert(expected.begin() + 2, sms.begin(), sms.end());
-    EXPECT_EQ(expected, recorder.reports());
+    EXPECT_EQ(withMessages(scanReports(builder.folder(), 100, 100), builder, 0), recorder.reports());
 }
 
 // The search decodes less than a full load does, and must keep exactly the

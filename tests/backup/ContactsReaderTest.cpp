@@ -1,0 +1,294 @@
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "BackupBuilder.h"
+#include "ContactsFixtures.h"
+#include "RecordingTest.h"
+#include "SqliteFixture.h"
+#include "app_contact.h"
+
+namespace {
+
+using namespace commom::details;
+using quelt::sqlite::Entity;
+using quelt::sqlite::SeekProgressIndicator;
+using testsupport::BackupBuilder;
+using testsupport::FixtureContact;
+using testsupport::Report;
+using Row = app_contact::Row;
+using Storage = BackupBuilder::Storage;
+using Phones = std::vector<std::string>;
+
+const std::string HOME = "HomeDomain";
+const std::string ADDRESS_BOOK = "Library/AddressBook/AddressBook.sqlitedb";
+const double START = 20;
+const double WIDTH = 10;
+
+// Opens the steps that build the list and the poller to the tests.
+class OpenReader : public app_contact {
+public:
+    using app_contact::add_rows;
+    using app_contact::app_contact;
+    using app_contact::poll_progress;
+};
+
+class ContactsReader : public RecordingTest {
+protected:
+    std::shared_ptr<OpenReader> readerOf(const BackupBuilder &builder)
+    {
+        auto reader = std::make_shared<OpenReader>(builder.folder());
+        for (const auto &entry : builder.entries())
+            reader->add_file({entry.fileID, entry.relativePath});
+        reader->progress_start = START;
+        reader->progress_width = WIDTH;
+        return reader;
+    }
+
+    static std::vector<Report> started() { return {{18, 0, START, "", ""}, {3, 1, START, "", ""}}; }
+    static std::vector<Report> failed(const std::string &msg)
+    {
+        std::vector<Report> reports = started();
+        reports.push_back({3, 3, 0, msg, ""});
+        return reports;
+    }
+    static std::vector<Report> finished()
+    {
+        std::vector<Report> reports = started();
+        reports.push_back({18, 0, START + WIDTH, "", ""});
+        reports.push_back({3, 2, START + WIDTH, "", ""});
+        return reports;
+    }
+
+    // The reports without the poller's: each of those must be mirrored on the
+    // whole scan, lie within the reader's share and never go back.
+    static std::vector<Report> withoutProgress(const std::vector<Report> &reports)
+    {
+        std::vector<Report> others;
+        double last = START;
+        for (size_t i = 0; i < reports.size(); ++i) {
+            const bool progress = i + 1 < reports.size() && reports[i + 1].operation == 3 && reports[i + 1].type == 0;
+            if (!progress) {
+                others.push_back(reports[i]);
+                continue;
+            }
+            const double value = reports[i + 1].progress;
+            EXPECT_EQ((Report{18, 0, value, "", ""}), reports[i]);
+            EXPECT_EQ((Report{3, 0, value, "", ""}), reports[i + 1]);
+            EXPECT_GE(value, last);
+            EXPECT_LE(value, START + WIDTH);
+            last = value;
+            ++i;
+        }
+        return others;
+    }
+
+    static std::shared_ptr<Row> row(const std::string &first, const std::string &last, const Phones &phones,
+                                    unsigned short status = Entity::DELETED_STATUS_NORMAL)
+    {
+        auto result = std::make_shared<Row>(Entity::OBTAIN_WAY_SEEKED);
+        result->setC0First(first);
+        result->setC1Last(last);
+        result->setTidyTelnos(phones);
+        result->setDeletedStatus(status);
+        return result;
+    }
+
+    static std::vector<std::string> firstNames(const app_contact &reader)
+    {
+        std::vector<std::string> names;
+        for (const auto &contact : reader.contacts)
+            names.push_back(contact.first_name);
+        return names;
+    }
+};
+
+TEST(ContactsCarveThreads, AllButTwoCoresAtLeastOne)
+{
+    const std::pair<unsigned, uint32_t> cases[] = {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 2}, {8, 6}};
+    for (const auto &c : cases)
+        EXPECT_EQ(c.second, app_contact::carve_threads(c.first)) << c.first << " cores";
+}
+
+// A live and a deleted contact carved from a real address book, with the
+// texts as the result browser shows them.
+TEST_F(ContactsReader, ReadsLiveAndDeletedContactsOfTheBackup)
+{
+    const std::vector<FixtureContact> book = {
+        {1, {{"First", "San3"}, {"Last", "Zhang"}, {"Phone", "(010)12345678 a b c"}, {"Email", "zhang@example.com"},
+             {"Organization", "Acme 1"}, {"JobTitle", "Boss"}}, false},
+        {2, {{"First", "Li"}, {"Last", "Si"}, {"DisplayName", "李四2"}, {"Email", "not an address"},
+             {"Phone", "138.0013.8000 x y z"}}, false},
+        {3, {{"First", "123"}, {"Email", "digits@example.com"}}, false},
+        {4, {{"First", "Wang"}, {"Last", "Wu"}, {"Phone", "13900139000 a b c"}, {"Email", "wang@example.com"}}, true},
+    };
+    BackupBuilder builder(dir.file("backup"));
+    builder.file(HOME, ADDRESS_BOOK, testsupport::addressBookBytes(book), Storage::TwoLevel);
+    const auto reader = readerOf(builder);
+    reader->seek("");
+
+    EXPECT_EQ(finished(), withoutProgress(recorder.reports()));
+    ASSERT_EQ(3u, reader->contacts.size());
+    const address_detail &deleted = reader->contacts[0];
+    EXPECT_EQ(9, deleted.status);
+    EXPECT_EQ("Wang", deleted.first_name);
+    EXPECT_EQ("Wu", deleted.last_name);
+    EXPECT_EQ(Phones{"13900139000"}, deleted.phones);
+    EXPECT_EQ("wang@example.com", deleted.email);
+
+    const address_detail &zhang = reader->contacts[1];
+    EXPECT_EQ(1, zhang.status);
+    EXPECT_EQ("San", zhang.first_name);
+    EXPECT_EQ("Zhang", zhang.last_name);
+    EXPECT_EQ(Phones{"01012345678"}, zhang.phones);
+    EXPECT_EQ("zhang@example.com", zhang.email);
+    EXPECT_EQ("Acme 1", zhang.organization);
+    EXPECT_EQ("Boss", zhang.job_title);
+    EXPECT_EQ("", zhang.display_name);
+    EXPECT_EQ("", zhang.spare);
+
+    // An address the seeker marked null keeps its text.
+    const address_detail &li = reader->contacts[2];
+    EXPECT_EQ(1, li.status);
+    EXPECT_EQ("李四", li.display_name);
+    EXPECT_EQ(Phones{"13800138000"}, li.phones);
+    EXPECT_EQ("not an address", li.email);
+}
+
+TEST_F(ContactsReader, AnAddressBookWithoutContactsStillFinishes)
+{
+    BackupBuilder builder(dir.file("backup"));
+    builder.file(HOME, ADDRESS_BOOK, testsupport::addressBookBytes({}));
+    const auto reader = readerOf(builder);
+    reader->seek("");
+    EXPECT_EQ(finished(), withoutProgress(recorder.reports()));
+    EXPECT_TRUE(reader->contacts.empty());
+}
+
+TEST_F(ContactsReader, ReportsAMissingAddressBook)
+{
+    const struct {
+        const char *name;
+        std::vector<std::pair<std::string, Storage>> files;
+    } cases[] = {
+        {"no file", {}},
+        {"not stored", {{ADDRESS_BOOK, Storage::Missing}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::ReportRecorder caseRecorder;
+        catalogue->notify_callback = caseRecorder.callback();
+        BackupBuilder builder(dir.file(c.name));
+        for (const auto &file : c.files)
+            builder.file(HOME, file.first, "", file.second);
+        const auto reader = readerOf(builder);
+        reader->seek("");
+        EXPECT_EQ(failed("AddressBook.sqlitedb not exsit"), caseRecorder.reports());
+        EXPECT_TRUE(reader->contacts.empty());
+    }
+}
+
+TEST_F(ContactsReader, ReportsTheSeekerFailureAndKeepsItsList)
+{
+    std::string image = testsupport::sqliteImage(2, 1024);
+    image[21] = 63; // maximum embedded payload fraction
+    BackupBuilder builder(dir.file("backup"));
+    builder.file(HOME, ADDRESS_BOOK, image);
+    const auto reader = readerOf(builder);
+    reader->contacts.push_back({"Kept", "", "", "", "", {}, 1, "", ""});
+    reader->seek("");
+
+    const std::string failure = testsupport::addressBookSeekerFailure(builder.storedPath(builder.entries()[0]));
+    EXPECT_NE(std::string::npos, failure.find("; Message: SqliteDB: Maximum embedded payload fraction[63] invalid!"));
+    EXPECT_EQ(failed(failure), recorder.reports());
+    EXPECT_EQ(std::vector<std::string>{"Kept"}, firstNames(*reader));
+}
+
+// Only a repeat of the record kept before it goes: same names and same
+// phone list. People without numbers or sharing one stay apart.
+TEST_F(ContactsReader, RemovesOnlyRepeatsOfThePreviousContact)
+{
+    const Phones a{"111111"};
+    const Phones b{"222222"};
+    const struct {
+        const char *name;
+        std::vector<std::shared_ptr<Row>> rows;
+        std::vector<std::string> kept;
+    } cases[] = {
+        {"repeat in a row", {row("A", "", a), row("A", "", a), row("B", "", b)}, {"A", "B"}},
+        {"repeat further on", {row("A", "", a), row("B", "", b), row("A", "", a)}, {"A", "B", "A"}},
+        {"no numbers", {row("A", "", {}), row("B", "", {})}, {"A", "B"}},
+        {"no numbers, same names", {row("A", "X", {}), row("A", "X", {})}, {"A"}},
+        {"shared number", {row("A", "", a), row("B", "", a)}, {"A", "B"}},
+        {"same first, other last", {row("A", "X", a), row("A", "Y", a)}, {"A", "A"}},
+        {"equal after the digits went", {row("A1", "", {"+111-111"}), row("A2", "", a)}, {"A"}},
+    };
+    for (const auto &c : cases) {
+        OpenReader reader(dir.path());
+        reader.add_rows(c.rows);
+        EXPECT_EQ(c.kept, firstNames(reader)) << c.name;
+    }
+}
+
+TEST_F(ContactsReader, BuildsRecordsFromNamedRowsDeletedFirst)
+{
+    auto displayOnly = row("", "", {"(+86) 138.0013"});
+    displayOnly->setC14DisplayName("7Wu");
+    std::vector<std::shared_ptr<Row>> rows = {
+        row("N1", "", {}),
+        row("D1", "", {}, Entity::DELETED_STATUS_DELETED),
+        row("U1", "", {}, Entity::DELETED_STATUS_UNKNOWN),
+        row("42", "7", {"111111"}), // digits only: no name
+        displayOnly,
+        row("D2", "", {"9"}, Entity::DELETED_STATUS_DELETED),
+    };
+    OpenReader reader(dir.path());
+    reader.add_rows(rows);
+    EXPECT_EQ((std::vector<std::string>{"D", "D", "U", "N", ""}), firstNames(reader));
+    const std::vector<int16_t> statuses = {9, 9, 3, 1, 1};
+    for (size_t i = 0; i < reader.contacts.size(); ++i)
+        EXPECT_EQ(statuses[i], reader.contacts[i].status) << i;
+    EXPECT_EQ("Wu", reader.contacts[4].display_name);
+    EXPECT_EQ(Phones{"861380013"}, reader.contacts[4].phones);
+
+    // A second run appends and orders the whole list again.
+    reader.add_rows({row("D3", "", {}, Entity::DELETED_STATUS_DELETED), row("N2", "", {})});
+    EXPECT_EQ((std::vector<std::string>{"D", "D", "D", "U", "N", "", "N"}), firstNames(reader));
+}
+
+TEST_F(ContactsReader, PollerReportsTheShareOfPagesDoneUntilTheCarveCompletes)
+{
+    OpenReader reader(dir.path());
+    reader.progress_start = START;
+    reader.progress_width = WIDTH;
+    SeekProgressIndicator indicator;
+    indicator.init(4);
+    indicator.inc(1, 0);
+    std::thread poller([&reader, &indicator] { reader.poll_progress(indicator); });
+    for (int i = 0; i < 60000 && recorder.reports().size() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    indicator.complete();
+    poller.join();
+
+    const std::vector<Report> reports = recorder.reports();
+    ASSERT_GE(reports.size(), 2u);
+    ASSERT_EQ(0u, reports.size() % 2);
+    for (size_t i = 0; i < reports.size(); i += 2) {
+        EXPECT_EQ((Report{18, 0, START + WIDTH / 4, "", ""}), reports[i]);
+        EXPECT_EQ((Report{3, 0, START + WIDTH / 4, "", ""}), reports[i + 1]);
+    }
+}
+
+TEST_F(ContactsReader, PollerEndsSilentlyBeforeTheCarveHasPages)
+{
+    OpenReader reader(dir.path());
+    SeekProgressIndicator indicator;
+    reader.poll_progress(indicator);
+    EXPECT_TRUE(recorder.reports().empty());
+}
+
+} // namespace
