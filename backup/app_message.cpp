@@ -1,10 +1,26 @@
 #include "app_message.h"
 
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <thread>
+
 #include <QFile>
 #include <QTextStream>
 
+#include "Incident.h"
+#include "SmsSeeker.h"
+#include "SqliteAssistant.h"
+#include "backup_manage.h"
+
 namespace commom {
 namespace details {
+
+using quelt::common::Incident;
+using quelt::sqlite::SeekProgressIndicator;
+using quelt::sqlite::baseapi::ColValue;
+using quelt::sqlite::baseapi::ResultSet;
+using quelt::sqlite::baseapi::SqliteAssistant;
 
 namespace {
 
@@ -19,6 +35,122 @@ const char *const PAGE_HEAD =
 const char *const PAGE_FOOT = "</div></body></html>";
 const int OBTAIN_WAY_LIVE = 1;
 const int OBTAIN_WAY_CARVED = 2;
+
+const char *const NO_FILE = "sms not exsit";
+const char *const NO_DATABASE = "sms.db not exsit";
+const char *const SEPARATOR = "; ";
+const std::chrono::milliseconds POLL_INTERVAL(100);
+const unsigned int MAX_ROWS = 1000000;
+// Messages without a handle are numbered from here on, one conversation each.
+const int NO_HANDLE_BASE = 800000;
+// Shorter numbers (service numbers and the like) name no contact.
+const int MIN_PHONE_LENGTH = 7;
+
+const char *const SQL_MESSAGES =
+    "SELECT            ISMS_ShortMessage.handleId,            ISMS_ShortMessage.id,"
+    "            ISMS_ShortMessage.country,            ISMS_ShortMessage.rcSmsId,"
+    "            ISMS_ShortMessage.validFlag,            ISMS_ShortMessage.obtainWay,"
+    "            ISMS_ShortMessage.pageNumber,            ISMS_ShortMessage.pageOffset,"
+    "            ISMS_ShortMessage.srcSmsId,            ISMS_ShortMessage.content,"
+    "            ISMS_ShortMessage.service,            ISMS_ShortMessage.date,"
+    "            ISMS_ShortMessage.dateRead,            ISMS_ShortMessage.isDeliverd,"
+    "            ISMS_ShortMessage.isFromMe,            ISMS_ShortMessage.isRead,"
+    "            ISMS_ShortMessage.isSent            FROM            ISMS_ShortMessage"
+    "            ORDER BY            ISMS_ShortMessage.date DESC";
+
+// The columns of SQL_MESSAGES.
+enum column {
+    COL_HANDLE_ID,
+    COL_ADDRESS,
+    COL_COUNTRY,
+    COL_RC_SMS_ID,
+    COL_VALID_FLAG,
+    COL_OBTAIN_WAY,
+    COL_PAGE_NUMBER,
+    COL_PAGE_OFFSET,
+    COL_SRC_SMS_ID,
+    COL_CONTENT,
+    COL_SERVICE,
+    COL_DATE,
+    COL_DATE_READ,
+    COL_IS_DELIVERED,
+    COL_IS_FROM_ME,
+    COL_IS_READ,
+    COL_IS_SENT,
+};
+
+void set_text(std::string &field, const ColValue &cell)
+{
+    if (cell.isText())
+        field = cell.getTextValue();
+}
+
+void set_number(int &field, const ColValue &cell)
+{
+    if (cell.isInteger())
+        field = static_cast<int>(cell.getIntegerValue());
+}
+
+void set_flag(bool &field, const ColValue &cell)
+{
+    if (cell.isInteger())
+        field = cell.getIntegerValue() != 0;
+}
+
+sms_detail message_of(int handle, const ResultSet::Row &row)
+{
+    sms_detail message;
+    message.handle_id = handle;
+    set_text(message.address, *row[COL_ADDRESS]);
+    set_text(message.country, *row[COL_COUNTRY]);
+    set_number(message.rc_sms_id, *row[COL_RC_SMS_ID]);
+    set_number(message.obtain_way, *row[COL_OBTAIN_WAY]);
+    set_text(message.content, *row[COL_CONTENT]);
+    set_text(message.service, *row[COL_SERVICE]);
+    set_text(message.date, *row[COL_DATE]);
+    set_number(message.date_read, *row[COL_DATE_READ]);
+    set_flag(message.is_from_me, *row[COL_IS_FROM_ME]);
+    set_flag(message.is_read, *row[COL_IS_READ]);
+    set_flag(message.is_sent, *row[COL_IS_SENT]);
+    return message;
+}
+
+// Apple time 0 and other dates that cannot be a message's are 2001 or earlier.
+bool dated_2001_or_earlier(const ColValue &date)
+{
+    return date.isText() && QString::fromStdString(date.getTextValue()).left(4) <= QStringLiteral("2001");
+}
+
+bool phone_matches(const QString &address, const std::string &phone)
+{
+    const QString number = QString::fromStdString(phone);
+    if (number.size() < MIN_PHONE_LENGTH)
+        return false;
+    return number.size() > address.size() ? number.contains(address) : address.contains(number);
+}
+
+QString name_of(const address_detail &contact)
+{
+    return QString::fromStdString(contact.display_name.empty() ? contact.first_name + contact.last_name
+                                                               : contact.display_name);
+}
+
+// Ends the progress poller however the carve ends, a thrown failure included.
+class poller_guard {
+public:
+    poller_guard(SeekProgressIndicator &indicator, std::thread &poller) : indicator_(indicator), poller_(poller) {}
+    ~poller_guard()
+    {
+        indicator_.complete();
+        poller_.join();
+    }
+    poller_guard(const poller_guard &) = delete;
+    poller_guard &operator=(const poller_guard &) = delete;
+
+private:
+    SeekProgressIndicator &indicator_;
+    std::thread &poller_;
+};
 
 // Message texts come from the backup: they must never become markup.
 QString html_text(const std::string &utf8)
@@ -39,7 +171,112 @@ void write_message(QTextStream &page, const sms_detail &message)
 
 app_message::app_message(std::string dir) : dir(std::move(dir)) {}
 
-void app_message::seek(std::string) {}
+uint32_t app_message::carve_threads(unsigned cores)
+{
+    return cores > 2 ? cores - 2 : 1;
+}
+
+void app_message::seek(std::string)
+{
+    report_started(OP_SMS, 0);
+    if (file_map.empty())
+        return report(OP_SMS, TYPE_ERROR, NO_FILE);
+    const std::string path = first_file_path(dir);
+    if (path.empty())
+        return report(OP_SMS, TYPE_ERROR, NO_DATABASE);
+
+    SeekProgressIndicator indicator;
+    quelt::sqlite::isms::SmsSeeker seeker(path, "", nullptr);
+    seeker.registerSeekSmsMessageProgressIndicator(&indicator);
+    Incident incident;
+    {
+        std::thread poller(&app_message::poll_progress, this, std::cref(indicator));
+        poller_guard guard(indicator, poller);
+        seeker.seek(carve_threads(std::thread::hardware_concurrency()), incident);
+    }
+    if (!incident.succeeded())
+        return report(OP_SMS, TYPE_ERROR, incident.toString(SEPARATOR));
+    // A failed carving still leaves the live messages; the user learns that
+    // deleted ones may be missing.
+    const Incident carving = seeker.getCarvingIncident();
+    if (!carving.succeeded())
+        report(OP_SMS, TYPE_MESSAGE, carving.toString(SEPARATOR));
+    read_conversations(seeker.getTargetDb());
+    report_finished(OP_SMS, 0);
+}
+
+void app_message::read_conversations(void *resultDb)
+{
+    ResultSet rows;
+    Incident incident;
+    SqliteAssistant::query(resultDb, MAX_ROWS, SQL_MESSAGES, rows, incident);
+    if (!incident.succeeded())
+        return report(OP_SMS, TYPE_MESSAGE, incident.toString(SEPARATOR));
+    add_messages(rows);
+    add_items();
+}
+
+void app_message::add_messages(const ResultSet &rows)
+{
+    int lastWithoutHandle = NO_HANDLE_BASE;
+    for (unsigned int i = 0; i < rows.getRowsNum(); ++i) {
+        const ResultSet::Row &row = rows.getRowRef(i);
+        const ColValue &handle = *row[COL_HANDLE_ID];
+        if (!handle.isNull() && !handle.isInteger())
+            continue;
+        const int handleId = handle.isNull() ? ++lastWithoutHandle : static_cast<int>(handle.getIntegerValue());
+        if (dated_2001_or_earlier(*row[COL_DATE]))
+            continue;
+        message_groups[handleId].push_back(message_of(handleId, row));
+    }
+}
+
+void app_message::add_items()
+{
+    for (const auto &group : message_groups) {
+        const std::vector<sms_detail> &messages = group.second;
+        const sms_detail &newest = messages.front();
+        const auto carved = std::count_if(messages.begin(), messages.end(), [](const sms_detail &message) {
+            return message.obtain_way != OBTAIN_WAY_LIVE;
+        });
+        QString count = QString::number(messages.size());
+        if (carved > 0)
+            count += "(" + QString::number(carved) + ")";
+        message_items.push_back(
+            {group.first, conversation_name(newest), QString::fromStdString(newest.date), count, 0, carved > 0});
+    }
+}
+
+QString app_message::conversation_name(const sms_detail &newest) const
+{
+    const QString address = QString::fromStdString(newest.address);
+    if (!address.isEmpty()) {
+        const auto contact = std::find_if(contact_list.begin(), contact_list.end(), [&](const address_detail &c) {
+            return std::any_of(c.phones.begin(), c.phones.end(),
+                               [&](const std::string &phone) { return phone_matches(address, phone); });
+        });
+        const QString name = contact == contact_list.end() ? QString() : name_of(*contact);
+        return name.isEmpty() ? address : name;
+    }
+    return QStringLiteral("未知联系人-") + QString::number(newest.handle_id);
+}
+
+void app_message::poll_progress(const SeekProgressIndicator &indicator) const
+{
+    const auto catalogue = utils::singleton<backup_manage>::instance_ptr();
+    for (;;) {
+        std::this_thread::sleep_for(POLL_INTERVAL);
+        unsigned total = 0;
+        unsigned long long elapsed = 0;
+        unsigned done = 0;
+        unsigned records = 0;
+        bool completed = false;
+        indicator.get(total, elapsed, done, records, completed);
+        if (total == 0 || completed)
+            return;
+        catalogue->despatch(OP_SMS, TYPE_PROGRESS, "", "", progress_start + progress_width * done / total);
+    }
+}
 
 bool app_message::message_get_record_html(int handle, std::string path, bool carvedOnly)
 {

@@ -1,6 +1,7 @@
 #ifndef LOOMFIX_BACKUP_APP_MESSAGE_H
 #define LOOMFIX_BACKUP_APP_MESSAGE_H
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -8,6 +9,8 @@
 #include <QMetaType>
 #include <QString>
 
+#include "ResultSet.h"
+#include "SeekProgressIndicator.h"
 #include "app.h"
 #include "app_contact.h"
 
@@ -47,14 +50,31 @@ class app_message : public app {
 public:
     explicit app_message(std::string dir);
     ~app_message() override = default;
+    // Carves the message database and lists its conversations.
     void seek(std::string key) override;
     // Writes the conversation of one handle as an HTML page.
     bool message_get_record_html(int handle, std::string path, bool carvedOnly);
+
+    // Carver threads on a machine of this many cores: all but two, at least one.
+    static uint32_t carve_threads(unsigned cores);
 
     std::string dir;
     std::map<int, std::vector<sms_detail>> message_groups;
     std::vector<TextmsgDataItem> message_items;
     std::vector<address_detail> contact_list;
+
+protected:
+    // Reads the conversations from the carver's result database; a failed
+    // query is reported as a step message and adds nothing.
+    void read_conversations(void *resultDb);
+    // Reports the carve's progress every 100 ms until it has completed (or
+    // has not started by the first look).
+    void poll_progress(const quelt::sqlite::SeekProgressIndicator &indicator) const;
+
+private:
+    void add_messages(const quelt::sqlite::baseapi::ResultSet &rows);
+    void add_items();
+    QString conversation_name(const sms_detail &newest) const;
 };
 
 } // namespace details

@@ -15,6 +15,7 @@
 
 #include "BackupBuilder.h"
 #include "ContactsFixtures.h"
+#include "MessagesFixtures.h"
 #include "RecordingTest.h"
 #include "TempDir.h"
 #include "backup.h"
@@ -96,6 +97,15 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 
+    // The messages reader, starting at start, cannot carve the stand-in
+    // sms.db, which is no database.
+    static std::vector<Report> withMessages(std::vector<Report> reports, const BackupBuilder &builder, double start)
+    {
+        const std::string failure = testsupport::seekerOutcome(builder.storedPath(builder.entries()[1])).failure;
+        reports.insert(reports.begin() + 2, {{18, 0, start, "", ""}, {2, 1, start, "", ""}, {2, 3, 0, failure, ""}});
+        return reports;
+    }
+
     static std::vector<Report> scanReports(const std::string &folder, double photoStart, double photoWidth)
     {
         return {{1, 3, 0, folder, ""},
@@ -135,7 +145,7 @@ TEST_F(Scan, ManifestDbBackupEndToEnd)
                                            {18, 0, 5 * step, "", ""},
                                            {14, 1, 5 * step, "", ""},
                                            {14, 3, 0, "notes attach not exsit", ""}});
-    EXPECT_EQ(withContacts(expected, builder), recorder.reports());
+    EXPECT_EQ(withContacts(withMessages(expected, builder, step), builder), recorder.reports());
     EXPECT_EQ((std::vector<APP>{APP_CONTACT, APP_MESSAGE, APP_MQQ, APP_NOTE, APP_WCHAT}), b->list_apps());
     const double starts[] = {0, step, 2 * step, 4 * step, 6 * step};
     for (size_t i = 0; i < b->apps.size(); ++i) {
@@ -163,7 +173,8 @@ TEST_F(Scan, ManifestMbdbBackupEndToEnd)
 
     // contacts 1, messages 1, QQ 2, WeChat 2, other photos 1.
     const double step = 100.0 / 7;
-    EXPECT_EQ(withContacts(scanReports(builder.folder(), 6 * step, step), builder), recorder.reports());
+    EXPECT_EQ(withContacts(withMessages(scanReports(builder.folder(), 6 * step, step), builder, step), builder),
+              recorder.reports());
     EXPECT_EQ((std::vector<APP>{APP_CONTACT, APP_MESSAGE, APP_MQQ, APP_WCHAT}), b->list_apps());
 
     std::map<std::string, std::string> photos;
@@ -190,7 +201,7 @@ TEST_F(Scan, AScanOfOneKindRunsOnlyItsReaders)
     EXPECT_TRUE(recorder.reports().empty());
 
     scan(b, APP_MESSAGE);
-    EXPECT_EQ(scanReports(builder.folder(), 100, 100), recorder.reports());
+    EXPECT_EQ(withMessages(scanReports(builder.folder(), 100, 100), builder, 0), recorder.reports());
 }
 
 // The search decodes less than a full load does, and must keep exactly the

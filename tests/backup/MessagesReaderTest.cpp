@@ -1,0 +1,403 @@
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "BackupBuilder.h"
+#include "ContactsFixtures.h"
+#include "MessagesFixtures.h"
+#include "ReaderFixtures.h"
+#include "RecordingTest.h"
+#include "SqliteAssistant.h"
+#include "app_message.h"
+#include "backup.h"
+
+namespace {
+
+using commom::details::app_message;
+using commom::details::sms_detail;
+using quelt::sqlite::SeekProgressIndicator;
+using testsupport::BackupBuilder;
+using testsupport::Report;
+using testsupport::SqlValue;
+using testsupport::ViewRow;
+using Storage = BackupBuilder::Storage;
+
+const int OP_SMS = 2;
+const int OP_SCAN = 18;
+const char *const HOME = "HomeDomain";
+const char *const SMS_DB = "Library/SMS/sms.db";
+const int LIVE = 1;
+const int CARVED = 2;
+
+// The reader with its steps open to the tests.
+class MessagesReader : public app_message {
+public:
+    using app_message::app_message;
+    using app_message::poll_progress;
+    using app_message::read_conversations;
+};
+
+// A read-only connection to a database file, closed with the object.
+class Connection {
+public:
+    explicit Connection(const std::string &path)
+    {
+        quelt::common::Incident incident;
+        db_ = quelt::sqlite::baseapi::SqliteAssistant::openDatabaseReadOnly(path, incident);
+        EXPECT_TRUE(db_) << incident.getMessage();
+    }
+    ~Connection() { quelt::sqlite::baseapi::SqliteAssistant::closeDatabase(db_); }
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+    void *get() const { return db_; }
+
+private:
+    void *db_ = nullptr;
+};
+
+address_detail contact(const std::string &displayName, const std::string &first, const std::string &last,
+                       std::vector<std::string> phones)
+{
+    address_detail c;
+    c.display_name = displayName;
+    c.first_name = first;
+    c.last_name = last;
+    c.phones = std::move(phones);
+    c.status = 1;
+    return c;
+}
+
+struct Item {
+    int handleId;
+    std::string name;
+    std::string lastDate;
+    std::string countText;
+    bool deleted;
+
+    bool operator==(const Item &o) const
+    {
+        return handleId == o.handleId && name == o.name && lastDate == o.lastDate && countText == o.countText &&
+               deleted == o.deleted;
+    }
+};
+
+std::ostream &operator<<(std::ostream &os, const Item &item)
+{
+    return os << item.handleId << " " << item.name << " [" << item.lastDate << "] " << item.countText << " "
+              << item.deleted;
+}
+
+std::vector<Item> itemsOf(const std::vector<TextmsgDataItem> &items)
+{
+    std::vector<Item> out;
+    for (const auto &item : items) {
+        EXPECT_EQ(0, item.checkState) << item.handleId;
+        out.push_back({item.handleId, item.name.toStdString(), item.lastDate.toStdString(),
+                       item.countText.toStdString(), item.deleted});
+    }
+    return out;
+}
+
+// The reports of one seek: started, the step messages, then finished.
+std::vector<Report> seekReports(const std::vector<std::string> &stepMessages)
+{
+    std::vector<Report> reports{{OP_SCAN, 0, testsupport::READER_START, "", ""},
+                                {OP_SMS, 1, testsupport::READER_START, "", ""}};
+    for (const auto &msg : stepMessages)
+        reports.push_back({OP_SMS, 5, 0, msg, ""});
+    const double end = testsupport::READER_START + testsupport::READER_WIDTH;
+    reports.push_back({OP_SCAN, 0, end, "", ""});
+    reports.push_back({OP_SMS, 2, end, "", ""});
+    return reports;
+}
+
+class MessagesReaderTest : public RecordingTest {
+protected:
+    BackupBuilder backupOf(const std::string &smsDb)
+    {
+        BackupBuilder builder(dir.file("backup"));
+        builder.file(HOME, SMS_DB, smsDb);
+        return builder;
+    }
+
+    std::vector<Report> reports() const { return testsupport::withoutProgressTicks(recorder.reports(), OP_SMS); }
+
+    testsupport::ScopedTimeZone utc{"UTC0"};
+};
+
+TEST_F(MessagesReaderTest, ListsConversationsNewestFirstNamedAfterTheContacts)
+{
+    BackupBuilder builder = backupOf(testsupport::smsDbBytes(testsupport::conversationsContent()));
+    const auto before = testsupport::folderSnapshot(builder.folder());
+
+    struct Case {
+        const char *name;
+        std::vector<address_detail> contacts;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"contacts",
+         {contact("中国移动", "", "", {"10086"}), contact("", "San", "Zhang", {"5551234567"}),
+          contact("张三", "三", "张", {"13800138000", "13900139000"})},
+         {"张三", "10086", "SanZhang", "friend@example.com", "未知联系人-800001", "未知联系人-800002"}},
+        {"no contacts",
+         {},
+         {"+8613800138000", "10086", "+15551234567", "friend@example.com", "未知联系人-800001",
+          "未知联系人-800002"}},
+    };
+    for (const Case &c : cases) {
+        auto reader = testsupport::readerOf<MessagesReader>(builder);
+        reader.contact_list = c.contacts;
+        reader.seek("");
+        EXPECT_EQ((std::vector<Item>{{1, c.names[0], "2021-03-01 05:00:00", "5(2)", true},
+                                     {2, c.names[1], "2021-03-01 07:00:00", "2", false},
+                                     {3, c.names[2], "2021-03-01 08:00:00", "1", false},
+                                     {4, c.names[3], "2002-01-01 00:00:00", "1", false},
+                                     {800001, c.names[4], "2021-03-01 10:00:00", "1", false},
+                                     {800002, c.names[5], "2021-03-01 09:00:00", "1", false}}),
+                  itemsOf(reader.message_items))
+            << c.name;
+
+        std::vector<std::string> texts;
+        for (const sms_detail &m : reader.message_groups[1]) {
+            EXPECT_EQ(1, m.handle_id);
+            EXPECT_EQ("+8613800138000", m.address);
+            EXPECT_EQ("cn", m.country);
+            EXPECT_EQ("SMS", m.service);
+            EXPECT_EQ(m.is_from_me, m.is_sent);
+            EXPECT_NE(m.is_from_me, m.is_read);
+            texts.push_back(std::to_string(m.obtain_way) + (m.is_from_me ? " me " : " ") + m.date + " " + m.content);
+        }
+        EXPECT_EQ((std::vector<std::string>{
+                      "2 2021-03-01 05:00:00 deleted at five, the newest message of all of them",
+                      "1 2021-03-01 04:00:00 live at four \xF0\x9F\x98\x80",
+                      "1 me 2021-03-01 03:00:00 live at three",
+                      "2 2021-03-01 02:00:00 deleted at two o'clock, a text long enough to carve",
+                      "1 me 2021-03-01 01:00:00 你好，第一条",
+                  }),
+                  texts);
+        EXPECT_EQ(testsupport::MARCH_2021 + 4 * 3600, reader.message_groups[1][1].date_read);
+    }
+    EXPECT_EQ(testsupport::twice(seekReports({})), reports());
+    EXPECT_EQ(before, testsupport::folderSnapshot(builder.folder())) << "the backup is opened read-only";
+}
+
+TEST_F(MessagesReaderTest, ReportsWhyTheMessagesCannotBeRead)
+{
+    struct Case {
+        const char *name;
+        std::string folder;
+        std::string content;
+        Storage storage;
+        std::string failure; // empty: what the seeker reports
+    };
+    const std::string smsDb = testsupport::smsDbBytes(testsupport::conversationsContent());
+    const Case cases[] = {
+        {"no file", "", "", Storage::Flat, "sms not exsit"},
+        {"not stored", dir.file("missing"), smsDb, Storage::Missing, "sms.db not exsit"},
+        {"unopenable", testsupport::unopenableFolder(dir.path()), smsDb, Storage::TwoLevel, ""},
+        {"not a database", dir.file("garbage"), std::string(4096, 'x'), Storage::Flat, ""},
+    };
+    for (const Case &c : cases) {
+        testsupport::ReportRecorder caseRecorder;
+        catalogue->notify_callback = caseRecorder.callback();
+        BackupBuilder builder(c.folder.empty() ? dir.file("empty") : c.folder);
+        if (!c.folder.empty())
+            builder.file(HOME, SMS_DB, c.content, c.storage);
+        std::string failure = c.failure;
+        if (failure.empty()) {
+            failure = testsupport::seekerOutcome(builder.storedPath(builder.entries().front())).failure;
+            EXPECT_NE("", failure) << c.name;
+        }
+        auto reader = testsupport::readerOf<MessagesReader>(builder);
+        reader.seek("");
+        EXPECT_TRUE(reader.message_items.empty()) << c.name;
+        EXPECT_TRUE(reader.message_groups.empty()) << c.name;
+        EXPECT_EQ(testsupport::readerReports({{OP_SMS, failure}}),
+                  testsupport::withoutProgressTicks(caseRecorder.reports(), OP_SMS))
+            << c.name;
+    }
+}
+
+TEST_F(MessagesReaderTest, ACarvingFailureKeepsTheLiveMessagesAndIsReported)
+{
+    // The carver finds the message table by its name as phones write it.
+    BackupBuilder builder = backupOf(testsupport::smsDbBytes(testsupport::conversationsContent(), "Message"));
+    const std::string carvingFailure =
+        testsupport::seekerOutcome(builder.storedPath(builder.entries().front())).carvingFailure;
+    EXPECT_NE(std::string::npos, carvingFailure.find("Message: table[message] not exist!")) << carvingFailure;
+
+    auto reader = testsupport::readerOf<MessagesReader>(builder);
+    reader.seek("");
+    ASSERT_EQ(6u, reader.message_items.size());
+    EXPECT_EQ((Item{1, "+8613800138000", "2021-03-01 04:00:00", "3", false}), itemsOf(reader.message_items)[0]);
+    EXPECT_EQ(seekReports({carvingFailure}), reports());
+}
+
+TEST_F(MessagesReaderTest, AFailedQueryOfTheResultsIsAStepMessage)
+{
+    const std::string path = dir.file("results.db");
+    testsupport::writeFile(path, testsupport::databaseBytes("CREATE TABLE ISMS_Message (rcSmsId INTEGER);"));
+    auto reader = testsupport::readerOf<MessagesReader>(BackupBuilder(dir.file("backup")));
+    reader.message_groups[3] = {sms_detail()};
+    reader.read_conversations(Connection(path).get());
+
+    const auto got = recorder.reports();
+    ASSERT_EQ(1u, got.size());
+    EXPECT_EQ(OP_SMS, got[0].operation);
+    EXPECT_EQ(5, got[0].type);
+    EXPECT_EQ(0, got[0].progress);
+    EXPECT_NE(std::string::npos, got[0].msg.find("no such table: ISMS_ShortMessage")) << got[0].msg;
+    EXPECT_EQ(1u, reader.message_groups.size());
+    EXPECT_TRUE(reader.message_items.empty());
+}
+
+TEST_F(MessagesReaderTest, GroupsTheResultRowsByHandle)
+{
+    const SqlValue null = SqlValue::null();
+    const auto text = SqlValue::text;
+    const auto number = [](long long n) { return SqlValue::of(n); };
+    const std::string path = dir.file("results.db");
+    testsupport::writeResultView(
+        path, {
+                  {number(5), text("+8613800138000"), number(LIVE), text("newest"), text("2015-03-02 14:05:09")},
+                  {number(5), text("+8613800138000"), number(CARVED), text("older"), text("2015-03-01 08:00:00")},
+                  {null, null, number(LIVE), text("no handle"), text("2015-02-01 00:00:00")},
+                  {null, null, number(CARVED), text("no handle, no date"), null},
+                  {text("7"), text("10010"), number(LIVE), text("handle of text"), text("2015-01-01 00:00:00")},
+                  {number(6), text("10086"), number(LIVE), text("2001"), text("2001-06-01 10:00:00")},
+                  {number(6), text("10086"), number(LIVE), text("2002"), text("2002-01-01 00:00:00")},
+                  {number(8), text("10010"), text("1"), number(42), text("2010-01-01 00:00:00"), text("1")},
+              });
+    const Connection db(path);
+    auto reader = testsupport::readerOf<MessagesReader>(BackupBuilder(dir.file("backup")));
+    reader.read_conversations(db.get());
+    const std::vector<Item> once{{5, "+8613800138000", "2015-03-02 14:05:09", "2(1)", true},
+                                 {6, "10086", "2002-01-01 00:00:00", "1", false},
+                                 // Cells of other types leave the fields empty: no text, no way.
+                                 {8, "10010", "2010-01-01 00:00:00", "1(1)", true},
+                                 {800001, "未知联系人-800001", "2015-02-01 00:00:00", "1", false},
+                                 {800002, "未知联系人-800002", "", "1(1)", true}};
+    EXPECT_EQ(once, itemsOf(reader.message_items));
+    EXPECT_EQ("", reader.message_groups[8][0].content);
+    EXPECT_FALSE(reader.message_groups[8][0].is_from_me);
+    EXPECT_EQ("older", reader.message_groups[5][1].content);
+
+    // A second read numbers the messages without a handle from the start.
+    reader.read_conversations(db.get());
+    EXPECT_EQ(5u, reader.message_groups.size());
+    EXPECT_EQ(2u, reader.message_groups[800001].size());
+    EXPECT_EQ(10u, reader.message_items.size());
+    EXPECT_TRUE(recorder.reports().empty());
+}
+
+TEST_F(MessagesReaderTest, NamesAConversationAfterTheFirstContactWithItsNumber)
+{
+    const address_detail zhang = contact("张三", "", "", {"13800138000"});
+    struct Case {
+        std::string address;
+        std::vector<address_detail> contacts;
+        std::string name;
+    };
+    const Case cases[] = {
+        {"+8613800138000", {contact("", "", "", {"12345678"}), zhang}, "张三"},
+        {"13800138000", {contact("张三", "", "", {"+8613800138000"})}, "张三"},
+        // Numbers shorter than seven characters name nobody.
+        {"10086", {contact("中国移动", "", "", {"10086"})}, "10086"},
+        {"10086", {contact("客服", "", "", {"95510086"})}, "客服"},
+        {"+15551234567", {contact("", "San", "Zhang", {"555", "5551234567"})}, "SanZhang"},
+        {"+15551234567", {contact("", "", "", {"5551234567"}), zhang}, "+15551234567"},
+        {"friend@example.com", {zhang}, "friend@example.com"},
+        {"", {contact("", "", "", {"1234567"}), zhang}, "未知联系人-800001"},
+    };
+    for (const Case &c : cases) {
+        testsupport::TempDir caseDir;
+        const std::string path = caseDir.file("results.db");
+        testsupport::writeResultView(path, {{c.address.empty() ? SqlValue::null() : SqlValue::of(1LL),
+                                             SqlValue::text(c.address), SqlValue::of(1LL), SqlValue::text("hi"),
+                                             SqlValue::text("2015-03-02 14:05:09")}});
+        auto reader = testsupport::readerOf<MessagesReader>(BackupBuilder(caseDir.file("backup")));
+        reader.contact_list = c.contacts;
+        reader.read_conversations(Connection(path).get());
+        ASSERT_EQ(1u, reader.message_items.size()) << c.address;
+        EXPECT_EQ(c.name, reader.message_items[0].name.toStdString()) << c.address;
+    }
+}
+
+TEST(MessagesReaderThreads, CarvesWithAllButTwoCoresAndAtLeastOne)
+{
+    const std::pair<unsigned, uint32_t> cases[] = {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 2}, {8, 6}};
+    for (const auto &c : cases)
+        EXPECT_EQ(c.second, app_message::carve_threads(c.first)) << c.first;
+}
+
+TEST_F(MessagesReaderTest, ReportsTheCarvesProgressUntilItCompletes)
+{
+    auto reader = testsupport::readerOf<MessagesReader>(BackupBuilder(dir.file("backup")));
+    SeekProgressIndicator notStarted;
+    reader.poll_progress(notStarted);
+    SeekProgressIndicator done(8);
+    done.complete();
+    reader.poll_progress(done);
+    EXPECT_TRUE(recorder.reports().empty());
+
+    SeekProgressIndicator running(8);
+    running.inc(2, 5);
+    std::thread poller(&MessagesReader::poll_progress, &reader, std::cref(running));
+    while (recorder.reports().size() < 2)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    running.complete();
+    poller.join();
+    const auto got = recorder.reports();
+    ASSERT_EQ(0u, got.size() % 2);
+    for (size_t i = 0; i < got.size(); i += 2) {
+        const double progress = testsupport::READER_START + testsupport::READER_WIDTH * 2 / 8;
+        EXPECT_EQ((Report{OP_SCAN, 0, progress, "", ""}), got[i]);
+        EXPECT_EQ((Report{OP_SMS, 0, progress, "", ""}), got[i + 1]);
+    }
+}
+
+TEST_F(MessagesReaderTest, AScanNamesTheConversationsAfterTheContactsAndLeavesTheBackupUnchanged)
+{
+    BackupBuilder builder = backupOf(testsupport::smsDbBytes(testsupport::conversationsContent()));
+    builder.file(HOME, "Library/AddressBook/AddressBook.sqlitedb",
+                 testsupport::addressBookBytes({{1, {{"DisplayName", "张三"}, {"Phone", "13800138000 8613800138000 a b"}}, false}}));
+    builder.writeManifestMbdb();
+    const auto before = testsupport::folderSnapshot(builder.folder());
+    const auto b = std::make_shared<commom::details::backup>(builder.folder());
+    ASSERT_TRUE(b->seek(commom::details::APP_ALL, ""));
+    ASSERT_TRUE(recorder.waitForScanFinished());
+    for (int i = 0; i < 6000 && b.use_count() > 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+    // contacts 1, messages 1, other photos 1.
+    const double step = 100.0 / 3;
+    const int OP_CONTACT = 3;
+    EXPECT_EQ((std::vector<Report>{{1, 3, 0, builder.folder(), ""},
+                                   {OP_SCAN, 1, 0, "", ""},
+                                   {OP_SCAN, 0, 0, "", ""},
+                                   {OP_CONTACT, 1, 0, "", ""},
+                                   {OP_SCAN, 0, step, "", ""},
+                                   {OP_CONTACT, 2, step, "", ""},
+                                   {OP_SCAN, 0, step, "", ""},
+                                   {OP_SMS, 1, step, "", ""},
+                                   {OP_SCAN, 0, 2 * step, "", ""},
+                                   {OP_SMS, 2, 2 * step, "", ""},
+                                   {OP_SCAN, 0, 2 * step, "", ""},
+                                   {10, 1, 2 * step, "", ""},
+                                   {OP_SCAN, 0, 100, "", ""},
+                                   {10, 2, 100, "", ""},
+                                   {OP_SCAN, 2, 0, "", ""}}),
+              testsupport::withoutProgressTicks(reports(), OP_CONTACT));
+    std::vector<TextmsgDataItem> items;
+    b->list_all_message_items(items);
+    ASSERT_EQ(6u, items.size());
+    EXPECT_EQ((Item{1, "张三", "2021-03-01 05:00:00", "5(2)", true}), itemsOf(items)[0]);
+    EXPECT_EQ("10086", items[1].name.toStdString());
+    EXPECT_EQ(before, testsupport::folderSnapshot(builder.folder())) << "a scan never writes into the backup";
+}
+
+} // namespace

@@ -1,0 +1,113 @@
+#include "MessagesFixtures.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "Incident.h"
+#include "SmsSeeker.h"
+#include "TempDir.h"
+
+namespace testsupport {
+
+namespace {
+
+const long long NANOS = 1000000000LL;
+const long long HOUR = 3600;
+// 2001-06-01 10:00:00 and 2002-01-01 00:00:00 UTC as seconds since 2001.
+const long long JUNE_2001 = 13082400;
+const long long NEW_YEAR_2002 = 31536000;
+
+const char *const VIEW_COLUMNS =
+    "handleId, id, country, rcSmsId, validFlag, obtainWay, pageNumber, pageOffset, srcSmsId, content, service, "
+    "date, dateRead, isDeliverd, isFromMe, isRead, isSent";
+
+void exec(sqlite3 *db, const std::string &sql)
+{
+    char *error = nullptr;
+    EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error)) << (error ? error : "") << sql;
+    sqlite3_free(error);
+}
+
+} // namespace
+
+SmsDbContent conversationsContent()
+{
+    SmsDbContent content;
+    content.personCentricId = true;
+    content.handles = {
+        {1, "+8613800138000", "cn", "SMS", false},
+        {2, "10086", "cn", "SMS", false},
+        {3, "+15551234567", "us", "SMS", false},
+        {4, "friend@example.com", "us", "iMessage", false},
+    };
+    auto add = [&content](long long handleId, const std::string &text, long long seconds, bool fromMe, bool deleted) {
+        const long long rowid = static_cast<long long>(content.messages.size()) + 1;
+        const long long date = seconds * NANOS + rowid;
+        content.messages.push_back({rowid, handleId, text, handleId == 4 ? "iMessage" : "SMS", date,
+                                    fromMe ? 0 : date, 1, fromMe, !fromMe, fromMe, deleted});
+    };
+    add(1, "你好，第一条", MARCH_2021 + 1 * HOUR, true, false);
+    add(1, "deleted at two o'clock, a text long enough to carve", MARCH_2021 + 2 * HOUR, false, true);
+    add(1, "live at three", MARCH_2021 + 3 * HOUR, true, false);
+    add(1, "live at four \xF0\x9F\x98\x80", MARCH_2021 + 4 * HOUR, false, false);
+    add(1, "deleted at five, the newest message of all of them", MARCH_2021 + 5 * HOUR, false, true);
+    add(2, "bill at six", MARCH_2021 + 6 * HOUR, false, false);
+    add(2, "balance at seven", MARCH_2021 + 7 * HOUR, false, false);
+    add(2, "from June 2001", JUNE_2001, false, false);
+    add(2, "at Apple time zero", 0, false, false);
+    add(3, "hi San", MARCH_2021 + 8 * HOUR, true, false);
+    add(4, "happy new year 2002", NEW_YEAR_2002, false, false);
+    add(0, "no handle at nine", MARCH_2021 + 9 * HOUR, false, false);
+    add(0, "no handle at ten", MARCH_2021 + 10 * HOUR, false, false);
+    return content;
+}
+
+std::string smsDbBytes(const SmsDbContent &content, const std::string &messageTable)
+{
+    TempDir dir;
+    const std::string path = dir.file("sms.db");
+    writeSmsDb(path, content, messageTable);
+    sqlite3 *db = nullptr;
+    EXPECT_EQ(SQLITE_OK, sqlite3_open(path.c_str(), &db));
+    exec(db, "PRAGMA journal_mode=WAL;");
+    sqlite3_close(db);
+    return readFile(path);
+}
+
+SeekerOutcome seekerOutcome(const std::string &sourcePath)
+{
+    quelt::sqlite::isms::SmsSeeker seeker(sourcePath, "", nullptr);
+    quelt::common::Incident incident;
+    seeker.seek(1, incident);
+    const quelt::common::Incident carving = seeker.getCarvingIncident();
+    return {incident.succeeded() ? "" : incident.toString("; "), carving.succeeded() ? "" : carving.toString("; ")};
+}
+
+void writeResultView(const std::string &path, const std::vector<ViewRow> &rows)
+{
+    SqliteFixture db(path, 4096);
+    db.exec(std::string("CREATE TABLE ISMS_ShortMessage (") + VIEW_COLUMNS + ")");
+    const SqlValue null = SqlValue::null();
+    for (const ViewRow &r : rows)
+        db.insert("ISMS_ShortMessage", {r.handleId, r.address, null, null, null, r.obtainWay, null, null, null,
+                                        r.content, null, r.date, null, null, r.isFromMe, null, null});
+    db.close();
+}
+
+std::vector<Report> withoutProgressTicks(const std::vector<Report> &reports, int operation)
+{
+    const int scan = 18;
+    const int progress = 0;
+    std::vector<Report> kept;
+    for (const Report &report : reports) {
+        if (report.operation == operation && report.type == progress) {
+            if (!kept.empty() && kept.back() == Report{scan, progress, report.progress, "", ""})
+                kept.pop_back();
+            continue;
+        }
+        kept.push_back(report);
+    }
+    return kept;
+}
+
+} // namespace testsupport

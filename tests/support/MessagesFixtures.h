@@ -1,0 +1,60 @@
+#ifndef LOOMFIX_TESTS_MESSAGESFIXTURES_H
+#define LOOMFIX_TESTS_MESSAGESFIXTURES_H
+
+#include <string>
+#include <vector>
+
+#include "ReportRecorder.h"
+#include "SmsFixture.h"
+#include "SqliteFixture.h"
+
+namespace testsupport {
+
+// 2021-03-01 00:00:00 UTC as seconds since 2001.
+const long long MARCH_2021 = 636249600;
+
+// A phone's message history of four handles and messages without one, dates
+// in nanoseconds:
+//   1 +8613800138000: five messages 01:00 to 05:00 on 2021-03-01 UTC, the
+//     02:00 and the newest (05:00) deleted;
+//   2 10086: live at 06:00 and 07:00, and two dated 2001-06-01 10:00:00 and
+//     at Apple time 0;
+//   3 +15551234567: live at 08:00;
+//   4 friend@example.com: live at 2002-01-01 00:00:00;
+//   no handle: live at 09:00 and 10:00.
+SmsDbContent conversationsContent();
+
+// The bytes of an sms.db of that content in WAL mode, as phones keep it:
+// a connection that may write leaves files beside it.
+std::string smsDbBytes(const SmsDbContent &content, const std::string &messageTable = "message");
+
+// What the SMS seeker reports for a source file, each joined by "; ": the
+// failure of its seek and the failure of its message carving ("" for none).
+struct SeekerOutcome {
+    std::string failure;
+    std::string carvingFailure;
+};
+SeekerOutcome seekerOutcome(const std::string &sourcePath);
+
+// One row of a stand-in for the SMS result view, with the cells the reader
+// reads; the other columns are NULL.
+struct ViewRow {
+    SqlValue handleId;
+    SqlValue address;
+    SqlValue obtainWay;
+    SqlValue content;
+    SqlValue date;
+    SqlValue isFromMe = SqlValue::of(0LL);
+};
+
+// Writes a database whose table ISMS_ShortMessage has the result view's
+// columns, untyped, so that every cell keeps the type it is given.
+void writeResultView(const std::string &path, const std::vector<ViewRow> &rows);
+
+// The reports without the progress ticks of one operation (each with its
+// whole-scan mirror), whose number depends on the machine's speed.
+std::vector<Report> withoutProgressTicks(const std::vector<Report> &reports, int operation);
+
+} // namespace testsupport
+
+#endif
