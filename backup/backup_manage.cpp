@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <set>
+#include <thread>
 
 #include <QDateTime>
+#include <QDebug>
 #include <QDir>
 #include <QDomDocument>
 #include <QFile>
@@ -16,7 +19,10 @@
 #include <QRegularExpression>
 #include <QTextStream>
 
+#include "CommonLogger.h"
+#include "FileSystemFacility.h"
 #include "ImsDevice.h"
+#include "ImsDeviceBackuper.h"
 #include "Incident.h"
 
 namespace commom {
@@ -151,6 +157,29 @@ std::shared_ptr<backup> open_backup(const std::string &key)
     auto opened = std::make_shared<backup>(key);
     opened->detail = std::move(detail);
     return opened;
+}
+
+// Removes a folder with everything in it: up to 5 tries, one right after the
+// other; a folder that stays is left to the backuper.
+void remove_folder(const std::string &path)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const bool removed = QDir(qs(path)).removeRecursively();
+        qDebug().noquote() << "removeRecursively:" << qs(path) << "--" << removed;
+        if (removed)
+            return;
+    }
+}
+
+// Opens the backup log udid + ".log" in the current folder by its absolute
+// path; when the current folder is unknown the log stays closed and drops
+// every line.
+void open_backup_log(quelt::common::CommonLogger &log, const std::string &udid)
+{
+    quelt::common::Incident incident;
+    const std::string folder = quelt::common::FileSystemFacility::getCurrentDirectory(incident);
+    if (incident.succeeded())
+        log.open(folder + "/" + udid + ".log", quelt::common::CommonLogger::LogMode::NORMAL, true);
 }
 
 } // namespace
@@ -318,6 +347,65 @@ void backup_manage::ims_list_devices(std::vector<phone_info> &devices)
         const auto name = info.find("DeviceName");
         devices.push_back({udid, true, name == info.end() ? "" : name->second, ""});
     }
+}
+
+void backup_manage::ims_backup(const std::string &udid, const std::string &root)
+{
+    std::thread(&backup_manage::ims_backup_impl, this, udid, root).detach();
+}
+
+void backup_manage::ims_backup_impl(const std::string &udid, const std::string &root)
+{
+    using quelt::ims::ImsDeviceBackuper;
+    // The udid names the folder removed below: nothing is touched for one
+    // that could name another folder.
+    if (!ImsDeviceBackuper::isSafeUdid(udid)) {
+        despatch(OP_DEVICE_BACKUP, TYPE_ERROR, "udid[" + udid + "] invalid", "", 0);
+        return;
+    }
+    remove_folder(root + "/" + udid);
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+
+    // Declared first, so that it outlives the backuper that writes to it.
+    quelt::common::CommonLogger backup_log;
+    auto backuper = std::make_shared<ImsDeviceBackuper>(udid, "backup", root);
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        current_backuper = backuper;
+    }
+    backuper->registerProgressOverallCallback(
+        [this](double percent) { despatch(OP_DEVICE_BACKUP, TYPE_PROGRESS, "", "", percent); });
+    backuper->registerProgressReceiveFilesCallback([this](unsigned int received, unsigned int total) {
+        if (receive_callback)
+            receive_callback(received, total);
+    });
+    open_backup_log(backup_log, udid);
+    backuper->setLog(backup_log);
+
+    quelt::common::Incident incident;
+    backuper->backup(incident);
+    const std::string outcome = incident.toString("; ");
+    qDebug().noquote() << "imsDeviceBackuper :" << qs(outcome);
+    {
+        // A later backup may have taken the place meanwhile: it stays.
+        std::lock_guard<std::mutex> guard(lock);
+        if (current_backuper == backuper)
+            current_backuper.reset();
+    }
+    if (incident.succeeded())
+        despatch(OP_DEVICE_BACKUP, TYPE_FINISHED, "", "", 0);
+    else
+        despatch(OP_DEVICE_BACKUP, TYPE_ERROR, outcome, "", 0);
+    backup_log.close();
+}
+
+void backup_manage::ims_backup_cancel()
+{
+    // Cancelled under the lock: no other thread ever owns the backuper, so it
+    // ends on its own thread, before its log.
+    std::lock_guard<std::mutex> guard(lock);
+    if (current_backuper)
+        current_backuper->cancel();
 }
 
 void backup_manage::despatch(uint32_t operation, uint32_t type, std::string msg, std::string key, double progress)

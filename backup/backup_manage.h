@@ -83,6 +83,14 @@ public:
     void init_imsdevice(device_event_function callback, void *key);
     // Appends one entry per connected device.
     void ims_list_devices(std::vector<phone_info> &devices);
+    // Backs the device up into root + "/" + udid on a detached thread and
+    // returns at once; the thread reports on OP_DEVICE_BACKUP.
+    void ims_backup(const std::string &udid, const std::string &root);
+    // The backup thread: clears the folder, runs the backuper with the log
+    // udid + ".log" in the current folder, reports progress and the outcome.
+    void ims_backup_impl(const std::string &udid, const std::string &root);
+    // Cancels the backup that runs; nothing when none does.
+    void ims_backup_cancel();
 
     // Hands one report to notify_callback on the calling thread; category
     // reports of type 0 to 2 are first mirrored as whole-scan progress.

@@ -111,17 +111,6 @@ bool isSafeRelativePath(const std::string &path)
     return namesSomething;
 }
 
-bool isSafeUdid(const std::string &udid)
-{
-    if (udid.empty() || udid == "." || udid == "..")
-        return false;
-    for (char c : udid) {
-        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-')
-            return false;
-    }
-    return true;
-}
-
 // Sends the whole buffer; false and the incident filled on a library error
 // or a short send.
 bool sendRaw(mobilebackup2_client_t client, const void *data, uint32_t length, const char *shortText,
@@ -265,6 +254,17 @@ struct ImsDeviceBackuper::Upload {
     bool complete = true;
     FILE *file = nullptr;
 };
+
+bool ImsDeviceBackuper::isSafeUdid(const std::string &udid)
+{
+    if (udid.empty() || udid == "." || udid == "..")
+        return false;
+    for (char c : udid) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-')
+            return false;
+    }
+    return true;
+}
 
 ImsDeviceBackuper::ImsDeviceBackuper(const std::string &udid, const std::string &label, const std::string &root)
     : ImsDeviceBackuper(udid, label, root, Limits{50, 200, 30})

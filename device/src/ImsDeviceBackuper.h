@@ -72,6 +72,9 @@ public:
     unsigned int receiveFilesFromDeviceByMessage(plist_t message);
     std::string receiveFilenameFromDevice(common::Incident &incident);
 
+    // Whether the udid can name the backup folder: letters, digits and "-" only.
+    static bool isSafeUdid(const std::string &udid);
+
     // Files of the run that the device sent but that could not be written whole.
     unsigned int unwrittenFileCount() const { return unwrittenFiles; }
 

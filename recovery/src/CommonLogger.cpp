@@ -56,7 +56,7 @@ void CommonLogger::close()
     impl_->stream.reset();
 }
 
-void CommonLogger::emit(const char *bytes, size_t length)
+void CommonLogger::put(const char *bytes, size_t length)
 {
     std::lock_guard<std::mutex> guard(impl_->lock);
     if (!impl_->stream)
@@ -69,35 +69,35 @@ void CommonLogger::emit(const char *bytes, size_t length)
 void CommonLogger::emitRecord(const std::string &file, const std::string &function, int64_t line,
                               const std::string &message)
 {
-    emit(message + "\t" + file + "|" + function + "|" + std::to_string(line) + "\n");
+    put(message + "\t" + file + "|" + function + "|" + std::to_string(line) + "\n");
 }
 
 void CommonLogger::write(const char *characters, uint32_t length)
 {
-    emit(characters, length);
+    put(characters, length);
 }
 
 void CommonLogger::writeln(const char *characters, uint32_t length)
 {
     std::string line(characters, characters + length);
     line += '\n';
-    emit(line);
+    put(line);
 }
 
 void CommonLogger::write(const std::string &text)
 {
-    emit(text);
+    put(text);
 }
 
 void CommonLogger::writeln(const std::string &text)
 {
-    emit(text + "\n");
+    put(text + "\n");
 }
 
 void CommonLogger::writeln(const std::string &s1, const std::string &s2, const std::string &s3,
                            const std::string &s4)
 {
-    emit(s1 + " " + s2 + " " + s3 + "\t" + s4 + "\n");
+    put(s1 + " " + s2 + " " + s3 + "\t" + s4 + "\n");
 }
 
 void CommonLogger::writeln(const std::string &file, const std::string &function, int32_t line,
@@ -119,7 +119,7 @@ void CommonLogger::writeln(const CommonException &exception)
 
 void CommonLogger::flush()
 {
-    emit(nullptr, 0);
+    put(nullptr, 0);
 }
 
 } // namespace common

@@ -38,8 +38,9 @@ public:
 private:
     struct Impl;
 
-    void emit(const char *bytes, size_t length);
-    void emit(const std::string &text) { emit(text.data(), text.size()); }
+    // Not named emit: Qt defines that word as a macro.
+    void put(const char *bytes, size_t length);
+    void put(const std::string &text) { put(text.data(), text.size()); }
     void emitRecord(const std::string &file, const std::string &function, int64_t line,
                     const std::string &message);
 

@@ -40,14 +40,22 @@ std::vector<Report> ReportRecorder::reports() const
     return state_->reports;
 }
 
-bool ReportRecorder::waitForScanFinished(std::chrono::seconds limit) const
+bool ReportRecorder::waitFor(const std::function<bool(const std::vector<Report> &)> &done,
+                             std::chrono::seconds limit) const
 {
     std::unique_lock<std::mutex> guard(state_->lock);
-    return state_->arrived.wait_for(guard, limit, [this] {
-        return std::any_of(state_->reports.begin(), state_->reports.end(), [](const Report &report) {
-            return report.operation == OP_SCAN && report.type == TYPE_FINISHED;
-        });
-    });
+    return state_->arrived.wait_for(guard, limit, [&] { return done(state_->reports); });
+}
+
+bool ReportRecorder::waitForScanFinished(std::chrono::seconds limit) const
+{
+    return waitFor(
+        [](const std::vector<Report> &reports) {
+            return std::any_of(reports.begin(), reports.end(), [](const Report &report) {
+                return report.operation == OP_SCAN && report.type == TYPE_FINISHED;
+            });
+        },
+        limit);
 }
 
 } // namespace testsupport

@@ -35,6 +35,10 @@ public:
     // recorder is gone.
     Callback callback() const;
     std::vector<Report> reports() const;
+    // Waits until the reports so far satisfy done; false when they did not
+    // within the limit.
+    bool waitFor(const std::function<bool(const std::vector<Report> &)> &done,
+                 std::chrono::seconds limit = std::chrono::seconds(120)) const;
     // Waits until the whole scan's finished report (operation 18, type 2) has
     // arrived; false when it did not come within the limit.
     bool waitForScanFinished(std::chrono::seconds limit = std::chrono::seconds(120)) const;
