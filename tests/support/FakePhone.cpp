@@ -775,8 +775,12 @@ std::vector<std::string> FakePhone::events() const
 
 std::function<void(const std::string &)> FakePhone::eventRecorder() const
 {
-    std::shared_ptr<PhoneState> phone = state;
-    return [phone](const std::string &event) { phone->record(event); };
+    // Weak: a script stored in the phone's own services holds the recorder.
+    std::weak_ptr<PhoneState> phone = state;
+    return [phone](const std::string &event) {
+        if (const auto alive = phone.lock())
+            alive->record(event);
+    };
 }
 
 bool FakePhone::waitForEvent(const std::string &event, std::chrono::milliseconds timeout) const

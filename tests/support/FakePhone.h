@@ -80,7 +80,8 @@ public:
     // "post NAME", "afc open PATH MODE", "afc lock OPERATION", "afc close",
     // "afc info PATH", "afc read LENGTH".
     std::vector<std::string> events() const;
-    // Adds events of the phone's scripted services; usable after the phone is gone.
+    // Adds events of the phone's scripted services; safe to call after the
+    // phone is gone, when it records nothing.
     std::function<void(const std::string &)> eventRecorder() const;
     bool waitForEvent(const std::string &event, std::chrono::milliseconds timeout) const;
     // Waits until the library listens for device events.

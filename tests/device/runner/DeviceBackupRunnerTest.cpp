@@ -20,14 +20,6 @@ std::shared_ptr<commom::details::backup_manage> catalogue()
     return commom::utils::singleton<commom::details::backup_manage>::instance_ptr();
 }
 
-std::vector<Report> deviceBackupReports(const std::vector<Report> &reports)
-{
-    std::vector<Report> own;
-    std::copy_if(reports.begin(), reports.end(), std::back_inserter(own),
-                 [](const Report &report) { return report.operation == OP_DEVICE_BACKUP; });
-    return own;
-}
-
 bool isOutcome(const Report &report)
 {
     return report.operation == OP_DEVICE_BACKUP && (report.type == 2 || report.type == 3);
@@ -77,15 +69,15 @@ protected:
         catalogue()->ims_backup(udid, data.path());
     }
 
-    // Waits for the outcome report of the backup; returns the reports on the
-    // device backup.
+    // Waits for the outcome report of the backup; returns every report so
+    // far: the device backup's are never mirrored as scan progress.
     std::vector<Report> outcome()
     {
         EXPECT_TRUE(recorder.waitFor(
             [](const std::vector<Report> &reports) { return std::any_of(reports.begin(), reports.end(), isOutcome); },
             std::chrono::seconds(60)));
         EXPECT_EQ(catalogue()->current_backuper, nullptr);
-        return deviceBackupReports(recorder.reports());
+        return recorder.reports();
     }
 
     std::string backupPath(const std::string &path) const { return data.path() + "/" + udid + "/" + path; }
