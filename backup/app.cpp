@@ -1,8 +1,11 @@
 #include "app.h"
 
+#include <chrono>
 #include <cmath>
 #include <ctime>
+#include <thread>
 
+#include "SeekProgressIndicator.h"
 #include "backup_manage.h"
 
 namespace commom {
@@ -11,7 +14,28 @@ namespace details {
 namespace {
 const double UNIX_TIME_OF_APPLE_EPOCH = 978307200;
 const double MAX_SECONDS = 253402300800.0; // 10000-01-01 00:00:00 UTC
-}
+const std::chrono::milliseconds POLL_INTERVAL(100);
+
+// Completes the indicator and joins its poller however the carve ends.
+class poller_guard {
+public:
+    poller_guard(quelt::sqlite::SeekProgressIndicator &indicator, std::thread &poller)
+        : indicator_(indicator), poller_(poller)
+    {
+    }
+    ~poller_guard()
+    {
+        indicator_.complete();
+        poller_.join();
+    }
+    poller_guard(const poller_guard &) = delete;
+    poller_guard &operator=(const poller_guard &) = delete;
+
+private:
+    quelt::sqlite::SeekProgressIndicator &indicator_;
+    std::thread &poller_;
+};
+} // namespace
 
 void app::add_file(const std::pair<std::string, std::string> &file)
 {
@@ -66,6 +90,36 @@ std::string app::first_file_path(const std::string &dir) const
     if (file_map.empty())
         return "";
     return backup_manage::get_file_path(dir, file_map.begin()->first, false);
+}
+
+uint32_t app::carve_threads(unsigned cores)
+{
+    return cores > 2 ? cores - 2 : 1;
+}
+
+void app::carve_with_progress(uint32_t operation, quelt::sqlite::SeekProgressIndicator &indicator,
+                              const std::function<void()> &carve) const
+{
+    std::thread poller(&app::poll_progress, this, operation, std::cref(indicator));
+    poller_guard guard(indicator, poller);
+    carve();
+}
+
+void app::poll_progress(uint32_t operation, const quelt::sqlite::SeekProgressIndicator &indicator) const
+{
+    const auto catalogue = utils::singleton<backup_manage>::instance_ptr();
+    for (;;) {
+        std::this_thread::sleep_for(POLL_INTERVAL);
+        unsigned total = 0;
+        unsigned long long elapsed = 0;
+        unsigned done = 0;
+        unsigned records = 0;
+        bool completed = false;
+        indicator.get(total, elapsed, done, records, completed);
+        if (total == 0 || completed)
+            return;
+        catalogue->despatch(operation, TYPE_PROGRESS, "", "", progress_start + progress_width * done / total);
+    }
 }
 
 } // namespace details

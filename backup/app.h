@@ -2,11 +2,18 @@
 #define LOOMFIX_BACKUP_APP_H
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
 
 #include <QString>
+
+namespace quelt {
+namespace sqlite {
+class SeekProgressIndicator;
+}
+} // namespace quelt
 
 namespace commom {
 namespace details {
@@ -32,6 +39,8 @@ public:
     // 2001-01-01 00:00:00 UTC); a time before 1970 is taken by its absolute
     // value, a time beyond the year 9999 gives an empty text.
     static QString apple_time_text(double appleSeconds);
+    // Carver threads on a machine of this many cores: all but two, at least one.
+    static uint32_t carve_threads(unsigned cores);
 
     double progress_start = 0;
     double progress_width = 0;
@@ -46,6 +55,13 @@ protected:
     // The stored file of the smallest fileID, absolute; empty when the map is
     // empty or the file is not in the backup folder.
     std::string first_file_path(const std::string &dir) const;
+    // Runs carve while a second thread reports its progress on operation;
+    // the poller is joined even when carve throws.
+    void carve_with_progress(uint32_t operation, quelt::sqlite::SeekProgressIndicator &indicator,
+                             const std::function<void()> &carve) const;
+    // Reports the carve's progress every 100 ms until it has completed (or
+    // has not started by the first look).
+    void poll_progress(uint32_t operation, const quelt::sqlite::SeekProgressIndicator &indicator) const;
 };
 
 } // namespace details

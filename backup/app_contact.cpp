@@ -15,7 +15,6 @@ namespace {
 
 const char *const NO_ADDRESS_BOOK = "AddressBook.sqlitedb not exsit";
 const char *const SEPARATOR = "; ";
-const std::chrono::milliseconds POLL_INTERVAL(100);
 const int16_t STATUS_UNKNOWN = 3;
 
 bool is_digit(char c)
@@ -71,11 +70,6 @@ bool same_contact(const address_detail &a, const address_detail &b)
 
 app_contact::app_contact(std::string dir) : dir(std::move(dir)) {}
 
-uint32_t app_contact::carve_threads(unsigned cores)
-{
-    return cores > 2 ? cores - 2 : 1;
-}
-
 void app_contact::seek(std::string)
 {
     report_started(OP_CONTACT, 0);
@@ -89,9 +83,8 @@ void app_contact::seek(std::string)
     quelt::common::Incident incident;
     quelt::sqlite::SeekProgressIndicator indicator;
     seeker.registerSeekAbPFTSCProgressIndicator(&indicator);
-    std::thread poller(&app_contact::poll_progress, this, std::cref(indicator));
-    seeker.seek(carve_threads(std::thread::hardware_concurrency()), incident);
-    poller.join();
+    carve_with_progress(OP_CONTACT, indicator,
+                        [&] { seeker.seek(carve_threads(std::thread::hardware_concurrency()), incident); });
     if (!incident.succeeded()) {
         report(OP_CONTACT, TYPE_ERROR, incident.toString(SEPARATOR));
         return;
@@ -110,23 +103,6 @@ void app_contact::add_rows(const std::vector<std::shared_ptr<Row>> &rows)
     contacts.erase(std::unique(contacts.begin(), contacts.end(), same_contact), contacts.end());
     std::stable_sort(contacts.begin(), contacts.end(),
                      [](const address_detail &a, const address_detail &b) { return a.status > b.status; });
-}
-
-void app_contact::poll_progress(const quelt::sqlite::SeekProgressIndicator &indicator) const
-{
-    const auto catalogue = utils::singleton<backup_manage>::instance_ptr();
-    for (;;) {
-        std::this_thread::sleep_for(POLL_INTERVAL);
-        unsigned total = 0;
-        unsigned long long elapsed = 0;
-        unsigned done = 0;
-        unsigned records = 0;
-        bool completed = false;
-        indicator.get(total, elapsed, done, records, completed);
-        if (total == 0 || completed)
-            return;
-        catalogue->despatch(OP_CONTACT, TYPE_PROGRESS, "", "", progress_start + progress_width * done / total);
-    }
 }
 
 } // namespace details

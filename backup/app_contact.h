@@ -35,9 +35,6 @@ public:
     ~app_contact() override = default;
     void seek(std::string key) override;
 
-    // Carver threads on a machine of this many cores: all but two, at least one.
-    static uint32_t carve_threads(unsigned cores);
-
     std::string dir;
     std::vector<address_detail> contacts;
 
@@ -45,9 +42,6 @@ protected:
     // Appends the named rows, drops repeated contacts and puts the deleted
     // ones first.
     void add_rows(const std::vector<std::shared_ptr<Row>> &rows);
-    // Reports the carve's progress every 100 ms until it has completed (or
-    // has not started by the first look).
-    void poll_progress(const quelt::sqlite::SeekProgressIndicator &indicator) const;
 };
 
 } // namespace details

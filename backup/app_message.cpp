@@ -39,7 +39,6 @@ const int OBTAIN_WAY_CARVED = 2;
 const char *const NO_FILE = "sms not exsit";
 const char *const NO_DATABASE = "sms.db not exsit";
 const char *const SEPARATOR = "; ";
-const std::chrono::milliseconds POLL_INTERVAL(100);
 const unsigned int MAX_ROWS = 1000000;
 // Messages without a handle are numbered from here on, one conversation each.
 const int NO_HANDLE_BASE = 800000;
@@ -135,23 +134,6 @@ QString name_of(const address_detail &contact)
                                                                : contact.display_name);
 }
 
-// Ends the progress poller however the carve ends, a thrown failure included.
-class poller_guard {
-public:
-    poller_guard(SeekProgressIndicator &indicator, std::thread &poller) : indicator_(indicator), poller_(poller) {}
-    ~poller_guard()
-    {
-        indicator_.complete();
-        poller_.join();
-    }
-    poller_guard(const poller_guard &) = delete;
-    poller_guard &operator=(const poller_guard &) = delete;
-
-private:
-    SeekProgressIndicator &indicator_;
-    std::thread &poller_;
-};
-
 // Message texts come from the backup: they must never become markup.
 QString html_text(const std::string &utf8)
 {
@@ -171,11 +153,6 @@ void write_message(QTextStream &page, const sms_detail &message)
 
 app_message::app_message(std::string dir) : dir(std::move(dir)) {}
 
-uint32_t app_message::carve_threads(unsigned cores)
-{
-    return cores > 2 ? cores - 2 : 1;
-}
-
 void app_message::seek(std::string)
 {
     report_started(OP_SMS, 0);
@@ -189,11 +166,8 @@ void app_message::seek(std::string)
     quelt::sqlite::isms::SmsSeeker seeker(path, "", nullptr);
     seeker.registerSeekSmsMessageProgressIndicator(&indicator);
     Incident incident;
-    {
-        std::thread poller(&app_message::poll_progress, this, std::cref(indicator));
-        poller_guard guard(indicator, poller);
-        seeker.seek(carve_threads(std::thread::hardware_concurrency()), incident);
-    }
+    carve_with_progress(OP_SMS, indicator,
+                        [&] { seeker.seek(carve_threads(std::thread::hardware_concurrency()), incident); });
     if (!incident.succeeded())
         return report(OP_SMS, TYPE_ERROR, incident.toString(SEPARATOR));
     // A failed carving still leaves the live messages; the user learns that
@@ -259,23 +233,6 @@ QString app_message::conversation_name(const sms_detail &newest) const
         return name.isEmpty() ? address : name;
     }
     return QStringLiteral("未知联系人-") + QString::number(newest.handle_id);
-}
-
-void app_message::poll_progress(const SeekProgressIndicator &indicator) const
-{
-    const auto catalogue = utils::singleton<backup_manage>::instance_ptr();
-    for (;;) {
-        std::this_thread::sleep_for(POLL_INTERVAL);
-        unsigned total = 0;
-        unsigned long long elapsed = 0;
-        unsigned done = 0;
-        unsigned records = 0;
-        bool completed = false;
-        indicator.get(total, elapsed, done, records, completed);
-        if (total == 0 || completed)
-            return;
-        catalogue->despatch(OP_SMS, TYPE_PROGRESS, "", "", progress_start + progress_width * done / total);
-    }
 }
 
 bool app_message::message_get_record_html(int handle, std::string path, bool carvedOnly)

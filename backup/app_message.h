@@ -55,9 +55,6 @@ public:
     // Writes the conversation of one handle as an HTML page.
     bool message_get_record_html(int handle, std::string path, bool carvedOnly);
 
-    // Carver threads on a machine of this many cores: all but two, at least one.
-    static uint32_t carve_threads(unsigned cores);
-
     std::string dir;
     std::map<int, std::vector<sms_detail>> message_groups;
     std::vector<TextmsgDataItem> message_items;
@@ -67,9 +64,6 @@ protected:
     // Reads the conversations from the carver's result database; a failed
     // query is reported as a step message and adds nothing.
     void read_conversations(void *resultDb);
-    // Reports the carve's progress every 100 ms until it has completed (or
-    // has not started by the first look).
-    void poll_progress(const quelt::sqlite::SeekProgressIndicator &indicator) const;
 
 private:
     void add_messages(const quelt::sqlite::baseapi::ResultSet &rows);

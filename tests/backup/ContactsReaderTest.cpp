@@ -1,7 +1,5 @@
-#include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -16,7 +14,6 @@ namespace {
 
 using namespace commom::details;
 using quelt::sqlite::Entity;
-using quelt::sqlite::SeekProgressIndicator;
 using testsupport::BackupBuilder;
 using testsupport::FixtureContact;
 using testsupport::Report;
@@ -34,7 +31,6 @@ class OpenReader : public app_contact {
 public:
     using app_contact::add_rows;
     using app_contact::app_contact;
-    using app_contact::poll_progress;
 };
 
 class ContactsReader : public RecordingTest {
@@ -106,13 +102,6 @@ protected:
         return names;
     }
 };
-
-TEST(ContactsCarveThreads, AllButTwoCoresAtLeastOne)
-{
-    const std::pair<unsigned, uint32_t> cases[] = {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 2}, {8, 6}};
-    for (const auto &c : cases)
-        EXPECT_EQ(c.second, app_contact::carve_threads(c.first)) << c.first << " cores";
-}
 
 // A live and a deleted contact carved from a real address book, with the
 // texts as the result browser shows them.
@@ -258,37 +247,6 @@ TEST_F(ContactsReader, BuildsRecordsFromNamedRowsDeletedFirst)
     // A second run appends and orders the whole list again.
     reader.add_rows({row("D3", "", {}, Entity::DELETED_STATUS_DELETED), row("N2", "", {})});
     EXPECT_EQ((std::vector<std::string>{"D", "D", "D", "U", "N", "", "N"}), firstNames(reader));
-}
-
-TEST_F(ContactsReader, PollerReportsTheShareOfPagesDoneUntilTheCarveCompletes)
-{
-    OpenReader reader(dir.path());
-    reader.progress_start = START;
-    reader.progress_width = WIDTH;
-    SeekProgressIndicator indicator;
-    indicator.init(4);
-    indicator.inc(1, 0);
-    std::thread poller([&reader, &indicator] { reader.poll_progress(indicator); });
-    for (int i = 0; i < 60000 && recorder.reports().size() < 2; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    indicator.complete();
-    poller.join();
-
-    const std::vector<Report> reports = recorder.reports();
-    ASSERT_GE(reports.size(), 2u);
-    ASSERT_EQ(0u, reports.size() % 2);
-    for (size_t i = 0; i < reports.size(); i += 2) {
-        EXPECT_EQ((Report{18, 0, START + WIDTH / 4, "", ""}), reports[i]);
-        EXPECT_EQ((Report{3, 0, START + WIDTH / 4, "", ""}), reports[i + 1]);
-    }
-}
-
-TEST_F(ContactsReader, PollerEndsSilentlyBeforeTheCarveHasPages)
-{
-    OpenReader reader(dir.path());
-    SeekProgressIndicator indicator;
-    reader.poll_progress(indicator);
-    EXPECT_TRUE(recorder.reports().empty());
 }
 
 } // namespace

@@ -18,7 +18,6 @@ namespace {
 
 using commom::details::app_message;
 using commom::details::sms_detail;
-using quelt::sqlite::SeekProgressIndicator;
 using testsupport::BackupBuilder;
 using testsupport::Report;
 using testsupport::SqlValue;
@@ -36,7 +35,6 @@ const int CARVED = 2;
 class MessagesReader : public app_message {
 public:
     using app_message::app_message;
-    using app_message::poll_progress;
     using app_message::read_conversations;
 };
 
@@ -324,39 +322,6 @@ TEST_F(MessagesReaderTest, NamesAConversationAfterTheFirstContactWithItsNumber)
         reader.read_conversations(Connection(path).get());
         ASSERT_EQ(1u, reader.message_items.size()) << c.address;
         EXPECT_EQ(c.name, reader.message_items[0].name.toStdString()) << c.address;
-    }
-}
-
-TEST(MessagesReaderThreads, CarvesWithAllButTwoCoresAndAtLeastOne)
-{
-    const std::pair<unsigned, uint32_t> cases[] = {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 2}, {8, 6}};
-    for (const auto &c : cases)
-        EXPECT_EQ(c.second, app_message::carve_threads(c.first)) << c.first;
-}
-
-TEST_F(MessagesReaderTest, ReportsTheCarvesProgressUntilItCompletes)
-{
-    auto reader = testsupport::readerOf<MessagesReader>(BackupBuilder(dir.file("backup")));
-    SeekProgressIndicator notStarted;
-    reader.poll_progress(notStarted);
-    SeekProgressIndicator done(8);
-    done.complete();
-    reader.poll_progress(done);
-    EXPECT_TRUE(recorder.reports().empty());
-
-    SeekProgressIndicator running(8);
-    running.inc(2, 5);
-    std::thread poller(&MessagesReader::poll_progress, &reader, std::cref(running));
-    while (recorder.reports().size() < 2)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    running.complete();
-    poller.join();
-    const auto got = recorder.reports();
-    ASSERT_EQ(0u, got.size() % 2);
-    for (size_t i = 0; i < got.size(); i += 2) {
-        const double progress = testsupport::READER_START + testsupport::READER_WIDTH * 2 / 8;
-        EXPECT_EQ((Report{OP_SCAN, 0, progress, "", ""}), got[i]);
-        EXPECT_EQ((Report{OP_SMS, 0, progress, "", ""}), got[i + 1]);
     }
 }
 

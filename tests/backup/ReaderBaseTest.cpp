@@ -1,13 +1,17 @@
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <map>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "RecordingTest.h"
 #include "ReportRecorder.h"
+#include "SeekProgressIndicator.h"
 #include "TempDir.h"
 #include "app.h"
 #include "backup_manage.h"
@@ -17,6 +21,7 @@ namespace {
 using commom::details::app;
 using commom::details::backup_manage;
 using commom::utils::singleton;
+using quelt::sqlite::SeekProgressIndicator;
 using testsupport::Report;
 using testsupport::ReportRecorder;
 
@@ -106,6 +111,61 @@ TEST_F(ReaderReports, AReaderWithoutItsFileStartsAndFails)
     std::vector<Report> twice = once;
     twice.insert(twice.end(), once.begin(), once.end());
     EXPECT_EQ(twice, recorder.reports());
+}
+
+TEST(ReaderBase, CarvesWithAllButTwoCoresAndAtLeastOne)
+{
+    const std::pair<unsigned, uint32_t> cases[] = {{0, 1}, {1, 1}, {2, 1}, {3, 1}, {4, 2}, {8, 6}};
+    for (const auto &c : cases)
+        EXPECT_EQ(c.second, app::carve_threads(c.first)) << c.first << " cores";
+}
+
+// A reader whose carve the test drives by hand.
+struct CarvingReader : app {
+    void seek(std::string) override {}
+    using app::carve_with_progress;
+    using app::poll_progress;
+};
+
+TEST_F(ReaderReports, PollerReportsTheShareOfPagesDoneUntilTheCarveCompletes)
+{
+    CarvingReader reader;
+    reader.progress_start = 20;
+    reader.progress_width = 10;
+    SeekProgressIndicator notStarted;
+    reader.poll_progress(3, notStarted);
+    SeekProgressIndicator done(8);
+    done.complete();
+    reader.poll_progress(3, done);
+    EXPECT_TRUE(recorder.reports().empty());
+
+    SeekProgressIndicator running(8);
+    running.inc(2, 5);
+    std::thread poller(&CarvingReader::poll_progress, &reader, 3, std::cref(running));
+    for (int i = 0; i < 6000 && recorder.reports().size() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    running.complete();
+    poller.join();
+    const std::vector<Report> got = recorder.reports();
+    ASSERT_GE(got.size(), 2u);
+    ASSERT_EQ(0u, got.size() % 2);
+    for (size_t i = 0; i < got.size(); i += 2) {
+        EXPECT_EQ((Report{18, 0, 22.5, "", ""}), got[i]);
+        EXPECT_EQ((Report{3, 0, 22.5, "", ""}), got[i + 1]);
+    }
+}
+
+TEST_F(ReaderReports, ACarveThatThrowsStillEndsItsPoller)
+{
+    CarvingReader reader;
+    SeekProgressIndicator indicator(8);
+    EXPECT_THROW(reader.carve_with_progress(3, indicator, [] { throw std::runtime_error("no thread"); }),
+                 std::runtime_error);
+    unsigned total = 0, done = 0, records = 0;
+    unsigned long long elapsed = 0;
+    bool completed = false;
+    indicator.get(total, elapsed, done, records, completed);
+    EXPECT_TRUE(completed);
 }
 
 class AppleTime : public ::testing::Test {
