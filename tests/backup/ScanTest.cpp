@@ -18,12 +18,14 @@
 #include "MessagesFixtures.h"
 #include "RecordingTest.h"
 #include "TempDir.h"
+#include "WholeScanFixture.h"
 #include "backup.h"
 
 namespace {
 
 using namespace commom::details;
 using testsupport::BackupBuilder;
+using testsupport::imageBytes;
 using testsupport::Report;
 using Storage = testsupport::BackupBuilder::Storage;
 
@@ -31,17 +33,6 @@ const std::string HOME = "HomeDomain";
 const std::string MEDIA = "MediaDomain";
 const std::string OTHER = "AppDomain-com.example.app";
 const std::string RAW = "AppDomain-\xff\xfe";
-
-std::string imageBytes(const char *format)
-{
-    QImage image(16, 12, QImage::Format_RGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(image.save(&buffer, format)) << format;
-    return bytes.toStdString();
-}
 
 // Every file under a folder, by relative path, with its bytes.
 std::map<std::string, std::string> snapshot(const std::string &folder)
