@@ -168,10 +168,8 @@ TEST_F(BackupFaults, DeviceFilesOfClaimedHugeSizeOrMalformedInfoAreLeftOut)
     runBackup([&](FakeBackupLink &link) { link.finish(); });
     ASSERT_TRUE(incident.succeeded()) << incident.toString("; ");
 
-    const std::string bytes = testsupport::readFile(backupPath("Info.plist"));
-    plist_t info = nullptr;
-    plist_from_xml(bytes.data(), static_cast<uint32_t>(bytes.size()), &info);
-    testsupport::PlistPtr owned = testsupport::ownPlist(info);
+    const testsupport::PlistPtr owned = devicetest::readPlistFile(backupPath("Info.plist"));
+    plist_t info = owned.get();
     EXPECT_EQ(plist_dict_get_item(info, "iBooks Data 2"), nullptr);
     plist_t files = plist_dict_get_item(info, "iTunes Files");
     EXPECT_EQ(plist_dict_get_size(files), 2u);

@@ -38,6 +38,15 @@ inline plist_t list(const std::vector<std::string> &values)
     return node;
 }
 
+// The property list of an XML file.
+inline testsupport::PlistPtr readPlistFile(const std::string &path)
+{
+    const std::string bytes = testsupport::readFile(path);
+    plist_t node = nullptr;
+    plist_from_xml(bytes.data(), static_cast<uint32_t>(bytes.size()), &node);
+    return testsupport::ownPlist(node);
+}
+
 // Sends one instruction and reads its answer.
 inline testsupport::LinkStatus ask(testsupport::FakeBackupLink &link, const std::string &name,
                                    std::vector<plist_t> items)

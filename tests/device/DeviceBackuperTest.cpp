@@ -6,29 +6,17 @@
 #include <cctype>
 #include <ctime>
 
+using devicetest::readPlistFile;
 using devicetest::WAIT;
 using quelt::common::Incident;
 using testsupport::FakeBackupLink;
 using testsupport::LinkStatus;
-using testsupport::ownPlist;
 
 namespace {
 
 std::string stringValue(plist_t dict, const char *key)
 {
-    char *value = nullptr;
-    plist_get_string_val(plist_dict_get_item(dict, key), &value);
-    std::string text = value != nullptr ? value : "";
-    free(value);
-    return text;
-}
-
-testsupport::PlistPtr readPlistFile(const std::string &path)
-{
-    const std::string bytes = testsupport::readFile(path);
-    plist_t node = nullptr;
-    plist_from_xml(bytes.data(), static_cast<uint32_t>(bytes.size()), &node);
-    return ownPlist(node);
+    return testsupport::plistString(plist_dict_get_item(dict, key));
 }
 
 } // namespace

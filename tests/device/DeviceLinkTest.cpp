@@ -7,21 +7,13 @@ using devicetest::list;
 using devicetest::text;
 using testsupport::FakeBackupLink;
 using testsupport::LinkStatus;
+using testsupport::plistString;
 
 namespace {
 
 LinkStatus askFreeSpace(FakeBackupLink &link)
 {
     return ask(link, "DLMessageGetFreeDiskSpace", {plist_new_array()});
-}
-
-std::string stringValue(plist_t node)
-{
-    char *value = nullptr;
-    plist_get_string_val(node, &value);
-    std::string result = value != nullptr ? value : "";
-    free(value);
-    return result;
 }
 
 } // namespace
@@ -46,7 +38,7 @@ TEST_F(DeviceLink, ListingGivesTypesSizesAndDatesCountedFrom2001)
     ASSERT_EQ(listing.code, 0);
     ASSERT_EQ(plist_dict_get_size(listing.value.get()), 2u);
     plist_t file = plist_dict_get_item(listing.value.get(), "file");
-    EXPECT_EQ(stringValue(plist_dict_get_item(file, "DLFileType")), "DLFileTypeRegular");
+    EXPECT_EQ(plistString(plist_dict_get_item(file, "DLFileType")), "DLFileTypeRegular");
     uint64_t size = 0;
     plist_get_uint_val(plist_dict_get_item(file, "DLFileSize"), &size);
     EXPECT_EQ(size, 10u);
@@ -55,7 +47,7 @@ TEST_F(DeviceLink, ListingGivesTypesSizesAndDatesCountedFrom2001)
     plist_get_date_val(plist_dict_get_item(file, "DLFileModificationDate"), &seconds, &microseconds);
     EXPECT_EQ(seconds, 1500000000 - 978307200);
     plist_t sub = plist_dict_get_item(listing.value.get(), "sub");
-    EXPECT_EQ(stringValue(plist_dict_get_item(sub, "DLFileType")), "DLFileTypeDirectory");
+    EXPECT_EQ(plistString(plist_dict_get_item(sub, "DLFileType")), "DLFileTypeDirectory");
     EXPECT_EQ(missing.code, 0);
     EXPECT_EQ(plist_dict_get_size(missing.value.get()), 0u);
 }

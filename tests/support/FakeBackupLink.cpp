@@ -16,33 +16,12 @@ namespace {
 const char EMPTY_PARAMETER[] = "___EmptyParameterString___";
 const char SMS_DB_ID[] = "3d0d7e5fb2ce288813306e4d4636395e047a3d28";
 
-std::string stringOf(plist_t node)
-{
-    char *value = nullptr;
-    if (plist_get_node_type(node) == PLIST_STRING)
-        plist_get_string_val(node, &value);
-    std::string text = value != nullptr ? value : "";
-    free(value);
-    return text;
-}
-
 plist_t array(std::initializer_list<plist_t> items)
 {
     plist_t node = plist_new_array();
     for (plist_t item : items)
         plist_array_append_item(node, item);
     return node;
-}
-
-std::string xmlPlist(plist_t node)
-{
-    char *xml = nullptr;
-    uint32_t length = 0;
-    plist_to_xml(node, &xml, &length);
-    std::string text(xml != nullptr ? xml : "", length);
-    plist_to_xml_free(xml);
-    plist_free(node);
-    return text;
 }
 
 // Builds a database file with the statements and returns its bytes.
@@ -57,11 +36,6 @@ std::string database(const std::string &path, const char *sql)
 
 } // namespace
 
-PlistPtr ownPlist(plist_t node)
-{
-    return PlistPtr(node, plist_free);
-}
-
 bool FakeBackupLink::handshake()
 {
     if (!connection.writePlist(ownPlist(array({plist_new_string("DLMessageVersionExchange"), plist_new_uint(300),
@@ -69,12 +43,12 @@ bool FakeBackupLink::handshake()
                                    .get()))
         return false;
     PlistPtr answer = ownPlist(connection.readPlist());
-    if (stringOf(plist_array_get_item(answer.get(), 1)) != "DLVersionsOk")
+    if (plistString(plist_array_get_item(answer.get(), 1)) != "DLVersionsOk")
         return false;
     if (!connection.writePlist(ownPlist(array({plist_new_string("DLMessageDeviceReady")})).get()))
         return false;
     PlistPtr hello = ownPlist(connection.readPlist());
-    if (stringOf(plist_dict_get_item(plist_array_get_item(hello.get(), 1), "MessageName")) != "Hello")
+    if (plistString(plist_dict_get_item(plist_array_get_item(hello.get(), 1), "MessageName")) != "Hello")
         return false;
     plist_t response = plist_new_dict();
     plist_dict_set_item(response, "MessageName", plist_new_string("Response"));
@@ -86,10 +60,10 @@ bool FakeBackupLink::handshake()
 std::string FakeBackupLink::awaitRequest()
 {
     PlistPtr message = ownPlist(connection.readPlist());
-    if (stringOf(plist_array_get_item(message.get(), 0)) != "DLMessageProcessMessage")
+    if (plistString(plist_array_get_item(message.get(), 0)) != "DLMessageProcessMessage")
         return "";
     requestNode = ownPlist(plist_copy(plist_array_get_item(message.get(), 1)));
-    return stringOf(plist_dict_get_item(requestNode.get(), "MessageName"));
+    return plistString(plist_dict_get_item(requestNode.get(), "MessageName"));
 }
 
 bool FakeBackupLink::instruction(const std::string &name, std::vector<plist_t> items)
@@ -105,17 +79,17 @@ LinkStatus FakeBackupLink::readStatus()
 {
     LinkStatus status;
     PlistPtr message = ownPlist(connection.readPlist());
-    if (stringOf(plist_array_get_item(message.get(), 0)) != "DLMessageStatusResponse")
+    if (plistString(plist_array_get_item(message.get(), 0)) != "DLMessageStatusResponse")
         return status;
     status.received = true;
     uint64_t code = 0;
     plist_get_uint_val(plist_array_get_item(message.get(), 1), &code);
     status.code = static_cast<int64_t>(code);
-    status.text = stringOf(plist_array_get_item(message.get(), 2));
+    status.text = plistString(plist_array_get_item(message.get(), 2));
     if (status.text == EMPTY_PARAMETER)
         status.text.clear();
     plist_t value = plist_array_get_item(message.get(), 3);
-    if (value != nullptr && stringOf(value) != EMPTY_PARAMETER)
+    if (value != nullptr && plistString(value) != EMPTY_PARAMETER)
         status.value = ownPlist(plist_copy(value));
     return status;
 }
@@ -260,8 +234,8 @@ std::vector<UploadFile> smallBackupFiles(const std::string &udid)
     return {
         {udid + "/" + std::string(SMS_DB_ID, 2) + "/" + SMS_DB_ID, sms},
         {udid + "/Manifest.db", manifest},
-        {udid + "/Manifest.plist", xmlPlist(manifestPlist)},
-        {udid + "/Status.plist.tmp", xmlPlist(status)},
+        {udid + "/Manifest.plist", plistXml(ownPlist(manifestPlist).get())},
+        {udid + "/Status.plist.tmp", plistXml(ownPlist(status).get())},
     };
 }
 

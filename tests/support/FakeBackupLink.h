@@ -13,10 +13,6 @@
 
 namespace testsupport {
 
-// An owned property-list node.
-using PlistPtr = std::unique_ptr<void, void (*)(plist_t)>;
-PlistPtr ownPlist(plist_t node);
-
 // The computer's answer to one instruction.
 struct LinkStatus {
     bool received = false;

@@ -56,16 +56,7 @@ struct Plist {
     Plist(const Plist &) = delete;
     Plist &operator=(const Plist &) = delete;
 
-    std::string string(const char *key) const
-    {
-        plist_t item = plist_dict_get_item(node, key);
-        char *value = nullptr;
-        if (plist_get_node_type(item) == PLIST_STRING)
-            plist_get_string_val(item, &value);
-        std::string text = value ? value : "";
-        free(value);
-        return text;
-    }
+    std::string string(const char *key) const { return plistString(plist_dict_get_item(node, key)); }
     uint64_t number(const char *key) const
     {
         uint64_t value = 0;
@@ -86,16 +77,6 @@ struct Plist {
     }
     Plist &set(const char *key, const std::string &value) { return set(key, plist_new_string(value.c_str())); }
 };
-
-std::string xmlOf(plist_t node)
-{
-    char *xml = nullptr;
-    uint32_t length = 0;
-    plist_to_xml(node, &xml, &length);
-    std::string text(xml ? xml : "", length);
-    plist_to_xml_free(xml);
-    return text;
-}
 
 uint64_t readLe64(const std::string &bytes, size_t offset)
 {
@@ -121,7 +102,7 @@ std::string cString(const std::string &bytes, size_t offset)
 // type 8 for property lists, tag), then an XML property list.
 bool sendMuxMessage(int fd, uint32_t tag, const Plist &message)
 {
-    std::string xml = xmlOf(message.node);
+    std::string xml = plistXml(message.node);
     const uint32_t plistMessage = 8;
     uint32_t header[4] = {static_cast<uint32_t>(16 + xml.size()), 1, plistMessage, tag};
     FakeConnection connection(fd);
@@ -160,6 +141,31 @@ Plist pairRecord()
 }
 
 } // namespace
+
+PlistPtr ownPlist(plist_t node)
+{
+    return PlistPtr(node, plist_free);
+}
+
+std::string plistString(plist_t node)
+{
+    char *value = nullptr;
+    if (plist_get_node_type(node) == PLIST_STRING)
+        plist_get_string_val(node, &value);
+    std::string text = value != nullptr ? value : "";
+    free(value);
+    return text;
+}
+
+std::string plistXml(plist_t node)
+{
+    char *xml = nullptr;
+    uint32_t length = 0;
+    plist_to_xml(node, &xml, &length);
+    std::string text(xml != nullptr ? xml : "", length);
+    plist_to_xml_free(xml);
+    return text;
+}
 
 bool FakeConnection::readExact(void *buffer, size_t length)
 {
@@ -205,7 +211,7 @@ plist_t FakeConnection::readPlist()
 
 bool FakeConnection::writePlist(plist_t plist)
 {
-    std::string xml = xmlOf(plist);
+    std::string xml = plistXml(plist);
     uint32_t length = htonl(static_cast<uint32_t>(xml.size()));
     return writeAll(&length, 4) && writeAll(xml.data(), xml.size());
 }
@@ -429,7 +435,7 @@ void FakeMux::serveClient(int fd)
             answer.set("BUID", SYSTEM_BUID);
             sendMuxMessage(fd, tag, answer);
         } else if (type == "ReadPairRecord") {
-            std::string xml = xmlOf(pairRecord().node);
+            std::string xml = plistXml(pairRecord().node);
             Plist answer;
             answer.set("PairRecordData", plist_new_data(xml.data(), xml.size()));
             sendMuxMessage(fd, tag, answer);

@@ -13,6 +13,14 @@
 
 namespace testsupport {
 
+// An owned property-list node.
+using PlistPtr = std::unique_ptr<void, void (*)(plist_t)>;
+PlistPtr ownPlist(plist_t node);
+// The text of a string node; "" for any other node or none.
+std::string plistString(plist_t node);
+// The XML form of a property list.
+std::string plistXml(plist_t node);
+
 // The phone's end of one service connection.
 class FakeConnection {
 public:
