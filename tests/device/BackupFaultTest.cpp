@@ -2,8 +2,6 @@
 
 #include "ImsErrata.h"
 
-#include <atomic>
-
 using devicetest::ask;
 using devicetest::eventually;
 using devicetest::text;
@@ -83,14 +81,14 @@ TEST_F(BackupFaults, CancelDuringAnUploadDropsTheNextHunkAndRemovesTheFileInProg
 // Waits up to one receive timeout of the device library (30 s).
 TEST_F(BackupFaults, CancelWhileTheDeviceStallsBetweenFilesKeepsTheFilesWritten)
 {
-    std::atomic<int> blocks{0};
-    backuper.registerProgressReceiveFilesCallback([&](unsigned int, unsigned int) { ++blocks; });
+    devicetest::EventLog blocks;
+    backuper.registerProgressReceiveFilesCallback([&](unsigned int, unsigned int) { blocks.add("block"); });
     testsupport::LinkStatus status;
     runBackup([&](FakeBackupLink &link) {
         const std::string path = udid + "/first";
         link.instruction("DLMessageUploadFiles", {plist_new_dict(), plist_new_real(40), plist_new_uint(2000)});
         link.raw(FakeBackupLink::name(path) + FakeBackupLink::name(path) + FakeBackupLink::block(0x0C, "one"));
-        EXPECT_TRUE(eventually([&] { return blocks > 0; }));
+        EXPECT_TRUE(blocks.waitForSize(1));
         link.raw(FakeBackupLink::block(0x00, ""));
         // The file is complete once its bytes reach the disk; then the phone stalls.
         EXPECT_TRUE(eventually([&] { return testsupport::readFile(backupPath("first")) == "one"; }));

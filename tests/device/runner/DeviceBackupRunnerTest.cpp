@@ -138,8 +138,7 @@ TEST_F(DeviceBackupRunner, SmallBackupEndsFinishedWithItsLogAndScansWithTheDelet
         EXPECT_EQ(html.find("Thanks, on my way") != std::string::npos, !page.first);
     }
     // The scan thread lets go of the backup when it ends.
-    for (int i = 0; i < 6000 && opened.use_count() > 2; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(devicetest::eventually([&] { return opened.use_count() <= 2; }));
 }
 
 TEST_F(DeviceBackupRunner, CancelAndDetachEndInOneErrorReportWithTheirTexts)
