@@ -58,6 +58,14 @@ void fail(Incident &incident, const char *function, uint32_t line, ImsErrata::Ca
     fail(incident, function, line, ImsErrata::translate(category, code));
 }
 
+// An AFC failure on one device file; a missing file keeps a code of its own.
+void failOnDeviceFile(Incident &incident, const char *function, uint32_t line, const std::string &devicePath,
+                      afc_error_t result)
+{
+    fail(incident, function, line, "[" + devicePath + "]: " + ImsErrata::translate(ImsErrata::AFC, result),
+         result == AFC_NOT_FOUND ? FILE_NOT_FOUND : Incident::FAIL_GENERAL);
+}
+
 std::string mb2Text(int code)
 {
     return ImsErrata::translate(ImsErrata::MOBILEBACKUP2, code);
@@ -679,8 +687,7 @@ unsigned int ImsDeviceBackuper::retrieveFileSizeFromDevice(const std::string &de
     afc_error_t result = afc_get_file_info(afc, devicePath.c_str(), &list);
     if (result != AFC_E_SUCCESS) {
         afc_dictionary_free(list);
-        fail(incident, __func__, __LINE__, "[" + devicePath + "]: " + ImsErrata::translate(ImsErrata::AFC, result),
-             result == AFC_NOT_FOUND ? FILE_NOT_FOUND : Incident::FAIL_GENERAL);
+        failOnDeviceFile(incident, __func__, __LINE__, devicePath, result);
         return 0;
     }
     if (list == nullptr) {
@@ -708,8 +715,7 @@ unsigned int ImsDeviceBackuper::retrieveFileContentFromDevice(const std::string 
     uint64_t handle = 0;
     afc_error_t result = afc_file_open(afc, devicePath.c_str(), AFC_FOPEN_RDONLY, &handle);
     if (result != AFC_E_SUCCESS) {
-        fail(incident, __func__, __LINE__, "[" + devicePath + "]: " + ImsErrata::translate(ImsErrata::AFC, result),
-             result == AFC_NOT_FOUND ? FILE_NOT_FOUND : Incident::FAIL_GENERAL);
+        failOnDeviceFile(incident, __func__, __LINE__, devicePath, result);
         return 0;
     }
     if (handle == 0) {
