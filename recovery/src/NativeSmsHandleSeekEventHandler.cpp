@@ -23,11 +23,10 @@ bool hasGenuineRowid(const quelt::sqlite::Record &record)
 
 unsigned NativeSmsHandleSeekEventHandler::seekedRecord(std::shared_ptr<quelt::sqlite::Record> &record)
 {
-    if (!hasGenuineRowid(*record))
+    // The translated handle's id is the head's ROWID.
+    if (!hasGenuineRowid(*record) ||
+        liveHandleIds_.count(record->getRecordSkippedHead()->getRowId()) != 0)
         return 0;
-    auto handle = quelt::sqlite::isms::SmsHandle::translate(*record);
-    if (liveHandleIds_.count(handle->getHandleId()) != 0)
-        return 0;
-    handles_.push_back(handle);
+    handles_.push_back(quelt::sqlite::isms::SmsHandle::translate(*record));
     return 1;
 }

@@ -5,6 +5,21 @@
 using quelt::sqlite::isms::SmsMessage;
 using quelt::sqlite::isms::SmsTargetDbDao;
 
+namespace {
+
+// The key keyOf gives the record's translated message, read from the two
+// columns alone: a value that is not an integer counts as 0.
+NativeSmsMessageSeekEventHandler::MessageKey carvedKey(const quelt::sqlite::Record &record)
+{
+    auto integerOf = [&record](const char *column) {
+        auto value = record.getFieldValueByFieldName(column);
+        return value && value->isInteger() ? value->getIntegerValue() : 0LL;
+    };
+    return {integerOf("date"), integerOf("date_read")};
+}
+
+} // namespace
+
 void NativeSmsMessageSeekEventHandler::seekedPage(unsigned pageNumber)
 {
     if (buffer_.empty())
@@ -17,9 +32,10 @@ void NativeSmsMessageSeekEventHandler::seekedPage(unsigned pageNumber)
 
 unsigned NativeSmsMessageSeekEventHandler::seekedRecord(std::shared_ptr<quelt::sqlite::Record> &record)
 {
-    auto message = SmsMessage::translate(*record);
-    if (liveKeys_.count(keyOf(*message)) != 0)
+    // Copies of live messages are most of the records: skip them before the
+    // translation reads every column.
+    if (liveKeys_.count(carvedKey(*record)) != 0)
         return 0;
-    buffer_.push_back(message);
+    buffer_.push_back(SmsMessage::translate(*record));
     return 1;
 }

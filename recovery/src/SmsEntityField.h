@@ -4,6 +4,7 @@
 #include "Record.h"
 #include "StringFacility.h"
 
+#include <memory>
 #include <ostream>
 #include <string>
 #include <type_traits>
@@ -36,6 +37,22 @@ void carveColumn(const Record &record, Row &row, const char *column, unsigned bi
     } else if (value->isInteger()) {
         (row.*setter)(static_cast<Value>(value->getIntegerValue()));
     }
+}
+
+// A carved row of the record's page, given its offset and ROWID where the
+// cell head in front of the record kept them; the columns are still unset.
+template <class Row>
+std::shared_ptr<Row> carvedRow(const Record &record, void (Row::*setRowId)(long long))
+{
+    auto row = std::make_shared<Row>(Row::OBTAIN_WAY_SEEKED);
+    row->setPageNumber(record.getPageNumber());
+    if (auto head = record.getRecordSkippedHead()) {
+        if (head->isValid(RecordSkippedHead::RECORD_SIZE))
+            row->setPageOffset(head->getRecordSizeOffset());
+        if (head->isValid(RecordSkippedHead::ROW_ID))
+            ((*row).*setRowId)(head->getRowId());
+    }
+    return row;
 }
 
 // The diagnostic "Status: " line of a row.

@@ -6,14 +6,7 @@ namespace isms {
 
 std::shared_ptr<SmsHandle> SmsHandle::translate(const Record &record)
 {
-    auto handle = std::make_shared<SmsHandle>(OBTAIN_WAY_SEEKED);
-    handle->setPageNumber(record.getPageNumber());
-    if (auto head = record.getRecordSkippedHead()) {
-        if (head->isValid(RecordSkippedHead::RECORD_SIZE))
-            handle->setPageOffset(head->getRecordSizeOffset());
-        if (head->isValid(RecordSkippedHead::ROW_ID))
-            handle->setHandleId(head->getRowId());
-    }
+    auto handle = carvedRow(record, &SmsHandle::setHandleId);
 #define QUELT_CARVE(Type, Stem, Bit, Column, Carved)                                               \
     if (Carved)                                                                                    \
         carveColumn(record, *handle, Column, Bit, &SmsHandle::set##Stem, false);

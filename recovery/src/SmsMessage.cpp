@@ -6,14 +6,7 @@ namespace isms {
 
 std::shared_ptr<SmsMessage> SmsMessage::translate(const Record &record)
 {
-    auto message = std::make_shared<SmsMessage>(OBTAIN_WAY_SEEKED);
-    message->setPageNumber(record.getPageNumber());
-    if (auto head = record.getRecordSkippedHead()) {
-        if (head->isValid(RecordSkippedHead::ROW_ID))
-            message->setRowId(head->getRowId());
-        if (head->isValid(RecordSkippedHead::RECORD_SIZE))
-            message->setPageOffset(head->getRecordSizeOffset());
-    }
+    auto message = carvedRow(record, &SmsMessage::setRowId);
 #define QUELT_CARVE(Type, Stem, Bit, Column, Carved)                                               \
     if (Carved)                                                                                    \
         carveColumn(record, *message, Column, Bit, &SmsMessage::set##Stem, true);

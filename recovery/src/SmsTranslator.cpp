@@ -49,9 +49,12 @@ const LiveColumn<SmsMessage> MESSAGE_COLUMNS[] = {
     {"is_sent", 28, &SmsMessage::setIsSent, 281},
 };
 
+// The position of each column in the result, in the order of columns; fails
+// on the first column the result lacks.
 template <class Row, size_t N>
-bool hasEveryColumn(const baseapi::ResultSet &result, const LiveColumn<Row> (&columns)[N],
-                    const char *function, common::Incident &incident)
+bool findEveryColumn(const baseapi::ResultSet &result, const LiveColumn<Row> (&columns)[N],
+                     const char *function, std::vector<unsigned> &positions,
+                     common::Incident &incident)
 {
     std::vector<std::string> names = result.getColNamesRef();
     for (auto &name : names)
@@ -59,12 +62,14 @@ bool hasEveryColumn(const baseapi::ResultSet &result, const LiveColumn<Row> (&co
     for (const auto &column : columns) {
         std::string wanted = column.name;
         common::StringFacility::toUpper(wanted);
-        if (std::find(names.begin(), names.end(), wanted) == names.end()) {
+        auto found = std::find(names.begin(), names.end(), wanted);
+        if (found == names.end()) {
             incident.set(common::Incident::FAIL_GENERAL,
                          std::string("'") + column.name + "' column not exist!", SOURCE, function,
                          __LINE__);
             return false;
         }
+        positions.push_back(static_cast<unsigned>(found - names.begin()));
     }
     return true;
 }
@@ -107,12 +112,13 @@ std::vector<std::shared_ptr<Row>> translate(const baseapi::ResultSet &result,
 {
     incident.reset();
     std::vector<std::shared_ptr<Row>> rows;
-    if (result.getRowsNum() == 0 || !hasEveryColumn(result, columns, function, incident))
+    std::vector<unsigned> positions;
+    if (result.getRowsNum() == 0 || !findEveryColumn(result, columns, function, positions, incident))
         return rows;
     for (unsigned r = 0; r < result.getRowsNum(); ++r) {
         auto row = std::make_shared<Row>(Entity::OBTAIN_WAY_QUERIED);
-        for (const auto &column : columns)
-            if (!assignCell(*row, column, *result.getValue(r, column.name), function, incident))
+        for (size_t c = 0; c < N; ++c)
+            if (!assignCell(*row, columns[c], *result.getValue(r, positions[c]), function, incident))
                 return rows;
         rows.push_back(row);
     }

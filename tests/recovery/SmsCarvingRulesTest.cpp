@@ -29,11 +29,30 @@ std::shared_ptr<FieldValue> null(unsigned index, const std::string &name)
     return std::make_shared<FieldValue>(1, index, name);
 }
 
+// A record of one value and, when given, a second; whether the filter takes it.
+struct FilterCase {
+    std::shared_ptr<FieldValue> first;
+    std::shared_ptr<FieldValue> second;
+    bool accepted;
+};
+
+void expectFilter(const quelt::sqlite::RecordFilter &filter, const std::vector<FilterCase> &cases)
+{
+    for (const auto &c : cases) {
+        auto record = std::make_shared<Record>();
+        record->add(c.first);
+        if (c.second)
+            record->add(c.second);
+        EXPECT_EQ(filter.check(record), c.accepted) << *record;
+    }
+}
+
 } // namespace
 
 TEST(SmsCarvingRulesTest, HandleFilterKeepsTelephoneNumbersOfKnownServices)
 {
-    struct { std::shared_ptr<FieldValue> id; std::shared_ptr<FieldValue> service; bool accepted; } cases[] = {
+    // id, service
+    expectFilter(NativeSmsHandleRecordFilter(), {
         {text(1, "id", "+8613800138000"), text(3, "service", "SMS"), true},
         {text(1, "id", "10086"), text(3, "service", "iMessage"), true},
         {text(1, "id", "friend@example.com"), text(3, "service", "iMessage"), false},
@@ -47,20 +66,13 @@ TEST(SmsCarvingRulesTest, HandleFilterKeepsTelephoneNumbersOfKnownServices)
         {null(1, "id"), text(3, "service", "SMS"), false},
         {text(1, "id", "123"), null(3, "service"), false},
         {text(1, "id", "123"), nullptr, false},
-    };
-    NativeSmsHandleRecordFilter filter;
-    for (const auto &c : cases) {
-        auto record = std::make_shared<Record>();
-        record->add(c.id);
-        if (c.service)
-            record->add(c.service);
-        EXPECT_EQ(filter.check(record), c.accepted) << *record;
-    }
+    });
 }
 
 TEST(SmsCarvingRulesTest, MessageFilterWantsAHandleIdAndAText)
 {
-    struct { std::shared_ptr<FieldValue> text; std::shared_ptr<FieldValue> handleId; bool accepted; } cases[] = {
+    // text, handle_id
+    expectFilter(NativeSmsMessageRecordFilter(), {
         {text(2, "text", "hi"), integer(5, "handle_id", 3), true},
         {text(2, "text", "hi"), integer(5, "handle_id", 0), true},
         {text(2, "text", ""), integer(5, "handle_id", 3), false},
@@ -68,15 +80,7 @@ TEST(SmsCarvingRulesTest, MessageFilterWantsAHandleIdAndAText)
         {text(2, "text", "hi"), text(5, "handle_id", "3"), false},
         {text(2, "text", "hi"), null(5, "handle_id"), false},
         {text(2, "text", "hi"), nullptr, false},
-    };
-    NativeSmsMessageRecordFilter filter;
-    for (const auto &c : cases) {
-        auto record = std::make_shared<Record>();
-        record->add(c.text);
-        if (c.handleId)
-            record->add(c.handleId);
-        EXPECT_EQ(filter.check(record), c.accepted) << *record;
-    }
+    });
 }
 
 TEST(SmsCarvingRulesTest, MergeKeepsLiveHandlesAndTheFirstCarvedCopy)
