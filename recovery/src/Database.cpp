@@ -207,6 +207,8 @@ void Database::close()
     if (file_.is_open())
         file_.close();
     dbFilename_.clear();
+    // The image belongs to the closed file: a later open loads its own.
+    data_.reset();
 }
 
 std::ostream &operator<<(std::ostream &out, const Database &database)

@@ -24,6 +24,8 @@ public:
     void open(const std::string &path, common::Incident &incident);
     // Throws CommonException on failure.
     void open(const std::string &path);
+    // Also drops this object's hold on the image loaded by getData; holders
+    // of the image keep it.
     void close();
     bool isOpen() const { return file_.is_open(); }
 

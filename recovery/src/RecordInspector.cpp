@@ -305,17 +305,13 @@ std::vector<long long> RecordInspector::overflowPointerCandidates(long long poin
     return candidates;
 }
 
-std::vector<unsigned> RecordInspector::longestChain(char *page, const std::vector<long long> &candidates,
+std::vector<unsigned> RecordInspector::longestChain(const char *file, char *page,
+                                                    const std::vector<long long> &candidates,
                                                     long long overflowBytes, long long &winner) const
 {
-    Incident incident;
-    std::shared_ptr<char> data = database_->getData(incident);
     std::vector<unsigned> best;
     std::vector<unsigned> chain;
     winner = -1;
-    if (!data)
-        return best;
-    const char *file = data.get();
     for (long long position : candidates) {
         unsigned q = SqliteFacility::readBe32(page + position);
         if (q < 2 || q > pages_)
@@ -376,9 +372,12 @@ bool RecordInspector::serveyOverflowedRecord(unsigned pageNumber, char *page,
         parseValues(pageNumber, valuesInPlace, inPlaceLength, serialTypes, record, loopBytes, incident);
         return true;
     }
+    Incident loading;
+    std::shared_ptr<char> data = database_->getData(loading);
     long long winner = -1;
-    std::vector<unsigned> chain =
-        longestChain(page, overflowPointerCandidates(pointerOffset), payload - local, winner);
+    std::vector<unsigned> chain;
+    if (data)
+        chain = longestChain(data.get(), page, overflowPointerCandidates(pointerOffset), payload - local, winner);
     if (chain.empty()) {
         parseValues(pageNumber, valuesInPlace, inPlaceLength, serialTypes, record, loopBytes, incident);
         return true;
@@ -394,8 +393,7 @@ bool RecordInspector::serveyOverflowedRecord(unsigned pageNumber, char *page,
                      SOURCE, "serveyOverflowedRecord", __LINE__);
         return false;
     }
-    Incident loading;
-    const char *file = database_->getData(loading).get();
+    const char *file = data.get();
     // Only the bytes that the chain can supply are allocated.
     size_t perPage = usableSize_ - 4;
     size_t available = static_cast<size_t>(local - h) + chain.size() * perPage;

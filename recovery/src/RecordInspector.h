@@ -100,7 +100,8 @@ private:
                                 const std::vector<long long> &serialTypes, long long dataOffset,
                                 long long headerSize, long long payload, long long firstValueBytes,
                                 Record &record, unsigned &loopBytes, common::Incident &incident) const;
-    std::vector<unsigned> longestChain(char *page, const std::vector<long long> &candidates,
+    // file: the whole database image.
+    std::vector<unsigned> longestChain(const char *file, char *page, const std::vector<long long> &candidates,
                                        long long overflowBytes, long long &winner) const;
 
     Database *database_;

@@ -54,7 +54,6 @@ unsigned SqliteBlockSeeker::seekPage(char *page, unsigned pageNumber, std::vecto
             continue;
         if (found != RecordInspector::PROBE_ACCEPTED)
             break;
-        record->clear();
         unsigned valueBytes = 0;
         inspector_->inspectFieldValues(pageNumber, page, serialTypes, offset, serialTypeBytes, record,
                                        valueBytes, incident);

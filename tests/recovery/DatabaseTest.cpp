@@ -200,6 +200,29 @@ TEST(DatabaseTest, GetDataLoadsTheDeclaredPagesOnce)
     EXPECT_EQ(incident.getMessage(), "Database read fail!");
 }
 
+TEST(DatabaseTest, GetDataAfterReopeningLoadsTheFileAsItIsNow)
+{
+    TempDir dir;
+    Database db;
+    ASSERT_TRUE(openImage(dir, image(1), db).succeeded());
+    Incident incident;
+    std::shared_ptr<char> before = db.getData(incident);
+    ASSERT_NE(before, nullptr);
+
+    std::string grown = image(2);
+    grown[1000] = 'x';
+    ASSERT_TRUE(openImage(dir, grown, db).succeeded());
+    std::shared_ptr<char> after = db.getData(incident);
+    ASSERT_NE(after, nullptr);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(std::string(after.get(), 1024), grown);
+    EXPECT_EQ(std::string(before.get(), 512), image(1));
+
+    db.close();
+    EXPECT_EQ(db.getData(incident), nullptr);
+    EXPECT_EQ(incident.getMessage(), "Database unopened!");
+}
+
 TEST(DatabaseTest, OpensARealDatabaseAndPrintsItsGeometry)
 {
     TempDir dir;

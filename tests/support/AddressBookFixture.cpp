@@ -1,15 +1,15 @@
 #include "AddressBookFixture.h"
 
+#include "StringFacility.h"
+
 namespace testsupport {
 
 namespace {
 
-std::string quoted(const std::string &text)
+std::string quoted(std::string text)
 {
-    std::string literal = "'";
-    for (char c : text)
-        literal += c == '\'' ? std::string("''") : std::string(1, c);
-    return literal + "'";
+    quelt::common::StringFacility::findAndReplace(text, "'", "''");
+    return "'" + text + "'";
 }
 
 } // namespace
