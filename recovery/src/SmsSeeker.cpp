@@ -63,7 +63,7 @@ SmsSeeker::~SmsSeeker()
 
 void SmsSeeker::reset()
 {
-    database_.reset();
+    database_.close();
     data_.reset();
     SqliteAssistant::closeDatabase(sourceDb_);
     sourceDb_ = nullptr;
@@ -99,10 +99,10 @@ void SmsSeeker::seek(unsigned threads, Incident &incident)
     if (!step(openSourceDbCallbacks_, [&] { openSourceDb(incident); }, none) ||
         !step(createTargetDbCallbacks_, [&] { createTargetDb(incident); }, none) ||
         !step(openDatabaseCallbacks_, [&] { openDatabase(incident); },
-              [&] { return std::make_tuple(database_->getPageSize(), database_->getPages()); }) ||
+              [&] { return std::make_tuple(database_.getPageSize(), database_.getPages()); }) ||
         !step(readDatabaseDataCallbacks_, [&] { readDatabaseData(incident); }, [&] {
-            return std::make_tuple(static_cast<uint64_t>(database_->getPages()) *
-                                   database_->getPageSize());
+            return std::make_tuple(static_cast<uint64_t>(database_.getPages()) *
+                                   database_.getPageSize());
         }))
         return;
 
@@ -200,13 +200,12 @@ void SmsSeeker::createTargetDb(Incident &incident)
 
 void SmsSeeker::openDatabase(Incident &incident)
 {
-    database_ = std::make_unique<Database>();
-    database_->open(sourcePath_, incident);
+    database_.open(sourcePath_, incident);
 }
 
 void SmsSeeker::readDatabaseData(Incident &incident)
 {
-    data_ = database_->getData(incident);
+    data_ = database_.getData(incident);
 }
 
 std::vector<std::shared_ptr<SmsHandle>> SmsSeeker::selectSmsHandles(Incident &incident)
@@ -229,7 +228,7 @@ std::vector<std::shared_ptr<SmsHandle>> SmsSeeker::seekSmsHandles(unsigned threa
     for (unsigned i = 0; i < threads; ++i)
         handlers.push_back(std::make_unique<NativeSmsHandleSeekEventHandler>(liveHandleIds_));
     NativeSmsHandleRecordFilter filter;
-    carve(*database_, *table, filter, false, threads, handleProgress_, handlers, incident);
+    carve(database_, *table, filter, false, threads, handleProgress_, handlers, incident);
 
     std::vector<std::shared_ptr<SmsHandle>> carved;
     for (auto &handler : handlers)
@@ -290,7 +289,7 @@ unsigned SmsSeeker::seekSmsMessages(unsigned threads, Incident &incident)
         handlers.push_back(std::make_unique<NativeSmsMessageSeekEventHandler>(
             targetDb_, liveMessageKeys_, lostPage));
     NativeSmsMessageRecordFilter filter;
-    return carve(*database_, *table, filter, true, threads, messageProgress_, handlers, incident);
+    return carve(database_, *table, filter, true, threads, messageProgress_, handlers, incident);
 }
 
 void SmsSeeker::postProcess(Incident &incident)

@@ -116,8 +116,7 @@ private:
     common::Logger *logger_;
     void *sourceDb_ = nullptr;
     void *targetDb_ = nullptr;
-    // Made anew by each seek, so that no image of an earlier file is reused.
-    std::unique_ptr<Database> database_;
+    Database database_;
     std::shared_ptr<char> data_;
     SeekProgressIndicator *handleProgress_ = nullptr;
     SeekProgressIndicator *messageProgress_ = nullptr;
