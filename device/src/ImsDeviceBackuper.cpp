@@ -1362,8 +1362,9 @@ unsigned int ImsDeviceBackuper::receiveFilesFromDeviceByMessage(plist_t message)
         if (upload.path.empty())
             break;
         upload.writable = localPathOf(upload.path, upload.local, __func__);
-        if (upload.writable)
-            lastLocal = upload.local;
+        // The file a discarded hunk belongs to; a refused path names none, so
+        // the previous, complete file is never taken for it.
+        lastLocal = upload.writable ? upload.local : std::string();
         receiveDataLengthAndCodeFromDevice(backupClient, 1, length, code, lastCode, incident);
         if (!incident.succeeded())
             break;
