@@ -146,6 +146,8 @@ T clauseValue(bool present, const T &value, const std::string &fieldName, const 
 }
 } // namespace
 
+const char *const Field::WORD_CHARACTERS = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_";
+
 Field::Field(uint32_t fieldIndex, const std::string &fieldName, const std::string &declaredType)
     : fieldIndex_(fieldIndex), fieldName_(fieldName), declaredType_(declaredType),
       typeAffinity_(affinityOf(declaredType))
@@ -227,8 +229,7 @@ Field::TypeAffinity Field::affinityOf(std::string declaredType)
 bool Field::isIdentifier(const std::string &name)
 {
     return !name.empty() && !(name[0] >= '0' && name[0] <= '9') &&
-           name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") ==
-               std::string::npos;
+           name.find_first_not_of(WORD_CHARACTERS) == std::string::npos;
 }
 
 bool Field::check() const

@@ -17,6 +17,8 @@ class Field {
 public:
     // SQLite's column affinities; 5 is not used.
     enum TypeAffinity : uint8_t { INTEGER = 1, REAL = 2, TEXT = 3, BLOB = 4, NUMERIC = 6 };
+    // The characters of an unquoted name: ASCII letters, digits and '_'.
+    static const char *const WORD_CHARACTERS;
 
     Field(uint32_t fieldIndex, const std::string &fieldName, const std::string &declaredType);
     Field(uint32_t fieldIndex, const std::string &fieldName, const std::string &declaredType, uint32_t typeLength);

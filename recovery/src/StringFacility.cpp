@@ -20,10 +20,16 @@ char asciiLower(char c)
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
-std::string lowered(std::string text)
+// Whether text holds part at offset; text must be long enough. Only the
+// compared characters are read, never a copy of the whole text.
+bool equalPart(const std::string &text, size_t offset, const std::string &part, bool ignoreCase)
 {
-    StringFacility::toLower(text);
-    return text;
+    for (size_t i = 0; i < part.size(); ++i) {
+        char c = text[offset + i];
+        if (ignoreCase ? asciiUpper(c) != asciiUpper(part[i]) : c != part[i])
+            return false;
+    }
+    return true;
 }
 } // namespace
 
@@ -78,13 +84,7 @@ void StringFacility::toLower(std::string &text)
 
 bool StringFacility::caseInsensitiveCompare(const std::string &left, const std::string &right)
 {
-    if (left.size() != right.size())
-        return false;
-    for (size_t i = 0; i < left.size(); ++i) {
-        if (asciiUpper(left[i]) != asciiUpper(right[i]))
-            return false;
-    }
-    return true;
+    return left.size() == right.size() && equalPart(left, 0, right, true);
 }
 
 bool StringFacility::match(const std::string &text, const std::string &pattern, bool caseInsensitive)
@@ -97,16 +97,12 @@ bool StringFacility::match(const std::string &text, const std::string &pattern, 
 
 bool StringFacility::startsWith(const std::string &text, const std::string &prefix, bool ignoreCase)
 {
-    if (ignoreCase)
-        return startsWith(lowered(text), lowered(prefix), false);
-    return text.compare(0, prefix.size(), prefix) == 0;
+    return text.size() >= prefix.size() && equalPart(text, 0, prefix, ignoreCase);
 }
 
 bool StringFacility::endsWith(const std::string &text, const std::string &suffix, bool ignoreCase)
 {
-    if (ignoreCase)
-        return endsWith(lowered(text), lowered(suffix), false);
-    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return text.size() >= suffix.size() && equalPart(text, text.size() - suffix.size(), suffix, ignoreCase);
 }
 
 size_t StringFacility::findAndReplace(std::string &text, const std::string &search, const std::string &replacement)

@@ -15,7 +15,6 @@ using common::StringFacility;
 
 namespace {
 const char *const SOURCE = "src/Table";
-const char *const WORD_CHARACTERS = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_";
 const char *const BLANKS = " \t\n\v\f\r";
 
 const Field &emptyField()
@@ -45,7 +44,7 @@ bool startsTableConstraint(const std::string &columns)
     size_t start = columns.find_first_not_of(BLANKS);
     if (start == std::string::npos)
         return false;
-    size_t end = columns.find_first_not_of(WORD_CHARACTERS, start);
+    size_t end = columns.find_first_not_of(Field::WORD_CHARACTERS, start);
     std::string word = columns.substr(start, end == std::string::npos ? std::string::npos : end - start);
     for (const char *keyword : {"CONSTRAINT", "PRIMARY", "UNIQUE", "CHECK", "FOREIGN"})
         if (StringFacility::caseInsensitiveCompare(word, keyword))
