@@ -63,11 +63,6 @@ bool matchCountryCode(const std::string &piece, size_t codeStart, std::string &n
     return true;
 }
 
-bool startsWith(const std::string &text, const char *prefix)
-{
-    return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
-}
-
 // Neither kept yet nor part of a longer kept number.
 bool isNewNumber(const std::vector<std::string> &kept, const std::string &number)
 {
@@ -93,9 +88,9 @@ bool AbTextRules::takeNumber(const std::string &piece, std::string &number)
 {
     if (piece.size() < 4)
         return false;
-    if (startsWith(piece, "011"))
+    if (common::StringFacility::startsWith(piece, "011", false))
         return matchCountryCode(piece, 3, number);
-    if (startsWith(piece, "00"))
+    if (common::StringFacility::startsWith(piece, "00", false))
         return matchCountryCode(piece, 2, number);
     if (piece[0] == '+')
         return matchCountryCode(piece, 1, number);
