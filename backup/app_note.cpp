@@ -24,8 +24,9 @@ app_note::app_note(std::string dir) : dir(std::move(dir)) {}
 
 void app_note::seek(std::string)
 {
-    seek_notes_impl();
-    seek_notes_attach_impl();
+    const backup_database store(note_store_path());
+    seek_notes_impl(store);
+    seek_notes_attach_impl(store);
 }
 
 int app_note::step_count()
@@ -42,13 +43,13 @@ std::string app_note::note_store_path() const
     return "";
 }
 
-void app_note::seek_notes_impl()
+void app_note::seek_notes_impl(const backup_database &store)
 {
     report_started(OP_NOTE, 0);
     if (file_map.empty())
         return report(OP_NOTE, TYPE_ERROR, "notes not exsit");
     quelt::sqlite::baseapi::ResultSet rows;
-    if (const auto failure = read_backup_database(note_store_path(), {SQL_NOTES, SQL_NOTES_OLDER}, NOTE_FAILURES, rows))
+    if (const auto failure = store.read({SQL_NOTES, SQL_NOTES_OLDER}, NOTE_FAILURES, rows))
         return report(OP_NOTE, TYPE_ERROR, *failure);
     for (unsigned int i = 0; i < rows.getRowsNum(); ++i) {
         const auto &row = rows.getRowRef(i);
@@ -59,13 +60,13 @@ void app_note::seek_notes_impl()
     report_finished(OP_NOTE, 0);
 }
 
-void app_note::seek_notes_attach_impl()
+void app_note::seek_notes_attach_impl(const backup_database &store)
 {
     report_started(OP_NOTE_ATTACH, 1);
     if (file_map.empty())
         return report(OP_NOTE_ATTACH, TYPE_ERROR, "notes attach not exsit");
     quelt::sqlite::baseapi::ResultSet rows;
-    if (const auto failure = read_backup_database(note_store_path(), {SQL_IDENTIFIERS}, ATTACH_FAILURES, rows))
+    if (const auto failure = store.read({SQL_IDENTIFIERS}, ATTACH_FAILURES, rows))
         return report(OP_NOTE_ATTACH, TYPE_ERROR, *failure);
     attach_items.clear();
     for (unsigned int i = 0; i < rows.getRowsNum(); ++i) {

@@ -30,6 +30,8 @@ Q_DECLARE_METATYPE(NotesAttachDataItem)
 namespace commom {
 namespace details {
 
+class backup_database;
+
 // Reader of the notes and their attachments (two steps).
 class app_note : public app {
 public:
@@ -43,8 +45,8 @@ public:
     std::vector<NotesAttachDataItem> attach_items;
 
 private:
-    void seek_notes_impl();
-    void seek_notes_attach_impl();
+    void seek_notes_impl(const backup_database &store);
+    void seek_notes_attach_impl(const backup_database &store);
     void add_attachment_of(const QString &identifier);
     // The stored NoteStore.sqlite of the notes domain; empty when the map
     // names none or the file is not in the backup folder.
