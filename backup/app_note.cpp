@@ -69,25 +69,27 @@ void app_note::seek_notes_attach_impl(const backup_database &store)
     if (const auto failure = store.read({SQL_IDENTIFIERS}, ATTACH_FAILURES, rows))
         return report(OP_NOTE_ATTACH, TYPE_ERROR, *failure);
     attach_items.clear();
+    file_texts files;
+    for (const auto &file : file_map)
+        files.emplace_back(QString::fromStdString(file.second), file.first);
     for (unsigned int i = 0; i < rows.getRowsNum(); ++i) {
         const auto &identifier = rows.getRowRef(i)[0];
         if (!identifier->isNull())
-            add_attachment_of(text_of(*identifier));
+            add_attachment_of(text_of(*identifier), files);
     }
     report_finished(OP_NOTE_ATTACH, 1);
 }
 
 // The first file of the map whose path holds the identifier and that is in
 // the backup folder.
-void app_note::add_attachment_of(const QString &identifier)
+void app_note::add_attachment_of(const QString &identifier, const file_texts &files)
 {
-    for (const auto &file : file_map) {
-        const QString relativePath = QString::fromStdString(file.second);
-        if (!relativePath.contains(identifier))
+    for (const auto &file : files) {
+        if (!file.first.contains(identifier))
             continue;
-        const std::string localPath = backup_manage::get_file_path(dir, file.first, false);
+        const std::string localPath = backup_manage::get_file_path(dir, file.second, false);
         if (!localPath.empty()) {
-            attach_items.push_back({relativePath, QString::fromStdString(localPath), QString(), 0});
+            attach_items.push_back({file.first, QString::fromStdString(localPath), QString(), 0});
             return;
         }
     }

@@ -2,6 +2,7 @@
 #define LOOMFIX_BACKUP_APP_NOTE_H
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QMetaType>
@@ -47,7 +48,9 @@ public:
 private:
     void seek_notes_impl(const backup_database &store);
     void seek_notes_attach_impl(const backup_database &store);
-    void add_attachment_of(const QString &identifier);
+    // (relative path, fileID) of every file of the map, the paths as text.
+    using file_texts = std::vector<std::pair<QString, std::string>>;
+    void add_attachment_of(const QString &identifier, const file_texts &files);
     // The stored NoteStore.sqlite of the notes domain; empty when the map
     // names none or the file is not in the backup folder.
     std::string note_store_path() const;
