@@ -25,8 +25,9 @@ app_calendar::app_calendar(std::string dir) : dir(std::move(dir)) {}
 
 void app_calendar::seek(std::string)
 {
-    seek_calendar_impl();
-    seek_reminder_impl();
+    const backup_database calendar(first_file_path(dir));
+    seek_calendar_impl(calendar);
+    seek_reminder_impl(calendar);
 }
 
 int app_calendar::step_count()
@@ -34,11 +35,11 @@ int app_calendar::step_count()
     return 2;
 }
 
-void app_calendar::seek_calendar_impl()
+void app_calendar::seek_calendar_impl(const backup_database &calendar)
 {
     report_started(OP_CALENDAR, 0);
     quelt::sqlite::baseapi::ResultSet rows;
-    if (const auto failure = read_backup_database(first_file_path(dir), {SQL_EVENTS}, EVENT_FAILURES, rows))
+    if (const auto failure = calendar.read({SQL_EVENTS}, EVENT_FAILURES, rows))
         return report(OP_CALENDAR, TYPE_ERROR, *failure);
     for (unsigned int i = 0; i < rows.getRowsNum(); ++i) {
         const auto &row = rows.getRowRef(i);
@@ -50,11 +51,11 @@ void app_calendar::seek_calendar_impl()
     report_finished(OP_CALENDAR, 0);
 }
 
-void app_calendar::seek_reminder_impl()
+void app_calendar::seek_reminder_impl(const backup_database &calendar)
 {
     report_started(OP_REMINDER, 1);
     quelt::sqlite::baseapi::ResultSet rows;
-    if (const auto failure = read_backup_database(first_file_path(dir), {SQL_REMINDERS}, REMINDER_FAILURES, rows))
+    if (const auto failure = calendar.read({SQL_REMINDERS}, REMINDER_FAILURES, rows))
         return report(OP_REMINDER, TYPE_ERROR, *failure);
     for (unsigned int i = 0; i < rows.getRowsNum(); ++i) {
         const auto &row = rows.getRowRef(i);

@@ -34,6 +34,8 @@ Q_DECLARE_METATYPE(RemindersDataItem)
 namespace commom {
 namespace details {
 
+class backup_database;
+
 // Reader of the calendar events and reminders (two steps).
 class app_calendar : public app {
 public:
@@ -47,8 +49,8 @@ public:
     std::vector<RemindersDataItem> reminder_items;
 
 private:
-    void seek_calendar_impl();
-    void seek_reminder_impl();
+    void seek_calendar_impl(const backup_database &calendar);
+    void seek_reminder_impl(const backup_database &calendar);
 };
 
 } // namespace details

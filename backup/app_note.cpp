@@ -24,8 +24,9 @@ app_note::app_note(std::string dir) : dir(std::move(dir)) {}
 
 void app_note::seek(std::string)
 {
-    seek_notes_impl();
-    seek_notes_attach_impl();
+    const backup_database store(note_store_path());
+    seek_notes_impl(store);
+    seek_notes_attach_impl(store);
 }
 
 int app_note::step_count()
@@ -42,13 +43,13 @@ std::string app_note::note_store_path() const
     return "";
 }
 
-void app_note::seek_notes_impl()
+void app_note::seek_notes_impl(const backup_database &store)
 {
     report_started(OP_NOTE, 0);
     if (file_map.empty())
         return report(OP_NOTE, TYPE_ERROR, "notes not exsit");
     quelt::sqlite::baseapi::ResultSet rows;
-    if (const auto failure = read_backup_database(note_store_path(), {SQL_NOTES, SQL_NOTES_OLDER}, NOTE_FAILURES, rows))
+    if (const auto failure = store.read({SQL_NOTES, SQL_NOTES_OLDER}, NOTE_FAILURES, rows))
         return report(OP_NOTE, TYPE_ERROR, *failure);
     for (unsigned int i = 0; i < rows.getRowsNum(); ++i) {
         const auto &row = rows.getRowRef(i);
@@ -59,34 +60,36 @@ void app_note::seek_notes_impl()
     report_finished(OP_NOTE, 0);
 }
 
-void app_note::seek_notes_attach_impl()
+void app_note::seek_notes_attach_impl(const backup_database &store)
 {
     report_started(OP_NOTE_ATTACH, 1);
     if (file_map.empty())
         return report(OP_NOTE_ATTACH, TYPE_ERROR, "notes attach not exsit");
     quelt::sqlite::baseapi::ResultSet rows;
-    if (const auto failure = read_backup_database(note_store_path(), {SQL_IDENTIFIERS}, ATTACH_FAILURES, rows))
+    if (const auto failure = store.read({SQL_IDENTIFIERS}, ATTACH_FAILURES, rows))
         return report(OP_NOTE_ATTACH, TYPE_ERROR, *failure);
     attach_items.clear();
+    file_texts files;
+    for (const auto &file : file_map)
+        files.emplace_back(QString::fromStdString(file.second), file.first);
     for (unsigned int i = 0; i < rows.getRowsNum(); ++i) {
         const auto &identifier = rows.getRowRef(i)[0];
         if (!identifier->isNull())
-            add_attachment_of(text_of(*identifier));
+            add_attachment_of(text_of(*identifier), files);
     }
     report_finished(OP_NOTE_ATTACH, 1);
 }
 
 // The first file of the map whose path holds the identifier and that is in
 // the backup folder.
-void app_note::add_attachment_of(const QString &identifier)
+void app_note::add_attachment_of(const QString &identifier, const file_texts &files)
 {
-    for (const auto &file : file_map) {
-        const QString relativePath = QString::fromStdString(file.second);
-        if (!relativePath.contains(identifier))
+    for (const auto &file : files) {
+        if (!file.first.contains(identifier))
             continue;
-        const std::string localPath = backup_manage::get_file_path(dir, file.first, false);
+        const std::string localPath = backup_manage::get_file_path(dir, file.second, false);
         if (!localPath.empty()) {
-            attach_items.push_back({relativePath, QString::fromStdString(localPath), QString(), 0});
+            attach_items.push_back({file.first, QString::fromStdString(localPath), QString(), 0});
             return;
         }
     }

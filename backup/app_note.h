@@ -2,6 +2,7 @@
 #define LOOMFIX_BACKUP_APP_NOTE_H
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QMetaType>
@@ -30,6 +31,8 @@ Q_DECLARE_METATYPE(NotesAttachDataItem)
 namespace commom {
 namespace details {
 
+class backup_database;
+
 // Reader of the notes and their attachments (two steps).
 class app_note : public app {
 public:
@@ -43,9 +46,11 @@ public:
     std::vector<NotesAttachDataItem> attach_items;
 
 private:
-    void seek_notes_impl();
-    void seek_notes_attach_impl();
-    void add_attachment_of(const QString &identifier);
+    void seek_notes_impl(const backup_database &store);
+    void seek_notes_attach_impl(const backup_database &store);
+    // (relative path, fileID) of every file of the map, the paths as text.
+    using file_texts = std::vector<std::pair<QString, std::string>>;
+    void add_attachment_of(const QString &identifier, const file_texts &files);
     // The stored NoteStore.sqlite of the notes domain; empty when the map
     // names none or the file is not in the backup folder.
     std::string note_store_path() const;

@@ -16,26 +16,43 @@ namespace {
 const unsigned int MAX_ROWS = 1000000;
 }
 
-std::optional<std::string> read_backup_database(const std::string &path, const std::vector<std::string> &queries,
-                                                const database_failure_texts &texts, ResultSet &rows)
+backup_database::backup_database(const std::string &path) : missing_(path.empty())
 {
-    if (path.empty())
-        return texts.missing;
+    if (missing_)
+        return;
     Incident incident;
-    void *db = SqliteAssistant::openDatabaseReadOnly(path, incident);
-    if (!db)
+    db_ = SqliteAssistant::openDatabaseReadOnly(path, incident);
+}
+
+backup_database::~backup_database()
+{
+    SqliteAssistant::closeDatabase(db_);
+}
+
+std::optional<std::string> backup_database::read(const std::vector<std::string> &queries,
+                                                  const database_failure_texts &texts, ResultSet &rows) const
+{
+    if (missing_)
+        return texts.missing;
+    if (!db_)
         return texts.open_fail;
+    Incident incident;
     for (const std::string &sql : queries) {
         incident.reset();
         rows.clear();
-        SqliteAssistant::query(db, MAX_ROWS, sql, rows, incident);
+        SqliteAssistant::query(db_, MAX_ROWS, sql, rows, incident);
         if (incident.succeeded())
             break;
     }
-    SqliteAssistant::closeDatabase(db);
     if (incident.succeeded())
         return std::nullopt;
     return texts.query_fail.empty() ? incident.toString("; ") : texts.query_fail;
+}
+
+std::optional<std::string> read_backup_database(const std::string &path, const std::vector<std::string> &queries,
+                                                const database_failure_texts &texts, ResultSet &rows)
+{
+    return backup_database(path).read(queries, texts, rows);
 }
 
 QString text_of(const ColValue &cell)

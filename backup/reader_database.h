@@ -20,10 +20,27 @@ struct database_failure_texts {
     std::string query_fail; // no query succeeded; empty: the last query's failure
 };
 
-// Reads one database of a backup, opened read-only and immutable so that
-// nothing is written beside it: the rows of the first of the queries that
-// succeeds. An empty path means the file is not in the backup. Gives the text
-// to report when the rows cannot be read.
+// One database of a backup, opened read-only and immutable so that nothing is
+// written beside it, and closed with this object. An empty path means the file
+// is not in the backup. A reader of several steps opens its database once.
+class backup_database {
+public:
+    explicit backup_database(const std::string &path);
+    ~backup_database();
+    backup_database(const backup_database &) = delete;
+    backup_database &operator=(const backup_database &) = delete;
+
+    // The rows of the first of the queries that succeeds; gives the text to
+    // report when the rows cannot be read.
+    std::optional<std::string> read(const std::vector<std::string> &queries, const database_failure_texts &texts,
+                                    quelt::sqlite::baseapi::ResultSet &rows) const;
+
+private:
+    bool missing_;
+    void *db_ = nullptr;
+};
+
+// The rows of the database at path, read once through a backup_database.
 std::optional<std::string> read_backup_database(const std::string &path, const std::vector<std::string> &queries,
                                                 const database_failure_texts &texts,
                                                 quelt::sqlite::baseapi::ResultSet &rows);
