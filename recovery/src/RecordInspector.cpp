@@ -64,9 +64,7 @@ void RecordInspector::calculateLocalIntervalOfTBTRecord(Incident &incident)
 
 RecordInspector *RecordInspector::deduce(Database *database, const schema::Table *table, bool seekOverflow)
 {
-    std::vector<schema::Field> primaryKey = table->getPrimarykey();
-    bool candidate = primaryKey.size() == 1
-        && primaryKey[0].getTypeAffinity() == schema::Field::INTEGER;
+    const int rowidAlias = table->getRowidAliasIndex();
     RecordInspector *inspector = new RecordInspector(database, table, seekOverflow);
     Incident incident;
     for (unsigned i = 0; i < table->getFieldNum(); ++i) {
@@ -74,13 +72,12 @@ RecordInspector *RecordInspector::deduce(Database *database, const schema::Table
         FieldTypeInspector column(field.getTypeAffinity());
         if (!field.isNotNull())
             column.setNullable();
-        if (candidate && field.getFieldName() == primaryKey[0].getFieldName()) {
+        if (static_cast<int>(i) == rowidAlias) {
             // A rowid alias is stored as NULL: its value is the cell's rowid.
             column.setFieldTypeMin(0);
             column.setFieldTypeMax(0);
             column.setNullable();
             inspector->integerPrimaryKeyFieldIndex_ = static_cast<int>(i);
-            candidate = false;
         }
         inspector->fieldTypeInspectors_.push_back(column);
     }

@@ -136,6 +136,23 @@ std::vector<Field> Table::getPrimarykey() const
     return keys;
 }
 
+int Table::getRowidAliasIndex() const
+{
+    if (withoutRowid_)
+        return -1;
+    int index = -1;
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        if (!fields_[i].isPrimaryKey())
+            continue;
+        if (index >= 0)
+            return -1;
+        index = static_cast<int>(i);
+    }
+    if (index >= 0 && fields_[index].getTypeAffinity() != Field::INTEGER)
+        return -1;
+    return index;
+}
+
 void Table::setNotNullToField(const std::string &fieldName, Incident &incident)
 {
     size_t position = find(fieldName, "setNotNullToField", incident);
@@ -171,6 +188,7 @@ void Table::clear()
     tableName_.clear();
     fieldIndex_.clear();
     fields_.clear();
+    withoutRowid_ = false;
 }
 
 Table *Table::parse(const std::string &createTableText, Incident &incident)

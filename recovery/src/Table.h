@@ -31,6 +31,12 @@ public:
     const Field &getFieldByFieldIndex(uint32_t fieldIndex, common::Incident &incident) const;
     const Field &getFieldByFieldName(const std::string &fieldName, common::Incident &incident) const;
     std::vector<Field> getPrimarykey() const;
+    // Position of the column that names the rowid (its value is stored as
+    // NULL in the record and read from the cell's rowid), or -1.
+    int getRowidAliasIndex() const;
+    // A WITHOUT ROWID table has no rowid and so no alias.
+    bool isWithoutRowid() const { return withoutRowid_; }
+    void setWithoutRowid(bool withoutRowid) { withoutRowid_ = withoutRowid; }
     void setNotNullToField(const std::string &fieldName, common::Incident &incident);
     // Stops at the first failure.
     void setNotNullToFields(const std::vector<std::string> &fieldNames, common::Incident &incident);
@@ -49,6 +55,7 @@ private:
     std::string tableName_;
     std::map<std::string, uint32_t> fieldIndex_;
     std::vector<Field> fields_;
+    bool withoutRowid_ = false;
 };
 
 } // namespace schema
