@@ -1,0 +1,163 @@
+#include "ChatCarver.h"
+
+#include "Database.h"
+#include "Incident.h"
+#include "SqliteDatabaseSeeker.h"
+#include "StringFacility.h"
+#include "Table.h"
+
+#include <algorithm>
+#include <climits>
+#include <iterator>
+
+namespace sw {
+
+using quelt::sqlite::FieldValue;
+using quelt::sqlite::Record;
+using quelt::sqlite::RecordSkippedHead;
+
+namespace {
+
+const char *const WECHAT_CHAT_TABLE =
+    "CREATE TABLE Chat_00000000000000000000000000000000 (TableVer INTEGER DEFAULT 1, "
+    "MesLocalID INTEGER PRIMARY KEY AUTOINCREMENT, MesSvrID INTEGER DEFAULT 0, CreateTime INTEGER DEFAULT 0, "
+    "Message TEXT, Status INTEGER DEFAULT 0, ImgStatus INTEGER DEFAULT 0, Type INTEGER, Des INTEGER)";
+const char *const COLUMNS[] = {"TableVer", "MesLocalID", "MesSvrID", "CreateTime", "Message",
+                               "Status",   "ImgStatus",  "Type",     "Des"};
+
+const long long FIRST_TIME = 1293840000; // 2011-01-01, before WeChat's first message
+const long long LAST_TIME = 4102444800;  // 2100-01-01
+const long long MAX_TYPE = 1LL << 30;
+const long long MAX_STATUS = 255;
+
+// A value that is absent or NULL passes; an integer must lie in [low, high].
+bool integerIn(const std::shared_ptr<FieldValue> &value, long long low, long long high, long long &out)
+{
+    if (!value || value->isNull())
+        return true;
+    if (!value->isInteger())
+        return false;
+    out = value->getIntegerValue();
+    return out >= low && out <= high;
+}
+
+bool optionalIn(const std::shared_ptr<FieldValue> &value, long long low, long long high,
+                std::optional<long long> &out)
+{
+    long long number = 0;
+    if (!integerIn(value, low, high, number))
+        return false;
+    if (value && !value->isNull())
+        out = number;
+    return true;
+}
+
+bool wholeUtf8(const std::string &text)
+{
+    uint32_t skipped = 0;
+    quelt::common::StringFacility::transformFromUtf8ToUnicode(text.data(), text.size(), skipped);
+    return skipped == 0 && text.find('\0') == std::string::npos;
+}
+
+} // namespace
+
+void LiveIdentities::seal()
+{
+    std::sort(identities_.begin(), identities_.end());
+}
+
+bool LiveIdentities::contains(uint64_t identity) const
+{
+    return std::binary_search(identities_.begin(), identities_.end(), identity);
+}
+
+bool translateCarved(const Record &record, ChatMessage &message)
+{
+    message = ChatMessage();
+    auto field = [&record](const char *name) { return record.getFieldValueByFieldName(name); };
+    auto time = field("CreateTime");
+    auto text = field("Message");
+    if (!time || !time->isInteger() || !text || !text->isText() || text->isPartial())
+        return false;
+    message.createTime = time->getIntegerValue();
+    if (message.createTime < FIRST_TIME || message.createTime > LAST_TIME)
+        return false;
+    message.message = text->getTextValue();
+    long long anyId = 0;
+    if (!wholeUtf8(message.message) || !optionalIn(field("Type"), 1, MAX_TYPE, message.type)
+        || !optionalIn(field("Des"), 0, 1, message.des)
+        || !integerIn(field("Status"), 0, MAX_STATUS, message.status)
+        || !integerIn(field("ImgStatus"), 0, MAX_STATUS, message.imgStatus)
+        || !integerIn(field("MesSvrID"), LLONG_MIN, LLONG_MAX, message.mesSvrId)
+        || !integerIn(field("TableVer"), LLONG_MIN, LLONG_MAX, message.tableVer)
+        || !integerIn(field("MesLocalID"), LLONG_MIN, LLONG_MAX, anyId))
+        return false;
+    // The local id is the cell's rowid, which a deleted cell usually loses.
+    auto head = record.getRecordSkippedHead();
+    if (head && head->isValid(RecordSkippedHead::ROW_ID) && head->getRowId() > 0)
+        message.mesLocalId = head->getRowId();
+    return true;
+}
+
+bool ChatRecordFilter::check(const std::shared_ptr<Record> &record) const
+{
+    ChatMessage message;
+    return record && translateCarved(*record, message);
+}
+
+unsigned ChatSeekHandler::seekedRecord(std::shared_ptr<Record> &record)
+{
+    CarvedMessage carved;
+    if (!translateCarved(*record, carved.message) || live_.contains(identityOf(carved.message)))
+        return 0;
+    carved.pageNumber = record->getPageNumber();
+    found.push_back(std::move(carved));
+    return 1;
+}
+
+std::string carvingSchema(const std::string &createSql)
+{
+    quelt::common::Incident incident;
+    std::unique_ptr<quelt::sqlite::schema::Table> table(quelt::sqlite::schema::Table::parse(createSql, incident));
+    if (!table || !incident.succeeded())
+        return WECHAT_CHAT_TABLE;
+    for (const char *column : COLUMNS) {
+        table->getFieldIndex(column, incident);
+        if (!incident.succeeded())
+            return WECHAT_CHAT_TABLE;
+    }
+    return createSql;
+}
+
+bool carveChatMessages(const std::string &path, const std::string &createSql, unsigned threads,
+                       const LiveIdentities &live, quelt::sqlite::SeekProgressIndicator *indicator,
+                       std::vector<CarvedMessage> &carved)
+{
+    quelt::common::Incident incident;
+    std::unique_ptr<quelt::sqlite::schema::Table> table(
+        quelt::sqlite::schema::Table::parse(carvingSchema(createSql), incident));
+    quelt::sqlite::Database database;
+    if (table)
+        database.open(path, incident);
+    if (!table || !incident.succeeded())
+        return false;
+
+    threads = std::max(1u, threads);
+    std::vector<std::unique_ptr<ChatSeekHandler>> handlers;
+    std::vector<quelt::sqlite::SeekEventHandler *> slots;
+    for (unsigned i = 0; i < threads; ++i) {
+        handlers.push_back(std::make_unique<ChatSeekHandler>(live));
+        slots.push_back(handlers.back().get());
+    }
+    ChatRecordFilter filter;
+    quelt::sqlite::SqliteDatabaseSeeker seeker(database, *table, &filter, true);
+    seeker.seek(threads, indicator, slots.data(), incident);
+    if (!incident.succeeded())
+        return false;
+    // Each handler carved one run of pages, in order.
+    for (auto &handler : handlers)
+        std::move(handler->found.begin(), handler->found.end(), std::back_inserter(carved));
+    return true;
+}
+
+} // namespace sw

@@ -1,0 +1,75 @@
+#ifndef LOOMFIX_SW_CHATCARVER_H
+#define LOOMFIX_SW_CHATCARVER_H
+
+#include "ChatMessage.h"
+#include "Record.h"
+#include "RecordFilter.h"
+#include "SeekEventHandler.h"
+#include "SeekProgressIndicator.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sw {
+
+// The identities of the live rows, to tell carved copies of them apart.
+class LiveIdentities {
+public:
+    void add(uint64_t identity) { identities_.push_back(identity); }
+    // Call once every identity is added, before contains.
+    void seal();
+    bool contains(uint64_t identity) const;
+    size_t size() const { return identities_.size(); }
+
+private:
+    std::vector<uint64_t> identities_;
+};
+
+// A carved chat row and the page it was found on.
+struct CarvedMessage {
+    unsigned pageNumber = 0;
+    ChatMessage message;
+};
+
+// The chat row a carved record holds when every value is plausible: a time
+// between WeChat's first year and 2100, a whole UTF-8 text, a positive type,
+// a direction of 0 or 1 and small status codes.
+bool translateCarved(const quelt::sqlite::Record &record, ChatMessage &message);
+
+// Accepts the records that translateCarved accepts.
+class ChatRecordFilter : public quelt::sqlite::RecordFilter {
+public:
+    bool check(const std::shared_ptr<quelt::sqlite::Record> &record) const override;
+};
+
+// Keeps, for one carving thread, the carved rows that are no copy of a live row.
+class ChatSeekHandler : public quelt::sqlite::SeekEventHandler {
+public:
+    explicit ChatSeekHandler(const LiveIdentities &live) : live_(live) {}
+
+    void seekingPage(unsigned) override {}
+    void seekedPage(unsigned) override {}
+    unsigned seekedRecord(std::shared_ptr<quelt::sqlite::Record> &record) override;
+
+    std::vector<CarvedMessage> found;
+
+private:
+    const LiveIdentities &live_;
+};
+
+// The schema chat tables are carved by: createSql when it names every column
+// a chat row needs, else the chat table as WeChat creates it.
+std::string carvingSchema(const std::string &createSql);
+
+// Carves the chat rows of every page of the database file with the schema;
+// copies of live rows are left out. Rows come in page order. False when the
+// file cannot be read as a database.
+bool carveChatMessages(const std::string &path, const std::string &createSql, unsigned threads,
+                       const LiveIdentities &live, quelt::sqlite::SeekProgressIndicator *indicator,
+                       std::vector<CarvedMessage> &carved);
+
+} // namespace sw
+
+#endif
