@@ -206,21 +206,29 @@ void WeChatRecovery::carveDeletedMessages(const std::vector<int> &pageOwners)
 
 void WeChatRecovery::placeCarved(const std::vector<CarvedMessage> &carved, const std::vector<int> &pageOwners)
 {
-    // A deleted row can lie in the pages more than once; it is kept once
-    // per chat (or once among the lost messages).
+    // A deleted row can lie in the pages more than once: it is kept once
+    // per chat, and among the lost messages only when no chat has it.
     std::set<std::pair<int, uint64_t>> kept;
+    std::set<uint64_t> placed;
+    std::vector<const CarvedMessage *> unplaced;
     for (const CarvedMessage &found : carved) {
         const int owner = found.pageNumber < pageOwners.size() ? pageOwners[found.pageNumber] : -1;
-        if (!kept.emplace(owner, identityOf(found.message)).second)
-            continue;
+        const uint64_t identity = identityOf(found.message);
         if (owner < 0) {
-            result_.addLostChat(++lostCount_, found.pageNumber, found.message, memberPrefixOf(found.message));
+            unplaced.push_back(&found);
             continue;
         }
+        if (!kept.emplace(owner, identity).second)
+            continue;
+        placed.insert(identity);
         const Chat &chat = chats_[static_cast<size_t>(owner)];
         result_.addChat(owner + 1, OBTAINED_CARVED, found.message,
                         chat.chatRoom ? memberPrefixOf(found.message) : std::string());
         count(chat.friendIndex, found.message, OBTAINED_CARVED);
+    }
+    for (const CarvedMessage *found : unplaced) {
+        if (placed.insert(identityOf(found->message)).second)
+            result_.addLostChat(++lostCount_, found->pageNumber, found->message, memberPrefixOf(found->message));
     }
 }
 
