@@ -128,7 +128,7 @@ TEST(SwRecovery, ResultHoldsEveryLiveAndSurvivingDeletedMessageWithCounts)
         std::vector<std::string> got = messagesOf(result, row[0]);
         std::sort(want.begin(), want.end());
         std::sort(got.begin(), got.end());
-        EXPECT_EQ(got, want);
+        EXPECT_EQ(got, want) << "a deleted message whose text spilled to freed pages is left out, not garbled";
         EXPECT_EQ(row[14], std::to_string(chat.live.size() + chat.deleted.size())) << "chatNum";
         EXPECT_EQ(row[15], std::to_string(chat.deleted.size())) << "rcChatNum";
         EXPECT_EQ(row[10], std::to_string(last)) << "lastChatTime";

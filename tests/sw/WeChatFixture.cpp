@@ -50,17 +50,19 @@ SqlRow chatRow(const FixtureMessage &m, long long serverId)
 
 // Writes count messages into the user's chat table, a minute apart, and
 // deletes every third one; in a chat room the member's messages begin with
-// the member's user name.
+// the member's user name. Messages 7 and 9 are longer than a page.
 FixtureChat fillChat(SqliteFixture &db, const std::string &userName, int count, bool chatRoom, long long &clock,
                      long long &serverId)
 {
-    FixtureChat chat{userName, {}, {}};
+    FixtureChat chat{userName, {}, {}, {}};
     const std::string table = chatTableOf(userName);
     db.exec(createChatTable(table));
     std::vector<std::pair<long long, FixtureMessage>> written;
     for (int i = 0; i < count; ++i) {
         int des = i % 2;
         std::string text = "message " + std::to_string(i) + " with " + userName + " about the weather";
+        if (i == 7 || i == 9)
+            text += " " + testsupport::patternText(6000, static_cast<unsigned>(i)); // spills to overflow pages
         if (chatRoom && des == 1)
             text = std::string(WeChatAccountFixture::MEMBER) + ":\n" + text;
         FixtureMessage message{clock += 60, text, i == 5 ? SYSTEM : TEXT, des};
@@ -69,7 +71,7 @@ FixtureChat fillChat(SqliteFixture &db, const std::string &userName, int count, 
     for (size_t i = 0; i < written.size(); ++i) {
         if (i % 3 == 1) {
             db.erase(table, written[i].first);
-            chat.deleted.push_back(written[i].second);
+            (written[i].second.text.size() > PAGE_SIZE ? chat.spilled : chat.deleted).push_back(written[i].second);
         } else {
             chat.live.push_back(written[i].second);
         }

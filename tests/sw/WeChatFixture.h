@@ -20,6 +20,9 @@ struct FixtureChat {
     std::string userName;
     std::vector<FixtureMessage> live;
     std::vector<FixtureMessage> deleted;
+    // Deleted messages that spilled to overflow pages: freeing those pages
+    // overwrites part of their text.
+    std::vector<FixtureMessage> spilled;
 };
 
 // A WeChat account's database copies as sw finds them in its input folder:
