@@ -61,14 +61,22 @@ bool wholeUtf8(const std::string &text)
 
 } // namespace
 
+void LiveIdentities::add(const ChatMessage &message)
+{
+    identities_.push_back(identityOf(message));
+    nearIdentities_.push_back(nearIdentityOf(message));
+}
+
 void LiveIdentities::seal()
 {
     std::sort(identities_.begin(), identities_.end());
+    std::sort(nearIdentities_.begin(), nearIdentities_.end());
 }
 
-bool LiveIdentities::contains(uint64_t identity) const
+bool LiveIdentities::isCopy(const ChatMessage &carved) const
 {
-    return std::binary_search(identities_.begin(), identities_.end(), identity);
+    return std::binary_search(identities_.begin(), identities_.end(), identityOf(carved))
+        || std::binary_search(nearIdentities_.begin(), nearIdentities_.end(), nearIdentityOf(carved));
 }
 
 bool translateCarved(const Record &record, ChatMessage &message)
@@ -108,7 +116,7 @@ bool ChatRecordFilter::check(const std::shared_ptr<Record> &record) const
 unsigned ChatSeekHandler::seekedRecord(std::shared_ptr<Record> &record)
 {
     CarvedMessage carved;
-    if (!translateCarved(*record, carved.message) || live_.contains(identityOf(carved.message)))
+    if (!translateCarved(*record, carved.message) || live_.isCopy(carved.message))
         return 0;
     carved.pageNumber = record->getPageNumber();
     found.push_back(std::move(carved));

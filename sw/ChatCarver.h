@@ -17,14 +17,16 @@ namespace sw {
 // The identities of the live rows, to tell carved copies of them apart.
 class LiveIdentities {
 public:
-    void add(uint64_t identity) { identities_.push_back(identity); }
-    // Call once every identity is added, before contains.
+    void add(const ChatMessage &message);
+    // Call once every row is added, before isCopy.
     void seal();
-    bool contains(uint64_t identity) const;
-    size_t size() const { return identities_.size(); }
+    // Whether the carved row is a copy of a live row, whole or with its
+    // last bytes overwritten.
+    bool isCopy(const ChatMessage &carved) const;
 
 private:
     std::vector<uint64_t> identities_;
+    std::vector<uint64_t> nearIdentities_;
 };
 
 // A carved chat row and the page it was found on.

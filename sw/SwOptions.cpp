@@ -1,5 +1,6 @@
 #include "SwOptions.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 
@@ -8,13 +9,15 @@ namespace sw {
 namespace {
 
 const unsigned MAX_THREADS = 256;
+const size_t MAX_THREAD_DIGITS = 9;
 
+// A positive decimal count; more threads than MAX_THREADS run as many.
 bool parseThreads(const std::string &text, unsigned &threads)
 {
-    if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos)
+    if (text.empty() || text.size() > MAX_THREAD_DIGITS || text.find_first_not_of("0123456789") != std::string::npos)
         return false;
-    threads = static_cast<unsigned>(std::stoul(text));
-    return threads >= 1 && threads <= MAX_THREADS;
+    threads = static_cast<unsigned>(std::min<unsigned long>(std::stoul(text), MAX_THREADS));
+    return threads >= 1;
 }
 
 bool existingFolder(const std::string &text, std::string &absolute)
@@ -61,7 +64,7 @@ bool parseOptions(int argc, const char *const argv[], SwOptions &options, std::s
         }
     }
     if (!parseThreads(values["-t"], options.threads))
-        error = "-t must be a thread count from 1 to " + std::to_string(MAX_THREADS);
+        error = "-t must be a positive thread count";
     else if (!existingFolder(values["-d"], options.inputDir))
         error = "-d must name an existing folder";
     else if (!existingFolder(values["-o"], options.outputDir))

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <set>
 #include <thread>
 #include <utility>
@@ -27,6 +28,7 @@ const double CARVED = 90;
 const double PLACED = 97;
 
 const std::chrono::milliseconds POLL_INTERVAL(100);
+const int NO_CHAT = -1;
 
 bool endsWith(const std::string &text, const std::string &suffix)
 {
@@ -174,7 +176,7 @@ void WeChatRecovery::copyLiveMessages(sqlite3 *mm, long long rcChatId)
                                                 "Status", "ImgStatus", "Type", "Des"}));
     while (rows && sqlite3_step(rows.get()) == SQLITE_ROW) {
         ChatMessage message = readLiveRow(rows.get());
-        live_.add(identityOf(message));
+        live_.add(message);
         result_.addChat(rcChatId, OBTAINED_LIVE, message, chat.chatRoom ? memberPrefixOf(message) : std::string());
         count(chat.friendIndex, message, OBTAINED_LIVE);
     }
@@ -206,29 +208,47 @@ void WeChatRecovery::carveDeletedMessages(const std::vector<int> &pageOwners)
 
 void WeChatRecovery::placeCarved(const std::vector<CarvedMessage> &carved, const std::vector<int> &pageOwners)
 {
-    // A deleted row can lie in the pages more than once: it is kept once
-    // per chat, and among the lost messages only when no chat has it.
-    std::set<std::pair<int, uint64_t>> kept;
-    std::set<uint64_t> placed;
-    std::vector<const CarvedMessage *> unplaced;
+    auto ownerOf = [&pageOwners](const CarvedMessage &found) {
+        return found.pageNumber < pageOwners.size() ? pageOwners[found.pageNumber] : NO_CHAT;
+    };
+    // A deleted row can lie in the pages more than once, and a copy whose
+    // last bytes a later cell overwrote differs from it. Each message is kept
+    // once per chat, in the form that lies in the pages most often.
+    using Key = std::pair<int, uint64_t>;
+    std::map<Key, unsigned> copies;
+    for (const CarvedMessage &found : carved)
+        ++copies[Key(ownerOf(found), identityOf(found.message))];
+    std::map<Key, uint64_t> chosen;
     for (const CarvedMessage &found : carved) {
-        const int owner = found.pageNumber < pageOwners.size() ? pageOwners[found.pageNumber] : -1;
+        const int owner = ownerOf(found);
         const uint64_t identity = identityOf(found.message);
-        if (owner < 0) {
-            unplaced.push_back(&found);
-            continue;
-        }
-        if (!kept.emplace(owner, identity).second)
-            continue;
-        placed.insert(identity);
-        const Chat &chat = chats_[static_cast<size_t>(owner)];
-        result_.addChat(owner + 1, OBTAINED_CARVED, found.message,
-                        chat.chatRoom ? memberPrefixOf(found.message) : std::string());
-        count(chat.friendIndex, found.message, OBTAINED_CARVED);
+        auto pick = chosen.emplace(Key(owner, nearIdentityOf(found.message)), identity);
+        if (copies[Key(owner, identity)] > copies[Key(owner, pick.first->second)])
+            pick.first->second = identity;
     }
-    for (const CarvedMessage *found : unplaced) {
-        if (placed.insert(identityOf(found->message)).second)
-            result_.addLostChat(++lostCount_, found->pageNumber, found->message, memberPrefixOf(found->message));
+
+    // Messages placed in a chat first, so that a lost message a chat
+    // already holds is left out.
+    std::set<uint64_t> placed;
+    for (bool lost : {false, true}) {
+        for (const CarvedMessage &found : carved) {
+            const int owner = ownerOf(found);
+            const uint64_t near = nearIdentityOf(found.message);
+            auto pick = chosen.find(Key(owner, near));
+            if ((owner == NO_CHAT) != lost || pick == chosen.end() || pick->second != identityOf(found.message))
+                continue;
+            chosen.erase(pick);
+            if (!placed.insert(near).second && lost)
+                continue;
+            if (lost) {
+                result_.addLostChat(++lostCount_, found.pageNumber, found.message, memberPrefixOf(found.message));
+                continue;
+            }
+            const Chat &chat = chats_[static_cast<size_t>(owner)];
+            result_.addChat(owner + 1, OBTAINED_CARVED, found.message,
+                            chat.chatRoom ? memberPrefixOf(found.message) : std::string());
+            count(chat.friendIndex, found.message, OBTAINED_CARVED);
+        }
     }
 }
 

@@ -38,10 +38,10 @@ TEST(SwArguments, BadCommandLinesExitWithUsageAndWriteNothing)
     EXPECT_TRUE(std::filesystem::is_empty(d));
 }
 
-TEST(SwArguments, OptionsMayComeInAnyOrder)
+TEST(SwArguments, OptionsMayComeInAnyOrderAndManyThreadsAreCapped)
 {
     TempDir work;
-    EXPECT_EQ(swtest::runSw({"-f", "result", "-o", work.path(), "-t", "2", "-d", work.path()}), 0);
+    EXPECT_EQ(swtest::runSw({"-f", "result", "-o", work.path(), "-t", "1000", "-d", work.path()}), 0);
     EXPECT_EQ(testsupport::readFile(work.file("result.pg")), "100");
     EXPECT_TRUE(std::filesystem::exists(work.file("result.db")));
 }

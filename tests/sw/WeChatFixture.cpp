@@ -23,6 +23,9 @@ const unsigned PAGE_SIZE = 4096;
 const long long FIRST_TIME = 1600000000;
 const int TEXT = 1;
 const int SYSTEM = 10000;
+const long long SENDING = 1;
+const long long DELIVERED = 2;
+const int SENT_LATE = 2;
 
 std::string varint(unsigned long long value)
 {
@@ -35,14 +38,14 @@ std::string varint(unsigned long long value)
     return out;
 }
 
-SqlRow chatRow(const FixtureMessage &m, long long serverId)
+SqlRow chatRow(const FixtureMessage &m, long long serverId, long long status)
 {
     return {SqlValue::of(1LL),
             SqlValue::null(),
             SqlValue::of(serverId),
             SqlValue::of(m.createTime),
             SqlValue::text(m.text),
-            SqlValue::of(2LL),
+            SqlValue::of(status),
             SqlValue::of(0LL),
             SqlValue::of(static_cast<long long>(m.type)),
             SqlValue::of(static_cast<long long>(m.des))};
@@ -66,8 +69,13 @@ FixtureChat fillChat(SqliteFixture &db, const std::string &userName, int count, 
         if (chatRoom && des == 1)
             text = std::string(WeChatAccountFixture::MEMBER) + ":\n" + text;
         FixtureMessage message{clock += 60, text, i == 5 ? SYSTEM : TEXT, des};
-        written.emplace_back(db.insert(table, chatRow(message, ++serverId)), message);
+        written.emplace_back(db.insert(table, chatRow(message, i == SENT_LATE ? 0 : ++serverId, i == SENT_LATE ? SENDING : DELIVERED)),
+                             message);
     }
+    // As a sent message is: written before the server has its id, given the
+    // id later, which moves the row and leaves its first copy behind.
+    db.exec("UPDATE " + table + " SET MesSvrID = " + std::to_string(++serverId) + ", Status = " +
+            std::to_string(DELIVERED) + " WHERE MesLocalID = " + std::to_string(written[SENT_LATE].first));
     for (size_t i = 0; i < written.size(); ++i) {
         if (i % 3 == 1) {
             db.erase(table, written[i].first);
