@@ -7,8 +7,10 @@
 #include "Table.h"
 
 #include <algorithm>
+#include <cassert>
 #include <climits>
 #include <iterator>
+#include <map>
 
 namespace sw {
 
@@ -121,6 +123,33 @@ unsigned ChatSeekHandler::seekedRecord(std::shared_ptr<Record> &record)
     carved.pageNumber = record->getPageNumber();
     found.push_back(std::move(carved));
     return 1;
+}
+
+std::vector<size_t> keepOncePerPlace(const std::vector<CarvedMessage> &carved, const std::vector<int> &places)
+{
+    assert(carved.size() == places.size());
+    using Key = std::pair<int, uint64_t>;
+    std::map<Key, unsigned> copies;
+    for (size_t i = 0; i < carved.size(); ++i)
+        ++copies[Key(places[i], identityOf(carved[i].message))];
+    // Of each message (place and near identity), the identity of its most
+    // frequent form.
+    std::map<Key, uint64_t> chosen;
+    for (size_t i = 0; i < carved.size(); ++i) {
+        const uint64_t identity = identityOf(carved[i].message);
+        auto pick = chosen.emplace(Key(places[i], nearIdentityOf(carved[i].message)), identity).first;
+        if (copies[Key(places[i], identity)] > copies[Key(places[i], pick->second)])
+            pick->second = identity;
+    }
+    std::vector<size_t> kept;
+    for (size_t i = 0; i < carved.size(); ++i) {
+        auto pick = chosen.find(Key(places[i], nearIdentityOf(carved[i].message)));
+        if (pick != chosen.end() && pick->second == identityOf(carved[i].message)) {
+            chosen.erase(pick);
+            kept.push_back(i);
+        }
+    }
+    return kept;
 }
 
 std::string carvingSchema(const std::string &createSql)

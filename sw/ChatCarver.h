@@ -61,6 +61,13 @@ private:
     const LiveIdentities &live_;
 };
 
+// Positions in carved of each message once per place (places[i] is the
+// place of carved[i]: a chat, or none). A deleted row can lie in the pages
+// more than once, and a copy whose last bytes a later cell overwrote differs
+// from it: of the forms of one message, the one found most often is kept,
+// at its first position.
+std::vector<size_t> keepOncePerPlace(const std::vector<CarvedMessage> &carved, const std::vector<int> &places);
+
 // The schema chat tables are carved by: createSql when it names every column
 // a chat row needs, else the chat table as WeChat creates it.
 std::string carvingSchema(const std::string &createSql);

@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <map>
 #include <set>
 #include <thread>
 #include <utility>
@@ -208,47 +207,28 @@ void WeChatRecovery::carveDeletedMessages(const std::vector<int> &pageOwners)
 
 void WeChatRecovery::placeCarved(const std::vector<CarvedMessage> &carved, const std::vector<int> &pageOwners)
 {
-    auto ownerOf = [&pageOwners](const CarvedMessage &found) {
-        return found.pageNumber < pageOwners.size() ? pageOwners[found.pageNumber] : NO_CHAT;
-    };
-    // A deleted row can lie in the pages more than once, and a copy whose
-    // last bytes a later cell overwrote differs from it. Each message is kept
-    // once per chat, in the form that lies in the pages most often.
-    using Key = std::pair<int, uint64_t>;
-    std::map<Key, unsigned> copies;
+    std::vector<int> places;
     for (const CarvedMessage &found : carved)
-        ++copies[Key(ownerOf(found), identityOf(found.message))];
-    std::map<Key, uint64_t> chosen;
-    for (const CarvedMessage &found : carved) {
-        const int owner = ownerOf(found);
-        const uint64_t identity = identityOf(found.message);
-        auto pick = chosen.emplace(Key(owner, nearIdentityOf(found.message)), identity);
-        if (copies[Key(owner, identity)] > copies[Key(owner, pick.first->second)])
-            pick.first->second = identity;
-    }
+        places.push_back(found.pageNumber < pageOwners.size() ? pageOwners[found.pageNumber] : NO_CHAT);
+    const std::vector<size_t> kept = keepOncePerPlace(carved, places);
 
     // Messages placed in a chat first, so that a lost message a chat
     // already holds is left out.
     std::set<uint64_t> placed;
-    for (bool lost : {false, true}) {
-        for (const CarvedMessage &found : carved) {
-            const int owner = ownerOf(found);
-            const uint64_t near = nearIdentityOf(found.message);
-            auto pick = chosen.find(Key(owner, near));
-            if ((owner == NO_CHAT) != lost || pick == chosen.end() || pick->second != identityOf(found.message))
-                continue;
-            chosen.erase(pick);
-            if (!placed.insert(near).second && lost)
-                continue;
-            if (lost) {
-                result_.addLostChat(++lostCount_, found.pageNumber, found.message, memberPrefixOf(found.message));
-                continue;
-            }
-            const Chat &chat = chats_[static_cast<size_t>(owner)];
-            result_.addChat(owner + 1, OBTAINED_CARVED, found.message,
-                            chat.chatRoom ? memberPrefixOf(found.message) : std::string());
-            count(chat.friendIndex, found.message, OBTAINED_CARVED);
-        }
+    for (size_t i : kept) {
+        const int owner = places[i];
+        const ChatMessage &message = carved[i].message;
+        if (owner == NO_CHAT)
+            continue;
+        placed.insert(nearIdentityOf(message));
+        const Chat &chat = chats_[static_cast<size_t>(owner)];
+        result_.addChat(owner + 1, OBTAINED_CARVED, message, chat.chatRoom ? memberPrefixOf(message) : std::string());
+        count(chat.friendIndex, message, OBTAINED_CARVED);
+    }
+    for (size_t i : kept) {
+        const ChatMessage &message = carved[i].message;
+        if (places[i] == NO_CHAT && placed.insert(nearIdentityOf(message)).second)
+            result_.addLostChat(++lostCount_, carved[i].pageNumber, message, memberPrefixOf(message));
     }
 }
 

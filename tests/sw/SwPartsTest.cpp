@@ -135,3 +135,26 @@ TEST(SwParts, ProgressFileNeverGoesBackAndEndsAtHundred)
     EXPECT_EQ(testsupport::readFile(path), "100");
     EXPECT_FALSE(std::ifstream(path + ".tmp").good());
 }
+
+TEST(SwParts, EachCarvedMessageIsKeptOncePerPlaceInItsMostFrequentForm)
+{
+    auto carved = [](const std::string &text, long long time) {
+        sw::CarvedMessage found;
+        found.message.createTime = time;
+        found.message.message = text;
+        found.message.type = 1;
+        found.message.des = 1;
+        return found;
+    };
+    const std::vector<sw::CarvedMessage> found = {
+        carved("see you at noon, bring the map?", 100), // last byte overwritten by a later cell
+        carved("see you at noon, bring the map!", 100),
+        carved("see you at noon, bring the map!", 100),
+        carved("see you at noon, bring the map!", 100), // the same in another chat
+        carved("see you at noon, bring the map!", 200), // another message with the same text
+        carved("ok", 300),
+        carved("ok", 300),
+    };
+    const std::vector<int> places = {0, 0, 0, 1, 0, -1, -1};
+    EXPECT_EQ(sw::keepOncePerPlace(found, places), (std::vector<size_t>{1, 3, 4, 5}));
+}
