@@ -137,3 +137,25 @@ TEST(SwShapes, OldMessageDatabaseContactsAreListed)
                                 "SELECT usrName, nickName, mobilePhone, sex, fullPY, chatNum FROM WC_Friend"),
               std::vector<std::string>{"wxid_old|Old Friend|13800000000|1|oldfriend|0"});
 }
+
+TEST(SwShapes, CheckpointedWriteAheadLogDatabaseIsReadInFull)
+{
+    // Phones keep MM.sqlite in write-ahead-log mode: bytes 18 and 19 of the
+    // header are 2, and a checkpointed file holds every row.
+    TempDir work;
+    swtest::WeChatAccountFixture account(work.path());
+    std::string bytes = readFile(work.file("MM.sqlite"));
+    bytes[18] = bytes[19] = 2;
+    writeFile(work.file("MM.sqlite"), bytes);
+
+    ASSERT_EQ(swtest::runSwOn(work.path(), 1), 0);
+
+    size_t live = 0, deleted = 0;
+    for (const swtest::FixtureChat &chat : account.chats) {
+        live += chat.live.size();
+        deleted += chat.deleted.size();
+    }
+    EXPECT_EQ(swtest::queryRows(work.file("target.sqlite.db"),
+                                "SELECT obtainWay, count(*) FROM WC_Chat GROUP BY obtainWay ORDER BY obtainWay"),
+              (std::vector<std::string>{"1|" + std::to_string(live), "2|" + std::to_string(deleted)}));
+}
