@@ -36,7 +36,7 @@ bool endsWith(const std::string &text, const std::string &suffix)
 
 long long kindOf(const std::string &usrName)
 {
-    if (usrName.compare(0, 3, OFFICIAL_PREFIX) == 0)
+    if (usrName.rfind(OFFICIAL_PREFIX, 0) == 0)
         return KIND_OFFICIAL;
     return endsWith(usrName, CHAT_ROOM_SUFFIX) ? KIND_CHAT_ROOM : KIND_FRIEND;
 }
