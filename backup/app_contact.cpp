@@ -5,8 +5,11 @@
 #include <functional>
 #include <thread>
 
+#include "AbPersonFullTextSearchContent.h"
+#include "Incident.h"
 #include "IosAddressBookSeeker.h"
-#include "backup_manage.h"
+#include "SeekProgressIndicator.h"
+#include "despatch.h"
 
 namespace commom {
 namespace details {

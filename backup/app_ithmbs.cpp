@@ -4,7 +4,10 @@
 
 #include <QDir>
 
+#include "Incident.h"
+#include "IthmbExtractor.h"
 #include "backup_manage.h"
+#include "despatch.h"
 
 namespace commom {
 namespace details {

@@ -9,9 +9,11 @@
 #include <QTextStream>
 
 #include "Incident.h"
+#include "ResultSet.h"
+#include "SeekProgressIndicator.h"
 #include "SmsSeeker.h"
 #include "SqliteAssistant.h"
-#include "backup_manage.h"
+#include "despatch.h"
 
 namespace commom {
 namespace details {

@@ -1,6 +1,7 @@
 #include "app_note.h"
 
 #include "backup_manage.h"
+#include "despatch.h"
 #include "reader_database.h"
 
 namespace commom {

@@ -1,6 +1,6 @@
 #include "app_safari.h"
 
-#include "backup_manage.h"
+#include "despatch.h"
 #include "reader_database.h"
 
 namespace commom {

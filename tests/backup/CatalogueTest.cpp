@@ -20,6 +20,7 @@
 #include "RecordingTest.h"
 #include "ReportRecorder.h"
 #include "TempDir.h"
+#include "backup.h"
 #include "backup_manage.h"
 
 namespace {

@@ -1,5 +1,6 @@
 #include "../BackupTestSupport.h"
 #include "ReportRecorder.h"
+#include "backup.h"
 #include "backup_manage.h"
 
 #include <filesystem>

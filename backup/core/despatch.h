@@ -31,6 +31,7 @@ enum despatch_operation : uint32_t {
     OP_MQQ_HEADIMG = 20,
     OP_WCHAT_PROGRESS = 21,
 };
+const despatch_operation OP_LAST = OP_WCHAT_PROGRESS;
 
 // The state of the work a report is about.
 enum despatch_type : uint32_t {
