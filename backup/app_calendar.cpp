@@ -32,7 +32,8 @@ void app_calendar::seek(std::string)
 
 int app_calendar::step_count()
 {
-    return 2;
+    const int STEP_COUNT = 2; // the events, then the reminders
+    return STEP_COUNT;
 }
 
 void app_calendar::seek_calendar_impl(const backup_database &calendar)

@@ -28,6 +28,11 @@ namespace details {
 
 namespace {
 
+// A folder to remove is tried this often, one try right after the other.
+const int FOLDER_REMOVE_TRIES = 5;
+// The wait between clearing a device's backup folder and starting its backup.
+const std::chrono::seconds BACKUP_START_DELAY(2);
+
 // Backup dates are shown eight hours ahead of UTC.
 const time_t DISPLAY_OFFSET = 28800;
 
@@ -144,7 +149,7 @@ std::shared_ptr<backup> open_backup(const std::string &key)
 // other; a folder that stays is left to the backuper.
 void remove_folder(const std::string &path)
 {
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    for (int attempt = 0; attempt < FOLDER_REMOVE_TRIES; ++attempt) {
         const bool removed = QDir(qs(path)).removeRecursively();
         qDebug().noquote() << "removeRecursively:" << qs(path) << "--" << removed;
         if (removed)
@@ -323,7 +328,7 @@ void backup_manage::ims_backup_impl(const std::string &udid, const std::string &
         return;
     }
     remove_folder(root + "/" + udid);
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    std::this_thread::sleep_for(BACKUP_START_DELAY);
 
     // Declared first, so that it outlives the backuper that writes to it.
     quelt::common::CommonLogger backup_log;

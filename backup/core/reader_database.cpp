@@ -12,10 +12,6 @@ using quelt::sqlite::baseapi::ColValue;
 using quelt::sqlite::baseapi::ResultSet;
 using quelt::sqlite::baseapi::SqliteAssistant;
 
-namespace {
-const unsigned int MAX_ROWS = 1000000;
-}
-
 backup_database::backup_database(const std::string &path) : missing_(path.empty())
 {
     if (missing_)

@@ -13,6 +13,9 @@
 namespace commom {
 namespace details {
 
+// The most rows that one query of a backup's database yields.
+const unsigned int MAX_ROWS = 1000000;
+
 // What a reader reports when its database cannot be read.
 struct database_failure_texts {
     std::string missing;    // the file is not in the backup folder
