@@ -1,5 +1,6 @@
 #include "app_calendar.h"
 
+#include "ResultSet.h"
 #include "despatch.h"
 #include "reader_database.h"
 

@@ -16,6 +16,7 @@ namespace details {
 
 namespace {
 
+// "exsit" is the text the user interface and its logs know; it stays.
 const char *const NO_ADDRESS_BOOK = "AddressBook.sqlitedb not exsit";
 const char *const SEPARATOR = "; ";
 const int16_t STATUS_UNKNOWN = 3;

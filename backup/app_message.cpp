@@ -9,6 +9,7 @@
 #include <QTextStream>
 
 #include "ColValue.h"
+#include "Entity.h"
 #include "Incident.h"
 #include "ResultSet.h"
 #include "SeekProgressIndicator.h"
@@ -37,9 +38,11 @@ const char *const PAGE_HEAD =
     "            <script src=\"js/jquery-1.11.3.min.js\"></script>            </head>"
     "            <body style=\"background: #f6f6f6;\">            <div class=\"container\">";
 const char *const PAGE_FOOT = "</div></body></html>";
-const int OBTAIN_WAY_LIVE = 1;
-const int OBTAIN_WAY_CARVED = 2;
+// How a message of the result database was found: read live, or carved.
+const int OBTAIN_WAY_LIVE = quelt::sqlite::Entity::OBTAIN_WAY_QUERIED;
+const int OBTAIN_WAY_CARVED = quelt::sqlite::Entity::OBTAIN_WAY_SEEKED;
 
+// "exsit" is the text the user interface and its logs know; it stays.
 const char *const NO_FILE = "sms not exsit";
 const char *const NO_DATABASE = "sms.db not exsit";
 const char *const SEPARATOR = "; ";

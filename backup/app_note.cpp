@@ -1,5 +1,6 @@
 #include "app_note.h"
 
+#include "ResultSet.h"
 #include "backup_manage.h"
 #include "despatch.h"
 #include "reader_database.h"

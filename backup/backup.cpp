@@ -55,6 +55,8 @@ const char *const PATH_CALENDAR = "Library/Calendar/Calendar.sqlitedb";
 const char *const PATH_SAFARI = "Library/Safari/History.db";
 const char *const PATH_THUMBNAILS = "Media/PhotoData/Thumbnails/4031.ithmb";
 
+// The runs of blanks inside these queries are known and stay: the texts are
+// kept exactly as they have always read.
 const char *const SQL_TINY_FILES =
     "SELECT fileID, relativePath FROM Files WHERE (relativePath LIKE '%History.db' OR relativePath LIKE "
     "'%Calendar.sqlitedb'                            or relativePath like '%ithmb' or relativePath like "
@@ -427,6 +429,8 @@ void backup::seek_impl(APP kind, std::string)
     std::error_code error;
     const std::filesystem::path previous = std::filesystem::current_path(error);
     change_folder(dir);
+    // Not a failure: the scanned folder goes to the user interface's log on
+    // this channel, as it always has.
     report(OP_ITHMB, TYPE_ERROR, dir, 0);
     const int count = get_app_count(kind);
     report(OP_SCAN, TYPE_STARTED, "", 0);

@@ -10,6 +10,8 @@
 #include <cctype>
 #include <filesystem>
 
+#include "despatch.h"
+
 namespace commom {
 namespace details {
 

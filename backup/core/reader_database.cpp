@@ -1,6 +1,8 @@
 #include "reader_database.h"
 
+#include "ColValue.h"
 #include "Incident.h"
+#include "ResultSet.h"
 #include "SqliteAssistant.h"
 #include "app.h"
 

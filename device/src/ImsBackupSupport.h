@@ -22,6 +22,9 @@ extern const char SOURCE[];
 
 // Apple times count from 2001-01-01 00:00:00 UTC.
 const int64_t APPLE_EPOCH = 978307200;
+// Items of a device-link message: its name, then its arguments.
+const uint32_t FIRST_ARGUMENT = 1;
+const uint32_t SECOND_ARGUMENT = 2;
 // The device-link status of an answer that carries a failure.
 const int STATUS_FAILED = -1;
 

@@ -174,10 +174,10 @@ void ImsDeviceBackuper::answerFreeSpace(Incident &incident)
 
 void ImsDeviceBackuper::sendDirectoryContentToDeviceByMessage(plist_t message, Incident &incident)
 {
-    if (arrayItem(message, 1) == nullptr || root.empty())
+    if (arrayItem(message, FIRST_ARGUMENT) == nullptr || root.empty())
         return;
     std::string path;
-    if (!stringOf(arrayItem(message, 1), path)) {
+    if (!stringOf(arrayItem(message, FIRST_ARGUMENT), path)) {
         fail(incident, __func__, __LINE__, "ERROR: Malformed DLContentsOfDirectory message");
         logStepResult("--Error: get path[] content", incident);
         return;
@@ -222,10 +222,10 @@ void ImsDeviceBackuper::sendDirectoryContentToDeviceByMessage(plist_t message, I
 
 void ImsDeviceBackuper::makeDirectoryByMessage(plist_t message)
 {
-    if (arrayItem(message, 1) == nullptr || root.empty())
+    if (arrayItem(message, FIRST_ARGUMENT) == nullptr || root.empty())
         return;
     std::string path;
-    if (!stringOf(arrayItem(message, 1), path)) {
+    if (!stringOf(arrayItem(message, FIRST_ARGUMENT), path)) {
         logAt(__func__, __LINE__, "--ERROR: Malformed DLMessageCreateDirectory message");
         return;
     }
@@ -247,7 +247,7 @@ void ImsDeviceBackuper::makeDirectoryByMessage(plist_t message)
 
 void ImsDeviceBackuper::moveFilesByMessage(plist_t message)
 {
-    plist_t moves = arrayItem(message, 1);
+    plist_t moves = arrayItem(message, FIRST_ARGUMENT);
     const bool isDict = plist_get_node_type(moves) == PLIST_DICT;
     logLine("--Moving " + std::to_string(isDict ? plist_dict_get_size(moves) : 0) + " files");
     int status = 0;
@@ -295,7 +295,7 @@ void ImsDeviceBackuper::moveFilesByMessage(plist_t message)
 
 void ImsDeviceBackuper::removeFilesByMessage(plist_t message)
 {
-    plist_t paths = arrayItem(message, 1);
+    plist_t paths = arrayItem(message, FIRST_ARGUMENT);
     const bool isArray = plist_get_node_type(paths) == PLIST_ARRAY;
     const uint32_t count = isArray ? plist_array_get_size(paths) : 0;
     logLine("--Removing " + std::to_string(count) + " files");
@@ -331,8 +331,8 @@ void ImsDeviceBackuper::copyPathByMessage(plist_t message)
     std::string source;
     std::string destination;
     Incident incident;
-    if (stringOf(arrayItem(message, 1), source) && stringOf(arrayItem(message, 2), destination) &&
-        !source.empty() && !destination.empty()) {
+    if (stringOf(arrayItem(message, FIRST_ARGUMENT), source) &&
+        stringOf(arrayItem(message, SECOND_ARGUMENT), destination) && !source.empty() && !destination.empty()) {
         std::string localSource;
         std::string localDestination;
         if (!localPathOf(source, localSource, __func__) || !localPathOf(destination, localDestination, __func__)) {
@@ -345,15 +345,15 @@ void ImsDeviceBackuper::copyPathByMessage(plist_t message)
     if (!incident.succeeded())
         logStepResult("--Error copy", incident);
     PlistOwner empty(plist_new_dict());
-    sendStatus(incident.succeeded() ? 0 : STATUS_FAILED,
-               incident.succeeded() ? nullptr : incident.getMessage().c_str(), empty.get(), __func__, "--Error: Could not send status response, error: ");
+    sendStatus(incident.succeeded() ? 0 : STATUS_FAILED, incident.succeeded() ? nullptr : incident.getMessage().c_str(),
+               empty.get(), __func__, "--Error: Could not send status response, error: ");
 }
 
 void ImsDeviceBackuper::processMessagesByMessage(plist_t message, bool &succeeded, int &resultCode)
 {
     succeeded = false;
     resultCode = static_cast<int>(UNKNOWN_ERROR_CODE);
-    plist_t content = arrayItem(message, 1);
+    plist_t content = arrayItem(message, FIRST_ARGUMENT);
     if (plist_get_node_type(content) != PLIST_DICT)
         logAt(__func__, __LINE__, "--ERROR: Unknown message received!");
     int64_t code = UNKNOWN_ERROR_CODE;

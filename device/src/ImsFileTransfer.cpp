@@ -36,6 +36,8 @@ const int64_t DL_FILE_NOT_FOUND = -6;
 const int64_t DL_FILE_EXISTS = -7;
 // The status of a download answer that carries the error dictionary.
 const int STATUS_MULTI = -13;
+// The item of an upload instruction that holds the total size of its files.
+const uint32_t UPLOAD_TOTAL = 3;
 // Between two tries of a receive that got nothing.
 const uint32_t RETRY_PAUSE_MS = 2000;
 
@@ -46,7 +48,7 @@ void postSendingFileToDevice(mobilebackup2_client_t client, const std::string &d
 {
     const char *function = "postSendingFileToDevice";
     if (errorNumber == 0) {
-        const std::string trailer = blockHeader(1, CODE_SUCCESS);
+        const std::string trailer = blockHeader(CODE_BYTES, CODE_SUCCESS);
         uint32_t sent = 0;
         mobilebackup2_error_t result = mobilebackup2_send_raw(client, trailer.data(), HEADER_BYTES, &sent);
         if (log != nullptr && result != MOBILEBACKUP2_E_SUCCESS)
@@ -70,7 +72,7 @@ void postSendingFileToDevice(mobilebackup2_client_t client, const std::string &d
     plist_dict_set_item(record, "DLFileErrorCode", plist_new_uint(static_cast<uint64_t>(code)));
     plist_dict_set_item(*errors, devicePath.c_str(), record);
 
-    const std::string trailer = blockHeader(static_cast<uint32_t>(text.size() + 1), CODE_ERROR_LOCAL) + text;
+    const std::string trailer = blockHeader(static_cast<uint32_t>(text.size() + CODE_BYTES), CODE_ERROR_LOCAL) + text;
     uint32_t sent = 0;
     mobilebackup2_error_t result =
         mobilebackup2_send_raw(client, trailer.data(), static_cast<uint32_t>(trailer.size()), &sent);
@@ -97,9 +99,9 @@ struct ImsDeviceBackuper::Upload {
 
 void ImsDeviceBackuper::sendFilesToDeviceByMessage(plist_t message)
 {
-    if (arrayItem(message, 1) == nullptr || root.empty())
+    if (arrayItem(message, FIRST_ARGUMENT) == nullptr || root.empty())
         return;
-    plist_t paths = arrayItem(message, 1);
+    plist_t paths = arrayItem(message, FIRST_ARGUMENT);
     const uint32_t count = plist_get_node_type(paths) == PLIST_ARRAY ? plist_array_get_size(paths) : 0;
     plist_t errors = nullptr;
     Incident incident;
@@ -163,7 +165,7 @@ void ImsDeviceBackuper::sendFileToDevice(const char *devicePath, plist_t *errors
     uint64_t remaining = static_cast<uint64_t>(info.st_size);
     while (remaining > 0) {
         const uint32_t chunk = static_cast<uint32_t>(std::min<uint64_t>(remaining, CHUNK));
-        const std::string header = blockHeader(chunk + 1, CODE_FILE_DATA);
+        const std::string header = blockHeader(chunk + CODE_BYTES, CODE_FILE_DATA);
         if (!sendRaw(backupClient, header.data(), HEADER_BYTES, "Send file length fail", __func__, __LINE__,
                      incident)) {
             logStepResult("--Send file[" + path + "] length", incident);
@@ -241,7 +243,7 @@ void ImsDeviceBackuper::receiveDeviceErrorText(uint32_t length, uint8_t lastCode
     // was receiveStringFromDevice inside receiveFilesFromDeviceByMessage.
     const char *function = "receiveStringFromDevice";
     // The text is kept up to its cap; the rest is received and dropped.
-    const uint32_t textLength = length - 1;
+    const uint32_t textLength = length - CODE_BYTES;
     const uint32_t kept = std::min(textLength, MAX_ERROR_TEXT);
     std::string text(kept, '\0');
     uint32_t done = 0;
@@ -265,12 +267,12 @@ void ImsDeviceBackuper::receiveUploadedFile(Upload &upload, uint32_t &length, ui
                                             uint32_t &received, uint32_t total, Incident &incident)
 {
     while (code == CODE_FILE_DATA && length != 0) {
-        receiveBlockDataFromDevice(backupClient, length - 1, upload.file.get(), incident);
+        receiveBlockDataFromDevice(backupClient, length - CODE_BYTES, upload.file.get(), incident);
         if (!incident.succeeded()) {
             upload.complete = false;
             return;
         }
-        received += length - 1;
+        received += length - CODE_BYTES;
         receiveFilesCallback(received, total);
         if (isCancelled()) {
             upload.complete = false;
@@ -311,11 +313,11 @@ void ImsDeviceBackuper::finishUploadedFile(Upload &upload)
 
 unsigned int ImsDeviceBackuper::receiveFilesFromDeviceByMessage(plist_t message)
 {
-    if (arrayItem(message, 3) == nullptr || root.empty())
+    if (arrayItem(message, UPLOAD_TOTAL) == nullptr || root.empty())
         return 0;
     uint64_t total64 = 0;
-    if (plist_get_node_type(arrayItem(message, 3)) == PLIST_UINT)
-        plist_get_uint_val(arrayItem(message, 3), &total64);
+    if (plist_get_node_type(arrayItem(message, UPLOAD_TOTAL)) == PLIST_UINT)
+        plist_get_uint_val(arrayItem(message, UPLOAD_TOTAL), &total64);
     const uint32_t total = static_cast<uint32_t>(total64);
     uint32_t received = 0;
     unsigned int count = 0;
@@ -376,11 +378,11 @@ unsigned int ImsDeviceBackuper::receiveFilesFromDeviceByMessage(plist_t message)
             length = 0;
         }
     }
-    // A block header with its code but at least one byte of payload left.
-    if (length >= 2) {
+    // A block whose payload was not received.
+    if (length > CODE_BYTES) {
         logAt(__func__, __LINE__, "--WARNING: Discarding current data hunk.: " + std::to_string(length));
         Incident discard;
-        receiveBlockDataFromDevice(backupClient, length - 1, nullptr, discard);
+        receiveBlockDataFromDevice(backupClient, length - CODE_BYTES, nullptr, discard);
         Incident ignored;
         if (!lastLocal.empty())
             FileSystemFacility::makePathNotExists(lastLocal, ignored);

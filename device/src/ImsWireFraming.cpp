@@ -69,9 +69,9 @@ void receiveDataLengthAndCodeFromDevice(mobilebackup2_client_t client, HeaderPos
         return;
     lastCode = code;
     code = 0;
-    if (!receiveSome(client, reinterpret_cast<char *>(&code), 1, count, function, incident))
+    if (!receiveSome(client, reinterpret_cast<char *>(&code), CODE_BYTES, count, function, incident))
         return;
-    if (count != 1) {
+    if (count != CODE_BYTES) {
         fail(incident, function, __LINE__, "receive code error, receivedBytes[" + std::to_string(count) +
                                                "] is not 1");
         return;

@@ -25,8 +25,10 @@ const uint8_t CODE_ERROR_REMOTE = 0x0B;
 const uint8_t CODE_FILE_DATA = 0x0C;
 
 const uint32_t LENGTH_BYTES = 4;
+// A block's length counts its code byte.
+const uint32_t CODE_BYTES = 1;
 // Length and code of a block.
-const uint32_t HEADER_BYTES = LENGTH_BYTES + 1;
+const uint32_t HEADER_BYTES = LENGTH_BYTES + CODE_BYTES;
 // The most bytes of file content in one block, and in one receive.
 const uint32_t CHUNK = 32768;
 

@@ -121,7 +121,8 @@ TEST_F(Channel, MirrorsCategoryProgressStartAndEndOnTheWholeScan)
 TEST_F(Channel, CarriesEmptyTextsUnchanged)
 {
     catalogue->despatch(OP_SAFARI, TYPE_STARTED, "", "", 0);
-    EXPECT_EQ((std::vector<Report>{{OP_SCAN, TYPE_PROGRESS, 0, "", ""}, {OP_SAFARI, TYPE_STARTED, 0, "", ""}}), recorder.reports());
+    EXPECT_EQ((std::vector<Report>{{OP_SCAN, TYPE_PROGRESS, 0, "", ""}, {OP_SAFARI, TYPE_STARTED, 0, "", ""}}),
+              recorder.reports());
 }
 
 TEST_F(Channel, DropsReportsWhileNoReceiverIsStored)

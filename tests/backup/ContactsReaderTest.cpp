@@ -47,7 +47,10 @@ protected:
         return reader;
     }
 
-    static std::vector<Report> started() { return {{OP_SCAN, TYPE_PROGRESS, START, "", ""}, {OP_CONTACT, TYPE_STARTED, START, "", ""}}; }
+    static std::vector<Report> started()
+    {
+        return {{OP_SCAN, TYPE_PROGRESS, START, "", ""}, {OP_CONTACT, TYPE_STARTED, START, "", ""}};
+    }
     static std::vector<Report> failed(const std::string &msg)
     {
         std::vector<Report> reports = started();

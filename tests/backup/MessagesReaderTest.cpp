@@ -206,7 +206,8 @@ TEST_F(MessagesReaderTest, ReportsWhyTheMessagesCannotBeRead)
         }
         EXPECT_TRUE(run.reader.message_items.empty()) << c.name;
         EXPECT_TRUE(run.reader.message_groups.empty()) << c.name;
-        EXPECT_EQ(testsupport::readerReports({{OP_SMS, failure}}), testsupport::withoutProgressTicks(run.reports, OP_SMS))
+        EXPECT_EQ(testsupport::readerReports({{OP_SMS, failure}}),
+                  testsupport::withoutProgressTicks(run.reports, OP_SMS))
             << c.name;
     }
 }

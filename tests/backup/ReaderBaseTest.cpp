@@ -111,7 +111,9 @@ TEST_F(ReaderReports, AReaderWithoutItsFileStartsAndFails)
         reader->progress_width = 20;
         reader->seek("");
     }
-    const std::vector<Report> once{{OP_SCAN, TYPE_PROGRESS, 10, "", ""}, {STEP_OPERATION, TYPE_STARTED, 10, "", ""}, {STEP_OPERATION, TYPE_ERROR, 0, "missing", ""}};
+    const std::vector<Report> once{{OP_SCAN, TYPE_PROGRESS, 10, "", ""},
+                                   {STEP_OPERATION, TYPE_STARTED, 10, "", ""},
+                                   {STEP_OPERATION, TYPE_ERROR, 0, "missing", ""}};
     std::vector<Report> twice = once;
     twice.insert(twice.end(), once.begin(), once.end());
     EXPECT_EQ(twice, recorder.reports());

@@ -91,7 +91,9 @@ protected:
     static std::vector<Report> withMessages(std::vector<Report> reports, const BackupBuilder &builder, double start)
     {
         const std::string failure = testsupport::seekerOutcome(builder.storedPath(builder.entries()[1])).failure;
-        reports.insert(reports.begin() + 2, {{OP_SCAN, TYPE_PROGRESS, start, "", ""}, {OP_SMS, TYPE_STARTED, start, "", ""}, {OP_SMS, TYPE_ERROR, 0, failure, ""}});
+        reports.insert(reports.begin() + 2, {{OP_SCAN, TYPE_PROGRESS, start, "", ""},
+                                             {OP_SMS, TYPE_STARTED, start, "", ""},
+                                             {OP_SMS, TYPE_ERROR, 0, failure, ""}});
         return reports;
     }
 

@@ -58,7 +58,10 @@ protected:
         return reader;
     }
 
-    static std::vector<Report> started() { return {{OP_SCAN, TYPE_PROGRESS, START, "", ""}, {OP_ITHMB, TYPE_STARTED, START, "", ""}}; }
+    static std::vector<Report> started()
+    {
+        return {{OP_SCAN, TYPE_PROGRESS, START, "", ""}, {OP_ITHMB, TYPE_STARTED, START, "", ""}};
+    }
     static std::vector<Report> finishing(std::vector<Report> reports)
     {
         reports.push_back({OP_SCAN, TYPE_PROGRESS, START + WIDTH, "", ""});

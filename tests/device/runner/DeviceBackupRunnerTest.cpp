@@ -101,7 +101,10 @@ TEST_F(DeviceBackupRunner, SmallBackupEndsFinishedWithItsLogAndScansWithTheDelet
     catalogue()->ims_backup_cancel();
     const std::vector<Report> reports = outcome();
 
-    EXPECT_EQ((std::vector<Report>{{OP_DEVICE_BACKUP, TYPE_PROGRESS, 50, "", ""}, {OP_DEVICE_BACKUP, TYPE_PROGRESS, 90, "", ""}, {OP_DEVICE_BACKUP, TYPE_PROGRESS, 95, "", ""}, {OP_DEVICE_BACKUP, TYPE_FINISHED, 0, "", ""}}),
+    EXPECT_EQ((std::vector<Report>{{OP_DEVICE_BACKUP, TYPE_PROGRESS, 50, "", ""},
+                                   {OP_DEVICE_BACKUP, TYPE_PROGRESS, 90, "", ""},
+                                   {OP_DEVICE_BACKUP, TYPE_PROGRESS, 95, "", ""},
+                                   {OP_DEVICE_BACKUP, TYPE_FINISHED, 0, "", ""}}),
               reports);
     ASSERT_FALSE(receivedTicks.empty());
     EXPECT_EQ(receivedTicks.back().first, receivedTicks.back().second);
