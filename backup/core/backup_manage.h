@@ -97,7 +97,8 @@ public:
     void ims_backup_cancel();
 
     // Hands one report to notify_callback on the calling thread; category
-    // reports of type 0 to 2 are first mirrored as whole-scan progress.
+    // reports from TYPE_PROGRESS to TYPE_FINISHED are first mirrored as
+    // whole-scan progress on OP_SCAN.
     void despatch(uint32_t operation, uint32_t type, std::string msg, std::string key, double progress);
 
     std::vector<std::string> search_roots;

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+// "commom" and "despatch" are spelled as every caller of the libraries knows
+// them; the spellings stay.
 namespace commom {
 namespace details {
 
