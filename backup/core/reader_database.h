@@ -7,8 +7,14 @@
 
 #include <QString>
 
-#include "ColValue.h"
-#include "ResultSet.h"
+namespace quelt {
+namespace sqlite {
+namespace baseapi {
+class ColValue;
+class ResultSet;
+} // namespace baseapi
+} // namespace sqlite
+} // namespace quelt
 
 namespace commom {
 namespace details {
