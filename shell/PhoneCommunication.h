@@ -1,6 +1,7 @@
 #ifndef LOOMFIX_SHELL_PHONECOMMUNICATION_H
 #define LOOMFIX_SHELL_PHONECOMMUNICATION_H
 
+#include <QMetaType>
 #include <QObject>
 #include <QString>
 #include <cstdint>
@@ -48,6 +49,9 @@ private:
     friend class ProcessObject<PhoneCommunication>;
     PhoneCommunication() = default;
 };
+
+// Texts of the device layer and the catalogue travel in queued signals.
+Q_DECLARE_METATYPE(std::string)
 
 // Copies the folder tree from into to (made when missing, one level); an
 // existing file is replaced. Stops with false at the first folder it cannot

@@ -23,7 +23,8 @@ namespace {
 const int DEVICE_ATTACHED = 1;
 const int DEVICE_DETACHED = 2;
 
-// Device events arrive on the device library's thread.
+} // namespace
+
 void onDeviceEvent(int event, const std::string &udid, int, void *)
 {
     if (event != DEVICE_ATTACHED && event != DEVICE_DETACHED)
@@ -34,8 +35,6 @@ void onDeviceEvent(int event, const std::string &udid, int, void *)
     if (PhoneCommunication *controller = PhoneCommunication::Instance())
         controller->addormovePhone(event, udid);
 }
-
-} // namespace
 
 RunningApplication startApplication(QApplication &app)
 {

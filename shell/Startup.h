@@ -2,6 +2,7 @@
 #define LOOMFIX_SHELL_STARTUP_H
 
 #include <memory>
+#include <string>
 
 #include "TavrinWindow.h"
 
@@ -29,6 +30,11 @@ RunningApplication startApplication(QApplication &app);
 // that the program exits, then releases the controller, GlobalManager, main's
 // references and the main window, in this order.
 void stopApplication(RunningApplication &running);
+
+// The device-event callback registered at start-up, called on the device
+// library's thread: events 1 (attached) and 2 (detached) go to the controller
+// while the shutdown gate is open; every other event is ignored.
+void onDeviceEvent(int event, const std::string &udid, int connection, void *key);
 
 // Ends the process with code without destroying its static objects: worker
 // threads that still run keep what they use until the process is gone.

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <atomic>
 #include <chrono>
@@ -110,9 +111,13 @@ void shutDownUnderReportsAndCheck()
     EXPECT_TRUE(ShutdownGate::process().isClosed());
     EXPECT_TRUE(catalogue->exiting);
     EXPECT_EQ(running.window, nullptr);
-    // Released singletons are not made again by late callers.
+    // Released singletons are not made again by late callers, and a second
+    // release does nothing.
+    onDeviceEvent(1, "late-udid", 1, nullptr);
     EXPECT_EQ(PhoneCommunication::Instance(), nullptr);
     EXPECT_EQ(GlobalManager::Instance(), nullptr);
+    PhoneCommunication::Release();
+    GlobalManager::Release();
 
     const QByteArray atStop = readLog();
     EXPECT_FALSE(atStop.isEmpty());
@@ -126,6 +131,18 @@ void shutDownUnderReportsAndCheck()
     }
     // The workers still run: the process must end without a crash.
     finishProcess(::testing::Test::HasFailure() ? 1 : 0);
+}
+
+TEST(Startup, OnlyAttachAndDetachEventsReachTheController)
+{
+    qRegisterMetaType<std::string>("std::string");
+    QSignalSpy forwarded(PhoneCommunication::Instance(), &PhoneCommunication::add_or_remove_phone);
+    for (int event : {1, 2, 0, 3, 100})
+        onDeviceEvent(event, "udid-" + std::to_string(event), 1, nullptr);
+    ASSERT_EQ(forwarded.size(), 2);
+    EXPECT_EQ(forwarded[0][0].toInt(), 1);
+    EXPECT_EQ(forwarded[0][1].value<std::string>(), "udid-1");
+    EXPECT_EQ(forwarded[1][0].toInt(), 2);
 }
 
 TEST(StartupDeathTest, StartUpLeavesEveryPieceInPlaceBeforeTheEventLoop)
