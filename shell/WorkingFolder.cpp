@@ -1,7 +1,6 @@
 #include "WorkingFolder.h"
 
 #include <QDir>
-#include <cassert>
 
 namespace {
 
@@ -20,7 +19,8 @@ void WorkingFolder::capture()
 
 QString WorkingFolder::path()
 {
-    assert(!folder().isEmpty() && "WorkingFolder::capture runs at start-up");
+    if (folder().isEmpty())
+        capture();
     return folder();
 }
 

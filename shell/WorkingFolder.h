@@ -9,11 +9,12 @@
 // in a user's backup.
 class WorkingFolder {
 public:
-    // Takes the current folder; called once, before any other thread runs.
+    // Takes the current folder; main calls it first, before any other thread
+    // runs. Without that call the folder is taken on first use.
     static void capture();
+    static QString path();
     // The absolute path of a file of that folder.
     static QString file(const QString &name);
-    static QString path();
 };
 
 #endif
