@@ -150,6 +150,32 @@ TEST(TavrinWindow, IsDraggedOnlyByItsTopFiftyPixels)
     }
 }
 
+TEST(TavrinWindow, MaximisedWindowShowsTheRestoreButtonAndIsNotDragged)
+{
+    TavrinWindow window;
+    window.show();
+    const auto titleButton = [&window](const char *picture) {
+        for (QPushButton *button : window.findChildren<QPushButton *>())
+            if (button->styleSheet().contains(picture))
+                return button;
+        return static_cast<QPushButton *>(nullptr);
+    };
+    QPushButton *maximise = titleButton("res/max.png");
+    QPushButton *restore = titleButton("res/backnm.png");
+    ASSERT_TRUE(maximise != nullptr && restore != nullptr);
+    EXPECT_TRUE(maximise->isVisibleTo(&window));
+    EXPECT_FALSE(restore->isVisibleTo(&window));
+
+    window.showMaximized();
+    window.layout(window.size());
+    EXPECT_FALSE(maximise->isVisibleTo(&window));
+    EXPECT_TRUE(restore->isVisibleTo(&window));
+    const QPoint start = window.pos();
+    QTest::mousePress(&window, Qt::LeftButton, {}, QPoint(300, 10));
+    moveMouse(window, QPoint(360, 60), Qt::LeftButton);
+    EXPECT_EQ(window.pos(), start);
+}
+
 TEST(TavrinWindow, DragTargetNearTheScreenCornerIsNotApplied)
 {
     TavrinWindow window;
