@@ -41,6 +41,28 @@ QByteArray readLog()
     return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
 }
 
+// What had happened when the controller's set-up began (its first debug line).
+struct SetUpMoment {
+    bool seen = false;
+    bool foldersSet = false;
+    bool dataFolderMade = false;
+    bool windowShown = false;
+    bool backupsListed = false;
+};
+SetUpMoment atSetUp;
+
+void noteSetUp(QtMsgType, const QMessageLogContext &, const QString &text)
+{
+    if (!text.startsWith("currentdir = ") || atSetUp.seen)
+        return;
+    GlobalManager *global = GlobalManager::Instance();
+    atSetUp.seen = true;
+    atSetUp.foldersSet = !global->getAppdataDir().isEmpty() && !global->getTempDir().isEmpty();
+    atSetUp.dataFolderMade = QDir(global->getAppdataDir()).exists();
+    atSetUp.windowShown = global->getMainDialog() != nullptr && global->getMainDialog()->isVisible();
+    atSetUp.backupsListed = !global->getDBHolder()->backupDetails.empty();
+}
+
 void startUpAndCheck()
 {
     const QString backups = QDir::homePath() + "/Library/Application Support/MobileSync/Backup";
@@ -53,7 +75,17 @@ void startUpAndCheck()
         earlier.write("earlier-\r\n");
     }
 
+    qInstallMessageHandler(noteSetUp);
     RunningApplication running = startApplication(*qApp);
+    qInstallMessageHandler(nullptr);
+
+    // In order: folders, data folder, shown window, then the controller's
+    // set-up, which lists the backups.
+    EXPECT_TRUE(atSetUp.seen);
+    EXPECT_TRUE(atSetUp.foldersSet);
+    EXPECT_TRUE(atSetUp.dataFolderMade);
+    EXPECT_TRUE(atSetUp.windowShown);
+    EXPECT_FALSE(atSetUp.backupsListed);
 
     GlobalManager *global = GlobalManager::Instance();
     EXPECT_EQ(global->getApplication(), qApp);
