@@ -86,7 +86,7 @@ void PhoneCommunication::despatch_callback(int operation, int type, double progr
                                            std::string key)
 {
     if (!msg.empty())
-        appendReportLine(*singleton<QFile>::instance_ptr(), msg, key);
+        appendReportLine(*reportLogFile(), msg, key);
     emit despatch_callback_signal(operation, type, progress, msg, key);
 }
 

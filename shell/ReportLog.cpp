@@ -3,6 +3,14 @@
 #include <QFile>
 #include <mutex>
 
+#include "WorkingFolder.h"
+#include "singleton.h"
+
+std::shared_ptr<QFile> reportLogFile()
+{
+    return commom::utils::singleton<QFile>::instance_ptr(WorkingFolder::file("error.log"));
+}
+
 void appendReportLine(QFile &log, const std::string &message, const std::string &detail)
 {
     static std::mutex writing;

@@ -10,9 +10,9 @@
 #include "GlobalManager.h"
 #include "ImsDevice.h"
 #include "PhoneCommunication.h"
+#include "ReportLog.h"
 #include "ShutdownGate.h"
 #include "TavrinWindow.h"
-#include "WorkingFolder.h"
 #include "backup_manage.h"
 
 using commom::details::backup_manage;
@@ -54,7 +54,7 @@ RunningApplication startApplication(QApplication &app)
 
     PhoneCommunication::Instance()->Init();
     running.catalogue = singleton<backup_manage>::instance_ptr();
-    running.log = singleton<QFile>::instance_ptr(WorkingFolder::file("error.log"));
+    running.log = reportLogFile();
     running.log->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
 
     quelt::ims::ImsDevice::staticInitializer();
