@@ -7,7 +7,9 @@
 // The door through which other threads (workers reporting, the device
 // library's event thread) call into the user interface's objects. Shutdown
 // closes it before those objects are released: from then on every call is
-// dropped, and closing waits until the calls already inside have left.
+// dropped, and closing waits until the calls already inside have left. A call
+// inside must therefore never wait for the user-interface thread (hand work
+// over with queued signals, never blocking ones).
 class ShutdownGate {
 public:
     class Pass {
