@@ -34,6 +34,8 @@ PageDetailDBWidget::PageDetailDBWidget(QWidget *parent)
     : QWidget(parent), pages(new QStackedLayout), bottomTool(new bottomToolWidget(this))
 {
     setFixedHeight(PAGE_HEIGHT);
+    setAutoFillBackground(true);
+    setPalette(QPalette(Qt::white));
     GlobalManager::Instance()->setDetailDB(this);
 
     pages->addWidget(new DBPageConnect(this));
