@@ -10,6 +10,8 @@
 namespace {
 
 const int STILL_RUNNING = 7;
+const int HUNG = 8;
+const int SAFETY_MS = 10000;
 
 TEST(Quit, AsksWhileResultsAreShownOrABackupRunsAndQuitsOnOk)
 {
@@ -35,13 +37,15 @@ TEST(Quit, AsksWhileResultsAreShownOrABackupRunsAndQuitsOnOk)
         window.changePage(c.page);
         global->setAppStatus(c.status);
         MsgDialogAnswer answer(c.answer);
-        QTimer::singleShot(0, [global] { global->getEventHandler()->quitApplication(); });
-        QTimer fallback;
-        fallback.setSingleShot(true);
-        QObject::connect(&fallback, &QTimer::timeout, [] { QCoreApplication::exit(STILL_RUNNING); });
-        fallback.start(200);
+        // After the action the loop ends with STILL_RUNNING unless the action
+        // quit it; the timers die with the window, never reaching the next case.
+        QTimer::singleShot(0, &window, [global, &window] {
+            global->getEventHandler()->quitApplication();
+            QTimer::singleShot(0, &window, [] { QCoreApplication::exit(STILL_RUNNING); });
+        });
+        QTimer::singleShot(SAFETY_MS, &window, [] { QCoreApplication::exit(HUNG); });
         const int code = QApplication::exec();
-        EXPECT_EQ(code == 0, c.quits) << c.page << " " << c.status;
+        EXPECT_EQ(code, c.quits ? 0 : STILL_RUNNING) << c.page << " " << c.status;
         EXPECT_EQ(answer.answered() ? answer.text() : QString(), c.question) << c.page << " " << c.status;
         if (answer.answered()) {
             EXPECT_EQ(answer.title(), "Quelt苹果Loomfix");

@@ -6,7 +6,6 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QStandardPaths>
-#include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
@@ -118,11 +117,9 @@ void startUpAndCheck()
 void shutDownUnderReportsAndCheck()
 {
     RunningApplication running = startApplication(*qApp);
-    std::atomic<bool> started{false};
     std::vector<std::thread> workers;
     for (int i = 0; i < WORKERS; ++i)
-        workers.emplace_back([catalogue = running.catalogue, i, &started] {
-            started = true;
+        workers.emplace_back([catalogue = running.catalogue, i] {
             for (;;) {
                 // Half report as readers do; half call the stored callback
                 // straight away, as a report that passed the exiting test
@@ -133,9 +130,9 @@ void shutDownUnderReportsAndCheck()
                     catalogue->notify_callback(OP_SMS, TYPE_MESSAGE, 0, "line", "key");
             }
         });
-    while (!started)
-        std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Stop while the reports flow: once some have reached the log.
+    for (int wait = 0; wait < 500 && readLog().isEmpty(); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     auto catalogue = running.catalogue;
 
     stopApplication(running);
