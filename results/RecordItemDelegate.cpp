@@ -19,9 +19,15 @@ const int CHECK_BOX_LEFT = 20;
 const int CHECK_BOX_SIZE = 16;
 const int TITLE_LEFT = 54;
 
+// The columns are measured for text 12 pixels high (a 12-point font where a
+// point is a pixel); a 12-point font at 96 dpi cuts every time column.
 const QFont &rowFont()
 {
-    static const QFont font("微软雅黑", 12);
+    static const QFont font = [] {
+        QFont made("微软雅黑");
+        made.setPixelSize(12);
+        return made;
+    }();
     return font;
 }
 
