@@ -36,8 +36,17 @@ public:
 
     // offset: page offset of the record header's second serial type.
     static std::shared_ptr<RecordSkippedHead> parse(char *page, unsigned offset);
+    // The same, into this head.
+    void read(const char *page, unsigned offset);
+
+    // The carver's settled view of a part whose bytes were overwritten, or
+    // the withdrawal of one that was read from bytes not the cell's own.
+    void setPart(unsigned part, long long value, unsigned offset, uint8_t bytes);
+    void invalidate(unsigned mask) { flags_ &= ~mask; }
 
 private:
+    static int slotOf(unsigned part);
+
     struct Part {
         long long value = 0;
         unsigned offset = 0;

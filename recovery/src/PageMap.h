@@ -1,0 +1,75 @@
+#ifndef QUELT_SQLITE_PAGEMAP_H
+#define QUELT_SQLITE_PAGEMAP_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quelt {
+namespace sqlite {
+
+// One live cell of a b-tree page.
+struct BtreeCell {
+    unsigned start = 0;
+    unsigned end = 0;          // first byte after the cell's bytes on the page
+    unsigned recordOffset = 0; // table leaf cells: page offset of the second serial type, else 0
+    unsigned long long overflowBytes = 0;
+    unsigned firstOverflowPage = 0; // 0 when the payload fits on the page
+};
+
+// What each page of a database file is to the carver, read once from the
+// file's own structures before any page is scanned: the freelist, the
+// b-tree of the carved table (found by name in the schema table), the other
+// b-trees and the overflow chains of their live cells. Every walk is
+// bounded by the page count and never visits a page twice.
+class PageMap {
+public:
+    enum Kind : uint8_t {
+        // Not a b-tree page: scanned, every record on it deleted.
+        KIND_UNKNOWN,
+        // On the freelist: scanned whatever its stale header says, every
+        // record on it deleted.
+        KIND_FREE,
+        // A leaf of the carved table (or of any table when the carved one is
+        // not in the schema): records at its live cells are live.
+        KIND_TABLE_LEAF,
+        // An index page: scanned around its live cells.
+        KIND_INDEX,
+        // An interior table page, an overflow page of a live cell or a page of
+        // another table: holds no record of the carved table.
+        KIND_NO_RECORDS
+    };
+
+    // file holds pages × pageSize bytes.
+    void build(const char *file, unsigned pages, unsigned pageSize, unsigned usableSize,
+               const std::string &tableName);
+    // Pages outside the map are unknown.
+    Kind kindOf(unsigned pageNumber) const
+    {
+        return pageNumber < kinds_.size() ? static_cast<Kind>(kinds_[pageNumber]) : KIND_UNKNOWN;
+    }
+
+    // The live cells of a b-tree page in ascending start order; empty when
+    // the page has no valid b-tree header. Page 1's header follows the
+    // file header.
+    static void liveCells(const char *page, unsigned pageNumber, unsigned usableSize,
+                          std::vector<BtreeCell> &cells);
+
+private:
+    const char *pageAt(unsigned pageNumber) const;
+    void markFreelist();
+    unsigned findRoot(const std::string &tableName) const;
+    void markTable(unsigned root);
+    void markOverflowChains(const std::vector<unsigned> &btreePages);
+
+    const char *file_ = nullptr;
+    unsigned pages_ = 0;
+    unsigned pageSize_ = 0;
+    unsigned usableSize_ = 0;
+    std::vector<uint8_t> kinds_; // by page number; entry 0 unused
+};
+
+} // namespace sqlite
+} // namespace quelt
+
+#endif
