@@ -148,7 +148,12 @@ class CountingHandler : public SeekEventHandler {
 public:
     void seekingPage(unsigned) override {}
     void seekedPage(unsigned) override {}
-    unsigned seekedRecord(std::shared_ptr<Record> &) override { return 1; }
+    unsigned seekedRecord(std::shared_ptr<Record> &record) override
+    {
+        live += record->isLive();
+        return 1;
+    }
+    unsigned live = 0;
 };
 
 class KeepEverything : public RecordFilter {
@@ -204,12 +209,15 @@ int run(const std::string &path, const std::string &way, unsigned threads)
     for (CountingHandler &handler : handlers)
         pointers.push_back(&handler);
     unsigned total = seeker.seek(threads, nullptr, pointers.data(), incident);
+    unsigned live = 0;
+    for (const CountingHandler &handler : handlers)
+        live += handler.live;
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     double megabytes = static_cast<double>(database.getPages()) * database.getPageSize() / 1e6;
     long rss = peakRssKb();
-    std::printf("%-7s threads %u: %.1f MB in %.2f s = %.1f MB/s; records %u; peak RSS %.1f MB (%.0f%% of the "
+    std::printf("%-7s threads %u: %.1f MB in %.2f s = %.1f MB/s; records %u (live %u); peak RSS %.1f MB (%.0f%% of the "
                 "file)\n",
-                way.c_str(), threads, megabytes, seconds, megabytes / seconds, total, rss * 1024 / 1e6,
+                way.c_str(), threads, megabytes, seconds, megabytes / seconds, total, live, rss * 1024 / 1e6,
                 100.0 * rss * 1024 / (megabytes * 1e6));
     return incident.succeeded() ? 0 : 1;
 }

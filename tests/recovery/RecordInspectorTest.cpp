@@ -76,7 +76,7 @@ TEST(FieldTypeInspectorTest, AcceptanceTable)
         {Field::INTEGER, true, FieldTypeInspector::INTEGER_VALUEDOMAIN_ZERO_OR_ONE, {0, 8, 9}, {1, 2, 6}},
         {Field::TEXT, true, all, {0, 13, 15, 2147483647}, {12, 7, 1, 11}},
         {Field::BLOB, false, all, {12, 14}, {0, 13, 7}},
-        {Field::REAL, false, all, {7}, {0, 1, 6, 8, 9}},
+        {Field::REAL, false, all, {1, 6, 7, 8, 9}, {0, 10, 12, 13}},
         {Field::NUMERIC, false, 0, {1, 6, 7, 8, 9}, {0, 10, 12, 13}},
     };
     for (const Case &c : cases) {
