@@ -4,6 +4,7 @@
 #include "StringFacility.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace quelt {
 namespace sqlite {
@@ -85,6 +86,7 @@ bool readCell(const unsigned char *page, uint8_t flag, unsigned start, unsigned 
     if (end > usable)
         return false;
     cell.end = static_cast<unsigned>(end);
+    cell.recordEnd = static_cast<unsigned>(at + local);
     if (local < payload) {
         cell.overflowBytes = payload - local;
         cell.firstOverflowPage = SqliteFacility::readBe32(reinterpret_cast<const char *>(page) + end - 4);
@@ -154,6 +156,45 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
             kinds_[n] = KIND_NO_RECORDS;
     }
     markOverflowChains(btreePages);
+    digestLiveRecords();
+}
+
+uint64_t PageMap::digest(const char *bytes, size_t length)
+{
+    const uint64_t MULTIPLIER = 0x9E3779B97F4A7C15ULL;
+    uint64_t hash = length * MULTIPLIER;
+    size_t at = 0;
+    for (; at + 8 <= length; at += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + at, 8);
+        hash = (hash ^ word) * MULTIPLIER;
+        hash ^= hash >> 29;
+    }
+    for (; at < length; ++at)
+        hash = (hash ^ static_cast<uint8_t>(bytes[at])) * MULTIPLIER;
+    return hash ^ (hash >> 32);
+}
+
+void PageMap::digestLiveRecords()
+{
+    std::vector<BtreeCell> cells;
+    liveDigests_.clear();
+    for (unsigned n = 1; n <= pages_; ++n) {
+        if (kinds_[n] != KIND_TABLE_LEAF)
+            continue;
+        const char *page = pageAt(n);
+        liveCells(page, n, usableSize_, cells);
+        for (const BtreeCell &cell : cells) {
+            if (cell.recordOffset != 0 && cell.recordOffset < cell.recordEnd)
+                liveDigests_.push_back(digest(page + cell.recordOffset, cell.recordEnd - cell.recordOffset));
+        }
+    }
+    std::sort(liveDigests_.begin(), liveDigests_.end());
+}
+
+bool PageMap::isLiveRecordCopy(const char *bytes, size_t length) const
+{
+    return std::binary_search(liveDigests_.begin(), liveDigests_.end(), digest(bytes, length));
 }
 
 void PageMap::markFreelist()

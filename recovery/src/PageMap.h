@@ -12,6 +12,7 @@ namespace sqlite {
 struct BtreeCell {
     unsigned start = 0;
     unsigned end = 0;          // first byte after the cell's bytes on the page
+    unsigned recordEnd = 0;    // end of the payload bytes on the page
     unsigned recordOffset = 0; // table leaf cells: page offset of the second serial type, else 0
     unsigned long long overflowBytes = 0;
     unsigned firstOverflowPage = 0; // 0 when the payload fits on the page
@@ -49,6 +50,12 @@ public:
         return pageNumber < kinds_.size() ? static_cast<Kind>(kinds_[pageNumber]) : KIND_UNKNOWN;
     }
 
+    // Whether the bytes from a record's second serial type to the end of its
+    // payload on the page are those of a live row of the carved table: a
+    // copy that a page rebuild left behind in free space.
+    bool isLiveRecordCopy(const char *bytes, size_t length) const;
+    static uint64_t digest(const char *bytes, size_t length);
+
     // The live cells of a b-tree page in ascending start order; empty when
     // the page has no valid b-tree header. Page 1's header follows the
     // file header.
@@ -61,12 +68,14 @@ private:
     unsigned findRoot(const std::string &tableName) const;
     void markTable(unsigned root);
     void markOverflowChains(const std::vector<unsigned> &btreePages);
+    void digestLiveRecords();
 
     const char *file_ = nullptr;
     unsigned pages_ = 0;
     unsigned pageSize_ = 0;
     unsigned usableSize_ = 0;
     std::vector<uint8_t> kinds_; // by page number; entry 0 unused
+    std::vector<uint64_t> liveDigests_; // sorted
 };
 
 } // namespace sqlite

@@ -330,6 +330,30 @@ bool RecordInspector::settleFromHead(const unsigned char *page, RecordSkippedHea
     return true;
 }
 
+unsigned long long RecordInspector::localSizeOf(unsigned long long payload) const
+{
+    unsigned long long local = minLocal_ + (payload - minLocal_) % (usableSize_ - 4);
+    return local > maxLocal_ ? minLocal_ : local;
+}
+
+// A freed cell merged into the freeblock of the cell before it keeps its own
+// stale freeblock header, whose size ends no later than the freeblock does.
+// The first such header at or after from (or at from exactly, when the end
+// is known), or 0.
+unsigned long long RecordInspector::mergedCellEnd(const unsigned char *page, unsigned long long from,
+                                                  unsigned blockEnd) const
+{
+    const unsigned FREEBLOCK_HEADER = 4;
+    for (unsigned long long at = from; at + FREEBLOCK_HEADER <= blockEnd; ++at) {
+        unsigned size = (page[at + 2] << 8) | page[at + 3];
+        if (size >= FREEBLOCK_HEADER && at + size == blockEnd)
+            return at;
+        if (firstOnlyNull_)
+            break;
+    }
+    return 0;
+}
+
 // A deleted cell's first four bytes hold the freeblock's next offset and
 // size; the size is the old cell's (unless free space next to it was merged
 // in). headBytes is the guessed length of the cell's varints before the
@@ -345,23 +369,26 @@ bool RecordInspector::tryFreeblockHead(const unsigned char *page, unsigned offse
     unsigned start = offset - headBytes;
     unsigned next = (page[start] << 8) | page[start + 1];
     unsigned size = (page[start + 2] << 8) | page[start + 3];
-    unsigned long long least = headBytes + serialTypeBytes + sum;
-    if (size < least || start + size > usableSize_ || (next != 0 && (next < start + size || next >= usableSize_)))
+    unsigned blockEnd = start + size;
+    if (size < headBytes + serialTypeBytes || blockEnd > usableSize_
+        || (next != 0 && (next < blockEnd || next >= usableSize_)))
         return false;
-    uint8_t affinity = fieldTypeInspectors_[0].getTypeAffinity();
     long long types[4];
     unsigned count = 0;
     unsigned long long bytes = 0;
-    if (merged) {
-        // Only a column that holds nothing but NULL keeps its size whatever
-        // the freeblock's size says.
-        if (!firstOnlyNull_ || size == least)
-            return false;
+    if (firstOnlyNull_) {
         types[count++] = 0;
     } else {
-        bytes = size - least;
+        // The first value ends where the other values begin, which is fixed
+        // by where the cell ends: at the freeblock's end, or where the stale
+        // header of a freed cell merged into the freeblock begins.
+        unsigned long long least = offset + serialTypeBytes + sum;
+        unsigned long long end = merged ? mergedCellEnd(page, least, blockEnd) : blockEnd;
+        if (end < least || end == 0)
+            return false;
+        bytes = end - least;
         long long all[4];
-        unsigned found = typesOfLength(affinity, bytes, all);
+        unsigned found = typesOfLength(fieldTypeInspectors_[0].getTypeAffinity(), bytes, all);
         for (unsigned i = 0; i < found; ++i) {
             if (fieldTypeInspectors_[0].inspect(all[i]))
                 types[count++] = all[i];
@@ -381,13 +408,22 @@ bool RecordInspector::tryFreeblockHead(const unsigned char *page, unsigned offse
         ++headerSize;
     }
     long long payload = headerSize + static_cast<long long>(bytes + sum);
-    if (maxLocal_ != 0 && payload > maxLocal_)
+    bool overflows = maxLocal_ != 0 && payload > maxLocal_;
+    // Only a first column of known size leaves the payload size to the
+    // serial types alone, as an overflowing cell needs.
+    if (overflows && !firstOnlyNull_)
         return false;
     unsigned payloadBytes = SqliteFacility::varintLength(static_cast<unsigned long long>(payload));
     if (headBytes < payloadBytes + headerBytes + typeBytes + 1
         || headBytes > payloadBytes + headerBytes + typeBytes + 9)
         return false;
     unsigned rowidBytes = headBytes - payloadBytes - headerBytes - typeBytes;
+    if (firstOnlyNull_) {
+        unsigned long long onPage = overflows ? localSizeOf(payload) + 4 : static_cast<unsigned long long>(payload);
+        unsigned long long cellEnd = start + payloadBytes + rowidBytes + onPage;
+        if (merged ? cellEnd >= blockEnd || mergedCellEnd(page, cellEnd, blockEnd) != cellEnd : cellEnd != blockEnd)
+            return false;
+    }
     unsigned rowidAt = start + payloadBytes;
     unsigned headerAt = rowidAt + rowidBytes;
 
@@ -534,6 +570,7 @@ RecordInspector::Rebuilt RecordInspector::rebuildRecord(unsigned pageNumber, cha
         end = (dataOffset - first.headerSize) + (local > maxLocal_ ? minLocal_ : local) + 4;
     }
     extent.end = static_cast<unsigned>(std::min<long long>(end, usableSize_));
+    extent.recordEnd = inPlace ? extent.end : std::max(extent.end, 4u) - 4;
     return REBUILT;
 }
 

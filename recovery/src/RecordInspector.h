@@ -72,6 +72,7 @@ public:
     struct CellExtent {
         unsigned start = 0;
         unsigned end = 0;
+        unsigned recordEnd = 0; // end of the payload bytes on the page
     };
     // The seekers' form of inspectFieldValues: no Incident, and no allocation
     // once the record's storage has grown. false when no record of the
@@ -122,6 +123,8 @@ private:
     bool tryFreeblockHead(const unsigned char *page, unsigned offset, unsigned headBytes,
                           unsigned serialTypeBytes, unsigned long long sum, bool merged, RecordSkippedHead &head,
                           FirstColumn &first) const;
+    unsigned long long localSizeOf(unsigned long long payload) const;
+    unsigned long long mergedCellEnd(const unsigned char *page, unsigned long long from, unsigned blockEnd) const;
     void addFirstValue(unsigned pageNumber, char *page, unsigned dataOffset, const FirstColumn &first,
                        Record &record) const;
     bool holdsAValue(const Record &record, const FirstColumn &first) const;

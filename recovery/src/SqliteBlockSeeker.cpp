@@ -123,6 +123,8 @@ unsigned SqliteBlockSeeker::seekPage(char *page, unsigned pageNumber, Scratch &s
             // A deleted record that reaches into a live cell is not one.
             for (size_t i = 0; i < cells.size() && cells[i].start < extent.end && accepted; ++i)
                 accepted = cells[i].end <= extent.start;
+            accepted = accepted && !(pageMap_ && extent.recordEnd > offset
+                                     && pageMap_->isLiveRecordCopy(page + offset, extent.recordEnd - offset));
         }
         if (accepted) {
             record.setLive(atLiveRecord);
