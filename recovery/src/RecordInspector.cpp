@@ -291,12 +291,9 @@ unsigned char varintByte(unsigned long long value, unsigned length, unsigned i)
 } // namespace
 
 bool RecordInspector::settleFromHead(const unsigned char *page, RecordSkippedHead &head, unsigned offset,
-                                     unsigned serialTypeBytes, unsigned long long sum, bool wholeCell,
-                                     FirstColumn &first) const
+                                     unsigned serialTypeBytes, unsigned long long sum, FirstColumn &first) const
 {
-    unsigned needed = RecordSkippedHead::HEADER_SIZE | RecordSkippedHead::FIRST_FIELD_TYPE;
-    if (wholeCell)
-        needed |= RecordSkippedHead::ROW_ID;
+    unsigned needed = RecordSkippedHead::ROW_ID | RecordSkippedHead::HEADER_SIZE | RecordSkippedHead::FIRST_FIELD_TYPE;
     if (!head.isValid(needed))
         return false;
     long long type = head.getFirstFieldType();
@@ -309,24 +306,22 @@ bool RecordInspector::settleFromHead(const unsigned char *page, RecordSkippedHea
     if (head.getHeaderSize() != headerSize)
         return false;
     long long payload = headerSize + static_cast<long long>(bytes + sum);
-    if (wholeCell) {
-        // Read backwards, the payload size can take in a byte before the
-        // cell: it is the varint of exactly this payload that ends at the rowid.
-        unsigned length = SqliteFacility::varintLength(static_cast<unsigned long long>(payload));
-        unsigned end = head.getRowIdOffset();
-        long long stored = 0;
-        unsigned consumed = 0;
-        if (end < length || !SqliteFacility::decodeVarint(page + end - length, length, stored, consumed)
-            || consumed != length || stored != payload)
-            return false;
-        head.setPart(RecordSkippedHead::RECORD_SIZE, payload, end - length, static_cast<uint8_t>(length));
-    }
+    // Read backwards, the payload size can take in a byte before the cell:
+    // it is the varint of exactly this payload that ends at the rowid.
+    unsigned length = SqliteFacility::varintLength(static_cast<unsigned long long>(payload));
+    unsigned end = head.getRowIdOffset();
+    long long stored = 0;
+    unsigned consumed = 0;
+    if (end < length || !SqliteFacility::decodeVarint(page + end - length, length, stored, consumed)
+        || consumed != length || stored != payload)
+        return false;
+    head.setPart(RecordSkippedHead::RECORD_SIZE, payload, end - length, static_cast<uint8_t>(length));
     first.type = type;
     first.typeKnown = true;
     first.bytes = bytes;
     first.headerSize = headerSize;
     first.payload = payload;
-    first.cellStart = wholeCell ? head.getRecordSizeOffset() : head.getHeaderSizeOffset();
+    first.cellStart = head.getRecordSizeOffset();
     return true;
 }
 
@@ -336,17 +331,50 @@ unsigned long long RecordInspector::localSizeOf(unsigned long long payload) cons
     return local > maxLocal_ ? minLocal_ : local;
 }
 
-// A freed cell merged into the freeblock of the cell before it keeps its own
-// stale freeblock header, whose size ends no later than the freeblock does.
-// The first such header at or after from (or at from exactly, when the end
-// is known), or 0.
+namespace {
+
+// Whether an intact cell starts at `at` and ends by limit: payload size,
+// rowid, a header whose serial types add up to the payload size.
+bool intactCellAt(const unsigned char *page, unsigned long long at, unsigned long long limit)
+{
+    long long payload = 0, rowid = 0, headerSize = 0, type = 0;
+    unsigned bytes = 0;
+    if (at >= limit || !SqliteFacility::decodeVarint(page + at, static_cast<unsigned>(limit - at), payload, bytes))
+        return false;
+    unsigned long long cursor = at + bytes;
+    if (cursor >= limit || !SqliteFacility::decodeVarint(page + cursor, static_cast<unsigned>(limit - cursor), rowid, bytes))
+        return false;
+    unsigned long long header = cursor + bytes;
+    if (header >= limit
+        || !SqliteFacility::decodeVarint(page + header, static_cast<unsigned>(limit - header), headerSize, bytes)
+        || headerSize < 2 || static_cast<unsigned long long>(payload) < static_cast<unsigned long long>(headerSize)
+        || header + static_cast<unsigned long long>(payload) > limit)
+        return false;
+    unsigned long long values = 0;
+    for (unsigned long long typeAt = header + bytes; typeAt < header + headerSize; typeAt += bytes) {
+        unsigned long long length = 0;
+        if (!SqliteFacility::decodeVarint(page + typeAt, static_cast<unsigned>(header + headerSize - typeAt), type, bytes)
+            || !SqliteFacility::valueLength(type, length))
+            return false;
+        values += length;
+    }
+    return static_cast<unsigned long long>(payload) == static_cast<unsigned long long>(headerSize) + values;
+}
+
+} // namespace
+
+// A freed cell merged into the freeblock of the cell before it is followed
+// in that freeblock by the next freed cell: one with its own stale
+// freeblock header (whose size ends with the freeblock) or one left whole.
+// The first such cell start at or after from (or at from exactly, when the
+// end is known), or 0.
 unsigned long long RecordInspector::mergedCellEnd(const unsigned char *page, unsigned long long from,
                                                   unsigned blockEnd) const
 {
     const unsigned FREEBLOCK_HEADER = 4;
     for (unsigned long long at = from; at + FREEBLOCK_HEADER <= blockEnd; ++at) {
         unsigned size = (page[at + 2] << 8) | page[at + 3];
-        if (size >= FREEBLOCK_HEADER && at + size == blockEnd)
+        if ((size >= FREEBLOCK_HEADER && at + size == blockEnd) || intactCellAt(page, at, blockEnd))
             return at;
         if (firstOnlyNull_)
             break;
@@ -359,8 +387,8 @@ unsigned long long RecordInspector::mergedCellEnd(const unsigned char *page, uns
 // in). headBytes is the guessed length of the cell's varints before the
 // second serial type: payload size, rowid, header size and first type.
 bool RecordInspector::tryFreeblockHead(const unsigned char *page, unsigned offset, unsigned headBytes,
-                                       unsigned serialTypeBytes, unsigned long long sum, bool merged,
-                                       RecordSkippedHead &head, FirstColumn &first) const
+                                       unsigned serialTypeBytes, unsigned long long sum, RecordSkippedHead &head,
+                                       FirstColumn &first) const
 {
     const unsigned FREEBLOCK_HEADER = 4;
     const unsigned LEAF_HEADER = 8;
@@ -383,8 +411,10 @@ bool RecordInspector::tryFreeblockHead(const unsigned char *page, unsigned offse
         // by where the cell ends: at the freeblock's end, or where the stale
         // header of a freed cell merged into the freeblock begins.
         unsigned long long least = offset + serialTypeBytes + sum;
-        unsigned long long end = merged ? mergedCellEnd(page, least, blockEnd) : blockEnd;
-        if (end < least || end == 0)
+        unsigned long long end = mergedCellEnd(page, least, blockEnd);
+        if (end == 0)
+            end = blockEnd;
+        if (end < least)
             return false;
         bytes = end - least;
         long long all[4];
@@ -421,7 +451,7 @@ bool RecordInspector::tryFreeblockHead(const unsigned char *page, unsigned offse
     if (firstOnlyNull_) {
         unsigned long long onPage = overflows ? localSizeOf(payload) + 4 : static_cast<unsigned long long>(payload);
         unsigned long long cellEnd = start + payloadBytes + rowidBytes + onPage;
-        if (merged ? cellEnd >= blockEnd || mergedCellEnd(page, cellEnd, blockEnd) != cellEnd : cellEnd != blockEnd)
+        if (cellEnd != blockEnd && (cellEnd > blockEnd || mergedCellEnd(page, cellEnd, blockEnd) != cellEnd))
             return false;
     }
     unsigned rowidAt = start + payloadBytes;
@@ -478,11 +508,9 @@ bool RecordInspector::settleFromFreeblock(const unsigned char *page, unsigned of
     // first serial type of a value on the page up to 3.
     const unsigned SHORTEST = 4;
     const unsigned LONGEST = 17;
-    for (bool merged : {false, true}) {
-        for (unsigned headBytes = SHORTEST; headBytes <= LONGEST; ++headBytes) {
-            if (tryFreeblockHead(page, offset, headBytes, serialTypeBytes, sum, merged, head, first))
-                return true;
-        }
+    for (unsigned headBytes = SHORTEST; headBytes <= LONGEST; ++headBytes) {
+        if (tryFreeblockHead(page, offset, headBytes, serialTypeBytes, sum, head, first))
+            return true;
     }
     return false;
 }
@@ -537,11 +565,8 @@ RecordInspector::Rebuilt RecordInspector::rebuildRecord(unsigned pageNumber, cha
     const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
     FirstColumn first;
     unsigned long long values = static_cast<unsigned long long>(sum);
-    bool settled = settleFromHead(bytes, head, offset, serialTypeBytes, values, true, first)
-        || settleFromFreeblock(bytes, offset, serialTypeBytes, values, head, first);
-    if (!settled && settleFromHead(bytes, head, offset, serialTypeBytes, values, false, first))
-        head.invalidate(RecordSkippedHead::RECORD_SIZE | RecordSkippedHead::ROW_ID);
-    else if (!settled)
+    if (!settleFromHead(bytes, head, offset, serialTypeBytes, values, first)
+        && !settleFromFreeblock(bytes, offset, serialTypeBytes, values, head, first))
         return NOT_A_RECORD;
 
     addFirstValue(pageNumber, page, static_cast<unsigned>(dataOffset), first, record);

@@ -115,13 +115,13 @@ private:
     Rebuilt rebuildRecord(unsigned pageNumber, char *page, const std::vector<long long> &serialTypes,
                           unsigned offset, unsigned serialTypeBytes, Record &record, CellExtent &extent,
                           common::Incident &incident) const;
-    // From the head read backwards; wholeCell: the payload size and rowid too.
+    // From an intact cell head read backwards.
     bool settleFromHead(const unsigned char *page, RecordSkippedHead &head, unsigned offset,
-                        unsigned serialTypeBytes, unsigned long long sum, bool wholeCell, FirstColumn &first) const;
+                        unsigned serialTypeBytes, unsigned long long sum, FirstColumn &first) const;
     bool settleFromFreeblock(const unsigned char *page, unsigned offset, unsigned serialTypeBytes,
                              unsigned long long sum, RecordSkippedHead &head, FirstColumn &first) const;
     bool tryFreeblockHead(const unsigned char *page, unsigned offset, unsigned headBytes,
-                          unsigned serialTypeBytes, unsigned long long sum, bool merged, RecordSkippedHead &head,
+                          unsigned serialTypeBytes, unsigned long long sum, RecordSkippedHead &head,
                           FirstColumn &first) const;
     unsigned long long localSizeOf(unsigned long long payload) const;
     unsigned long long mergedCellEnd(const unsigned char *page, unsigned long long from, unsigned blockEnd) const;

@@ -1,5 +1,8 @@
 #include "SqliteBlockSeeker.h"
 
+#include "SqliteFacility.h"
+
+#include <algorithm>
 #include <cstring>
 
 namespace quelt {
@@ -71,6 +74,23 @@ unsigned SqliteBlockSeeker::pastZeros(const char *page, unsigned offset) const
     return end > offset + typesRead ? end - typesRead + 1 : offset;
 }
 
+unsigned SqliteBlockSeeker::cellContentFloor(const char *page, unsigned pageNumber) const
+{
+    const unsigned FILE_HEADER = 100;
+    const unsigned LEAF_HEADER = 8;
+    const unsigned INTERIOR_HEADER = 12;
+    unsigned header = pageNumber == 1 ? FILE_HEADER : 0;
+    unsigned usable = inspector_->getUsableSize();
+    if (header + INTERIOR_HEADER > usable)
+        return 0;
+    uint8_t flag = static_cast<uint8_t>(page[header]);
+    if (flag != 0x02 && flag != 0x05 && flag != 0x0A && flag != 0x0D)
+        return 0;
+    unsigned cells = SqliteFacility::readBe16(page + header + 3);
+    unsigned floor = header + (flag == 0x0A || flag == 0x0D ? LEAF_HEADER : INTERIOR_HEADER) + 2 * cells;
+    return std::min(floor, usable);
+}
+
 unsigned SqliteBlockSeeker::seekPage(char *page, unsigned pageNumber, Scratch &scratch,
                                      SeekEventHandler *handler) const
 {
@@ -82,11 +102,16 @@ unsigned SqliteBlockSeeker::seekPage(char *page, unsigned pageNumber, Scratch &s
         return 0;
     }
     std::vector<BtreeCell> &cells = scratch.cells;
-    if (kind == PageMap::KIND_TABLE_LEAF || kind == PageMap::KIND_INDEX)
+    // A freed interior page's stale cells are child pointers written over
+    // older bytes: records that reach into them are not whole.
+    uint8_t flag = static_cast<uint8_t>(page[pageNumber == 1 ? 100 : 0]);
+    bool freedInterior = kind == PageMap::KIND_FREE && (flag == 0x05 || flag == 0x02);
+    if (kind == PageMap::KIND_TABLE_LEAF || kind == PageMap::KIND_INDEX || freedInterior)
         PageMap::liveCells(page, pageNumber, inspector_->getUsableSize(), cells);
     else
         cells.clear();
     size_t cell = 0;
+    unsigned floor = cellContentFloor(page, pageNumber);
     // From the first byte after a leaf page's header. Offsets inside a live
     // cell are its data read from the wrong place, except the cell's own
     // record, which is the live row.
@@ -119,6 +144,7 @@ unsigned SqliteBlockSeeker::seekPage(char *page, unsigned pageNumber, Scratch &s
         Record &record = *scratch.record;
         bool accepted = found == RecordInspector::PROBE_ACCEPTED
             && inspector_->rebuild(pageNumber, page, scratch.serialTypes, offset, serialTypeBytes, record, extent);
+        accepted = accepted && extent.start >= floor;
         if (accepted && !atLiveRecord) {
             // A deleted record that reaches into a live cell is not one.
             for (size_t i = 0; i < cells.size() && cells[i].start < extent.end && accepted; ++i)

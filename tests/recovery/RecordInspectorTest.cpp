@@ -307,12 +307,12 @@ TEST(RecordInspectorTest, PayloadsAboveTheReassemblyCapAreReadFromThePage)
     }
 }
 
-TEST(RecordInspectorTest, AStoredPayloadSizeThatDisagreesWithTheHeaderIsNotTheCells)
+TEST(RecordInspectorTest, AHeadWhosePayloadSizeDisagreesIsNoCell)
 {
     // A cell of 476 payload bytes whose stored payload size is given, and
     // whose text holds page number 3 where an overflow pointer would be after
-    // 39 local bytes. Only the true size keeps the rowid; any other is no
-    // reason to look for an overflow chain: the values are read from the page.
+    // 39 local bytes. Only the true size makes a cell: the values are read
+    // from the page, never along a chain that a wrong size suggests.
     for (long long storedSize : {476LL, 478LL, 480LL}) {
         Image image(3, 512);
         std::string text(470, 'x');
@@ -322,12 +322,21 @@ TEST(RecordInspectorTest, AStoredPayloadSizeThatDisagreesWithTheHeaderIsNotTheCe
         image.bytes.replace(2 * 512 - cell.size(), cell.size(), cell);
         image.bytes.replace(2 * 512 + 4, 508, std::string(508, 'Z'));
         image.open();
-        unsigned valuesStart = 0;
-        auto record = rebuild(image, static_cast<unsigned>(512 - cell.size() + 2 + 1 + 1 + 1), valuesStart);
-        EXPECT_EQ(record->getFieldValueByFieldIndex(1)->getTextValue(), text) << storedSize;
-        EXPECT_EQ(record->getFieldValueByFieldIndex(2)->getIntegerValue(), 9) << storedSize;
-        EXPECT_EQ(record->getRecordSkippedHead()->isValid(RecordSkippedHead::ROW_ID), storedSize == 476)
-            << storedSize;
+        auto table = parseTable(OVERFLOW_TABLE);
+        std::unique_ptr<RecordInspector> inspector(RecordInspector::deduce(&image.database, table.get(), true));
+        unsigned offset = static_cast<unsigned>(512 - cell.size() + 2 + 1 + 1 + 1);
+        std::vector<long long> types;
+        unsigned typeBytes = 0, valueBytes = 0;
+        Incident incident;
+        ASSERT_TRUE(inspector->inspect(image.page(2), offset, types, typeBytes, incident));
+        auto record = std::make_shared<Record>();
+        inspector->inspectFieldValues(2, image.page(2), types, offset, typeBytes, record, valueBytes, incident);
+        ASSERT_EQ(incident.succeeded(), storedSize == 476) << storedSize;
+        if (storedSize == 476) {
+            EXPECT_EQ(record->getFieldValueByFieldIndex(1)->getTextValue(), text);
+            EXPECT_EQ(record->getFieldValueByFieldIndex(2)->getIntegerValue(), 9);
+            EXPECT_EQ(record->getRecordSkippedHead()->getRowId(), 7);
+        }
     }
 }
 
