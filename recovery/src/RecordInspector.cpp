@@ -333,51 +333,82 @@ unsigned long long RecordInspector::localSizeOf(unsigned long long payload) cons
 
 namespace {
 
-// Whether an intact cell starts at `at` and ends by limit: payload size,
-// rowid, a header whose serial types add up to the payload size.
-bool intactCellAt(const unsigned char *page, unsigned long long at, unsigned long long limit)
+// The end of the intact cell that starts at `at` and ends by limit (payload
+// size, rowid, a header whose serial types add up to the payload size), or 0.
+unsigned long long intactCellEnd(const unsigned char *page, unsigned long long at, unsigned long long limit)
 {
     long long payload = 0, rowid = 0, headerSize = 0, type = 0;
     unsigned bytes = 0;
     if (at >= limit || !SqliteFacility::decodeVarint(page + at, static_cast<unsigned>(limit - at), payload, bytes))
-        return false;
+        return 0;
     unsigned long long cursor = at + bytes;
     if (cursor >= limit || !SqliteFacility::decodeVarint(page + cursor, static_cast<unsigned>(limit - cursor), rowid, bytes))
-        return false;
+        return 0;
     unsigned long long header = cursor + bytes;
     if (header >= limit
         || !SqliteFacility::decodeVarint(page + header, static_cast<unsigned>(limit - header), headerSize, bytes)
         || headerSize < 2 || static_cast<unsigned long long>(payload) < static_cast<unsigned long long>(headerSize)
         || header + static_cast<unsigned long long>(payload) > limit)
-        return false;
+        return 0;
     unsigned long long values = 0;
     for (unsigned long long typeAt = header + bytes; typeAt < header + headerSize; typeAt += bytes) {
         unsigned long long length = 0;
         if (!SqliteFacility::decodeVarint(page + typeAt, static_cast<unsigned>(header + headerSize - typeAt), type, bytes)
             || !SqliteFacility::valueLength(type, length))
-            return false;
+            return 0;
         values += length;
     }
-    return static_cast<unsigned long long>(payload) == static_cast<unsigned long long>(headerSize) + values;
+    bool whole = static_cast<unsigned long long>(payload) == static_cast<unsigned long long>(headerSize) + values;
+    return whole ? header + static_cast<unsigned long long>(payload) : 0;
 }
 
 } // namespace
 
+namespace {
+
+// Where the intact cell that starts at each offset of one page ends (0: no
+// cell starts there), found as the offsets are asked for. One per thread:
+// the seekers ask about the same page again and again.
+struct IntactCellEnds {
+    const unsigned char *page = nullptr;
+    std::vector<int32_t> ends; // -1: not yet known
+
+    unsigned long long endAt(const unsigned char *of, unsigned long long at, unsigned usable)
+    {
+        if (page != of || ends.size() != usable) {
+            page = of;
+            ends.assign(usable, -1);
+        }
+        if (ends[at] < 0)
+            ends[at] = static_cast<int32_t>(intactCellEnd(of, at, usable));
+        return static_cast<unsigned long long>(ends[at]);
+    }
+};
+
+thread_local IntactCellEnds intactCellEnds;
+
+} // namespace
+
+void RecordInspector::beginPage()
+{
+    intactCellEnds.page = nullptr;
+}
+
 // A freed cell merged into the freeblock of the cell before it is followed
 // in that freeblock by the next freed cell: one with its own stale
 // freeblock header (whose size ends with the freeblock) or one left whole.
-// The first such cell start at or after from (or at from exactly, when the
-// end is known), or 0.
+// The first such cell start from `from` on, up to `from + longest`, or 0.
 unsigned long long RecordInspector::mergedCellEnd(const unsigned char *page, unsigned long long from,
-                                                  unsigned blockEnd) const
+                                                  unsigned long long longest, unsigned blockEnd) const
 {
     const unsigned FREEBLOCK_HEADER = 4;
-    for (unsigned long long at = from; at + FREEBLOCK_HEADER <= blockEnd; ++at) {
+    for (unsigned long long at = from; at <= from + longest && at + FREEBLOCK_HEADER <= blockEnd; ++at) {
         unsigned size = (page[at + 2] << 8) | page[at + 3];
-        if ((size >= FREEBLOCK_HEADER && at + size == blockEnd) || intactCellAt(page, at, blockEnd))
+        if (size >= FREEBLOCK_HEADER && at + size == blockEnd)
             return at;
-        if (firstOnlyNull_)
-            break;
+        unsigned long long end = intactCellEnds.endAt(page, at, usableSize_);
+        if (end != 0 && end <= blockEnd)
+            return at;
     }
     return 0;
 }
@@ -411,14 +442,17 @@ bool RecordInspector::tryFreeblockHead(const unsigned char *page, unsigned offse
         // by where the cell ends: at the freeblock's end, or where the stale
         // header of a freed cell merged into the freeblock begins.
         unsigned long long least = offset + serialTypeBytes + sum;
-        unsigned long long end = mergedCellEnd(page, least, blockEnd);
+        uint8_t affinity = fieldTypeInspectors_[0].getTypeAffinity();
+        // A number takes at most 8 bytes.
+        unsigned long long longest = affinity == TEXT || affinity == BLOB ? blockEnd : 8;
+        unsigned long long end = mergedCellEnd(page, least, longest, blockEnd);
         if (end == 0)
             end = blockEnd;
         if (end < least)
             return false;
         bytes = end - least;
         long long all[4];
-        unsigned found = typesOfLength(fieldTypeInspectors_[0].getTypeAffinity(), bytes, all);
+        unsigned found = typesOfLength(affinity, bytes, all);
         for (unsigned i = 0; i < found; ++i) {
             if (fieldTypeInspectors_[0].inspect(all[i]))
                 types[count++] = all[i];
@@ -451,7 +485,7 @@ bool RecordInspector::tryFreeblockHead(const unsigned char *page, unsigned offse
     if (firstOnlyNull_) {
         unsigned long long onPage = overflows ? localSizeOf(payload) + 4 : static_cast<unsigned long long>(payload);
         unsigned long long cellEnd = start + payloadBytes + rowidBytes + onPage;
-        if (cellEnd != blockEnd && (cellEnd > blockEnd || mergedCellEnd(page, cellEnd, blockEnd) != cellEnd))
+        if (cellEnd != blockEnd && (cellEnd > blockEnd || mergedCellEnd(page, cellEnd, 0, blockEnd) != cellEnd))
             return false;
     }
     unsigned rowidAt = start + payloadBytes;
@@ -614,6 +648,7 @@ void RecordInspector::inspectFieldValues(unsigned pageNumber, char *page,
 {
     CellExtent extent;
     incident.reset();
+    beginPage();
     switch (rebuildRecord(pageNumber, page, serialTypes, offset, serialTypeBytes, *record, extent, incident)) {
     case REBUILT: {
         auto first = record->getFieldValueByFieldIndex(0);

@@ -77,8 +77,11 @@ public:
     // The seekers' form of inspectFieldValues: no Incident, and no allocation
     // once the record's storage has grown. false when no record of the
     // table lies at offset.
+    // The calling thread's first rebuild on a page comes after beginPage:
+    // what was learnt of the previous page's bytes is forgotten.
     bool rebuild(unsigned pageNumber, char *page, const std::vector<long long> &serialTypes, unsigned offset,
                  unsigned serialTypeBytes, Record &record, CellExtent &extent) const;
+    static void beginPage();
 
     void pushBack(const FieldTypeInspector &inspector);
     void setIntegerPrimaryKeyFieldIndex(int index) { integerPrimaryKeyFieldIndex_ = index; }
@@ -124,7 +127,8 @@ private:
                           unsigned serialTypeBytes, unsigned long long sum, RecordSkippedHead &head,
                           FirstColumn &first) const;
     unsigned long long localSizeOf(unsigned long long payload) const;
-    unsigned long long mergedCellEnd(const unsigned char *page, unsigned long long from, unsigned blockEnd) const;
+    unsigned long long mergedCellEnd(const unsigned char *page, unsigned long long from, unsigned long long longest,
+                                     unsigned blockEnd) const;
     void addFirstValue(unsigned pageNumber, char *page, unsigned dataOffset, const FirstColumn &first,
                        Record &record) const;
     bool holdsAValue(const Record &record, const FirstColumn &first) const;

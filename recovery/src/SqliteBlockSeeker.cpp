@@ -101,6 +101,7 @@ unsigned SqliteBlockSeeker::seekPage(char *page, unsigned pageNumber, Scratch &s
         handler->seekedPage(pageNumber);
         return 0;
     }
+    RecordInspector::beginPage();
     std::vector<BtreeCell> &cells = scratch.cells;
     // A freed interior page's stale cells are child pointers written over
     // older bytes: records that reach into them are not whole.
