@@ -180,7 +180,7 @@ unsigned RecordInspector::speculateFirstFieldTypeAndValue(
     if (dataOffset >= usableSize_) {
         incident.set(SqliteFacility::FAIL_OUT_OF_RANGE, "dataOffset[" + n(dataOffset) + "] overflow to pageLength[" + n(usableSize_) + "]!",
                      SOURCE, "speculateFirstFieldTypeAndValue", __LINE__);
-        return 0;
+        return FIRST_FAILED;
     }
     incident.reset();
     uint8_t affinity = fieldTypeInspectors_.empty() ? 0 : fieldTypeInspectors_[0].getTypeAffinity();
@@ -202,7 +202,7 @@ unsigned RecordInspector::speculateFirstFieldTypeAndValue(
             && head->isValid(RecordSkippedHead::ROW_ID | RecordSkippedHead::FIRST_FIELD_TYPE))
             rowId = head->getRowId();
         firstValue = std::make_shared<FieldValue>(pageNumber, 0, name, 0LL, dataOffset, 0u, rowId);
-        return 15;
+        return FIRST_SETTLED;
     }
     // A REAL column is always read as serial type 7; the others only when the
     // head's type is of the column's class.
@@ -211,17 +211,17 @@ unsigned RecordInspector::speculateFirstFieldTypeAndValue(
     else if ((affinity == INTEGER && SqliteFacility::isFieldTypeInteger(t)) || textOrBlob)
         firstFieldType = t;
     else
-        return 1;
+        return FIRST_DONE;
     bool partial = false;
     unsigned valueBytes = 0;
     Incident decoding;
     std::shared_ptr<FieldValue> value = FieldValue::parse(page, usableSize_, dataOffset, pageNumber, 0, name,
                                                           firstFieldType, false, partial, valueBytes, decoding);
     if (!value)
-        return affinity == REAL ? 3 : 1;
+        return affinity == REAL ? FIRST_DONE | FIRST_TYPE : FIRST_DONE;
     firstValueBytes = valueBytes;
     firstValue = value;
-    return 15;
+    return FIRST_SETTLED;
 }
 
 bool RecordInspector::valueBytesOfFieldTypes(const std::vector<long long> &serialTypes, long long &sum,

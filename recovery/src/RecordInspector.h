@@ -49,7 +49,8 @@ public:
         return probeColumns(bytes, usableSize_ - offset, serialTypes, serialTypeBytes);
     }
 
-    // Result bits of speculateFirstFieldTypeAndValue; 0 is a failure.
+    // Result bits of speculateFirstFieldTypeAndValue.
+    static const unsigned FIRST_FAILED = 0;
     static const unsigned FIRST_DONE = 1;
     static const unsigned FIRST_TYPE = 2;
     static const unsigned FIRST_SIZE = 4;
