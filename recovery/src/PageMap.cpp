@@ -273,7 +273,8 @@ unsigned PageMap::findRoot(const std::string &tableName) const
             unsigned long long tableNameLength = 0;
             unsigned long long rootLength = 0;
             if (!SqliteFacility::valueLength(types[2], tableNameLength)
-                || !SqliteFacility::valueLength(types[3], rootLength) || types[3] < 1 || types[3] > 6)
+                || !SqliteFacility::valueLength(types[3], rootLength) || types[3] < 1 || types[3] > 6
+                || typeLength > usableSize_ || nameLength > usableSize_ || tableNameLength > usableSize_)
                 continue;
             unsigned long long rootAt = valueAt + typeLength + nameLength + tableNameLength;
             if (rootAt + rootLength > cell.end)

@@ -59,7 +59,7 @@ unsigned SqliteBlockSeeker::pastZeros(const char *page, unsigned offset) const
 {
     const unsigned HEAD_BYTES = 4;
     unsigned usable = inspector_->getUsableSize();
-    if (page[offset] != 0 || offset < HEAD_BYTES || std::memcmp(page + offset - HEAD_BYTES, "\0\0\0\0", HEAD_BYTES) != 0)
+    if (offset >= usable || page[offset] != 0 || offset < HEAD_BYTES || std::memcmp(page + offset - HEAD_BYTES, "\0\0\0\0", HEAD_BYTES) != 0)
         return offset;
     // Zeros before the offset are no cell head (neither its header size nor
     // a freeblock size can be 0), and serial types that are all zeros make
