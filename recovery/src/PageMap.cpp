@@ -135,9 +135,15 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
     if (pages == 0 || usableSize <= FILE_HEADER_BYTES + 12)
         return;
     markFreelist();
-    unsigned root = findRoot(tableName);
+    // The carved table's b-tree first, then every other b-tree of the schema
+    // (the schema table's own included); a table leaf that no b-tree reaches
+    // is taken for the carved table's.
+    std::vector<unsigned> others{1};
+    unsigned root = findRoots(tableName, others);
     if (root != 0)
-        markTable(root);
+        markTree(root, KIND_TABLE_LEAF);
+    for (unsigned other : others)
+        markTree(other, KIND_NO_RECORDS);
     std::vector<unsigned> btreePages;
     for (unsigned n = 1; n <= pages; ++n) {
         if (kinds_[n] == KIND_FREE)
@@ -150,7 +156,7 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
             continue;
         if (flag == INDEX_LEAF || flag == INDEX_INTERIOR)
             kinds_[n] = KIND_INDEX;
-        else if (flag == TABLE_LEAF && root == 0)
+        else if (flag == TABLE_LEAF)
             kinds_[n] = KIND_TABLE_LEAF;
         else
             kinds_[n] = KIND_NO_RECORDS;
@@ -215,10 +221,9 @@ void PageMap::markFreelist()
     }
 }
 
-unsigned PageMap::findRoot(const std::string &tableName) const
+unsigned PageMap::findRoots(const std::string &tableName, std::vector<unsigned> &others) const
 {
-    if (tableName.empty())
-        return 0;
+    unsigned own = 0;
     std::vector<uint8_t> seen(kinds_.size(), 0);
     std::vector<unsigned> pending{1};
     std::vector<BtreeCell> cells;
@@ -281,18 +286,22 @@ unsigned PageMap::findRoot(const std::string &tableName) const
                 continue;
             std::string type(page + valueAt, typeLength);
             std::string name(page + valueAt + typeLength, nameLength);
-            if (type != "table" || !common::StringFacility::caseInsensitiveCompare(name, tableName))
-                continue;
             unsigned long long root = 0;
             for (unsigned i = 0; i < rootLength; ++i)
                 root = (root << 8) | bytes[rootAt + i];
-            return root <= pages_ ? static_cast<unsigned>(root) : 0;
+            if (root < 2 || root > pages_)
+                continue;
+            if (own == 0 && type == "table" && !tableName.empty()
+                && common::StringFacility::caseInsensitiveCompare(name, tableName))
+                own = static_cast<unsigned>(root);
+            else
+                others.push_back(static_cast<unsigned>(root));
         }
     }
-    return 0;
+    return own;
 }
 
-void PageMap::markTable(unsigned root)
+void PageMap::markTree(unsigned root, Kind leafKind)
 {
     std::vector<unsigned> pending{root};
     std::vector<BtreeCell> cells;
@@ -303,15 +312,18 @@ void PageMap::markTable(unsigned root)
             continue;
         const char *page = pageAt(n);
         uint8_t flag = flagOf(page, n);
-        if (flag == TABLE_LEAF) {
-            kinds_[n] = KIND_TABLE_LEAF;
-        } else if (flag == TABLE_INTERIOR) {
+        if (flag == TABLE_LEAF)
+            kinds_[n] = leafKind;
+        else if (flag == TABLE_INTERIOR)
             kinds_[n] = KIND_NO_RECORDS;
-            liveCells(page, n, usableSize_, cells);
-            for (const BtreeCell &cell : cells)
-                pending.push_back(SqliteFacility::readBe32(page + cell.start));
-            pending.push_back(SqliteFacility::readBe32(page + headerOffset(n) + 8));
-        }
+        else if (flag == INDEX_LEAF || flag == INDEX_INTERIOR)
+            kinds_[n] = KIND_INDEX;
+        if (flag != TABLE_INTERIOR && flag != INDEX_INTERIOR)
+            continue;
+        liveCells(page, n, usableSize_, cells);
+        for (const BtreeCell &cell : cells)
+            pending.push_back(SqliteFacility::readBe32(page + cell.start));
+        pending.push_back(SqliteFacility::readBe32(page + headerOffset(n) + 8));
     }
 }
 

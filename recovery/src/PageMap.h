@@ -21,7 +21,7 @@ struct BtreeCell {
 // What each page of a database file is to the carver, read once from the
 // file's own structures before any page is scanned: the freelist, the
 // b-tree of the carved table (found by name in the schema table), the other
-// b-trees and the overflow chains of their live cells. Every walk is
+// b-trees of the schema and the overflow chains of their live cells. Every walk is
 // bounded by the page count and never visits a page twice.
 class PageMap {
 public:
@@ -31,12 +31,12 @@ public:
         // On the freelist: scanned whatever its stale header says, every
         // record on it deleted.
         KIND_FREE,
-        // A leaf of the carved table (or of any table when the carved one is
-        // not in the schema): records at its live cells are live.
+        // A leaf of the carved table, or a table leaf that no b-tree of the
+        // schema reaches: records at its live cells are live.
         KIND_TABLE_LEAF,
         // An index page: scanned around its live cells.
         KIND_INDEX,
-        // An interior table page, an overflow page of a live cell or a page of
+        // An interior table page, an overflow page of a live cell or a leaf of
         // another table: holds no record of the carved table.
         KIND_NO_RECORDS
     };
@@ -65,8 +65,10 @@ public:
 private:
     const char *pageAt(unsigned pageNumber) const;
     void markFreelist();
-    unsigned findRoot(const std::string &tableName) const;
-    void markTable(unsigned root);
+    // The carved table's root page (0 when the schema does not name it);
+    // the roots of the schema's other b-trees are added to others.
+    unsigned findRoots(const std::string &tableName, std::vector<unsigned> &others) const;
+    void markTree(unsigned root, Kind leafKind);
     void markOverflowChains(const std::vector<unsigned> &btreePages);
     void digestLiveRecords();
 
