@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 namespace quelt {
 namespace sqlite {
@@ -125,7 +126,7 @@ const char *PageMap::pageAt(unsigned pageNumber) const
 }
 
 void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigned usableSize,
-                    const std::string &tableName)
+                    const std::string &tableName, unsigned threads)
 {
     file_ = file;
     pages_ = pages;
@@ -161,8 +162,7 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
         else
             kinds_[n] = KIND_NO_RECORDS;
     }
-    markOverflowChains(btreePages);
-    digestLiveRecords();
+    markCells(btreePages, threads);
 }
 
 uint64_t PageMap::digest(const char *bytes, size_t length)
@@ -179,23 +179,6 @@ uint64_t PageMap::digest(const char *bytes, size_t length)
     for (; at < length; ++at)
         hash = (hash ^ static_cast<uint8_t>(bytes[at])) * MULTIPLIER;
     return hash ^ (hash >> 32);
-}
-
-void PageMap::digestLiveRecords()
-{
-    std::vector<BtreeCell> cells;
-    liveDigests_.clear();
-    for (unsigned n = 1; n <= pages_; ++n) {
-        if (kinds_[n] != KIND_TABLE_LEAF)
-            continue;
-        const char *page = pageAt(n);
-        liveCells(page, n, usableSize_, cells);
-        for (const BtreeCell &cell : cells) {
-            if (cell.recordOffset != 0 && cell.recordOffset < cell.recordEnd)
-                liveDigests_.push_back(digest(page + cell.recordOffset, cell.recordEnd - cell.recordOffset));
-        }
-    }
-    std::sort(liveDigests_.begin(), liveDigests_.end());
 }
 
 bool PageMap::isLiveRecordCopy(const char *bytes, size_t length) const
@@ -327,15 +310,46 @@ void PageMap::markTree(unsigned root, Kind leafKind)
     }
 }
 
-void PageMap::markOverflowChains(const std::vector<unsigned> &btreePages)
+void PageMap::readCells(const std::vector<unsigned> &btreePages, size_t first, size_t last, CellFacts &facts) const
 {
     std::vector<BtreeCell> cells;
-    const unsigned long long perPage = usableSize_ - 4;
-    for (unsigned n : btreePages) {
-        liveCells(pageAt(n), n, usableSize_, cells);
+    for (size_t i = first; i < last; ++i) {
+        unsigned n = btreePages[i];
+        const char *page = pageAt(n);
+        liveCells(page, n, usableSize_, cells);
+        bool carved = kinds_[n] == KIND_TABLE_LEAF;
         for (const BtreeCell &cell : cells) {
-            unsigned q = cell.firstOverflowPage;
-            for (unsigned long long left = cell.overflowBytes; left > 0 && q >= 2 && q <= pages_;) {
+            if (cell.firstOverflowPage != 0)
+                facts.chains.push_back({cell.firstOverflowPage, cell.overflowBytes});
+            if (carved && cell.recordOffset != 0 && cell.recordOffset < cell.recordEnd)
+                facts.digests.push_back(digest(page + cell.recordOffset, cell.recordEnd - cell.recordOffset));
+        }
+    }
+}
+
+void PageMap::markCells(const std::vector<unsigned> &btreePages, unsigned threads)
+{
+    // The cells of every b-tree page are read in slices, one thread each.
+    const size_t PAGES_PER_THREAD = 256;
+    size_t slices = std::max<size_t>(1, std::min<size_t>(threads, btreePages.size() / PAGES_PER_THREAD));
+    std::vector<CellFacts> facts(slices);
+    std::vector<std::thread> workers;
+    size_t per = btreePages.size() / slices;
+    for (size_t i = 1; i < slices; ++i)
+        workers.emplace_back([this, &btreePages, &facts, i, per, slices]() {
+            readCells(btreePages, i * per, i + 1 == slices ? btreePages.size() : (i + 1) * per, facts[i]);
+        });
+    readCells(btreePages, 0, slices == 1 ? btreePages.size() : per, facts[0]);
+    for (std::thread &worker : workers)
+        worker.join();
+
+    const unsigned long long perPage = usableSize_ - 4;
+    liveDigests_.clear();
+    for (const CellFacts &slice : facts) {
+        liveDigests_.insert(liveDigests_.end(), slice.digests.begin(), slice.digests.end());
+        for (const Chain &chain : slice.chains) {
+            unsigned q = chain.firstPage;
+            for (unsigned long long left = chain.bytes; left > 0 && q >= 2 && q <= pages_;) {
                 // Freelist pages, b-tree pages and pages already on a chain end it.
                 if (kinds_[q] != KIND_UNKNOWN)
                     break;
@@ -345,6 +359,7 @@ void PageMap::markOverflowChains(const std::vector<unsigned> &btreePages)
             }
         }
     }
+    std::sort(liveDigests_.begin(), liveDigests_.end());
 }
 
 } // namespace sqlite

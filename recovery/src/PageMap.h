@@ -41,9 +41,10 @@ public:
         KIND_NO_RECORDS
     };
 
-    // file holds pages × pageSize bytes.
+    // file holds pages × pageSize bytes; the cells of the pages are read on
+    // up to `threads` threads.
     void build(const char *file, unsigned pages, unsigned pageSize, unsigned usableSize,
-               const std::string &tableName);
+               const std::string &tableName, unsigned threads = 1);
     // Pages outside the map are unknown.
     Kind kindOf(unsigned pageNumber) const
     {
@@ -69,8 +70,18 @@ private:
     // the roots of the schema's other b-trees are added to others.
     unsigned findRoots(const std::string &tableName, std::vector<unsigned> &others) const;
     void markTree(unsigned root, Kind leafKind);
-    void markOverflowChains(const std::vector<unsigned> &btreePages);
-    void digestLiveRecords();
+    // What the live cells of some b-tree pages tell: the overflow chains
+    // they start and the digests of the carved table's records.
+    struct Chain {
+        unsigned firstPage;
+        unsigned long long bytes;
+    };
+    struct CellFacts {
+        std::vector<Chain> chains;
+        std::vector<uint64_t> digests;
+    };
+    void readCells(const std::vector<unsigned> &btreePages, size_t first, size_t last, CellFacts &facts) const;
+    void markCells(const std::vector<unsigned> &btreePages, unsigned threads);
 
     const char *file_ = nullptr;
     unsigned pages_ = 0;
