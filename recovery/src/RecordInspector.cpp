@@ -362,9 +362,26 @@ unsigned long long intactCellEnd(const unsigned char *page, unsigned long long a
     return whole ? header + static_cast<unsigned long long>(payload) : 0;
 }
 
-} // namespace
-
-namespace {
+// The bytes from `from` to `to` that the freeblock header left of a cell
+// head must read as the varints settled for it: the payload size from the
+// cell's start to rowidAt, a rowid up to headerAt, then the header size.
+bool survivorsMatch(const unsigned char *page, unsigned from, unsigned to, unsigned long long payload,
+                    unsigned rowidAt, unsigned headerAt, unsigned long long headerSize, unsigned headerBytes)
+{
+    unsigned start = rowidAt - SqliteFacility::varintLength(payload);
+    for (unsigned at = from; at < to; ++at) {
+        bool matches = true;
+        if (at < rowidAt)
+            matches = page[at] == varintByte(payload, rowidAt - start, at - start);
+        else if (at < headerAt)
+            matches = ((page[at] & 0x80) != 0) == (at + 1 < headerAt);
+        else if (at < headerAt + headerBytes)
+            matches = page[at] == varintByte(headerSize, headerBytes, at - headerAt);
+        if (!matches)
+            return false;
+    }
+    return true;
+}
 
 // Where the intact cell that starts at each offset of one page ends (0: no
 // cell starts there), found as the offsets are asked for. One per thread:
@@ -490,20 +507,9 @@ bool RecordInspector::tryFreeblockHead(const unsigned char *page, unsigned offse
     }
     unsigned rowidAt = start + payloadBytes;
     unsigned headerAt = rowidAt + rowidBytes;
-
-    // The bytes after the freeblock header are the cell's own: they must
-    // read as the varints settled here.
-    for (unsigned at = start + FREEBLOCK_HEADER; at < offset; ++at) {
-        bool matches = true;
-        if (at < rowidAt)
-            matches = page[at] == varintByte(static_cast<unsigned long long>(payload), payloadBytes, at - start);
-        else if (at < headerAt)
-            matches = ((page[at] & 0x80) != 0) == (at + 1 < headerAt);
-        else if (at < headerAt + headerBytes)
-            matches = page[at] == varintByte(static_cast<unsigned long long>(headerSize), headerBytes, at - headerAt);
-        if (!matches)
-            return false;
-    }
+    if (!survivorsMatch(page, start + FREEBLOCK_HEADER, offset, static_cast<unsigned long long>(payload), rowidAt,
+                        headerAt, static_cast<unsigned long long>(headerSize), headerBytes))
+        return false;
     unsigned typeAt = offset - typeBytes;
     if (typeAt >= start + FREEBLOCK_HEADER) {
         // The first serial type survives: it must be one of the candidates.
@@ -651,7 +657,6 @@ void RecordInspector::inspectFieldValues(unsigned pageNumber, char *page,
     beginPage();
     switch (rebuildRecord(pageNumber, page, serialTypes, offset, serialTypeBytes, *record, extent, incident)) {
     case REBUILT: {
-        auto first = record->getFieldValueByFieldIndex(0);
         unsigned values = 0;
         for (unsigned index : record->getAllFieldIndexes())
             values += record->getFieldValueByFieldIndex(index)->getLocalSize();

@@ -39,10 +39,9 @@ public:
     // The same, into this head.
     void read(const char *page, unsigned offset);
 
-    // The carver's settled view of a part whose bytes were overwritten, or
-    // the withdrawal of one that was read from bytes not the cell's own.
+    // The carver's settled view of a part: one whose bytes were overwritten,
+    // or one read backwards from bytes that were not the cell's own.
     void setPart(unsigned part, long long value, unsigned offset, uint8_t bytes);
-    void invalidate(unsigned mask) { flags_ &= ~mask; }
 
 private:
     static int slotOf(unsigned part);
