@@ -14,10 +14,12 @@ namespace {
 
 const unsigned FILE_HEADER_BYTES = 100;
 const unsigned FIRST_TRUNK_OFFSET = 32;
-const uint8_t INDEX_INTERIOR = 0x02;
-const uint8_t TABLE_INTERIOR = 0x05;
-const uint8_t INDEX_LEAF = 0x0A;
-const uint8_t TABLE_LEAF = 0x0D;
+const uint8_t INDEX_INTERIOR = PageMap::INDEX_INTERIOR;
+const uint8_t TABLE_INTERIOR = PageMap::TABLE_INTERIOR;
+const uint8_t INDEX_LEAF = PageMap::INDEX_LEAF;
+const uint8_t TABLE_LEAF = PageMap::TABLE_LEAF;
+const unsigned LEAF_HEADER = 8;
+const unsigned INTERIOR_HEADER = 12;
 // Columns of the schema table: type, name, tbl_name, rootpage, sql.
 const unsigned SCHEMA_COLUMNS = 5;
 
@@ -29,11 +31,6 @@ unsigned headerOffset(unsigned pageNumber)
 bool isBtreeFlag(uint8_t flag)
 {
     return flag == INDEX_INTERIOR || flag == TABLE_INTERIOR || flag == INDEX_LEAF || flag == TABLE_LEAF;
-}
-
-uint8_t flagOf(const char *page, unsigned pageNumber)
-{
-    return static_cast<uint8_t>(page[headerOffset(pageNumber)]);
 }
 
 bool varintAt(const unsigned char *page, unsigned at, unsigned limit, long long &value, unsigned &bytes)
@@ -97,17 +94,46 @@ bool readCell(const unsigned char *page, uint8_t flag, unsigned start, unsigned 
 
 } // namespace
 
+uint8_t PageMap::flagOf(const char *page, unsigned pageNumber)
+{
+    return static_cast<uint8_t>(page[headerOffset(pageNumber)]);
+}
+
+PageMap::Kind PageMap::kindByHeader(const char *page, unsigned pageNumber)
+{
+    switch (flagOf(page, pageNumber)) {
+    case TABLE_LEAF: return KIND_TABLE_LEAF;
+    case TABLE_INTERIOR: return KIND_NO_RECORDS;
+    case INDEX_LEAF:
+    case INDEX_INTERIOR: return KIND_INDEX;
+    default: return KIND_UNKNOWN;
+    }
+}
+
+unsigned PageMap::cellPointersEnd(const char *page, unsigned pageNumber, unsigned usableSize)
+{
+    unsigned header = headerOffset(pageNumber);
+    if (header + INTERIOR_HEADER > usableSize)
+        return 0;
+    uint8_t flag = flagOf(page, pageNumber);
+    if (!isBtreeFlag(flag))
+        return 0;
+    unsigned cells = SqliteFacility::readBe16(page + header + 3);
+    unsigned end = header + (flag == INDEX_LEAF || flag == TABLE_LEAF ? LEAF_HEADER : INTERIOR_HEADER) + 2 * cells;
+    return std::min(end, usableSize);
+}
+
 void PageMap::liveCells(const char *page, unsigned pageNumber, unsigned usableSize, std::vector<BtreeCell> &cells)
 {
     cells.clear();
     unsigned header = headerOffset(pageNumber);
-    if (header + 12 > usableSize)
+    if (header + INTERIOR_HEADER > usableSize)
         return;
     uint8_t flag = static_cast<uint8_t>(page[header]);
     if (!isBtreeFlag(flag))
         return;
     unsigned count = SqliteFacility::readBe16(page + header + 3);
-    unsigned pointers = header + (flag == TABLE_LEAF || flag == INDEX_LEAF ? 8 : 12);
+    unsigned pointers = header + (flag == TABLE_LEAF || flag == INDEX_LEAF ? LEAF_HEADER : INTERIOR_HEADER);
     if (pointers + 2ULL * count > usableSize)
         return;
     const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
@@ -133,7 +159,7 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
     pageSize_ = pageSize;
     usableSize_ = usableSize;
     kinds_.assign(static_cast<size_t>(pages) + 1, KIND_UNKNOWN);
-    if (pages == 0 || usableSize <= FILE_HEADER_BYTES + 12)
+    if (pages == 0 || usableSize <= FILE_HEADER_BYTES + INTERIOR_HEADER)
         return;
     markFreelist();
     // The carved table's b-tree first, then every other b-tree of the schema

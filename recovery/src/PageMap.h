@@ -25,6 +25,12 @@ struct BtreeCell {
 // bounded by the page count and never visits a page twice.
 class PageMap {
 public:
+    // Page type flags of b-tree pages.
+    static const uint8_t INDEX_INTERIOR = 0x02;
+    static const uint8_t TABLE_INTERIOR = 0x05;
+    static const uint8_t INDEX_LEAF = 0x0A;
+    static const uint8_t TABLE_LEAF = 0x0D;
+
     enum Kind : uint8_t {
         // Not a b-tree page: scanned, every record on it deleted.
         KIND_UNKNOWN,
@@ -56,6 +62,14 @@ public:
     // copy that a page rebuild left behind in free space.
     bool isLiveRecordCopy(const char *bytes, size_t length) const;
     static uint64_t digest(const char *bytes, size_t length);
+
+    // The page's b-tree type flag (page 1's follows the file header).
+    static uint8_t flagOf(const char *page, unsigned pageNumber);
+    // The kind a page's own header gives it, for a seek without a map.
+    static Kind kindByHeader(const char *page, unsigned pageNumber);
+    // Where the cell pointer array of a page with a b-tree header ends: no
+    // cell begins before it. 0 for other pages.
+    static unsigned cellPointersEnd(const char *page, unsigned pageNumber, unsigned usableSize);
 
     // The live cells of a b-tree page in ascending start order; empty when
     // the page has no valid b-tree header. Page 1's header follows the

@@ -1,8 +1,5 @@
 #include "SqliteBlockSeeker.h"
 
-#include "SqliteFacility.h"
-
-#include <algorithm>
 #include <cstring>
 
 namespace quelt {
@@ -42,19 +39,6 @@ unsigned SqliteBlockSeeker::seek(char *firstPage, unsigned firstPageNumber, unsi
     return total;
 }
 
-PageMap::Kind SqliteBlockSeeker::kindOf(const char *page, unsigned pageNumber) const
-{
-    if (pageMap_)
-        return pageMap_->kindOf(pageNumber);
-    switch (static_cast<uint8_t>(page[pageNumber == 1 ? 100 : 0])) {
-    case 0x0D: return PageMap::KIND_TABLE_LEAF;
-    case 0x05: return PageMap::KIND_NO_RECORDS;
-    case 0x0A:
-    case 0x02: return PageMap::KIND_INDEX;
-    default: return PageMap::KIND_UNKNOWN;
-    }
-}
-
 unsigned SqliteBlockSeeker::pastZeros(const char *page, unsigned offset) const
 {
     const unsigned HEAD_BYTES = 4;
@@ -74,28 +58,24 @@ unsigned SqliteBlockSeeker::pastZeros(const char *page, unsigned offset) const
     return end > offset + typesRead ? end - typesRead + 1 : offset;
 }
 
-unsigned SqliteBlockSeeker::cellContentFloor(const char *page, unsigned pageNumber) const
+bool SqliteBlockSeeker::isDeletedRecord(const char *page, unsigned offset, const std::vector<BtreeCell> &cells,
+                                        const RecordInspector::CellExtent &extent) const
 {
-    const unsigned FILE_HEADER = 100;
-    const unsigned LEAF_HEADER = 8;
-    const unsigned INTERIOR_HEADER = 12;
-    unsigned header = pageNumber == 1 ? FILE_HEADER : 0;
-    unsigned usable = inspector_->getUsableSize();
-    if (header + INTERIOR_HEADER > usable)
-        return 0;
-    uint8_t flag = static_cast<uint8_t>(page[header]);
-    if (flag != 0x02 && flag != 0x05 && flag != 0x0A && flag != 0x0D)
-        return 0;
-    unsigned cells = SqliteFacility::readBe16(page + header + 3);
-    unsigned floor = header + (flag == 0x0A || flag == 0x0D ? LEAF_HEADER : INTERIOR_HEADER) + 2 * cells;
-    return std::min(floor, usable);
+    // A record that reaches into a live cell is that cell's data read from
+    // the wrong place, and a whole copy of a live row is not a deleted one.
+    for (size_t i = 0; i < cells.size() && cells[i].start < extent.end; ++i) {
+        if (cells[i].end > extent.start)
+            return false;
+    }
+    return !(pageMap_ && extent.recordEnd > offset
+             && pageMap_->isLiveRecordCopy(page + offset, extent.recordEnd - offset));
 }
 
 unsigned SqliteBlockSeeker::seekPage(char *page, unsigned pageNumber, Scratch &scratch,
                                      SeekEventHandler *handler) const
 {
     handler->seekingPage(pageNumber);
-    PageMap::Kind kind = kindOf(page, pageNumber);
+    PageMap::Kind kind = pageMap_ ? pageMap_->kindOf(pageNumber) : PageMap::kindByHeader(page, pageNumber);
     unsigned count = 0;
     if (kind == PageMap::KIND_NO_RECORDS) {
         handler->seekedPage(pageNumber);
@@ -105,14 +85,15 @@ unsigned SqliteBlockSeeker::seekPage(char *page, unsigned pageNumber, Scratch &s
     std::vector<BtreeCell> &cells = scratch.cells;
     // A freed interior page's stale cells are child pointers written over
     // older bytes: records that reach into them are not whole.
-    uint8_t flag = static_cast<uint8_t>(page[pageNumber == 1 ? 100 : 0]);
-    bool freedInterior = kind == PageMap::KIND_FREE && (flag == 0x05 || flag == 0x02);
+    uint8_t flag = PageMap::flagOf(page, pageNumber);
+    bool freedInterior =
+        kind == PageMap::KIND_FREE && (flag == PageMap::TABLE_INTERIOR || flag == PageMap::INDEX_INTERIOR);
     if (kind == PageMap::KIND_TABLE_LEAF || kind == PageMap::KIND_INDEX || freedInterior)
         PageMap::liveCells(page, pageNumber, inspector_->getUsableSize(), cells);
     else
         cells.clear();
     size_t cell = 0;
-    unsigned floor = cellContentFloor(page, pageNumber);
+    unsigned floor = PageMap::cellPointersEnd(page, pageNumber, inspector_->getUsableSize());
     // From the first byte after a leaf page's header. Offsets inside a live
     // cell are its data read from the wrong place, except the cell's own
     // record, which is the live row.
@@ -145,14 +126,8 @@ unsigned SqliteBlockSeeker::seekPage(char *page, unsigned pageNumber, Scratch &s
         Record &record = *scratch.record;
         bool accepted = found == RecordInspector::PROBE_ACCEPTED
             && inspector_->rebuild(pageNumber, page, scratch.serialTypes, offset, serialTypeBytes, record, extent);
-        accepted = accepted && extent.start >= floor;
-        if (accepted && !atLiveRecord) {
-            // A deleted record that reaches into a live cell is not one.
-            for (size_t i = 0; i < cells.size() && cells[i].start < extent.end && accepted; ++i)
-                accepted = cells[i].end <= extent.start;
-            accepted = accepted && !(pageMap_ && extent.recordEnd > offset
-                                     && pageMap_->isLiveRecordCopy(page + offset, extent.recordEnd - offset));
-        }
+        accepted = accepted && extent.start >= floor
+            && (atLiveRecord || isDeletedRecord(page, offset, cells, extent));
         if (accepted) {
             record.setLive(atLiveRecord);
             if (!filter_ || filter_->check(scratch.record))

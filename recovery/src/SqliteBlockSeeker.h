@@ -35,10 +35,8 @@ private:
         std::shared_ptr<Record> record = std::make_shared<Record>();
     };
 
-    PageMap::Kind kindOf(const char *page, unsigned pageNumber) const;
-    // Where the cell pointer array of a page with a b-tree header ends: no
-    // cell begins before it. 0 for other pages.
-    unsigned cellContentFloor(const char *page, unsigned pageNumber) const;
+    bool isDeletedRecord(const char *page, unsigned offset, const std::vector<BtreeCell> &cells,
+                         const RecordInspector::CellExtent &extent) const;
     unsigned seekPage(char *page, unsigned pageNumber, Scratch &scratch, SeekEventHandler *handler) const;
     // The first offset from which a record header may start again, when
     // offset lies in a run of zeros that began at least four bytes earlier.
