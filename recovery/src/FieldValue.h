@@ -53,9 +53,9 @@ public:
                                              bool allowPartial, bool &partial,
                                              unsigned &valueBytes, common::Incident &incident);
 
-    // parse into this value, reusing its storage: no allocation once its
-    // buffers have grown. Returns Incident::SUCCEEDED or the failure code,
-    // without a message.
+    // As parse, into this value and reusing its storage: no allocation once
+    // its buffers have grown. Returns Incident::SUCCEEDED or the failure
+    // code, without a message.
     int64_t read(const char *data, unsigned length, unsigned valueOffset, unsigned pageNumber,
                  unsigned fieldIndex, const std::string &fieldName, long long serialType, bool allowPartial,
                  unsigned &valueBytes);

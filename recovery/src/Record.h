@@ -43,8 +43,8 @@ public:
 
     // Storage for the carver, which refills one record at every offset: a
     // value or a head that no copy of the record still holds is reused, so
-    // that only the records a handler keeps cost an allocation.
-    // spareValue gives a value to fill; addSpare adds it once it is filled.
+    // that only the records a handler keeps cost an allocation. spareValue
+    // gives a value to fill, addSpare adds it once it is filled.
     FieldValue &spareValue(unsigned fieldIndex);
     void addSpare(unsigned fieldIndex);
     RecordSkippedHead &reusableHead();

@@ -76,10 +76,9 @@ public:
         unsigned recordEnd = 0; // end of the payload bytes on the page
     };
     // The seekers' form of inspectFieldValues: no Incident, and no allocation
-    // once the record's storage has grown. false when no record of the
-    // table lies at offset.
-    // The calling thread's first rebuild on a page comes after beginPage:
-    // what was learnt of the previous page's bytes is forgotten.
+    // once the record's storage has grown; false when no record of the
+    // table lies at offset. A thread calls beginPage before its first
+    // rebuild on a page, so that what it learnt of the last page is dropped.
     bool rebuild(unsigned pageNumber, char *page, const std::vector<long long> &serialTypes, unsigned offset,
                  unsigned serialTypeBytes, Record &record, CellExtent &extent) const;
     static void beginPage();
