@@ -123,6 +123,26 @@ unsigned PageMap::cellPointersEnd(const char *page, unsigned pageNumber, unsigne
     return std::min(end, usableSize);
 }
 
+void PageMap::freeblockStarts(const char *page, unsigned pageNumber, unsigned usableSize,
+                              std::vector<unsigned> &starts)
+{
+    const unsigned FREEBLOCK_HEADER = 4;
+    starts.clear();
+    unsigned end = cellPointersEnd(page, pageNumber, usableSize);
+    if (end == 0)
+        return;
+    unsigned at = SqliteFacility::readBe16(page + headerOffset(pageNumber) + 1);
+    // Each freeblock lies after the one before it, so the chain is bounded
+    // by the page.
+    while (at >= end && at + FREEBLOCK_HEADER <= usableSize) {
+        starts.push_back(at);
+        unsigned next = SqliteFacility::readBe16(page + at);
+        if (next <= at)
+            break;
+        at = next;
+    }
+}
+
 void PageMap::liveCells(const char *page, unsigned pageNumber, unsigned usableSize, std::vector<BtreeCell> &cells)
 {
     cells.clear();

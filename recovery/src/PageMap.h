@@ -71,6 +71,12 @@ public:
     // cell begins before it. 0 for other pages.
     static unsigned cellPointersEnd(const char *page, unsigned pageNumber, unsigned usableSize);
 
+    // Where the freeblocks of a b-tree page's chain start, ascending; empty
+    // for other pages. The chain ends at its first step that does not go
+    // forwards.
+    static void freeblockStarts(const char *page, unsigned pageNumber, unsigned usableSize,
+                                std::vector<unsigned> &starts);
+
     // The live cells of a b-tree page in ascending start order; empty when
     // the page has no valid b-tree header. Page 1's header follows the
     // file header.

@@ -58,13 +58,20 @@ unsigned SqliteBlockSeeker::pastZeros(const char *page, unsigned offset) const
     return end > offset + typesRead ? end - typesRead + 1 : offset;
 }
 
-bool SqliteBlockSeeker::isDeletedRecord(const char *page, unsigned offset, const std::vector<BtreeCell> &cells,
+bool SqliteBlockSeeker::isDeletedRecord(const char *page, unsigned offset, const Scratch &scratch,
                                         const RecordInspector::CellExtent &extent) const
 {
     // A record that reaches into a live cell is that cell's data read from
-    // the wrong place, and a whole copy of a live row is not a deleted one.
+    // the wrong place; one that holds the header of a freeblock other than
+    // its own has had four bytes written over; and a whole copy of a live
+    // row is not a deleted one.
+    const std::vector<BtreeCell> &cells = scratch.cells;
     for (size_t i = 0; i < cells.size() && cells[i].start < extent.end; ++i) {
         if (cells[i].end > extent.start)
+            return false;
+    }
+    for (unsigned start : scratch.freeblocks) {
+        if (start > extent.start && start < extent.recordEnd)
             return false;
     }
     return !(pageMap_ && extent.recordEnd > offset
@@ -92,6 +99,7 @@ unsigned SqliteBlockSeeker::seekPage(char *page, unsigned pageNumber, Scratch &s
         PageMap::liveCells(page, pageNumber, inspector_->getUsableSize(), cells);
     else
         cells.clear();
+    PageMap::freeblockStarts(page, pageNumber, inspector_->getUsableSize(), scratch.freeblocks);
     size_t cell = 0;
     unsigned floor = PageMap::cellPointersEnd(page, pageNumber, inspector_->getUsableSize());
     // From the first byte after a leaf page's header. Offsets inside a live
@@ -127,7 +135,7 @@ unsigned SqliteBlockSeeker::seekPage(char *page, unsigned pageNumber, Scratch &s
         bool accepted = found == RecordInspector::PROBE_ACCEPTED
             && inspector_->rebuild(pageNumber, page, scratch.serialTypes, offset, serialTypeBytes, record, extent);
         accepted = accepted && extent.start >= floor
-            && (atLiveRecord || isDeletedRecord(page, offset, cells, extent));
+            && (atLiveRecord || isDeletedRecord(page, offset, scratch, extent));
         if (accepted) {
             record.setLive(atLiveRecord);
             if (!filter_ || filter_->check(scratch.record))

@@ -32,10 +32,11 @@ private:
     struct Scratch {
         std::vector<long long> serialTypes;
         std::vector<BtreeCell> cells;
+        std::vector<unsigned> freeblocks;
         std::shared_ptr<Record> record = std::make_shared<Record>();
     };
 
-    bool isDeletedRecord(const char *page, unsigned offset, const std::vector<BtreeCell> &cells,
+    bool isDeletedRecord(const char *page, unsigned offset, const Scratch &scratch,
                          const RecordInspector::CellExtent &extent) const;
     unsigned seekPage(char *page, unsigned pageNumber, Scratch &scratch, SeekEventHandler *handler) const;
     // The first offset from which a record header may start again, when
