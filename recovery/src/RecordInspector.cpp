@@ -430,6 +430,25 @@ unsigned long long RecordInspector::mergedCellEnd(const unsigned char *page, uns
     return 0;
 }
 
+// The first serial type when the varint that ends at offset, and the
+// header size before it, lie from `from` on (so that the header size is
+// checked against the serial types read) and the first column takes it.
+bool RecordInspector::survivingType(const unsigned char *page, unsigned from, unsigned offset, long long &type,
+                                   unsigned long long &bytes) const
+{
+    const unsigned LONGEST_VARINT = 9;
+    if (offset <= from + 1 || (page[offset - 1] & 0x80) != 0)
+        return false;
+    unsigned begin = offset - 1;
+    while (begin > from && offset - begin < LONGEST_VARINT && (page[begin - 1] & 0x80) != 0)
+        --begin;
+    if (begin <= from || (page[begin - 1] & 0x80) != 0)
+        return false;
+    unsigned consumed = 0;
+    return SqliteFacility::decodeVarint(page + begin, offset - begin, type, consumed) && consumed == offset - begin
+        && fieldTypeInspectors_[0].inspect(type) && SqliteFacility::valueLength(type, bytes);
+}
+
 // A deleted cell's first four bytes hold the freeblock's next offset and
 // size; the size is the old cell's (unless free space next to it was merged
 // in). headBytes is the guessed length of the cell's varints before the
@@ -452,8 +471,13 @@ bool RecordInspector::tryFreeblockHead(const unsigned char *page, unsigned offse
     long long types[4];
     unsigned count = 0;
     unsigned long long bytes = 0;
+    // The first value's size is known from its column, or from its serial
+    // type where that survives the freeblock header.
+    bool sized = firstOnlyNull_ || survivingType(page, start + FREEBLOCK_HEADER, offset, types[0], bytes);
     if (firstOnlyNull_) {
         types[count++] = 0;
+    } else if (sized) {
+        ++count;
     } else {
         // The first value ends where the other values begin, which is fixed
         // by where the cell ends: at the freeblock's end, or where the stale
@@ -490,19 +514,23 @@ bool RecordInspector::tryFreeblockHead(const unsigned char *page, unsigned offse
     }
     long long payload = headerSize + static_cast<long long>(bytes + sum);
     bool overflows = maxLocal_ != 0 && payload > maxLocal_;
-    // Only a first column of known size leaves the payload size to the
+    // Only a first value of known size leaves the payload size to the
     // serial types alone, as an overflowing cell needs.
-    if (overflows && !firstOnlyNull_)
+    if (overflows && !sized)
         return false;
     unsigned payloadBytes = SqliteFacility::varintLength(static_cast<unsigned long long>(payload));
     if (headBytes < payloadBytes + headerBytes + typeBytes + 1
         || headBytes > payloadBytes + headerBytes + typeBytes + 9)
         return false;
     unsigned rowidBytes = headBytes - payloadBytes - headerBytes - typeBytes;
-    if (firstOnlyNull_) {
+    if (sized) {
+        // A cell that ends before its freeblock does shares it with the
+        // next freed cell; without a surviving serial type to vouch for the
+        // head, that cell must start right there.
         unsigned long long onPage = overflows ? localSizeOf(payload) + 4 : static_cast<unsigned long long>(payload);
         unsigned long long cellEnd = start + payloadBytes + rowidBytes + onPage;
-        if (cellEnd != blockEnd && (cellEnd > blockEnd || mergedCellEnd(page, cellEnd, 0, blockEnd) != cellEnd))
+        if (cellEnd > blockEnd
+            || (cellEnd < blockEnd && firstOnlyNull_ && mergedCellEnd(page, cellEnd, 0, blockEnd) != cellEnd))
             return false;
     }
     unsigned rowidAt = start + payloadBytes;

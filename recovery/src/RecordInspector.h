@@ -126,6 +126,8 @@ private:
     bool tryFreeblockHead(const unsigned char *page, unsigned offset, unsigned headBytes,
                           unsigned serialTypeBytes, unsigned long long sum, RecordSkippedHead &head,
                           FirstColumn &first) const;
+    bool survivingType(const unsigned char *page, unsigned from, unsigned offset, long long &type,
+                       unsigned long long &bytes) const;
     unsigned long long localSizeOf(unsigned long long payload) const;
     unsigned long long mergedCellEnd(const unsigned char *page, unsigned long long from, unsigned long long longest,
                                      unsigned blockEnd) const;
