@@ -259,18 +259,24 @@ const char *const OVERFLOW_TABLE = "CREATE TABLE t (id INTEGER PRIMARY KEY, body
 
 // Inspects page 2 of an opened image at offset and rebuilds the record found
 // there with overflow seeking on; valuesStart receives where its values begin.
-std::shared_ptr<Record> rebuild(Image &image, unsigned offset, unsigned &valuesStart)
+std::shared_ptr<Record> rebuild(Image &image, unsigned offset, unsigned &valuesStart, Incident &incident)
 {
     auto table = parseTable(OVERFLOW_TABLE);
     std::unique_ptr<RecordInspector> inspector(RecordInspector::deduce(&image.database, table.get(), true));
     std::vector<long long> types;
     unsigned typeBytes = 0, valueBytes = 0;
-    Incident incident;
     EXPECT_TRUE(inspector->inspect(image.page(2), offset, types, typeBytes, incident));
     auto record = std::make_shared<Record>();
     inspector->inspectFieldValues(2, image.page(2), types, offset, typeBytes, record, valueBytes, incident);
-    EXPECT_TRUE(incident.succeeded()) << incident.getMessage();
     valuesStart = offset + typeBytes;
+    return record;
+}
+
+std::shared_ptr<Record> rebuild(Image &image, unsigned offset, unsigned &valuesStart)
+{
+    Incident incident;
+    auto record = rebuild(image, offset, valuesStart, incident);
+    EXPECT_TRUE(incident.succeeded()) << incident.getMessage();
     return record;
 }
 
@@ -322,15 +328,9 @@ TEST(RecordInspectorTest, AHeadWhosePayloadSizeDisagreesIsNoCell)
         image.bytes.replace(2 * 512 - cell.size(), cell.size(), cell);
         image.bytes.replace(2 * 512 + 4, 508, std::string(508, 'Z'));
         image.open();
-        auto table = parseTable(OVERFLOW_TABLE);
-        std::unique_ptr<RecordInspector> inspector(RecordInspector::deduce(&image.database, table.get(), true));
-        unsigned offset = static_cast<unsigned>(512 - cell.size() + 2 + 1 + 1 + 1);
-        std::vector<long long> types;
-        unsigned typeBytes = 0, valueBytes = 0;
+        unsigned valuesStart = 0;
         Incident incident;
-        ASSERT_TRUE(inspector->inspect(image.page(2), offset, types, typeBytes, incident));
-        auto record = std::make_shared<Record>();
-        inspector->inspectFieldValues(2, image.page(2), types, offset, typeBytes, record, valueBytes, incident);
+        auto record = rebuild(image, static_cast<unsigned>(512 - cell.size() + 2 + 1 + 1 + 1), valuesStart, incident);
         ASSERT_EQ(incident.succeeded(), storedSize == 476) << storedSize;
         if (storedSize == 476) {
             EXPECT_EQ(record->getFieldValueByFieldIndex(1)->getTextValue(), text);
