@@ -44,7 +44,7 @@ struct SafariPage {
 };
 
 template <typename Kind>
-class RecordPage : public ::testing::Test {
+class RecordListPages : public ::testing::Test {
 protected:
     using Item = typename Kind::Item;
 
@@ -80,9 +80,9 @@ protected:
 };
 
 using Kinds = ::testing::Types<NotesPage, CalendarPage, RemindersPage, SafariPage>;
-TYPED_TEST_SUITE(RecordPage, Kinds);
+TYPED_TEST_SUITE(RecordListPages, Kinds);
 
-TYPED_TEST(RecordPage, LoadingShowsTheFirstRecordWithNothingTicked)
+TYPED_TEST(RecordListPages, LoadingShowsTheFirstRecordWithNothingTicked)
 {
     this->page.updateUI();
     EXPECT_EQ(this->page.model->rowCount(), 3);
@@ -99,7 +99,7 @@ TYPED_TEST(RecordPage, LoadingShowsTheFirstRecordWithNothingTicked)
     EXPECT_EQ(this->shownTitle(), "first");
 }
 
-TYPED_TEST(RecordPage, AClickShowsTheRowsOwnRecordAndFlipsItsTick)
+TYPED_TEST(RecordListPages, AClickShowsTheRowsOwnRecordAndFlipsItsTick)
 {
     this->page.updateUI();
     // The store may change under a loaded list; the page shows what it lists.
@@ -111,7 +111,7 @@ TYPED_TEST(RecordPage, AClickShowsTheRowsOwnRecordAndFlipsItsTick)
     EXPECT_EQ(this->ticks(), std::vector<int>({0, 0, 0}));
 }
 
-TYPED_TEST(RecordPage, SelectAllTicksEveryRowAndSingleClicksLeaveTheBox)
+TYPED_TEST(RecordListPages, SelectAllTicksEveryRowAndSingleClicksLeaveTheBox)
 {
     this->page.updateUI();
     auto *box = this->page.template findChild<QCheckBox *>();
