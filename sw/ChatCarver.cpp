@@ -118,7 +118,7 @@ bool ChatRecordFilter::check(const std::shared_ptr<Record> &record) const
 unsigned ChatSeekHandler::seekedRecord(std::shared_ptr<Record> &record)
 {
     CarvedMessage carved;
-    if (!translateCarved(*record, carved.message) || live_.isCopy(carved.message))
+    if (record->isLive() || !translateCarved(*record, carved.message) || live_.isCopy(carved.message))
         return 0;
     carved.pageNumber = record->getPageNumber();
     found.push_back(std::move(carved));
@@ -166,9 +166,9 @@ std::string carvingSchema(const std::string &createSql)
     return createSql;
 }
 
-bool carveChatMessages(const std::string &path, const std::string &createSql, unsigned threads,
-                       const LiveIdentities &live, quelt::sqlite::SeekProgressIndicator *indicator,
-                       std::vector<CarvedMessage> &carved)
+bool carveChatMessages(const std::string &path, const std::string &createSql,
+                       const std::vector<std::string> &chatTables, unsigned threads, const LiveIdentities &live,
+                       quelt::sqlite::SeekProgressIndicator *indicator, std::vector<CarvedMessage> &carved)
 {
     quelt::common::Incident incident;
     std::unique_ptr<quelt::sqlite::schema::Table> table(
@@ -188,6 +188,7 @@ bool carveChatMessages(const std::string &path, const std::string &createSql, un
     }
     ChatRecordFilter filter;
     quelt::sqlite::SqliteDatabaseSeeker seeker(database, *table, &filter, true);
+    seeker.setSameShapeTables(chatTables);
     seeker.seek(threads, indicator, slots.data(), incident);
     if (!incident.succeeded())
         return false;

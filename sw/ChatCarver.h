@@ -72,12 +72,13 @@ std::vector<size_t> keepOncePerPlace(const std::vector<CarvedMessage> &carved, c
 // a chat row needs, else the chat table as WeChat creates it.
 std::string carvingSchema(const std::string &createSql);
 
-// Carves the chat rows of every page of the database file with the schema;
+// Carves the deleted chat rows of the database file with the schema, from
+// the pages of every chat table (all of one shape) and from free pages;
 // copies of live rows are left out. Rows come in page order. False when the
 // file cannot be read as a database.
-bool carveChatMessages(const std::string &path, const std::string &createSql, unsigned threads,
-                       const LiveIdentities &live, quelt::sqlite::SeekProgressIndicator *indicator,
-                       std::vector<CarvedMessage> &carved);
+bool carveChatMessages(const std::string &path, const std::string &createSql,
+                       const std::vector<std::string> &chatTables, unsigned threads, const LiveIdentities &live,
+                       quelt::sqlite::SeekProgressIndicator *indicator, std::vector<CarvedMessage> &carved);
 
 } // namespace sw
 

@@ -184,11 +184,15 @@ void WeChatRecovery::copyLiveMessages(sqlite3 *mm, long long rcChatId)
 void WeChatRecovery::carveDeletedMessages(const std::vector<int> &pageOwners)
 {
     const std::string createSql = chats_.empty() ? std::string() : chats_.front().table.createSql;
+    std::vector<std::string> chatTables;
+    for (const Chat &chat : chats_)
+        chatTables.push_back(chat.table.name);
     quelt::sqlite::SeekProgressIndicator indicator;
     std::vector<CarvedMessage> carved;
     std::atomic<bool> finished(false);
     std::thread carver([&] {
-        carveChatMessages(options_.inputPath(MESSAGE_DB), createSql, options_.threads, live_, &indicator, carved);
+        carveChatMessages(options_.inputPath(MESSAGE_DB), createSql, chatTables, options_.threads, live_, &indicator,
+                          carved);
         finished = true;
     });
     while (!finished) {

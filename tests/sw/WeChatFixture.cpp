@@ -25,7 +25,7 @@ const int TEXT = 1;
 const int SYSTEM = 10000;
 const long long SENDING = 1;
 const long long DELIVERED = 2;
-const int SENT_LATE = 2;
+const int SENT_LATE = 6;
 
 std::string varint(unsigned long long value)
 {
