@@ -74,7 +74,6 @@ void TableWidgetEx::reset()
 {
     count = 0;
     table->clear();
-    table->setCurrentItem(nullptr);
     init_list(ROW_COUNT);
 }
 
