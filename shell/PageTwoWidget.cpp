@@ -46,6 +46,8 @@ void PageTwoWidget::Init()
     QPushButton *refresh = imageButton(folderRow, "btn-shuaxin-01.png", "btn-shuaxin-02.png", "btn-shuaxin-03.png", true);
     QPushButton *folder = imageButton(folderRow, "btn-xuanze-01.png", "btn-xuanze-02.png", "btn-xuanze-03.png", true);
     auto *folderLayout = new QHBoxLayout(folderRow);
+    // The style's default margins would push the page past its 575 pixels.
+    folderLayout->setContentsMargins(0, 0, 0, 0);
     folderLayout->addWidget(refresh);
     folderLayout->addWidget(folder);
     folderLayout->addStretch();

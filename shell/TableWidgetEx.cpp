@@ -45,7 +45,10 @@ TableWidgetEx::TableWidgetEx(QWidget *parent) : QWidget(parent), table(new QTabl
     palette.setColor(QPalette::WindowText, NOTICE_COLOUR);
     palette.setColor(QPalette::Window, Qt::transparent);
     notice->setPalette(palette);
+    // At least as wide as its text, which the interface font draws wider than
+    // the place's 220 pixels.
     notice->setGeometry(NOTICE_PLACE);
+    notice->resize(qMax(NOTICE_PLACE.width(), notice->sizeHint().width()), NOTICE_PLACE.height());
 }
 
 void TableWidgetEx::init_list(int rows)
