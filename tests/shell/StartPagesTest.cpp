@@ -127,6 +127,37 @@ protected:
     TavrinWindow window;
 };
 
+TEST_F(WindowPages, EveryButtonShowsItsPicture)
+{
+    for (int page : {TavrinWindow::PAGE_CONNECT, TavrinWindow::PAGE_BACKUP_LIST, TavrinWindow::PAGE_INSTALL_ITUNES,
+                     TavrinWindow::PAGE_CONNECTED, TavrinWindow::PAGE_GUIDE, TavrinWindow::PAGE_TIP}) {
+        window.changePage(page);
+        for (QPushButton *button : window.getBottomPage(page)->findChildren<QPushButton *>())
+            if (button->isVisibleTo(&window)) {
+                EXPECT_FALSE(button->size().isEmpty()) << page << " " << button->styleSheet().toStdString();
+            }
+    }
+}
+
+TEST_F(WindowPages, BackupListFitsItsPageWithoutOverlaps)
+{
+    window.changePage(TavrinWindow::PAGE_BACKUP_LIST);
+    QWidget *page = window.getBottomPage(TavrinWindow::PAGE_BACKUP_LIST);
+    QList<QWidget *> column;
+    for (QWidget *child : page->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        if (child->isVisibleTo(page))
+            column.append(child);
+    for (int i = 0; i < column.size(); ++i) {
+        EXPECT_TRUE(page->rect().contains(column[i]->geometry())) << column[i]->metaObject()->className();
+        for (int j = i + 1; j < column.size(); ++j)
+            EXPECT_FALSE(column[i]->geometry().intersects(column[j]->geometry()))
+                << column[i]->metaObject()->className() << " " << column[j]->metaObject()->className();
+    }
+    auto *notice = page->findChild<QLabel *>("notice");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_GE(notice->width(), notice->fontMetrics().horizontalAdvance(notice->text()));
+}
+
 TEST_F(WindowPages, ConnectedPageGoesFromReadyToBackingUpToFinishingAndBack)
 {
     auto *page = static_cast<PageConnectedWidget *>(window.getBottomPage(TavrinWindow::PAGE_CONNECTED));
