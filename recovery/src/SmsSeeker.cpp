@@ -12,7 +12,6 @@
 #include "Timer.h"
 
 #include <algorithm>
-#include <limits>
 #include <tuple>
 
 namespace quelt {
@@ -148,24 +147,22 @@ bool SmsSeeker::selectAndSaveSmsMessages(Incident &incident)
     uint64_t selectMs = 0;
     uint64_t saveMs = 0;
     uint32_t count = 0;
-    long long lastRowId = std::numeric_limits<long long>::min();
-    for (;;) {
-        common::Timer timer;
-        auto batch = selectSmsMessages(lastRowId, MESSAGE_BATCH, incident);
-        selectMs += timer.elapsed();
-        if (!incident.succeeded())
-            return false;
-        if (batch.empty())
-            break;
-        lastRowId = batch.back()->getRowId();
-        count += static_cast<uint32_t>(batch.size());
-        addToUndeletedMessagesIndex(batch);
-        timer.start();
-        saveSmsMessagesToTargerDb(batch, incident);
-        saveMs += timer.elapsed();
-        if (!incident.succeeded())
-            return false;
-    }
+    common::Timer timer;
+    SmsSourceDbDao::selectSmsMessagesInBatches(
+        sourceDb_, MESSAGE_BATCH,
+        [&](std::vector<std::shared_ptr<SmsMessage>> &batch) {
+            selectMs += timer.elapsed();
+            count += static_cast<uint32_t>(batch.size());
+            addToUndeletedMessagesIndex(batch);
+            timer.start();
+            saveSmsMessagesToTargerDb(batch, incident);
+            saveMs += timer.elapsed();
+            timer.start();
+            return incident.succeeded();
+        },
+        incident);
+    if (!incident.succeeded())
+        return false;
     if (selectSmsMessagesCallbacks_.end)
         selectSmsMessagesCallbacks_.end(selectMs, count);
     if (saveSmsMessagesCallbacks_.end)
@@ -240,13 +237,6 @@ void SmsSeeker::saveSmsHandlesToTargerDb(std::vector<std::shared_ptr<SmsHandle>>
                                          Incident &incident)
 {
     SmsTargetDbDao::insertSmsHandles(targetDb_, handles, incident);
-}
-
-std::vector<std::shared_ptr<SmsMessage>> SmsSeeker::selectSmsMessages(long long afterRowId,
-                                                                      unsigned maxRows,
-                                                                      Incident &incident)
-{
-    return SmsSourceDbDao::selectSmsMessages(sourceDb_, afterRowId, maxRows, incident);
 }
 
 void SmsSeeker::saveSmsMessagesToTargerDb(std::vector<std::shared_ptr<SmsMessage>> &messages,

@@ -88,10 +88,6 @@ public:
     std::vector<std::shared_ptr<SmsHandle>> seekSmsHandles(unsigned threads, common::Incident &incident);
     void saveSmsHandlesToTargerDb(std::vector<std::shared_ptr<SmsHandle>> &handles,
                                   common::Incident &incident);
-    // The live messages are read and saved in batches of maxRows, in ROWID
-    // order, so that the whole live history is never held in memory at once.
-    std::vector<std::shared_ptr<SmsMessage>> selectSmsMessages(long long afterRowId, unsigned maxRows,
-                                                               common::Incident &incident);
     void saveSmsMessagesToTargerDb(std::vector<std::shared_ptr<SmsMessage>> &messages,
                                    common::Incident &incident);
     unsigned seekSmsMessages(unsigned threads, common::Incident &incident);

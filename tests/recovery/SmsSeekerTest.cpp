@@ -13,6 +13,8 @@
 #include <set>
 #include <sstream>
 
+#include <unistd.h>
+
 using quelt::common::Incident;
 using quelt::common::StringFacility;
 using quelt::sqlite::baseapi::ResultSet;
@@ -281,4 +283,35 @@ TEST_F(SmsSeekerTest, FailedCarvedInsertsAreCountedAndTheLiveRowsKept)
     seeker.seek(2, incident);
     EXPECT_TRUE(seeker.getCarvingIncident().succeeded());
     EXPECT_EQ(seeker.getLostPages(), 0u);
+}
+
+TEST_F(SmsSeekerTest, LiveRowsOutOfRowidOrderAreEachReadOnce)
+{
+    auto content = testsupport::sampleSmsContent(SmsDateStyle::Seconds, 10);
+    std::string path = write(content);
+    // The last cell of the table's last leaf claims a ROWID of its first
+    // leaf: SQLite gives ..., 17, 3.
+    testsupport::misnumberLastMessageCell(path, 3);
+    Table liveTexts;
+    for (const auto &m : content.messages)
+        if (!m.deleted)
+            liveTexts.push_back(m.text);
+
+    ::testing::GTEST_FLAG(death_test_style) = "threadsafe";
+    ASSERT_EXIT(
+        {
+            alarm(30);
+            SmsSeeker seeker(path, "", nullptr);
+            Incident incident;
+            seeker.seek(2, incident);
+            std::exit(incident.succeeded() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << "the seek does not end";
+    SmsSeeker seeker(path, "", nullptr);
+    Incident incident;
+    seeker.seek(2, incident);
+    ASSERT_TRUE(incident.succeeded()) << incident.toString("; ");
+    EXPECT_EQ(sorted(queryRows(seeker.getTargetDb(), "SELECT content FROM ISMS_Message WHERE obtainWay=1")),
+              sorted(liveTexts));
 }

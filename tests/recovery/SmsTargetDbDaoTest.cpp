@@ -221,6 +221,20 @@ TEST(SmsSourceDbDaoTest, LiveRowsAreTypeChecked)
     EXPECT_TRUE(messages[0]->isNull(1ULL << 11)); // service NULL
     EXPECT_EQ(messages[0]->getIsDelivered(), 1);
 
+    // Read in batches, the same rows come before the same failure.
+    std::vector<long long> batched;
+    SmsSourceDbDao::selectSmsMessagesInBatches(
+        source, 1,
+        [&batched](std::vector<std::shared_ptr<SmsMessage>> &batch) {
+            for (const auto &m : batch)
+                batched.push_back(m->getRowId());
+            return true;
+        },
+        incident);
+    EXPECT_EQ(incident.getMessage(), "'date' type not INTEGER!");
+    EXPECT_EQ(incident.getLineNo(), 201u);
+    EXPECT_EQ(batched, std::vector<long long>{1});
+
     // A handle table without a column read fails with its name instead of
     // throwing out of the lookup.
     auto handles = SmsSourceDbDao::selectSmsHandles(source, incident);

@@ -2,6 +2,7 @@
 
 #include "SqliteAssistant.h"
 #include "SqliteFixture.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -159,6 +160,21 @@ void writeSmsDb(const std::string &path, const SmsDbContent &content, const std:
             db.erase("handle", h->rowid);
     db.exec("COMMIT");
     db.close();
+}
+
+void misnumberLastMessageCell(const std::string &path, long long rowid)
+{
+    auto cells = liveCellOffsets(path, "message");
+    ASSERT_FALSE(cells.empty());
+    std::string file = readFile(path);
+    unsigned pageSize = (static_cast<unsigned char>(file[16]) << 8) | static_cast<unsigned char>(file[17]);
+    size_t at = static_cast<size_t>(cells.rbegin()->first - 1) * pageSize + cells.rbegin()->second.back();
+    while (file[at] & 0x80) // the payload size
+        ++at;
+    ++at;
+    ASSERT_TRUE(rowid > 0 && rowid < 0x80 && !(file[at] & 0x80));
+    file[at] = static_cast<char>(rowid);
+    writeFile(path, file);
 }
 
 std::vector<std::string> queryRows(void *db, const std::string &sql)

@@ -58,6 +58,11 @@ SmsDbContent sampleSmsContent(SmsDateStyle style, unsigned messages);
 void writeSmsDb(const std::string &path, const SmsDbContent &content,
                 const std::string &messageTable = "message");
 
+// Changes one byte of a written sms.db: the ROWID of the last live cell of
+// the message table's highest-numbered leaf page becomes rowid (both below
+// 128), so that SQLite returns that table's rows out of ROWID order.
+void misnumberLastMessageCell(const std::string &path, long long rowid);
+
 // The date as seconds since 2001, whatever its style.
 long long smsDateSeconds(long long date);
 
