@@ -6,8 +6,9 @@
 //
 // Each source is recovered twice: with one carving thread, where the order
 // of the result rows is fixed, every column is printed in the view's order
-// followed by rcSmsId order; with four threads, where carved rows may come
-// in another order, every column but rcSmsId is printed, sorted. Dates are
+// followed by rcSmsId order; with four threads, where the threads' order
+// decides which of two carved copies of a message stays (and so its page,
+// offset and ROWID), the other columns are printed, sorted. Dates are
 // shown in the time zone CST-8.
 #include "MessagesFixtures.h"
 #include "SmsFixture.h"
@@ -27,9 +28,9 @@ namespace {
 using testsupport::SmsDateStyle;
 
 const char *const EVERY_COLUMN = "SELECT * FROM ISMS_ShortMessage ORDER BY rcSmsId";
-const char *const ALL_BUT_ID =
-    "SELECT handleId, id, country, validFlag, obtainWay, pageNumber, pageOffset, srcSmsId, content, "
-    "service, date, dateRead, isDeliverd, isFromMe, isRead, isSent FROM ISMS_ShortMessage";
+const char *const CONTENT_COLUMNS =
+    "SELECT handleId, id, country, validFlag, obtainWay, content, service, date, dateRead, "
+    "isDeliverd, isFromMe, isRead, isSent FROM ISMS_ShortMessage";
 
 // The fixtures the SMS tests recover, each written into the folder.
 std::vector<std::pair<std::string, std::string>> writeFixtures(testsupport::TempDir &dir)
@@ -67,7 +68,7 @@ bool dump(const std::string &name, const std::string &path)
                     incident.succeeded() ? "ok" : incident.toString("; ").c_str());
         if (!incident.succeeded())
             return false;
-        auto rows = testsupport::queryRows(seeker.getTargetDb(), threads == 1 ? EVERY_COLUMN : ALL_BUT_ID);
+        auto rows = testsupport::queryRows(seeker.getTargetDb(), threads == 1 ? EVERY_COLUMN : CONTENT_COLUMNS);
         if (threads != 1)
             std::sort(rows.begin(), rows.end());
         for (const auto &row : rows)

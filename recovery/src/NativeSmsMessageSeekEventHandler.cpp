@@ -2,6 +2,8 @@
 
 #include "SmsTargetDbDao.h"
 
+#include <algorithm>
+
 using quelt::sqlite::isms::SmsMessage;
 using quelt::sqlite::isms::SmsTargetDbDao;
 
@@ -34,7 +36,7 @@ unsigned NativeSmsMessageSeekEventHandler::seekedRecord(std::shared_ptr<quelt::s
 {
     // Copies of live messages are most of the records: skip them before the
     // translation reads every column.
-    if (liveKeys_.count(carvedKey(*record)) != 0)
+    if (std::binary_search(liveKeys_.begin(), liveKeys_.end(), carvedKey(*record)))
         return 0;
     buffer_.push_back(SmsMessage::translate(*record));
     return 1;

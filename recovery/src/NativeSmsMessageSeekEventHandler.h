@@ -7,7 +7,6 @@
 
 #include <functional>
 #include <memory>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -20,8 +19,9 @@ public:
     // Told of every page whose messages could not be written.
     using LostPageReport = std::function<void(unsigned pageNumber, const quelt::common::Incident &)>;
 
-    // liveKeys must outlive the handler and stay unchanged meanwhile.
-    NativeSmsMessageSeekEventHandler(void *targetDb, const std::set<MessageKey> &liveKeys,
+    // liveKeys, sorted, must outlive the handler and stay unchanged
+    // meanwhile.
+    NativeSmsMessageSeekEventHandler(void *targetDb, const std::vector<MessageKey> &liveKeys,
                                      LostPageReport lostPage)
         : targetDb_(targetDb), liveKeys_(liveKeys), lostPage_(std::move(lostPage))
     {
@@ -38,7 +38,7 @@ public:
 
 private:
     void *targetDb_;
-    const std::set<MessageKey> &liveKeys_;
+    const std::vector<MessageKey> &liveKeys_;
     LostPageReport lostPage_;
     std::vector<std::shared_ptr<quelt::sqlite::isms::SmsMessage>> buffer_;
 };

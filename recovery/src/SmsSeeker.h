@@ -98,12 +98,22 @@ public:
     void mergeSmsHandles(const std::vector<std::shared_ptr<SmsHandle>> &live,
                          const std::vector<std::shared_ptr<SmsHandle>> &carved,
                          std::vector<std::shared_ptr<SmsHandle>> &merged);
-    // Adds the messages' keys to the live-message index.
+    // Adds the messages' keys to the live-message index (sorted once the
+    // live messages are all read).
     void addToUndeletedMessagesIndex(const std::vector<std::shared_ptr<SmsMessage>> &messages);
 
 private:
-    // Steps 8 and 9 of seek, batch by batch; false when one failed.
-    bool selectAndSaveSmsMessages(common::Incident &incident);
+    // What reading and saving the live messages gave: their number, the
+    // time each of the two took, and the first failure.
+    struct LiveMessagesRun {
+        uint32_t count = 0;
+        uint64_t selectMs = 0;
+        uint64_t saveMs = 0;
+        common::Incident incident;
+    };
+    // Steps 8 and 9 of seek, batch by batch, the reading on a thread of its
+    // own; stops at the first failure.
+    LiveMessagesRun selectAndSaveSmsMessages();
 
     void recordCarvingLoss(bool pageLost, const common::Incident &incident);
 
@@ -117,7 +127,7 @@ private:
     SeekProgressIndicator *handleProgress_ = nullptr;
     SeekProgressIndicator *messageProgress_ = nullptr;
     std::set<long long> liveHandleIds_;
-    std::set<NativeSmsMessageSeekEventHandler::MessageKey> liveMessageKeys_;
+    std::vector<NativeSmsMessageSeekEventHandler::MessageKey> liveMessageKeys_;
 
     // Guards the carving losses, reported from the carving threads.
     mutable std::mutex lossLock_;

@@ -4,9 +4,12 @@
 
 #include <sqlite3.h>
 
-#include <map>
+#include <cassert>
+#include <cstring>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace quelt {
 namespace sqlite {
@@ -35,6 +38,9 @@ const char *const INITIALIZE[] = {
     "PRAGMA journal_mode = MEMORY",
     "PRAGMA temp_store = MEMORY",
     "PRAGMA page_size = 4096",
+    // Index builds and groupings sort a million rows on big phones: let the
+    // sorter spread them over a few threads.
+    "PRAGMA threads = 4",
     "CREATE TABLE ISMS_Handle (rcHandleId INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, validFlag "
     "BIGINT NOT NULL, obtainWay SMALLINT NOT NULL, pageNumber INTEGER, pageOffset INTEGER, "
     "handleId INTEGER NOT NULL, country VARCHAR(16), service VARCHAR(16), id VARCHAR(64) NOT NULL, "
@@ -55,15 +61,20 @@ const char *const POST_PROCESS[] = {
     "CREATE INDEX Message_Date_Index on ISMS_Message (\"date\" ASC);",
     "UPDATE ISMS_Handle SET smsNum = (SELECT count(1) FROM ISMS_Message WHERE "
     "ISMS_Message.handleId = ISMS_Handle.handleId);",
-    "UPDATE ISMS_Handle SET rcSmsNum = (SELECT count(1) FROM ISMS_Message M WHERE (M.handleId = "
-    "ISMS_Handle.handleId) AND (M.obtainWay=2));",
+    // The carved rows are counted in one pass over the few of them, not
+    // once per handle over all its rows.
+    "WITH C AS MATERIALIZED (SELECT handleId AS h, count(1) AS n FROM ISMS_Message WHERE "
+    "obtainWay=2 GROUP BY handleId) UPDATE ISMS_Handle SET rcSmsNum = ifnull((SELECT n FROM C "
+    "WHERE h = ISMS_Handle.handleId), 0);",
     // Duplicates share their content and date (dates are whole numbers or
     // NULL). Of each such group the live rows stay; the carved rows go, but
     // for the latest carved one of a group without a live row. Rows without
-    // content are never duplicates. One grouping pass finds the groups.
+    // content are never duplicates. Only rows whose date is shared (found on
+    // the date index) are grouped by their content.
     "CREATE TEMP TABLE ISMS_Duplicate AS SELECT \"date\" AS d, content AS c, MAX(rcSmsId) AS keep, "
-    "MAX(obtainWay=1) AS live FROM ISMS_Message WHERE content IS NOT NULL GROUP BY \"date\", "
-    "content HAVING count(*)>1;",
+    "MAX(obtainWay=1) AS live FROM ISMS_Message WHERE content IS NOT NULL AND (\"date\" IS NULL "
+    "OR \"date\" IN (SELECT \"date\" FROM ISMS_Message GROUP BY \"date\" HAVING count(*)>1)) "
+    "GROUP BY \"date\", content HAVING count(*)>1;",
     "DELETE FROM ISMS_Message WHERE obtainWay<>1 AND rcSmsId IN (SELECT M.rcSmsId FROM "
     "temp.ISMS_Duplicate D JOIN ISMS_Message M ON M.\"date\" IS D.d AND M.content=D.c WHERE D.live "
     "OR M.rcSmsId<>D.keep);",
@@ -82,23 +93,25 @@ const char *const POST_PROCESS[] = {
 std::mutex lock;
 
 // An INSERT prepared on one connection, with the index of each named
-// parameter, and the report lines of its failures.
+// parameter in the order rows bind them, and the report lines of its
+// failures.
 struct KeptStatement {
-    KeptStatement(const char *insert, const char *reporter, uint32_t prepareAt, uint32_t resetAt,
-                  uint32_t stepAt)
-        : sql(insert), function(reporter), prepareLine(prepareAt), resetLine(resetAt),
-          stepLine(stepAt)
+    KeptStatement(const char *insert, std::vector<const char *> bindOrder, const char *reporter,
+                  uint32_t prepareAt, uint32_t resetAt, uint32_t stepAt)
+        : sql(insert), names(std::move(bindOrder)), function(reporter), prepareLine(prepareAt),
+          resetLine(resetAt), stepLine(stepAt)
     {
     }
 
     const char *sql;
+    std::vector<const char *> names;
     const char *function;
     uint32_t prepareLine;
     uint32_t resetLine;
     uint32_t stepLine;
     sqlite3_stmt *statement = nullptr;
     sqlite3 *db = nullptr;
-    std::map<std::string, int> indexes;
+    std::vector<int> indexes;
 
     void release()
     {
@@ -131,8 +144,8 @@ struct KeptStatement {
             return false;
         }
         db = target;
-        for (int i = 1; i <= sqlite3_bind_parameter_count(statement); ++i)
-            indexes[sqlite3_bind_parameter_name(statement, i) + 1] = i;
+        for (const char *name : names)
+            indexes.push_back(sqlite3_bind_parameter_index(statement, (std::string("@") + name).c_str()));
         return true;
     }
 
@@ -159,52 +172,70 @@ struct KeptStatement {
     }
 };
 
-KeptStatement handleInsert{HANDLE_INSERT, "_insertSmsHandle", 155, 174, 216};
-KeptStatement messageInsert{MESSAGE_INSERT, "_insertSmsMessage", 281, 306, 372};
+KeptStatement handleInsert{HANDLE_INSERT,
+                           {"validFlag", "obtainWay", "pageNumber", "pageOffset", "handleId",
+                            "country", "service", "id"},
+                           "_insertSmsHandle", 155, 174, 216};
+KeptStatement messageInsert{MESSAGE_INSERT,
+                            {"validFlag", "obtainWay", "pageNumber", "pageOffset", "srcSmsId",
+                             "handleId", "content", "service", "date", "dateRead", "isDeliverd",
+                             "isFromMe", "isRead", "isSent"},
+                            "_insertSmsMessage", 281, 306, 372};
 
-// Binds the named parameters of a kept statement in turn; after the first
-// failure the others are skipped and the incident keeps that failure.
+// Binds the named parameters of a kept statement in their order; after the
+// first failure the others are skipped and the incident keeps that failure.
 class Binder {
 public:
     Binder(KeptStatement &kept, Incident &incident) : kept_(kept), incident_(incident) {}
 
     Binder &int64(const char *name, bool hasValue, long long value)
     {
+        int index = next(name);
         if (incident_.succeeded())
-            SqliteAssistant::bindInt64ValueToField(name, kept_.statement, kept_.indexes[name], true,
-                                                   !hasValue, value, incident_);
+            SqliteAssistant::bindInt64ValueToField(name, kept_.statement, index, true, !hasValue,
+                                                   value, incident_);
         return *this;
     }
     Binder &int32(const char *name, bool hasValue, int value)
     {
+        int index = next(name);
         if (incident_.succeeded())
-            SqliteAssistant::bindIntValueToField(name, kept_.statement, kept_.indexes[name], true,
-                                                 !hasValue, value, incident_);
+            SqliteAssistant::bindIntValueToField(name, kept_.statement, index, true, !hasValue,
+                                                 value, incident_);
         return *this;
     }
     Binder &text(const char *name, bool hasValue, const std::string &value)
     {
+        int index = next(name);
         if (incident_.succeeded())
-            SqliteAssistant::bindTextValueToField(name, kept_.statement, kept_.indexes[name], true,
-                                                  !hasValue, value, incident_);
+            SqliteAssistant::bindTextValueToField(name, kept_.statement, index, true, !hasValue,
+                                                  value, incident_);
         return *this;
     }
     // validFlag and obtainWay: always written.
     Binder &entity(const Entity &row)
     {
+        int index = next("validFlag");
         if (incident_.succeeded())
-            SqliteAssistant::bindInt64ValueToField("validFlag", kept_.statement,
-                                                   kept_.indexes["validFlag"], false, false,
+            SqliteAssistant::bindInt64ValueToField("validFlag", kept_.statement, index, false, false,
                                                    static_cast<long long>(row.getValidFlags()),
                                                    incident_);
+        index = next("obtainWay");
         if (incident_.succeeded())
-            SqliteAssistant::bindIntValueToField("obtainWay", kept_.statement,
-                                                 kept_.indexes["obtainWay"], false, false,
+            SqliteAssistant::bindIntValueToField("obtainWay", kept_.statement, index, false, false,
                                                  row.getObtainWay(), incident_);
         return *this;
     }
 
 private:
+    int next(const char *name)
+    {
+        assert(position_ < kept_.names.size() && std::strcmp(kept_.names[position_], name) == 0);
+        (void)name;
+        return kept_.indexes[position_++];
+    }
+
+    size_t position_ = 0;
     KeptStatement &kept_;
     Incident &incident_;
 };
