@@ -49,6 +49,7 @@ std::vector<std::pair<std::string, std::string>> writeFixtures(testsupport::Temp
             testsupport::sampleSmsContent(SmsDateStyle::Nanoseconds, messages));
     }
     add("conversations", testsupport::conversationsContent());
+    add("ios7", testsupport::ios7Content());
     std::string misnumbered =
         add("misnumbered", testsupport::sampleSmsContent(SmsDateStyle::Seconds, 10));
     testsupport::misnumberLastMessageCell(misnumbered, 3);

@@ -315,3 +315,26 @@ TEST_F(SmsSeekerTest, LiveRowsOutOfRowidOrderAreEachReadOnce)
     EXPECT_EQ(sorted(queryRows(seeker.getTargetDb(), "SELECT content FROM ISMS_Message WHERE obtainWay=1")),
               sorted(liveTexts));
 }
+
+TEST_F(SmsSeekerTest, Ios7LeftoversThatAreNoMessagesAreDropped)
+{
+    auto content = testsupport::ios7Content();
+    std::string path = write(content);
+    SmsSeeker seeker(path, "", nullptr);
+    Incident incident;
+    seeker.seek(2, incident);
+    ASSERT_TRUE(incident.succeeded()) << incident.toString("; ");
+    Table deleted;
+    size_t live = 0;
+    for (const auto &m : content.messages) {
+        if (m.deleted && m.rowid != 6 && m.rowid != 10)
+            deleted.push_back(m.text);
+        live += !m.deleted;
+    }
+    // Every true deleted message is kept; the shifted copy and the empty row
+    // (its own conversation under handle 42) are not.
+    EXPECT_EQ(sorted(queryRows(seeker.getTargetDb(), "SELECT content FROM ISMS_ShortMessage WHERE obtainWay=2")),
+              sorted(deleted));
+    EXPECT_EQ(queryRows(seeker.getTargetDb(), "SELECT count(*) FROM ISMS_ShortMessage WHERE obtainWay=1"),
+              Table{std::to_string(live)});
+}
