@@ -5,7 +5,6 @@
 #include <sqlite3.h>
 
 #include <cassert>
-#include <cstring>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -96,15 +95,15 @@ std::mutex lock;
 // parameter in the order rows bind them, and the report lines of its
 // failures.
 struct KeptStatement {
-    KeptStatement(const char *insert, std::vector<const char *> bindOrder, const char *reporter,
+    KeptStatement(std::string insert, std::vector<std::string> bindOrder, const char *reporter,
                   uint32_t prepareAt, uint32_t resetAt, uint32_t stepAt)
-        : sql(insert), names(std::move(bindOrder)), function(reporter), prepareLine(prepareAt),
-          resetLine(resetAt), stepLine(stepAt)
+        : sql(std::move(insert)), names(std::move(bindOrder)), function(reporter),
+          prepareLine(prepareAt), resetLine(resetAt), stepLine(stepAt)
     {
     }
 
-    const char *sql;
-    std::vector<const char *> names;
+    std::string sql;
+    std::vector<std::string> names;
     const char *function;
     uint32_t prepareLine;
     uint32_t resetLine;
@@ -136,7 +135,7 @@ struct KeptStatement {
         if (statement)
             return true;
         sqlite3 *target = static_cast<sqlite3 *>(connection);
-        int rc = sqlite3_prepare_v2(target, sql, -1, &statement, nullptr);
+        int rc = sqlite3_prepare_v2(target, sql.c_str(), -1, &statement, nullptr);
         if (rc != SQLITE_OK) {
             sqlite3_finalize(statement);
             statement = nullptr;
@@ -144,8 +143,8 @@ struct KeptStatement {
             return false;
         }
         db = target;
-        for (const char *name : names)
-            indexes.push_back(sqlite3_bind_parameter_index(statement, (std::string("@") + name).c_str()));
+        for (const auto &name : names)
+            indexes.push_back(sqlite3_bind_parameter_index(statement, ("@" + name).c_str()));
         return true;
     }
 
@@ -172,15 +171,45 @@ struct KeptStatement {
     }
 };
 
+const std::vector<std::string> MESSAGE_COLUMNS{
+    "validFlag", "obtainWay", "pageNumber", "pageOffset", "srcSmsId", "handleId", "content",
+    "service",   "date",      "dateRead",   "isDeliverd", "isFromMe", "isRead",   "isSent"};
+
+// Messages that one multi-row INSERT takes: a million rows go in with far
+// fewer statement runs (each of which also updates the AUTOINCREMENT count).
+const size_t MESSAGES_PER_INSERT = 32;
+
+// The message INSERT for MESSAGES_PER_INSERT rows, and its parameters: each
+// column's name followed by "_" and the row's number.
+std::string messageChunkInsert()
+{
+    std::string sql = MESSAGE_INSERT;
+    sql = sql.substr(0, sql.find(" VALUES ") + 8);
+    for (size_t row = 0; row < MESSAGES_PER_INSERT; ++row) {
+        sql += row ? ", (" : "(";
+        for (size_t column = 0; column < MESSAGE_COLUMNS.size(); ++column)
+            sql += (column ? ", @" : "@") + MESSAGE_COLUMNS[column] + "_" + std::to_string(row);
+        sql += ")";
+    }
+    return sql + ";";
+}
+
+std::vector<std::string> messageChunkParameters()
+{
+    std::vector<std::string> names;
+    for (size_t row = 0; row < MESSAGES_PER_INSERT; ++row)
+        for (const auto &column : MESSAGE_COLUMNS)
+            names.push_back(column + "_" + std::to_string(row));
+    return names;
+}
+
 KeptStatement handleInsert{HANDLE_INSERT,
                            {"validFlag", "obtainWay", "pageNumber", "pageOffset", "handleId",
                             "country", "service", "id"},
                            "_insertSmsHandle", 155, 174, 216};
-KeptStatement messageInsert{MESSAGE_INSERT,
-                            {"validFlag", "obtainWay", "pageNumber", "pageOffset", "srcSmsId",
-                             "handleId", "content", "service", "date", "dateRead", "isDeliverd",
-                             "isFromMe", "isRead", "isSent"},
-                            "_insertSmsMessage", 281, 306, 372};
+KeptStatement messageInsert{MESSAGE_INSERT, MESSAGE_COLUMNS, "_insertSmsMessage", 281, 306, 372};
+KeptStatement messageChunk{messageChunkInsert(), messageChunkParameters(), "_insertSmsMessage", 281,
+                           306, 372};
 
 // Binds the named parameters of a kept statement in their order; after the
 // first failure the others are skipped and the incident keeps that failure.
@@ -228,9 +257,11 @@ public:
     }
 
 private:
+    // A parameter of a multi-row statement carries its row's number after
+    // the column's name.
     int next(const char *name)
     {
-        assert(position_ < kept_.names.size() && std::strcmp(kept_.names[position_], name) == 0);
+        assert(position_ < kept_.names.size() && kept_.names[position_].rfind(name, 0) == 0);
         (void)name;
         return kept_.indexes[position_++];
     }
@@ -249,24 +280,74 @@ void executeAll(void *db, const char *const *statements, size_t count, Incident 
     }
 }
 
-// Inserts rows in one transaction, giving each its new row id, up to the
-// first failure; the rows before it stay committed.
-template <class Row, class Insert, class SetId>
-void insertAll(void *db, std::vector<std::shared_ptr<Row>> &rows, Insert insert, SetId setId,
-               Incident &incident)
+// Runs insertions in one transaction; rows inserted before a failure stay
+// committed.
+template <class Insertions>
+void inTransaction(void *db, Insertions insertions)
 {
-    incident.reset();
     Incident ignored;
     SqliteAssistant::executeSql(db, "BEGIN TRANSACTION;", ignored);
-    for (auto &row : rows) {
-        long long id = insert(db, *row, incident);
-        if (!incident.succeeded())
-            break;
-        ((*row).*setId)(id);
-    }
+    insertions();
     SqliteAssistant::executeSql(db, "END TRANSACTION;", ignored);
 }
 
+// Inserts rows from first on, giving each its new row id, up to the first
+// failure.
+template <class Row, class Insert, class SetId>
+void insertEach(void *db, std::vector<std::shared_ptr<Row>> &rows, size_t first, Insert insert,
+                SetId setId, Incident &incident)
+{
+    incident.reset();
+    for (size_t i = first; i < rows.size(); ++i) {
+        long long id = insert(db, *rows[i], incident);
+        if (!incident.succeeded())
+            break;
+        ((*rows[i]).*setId)(id);
+    }
+}
+
+void bindMessage(Binder &binder, const SmsMessage &message)
+{
+    using Dao = SmsTargetDbDao;
+    binder.entity(message)
+        .int32("pageNumber", message.hasPageNumber(), static_cast<int>(message.getPageNumber()))
+        .int32("pageOffset", message.hasPageOffset(), static_cast<int>(message.getPageOffset()))
+        .int64("srcSmsId", message.hasRowId(), message.getRowId())
+        .int64("handleId", message.hasHandleId(), message.getHandleId())
+        .text("content", message.hasText(), message.getText())
+        .text("service", message.hasService(), message.getService())
+        .int64("date", message.hasDate(), Dao::toSeconds(message.getDate()))
+        .int64("dateRead", message.hasDateRead(), Dao::toSeconds(message.getDateRead()))
+        .int32("isDeliverd", message.hasIsDelivered(), message.getIsDelivered())
+        .int32("isFromMe", message.hasIsFromMe(), message.getIsFromMe())
+        .int32("isRead", message.hasIsRead(), message.getIsRead())
+        .int32("isSent", message.hasIsSent(), message.getIsSent());
+}
+
+// Inserts whole runs of MESSAGES_PER_INSERT messages, each with one
+// statement, and gives each message its row id (AUTOINCREMENT numbers the
+// rows of one statement one after another). Stops at a run that fails,
+// which leaves nothing of it behind; returns the number of messages in.
+size_t insertMessageRuns(void *db, std::vector<std::shared_ptr<SmsMessage>> &messages)
+{
+    size_t done = 0;
+    for (; messages.size() - done >= MESSAGES_PER_INSERT; done += MESSAGES_PER_INSERT) {
+        Incident incident;
+        if (!messageChunk.prepare(db, incident))
+            return done;
+        Binder binder(messageChunk, incident);
+        for (size_t i = done; i < done + MESSAGES_PER_INSERT; ++i)
+            bindMessage(binder, *messages[i]);
+        long long last = incident.succeeded() ? messageChunk.step(incident) : 0;
+        if (!incident.succeeded()) {
+            sqlite3_clear_bindings(messageChunk.statement);
+            return done;
+        }
+        for (size_t i = 0; i < MESSAGES_PER_INSERT; ++i)
+            messages[done + i]->setRcSmsId(last - static_cast<long long>(MESSAGES_PER_INSERT - 1 - i));
+    }
+    return done;
+}
 } // namespace
 
 long long SmsTargetDbDao::toSeconds(long long date)
@@ -285,14 +366,19 @@ void SmsTargetDbDao::insertSmsHandles(void *db, std::vector<std::shared_ptr<SmsH
                                       Incident &incident)
 {
     std::lock_guard<std::mutex> guard(lock);
-    insertAll(db, handles, _insertSmsHandle, &SmsHandle::setRcHandleId, incident);
+    inTransaction(db, [&] { insertEach(db, handles, 0, _insertSmsHandle, &SmsHandle::setRcHandleId, incident); });
 }
 
 void SmsTargetDbDao::insertSmsMessages(void *db, std::vector<std::shared_ptr<SmsMessage>> &messages,
                                        Incident &incident)
 {
     std::lock_guard<std::mutex> guard(lock);
-    insertAll(db, messages, _insertSmsMessage, &SmsMessage::setRcSmsId, incident);
+    // After a failed run its rows go in one by one, so that a failure
+    // leaves in what came before it, as ever.
+    inTransaction(db, [&] {
+        size_t done = insertMessageRuns(db, messages);
+        insertEach(db, messages, done, _insertSmsMessage, &SmsMessage::setRcSmsId, incident);
+    });
 }
 
 long long SmsTargetDbDao::insertSmsMessage(void *db, const SmsMessage &message, Incident &incident)
@@ -310,7 +396,7 @@ void SmsTargetDbDao::postProcess(void *db, Incident &incident)
 void SmsTargetDbDao::releaseStatements(void *db)
 {
     std::lock_guard<std::mutex> guard(lock);
-    for (KeptStatement *kept : {&handleInsert, &messageInsert})
+    for (KeptStatement *kept : {&handleInsert, &messageInsert, &messageChunk})
         if (kept->statement && kept->db == db)
             kept->release();
 }
@@ -336,20 +422,8 @@ long long SmsTargetDbDao::_insertSmsMessage(void *db, const SmsMessage &message,
     incident.reset();
     if (!messageInsert.prepare(db, incident))
         return 0;
-    Binder(messageInsert, incident)
-        .entity(message)
-        .int32("pageNumber", message.hasPageNumber(), static_cast<int>(message.getPageNumber()))
-        .int32("pageOffset", message.hasPageOffset(), static_cast<int>(message.getPageOffset()))
-        .int64("srcSmsId", message.hasRowId(), message.getRowId())
-        .int64("handleId", message.hasHandleId(), message.getHandleId())
-        .text("content", message.hasText(), message.getText())
-        .text("service", message.hasService(), message.getService())
-        .int64("date", message.hasDate(), toSeconds(message.getDate()))
-        .int64("dateRead", message.hasDateRead(), toSeconds(message.getDateRead()))
-        .int32("isDeliverd", message.hasIsDelivered(), message.getIsDelivered())
-        .int32("isFromMe", message.hasIsFromMe(), message.getIsFromMe())
-        .int32("isRead", message.hasIsRead(), message.getIsRead())
-        .int32("isSent", message.hasIsSent(), message.getIsSent());
+    Binder binder(messageInsert, incident);
+    bindMessage(binder, message);
     return incident.succeeded() ? messageInsert.step(incident) : 0;
 }
 
