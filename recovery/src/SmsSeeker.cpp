@@ -16,6 +16,7 @@
 #include <deque>
 #include <future>
 #include <tuple>
+#include <utility>
 
 namespace quelt {
 namespace sqlite {
@@ -38,6 +39,19 @@ const char *const HANDLE_DDL =
 const unsigned MESSAGE_BATCH = 5000;
 
 using MessageBatch = std::vector<std::shared_ptr<SmsMessage>>;
+
+// Runs an action when it goes out of scope, however the scope is left.
+template <class Action>
+class AtExit {
+public:
+    explicit AtExit(Action action) : action_(std::move(action)) {}
+    ~AtExit() { action_(); }
+    AtExit(const AtExit &) = delete;
+    AtExit &operator=(const AtExit &) = delete;
+
+private:
+    Action action_;
+};
 
 // Passes batches of live messages from the thread that reads them to the
 // thread that saves them. It holds two at most, so that reading runs a
@@ -227,6 +241,7 @@ SmsSeeker::LiveMessagesRun SmsSeeker::selectAndSaveSmsMessages()
     Incident readIncident;
     // One thread reads while this one saves what it has read.
     auto reading = std::async(std::launch::async, [&] {
+        AtExit finishing([&handOver] { handOver.finish(); });
         uint64_t selectMs = 0;
         common::Timer timer;
         SmsSourceDbDao::selectSmsMessagesInBatches(
@@ -238,9 +253,10 @@ SmsSeeker::LiveMessagesRun SmsSeeker::selectAndSaveSmsMessages()
                 return wanted;
             },
             readIncident);
-        handOver.finish();
         return selectMs;
     });
+    // Whatever ends the saving, the reader is not left waiting for room.
+    AtExit stopping([&handOver] { handOver.stop(); });
     MessageBatch batch;
     while (handOver.take(batch)) {
         run.count += static_cast<uint32_t>(batch.size());
@@ -248,11 +264,10 @@ SmsSeeker::LiveMessagesRun SmsSeeker::selectAndSaveSmsMessages()
         common::Timer timer;
         saveSmsMessagesToTargerDb(batch, run.incident);
         run.saveMs += timer.elapsed();
-        if (!run.incident.succeeded()) {
-            handOver.stop();
+        if (!run.incident.succeeded())
             break;
-        }
     }
+    handOver.stop();
     run.selectMs = reading.get();
     std::sort(liveMessageKeys_.begin(), liveMessageKeys_.end());
     if (run.incident.succeeded())

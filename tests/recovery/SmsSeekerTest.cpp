@@ -338,3 +338,28 @@ TEST_F(SmsSeekerTest, Ios7LeftoversThatAreNoMessagesAreDropped)
     EXPECT_EQ(queryRows(seeker.getTargetDb(), "SELECT count(*) FROM ISMS_ShortMessage WHERE obtainWay=1"),
               Table{std::to_string(live)});
 }
+
+TEST_F(SmsSeekerTest, FailedLiveSaveEndsTheSeekWithItsFailure)
+{
+    // Enough live messages for the reading to run batches ahead of a saving
+    // that fails in its second batch.
+    auto content = testsupport::sampleSmsContent(SmsDateStyle::Seconds, 20000);
+    std::string path = write(content);
+    SmsSeeker seeker(path, "", nullptr);
+    bool saved = false;
+    seeker.registerCallbacksToSaveSmsMessagesToTargerDb(
+        [&seeker] {
+            Incident created;
+            SqliteAssistant::executeSql(seeker.getTargetDb(),
+                                        "CREATE TEMP TRIGGER refuse BEFORE INSERT ON ISMS_Message "
+                                        "WHEN NEW.srcSmsId=7001 BEGIN SELECT RAISE(ABORT, 'full'); END;",
+                                        created);
+            ASSERT_TRUE(created.succeeded()) << created.getMessage();
+        },
+        [&saved](uint64_t) { saved = true; });
+    Incident incident;
+    seeker.seek(2, incident);
+    EXPECT_EQ(incident.getMessage(), "sqlite3_step: constraint failed");
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(queryRows(seeker.getTargetDb(), "SELECT max(srcSmsId) < 7001 FROM ISMS_Message"), Table{"1"});
+}
