@@ -223,6 +223,10 @@ void SmsSeeker::seek(unsigned threads, Incident &incident)
     end(seekSmsMessagesCallbacks_, static_cast<uint32_t>(carved));
     if (!carving.succeeded())
         recordCarvingLoss(false, carving);
+    // The file image has served: it goes before the result database is
+    // indexed, so that the two never take memory at once.
+    data_.reset();
+    database_.close();
 
     begin(postProcessCallbacks_);
     postProcess(incident);
