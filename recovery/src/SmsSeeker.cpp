@@ -201,7 +201,8 @@ void SmsSeeker::seek(unsigned threads, Incident &incident)
         return;
     }
     if (seekSmsHandlesCallbacks_.end)
-        seekSmsHandlesCallbacks_.end(carvedHandles.second, static_cast<uint32_t>(carvedHandles.first.size()));
+        seekSmsHandlesCallbacks_.end(carvedHandles.second,
+                                     static_cast<uint32_t>(carvedHandles.first.size()));
     std::vector<std::shared_ptr<SmsHandle>> handles;
     mergeSmsHandles(liveHandles, carvedHandles.first, handles);
 

@@ -348,7 +348,8 @@ size_t insertMessageRuns(void *db, std::vector<std::shared_ptr<SmsMessage>> &mes
             return done;
         }
         for (size_t i = 0; i < MESSAGES_PER_INSERT; ++i)
-            messages[done + i]->setRcSmsId(last - static_cast<long long>(MESSAGES_PER_INSERT - 1 - i));
+            messages[done + i]->setRcSmsId(last -
+                                           static_cast<long long>(MESSAGES_PER_INSERT - 1 - i));
     }
     return done;
 }
@@ -370,7 +371,9 @@ void SmsTargetDbDao::insertSmsHandles(void *db, std::vector<std::shared_ptr<SmsH
                                       Incident &incident)
 {
     std::lock_guard<std::mutex> guard(lock);
-    inTransaction(db, [&] { insertEach(db, handles, 0, _insertSmsHandle, &SmsHandle::setRcHandleId, incident); });
+    inTransaction(db, [&] {
+        insertEach(db, handles, 0, _insertSmsHandle, &SmsHandle::setRcHandleId, incident);
+    });
 }
 
 void SmsTargetDbDao::insertSmsMessages(void *db, std::vector<std::shared_ptr<SmsMessage>> &messages,

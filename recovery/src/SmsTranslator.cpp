@@ -76,15 +76,16 @@ public:
     bool isInteger(unsigned column) const { return type(column) == SQLITE_INTEGER; }
     std::string text(unsigned column) const
     {
-        const unsigned char *bytes = sqlite3_column_text(statement_, static_cast<int>(column));
+        const unsigned char *bytes = sqlite3_column_text(statement_, at(column));
         return bytes ? std::string(reinterpret_cast<const char *>(bytes),
-                                   static_cast<size_t>(sqlite3_column_bytes(statement_, static_cast<int>(column))))
+                                   static_cast<size_t>(sqlite3_column_bytes(statement_, at(column))))
                      : std::string();
     }
-    long long integer(unsigned column) const { return sqlite3_column_int64(statement_, static_cast<int>(column)); }
+    long long integer(unsigned column) const { return sqlite3_column_int64(statement_, at(column)); }
 
 private:
-    int type(unsigned column) const { return sqlite3_column_type(statement_, static_cast<int>(column)); }
+    static int at(unsigned column) { return static_cast<int>(column); }
+    int type(unsigned column) const { return sqlite3_column_type(statement_, at(column)); }
     sqlite3_stmt *statement_;
 };
 
