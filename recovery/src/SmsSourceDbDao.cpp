@@ -5,6 +5,8 @@
 
 #include <sqlite3.h>
 
+#include <memory>
+
 namespace quelt {
 namespace sqlite {
 namespace isms {
@@ -48,24 +50,23 @@ void SmsSourceDbDao::selectSmsMessagesInBatches(void *db, unsigned batchRows,
                                                 common::Incident &incident)
 {
     incident.reset();
-    sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(static_cast<sqlite3 *>(db), MESSAGE_SELECT, -1, &statement, nullptr) !=
-        SQLITE_OK) {
+    sqlite3_stmt *prepared = nullptr;
+    int rc = sqlite3_prepare_v2(static_cast<sqlite3 *>(db), MESSAGE_SELECT, -1, &prepared, nullptr);
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> statement(prepared, sqlite3_finalize);
+    if (rc != SQLITE_OK) {
         incident.set(common::Incident::FAIL_GENERAL,
                      std::string("Prepare statement[") + MESSAGE_SELECT +
                          "]: " + sqlite3_errmsg(static_cast<sqlite3 *>(db)),
                      SOURCE, "selectSmsMessagesInBatches", __LINE__);
-        sqlite3_finalize(statement);
         return;
     }
     bool done = false;
     while (!done) {
-        auto batch =
-            SmsTranslator::translateStatementToSmsMessages(statement, batchRows, done, incident);
+        auto batch = SmsTranslator::translateStatementToSmsMessages(statement.get(), batchRows, done,
+                                                                    incident);
         if (!incident.succeeded() || (!batch.empty() && !take(batch)))
             break;
     }
-    sqlite3_finalize(statement);
 }
 
 } // namespace isms

@@ -287,3 +287,25 @@ TEST_F(SmsTargetDbDaoTest, LongInsertsNumberEveryRowAndStopAtTheFailingOne)
     EXPECT_EQ(queryRows(db_, "SELECT count(*), max(rcSmsId) FROM ISMS_Message WHERE content LIKE 'n%'"),
               Table{"19|89"});
 }
+
+TEST(SmsSourceDbDaoTest, BatchedReadOfAMissingMessageTableFails)
+{
+    testsupport::TempDir dir;
+    std::string path = dir.file("sms.db");
+    {
+        testsupport::SqliteFixture db(path, 4096);
+        db.exec("CREATE TABLE handle (ROWID INTEGER PRIMARY KEY, id TEXT, service TEXT)");
+    }
+    Incident incident;
+    void *source = SqliteAssistant::openDatabaseReadOnly(path, incident);
+    ASSERT_TRUE(incident.succeeded());
+    bool taken = false;
+    SmsSourceDbDao::selectSmsMessagesInBatches(
+        source, 10, [&taken](std::vector<std::shared_ptr<SmsMessage>> &) { return taken = true; },
+        incident);
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(incident.getMessage().rfind("Prepare statement[SELECT rowId, handle_id", 0), 0u)
+        << incident.getMessage();
+    EXPECT_NE(incident.getMessage().find("no such table: Message"), std::string::npos);
+    SqliteAssistant::closeDatabase(source);
+}
