@@ -52,9 +52,6 @@ const char *const INITIALIZE[] = {
 };
 
 const char *const POST_PROCESS[] = {
-    // Indexing a million rows is faster with their pages held in memory
-    // (64 MiB); the cache goes back to SQLite's default once all is made.
-    "PRAGMA cache_size = -65536",
     "CREATE INDEX Handle_Id_Index on ISMS_Handle (id ASC);",
     "CREATE INDEX Handle_SmsNum_Index on ISMS_Handle (smsNum ASC);",
     "CREATE UNIQUE INDEX Handle_HandleId_Index on ISMS_Handle (handleId ASC);",
@@ -84,7 +81,6 @@ const char *const POST_PROCESS[] = {
     "PRAGMA synchronous = NORMAL",
     "PRAGMA journal_mode = OFF",
     "PRAGMA temp_store=DEFAULT",
-    "PRAGMA cache_size = -2000",
     "CREATE VIEW ISMS_ShortMessage AS  SELECT H.handleId, H.id, H.country, M.rcSmsId, M.validFlag, "
     "M.obtainWay, M.pageNumber, M.pageOffset, M.srcSmsId, M.content, M.service, datetime(M.date + "
     "978307200, 'unixepoch', 'localtime') AS date, M.dateRead, M.isDeliverd, M.isFromMe, M.isRead, "
