@@ -76,10 +76,9 @@ public:
     bool isInteger(unsigned column) const { return type(column) == SQLITE_INTEGER; }
     std::string text(unsigned column) const
     {
+        // Up to the first NUL, as a ColValue keeps it.
         const unsigned char *bytes = sqlite3_column_text(statement_, at(column));
-        return bytes ? std::string(reinterpret_cast<const char *>(bytes),
-                                   static_cast<size_t>(sqlite3_column_bytes(statement_, at(column))))
-                     : std::string();
+        return bytes ? std::string(reinterpret_cast<const char *>(bytes)) : std::string();
     }
     long long integer(unsigned column) const { return sqlite3_column_int64(statement_, at(column)); }
 
