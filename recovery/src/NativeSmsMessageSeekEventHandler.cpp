@@ -22,14 +22,24 @@ NativeSmsMessageSeekEventHandler::MessageKey carvedKey(const quelt::sqlite::Reco
 
 } // namespace
 
-void NativeSmsMessageSeekEventHandler::seekedPage(unsigned pageNumber)
+void NativeSmsMessageSeekEventHandler::seekedPage(unsigned)
+{
+    if (buffer_.size() > pageStart_)
+        ++bufferedPages_;
+    if (buffer_.size() >= WRITE_AT)
+        flush();
+}
+
+void NativeSmsMessageSeekEventHandler::flush()
 {
     if (buffer_.empty())
         return;
     quelt::common::Incident incident;
     SmsTargetDbDao::insertSmsMessages(targetDb_, buffer_, incident);
     if (!incident.succeeded())
-        lostPage_(pageNumber, incident);
+        lostPages_(bufferedPages_, incident);
+    buffer_.clear();
+    bufferedPages_ = 0;
 }
 
 unsigned NativeSmsMessageSeekEventHandler::seekedRecord(std::shared_ptr<quelt::sqlite::Record> &record)

@@ -223,7 +223,7 @@ void SmsSeeker::seek(unsigned threads, Incident &incident)
     unsigned carved = seekSmsMessages(threads, carving);
     end(seekSmsMessagesCallbacks_, static_cast<uint32_t>(carved));
     if (!carving.succeeded())
-        recordCarvingLoss(false, carving);
+        recordCarvingLoss(0, carving);
     // The file image has served: it goes before the result database is
     // indexed, so that the two never take memory at once.
     data_.reset();
@@ -383,13 +383,19 @@ unsigned SmsSeeker::seekSmsMessages(unsigned threads, Incident &incident)
     if (!incident.succeeded())
         return 0;
 
-    auto lostPage = [this](unsigned, const Incident &failure) { recordCarvingLoss(true, failure); };
+    auto lostPages = [this](unsigned pages, const Incident &failure) {
+        recordCarvingLoss(pages, failure);
+    };
     std::vector<std::unique_ptr<NativeSmsMessageSeekEventHandler>> handlers;
     for (unsigned i = 0; i < threads; ++i)
         handlers.push_back(std::make_unique<NativeSmsMessageSeekEventHandler>(
-            targetDb_, liveMessageKeys_, lostPage));
+            targetDb_, liveMessageKeys_, lostPages));
     NativeSmsMessageRecordFilter filter;
-    return carve(database_, *table, filter, true, threads, messageProgress_, handlers, incident);
+    unsigned carved =
+        carve(database_, *table, filter, true, threads, messageProgress_, handlers, incident);
+    for (auto &handler : handlers)
+        handler->flush();
+    return carved;
 }
 
 void SmsSeeker::postProcess(Incident &incident)
@@ -422,13 +428,12 @@ void SmsSeeker::addToUndeletedMessagesIndex(const std::vector<std::shared_ptr<Sm
         liveMessageKeys_.push_back(NativeSmsMessageSeekEventHandler::keyOf(*message));
 }
 
-void SmsSeeker::recordCarvingLoss(bool pageLost, const Incident &incident)
+void SmsSeeker::recordCarvingLoss(unsigned lostPages, const Incident &incident)
 {
     std::lock_guard<std::mutex> guard(lossLock_);
     if (carvingIncident_.succeeded())
         carvingIncident_ = incident;
-    if (pageLost)
-        ++lostPages_;
+    lostPages_ += lostPages;
 }
 
 Incident SmsSeeker::getCarvingIncident() const

@@ -115,7 +115,7 @@ private:
     // own; stops at the first failure.
     LiveMessagesRun selectAndSaveSmsMessages();
 
-    void recordCarvingLoss(bool pageLost, const common::Incident &incident);
+    void recordCarvingLoss(unsigned lostPages, const common::Incident &incident);
 
     std::string sourcePath_;
     std::string targetPath_;
