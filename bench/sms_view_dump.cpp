@@ -42,7 +42,7 @@ std::vector<std::pair<std::string, std::string>> writeFixtures(testsupport::Temp
         sources.emplace_back(name, path);
         return path;
     };
-    for (unsigned messages : {10u, 40u, 60u, 300u}) {
+    for (unsigned messages : {10u, 40u, 60u, 300u, 1500u}) {
         add("seconds-" + std::to_string(messages),
             testsupport::sampleSmsContent(SmsDateStyle::Seconds, messages));
         add("nanoseconds-" + std::to_string(messages),

@@ -145,7 +145,9 @@ TEST_F(SmsSeekerTest, RebuildsTheHistoryAlikeWithOneAndFourThreads)
         {SmsDateStyle::Nanoseconds, {}},
     };
     for (const auto &c : cases) {
-        auto content = testsupport::sampleSmsContent(c.style, 300);
+        // Enough deleted messages for carving to write them in several
+        // transactions.
+        auto content = testsupport::sampleSmsContent(c.style, 1500);
         std::string path = write(content);
         Table expected = expectedView(content, c.carvedHandles);
         Table views[2];
