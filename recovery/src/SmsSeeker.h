@@ -45,7 +45,9 @@ public:
 
     // threads: carving threads (0 counts as 1). A failed message carving
     // still ends in success, so that the live messages show; its failure is
-    // kept in getCarvingIncident and getLostPages.
+    // kept in getCarvingIncident and getLostPages. The handles are carved
+    // while the live messages are read and saved (their begin callbacks thus
+    // come before the carving's end); the end callbacks come in step order.
     void seek(unsigned threads, common::Incident &incident);
     // Valid until the seeker is destroyed or seek or reset runs again.
     void *getTargetDb() const { return targetDb_; }
