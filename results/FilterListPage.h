@@ -37,8 +37,8 @@ public slots:
 protected:
     explicit FilterListPage(QWidget *parent);
     void InitFiltered(FilterModelBase *model, QAbstractItemDelegate *delegate, QWidget *panel);
-    // Lists every row, newest or first by the model's order, with the first
-    // one current.
+    // Lists every row in the model's order, the first one selected and the
+    // list focused.
     void showAllRows();
 
 private:
