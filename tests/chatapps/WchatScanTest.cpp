@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <map>
 #include <functional>
 #include <iterator>
 #include <cstdlib>
@@ -19,6 +21,7 @@
 #include "TempDir.h"
 #include "WchatFixture.h"
 #include "app_wchat.h"
+#include "backup.h"
 #include "backup_manage.h"
 
 using commom::details::app_wchat;
@@ -84,7 +87,8 @@ protected:
         builder.file(WCHAT_DOMAIN, noArchive + "/DB/MM.sqlite", testsupport::wchatMainDatabase())
             .file(WCHAT_DOMAIN, plainArchive + "/DB/MM.sqlite", testsupport::wchatMainDatabase())
             .file(WCHAT_DOMAIN, plainArchive + "/mmsetting.archive", "<plist/>")
-            .file(WCHAT_DOMAIN, noMain + "/mmsetting.archive", testsupport::wchatSettingsArchive({"wxid_e", "e", "", "", ""}))
+            .file(WCHAT_DOMAIN, noMain + "/mmsetting.archive",
+                  testsupport::wchatSettingsArchive({"wxid_e", "e", "", "", ""}))
             .file(WCHAT_DOMAIN, KEY_A + "/session/data/9/000000", testsupport::sessionCacheFile("wxid_x", "x"))
             .file(WCHAT_DOMAIN, KEY_A + "/session/data/8/gone", "", BackupBuilder::Storage::Missing)
             .file(WCHAT_DOMAIN, KEY_A + "/pic.jpg", "jpeg");
@@ -234,6 +238,9 @@ TEST_F(WchatScanTest, AScanRunsSwForEachAccountAndBuildsTheLists)
         EXPECT_EQ((Report{OP_WCHAT_PROGRESS, TYPE_PROGRESS, 37.5, "", key}), *std::next(at));
         for (const Report &report : reports)
             EXPECT_NE(TYPE_ERROR, report.type) << report;
+        // sw still runs a while after writing 100; the poller has stopped.
+        const Report done{OP_WCHAT_PROGRESS, TYPE_PROGRESS, 100, "", key};
+        EXPECT_EQ(1, std::count(reports.begin(), reports.end(), done));
     }
 
     const auto calls = swCalls();
@@ -336,6 +343,7 @@ TEST_F(WchatScanTest, TheProgressFileIsReadAsSwLeavesIt)
     };
     const Case cases[] = {
         {"garbage", {0}},
+        {"empty", {}},
         {"stall", {0, 37.5}},
         {"exit3", {0, 37.5, 100}},
     };
@@ -355,6 +363,36 @@ TEST_F(WchatScanTest, TheProgressFileIsReadAsSwLeavesIt)
         EXPECT_EQ((Report{OP_WCHAT, TYPE_FINISHED, START + WIDTH, "", KEY_A}), reports.back());
         EXPECT_FALSE(list(*wchat, KEY_A, &commom::details::wchat_account::list_friends).empty());
     }
+}
+
+TEST_F(WchatScanTest, AWholeScanOfTheBackupRecoversBothAccountsForTheAccessors)
+{
+    backup();
+    const auto b = std::make_shared<commom::details::backup>(builder.folder());
+    std::map<std::string, wchat_account_info> accounts;
+    b->list_wchat_info(accounts);
+    ASSERT_EQ(2u, accounts.size());
+    ASSERT_TRUE(b->seek(commom::details::APP_ALL, ""));
+    ASSERT_TRUE(recorder.waitForScanFinished());
+    for (int i = 0; i < 6000 && b.use_count() > 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+    for (const std::string &key : {KEY_A, KEY_B}) {
+        const auto reports = accountReports(key);
+        ASSERT_FALSE(reports.empty()) << key;
+        EXPECT_EQ(TYPE_STARTED, reports.front().type) << key;
+        EXPECT_EQ(TYPE_FINISHED, reports.back().type) << key;
+    }
+    std::vector<WchatDataItem> rows;
+    b->wchat_list_all_friends(KEY_A, rows);
+    EXPECT_EQ(3u, rows.size());
+    b->wchat_list_all_chatrooms(KEY_A, rows);
+    EXPECT_EQ(1u, rows.size());
+    b->wchat_list_all_ghs(KEY_A, rows);
+    EXPECT_EQ(1u, rows.size());
+    b->wchat_list_all_friends(KEY_B, rows);
+    EXPECT_EQ(1u, rows.size());
+    EXPECT_EQ(swCalls()[1][4] + "/target.sqlite.db", b->get_wchat_db_path(KEY_B));
 }
 
 } // namespace

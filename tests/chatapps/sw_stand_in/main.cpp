@@ -6,7 +6,8 @@
 //
 // Modes: ok (progress 0, 37.5, 100 and the result), crash, exit3 (the result
 // and exit code 3), nodb (progress 100, no result), stall (stops at 37.5 with
-// the result), garbage (unreadable progress, then the result).
+// the result), garbage (unreadable progress, then the result), empty (an empty
+// progress file, then the result).
 
 #include <algorithm>
 #include <chrono>
@@ -21,7 +22,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::chrono::milliseconds HOLD(300);
+// Long enough for the reader to see each value under a loaded machine.
+const std::chrono::milliseconds HOLD(400);
 
 std::string readText(const fs::path &path)
 {
@@ -76,8 +78,8 @@ int main(int argc, char **argv)
 
     if (mode == "crash")
         std::abort();
-    if (mode == "garbage") {
-        writeProgress(output, "abc");
+    if (mode == "garbage" || mode == "empty") {
+        writeProgress(output, mode == "garbage" ? "abc" : "");
         writeResult(control, call, output);
         return 0;
     }
