@@ -1,6 +1,7 @@
 #include "data_filter.h"
 
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <limits>
 
@@ -76,7 +77,7 @@ const long long RESULT_TABLE_COUNT = 4;
 class result_database {
 public:
     explicit result_database(const std::string &path, Incident &incident)
-        : db_(SqliteAssistant::openDatabaseReadOnly(path, incident))
+        : db_(SqliteAssistant::openDatabase(path, incident))
     {
     }
     ~result_database()
@@ -92,11 +93,15 @@ private:
     void *db_;
 };
 
-// Opens, keys and queries the result database read-only, then hands every
-// row to take; the Incident code of the first failed step, or 0.
+// Opens, keys and queries the result database, then hands every row to take;
+// the Incident code of the first failed step, or 0. A database that is not
+// there is not made: opening it would leave an empty file where sw writes.
 int64_t read_rows(const std::string &path, unsigned int maxRows, const std::string &sql,
                   const std::function<void(const ResultSet::Row &)> &take)
 {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return Incident::FAIL_GENERAL;
     Incident incident;
     result_database db(path, incident);
     if (!incident.succeeded())
