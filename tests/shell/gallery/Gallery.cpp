@@ -6,6 +6,7 @@
 // The application starts as it does for a user, in a temporary home and
 // working folder, on the offscreen platform unless another one is given.
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "DBPageBeiwanglu.h"
+#include "DBPageLocalimg.h"
 #include "DBPageRili.h"
 #include "DBPageSafari.h"
 #include "DBPageTixing.h"
@@ -192,6 +194,34 @@ QPixmap resultsWith(TavrinWindow &window, int row)
     return windowWith(window, 1, TavrinWindow::PAGE_RESULTS);
 }
 
+// The device photos: 1,200 pictures, three pages of 500, the first shown.
+QPixmap localImages(TavrinWindow &window)
+{
+    const QColor colours[] = {QColor(231, 76, 60), QColor(46, 134, 193), QColor(39, 174, 96), QColor(243, 156, 18),
+                              QColor(142, 68, 173), QColor(22, 160, 133)};
+    std::vector<QByteArray> pictures;
+    for (const QColor &colour : colours) {
+        QImage picture(240, 180, QImage::Format_RGB32);
+        picture.fill(colour.lighter(150));
+        QPainter painter(&picture);
+        painter.setBrush(colour);
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QPoint(120, 90), 70, 70);
+        painter.end();
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "BMP");
+        pictures.push_back(bytes);
+    }
+    std::vector<QByteArray> &store = GlobalManager::Instance()->getDBHolder()->localImages;
+    store.clear();
+    for (int i = 0; i < 1200; ++i)
+        store.push_back(pictures[size_t(i) % pictures.size()]);
+    static_cast<DBPageLocalimg *>(resultPage().getWidget(4))->updateUI();
+    return resultsWith(window, 7);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -230,6 +260,7 @@ int main(int argc, char **argv)
             {"results_calendar", [&] { return resultsWith(window, 13); }},
             {"results_reminders", [&] { return resultsWith(window, 14); }},
             {"results_safari", [&] { return resultsWith(window, 15); }},
+            {"results_local_images", [&] { return localImages(window); }},
             {"msgdialog_question",
              [] { return dialog(false, "Quelt苹果Loomfix", "你确认要返回吗？如果返回了，扫描的结果将不会保存"); }},
             {"msgdialog_notice", [] { return dialog(true, "温馨提示", "请勾选你需要导出的数据！"); }},
