@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "DBPageBeiwanglu.h"
+#include "DBPageDetailWeixinFujian.h"
 #include "DBPageLocalimg.h"
 #include "DBPageRili.h"
 #include "DBPageSafari.h"
@@ -222,6 +223,23 @@ QPixmap localImages(TavrinWindow &window)
     return resultsWith(window, 7);
 }
 
+// One WeChat account's attachments: voice messages and videos, or none.
+QPixmap weixinAttachments(TavrinWindow &window, bool empty)
+{
+    auto *page = static_cast<DBPageDetailWeixinFujian *>(resultPage().getWidget(16));
+    wchat_account_info account;
+    account.nickName = "小明";
+    page->updateWXFujian("", account);
+    std::map<std::string, std::string> files;
+    for (int i = 0; !empty && i < 12; ++i) {
+        const QString name = QString(i % 2 ? "Video/clip%1.mp4" : "Audio/voice_message_%1.aud").arg(i);
+        files["Documents/a1b2/" + name.toStdString()] = "/nowhere/" + name.toStdString();
+    }
+    page->showAttachments(files);
+    resultPage().switchPage(16);
+    return windowWith(window, 1, TavrinWindow::PAGE_RESULTS);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -261,6 +279,8 @@ int main(int argc, char **argv)
             {"results_reminders", [&] { return resultsWith(window, 14); }},
             {"results_safari", [&] { return resultsWith(window, 15); }},
             {"results_local_images", [&] { return localImages(window); }},
+            {"results_weixin_attachments", [&] { return weixinAttachments(window, false); }},
+            {"results_weixin_attachments_none", [&] { return weixinAttachments(window, true); }},
             {"msgdialog_question",
              [] { return dialog(false, "Quelt苹果Loomfix", "你确认要返回吗？如果返回了，扫描的结果将不会保存"); }},
             {"msgdialog_notice", [] { return dialog(true, "温馨提示", "请勾选你需要导出的数据！"); }},
