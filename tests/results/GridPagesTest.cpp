@@ -5,12 +5,17 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "BackupBuilder.h"
 #include "DBPageBWLFujian.h"
 #include "DBPageDetailWeixinFujian.h"
 #include "DBPageLocalimg.h"
 #include "DBPageWeixinimg.h"
 #include "GlobalManager.h"
 #include "PageDetailDBWidget.h"
+#include "TempDir.h"
+#include "app_wchat.h"
+#include "backup.h"
+#include "backup_manage.h"
 #include "bottomToolWidget.h"
 
 namespace {
@@ -239,6 +244,38 @@ TEST_F(AttachmentGrid, ManyAttachmentsPageAndEnableTheExports)
     page.switchUser();
     EXPECT_FALSE(exportEnabled());
     EXPECT_EQ(results.getCurrentSelWidget(), results.getWidget(13));
+}
+
+// Opening an account lists its attachments through the current backup.
+TEST_F(AttachmentGrid, AttachmentsComeFromTheCurrentBackup)
+{
+    testsupport::TempDir folder;
+    testsupport::BackupBuilder(folder.path())
+        .info("iPhone", "F2LXK0QJHG7F", 700000000)
+        .file("AppDomain-com.tencent.xin", "Documents/MM.sqlite", "")
+        .writeManifestMbdb();
+    using commom::details::backup_manage;
+    const auto opened = commom::utils::singleton<backup_manage>::instance_ptr()->create(folder.path());
+    ASSERT_NE(opened, nullptr);
+    opened->init_app();
+    std::shared_ptr<commom::details::app_wchat> reader;
+    for (const auto &app : opened->apps)
+        if (auto wchat = std::dynamic_pointer_cast<commom::details::app_wchat>(app))
+            reader = wchat;
+    ASSERT_NE(reader, nullptr);
+    reader->attachments["Documents/full"] = attachments(501);
+    results.currentBackupKey = QString::fromStdString(folder.path());
+
+    wchat_account_info account;
+    page.updateWXFujian("Documents/empty", account);
+    EXPECT_FALSE(page.emptyNotice()->isHidden());
+    EXPECT_EQ(page.model->itemCount(), 0);
+    EXPECT_FALSE(exportEnabled());
+
+    page.updateWXFujian("Documents/full", account);
+    EXPECT_EQ(page.model->itemCount(), 501);
+    EXPECT_EQ(pagingBar(page), "1/2 --++");
+    EXPECT_TRUE(exportEnabled());
 }
 
 TEST_F(AttachmentGrid, WithoutARegisteredBackupOnlyTheTitleChanges)
