@@ -11,16 +11,26 @@ namespace schema {
 using common::StringFacility;
 
 namespace {
+const char *const BLANKS = " \t\n\v\f\r";
 const char *const PIECE_SEPARATORS = ", \t";
 
 bool isBlank(char c)
 {
-    return std::strchr(DdlScanner::BLANKS, c) != nullptr && c != '\0';
+    return c != '\0' && std::strchr(BLANKS, c) != nullptr;
 }
 
 bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
+}
+
+// The characters of an unquoted name, as SQLite's tokenizer has them: ASCII
+// letters and digits, '_', '$', and every byte of a multi-byte UTF-8
+// character.
+bool isWordCharacter(char c)
+{
+    unsigned char u = static_cast<unsigned char>(c);
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || isDigit(c) || c == '_' || c == '$' || u >= 0x80;
 }
 
 bool opensQuote(char c)
@@ -29,18 +39,8 @@ bool opensQuote(char c)
 }
 } // namespace
 
-const char *const DdlScanner::BLANKS = " \t\n\v\f\r";
-
 DdlScanner::DdlScanner(const std::string &text, size_t begin, size_t end) : text_(text), position_(begin), end_(end)
 {
-}
-
-// As SQLite's tokenizer has it: ASCII letters and digits, '_', '$', and every
-// byte of a multi-byte UTF-8 character.
-bool DdlScanner::isWordCharacter(char c)
-{
-    unsigned char u = static_cast<unsigned char>(c);
-    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || isDigit(c) || c == '_' || c == '$' || u >= 0x80;
 }
 
 size_t DdlScanner::blanksEnd(size_t from) const
@@ -55,20 +55,16 @@ bool DdlScanner::atEnd() const
     return blanksEnd(position_) == end_;
 }
 
-void DdlScanner::skipBlanks()
-{
-    position_ = blanksEnd(position_);
-}
-
 void DdlScanner::trim(const char *characters)
 {
-    while (position_ < end_ && std::strchr(characters, text_[position_]) && text_[position_] != '\0')
+    auto listed = [characters](char c) { return c != '\0' && std::strchr(characters, c) != nullptr; };
+    while (position_ < end_ && listed(text_[position_]))
         ++position_;
-    while (end_ > position_ && std::strchr(characters, text_[end_ - 1]) && text_[end_ - 1] != '\0')
+    while (end_ > position_ && listed(text_[end_ - 1]))
         --end_;
 }
 
-bool DdlScanner::takeSign(char c)
+bool DdlScanner::takeSymbol(char c)
 {
     size_t at = blanksEnd(position_);
     if (at == end_ || text_[at] != c)

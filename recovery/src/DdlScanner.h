@@ -9,8 +9,9 @@ namespace quelt {
 namespace sqlite {
 namespace schema {
 
-// Reads a stretch of CREATE TABLE text from the front, one word or sign at a
-// time. Every read either takes what it matched (and the blanks after it)
+// Reads a stretch of CREATE TABLE text from the front, one word or symbol at
+// a time. Blanks are space, tab, line feed, vertical tab, form feed and
+// carriage return. Every read either takes what it matched (and the blanks after it)
 // or leaves the position where it was, so a failure can quote the unread
 // rest. Each character is looked at a bounded number of times: the cost is
 // linear in the text's length.
@@ -22,27 +23,21 @@ public:
         bool quoted = false;
     };
 
-    // Blank characters between words: space, tab, line feed, vertical tab,
-    // form feed and carriage return.
-    static const char *const BLANKS;
-
     // Reads text[begin, end); the text must outlive the scanner.
     DdlScanner(const std::string &text, size_t begin, size_t end);
 
     size_t position() const { return position_; }
-    void setPosition(size_t position) { position_ = position; }
     // The unread text.
     std::string rest() const { return text_.substr(position_, end_ - position_); }
     // Nothing but blanks left.
     bool atEnd() const;
 
-    void skipBlanks();
     // Drops the given characters from both ends of the unread text.
     void trim(const char *characters);
     // Blanks, then c, then blanks.
-    bool takeSign(char c);
-    // Blanks, a bare word ("double", [bracketed], `back-quoted` or 'single'
-    // quoted name), blanks.
+    bool takeSymbol(char c);
+    // Blanks, a bare word or a name in "double", [square], `back` or 'single'
+    // quotes, blanks.
     bool takeWord(Word &word);
     // takeWord for an unquoted word equal to keyword in any case.
     bool takeKeyword(const char *keyword);
@@ -63,9 +58,6 @@ public:
     // Takes the rest of a list item: up to and including the next comma
     // outside parentheses and quotes, or everything.
     void skipItem();
-
-    // The characters of an unquoted name.
-    static bool isWordCharacter(char c);
 
 private:
     // Position just after the quoted name that opens at from, or npos.

@@ -269,7 +269,7 @@ std::unique_ptr<Field> Field::parseDefinition(DdlScanner &scanner, uint32_t fiel
     // Words after a one-word type and before the first constraint belong to
     // the type; they count for the rowid alias only.
     bool inType = !hasLengths;
-    while (!scanner.atEnd() && !scanner.takeSign(',')) {
+    while (!scanner.atEnd() && !scanner.takeSymbol(',')) {
         DdlScanner::Word word;
         if (!scanner.takeWord(word)) {
             fail(incident, "Parse DDL: getToken[" + scanner.rest() + "]!", __LINE__);

@@ -60,7 +60,7 @@ std::vector<std::string> tableKeyColumns(DdlScanner item)
     DdlScanner::Word word;
     if (item.takeKeyword("CONSTRAINT") && !item.takeWord(word))
         return {};
-    if (!item.takeKeyword("PRIMARY") || !item.takeKeyword("KEY") || !item.takeSign('('))
+    if (!item.takeKeyword("PRIMARY") || !item.takeKeyword("KEY") || !item.takeSymbol('('))
         return {};
     std::vector<std::string> columns;
     do {
@@ -71,8 +71,8 @@ std::vector<std::string> tableKeyColumns(DdlScanner item)
             return {};
         if (!item.takeKeyword("ASC"))
             item.takeKeyword("DESC");
-    } while (item.takeSign(','));
-    return item.takeSign(')') ? columns : std::vector<std::string>();
+    } while (item.takeSymbol(','));
+    return item.takeSymbol(')') ? columns : std::vector<std::string>();
 }
 
 // What may follow the column list: semicolons and blanks, after the table
@@ -89,7 +89,7 @@ bool readTableOptions(DdlScanner tail, bool &withoutRowid)
             } else if (!tail.takeKeyword("STRICT")) {
                 return false;
             }
-        } while (tail.takeSign(','));
+        } while (tail.takeSymbol(','));
     }
     while (tail.startsWith(';'))
         tail.takePrefix(";");
