@@ -255,7 +255,7 @@ Table *Table::parse(const std::string &createTableText, Incident &incident)
         return nullptr;
     }
     std::unique_ptr<Table> table(new Table(name.text));
-    table->withoutRowid_ = withoutRowid;
+    table->setWithoutRowid(withoutRowid);
     if (!table->parseColumns(DdlScanner(flat, statement.position() + 1, close), incident))
         return nullptr;
     incident.reset();
