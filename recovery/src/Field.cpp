@@ -22,6 +22,8 @@ bool fail(Incident &incident, const std::string &message, uint32_t line)
     return false;
 }
 
+// Takes the next word, whatever it is, and tells whether it is the keyword;
+// a failure then quotes what follows that word.
 bool nextWordIs(DdlScanner &scanner, const char *keyword)
 {
     DdlScanner::Word word;
@@ -32,9 +34,9 @@ bool nextWordIs(DdlScanner &scanner, const char *keyword)
 // starts a column constraint.
 bool startsConstraint(const DdlScanner::Word &word)
 {
-    static const char *const KEYWORDS[] = {"CONSTRAINT", "PRIMARY", "NOT",        "NULL",          "UNIQUE",
-                                           "CHECK",      "DEFAULT", "COLLATE",    "REFERENCES",    "GENERATED",
-                                           "AS",         "FOREIGN", "AUTOINCREMENT"};
+    static const char *const KEYWORDS[] = {"CONSTRAINT", "PRIMARY",    "NOT",       "NULL", "UNIQUE",
+                                           "CHECK",      "DEFAULT",    "COLLATE",   "AS",   "REFERENCES",
+                                           "GENERATED",  "FOREIGN",    "AUTOINCREMENT"};
     if (word.quoted)
         return false;
     for (const char *keyword : KEYWORDS)
