@@ -20,11 +20,14 @@ cmake -S "$ROOT/tests/fuzz" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 cmake --build "$BUILD" -j4
 
-# The corpora grow in scratch copies; the seeds stay as they are.
+# The corpora grow in scratch copies; the seeds stay as they are. The
+# targets' scratch files (and SQLite's) stay in the build folder, even when a
+# failing run cannot remove them.
 WORK="$BUILD/corpus"
 FINDINGS="$BUILD/findings"
-rm -rf "$WORK" "$FINDINGS"
-mkdir -p "$WORK/carve" "$FINDINGS"
+export TMPDIR="$BUILD/tmp"
+rm -rf "$WORK" "$FINDINGS" "$TMPDIR"
+mkdir -p "$WORK/carve" "$FINDINGS" "$TMPDIR"
 cp "$ROOT"/tests/fuzz/corpus/*.db "$WORK/carve/"
 "$BUILD/make_seeds" "$WORK"
 

@@ -12,13 +12,15 @@
 namespace fuzzsupport {
 
 // A scratch folder for the files a fuzz target hands to the code under test,
-// made on first use and removed with everything in it when the run ends.
+// made on first use in $TMPDIR (else /tmp) and removed with everything in it
+// when the run ends.
 class ScratchFolder {
 public:
     ScratchFolder()
     {
-        char pattern[] = "/tmp/loomfix-fuzz-XXXXXX";
-        if (::mkdtemp(pattern))
+        const char *parent = std::getenv("TMPDIR");
+        std::string pattern = std::string(parent && *parent ? parent : "/tmp") + "/loomfix-fuzz-XXXXXX";
+        if (::mkdtemp(&pattern[0]))
             path_ = pattern;
     }
     ~ScratchFolder()
