@@ -31,15 +31,15 @@ mkdir -p "$WORK/carve" "$FINDINGS" "$TMPDIR"
 cp "$ROOT"/tests/fuzz/corpus/*.db "$WORK/carve/"
 "$BUILD/make_seeds" "$WORK"
 
-# target, default runs, longest input: the slow seekers run fewer inputs.
+# target, default runs, longest input: the seekers, slower, run fewer inputs.
 TARGETS=(
-  "carve 20000 8192"
+  "carve 50000 8192"
   "ddl 60000 4096"
   "manifest_mbdb 30000 4096"
   "info_plist 30000 4096"
   "ithmb 30000 16384"
-  "sms_seeker 2000 40960"
-  "address_book 300 10240"
+  "sms_seeker 5000 40960"
+  "address_book 5000 10240"
 )
 
 run_target() { # name runs max-len; leaves the exit status in <name>.status
