@@ -60,7 +60,10 @@ unsigned NativeAbPFTSCSeekEventHandler::seekedRecord(std::shared_ptr<Record> &re
         if (phonesAccepted)
             row->setTidyTelnos(telnos);
     }
-    if (!emailAccepted && !phonesAccepted)
+    // A carved fragment passes for a contact only with a usable e-mail
+    // address or phone column; a person at a live cell is one regardless.
+    const bool live = row->getDeletedStatus() == Entity::DELETED_STATUS_NORMAL;
+    if (!emailAccepted && !phonesAccepted && !live)
         return 0;
     rows_.push_back(row);
     return 1;

@@ -10,8 +10,8 @@
 #include <vector>
 
 // Turns the records carved on one thread into address-book rows: marks each
-// live or deleted by the cells of its page and keeps the rows with a usable
-// e-mail address or phone column.
+// live or deleted by the cells of its page and keeps the live rows and the
+// others with a usable e-mail address or phone column.
 class NativeAbPFTSCSeekEventHandler : public quelt::sqlite::SeekEventHandler {
 public:
     using Row = quelt::sqlite::iab::AbPersonFullTextSearchContent;

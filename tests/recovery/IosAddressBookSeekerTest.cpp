@@ -205,6 +205,7 @@ TEST(IosAddressBookSeeker, NamesEmailAndPhoneColumnsDecideWhichRowsAreKept)
     struct Case {
         long long docid;
         std::map<std::string, std::string> columns;
+        bool deleted;
         bool kept;
         bool emailNull;
         bool hasTelnos;
@@ -213,20 +214,23 @@ TEST(IosAddressBookSeeker, NamesEmailAndPhoneColumnsDecideWhichRowsAreKept)
     const std::vector<Case> cases = {
         // No name: the filter rejects it whatever else it holds.
         {11, {{"Organization", "某某公司"}, {"Email", "a@b.com"}, {"Phone", "13812345678 a b c"}},
-         false, false, false, {}},
+         false, false, false, false, {}},
         // A nickname and a good address are enough; three phone pieces give no list.
         {12, {{"Nickname", "小李"}, {"Email", "Li.Lei@MAIL.EXAMPLE.COM"}, {"Phone", "1 2 3"}},
-         true, false, false, {}},
-        // Neither a good address nor four phone pieces.
+         false, true, false, false, {}},
+        // Neither a good address nor four phone pieces: a live person all the
+        // same, a deleted fragment not.
         {13, {{"DisplayName", "王五"}, {"Email", "not an address"}, {"Phone", "13812345678 x y"}},
-         false, false, false, {}},
+         false, true, true, false, {}},
+        {16, {{"First", "钱"}, {"Last", "七"}}, false, true, false, false, {}},
+        {17, {{"First", "孙"}, {"Last", "八"}, {"Note", "no number, no address"}}, true, false, false, false, {}},
         // Four pieces none of which is a number: kept with an empty list.
-        {14, {{"First", "赵"}, {"Phone", "+1 +2 ab cd"}}, true, false, true, {}},
+        {14, {{"First", "赵"}, {"Phone", "+1 +2 ab cd"}}, false, true, false, true, {}},
         // An empty name counts; a number inside a kept one is dropped; a
         // parenthesis keeps the piece whole.
         {15,
          {{"First", ""}, {"Email", "x@y.cn z"}, {"Phone", "(010)12345678 12345678 +8613812345678 13812345678"}},
-         true, true, true, {"13812345678", "(010)12345678"}},
+         false, true, true, true, {"13812345678", "(010)12345678"}},
     };
     TempDir dir;
     std::string path = dir.file("rules.sqlitedb");
@@ -234,6 +238,10 @@ TEST(IosAddressBookSeeker, NamesEmailAndPhoneColumnsDecideWhichRowsAreKept)
         AddressBookFixture fixture(path, 1024);
         for (const Case &c : cases)
             fixture.add(c.docid, c.columns);
+        for (const Case &c : cases) {
+            if (c.deleted)
+                fixture.remove(c.docid);
+        }
     }
     Rows rows = seekRows(path, 1);
     for (const Case &c : cases) {
@@ -250,7 +258,7 @@ TEST(IosAddressBookSeeker, NamesEmailAndPhoneColumnsDecideWhichRowsAreKept)
         EXPECT_EQ(row.isValid(Row::TIDY_TELNOS), c.hasTelnos);
         EXPECT_EQ(row.getTidyTelnos(), c.telnos);
     }
-    EXPECT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows.size(), 5u);
 }
 
 TEST(IosAddressBookSeeker, ASecondSeekAppendsAndResetClears)
