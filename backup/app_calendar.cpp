@@ -38,18 +38,24 @@ bool has_column(const std::vector<std::string> &columns, const char *name)
     return std::find(columns.begin(), columns.end(), name) != columns.end();
 }
 
-std::string of_entity_type(const std::vector<std::string> &columns, int type)
+std::string qualified(const char *column)
 {
-    return has_column(columns, ENTITY_TYPE_COLUMN)
-               ? " AND CalendarItem." + std::string(ENTITY_TYPE_COLUMN) + " = " + std::to_string(type)
-               : "";
+    return std::string(CALENDAR_TABLE) + "." + column;
 }
 
+std::string of_entity_type(const std::vector<std::string> &columns, int type)
+{
+    if (!has_column(columns, ENTITY_TYPE_COLUMN))
+        return "";
+    return " AND " + qualified(ENTITY_TYPE_COLUMN) + " = " + std::to_string(type);
+}
+
+// With the zone of its start as the last column.
 std::string events_query(const std::vector<std::string> &columns)
 {
     std::string sql = SQL_EVENTS;
     if (has_column(columns, START_ZONE_COLUMN))
-        sql.replace(sql.find(" FROM "), 0, ", CalendarItem." + std::string(START_ZONE_COLUMN));
+        sql.insert(sql.find(" FROM "), ", " + qualified(START_ZONE_COLUMN));
     return sql + of_entity_type(columns, ENTITY_TYPE_EVENT);
 }
 

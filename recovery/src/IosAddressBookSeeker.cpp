@@ -32,7 +32,8 @@ const char *const AB_PFTSC_TABLE =
 const char *const AB_PFTSC_TABLE_NAME = "ABPersonFullTextSearch_content";
 // Far more than any address book declares; a longer list is not one.
 const unsigned MAX_OWN_COLUMNS = 256;
-const long long SOLE_PRIMARY_KEY = 1;
+// table_info's pk of the first key column; the content table's key is docid alone.
+const long long FIRST_KEY_COLUMN = 1;
 
 using Columns = std::vector<std::string>;
 
@@ -81,7 +82,7 @@ std::unique_ptr<schema::Table> ownContentTable(const std::string &path)
         const auto primaryKey = info.getValue(i, "pk");
         names.push_back(textOf(info.getValue(i, "name")));
         declaration += (i > 0 ? ", " : "") + names.back() + " " + (type.empty() ? "TEXT" : type);
-        if (primaryKey && primaryKey->isInteger() && primaryKey->getIntegerValue() == SOLE_PRIMARY_KEY)
+        if (primaryKey && primaryKey->isInteger() && primaryKey->getIntegerValue() == FIRST_KEY_COLUMN)
             declaration += " PRIMARY KEY";
     }
     std::unique_ptr<schema::Table> table(schema::Table::parse(declaration + ");", incident));
