@@ -1,6 +1,7 @@
 #include "AbPersonFullTextSearchContent.h"
 
 #include "StringFacility.h"
+#include "Table.h"
 
 namespace quelt {
 namespace sqlite {

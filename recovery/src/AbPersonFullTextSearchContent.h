@@ -3,7 +3,6 @@
 
 #include "Entity.h"
 #include "Record.h"
-#include "Table.h"
 
 #include <array>
 #include <cstdint>
@@ -14,6 +13,9 @@
 
 namespace quelt {
 namespace sqlite {
+namespace schema {
+class Table;
+}
 namespace iab {
 
 // The text items of a contact that a carved row keeps, in declaration order.
