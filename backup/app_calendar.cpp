@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "backup_manage.h"
+#include "ResultSet.h"
+#include "despatch.h"
 #include "reader_database.h"
 
 namespace commom {
@@ -81,7 +82,8 @@ void app_calendar::seek(std::string)
 
 int app_calendar::step_count()
 {
-    return 2;
+    const int STEP_COUNT = 2; // the events, then the reminders
+    return STEP_COUNT;
 }
 
 void app_calendar::seek_calendar_impl(const backup_database &calendar)

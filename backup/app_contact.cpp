@@ -5,14 +5,18 @@
 #include <functional>
 #include <thread>
 
+#include "AbPersonFullTextSearchContent.h"
+#include "Incident.h"
 #include "IosAddressBookSeeker.h"
-#include "backup_manage.h"
+#include "SeekProgressIndicator.h"
+#include "despatch.h"
 
 namespace commom {
 namespace details {
 
 namespace {
 
+// "exsit" is the text the user interface and its logs know; it stays.
 const char *const NO_ADDRESS_BOOK = "AddressBook.sqlitedb not exsit";
 const char *const SEPARATOR = "; ";
 const int16_t STATUS_UNKNOWN = 3;

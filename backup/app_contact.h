@@ -6,9 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "AbPersonFullTextSearchContent.h"
-#include "SeekProgressIndicator.h"
 #include "app.h"
+
+namespace quelt {
+namespace sqlite {
+namespace iab {
+class AbPersonFullTextSearchContent;
+}
+} // namespace sqlite
+} // namespace quelt
 
 // One contact of the address book (UTF-8 texts).
 struct address_detail {

@@ -4,13 +4,17 @@
 
 #include <QDir>
 
+#include "Incident.h"
+#include "IthmbExtractor.h"
 #include "backup_manage.h"
+#include "despatch.h"
 
 namespace commom {
 namespace details {
 
 namespace {
 const char *const THUMBNAIL_PATH = "Media/PhotoData/Thumbnails/4031.ithmb";
+// "exsit" is the text the user interface and its logs know; it stays.
 const char *const NO_THUMBNAILS = "4031.ithmb not exsit";
 const char *const SEPARATOR = "; ";
 } // namespace

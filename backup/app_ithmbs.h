@@ -1,13 +1,22 @@
 #ifndef LOOMFIX_BACKUP_APP_ITHMBS_H
 #define LOOMFIX_BACKUP_APP_ITHMBS_H
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include <QByteArray>
 
-#include "IthmbExtractor.h"
 #include "app.h"
+
+namespace quelt {
+namespace common {
+class Incident;
+}
+namespace ithmb {
+class IthmbExtractor;
+}
+} // namespace quelt
 
 namespace commom {
 namespace details {

@@ -8,10 +8,15 @@
 #include <QFile>
 #include <QTextStream>
 
+#include "ColValue.h"
+#include "Entity.h"
 #include "Incident.h"
+#include "ResultSet.h"
+#include "SeekProgressIndicator.h"
 #include "SmsSeeker.h"
 #include "SqliteAssistant.h"
-#include "backup_manage.h"
+#include "despatch.h"
+#include "reader_database.h"
 
 namespace commom {
 namespace details {
@@ -33,13 +38,14 @@ const char *const PAGE_HEAD =
     "            <script src=\"js/jquery-1.11.3.min.js\"></script>            </head>"
     "            <body style=\"background: #f6f6f6;\">            <div class=\"container\">";
 const char *const PAGE_FOOT = "</div></body></html>";
-const int OBTAIN_WAY_LIVE = 1;
-const int OBTAIN_WAY_CARVED = 2;
+// How a message of the result database was found: read live, or carved.
+const int OBTAIN_WAY_LIVE = quelt::sqlite::Entity::OBTAIN_WAY_QUERIED;
+const int OBTAIN_WAY_CARVED = quelt::sqlite::Entity::OBTAIN_WAY_SEEKED;
 
+// "exsit" is the text the user interface and its logs know; it stays.
 const char *const NO_FILE = "sms not exsit";
 const char *const NO_DATABASE = "sms.db not exsit";
 const char *const SEPARATOR = "; ";
-const unsigned int MAX_ROWS = 1000000;
 // Messages without a handle are numbered from here on, one conversation each.
 const int NO_HANDLE_BASE = 800000;
 // Shorter numbers (service numbers and the like) name no contact.
@@ -117,7 +123,9 @@ sms_detail message_of(int handle, const ResultSet::Row &row)
 // Apple time 0 and other dates that cannot be a message's are 2001 or earlier.
 bool dated_2001_or_earlier(const ColValue &date)
 {
-    return date.isText() && QString::fromStdString(date.getTextValue()).left(4) <= QStringLiteral("2001");
+    const int YEAR_DIGITS = 4;
+    return date.isText() &&
+           QString::fromStdString(date.getTextValue()).left(YEAR_DIGITS) <= QStringLiteral("2001");
 }
 
 bool phone_matches(const QString &address, const std::string &phone)

@@ -9,10 +9,16 @@
 #include <QMetaType>
 #include <QString>
 
-#include "ResultSet.h"
-#include "SeekProgressIndicator.h"
 #include "app.h"
 #include "app_contact.h"
+
+namespace quelt {
+namespace sqlite {
+namespace baseapi {
+class ResultSet;
+}
+} // namespace sqlite
+} // namespace quelt
 
 // One conversation as the result browser lists it.
 struct TextmsgDataItem {

@@ -4,7 +4,9 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "ResultSet.h"
 #include "backup_manage.h"
+#include "despatch.h"
 #include "reader_database.h"
 
 namespace commom {
@@ -90,7 +92,8 @@ void app_note::seek(std::string)
 
 int app_note::step_count()
 {
-    return 2;
+    const int STEP_COUNT = 2; // the notes, then their attachments
+    return STEP_COUNT;
 }
 
 std::string app_note::note_store_path() const

@@ -1,6 +1,7 @@
 #include "app_safari.h"
 
-#include "backup_manage.h"
+#include "ResultSet.h"
+#include "despatch.h"
 #include "reader_database.h"
 
 namespace commom {
@@ -10,6 +11,7 @@ namespace {
 const char *const SQL_VISITS =
     "SELECT history_items.url, history_visits.visit_time, history_visits.title FROM history_items INNER JOIN "
     "history_visits ON history_visits.history_item = history_items.id ORDER BY history_visits.visit_time ASC";
+// "exsit" is the text the user interface and its logs know; it stays.
 const database_failure_texts FAILURES{"History.db not exsit", "History.db open fail", "query sql error"};
 } // namespace
 

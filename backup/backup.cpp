@@ -28,6 +28,8 @@
 #include "app_safari.h"
 #include "app_wchat.h"
 #include "backup_manage.h"
+#include "despatch.h"
+#include "reader_database.h"
 
 namespace commom {
 namespace details {
@@ -41,7 +43,6 @@ namespace {
 
 using file_list = std::vector<std::pair<std::string, std::string>>;
 
-const unsigned ROW_CAP = 1000000;
 const char *const DOMAIN_HOME = "HomeDomain";
 const char *const DOMAIN_CAMERA_ROLL = "CameraRollDomain";
 const char *const DOMAIN_SAFARI = "AppDomain-com.apple.mobilesafari";
@@ -55,6 +56,8 @@ const char *const PATH_SAFARI = "Library/Safari/History.db";
 const char *const PATH_THUMBNAILS = "Media/PhotoData/Thumbnails/4031.ithmb";
 const char *const FOLDER_LIBRARY_THUMBNAILS = "Media/PhotoData/Thumbnails/";
 
+// The runs of blanks inside these queries are known and stay: the texts are
+// kept exactly as they have always read.
 const char *const SQL_TINY_FILES =
     "SELECT fileID, relativePath FROM Files WHERE (relativePath LIKE '%History.db' OR relativePath LIKE "
     "'%Calendar.sqlitedb'                            or relativePath like '%ithmb' or relativePath like "
@@ -71,9 +74,23 @@ const char *const SQL_OTHER_PHOTOS =
     "relativePath LIKE 'Media/PhotoData/Thumbnails/%')";
 const char *const SQL_WCHAT_FILES = "SELECT fileID, relativePath FROM Files WHERE domain='AppDomain-com.tencent.xin'";
 
-// Byte sizes of the groups of the fixed part of an mbdb record.
+// Byte sizes of the groups of the fixed part of an mbdb record, and where
+// its flag and its property count stand.
 const int FIXED_GROUPS[] = {2, 4, 4, 4, 4, 4, 4, 4, 8, 1, 1};
 const int FIXED_BYTES = 40;
+const int FIXED_FLAG = 38;
+const int FIXED_PROPERTY_COUNT = 39;
+// The start of a Manifest.mbdb: its name and version 5.0.
+const char MBDB_HEADER[] = {'m', 'b', 'd', 'b', 5, 0};
+// The length of an absent string or data field of an mbdb record.
+const unsigned MBDB_ABSENT = 0xFFFF;
+const int MBDB_LENGTH_BYTES = 2;
+// Data fields of bytes outside this range are written in hexadecimal.
+const unsigned char PRINTABLE_FIRST = 0x20;
+const unsigned char PRINTABLE_LAST = 0x7F;
+// Tries to enter a folder, and the wait between two.
+const int FOLDER_TRIES = 5;
+const std::chrono::milliseconds FOLDER_RETRY_WAIT(100);
 
 template <typename Reader>
 std::shared_ptr<app> make_reader(const std::string &dir)
@@ -107,12 +124,12 @@ void report(uint32_t operation, uint32_t type, const std::string &msg, double pr
 // Makes folder the current folder: up to 5 tries, 100 ms apart.
 void change_folder(const std::filesystem::path &folder)
 {
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    for (int attempt = 0; attempt < FOLDER_TRIES; ++attempt) {
         std::error_code error;
         std::filesystem::current_path(folder, error);
         if (!error)
             return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(FOLDER_RETRY_WAIT);
     }
 }
 
@@ -136,7 +153,7 @@ bool query_files(void *db, const std::string &sql, file_list &rows)
 {
     ResultSet result;
     Incident incident;
-    SqliteAssistant::query(db, ROW_CAP, sql, result, incident);
+    SqliteAssistant::query(db, MAX_ROWS, sql, result, incident);
     if (!incident.succeeded())
         return false;
     for (unsigned row = 0; row < result.getRowsNum(); ++row)
@@ -181,8 +198,8 @@ bool read_mbdb_record(std::istream &is, mbdb_file_record &record)
     if (!is.read(reinterpret_cast<char *>(fixed), FIXED_BYTES))
         return false;
     record.attributes = attributes_text(fixed);
-    record.flag = fixed[38];
-    record.property_count = static_cast<signed char>(fixed[39]);
+    record.flag = fixed[FIXED_FLAG];
+    record.property_count = static_cast<signed char>(fixed[FIXED_PROPERTY_COUNT]);
     for (int i = 0; i < record.property_count; ++i) {
         std::string name = backup::read_mbdb_string(is);
         record.properties.emplace_back(name, backup::read_mbdb_data(is));
@@ -193,11 +210,11 @@ bool read_mbdb_record(std::istream &is, mbdb_file_record &record)
 // The bytes of an mbdb string or data field, "" at the end of the file.
 std::string read_mbdb_bytes(std::istream &is)
 {
-    unsigned char length[2];
-    if (!is.read(reinterpret_cast<char *>(length), 2))
+    unsigned char length[MBDB_LENGTH_BYTES];
+    if (!is.read(reinterpret_cast<char *>(length), MBDB_LENGTH_BYTES))
         return "";
     const unsigned size = (unsigned(length[0]) << 8) | length[1];
-    if (size == 0xFFFF)
+    if (size == MBDB_ABSENT)
         return "";
     std::string bytes(size, '\0');
     if (!is.read(&bytes[0], std::streamsize(size)))
@@ -340,8 +357,8 @@ void backup::seek_file_map()
 void backup::read_mbdb()
 {
     std::ifstream is(dir + "/Manifest.mbdb", std::ios::binary);
-    char header[6];
-    if (!is.read(header, sizeof(header)) || std::memcmp(header, "mbdb\x05\x00", sizeof(header)) != 0)
+    char header[sizeof MBDB_HEADER];
+    if (!is.read(header, sizeof(header)) || std::memcmp(header, MBDB_HEADER, sizeof(header)) != 0)
         return;
     while (is.peek() != std::char_traits<char>::eof()) {
         mbdb_file_record record;
@@ -364,7 +381,7 @@ std::string backup::read_mbdb_data(std::istream &is)
 {
     const std::string bytes = read_mbdb_bytes(is);
     for (unsigned char c : bytes) {
-        if (c < 0x20 || c > 0x7F)
+        if (c < PRINTABLE_FIRST || c > PRINTABLE_LAST)
             return hex_text(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
     }
     return bytes;
@@ -420,6 +437,8 @@ void backup::seek_impl(APP kind, std::string)
     std::error_code error;
     const std::filesystem::path previous = std::filesystem::current_path(error);
     change_folder(dir);
+    // Not a failure: the scanned folder goes to the user interface's log on
+    // this channel, as it always has.
     report(OP_ITHMB, TYPE_ERROR, dir, 0);
     const int count = get_app_count(kind);
     report(OP_SCAN, TYPE_STARTED, "", 0);

@@ -1,12 +1,9 @@
 #include "backup_manage.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <ctime>
-#include <filesystem>
 #include <set>
 #include <thread>
 
@@ -26,28 +23,17 @@
 #include "ImsDevice.h"
 #include "ImsDeviceBackuper.h"
 #include "Incident.h"
+#include "backup.h"
 
 namespace commom {
 namespace details {
 
 namespace {
 
-// A manifest's fileID is a SHA-1 in hexadecimal; anything else (a "/", a "..")
-// must never become part of a path.
-bool is_file_id(const std::string &fileID)
-{
-    return fileID.size() == 40 &&
-           std::all_of(fileID.begin(), fileID.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
-}
-
-bool is_regular_file(const std::string &path)
-{
-    struct stat st;
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// Operations whose reports are never mirrored on OP_SCAN: 0 and 16 to 21.
-const uint32_t UNMIRRORED_OPERATIONS = 0x3F0001;
+// A folder to remove is tried this often, one try right after the other.
+const int FOLDER_REMOVE_TRIES = 5;
+// The wait between clearing a device's backup folder and starting its backup.
+const std::chrono::seconds BACKUP_START_DELAY(2);
 
 // Backup dates are shown eight hours ahead of UTC.
 const time_t DISPLAY_OFFSET = 28800;
@@ -205,7 +191,7 @@ std::shared_ptr<backup> open_backup(const std::string &key)
 // other; a folder that stays is left to the backuper.
 void remove_folder(const std::string &path)
 {
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    for (int attempt = 0; attempt < FOLDER_REMOVE_TRIES; ++attempt) {
         const bool removed = QDir(qs(path)).removeRecursively();
         qDebug().noquote() << "removeRecursively:" << qs(path) << "--" << removed;
         if (removed)
@@ -230,28 +216,6 @@ void backup_manage::init(const std::vector<std::string> &roots, const std::strin
 {
     search_roots = roots;
     temp_dir = temp;
-}
-
-void backup_manage::set_bin_path(const std::string &path)
-{
-    bin_path = path;
-}
-
-std::string backup_manage::get_bin_path() const
-{
-    return bin_path;
-}
-
-std::string backup_manage::get_file_path(const std::string &dir, const std::string &fileID, bool relative)
-{
-    if (!is_file_id(fileID))
-        return "";
-    for (const std::string &stored : {fileID, fileID.substr(0, 2) + "/" + fileID}) {
-        const std::string path = dir + "/" + stored;
-        if (is_regular_file(path))
-            return relative ? stored : std::filesystem::absolute(path).string();
-    }
-    return "";
 }
 
 backup_manage::backup_map backup_manage::search_all_backups(const std::string &root)
@@ -404,7 +368,7 @@ void backup_manage::ims_backup_impl(const std::string &udid, const std::string &
         return;
     }
     remove_folder(root + "/" + udid);
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    std::this_thread::sleep_for(BACKUP_START_DELAY);
 
     // Declared first, so that it outlives the backuper that writes to it.
     quelt::common::CommonLogger backup_log;
@@ -446,16 +410,6 @@ void backup_manage::ims_backup_cancel()
     std::lock_guard<std::mutex> guard(lock);
     if (current_backuper)
         current_backuper->cancel();
-}
-
-void backup_manage::despatch(uint32_t operation, uint32_t type, std::string msg, std::string key, double progress)
-{
-    if (exiting || !notify_callback)
-        return;
-    const bool unmirrored = operation <= 21 && ((UNMIRRORED_OPERATIONS >> operation) & 1);
-    if (!unmirrored && type <= TYPE_FINISHED)
-        notify_callback(OP_SCAN, TYPE_PROGRESS, progress, msg, key);
-    notify_callback(int(operation), int(type), progress, msg, key);
 }
 
 } // namespace details

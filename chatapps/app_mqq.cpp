@@ -3,13 +3,18 @@
 namespace commom {
 namespace details {
 
+namespace {
+// The pictures, then the accounts.
+const int MQQ_STEPS = 2;
+} // namespace
+
 app_mqq::app_mqq(std::string dir) : dir(std::move(dir)) {}
 
 void app_mqq::seek(std::string) {}
 
 int app_mqq::step_count()
 {
-    return 2;
+    return MQQ_STEPS;
 }
 
 std::map<std::string, mqq_account_detail> app_mqq::list_mqq_accounts()

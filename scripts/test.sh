@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds everything and runs every test; then
+# Installs the dependencies, builds everything and runs every test; checks
+# that each library builds on its own with only the libraries it names; then
 # builds the non-GUI libraries again under AddressSanitizer and
 # UndefinedBehaviorSanitizer and runs their tests too.
 set -euo pipefail
@@ -14,6 +15,9 @@ cmake -S "$ROOT" -B "$ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOOMFIX_WE
 cmake --build "$ROOT/build" -j "$JOBS"
 echo "== tests"
 (cd "$ROOT/build" && ctest --output-on-failure -j "$JOBS")
+
+echo "== library targets alone"
+JOBS="$JOBS" bash scripts/check-targets.sh
 
 echo "== sanitizer build (address, undefined)"
 cmake -S "$ROOT" -B "$ROOT/build-san" -DCMAKE_BUILD_TYPE=Debug -DLOOMFIX_SANITIZE=ON -DLOOMFIX_GUI=OFF

@@ -1,6 +1,7 @@
 #include "ImsDevice.h"
 
 #include "ImsErrata.h"
+#include "ImsHandles.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -20,31 +21,14 @@ const char SOURCE[] = "src/ImsDevice";
 // Notification names by bit: the same bits serve as observation mask and as
 // received flags.
 const char *const NOTIFICATION_NAMES[] = {
-    "com.apple.itunes-client.syncCancelRequest",
-    "com.apple.itunes-client.syncSuspendRequest",
-    "com.apple.itunes-client.syncResumeRequest",
-    "com.apple.mobile.lockdown.phone_number_changed",
-    "com.apple.mobile.lockdown.device_name_changed",
-    "com.apple.mobile.lockdown.timezone_changed",
-    "com.apple.mobile.lockdown.trusted_host_attached",
-    "com.apple.mobile.lockdown.host_detached",
-    "com.apple.mobile.lockdown.host_attached",
-    "com.apple.mobile.lockdown.registration_failed",
-    "com.apple.mobile.lockdown.activation_state",
-    "com.apple.mobile.lockdown.brick_state",
-    "com.apple.mobile.lockdown.disk_usage_changed",
-    "com.apple.mobile.data_sync.domain_changed",
-    "com.apple.mobile.backup.domain_changed",
-    "com.apple.mobile.application_installed",
-    "com.apple.mobile.application_uninstalled",
-    "com.apple.mobile.developer_image_mounted",
-    "com.apple.springboard.attemptactivation",
-    "com.apple.itdbprep.notification.didEnd",
-    "com.apple.language.changed",
-    "com.apple.AddressBook.PreferenceChanged",
+    NP_SYNC_CANCEL_REQUEST, NP_SYNC_SUSPEND_REQUEST, NP_SYNC_RESUME_REQUEST, NP_PHONE_NUMBER_CHANGED,
+    NP_DEVICE_NAME_CHANGED, NP_TIMEZONE_CHANGED,     NP_TRUSTED_HOST_ATTACHED, NP_HOST_DETACHED,
+    NP_HOST_ATTACHED,       NP_REGISTRATION_FAILED,  NP_ACTIVATION_STATE,     NP_BRICK_STATE,
+    NP_DISK_USAGE_CHANGED,  NP_DS_DOMAIN_CHANGED,    NP_BACKUP_DOMAIN_CHANGED, NP_APP_INSTALLED,
+    NP_APP_UNINSTALLED,     NP_DEV_IMAGE_MOUNTED,    NP_ATTEMPTACTIVATION,    NP_ITDBPREP_DID_END,
+    NP_LANGUAGE_CHANGED,    NP_ADDRESS_BOOK_PREF_CHANGED,
 };
 const uint32_t NOTIFICATION_COUNT = sizeof NOTIFICATION_NAMES / sizeof NOTIFICATION_NAMES[0];
-const uint32_t SYNC_CANCEL_BIT = 0;
 
 // The registries are reached from the device library's event thread, which
 // runs until the process ends: they are made once and never destroyed.
@@ -198,36 +182,36 @@ std::map<std::string, std::string> ImsDevice::listDeviceInfo(const std::string &
 {
     static const std::vector<std::string> KEYS = {"DeviceName", "TrustedHostAttached"};
 
-    idevice_t device = nullptr;
-    idevice_error_t deviceResult = idevice_new(&device, udid.c_str());
+    idevice_t opened = nullptr;
+    idevice_error_t deviceResult = idevice_new(&opened, udid.c_str());
+    DeviceOwner device(opened);
     if (deviceResult != IDEVICE_E_SUCCESS) {
         fail(incident, __func__, __LINE__, ImsErrata::IDEVICE, deviceResult);
         return {};
     }
-    lockdownd_client_t client = nullptr;
-    lockdownd_error_t result = lockdownd_client_new_with_handshake(device, &client, "list_device");
+    lockdownd_client_t connected = nullptr;
+    lockdownd_error_t result = lockdownd_client_new_with_handshake(device.get(), &connected, "list_device");
+    LockdowndClientOwner client(connected);
     if (result != LOCKDOWN_E_SUCCESS) {
-        idevice_free(device);
         fail(incident, __func__, __LINE__, ImsErrata::LOCKDOWND, result);
         return {};
     }
-    plist_t all = nullptr;
-    result = lockdownd_get_value(client, nullptr, nullptr, &all);
-    lockdownd_client_free(client);
-    idevice_free(device);
+    plist_t values = nullptr;
+    result = lockdownd_get_value(client.get(), nullptr, nullptr, &values);
+    const PlistOwner all(values);
+    client.reset();
+    device.reset();
     if (result != LOCKDOWN_E_SUCCESS) {
-        plist_free(all);
         fail(incident, __func__, __LINE__, ImsErrata::LOCKDOWND, result);
         return {};
     }
-    std::map<std::string, std::string> values;
+    std::map<std::string, std::string> texts;
     for (const std::string &key : KEYS) {
         if (!incident.succeeded())
             break;
-        extractAttributeFromDict(all, key, values, incident);
+        extractAttributeFromDict(all.get(), key, texts, incident);
     }
-    plist_free(all);
-    return values;
+    return texts;
 }
 
 void ImsDevice::initDevice(Incident &incident)
@@ -244,28 +228,27 @@ void ImsDevice::connectToLockdowndService(Incident &incident)
         fail(incident, __func__, __LINE__, ImsErrata::LOCKDOWND, result);
 }
 
-lockdownd_service_descriptor_t ImsDevice::startService(const char *service, const char *noPortText,
-                                                       const char *function, Incident &incident)
+ServiceDescriptorOwner ImsDevice::startService(const char *service, const char *noPortText, const char *function,
+                                               Incident &incident)
 {
-    lockdownd_service_descriptor_t descriptor = nullptr;
-    lockdownd_error_t result = lockdownd_start_service(lockdown, service, &descriptor);
+    lockdownd_service_descriptor_t started = nullptr;
+    lockdownd_error_t result = lockdownd_start_service(lockdown, service, &started);
+    ServiceDescriptorOwner descriptor(started);
     if (result != LOCKDOWN_E_SUCCESS)
         fail(incident, function, __LINE__, ImsErrata::LOCKDOWND, result);
-    else if (descriptor == nullptr || descriptor->port == 0)
+    else if (!descriptor || descriptor->port == 0)
         fail(incident, function, __LINE__, noPortText);
     else
         return descriptor;
-    lockdownd_service_descriptor_free(descriptor);
     return nullptr;
 }
 
 void ImsDevice::setupNotificationsServiceOnDevice(unsigned int mask, Incident &incident)
 {
-    lockdownd_service_descriptor_t descriptor =
-        startService("com.apple.mobile.notification_proxy", "提醒服务启动失败", __func__, incident);
-    if (descriptor == nullptr)
+    const ServiceDescriptorOwner descriptor = startService(NP_SERVICE_NAME, "提醒服务启动失败", __func__, incident);
+    if (!descriptor)
         return;
-    np_error_t result = np_client_new(device, descriptor, &notificationProxy);
+    np_error_t result = np_client_new(device, descriptor.get(), &notificationProxy);
     if (result == NP_E_SUCCESS)
         result = np_set_notify_callback(notificationProxy, notifyCallback, this);
     if (result == NP_E_SUCCESS) {
@@ -281,20 +264,18 @@ void ImsDevice::setupNotificationsServiceOnDevice(unsigned int mask, Incident &i
         fail(incident, __func__, __LINE__, ImsErrata::NOTIFICATION_PROXY, result);
     else
         incident.reset();
-    lockdownd_service_descriptor_free(descriptor);
 }
 
 void ImsDevice::startAfcServiceOnDevice(Incident &incident)
 {
-    lockdownd_service_descriptor_t descriptor = startService("com.apple.afc", "AFC服务启动失败", __func__, incident);
-    if (descriptor == nullptr)
+    const ServiceDescriptorOwner descriptor = startService(AFC_SERVICE_NAME, "AFC服务启动失败", __func__, incident);
+    if (!descriptor)
         return;
-    afc_error_t result = afc_client_new(device, descriptor, &afc);
+    afc_error_t result = afc_client_new(device, descriptor.get(), &afc);
     if (result != AFC_E_SUCCESS)
         fail(incident, __func__, __LINE__, ImsErrata::AFC, result);
     else
         incident.reset();
-    lockdownd_service_descriptor_free(descriptor);
 }
 
 void ImsDevice::reset(Incident &incident)
@@ -337,7 +318,7 @@ void ImsDevice::notifyCallback(const char *notification, void *object)
         if (std::strcmp(notification, NOTIFICATION_NAMES[bit]) != 0)
             continue;
         self->receivedNotifications |= 1u << bit;
-        if (bit == SYNC_CANCEL_BIT)
+        if ((1u << bit) == NOTIFY_SYNC_CANCEL_REQUEST)
             self->cancelled = true;
         return;
     }

@@ -1,6 +1,7 @@
 #ifndef QUELT_IMS_IMSDEVICE_H
 #define QUELT_IMS_IMSDEVICE_H
 
+#include "ImsHandles.h"
 #include "Incident.h"
 
 #include <libimobiledevice/afc.h>
@@ -25,7 +26,8 @@ namespace ims {
 // working with that device, and the application's device-event callbacks.
 class ImsDevice {
 public:
-    // (event, udid, connection type, key): event 1 attached, 2 detached.
+    // (event, udid, connection type, key): event IDEVICE_DEVICE_ADD or
+    // IDEVICE_DEVICE_REMOVE.
     using DeviceEventCallback = std::function<void(int, const std::string &, int, void *)>;
 
     // Enters the object into the device registry unless its udid already has one.
@@ -47,6 +49,13 @@ public:
 
     void initDevice(common::Incident &incident);
     void connectToLockdowndService(common::Incident &incident);
+    // Bits of the notification mask and of the received flags, one per name
+    // of the device library's notifications (the table in ImsDevice.cpp).
+    static constexpr uint32_t NOTIFY_SYNC_CANCEL_REQUEST = 1u << 0;
+    static constexpr uint32_t NOTIFY_SYNC_SUSPEND_REQUEST = 1u << 1;
+    static constexpr uint32_t NOTIFY_SYNC_RESUME_REQUEST = 1u << 2;
+    static constexpr uint32_t NOTIFY_BACKUP_DOMAIN_CHANGED = 1u << 14;
+
     // Observes the notifications whose bits are set in the mask.
     void setupNotificationsServiceOnDevice(unsigned int mask, common::Incident &incident);
     void startAfcServiceOnDevice(common::Incident &incident);
@@ -73,9 +82,9 @@ protected:
 
 private:
     static void deviceEventCallback(const idevice_event_t *event, void *userData);
-    // Starts a service and checks that it has a port; the caller frees the descriptor.
-    lockdownd_service_descriptor_t startService(const char *service, const char *noPortText, const char *function,
-                                                common::Incident &incident);
+    // Starts a service and checks that it has a port; null on a failure.
+    ServiceDescriptorOwner startService(const char *service, const char *noPortText, const char *function,
+                                        common::Incident &incident);
 
     std::atomic<uint32_t> receivedNotifications{0};
     std::atomic<bool> cancelled{false};

@@ -1,100 +1,58 @@
+// The device backuper's run and its set-up steps; the device-link message
+// loop is in ImsDeviceLink.cpp, the file transfer in ImsFileTransfer.cpp.
 #include "ImsDeviceBackuper.h"
 
-#include "CommonFacility.h"
 #include "FileSystemFacility.h"
+#include "ImsBackupSupport.h"
 #include "ImsErrata.h"
+#include "ImsHandles.h"
 #include "ImsUtility.h"
-
-#include <dirent.h>
-#include <sys/stat.h>
+#include "ImsWireFraming.h"
 
 #include <cctype>
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <thread>
-#include <vector>
 
 namespace quelt {
 namespace ims {
 
-using common::CommonFacility;
+using namespace backuper;
 using common::FileSystemFacility;
 using common::Incident;
 
 namespace {
 
-const char SOURCE[] = "src/ImsDeviceBackuper";
-const char BACKUP_SERVICE[] = "com.apple.mobilebackup2";
 const char LOCK_PATH[] = "/com.apple.itunes.lock_sync";
-const char SYNC_DID_FINISH[] = "com.apple.itunes-mobdev.syncDidFinish";
+// The code of an incident about a file that the device does not have.
 const int64_t FILE_NOT_FOUND = -101;
-const uint32_t CHUNK = 32768;
-const uint32_t NAME_LIMIT = 1024;
 const uint32_t AFC_READ_LIMIT = 65536;
-const uint32_t EXCLUSIVE_LOCK = 2 | 4; // exclusive, without blocking
-const uint32_t UNLOCK = 8 | 4;         // unlock, without blocking
-const int LOCK_WOULD_BLOCK = 19;
-const int AFC_NOT_FOUND = 8;
-// Apple times count from 2001-01-01 00:00:00 UTC.
-const int64_t APPLE_EPOCH = 978307200;
-
-// Block codes of the file transfer.
-const uint8_t CODE_SUCCESS = 0x00;
-const uint8_t CODE_ERROR_LOCAL = 0x06;
-const uint8_t CODE_ERROR_REMOTE = 0x0B;
-const uint8_t CODE_FILE_DATA = 0x0C;
-
-void fail(Incident &incident, const char *function, uint32_t line, const std::string &message,
-          int64_t code = Incident::FAIL_GENERAL)
-{
-    incident.set(code, message, SOURCE, function, line);
-}
-
-void fail(Incident &incident, const char *function, uint32_t line, ImsErrata::Category category, int code)
-{
-    fail(incident, function, line, ImsErrata::translate(category, code));
-}
+// Exclusive and unlock, both without blocking.
+const afc_lock_op_t EXCLUSIVE_LOCK = AFC_LOCK_EX;
+const afc_lock_op_t UNLOCK = AFC_LOCK_UN;
+// What the backup observes: the sync requests of the phone's user and changes
+// of its backup settings.
+const unsigned int BACKUP_NOTIFICATIONS = ImsDevice::NOTIFY_SYNC_CANCEL_REQUEST |
+                                          ImsDevice::NOTIFY_SYNC_SUSPEND_REQUEST |
+                                          ImsDevice::NOTIFY_SYNC_RESUME_REQUEST |
+                                          ImsDevice::NOTIFY_BACKUP_DOMAIN_CHANGED;
+// The waits of a backup run: lock attempts, ms between them, empty receives.
+const uint32_t LOCK_ATTEMPTS = 50;
+const uint32_t LOCK_WAIT_MS = 200;
+const uint32_t RECEIVE_RETRIES = 30;
+// Slices of a pause, so that a cancel ends it soon.
+const uint32_t PAUSE_SLICE_MS = 50;
+// The protocol versions this side speaks.
+double BACKUP_PROTOCOL_VERSIONS[] = {2.0, 2.1};
 
 // An AFC failure on one device file; a missing file keeps a code of its own.
 void failOnDeviceFile(Incident &incident, const char *function, uint32_t line, const std::string &devicePath,
                       afc_error_t result)
 {
     fail(incident, function, line, "[" + devicePath + "]: " + ImsErrata::translate(ImsErrata::AFC, result),
-         result == AFC_NOT_FOUND ? FILE_NOT_FOUND : Incident::FAIL_GENERAL);
-}
-
-std::string mb2Text(int code)
-{
-    return ImsErrata::translate(ImsErrata::MOBILEBACKUP2, code);
-}
-
-struct PlistHolder {
-    plist_t node;
-    explicit PlistHolder(plist_t node) : node(node) {}
-    ~PlistHolder() { plist_free(node); }
-    PlistHolder(const PlistHolder &) = delete;
-    PlistHolder &operator=(const PlistHolder &) = delete;
-};
-
-plist_t arrayItem(plist_t message, uint32_t index)
-{
-    if (plist_get_node_type(message) != PLIST_ARRAY || index >= plist_array_get_size(message))
-        return nullptr;
-    return plist_array_get_item(message, index);
-}
-
-bool stringOf(plist_t node, std::string &text)
-{
-    if (plist_get_node_type(node) != PLIST_STRING)
-        return false;
-    char *value = nullptr;
-    plist_get_string_val(node, &value);
-    text = value != nullptr ? value : "";
-    free(value);
-    return true;
+         result == AFC_E_OBJECT_NOT_FOUND ? FILE_NOT_FOUND : Incident::FAIL_GENERAL);
 }
 
 // A path the device names is taken relative to the backup root: it must not
@@ -119,149 +77,7 @@ bool isSafeRelativePath(const std::string &path)
     return namesSomething;
 }
 
-// Sends the whole buffer; false and the incident filled on a library error
-// or a short send.
-bool sendRaw(mobilebackup2_client_t client, const void *data, uint32_t length, const char *shortText,
-             const char *function, uint32_t line, Incident &incident)
-{
-    uint32_t sent = 0;
-    mobilebackup2_error_t result = mobilebackup2_send_raw(client, static_cast<const char *>(data), length, &sent);
-    if (result != MOBILEBACKUP2_E_SUCCESS) {
-        fail(incident, function, line, mb2Text(result));
-        return false;
-    }
-    if (sent < length) {
-        fail(incident, function, line, shortText);
-        return false;
-    }
-    return true;
-}
-
-std::string header(uint32_t length, uint8_t code)
-{
-    uint32_t bigEndian = CommonFacility::hToBe32(length);
-    std::string bytes(reinterpret_cast<const char *>(&bigEndian), 4);
-    bytes += static_cast<char>(code);
-    return bytes;
-}
-
-void postSendingFileToDevice(mobilebackup2_client_t client, const std::string &devicePath, int errorNumber,
-                             plist_t *errors, common::Logger *log, Incident &incident)
-{
-    const char *function = "postSendingFileToDevice";
-    if (errorNumber == 0) {
-        const std::string trailer = header(1, CODE_SUCCESS);
-        uint32_t sent = 0;
-        mobilebackup2_error_t result = mobilebackup2_send_raw(client, trailer.data(), 5, &sent);
-        if (log != nullptr && result != MOBILEBACKUP2_E_SUCCESS)
-            log->writeln(SOURCE, function, __LINE__,
-                         "--ERROR: PostSendingFileToDevice send length & code: " + mb2Text(result));
-        else if (log != nullptr && sent != 5)
-            log->writeln(SOURCE, function, __LINE__,
-                         "--ERROR: PostSendingFileToDevice send length & code: sentBytes[" + std::to_string(sent) +
-                             "] != 5");
-        incident.reset();
-        return;
-    }
-    const std::string fullText = std::strerror(errorNumber);
-    const std::string text = fullText.substr(0, 250);
-    if (*errors == nullptr)
-        *errors = plist_new_dict();
-    const int64_t code = errorNumber == ENOENT ? -6 : errorNumber == EEXIST ? -7 : -errorNumber;
-    plist_t record = plist_new_dict();
-    plist_dict_set_item(record, "DLFileErrorString", plist_new_string(fullText.c_str()));
-    plist_dict_set_item(record, "DLFileErrorCode", plist_new_uint(static_cast<uint64_t>(code)));
-    plist_dict_set_item(*errors, devicePath.c_str(), record);
-
-    const std::string trailer = header(static_cast<uint32_t>(text.size() + 1), CODE_ERROR_LOCAL) + text;
-    uint32_t sent = 0;
-    mobilebackup2_error_t result =
-        mobilebackup2_send_raw(client, trailer.data(), static_cast<uint32_t>(trailer.size()), &sent);
-    if (log != nullptr && result != MOBILEBACKUP2_E_SUCCESS)
-        log->writeln("--ERROR: PostSendingFileToDevice send error message & code: " + mb2Text(result));
-    else if (log != nullptr && sent != trailer.size())
-        log->writeln(SOURCE, function, __LINE__,
-                     "--ERROR: PostSendingFileToDevice send error message: sentBytes[" + std::to_string(sent) +
-                         "] != length[" + std::to_string(trailer.size()) + "]");
-    fail(incident, function, __LINE__, fullText);
-}
-
-// Receives up to length bytes; false with the incident filled on a library
-// error or when nothing arrives.
-bool receiveSome(mobilebackup2_client_t client, char *buffer, uint32_t length, uint32_t &count,
-                 const char *function, Incident &incident)
-{
-    count = 0;
-    mobilebackup2_error_t result = mobilebackup2_receive_raw(client, buffer, length, &count);
-    if (result != MOBILEBACKUP2_E_SUCCESS) {
-        fail(incident, function, __LINE__, mb2Text(result));
-        return false;
-    }
-    return true;
-}
-
-void receiveDataLengthAndCodeFromDevice(mobilebackup2_client_t client, int mode, uint32_t &length, uint8_t &code,
-                                        uint8_t &lastCode, Incident &incident)
-{
-    const char *function = "receiveDataLengthAndCodeFromDevice";
-    if (mode != 1 && mode != 2) {
-        fail(incident, function, __LINE__, "mode value[" + std::to_string(mode) + "] invalid");
-        return;
-    }
-    length = 0;
-    uint32_t count = 0;
-    if (!receiveSome(client, reinterpret_cast<char *>(&length), 4, count, function, incident))
-        return;
-    if (count != 4) {
-        fail(incident, function, __LINE__, "receive dataLength error, receivedBytes[" + std::to_string(count) +
-                                               "] is not 4");
-        return;
-    }
-    length = CommonFacility::be32ToH(length);
-    if (mode == 2 && length == 0)
-        return;
-    lastCode = code;
-    code = 0;
-    if (!receiveSome(client, reinterpret_cast<char *>(&code), 1, count, function, incident))
-        return;
-    if (count != 1) {
-        fail(incident, function, __LINE__, "receive code error, receivedBytes[" + std::to_string(count) +
-                                               "] is not 1");
-        return;
-    }
-    incident.reset();
-}
-
-// Receives length bytes and writes them to the file, or drops them without one.
-void receiveBlockDataFromDevice(mobilebackup2_client_t client, uint32_t length, FILE *file, Incident &incident)
-{
-    std::vector<char> buffer(std::min(length, CHUNK));
-    uint32_t done = 0;
-    while (done < length) {
-        uint32_t count = 0;
-        const uint32_t wanted = std::min(length - done, CHUNK);
-        if (!receiveSome(client, buffer.data(), wanted, count, "receiveBlockDataFromDevice", incident))
-            return;
-        if (count == 0) {
-            fail(incident, "receiveBlockDataFromDevice", __LINE__,
-                 "receive data error, realReceivedBytes[" + std::to_string(count) + "]");
-            return;
-        }
-        if (file != nullptr)
-            std::fwrite(buffer.data(), 1, count, file);
-        done += count;
-    }
-}
-
 } // namespace
-
-struct ImsDeviceBackuper::Upload {
-    std::string path;
-    std::string local;
-    bool writable = false;
-    bool complete = true;
-    FILE *file = nullptr;
-};
 
 bool ImsDeviceBackuper::isSafeUdid(const std::string &udid)
 {
@@ -275,7 +91,7 @@ bool ImsDeviceBackuper::isSafeUdid(const std::string &udid)
 }
 
 ImsDeviceBackuper::ImsDeviceBackuper(const std::string &udid, const std::string &label, const std::string &root)
-    : ImsDeviceBackuper(udid, label, root, Limits{50, 200, 30})
+    : ImsDeviceBackuper(udid, label, root, Limits{LOCK_ATTEMPTS, LOCK_WAIT_MS, RECEIVE_RETRIES})
 {
 }
 
@@ -323,7 +139,7 @@ void ImsDeviceBackuper::pause(uint32_t milliseconds) const
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     while (!isCancelled() && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::min<uint32_t>(milliseconds, 50)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(milliseconds, PAUSE_SLICE_MS)));
 }
 
 void ImsDeviceBackuper::logLine(const std::string &line) const
@@ -360,9 +176,6 @@ bool ImsDeviceBackuper::localPathOf(const std::string &devicePath, std::string &
     localPath = root + "/" + devicePath;
     return true;
 }
-
-// ---------------------------------------------------------------------------
-// The backup run and its set-up steps
 
 void ImsDeviceBackuper::backup(Incident &incident)
 {
@@ -405,7 +218,7 @@ void ImsDeviceBackuper::nativeBackup(Incident &incident)
     logStepResult("Connect to lockdownd service on device", incident);
     if (!incident.succeeded())
         return;
-    setupNotificationsServiceOnDevice(0x4007, incident);
+    setupNotificationsServiceOnDevice(BACKUP_NOTIFICATIONS, incident);
     logStepResult("Setup notifications service on device", incident);
     if (!incident.succeeded())
         return;
@@ -425,7 +238,7 @@ void ImsDeviceBackuper::nativeBackup(Incident &incident)
     if (lockFile != 0) {
         releaseSyncLock();
         if (!removed)
-            postNotificationToDevice(SYNC_DID_FINISH, incident);
+            postNotificationToDevice(NP_SYNC_DID_FINISH, incident);
     }
     if (removed)
         fail(incident, __func__, __LINE__, "设备断开");
@@ -444,7 +257,7 @@ void ImsDeviceBackuper::nativeBackup(Incident &incident)
 void ImsDeviceBackuper::releaseSyncLock()
 {
     if (afc != nullptr) {
-        afc_file_lock(afc, lockFile, static_cast<afc_lock_op_t>(UNLOCK));
+        afc_file_lock(afc, lockFile, UNLOCK);
         afc_file_close(afc, lockFile);
     }
     lockFile = 0;
@@ -452,29 +265,28 @@ void ImsDeviceBackuper::releaseSyncLock()
 
 void ImsDeviceBackuper::startMobilebackup2ServiceOnDevice(Incident &incident)
 {
-    lockdownd_service_descriptor_t descriptor = nullptr;
-    lockdownd_error_t result = lockdownd_start_service_with_escrow_bag(lockdown, BACKUP_SERVICE, &descriptor);
+    lockdownd_service_descriptor_t started = nullptr;
+    lockdownd_error_t result =
+        lockdownd_start_service_with_escrow_bag(lockdown, MOBILEBACKUP2_SERVICE_NAME, &started);
+    const ServiceDescriptorOwner descriptor(started);
     if (result != LOCKDOWN_E_SUCCESS) {
-        lockdownd_service_descriptor_free(descriptor);
         fail(incident, __func__, __LINE__, ImsErrata::LOCKDOWND, result);
         return;
     }
-    if (descriptor == nullptr || descriptor->port == 0) {
-        lockdownd_service_descriptor_free(descriptor);
+    if (!descriptor || descriptor->port == 0) {
         fail(incident, __func__, __LINE__, "MOBILEBACKUP2服务启动失败");
         return;
     }
-    messageCallback(std::string("Started \"") + BACKUP_SERVICE + "\": port " + std::to_string(descriptor->port) +
-                    ", SSL: " + (descriptor->ssl_enabled ? "ENABLE" : "DISABLE"));
-    mobilebackup2_error_t backupResult = mobilebackup2_client_new(device, descriptor, &backupClient);
-    lockdownd_service_descriptor_free(descriptor);
+    messageCallback(std::string("Started \"") + MOBILEBACKUP2_SERVICE_NAME + "\": port " +
+                    std::to_string(descriptor->port) + ", SSL: " + (descriptor->ssl_enabled ? "ENABLE" : "DISABLE"));
+    mobilebackup2_error_t backupResult = mobilebackup2_client_new(device, descriptor.get(), &backupClient);
     if (backupResult != MOBILEBACKUP2_E_SUCCESS) {
         fail(incident, __func__, __LINE__, ImsErrata::MOBILEBACKUP2, backupResult);
         return;
     }
-    double localVersions[] = {2.0, 2.1};
     double remoteVersion = 0;
-    backupResult = mobilebackup2_version_exchange(backupClient, localVersions, 2, &remoteVersion);
+    backupResult = mobilebackup2_version_exchange(backupClient, BACKUP_PROTOCOL_VERSIONS,
+                                                  std::size(BACKUP_PROTOCOL_VERSIONS), &remoteVersion);
     if (backupResult != MOBILEBACKUP2_E_SUCCESS) {
         fail(incident, __func__, __LINE__, ImsErrata::MOBILEBACKUP2, backupResult);
         return;
@@ -488,7 +300,7 @@ void ImsDeviceBackuper::startMobilebackup2ServiceOnDevice(Incident &incident)
 void ImsDeviceBackuper::lockItunesForSyncOnDevice(Incident &incident)
 {
     Incident postIncident;
-    postNotificationToDevice("com.apple.itunes-mobdev.syncWillStart", postIncident);
+    postNotificationToDevice(NP_SYNC_WILL_START, postIncident);
     afc_error_t result = afc_file_open(afc, LOCK_PATH, AFC_FOPEN_RW, &lockFile);
     if (result != AFC_E_SUCCESS) {
         lockFile = 0;
@@ -499,15 +311,15 @@ void ImsDeviceBackuper::lockItunesForSyncOnDevice(Incident &incident)
         fail(incident, __func__, __LINE__, std::string("open [") + LOCK_PATH + "] fail");
         return;
     }
-    postNotificationToDevice("com.apple.itunes-mobdev.syncLockRequest", postIncident);
+    postNotificationToDevice(NP_SYNC_LOCK_REQUEST, postIncident);
     for (uint32_t attempt = 0; attempt < lockAttempts; ++attempt) {
-        result = afc_file_lock(afc, lockFile, static_cast<afc_lock_op_t>(EXCLUSIVE_LOCK));
+        result = afc_file_lock(afc, lockFile, EXCLUSIVE_LOCK);
         if (result == AFC_E_SUCCESS) {
-            postNotificationToDevice("com.apple.itunes-mobdev.syncDidStart", postIncident);
+            postNotificationToDevice(NP_SYNC_DID_START, postIncident);
             incident.reset();
             return;
         }
-        if (result != LOCK_WOULD_BLOCK) {
+        if (result != AFC_E_OP_WOULD_BLOCK) {
             afc_file_close(afc, lockFile);
             lockFile = 0;
             fail(incident, __func__, __LINE__, ImsErrata::AFC, result);
@@ -524,17 +336,17 @@ void ImsDeviceBackuper::lockItunesForSyncOnDevice(Incident &incident)
 
 void ImsDeviceBackuper::postNotificationToDevice(const char *notification, Incident &incident)
 {
-    lockdownd_client_t client = nullptr;
-    lockdownd_error_t result = lockdownd_client_new_with_handshake(device, &client, label.c_str());
+    lockdownd_client_t connected = nullptr;
+    lockdownd_error_t result = lockdownd_client_new_with_handshake(device, &connected, label.c_str());
+    const LockdowndClientOwner client(connected);
     if (result != LOCKDOWN_E_SUCCESS) {
         fail(incident, __func__, __LINE__, ImsErrata::LOCKDOWND, result);
         return;
     }
-    lockdownd_service_descriptor_t descriptor = nullptr;
-    result = lockdownd_start_service(client, "com.apple.mobile.notification_proxy", &descriptor);
-    if (result != LOCKDOWN_E_SUCCESS || descriptor == nullptr || descriptor->port == 0) {
-        lockdownd_service_descriptor_free(descriptor);
-        lockdownd_client_free(client);
+    lockdownd_service_descriptor_t started = nullptr;
+    result = lockdownd_start_service(client.get(), NP_SERVICE_NAME, &started);
+    const ServiceDescriptorOwner descriptor(started);
+    if (result != LOCKDOWN_E_SUCCESS || !descriptor || descriptor->port == 0) {
         if (result != LOCKDOWN_E_SUCCESS)
             fail(incident, __func__, __LINE__, ImsErrata::LOCKDOWND, result);
         else
@@ -542,7 +354,7 @@ void ImsDeviceBackuper::postNotificationToDevice(const char *notification, Incid
         return;
     }
     np_client_t proxy = nullptr;
-    np_error_t npResult = np_client_new(device, descriptor, &proxy);
+    np_error_t npResult = np_client_new(device, descriptor.get(), &proxy);
     if (npResult == NP_E_SUCCESS) {
         npResult = np_post_notification(proxy, notification);
         np_client_free(proxy);
@@ -551,21 +363,19 @@ void ImsDeviceBackuper::postNotificationToDevice(const char *notification, Incid
         fail(incident, __func__, __LINE__, ImsErrata::NOTIFICATION_PROXY, npResult);
     else
         incident.reset();
-    lockdownd_service_descriptor_free(descriptor);
-    lockdownd_client_free(client);
 }
 
 void ImsDeviceBackuper::determineBackupEncryption(Incident &)
 {
     willEncrypt = false;
-    plist_t node = nullptr;
-    lockdownd_get_value(lockdown, "com.apple.mobile.backup", "WillEncrypt", &node);
-    if (plist_get_node_type(node) == PLIST_BOOLEAN) {
-        uint8_t value = 0;
-        plist_get_bool_val(node, &value);
-        willEncrypt = value != 0;
+    plist_t value = nullptr;
+    lockdownd_get_value(lockdown, "com.apple.mobile.backup", "WillEncrypt", &value);
+    const PlistOwner node(value);
+    if (plist_get_node_type(node.get()) == PLIST_BOOLEAN) {
+        uint8_t flag = 0;
+        plist_get_bool_val(node.get(), &flag);
+        willEncrypt = flag != 0;
     }
-    plist_free(node);
     messageCallback(std::string("Backup Encryption: ") + (willEncrypt ? "Encrypted" : "Unencrypted"));
 }
 
@@ -596,10 +406,10 @@ void ImsDeviceBackuper::createInfoPListFile(Incident &incident)
     FileSystemFacility::makePathNotExists(path, incident);
     if (!incident.succeeded())
         return;
-    PlistHolder info(retrieveInfoPlist(incident));
-    if (info.node == nullptr)
+    const PlistOwner info(retrieveInfoPlist(incident));
+    if (!info)
         return;
-    if (plist_write_to_filename(info.node, path, PLIST_FILE_XML) != 1)
+    if (plist_write_to_filename(info.get(), path, PLIST_FILE_XML) != PLIST_WRITTEN)
         fail(incident, __func__, __LINE__, "write to Info.plist file fail");
     messageCallback("Create Info.plist file");
 }
@@ -628,7 +438,7 @@ plist_t ImsDeviceBackuper::retrieveInfoPlist(Incident &incident)
     };
     plist_t values = nullptr;
     lockdownd_error_t result = lockdownd_get_value(lockdown, nullptr, nullptr, &values);
-    PlistHolder all(values);
+    const PlistOwner all(values);
     if (result != LOCKDOWN_E_SUCCESS || plist_get_node_type(values) != PLIST_DICT) {
         fail(incident, __func__, __LINE__, ImsErrata::LOCKDOWND, result);
         return nullptr;
@@ -659,7 +469,7 @@ plist_t ImsDeviceBackuper::retrieveInfoPlist(Incident &incident)
     setString("Target Type", "Device");
     setString("Unique Identifier", string_toupper(udid));
 
-    std::string buffer(CHUNK, '\0');
+    std::string buffer(wire::CHUNK, '\0');
     addDeviceFile(info, "iBooks Data 2", "/Books/iBooksData2.plist", buffer);
     plist_t files = plist_new_dict();
     for (const char *name : ITUNES_FILES)
@@ -745,11 +555,10 @@ unsigned int ImsDeviceBackuper::retrieveFileContentFromDevice(const std::string 
 
 void ImsDeviceBackuper::sendBackupRequestToDevice(Incident &incident)
 {
-    plist_t options = plist_new_dict();
-    plist_dict_set_item(options, "ForceFullBackup", plist_new_bool(1));
+    const PlistOwner options(plist_new_dict());
+    plist_dict_set_item(options.get(), "ForceFullBackup", plist_new_bool(1));
     mobilebackup2_error_t result =
-        mobilebackup2_send_request(backupClient, "Backup", udid.c_str(), udid.c_str(), options);
-    plist_free(options);
+        mobilebackup2_send_request(backupClient, "Backup", udid.c_str(), udid.c_str(), options.get());
     if (result != MOBILEBACKUP2_E_SUCCESS) {
         fail(incident, __func__, __LINE__, ImsErrata::MOBILEBACKUP2, result);
         return;
@@ -766,7 +575,7 @@ void ImsDeviceBackuper::reset(Incident &incident)
         releaseSyncLock();
         if (!removed) {
             Incident postIncident;
-            postNotificationToDevice(SYNC_DID_FINISH, postIncident);
+            postNotificationToDevice(NP_SYNC_DID_FINISH, postIncident);
         }
     }
     if (backupClient != nullptr) {
@@ -781,639 +590,6 @@ void ImsDeviceBackuper::reset(Incident &incident)
         incident = baseIncident;
     willEncrypt = false;
     removed = false;
-}
-
-// ---------------------------------------------------------------------------
-// The device-link message loop
-
-void ImsDeviceBackuper::extractOverallProgress(const std::string &name, plist_t message, double &progress)
-{
-    uint32_t index = 0;
-    if (name == "DLMessageUploadFiles")
-        index = 2;
-    else if (name == "DLMessageDownloadFiles" || name == "DLMessageMoveFiles" || name == "DLMessageMoveItems" ||
-             name == "DLMessageRemoveFiles" || name == "DLMessageRemoveItems")
-        index = 3;
-    plist_t item = index != 0 ? arrayItem(message, index) : nullptr;
-    if (item == nullptr)
-        return;
-    double value = 0;
-    if (plist_get_node_type(item) == PLIST_REAL)
-        plist_get_real_val(item, &value);
-    if (value > 0)
-        progress = value;
-}
-
-void ImsDeviceBackuper::processBackupInstructionsFromDevice(Incident &incident)
-{
-    static const std::pair<const char *, const char *> LOG_LINES[] = {
-        {"DLMessageDownloadFiles", "-Received 'DLMessageDownloadFiles' instruction."},
-        {"DLMessageUploadFiles", "-Received 'DLMessageUploadFiles' instruction."},
-        {"DLMessageGetFreeDiskSpace", "-Received 'DLMessageGetFreeDiskSpace' instruction."},
-        {"DLContentsOfDirectory", "-Received 'DLContentsOfDirectory' instruction."},
-        {"DLMessageCreateDirectory", "-Received 'DLMessageCreateDirectory' instruction."},
-        {"DLMessageMoveFiles", "-Received 'DLMessageMoveFiles' or 'DLMessageMoveItems' instruction."},
-        {"DLMessageMoveItems", "-Received 'DLMessageMoveFiles' or 'DLMessageMoveItems' instruction."},
-        {"DLMessageRemoveFiles", "-Received 'DLMessageRemoveFiles' or 'DLMessageRemoveItems' instruction."},
-        {"DLMessageRemoveItems", "-Received 'DLMessageRemoveFiles' or 'DLMessageRemoveItems' instruction."},
-        {"DLMessageCopyItem", "-Received 'DLMessageCopyItem' instruction."},
-        {"DLMessageDisconnect", "-Received 'DLMessageDisconnect' instruction."},
-        {"DLMessageProcessMessage", "-Received 'DLMessageProcessMessage' instruction."},
-    };
-    double progress = 0;
-    uint32_t emptyReceives = 0;
-    while (!isCancelled()) {
-        plist_t received = nullptr;
-        char *receivedName = nullptr;
-        mobilebackup2_receive_message(backupClient, &received, &receivedName);
-        PlistHolder message(received);
-        const bool named = receivedName != nullptr;
-        const std::string name = named ? receivedName : "";
-        free(receivedName);
-        if (message.node == nullptr || !named) {
-            logLine("-Device is not ready yet. Going to try again in 2 seconds...");
-            pause(2000);
-            if (emptyReceives < receiveRetries) {
-                ++emptyReceives;
-            } else {
-                cancel();
-                messageCallback("Device[" + udid + "]: receive message timeout!");
-            }
-            continue;
-        }
-        emptyReceives = 0;
-        for (const auto &line : LOG_LINES) {
-            if (name == line.first)
-                logLine(line.second);
-        }
-        if (name == "DLMessageDownloadFiles") {
-            extractOverallProgress(name, message.node, progress);
-            overallCallback(progress);
-            sendFilesToDeviceByMessage(message.node);
-        } else if (name == "DLMessageUploadFiles") {
-            extractOverallProgress(name, message.node, progress);
-            receiveFilesFromDeviceByMessage(message.node);
-            overallCallback(progress);
-        } else if (name == "DLMessageMoveFiles" || name == "DLMessageMoveItems") {
-            extractOverallProgress(name, message.node, progress);
-            overallCallback(progress);
-            moveFilesByMessage(message.node);
-        } else if (name == "DLMessageRemoveFiles" || name == "DLMessageRemoveItems") {
-            extractOverallProgress(name, message.node, progress);
-            overallCallback(progress);
-            removeFilesByMessage(message.node);
-        } else if (name == "DLMessageGetFreeDiskSpace") {
-            Incident freeSpace;
-            answerFreeSpace(freeSpace);
-            if (!freeSpace.succeeded())
-                incident = freeSpace;
-        } else if (name == "DLContentsOfDirectory") {
-            sendDirectoryContentToDeviceByMessage(message.node, incident);
-        } else if (name == "DLMessageCreateDirectory") {
-            makeDirectoryByMessage(message.node);
-        } else if (name == "DLMessageCopyItem") {
-            copyPathByMessage(message.node);
-        } else if (name == "DLMessageProcessMessage") {
-            bool succeeded = false;
-            int resultCode = 0;
-            processMessagesByMessage(message.node, succeeded, resultCode);
-            break;
-        } else if (name == "DLMessageDisconnect") {
-            break;
-        }
-    }
-    if (isCancelled())
-        logLine("-Backup be cancelled.");
-}
-
-void ImsDeviceBackuper::sendStatus(int code, const char *text, plist_t value, const char *function,
-                                   const std::string &prefix)
-{
-    mobilebackup2_error_t result = mobilebackup2_send_status_response(backupClient, code, text, value);
-    if (result != MOBILEBACKUP2_E_SUCCESS)
-        logAt(function, __LINE__, prefix + mb2Text(result));
-}
-
-void ImsDeviceBackuper::answerFreeSpace(Incident &incident)
-{
-    const uint64_t freeSpace = FileSystemFacility::getFreeSpaceInDirectory(root, incident);
-    int status = 0;
-    uint64_t answer = freeSpace;
-    if (incident.succeeded()) {
-        if (freeSpace != 0)
-            logLine("--Free space: " + std::to_string(freeSpace));
-    } else {
-        logStepResult("--ERRPR: getFreeSpaceInDirectory: " + root, incident);
-        status = -1;
-        answer = 0;
-    }
-    PlistHolder value(plist_new_uint(answer));
-    sendStatus(status, nullptr, value.node, "processBackupInstructionsFromDevice",
-               "--ERROR: Send free space to device: ");
-}
-
-void ImsDeviceBackuper::sendDirectoryContentToDeviceByMessage(plist_t message, Incident &incident)
-{
-    if (arrayItem(message, 1) == nullptr || root.empty())
-        return;
-    std::string path;
-    if (!stringOf(arrayItem(message, 1), path)) {
-        fail(incident, __func__, __LINE__, "ERROR: Malformed DLContentsOfDirectory message");
-        logStepResult("--Error: get path[] content", incident);
-        return;
-    }
-    logLine("--Send [" + path + "] content.");
-    std::string directory;
-    if (!localPathOf(path, directory, __func__)) {
-        sendStatus(-1, "refused path", nullptr, __func__, "--ERROR: send status response: ");
-        return;
-    }
-    PlistHolder entries(plist_new_dict());
-    DIR *folder = opendir(directory.c_str());
-    if (folder == nullptr) {
-        logAt(__func__, __LINE__, "--ERROR: Open[" + directory + "]: " + std::strerror(errno));
-    } else {
-        while (dirent *entry = readdir(folder)) {
-            const std::string name = entry->d_name;
-            if (name.empty() || name == "." || name == "..")
-                continue;
-            struct stat info;
-            if (stat((directory + "/" + name).c_str(), &info) != 0)
-                continue;
-            plist_t fields = plist_new_dict();
-            const char *type = S_ISDIR(info.st_mode)   ? "DLFileTypeDirectory"
-                               : S_ISREG(info.st_mode) ? "DLFileTypeRegular"
-                                                       : "DLFileTypeUnknown";
-            plist_dict_set_item(fields, "DLFileType", plist_new_string(type));
-            plist_dict_set_item(fields, "DLFileSize", plist_new_uint(static_cast<uint64_t>(info.st_size)));
-            plist_dict_set_item(fields, "DLFileModificationDate",
-                                plist_new_date(static_cast<int32_t>(info.st_mtime - APPLE_EPOCH), 0));
-            plist_dict_set_item(entries.node, name.c_str(), fields);
-        }
-        closedir(folder);
-    }
-    mobilebackup2_error_t result = mobilebackup2_send_status_response(backupClient, 0, nullptr, entries.node);
-    if (result != MOBILEBACKUP2_E_SUCCESS) {
-        fail(incident, __func__, __LINE__, ImsErrata::MOBILEBACKUP2, result);
-        logStepResult("--ERROR: send status response", incident);
-        return;
-    }
-    incident.reset();
-}
-
-void ImsDeviceBackuper::makeDirectoryByMessage(plist_t message)
-{
-    if (arrayItem(message, 1) == nullptr || root.empty())
-        return;
-    std::string path;
-    if (!stringOf(arrayItem(message, 1), path)) {
-        logAt(__func__, __LINE__, "--ERROR: Malformed DLMessageCreateDirectory message");
-        return;
-    }
-    const char *sendError = "--ERROR: Could not send status response, error: ";
-    std::string local;
-    if (!localPathOf(path, local, __func__)) {
-        sendStatus(-1, "refused path", nullptr, __func__, sendError);
-        return;
-    }
-    Incident incident;
-    FileSystemFacility::createDirectoryRecursively(local, incident);
-    if (incident.succeeded()) {
-        sendStatus(0, nullptr, nullptr, __func__, sendError);
-        return;
-    }
-    logStepResult("--Error: ", incident);
-    sendStatus(-1, incident.getMessage().c_str(), nullptr, __func__, sendError);
-}
-
-void ImsDeviceBackuper::moveFilesByMessage(plist_t message)
-{
-    plist_t moves = arrayItem(message, 1);
-    const bool isDict = plist_get_node_type(moves) == PLIST_DICT;
-    logLine("--Moving " + std::to_string(isDict ? plist_dict_get_size(moves) : 0) + " files");
-    int status = 0;
-    std::string errorText;
-    plist_dict_iter iterator = nullptr;
-    if (isDict)
-        plist_dict_new_iter(moves, &iterator);
-    if (iterator == nullptr) {
-        errorText = "Could not create dict iterator";
-        status = -1;
-        logAt(__func__, __LINE__, "--ERROR: Could not create dict iterator!");
-    }
-    while (iterator != nullptr) {
-        char *key = nullptr;
-        plist_t value = nullptr;
-        plist_dict_next_item(moves, iterator, &key, &value);
-        if (key == nullptr)
-            break;
-        const std::string source = key;
-        free(key);
-        std::string destination;
-        if (!stringOf(value, destination))
-            continue;
-        std::string localSource;
-        std::string localDestination;
-        Incident incident;
-        if (!localPathOf(source, localSource, __func__) || !localPathOf(destination, localDestination, __func__)) {
-            fail(incident, __func__, __LINE__, "refused path");
-        } else {
-            FileSystemFacility::makePathNotExists(localDestination, incident);
-            if (incident.succeeded())
-                FileSystemFacility::movePath(localSource, localDestination, incident);
-        }
-        if (!incident.succeeded()) {
-            logAt(__func__, __LINE__, "--ERROR: " + incident.getMessage());
-            errorText = incident.getMessage();
-            status = -1;
-            break;
-        }
-    }
-    free(iterator);
-    PlistHolder empty(plist_new_dict());
-    sendStatus(status, status != 0 ? errorText.c_str() : nullptr, empty.node, __func__, "--ERROR: ");
-}
-
-void ImsDeviceBackuper::removeFilesByMessage(plist_t message)
-{
-    plist_t paths = arrayItem(message, 1);
-    const bool isArray = plist_get_node_type(paths) == PLIST_ARRAY;
-    const uint32_t count = isArray ? plist_array_get_size(paths) : 0;
-    logLine("--Removing " + std::to_string(count) + " files");
-    int status = 0;
-    std::string errorText;
-    for (uint32_t i = 0; i < count; ++i) {
-        std::string path;
-        if (!stringOf(plist_array_get_item(paths, i), path))
-            continue;
-        std::string local;
-        Incident incident;
-        if (!localPathOf(path, local, __func__)) {
-            fail(incident, __func__, __LINE__, "refused path");
-        } else {
-            FileSystemFacility::makePathNotExists(local, incident);
-            const size_t slash = path.find('/');
-            const bool quiet = slash != std::string::npos && path.substr(slash + 1) == "Manifest.mbdx";
-            if (!incident.succeeded() && !quiet)
-                logStepResult("--ERROR: Make path not exists[" + local + "]", incident);
-        }
-        if (!incident.succeeded()) {
-            errorText = incident.getMessage();
-            status = -1;
-        }
-    }
-    PlistHolder empty(plist_new_dict());
-    sendStatus(status, status != 0 ? errorText.c_str() : nullptr, empty.node, __func__,
-               "--ERROR: Could not send status response: ");
-}
-
-void ImsDeviceBackuper::copyPathByMessage(plist_t message)
-{
-    std::string source;
-    std::string destination;
-    Incident incident;
-    if (stringOf(arrayItem(message, 1), source) && stringOf(arrayItem(message, 2), destination) &&
-        !source.empty() && !destination.empty()) {
-        std::string localSource;
-        std::string localDestination;
-        if (!localPathOf(source, localSource, __func__) || !localPathOf(destination, localDestination, __func__)) {
-            fail(incident, __func__, __LINE__, "refused path");
-        } else {
-            logLine("--Copying '" + localSource + "' to '" + localDestination + "'.");
-            FileSystemFacility::copyPathRecursively(localSource, localDestination, incident);
-        }
-    }
-    if (!incident.succeeded())
-        logStepResult("--Error copy", incident);
-    PlistHolder empty(plist_new_dict());
-    sendStatus(incident.succeeded() ? 0 : -1, incident.succeeded() ? nullptr : incident.getMessage().c_str(),
-               empty.node, __func__, "--Error: Could not send status response, error: ");
-}
-
-void ImsDeviceBackuper::processMessagesByMessage(plist_t message, bool &succeeded, int &resultCode)
-{
-    succeeded = false;
-    resultCode = -1;
-    plist_t content = arrayItem(message, 1);
-    if (plist_get_node_type(content) != PLIST_DICT)
-        logAt(__func__, __LINE__, "--ERROR: Unknown message received!");
-    int64_t code = -1;
-    plist_t node = plist_dict_get_item(content, "ErrorCode");
-    if (plist_get_node_type(node) == PLIST_UINT) {
-        uint64_t value = 0;
-        plist_get_uint_val(node, &value);
-        code = static_cast<int64_t>(value);
-        resultCode = static_cast<int>(-code);
-        if (code == 0) {
-            succeeded = true;
-            resultCode = 0;
-        }
-    }
-    std::string description;
-    const bool described = stringOf(plist_dict_get_item(content, "ErrorDescription"), description);
-    if (code != 0) {
-        deviceError = "Error[" + std::to_string(code) + "]: " + (described ? description : std::string("Unknown"));
-        logAt(__func__, __LINE__, "--" + deviceError);
-    }
-    std::string text;
-    if (stringOf(plist_dict_get_item(content, "Content"), text)) {
-        const std::string rule(42, '-');
-        logLine("--Content:");
-        logLine(rule);
-        logLine(text);
-        logLine(rule);
-    }
-}
-
-// ---------------------------------------------------------------------------
-// File transfer
-
-void ImsDeviceBackuper::sendFilesToDeviceByMessage(plist_t message)
-{
-    if (arrayItem(message, 1) == nullptr || root.empty())
-        return;
-    plist_t paths = arrayItem(message, 1);
-    const uint32_t count = plist_get_node_type(paths) == PLIST_ARRAY ? plist_array_get_size(paths) : 0;
-    plist_t errors = nullptr;
-    Incident incident;
-    for (uint32_t i = 0; i < count && incident.succeeded(); ++i) {
-        std::string path;
-        if (!stringOf(plist_array_get_item(paths, i), path) || path.empty())
-            continue;
-        sendFileToDevice(path.c_str(), &errors, incident);
-    }
-    const uint32_t end = 0;
-    uint32_t sent = 0;
-    mobilebackup2_send_raw(backupClient, reinterpret_cast<const char *>(&end), 4, &sent);
-    const char *prefix = "--ERROR: Could not send status response: ";
-    if (errors != nullptr) {
-        sendStatus(-13, "Multi status", errors, __func__, prefix);
-        plist_free(errors);
-    } else {
-        PlistHolder empty(plist_new_dict());
-        sendStatus(0, nullptr, empty.node, __func__, prefix);
-    }
-}
-
-void ImsDeviceBackuper::sendFileToDevice(const char *devicePath, plist_t *errors, Incident &incident)
-{
-    const std::string path = devicePath;
-    const uint32_t pathLength = static_cast<uint32_t>(path.size());
-    const uint32_t lengthBigEndian = CommonFacility::hToBe32(pathLength);
-    const std::string shortSend = mb2Text(MOBILEBACKUP2_E_MUX_ERROR);
-    if (!sendRaw(backupClient, &lengthBigEndian, 4, shortSend.c_str(), __func__, __LINE__, incident)) {
-        logStepResult("--Send file[" + path + "] length to device", incident);
-        return;
-    }
-    if (!sendRaw(backupClient, path.data(), pathLength, shortSend.c_str(), __func__, __LINE__, incident)) {
-        logStepResult("--Send file[" + path + "] path to device", incident);
-        return;
-    }
-    std::string local;
-    if (!localPathOf(path, local, __func__)) {
-        postSendingFileToDevice(backupClient, path, EACCES, errors, log, incident);
-        return;
-    }
-    struct stat info;
-    if (stat(local.c_str(), &info) != 0) {
-        postSendingFileToDevice(backupClient, path, errno, errors, log, incident);
-        return;
-    }
-    logLine("--Sending " + path + ": " + std::to_string(info.st_size));
-    if (info.st_size == 0) {
-        postSendingFileToDevice(backupClient, path, 0, errors, log, incident);
-        return;
-    }
-    FILE *file = std::fopen(local.c_str(), "rb");
-    if (file == nullptr) {
-        const int error = errno;
-        logAt(__func__, __LINE__, "Error: open local file[" + path + "]: " + std::strerror(error));
-        postSendingFileToDevice(backupClient, path, error, errors, log, incident);
-        return;
-    }
-    incident.reset();
-    std::vector<char> buffer(CHUNK);
-    uint64_t remaining = static_cast<uint64_t>(info.st_size);
-    while (remaining > 0) {
-        const uint32_t chunk = static_cast<uint32_t>(std::min<uint64_t>(remaining, CHUNK));
-        const std::string blockHeader = header(chunk + 1, CODE_FILE_DATA);
-        if (!sendRaw(backupClient, blockHeader.data(), 5, "Send file length fail", __func__, __LINE__, incident)) {
-            logStepResult("--Send file[" + path + "] length", incident);
-            std::fclose(file);
-            return;
-        }
-        errno = 0;
-        const size_t read = std::fread(buffer.data(), 1, chunk, file);
-        if (read < chunk) {
-            const int error = errno;
-            logAt(__func__, __LINE__,
-                  "Error: read file[" + path + "]: readLength[" + std::to_string(read) + "] != length[" +
-                      std::to_string(chunk) + "]");
-            std::fclose(file);
-            postSendingFileToDevice(backupClient, path, error, errors, log, incident);
-            return;
-        }
-        if (!sendRaw(backupClient, buffer.data(), chunk, "Send file content fail", __func__, __LINE__, incident)) {
-            logStepResult("--Send file[" + path + "] content", incident);
-            std::fclose(file);
-            return;
-        }
-        remaining -= chunk;
-    }
-    std::fclose(file);
-    if (incident.succeeded())
-        postSendingFileToDevice(backupClient, path, 0, errors, log, incident);
-}
-
-std::string ImsDeviceBackuper::receiveFilenameFromDevice(Incident &incident)
-{
-    for (;;) {
-        if (isCancelled()) {
-            fail(incident, __func__, __LINE__, "cancelled");
-            return "";
-        }
-        uint32_t length = 0;
-        uint32_t count = 0;
-        if (!receiveSome(backupClient, reinterpret_cast<char *>(&length), 4, count, __func__, incident))
-            return "";
-        if (count == 0) {
-            pause(2000);
-            continue;
-        }
-        if (count != 4) {
-            fail(incident, __func__, __LINE__, "receive filename error, receivedBytes[" + std::to_string(count) +
-                                                   "] is not 4");
-            return "";
-        }
-        length = CommonFacility::be32ToH(length);
-        if (length == 0) {
-            incident.reset();
-            return "";
-        }
-        if (length >= NAME_LIMIT) {
-            fail(incident, __func__, __LINE__, "filename too length[" + std::to_string(length) + "]");
-            return "";
-        }
-        char name[NAME_LIMIT] = {};
-        if (!receiveSome(backupClient, name, length, count, __func__, incident))
-            return "";
-        if (count < length) {
-            fail(incident, __func__, __LINE__,
-                 "receive filename fail, filenameLength[" + std::to_string(length) + "], receivedBytes[" +
-                     std::to_string(count) + "]");
-            return "";
-        }
-        incident.reset();
-        return std::string(name, strnlen(name, length));
-    }
-}
-
-void ImsDeviceBackuper::receiveDeviceErrorText(uint32_t length, uint8_t lastCode, Incident &incident)
-{
-    // The text is kept up to its cap; the rest is received and dropped.
-    const uint32_t textLength = length - 1;
-    const uint32_t kept = std::min(textLength, MAX_ERROR_TEXT);
-    std::string text(kept, '\0');
-    uint32_t done = 0;
-    while (done < kept) {
-        uint32_t count = 0;
-        if (!receiveSome(backupClient, &text[done], kept - done, count, "receiveStringFromDevice", incident))
-            return;
-        if (count == 0)
-            break;
-        done += count;
-    }
-    text.resize(done);
-    if (done == kept && textLength > kept)
-        receiveBlockDataFromDevice(backupClient, textLength - kept, nullptr, incident);
-    if (lastCode != CODE_FILE_DATA && incident.succeeded())
-        logAt("receiveFilesFromDeviceByMessage", __LINE__,
-              "--ERROR: Received an error message from device: " + std::string(text.c_str()));
-}
-
-void ImsDeviceBackuper::receiveUploadedFile(Upload &upload, uint32_t &length, uint8_t &code, uint8_t &lastCode,
-                                            uint32_t &received, uint32_t total, Incident &incident)
-{
-    while (code == CODE_FILE_DATA && length != 0) {
-        receiveBlockDataFromDevice(backupClient, length - 1, upload.file, incident);
-        if (!incident.succeeded()) {
-            upload.complete = false;
-            return;
-        }
-        received += length - 1;
-        receiveFilesCallback(received, total);
-        if (isCancelled()) {
-            upload.complete = false;
-            return;
-        }
-        receiveDataLengthAndCodeFromDevice(backupClient, 2, length, code, lastCode, incident);
-        if (!incident.succeeded()) {
-            upload.complete = false;
-            return;
-        }
-    }
-}
-
-void ImsDeviceBackuper::finishUploadedFile(Upload &upload)
-{
-    bool written = upload.writable && upload.complete;
-    if (upload.file != nullptr) {
-        const bool writeFailed = std::ferror(upload.file) != 0;
-        const bool closeFailed = std::fclose(upload.file) != 0;
-        const int error = errno;
-        upload.file = nullptr;
-        if (writeFailed || closeFailed) {
-            logAt("receiveFilesFromDeviceByMessage", __LINE__,
-                  "--ERROR: writing [" + upload.path + "] fail, " + std::strerror(error));
-            written = false;
-        }
-    }
-    if (written)
-        return;
-    if (upload.writable) {
-        Incident ignored;
-        FileSystemFacility::makePathNotExists(upload.local, ignored);
-    }
-    // A cancelled run ends as cancelled; its last file is not a write failure.
-    if (!isCancelled())
-        ++unwrittenFiles;
-}
-
-unsigned int ImsDeviceBackuper::receiveFilesFromDeviceByMessage(plist_t message)
-{
-    if (arrayItem(message, 3) == nullptr || root.empty())
-        return 0;
-    uint64_t total64 = 0;
-    if (plist_get_node_type(arrayItem(message, 3)) == PLIST_UINT)
-        plist_get_uint_val(arrayItem(message, 3), &total64);
-    const uint32_t total = static_cast<uint32_t>(total64);
-    uint32_t received = 0;
-    unsigned int count = 0;
-    uint8_t code = 0;
-    uint8_t lastCode = 0;
-    uint32_t length = 0;
-    Incident incident;
-    std::string lastLocal;
-    while (!isCancelled()) {
-        if (receiveFilenameFromDevice(incident).empty())
-            break;
-        Upload upload;
-        upload.path = receiveFilenameFromDevice(incident);
-        if (upload.path.empty())
-            break;
-        upload.writable = localPathOf(upload.path, upload.local, __func__);
-        // The file a discarded hunk belongs to; a refused path names none, so
-        // the previous, complete file is never taken for it.
-        lastLocal = upload.writable ? upload.local : std::string();
-        receiveDataLengthAndCodeFromDevice(backupClient, 1, length, code, lastCode, incident);
-        if (!incident.succeeded())
-            break;
-        if (code != CODE_SUCCESS && code != CODE_ERROR_REMOTE && code != CODE_FILE_DATA)
-            logAt(__func__, __LINE__, "--WARNING: Received a new code: " + std::to_string(static_cast<int8_t>(code)));
-        if (upload.writable) {
-            Incident removal;
-            FileSystemFacility::makePathNotExists(upload.local, removal);
-            if (!removal.succeeded()) {
-                logStepResult("--ERROR: Make Path[" + upload.path + "] Not Exists", removal);
-                upload.writable = false;
-            }
-        }
-        if (upload.writable) {
-            upload.file = std::fopen(upload.local.c_str(), "wb");
-            if (upload.file == nullptr) {
-                logAt(__func__, __LINE__,
-                      "--Error: opening [" + upload.path + "] for writing, " + std::strerror(errno));
-                upload.writable = false;
-            }
-        }
-        receiveUploadedFile(upload, length, code, lastCode, received, total, incident);
-        const bool streamLost = !incident.succeeded();
-        finishUploadedFile(upload);
-        if (upload.writable && upload.complete)
-            ++count;
-        // After a failed receive the position in the stream is unknown.
-        if (streamLost) {
-            length = 0;
-            break;
-        }
-        if (length == 0)
-            break;
-        if (code == CODE_ERROR_REMOTE) {
-            receiveDeviceErrorText(length, lastCode, incident);
-            length = 0;
-        }
-    }
-    if (length >= 2) {
-        logAt(__func__, __LINE__, "--WARNING: Discarding current data hunk.: " + std::to_string(length));
-        Incident discard;
-        receiveBlockDataFromDevice(backupClient, length - 1, nullptr, discard);
-        Incident ignored;
-        if (!lastLocal.empty())
-            FileSystemFacility::makePathNotExists(lastLocal, ignored);
-    }
-    PlistHolder empty(plist_new_dict());
-    sendStatus(0, nullptr, empty.node, __func__, "--ERROR: Could not send status response: ");
-    return count;
 }
 
 } // namespace ims

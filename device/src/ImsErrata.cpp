@@ -8,6 +8,9 @@ namespace ims {
 
 namespace {
 
+// Keyed by number, not by the library's names: some texts follow an older
+// numbering of the library's codes (the mobilebackup2 codes from -4, the
+// device's -5), and callers and logs know them so.
 using Table = std::map<int32_t, std::string>;
 
 const Table &deviceTable()

@@ -19,7 +19,7 @@ std::string string_toupper(const std::string &text)
 int plist_write_to_filename(plist_t plist, const std::string &filename, PlistFileFormat format)
 {
     if (plist == nullptr)
-        return 0;
+        return PLIST_WRITE_FAILED;
     char *bytes = nullptr;
     uint32_t length = 0;
     if (format == PLIST_FILE_XML)
@@ -27,7 +27,7 @@ int plist_write_to_filename(plist_t plist, const std::string &filename, PlistFil
     else
         plist_to_bin(plist, &bytes, &length);
     if (bytes == nullptr)
-        return 0;
+        return PLIST_WRITE_FAILED;
     std::ofstream out(filename, std::ios::binary | std::ios::trunc);
     out.write(bytes, length);
     out.close();
@@ -35,7 +35,7 @@ int plist_write_to_filename(plist_t plist, const std::string &filename, PlistFil
         plist_to_xml_free(bytes);
     else
         plist_to_bin_free(bytes);
-    return out ? 1 : 0;
+    return out ? PLIST_WRITTEN : PLIST_WRITE_FAILED;
 }
 
 } // namespace ims

@@ -15,7 +15,10 @@ enum PlistFileFormat {
 
 // ASCII upper-case copy of a text.
 std::string string_toupper(const std::string &text);
-// Writes a property list to a file, replacing it; 1 when written, 0 otherwise.
+const int PLIST_WRITE_FAILED = 0;
+const int PLIST_WRITTEN = 1;
+// Writes a property list to a file, replacing it; PLIST_WRITTEN when written,
+// PLIST_WRITE_FAILED otherwise.
 int plist_write_to_filename(plist_t plist, const std::string &filename, PlistFileFormat format);
 
 } // namespace ims

@@ -95,10 +95,15 @@ bool CommonFacility::parseCmdLineParameters(int argc, const char *const *argv,
 std::string CommonFacility::formatCapacity(uint64_t bytes)
 {
     using ull = unsigned long long;
+    // Each unit is 2^10 of the one before.
+    const unsigned KIB_SHIFT = 10;
+    const unsigned MIB_SHIFT = 20;
+    const unsigned GIB_SHIFT = 30;
+    const ull UNIT_MASK = (1u << KIB_SHIFT) - 1;
     char text[64];
-    ull gib = bytes >> 30;
-    ull mib = (bytes >> 20) & 0x3FF;
-    ull kib = (bytes >> 10) & 0x3FF;
+    ull gib = bytes >> GIB_SHIFT;
+    ull mib = (bytes >> MIB_SHIFT) & UNIT_MASK;
+    ull kib = (bytes >> KIB_SHIFT) & UNIT_MASK;
     if (gib != 0)
         std::snprintf(text, sizeof text, "%lluGib%lluMib", gib, mib);
     else if (mib != 0)
@@ -111,18 +116,22 @@ std::string CommonFacility::formatCapacity(uint64_t bytes)
 std::string CommonFacility::formatCapacityToFloat(uint64_t bytes)
 {
     // Each unit applies up to and including its limit; beyond the last, terabytes.
-    static const struct {
+    const float KIB = 1024.0f;
+    const float MIB = KIB * KIB;
+    const float GIB = MIB * KIB;
+    const float TIB = GIB * KIB;
+    const struct {
         float limit;
         float scale;
         const char *unit;
     } units[] = {
-        {1024.0f, 1.0f, ""},
-        {1048576.0f, 1.0f / 1024.0f, "K"},
-        {1073741824.0f, 1.0f / 1048576.0f, "M"},
-        {1099511627776.0f, 1.0f / 1073741824.0f, "G"},
+        {KIB, 1.0f, ""},
+        {MIB, 1.0f / KIB, "K"},
+        {GIB, 1.0f / MIB, "M"},
+        {TIB, 1.0f / GIB, "G"},
     };
     float value = static_cast<float>(bytes);
-    float scale = 1.0f / 1099511627776.0f;
+    float scale = 1.0f / TIB;
     const char *unit = "T";
     for (const auto &candidate : units) {
         if (value <= candidate.limit) {

@@ -23,6 +23,7 @@ namespace {
 const char *const SOURCE = "src/FileSystemFacility";
 const size_t MAX_COPY_ROOT_LENGTH = 250;
 const int REMOVE_OPEN_DESCRIPTORS = 64;
+const size_t COPY_BUFFER_SIZE = 64 * 1024;
 
 // Directory copies are serialised process-wide.
 std::mutex copyLock;
@@ -87,7 +88,7 @@ bool writeAll(int fd, const char *bytes, size_t length)
 
 bool streamContent(int in, int out)
 {
-    char buffer[64 * 1024];
+    char buffer[COPY_BUFFER_SIZE];
     for (;;) {
         ssize_t count = ::read(in, buffer, sizeof buffer);
         if (count < 0 && errno == EINTR)

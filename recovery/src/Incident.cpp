@@ -7,6 +7,7 @@ namespace common {
 
 const int64_t Incident::SUCCEEDED = 0;
 const int64_t Incident::FAIL_GENERAL = -1;
+const int64_t Incident::FAIL_OUT_OF_RANGE = -2;
 const int64_t Incident::WARN_GENERAL = 1;
 
 std::string codeText(int64_t code)
@@ -15,7 +16,8 @@ std::string codeText(int64_t code)
     // Negate in unsigned arithmetic so the most negative value keeps its bit pattern.
     uint64_t magnitude = code < 0 ? 0 - static_cast<uint64_t>(code) : static_cast<uint64_t>(code);
     char buffer[20];
-    uint32_t high = static_cast<uint32_t>(magnitude >> 32);
+    const unsigned HALF_BITS = 32;
+    uint32_t high = static_cast<uint32_t>(magnitude >> HALF_BITS);
     if (high != 0) {
         std::snprintf(buffer, sizeof buffer, "%08X", high);
         text += buffer;

@@ -15,6 +15,8 @@ class Incident {
 public:
     static const int64_t SUCCEEDED;
     static const int64_t FAIL_GENERAL;
+    // A page number, offset or length outside the bytes available.
+    static const int64_t FAIL_OUT_OF_RANGE;
     static const int64_t WARN_GENERAL;
 
     Incident();

@@ -22,6 +22,33 @@ namespace {
 const char SOURCE[] = "src/IthmbExtractor";
 const uint32_t TRAILER_SIZE = 28;
 const uint32_t BMP_HEADER_SIZE = 54;
+// Bytes of a pixel in a frame and in the image: RGB 5-5-5, 16 bits.
+const uint32_t PIXEL_BYTES = 2;
+// Bitmap rows are padded to a multiple of this.
+const uint32_t BMP_ROW_ALIGNMENT = 4;
+// Two zero bytes end the image data.
+const uint32_t BMP_PADDING = 2;
+
+// The fields of the file header (14 bytes) and the info header (40 bytes)
+// of a BMP file: offset and size of each.
+struct BmpField {
+    size_t offset;
+    size_t size;
+};
+const BmpField BMP_FILE_SIZE{2, 4};
+const BmpField BMP_DATA_OFFSET{10, 4};
+const BmpField BMP_INFO_SIZE{14, 4};
+const BmpField BMP_WIDTH{18, 4};
+const BmpField BMP_HEIGHT{22, 4};
+const BmpField BMP_PLANES{26, 2};
+const BmpField BMP_BITS_PER_PIXEL{28, 2};
+const BmpField BMP_IMAGE_SIZE{34, 4};
+const BmpField BMP_X_PIXELS_PER_METRE{38, 4};
+const BmpField BMP_Y_PIXELS_PER_METRE{42, 4};
+const uint32_t BMP_INFO_HEADER_SIZE = 40;
+const uint32_t BMP_BITS = 16;
+// 72 dots per inch.
+const uint32_t BMP_PIXELS_PER_METRE = 2834;
 
 using BmpHeader = std::array<uint8_t, BMP_HEADER_SIZE>;
 
@@ -41,10 +68,10 @@ const Geometry GEOMETRIES[] = {
 };
 const size_t FORMAT_COUNT = sizeof GEOMETRIES / sizeof GEOMETRIES[0];
 
-void putLe(BmpHeader &header, size_t offset, uint32_t value, size_t size)
+void putLe(BmpHeader &header, const BmpField &field, uint32_t value)
 {
-    for (size_t i = 0; i < size; ++i)
-        header[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+    for (size_t i = 0; i < field.size; ++i)
+        header[field.offset + i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
 BmpHeader makeHeader(const IthmbFormat &format)
@@ -52,17 +79,17 @@ BmpHeader makeHeader(const IthmbFormat &format)
     BmpHeader header{};
     header[0] = 'B';
     header[1] = 'M';
-    putLe(header, 2, format.fileSize, 4);
-    putLe(header, 10, BMP_HEADER_SIZE, 4);
-    putLe(header, 14, 40, 4);
-    putLe(header, 18, format.bmpWidth, 4);
+    putLe(header, BMP_FILE_SIZE, format.fileSize);
+    putLe(header, BMP_DATA_OFFSET, BMP_HEADER_SIZE);
+    putLe(header, BMP_INFO_SIZE, BMP_INFO_HEADER_SIZE);
+    putLe(header, BMP_WIDTH, format.bmpWidth);
     // A negative height declares the rows top-down, as the frames store them.
-    putLe(header, 22, 0u - format.bmpHeight, 4);
-    putLe(header, 26, 1, 2);
-    putLe(header, 28, 16, 2);
-    putLe(header, 34, format.imageSize, 4);
-    putLe(header, 38, 2834, 4);
-    putLe(header, 42, 2834, 4);
+    putLe(header, BMP_HEIGHT, 0u - format.bmpHeight);
+    putLe(header, BMP_PLANES, 1);
+    putLe(header, BMP_BITS_PER_PIXEL, BMP_BITS);
+    putLe(header, BMP_IMAGE_SIZE, format.imageSize);
+    putLe(header, BMP_X_PIXELS_PER_METRE, BMP_PIXELS_PER_METRE);
+    putLe(header, BMP_Y_PIXELS_PER_METRE, BMP_PIXELS_PER_METRE);
     return header;
 }
 
@@ -73,13 +100,14 @@ IthmbFormat makeFormat(const Geometry &geometry)
     format.srcHeight = geometry.srcHeight;
     format.bmpWidth = geometry.bmpWidth;
     format.bmpHeight = geometry.srcHeight;
-    format.pixelBytes = geometry.srcWidth * geometry.srcHeight * 2;
+    format.pixelBytes = geometry.srcWidth * geometry.srcHeight * PIXEL_BYTES;
     format.frameSize = format.pixelBytes + TRAILER_SIZE;
-    format.srcRowStride = static_cast<uint16_t>(geometry.srcWidth * 2);
+    format.srcRowStride = static_cast<uint16_t>(geometry.srcWidth * PIXEL_BYTES);
     format.srcRowOffset = geometry.srcRowOffset;
     // BMP rows are padded to 4 bytes; the padding takes the next source pixel.
-    format.bmpRowBytes = static_cast<uint16_t>((geometry.bmpWidth * 2 + 3) / 4 * 4);
-    format.imageSize = format.bmpHeight * format.bmpRowBytes + 2;
+    format.bmpRowBytes = static_cast<uint16_t>((geometry.bmpWidth * PIXEL_BYTES + BMP_ROW_ALIGNMENT - 1) /
+                                               BMP_ROW_ALIGNMENT * BMP_ROW_ALIGNMENT);
+    format.imageSize = format.bmpHeight * format.bmpRowBytes + BMP_PADDING;
     format.fileSize = BMP_HEADER_SIZE + format.imageSize;
     return format;
 }
@@ -218,8 +246,7 @@ void IthmbExtractor::extractBmpFileContent(uint32_t index, char *out, Incident &
         const char *source = pixels.data() + row * format.srcRowStride + format.srcRowOffset;
         std::copy(source, source + format.bmpRowBytes, out + BMP_HEADER_SIZE + row * format.bmpRowBytes);
     }
-    out[format.fileSize - 2] = 0;
-    out[format.fileSize - 1] = 0;
+    std::fill(out + format.fileSize - BMP_PADDING, out + format.fileSize, 0);
     incident.reset();
 }
 

@@ -96,7 +96,7 @@ void ResultSet::clear()
 
 void ResultSet::display(std::ostream &out, DisplayFlag flag) const
 {
-    if (flag & 1)
+    if (flag & DISPLAY_AS_TABLE)
         displayColsNum(out);
     for (const Row &row : rows_)
         displayRow(out, row, flag);
@@ -111,7 +111,7 @@ void ResultSet::displayColsNum(std::ostream &out) const
 
 void ResultSet::displayRow(std::ostream &out, const Row &row, DisplayFlag flag) const
 {
-    if (flag & 1) {
+    if (flag & DISPLAY_AS_TABLE) {
         for (size_t i = 0; i < row.size(); ++i)
             out << (i ? "\t" : "") << *row[i];
         out << std::endl;

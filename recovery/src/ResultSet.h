@@ -19,8 +19,10 @@ namespace baseapi {
 class ResultSet {
 public:
     using Row = std::vector<std::shared_ptr<ColValue>>;
-    // Lowest bit set: print as a table; otherwise one "name: value" line per cell.
+    // DISPLAY_AS_TABLE set: print as a table; otherwise one "name: value" line
+    // per cell.
     using DisplayFlag = uint32_t;
+    static constexpr DisplayFlag DISPLAY_AS_TABLE = 1;
 
     uint32_t getColsNum() const { return static_cast<uint32_t>(colNames_.size()); }
     uint32_t getRowsNum() const { return static_cast<uint32_t>(rows_.size()); }

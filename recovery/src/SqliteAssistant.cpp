@@ -16,6 +16,10 @@ using common::Incident;
 
 namespace {
 const char *const SOURCE = "src/SqliteAssistant";
+// SQLite's lengths and counts that stand for "all of it": a text up to its
+// terminating zero, every page of a backup step.
+const int WHOLE_TEXT = -1;
+const int ALL_PAGES = -1;
 
 sqlite3 *connection(void *db)
 {
@@ -65,7 +69,7 @@ void *open(const std::string &name, int flags, const std::string &failureText, c
 bool prepare(void *db, const std::string &sql, sqlite3_stmt *&stmt, const char *functionName, Incident &incident)
 {
     stmt = nullptr;
-    if (sqlite3_prepare_v2(connection(db), sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK)
+    if (sqlite3_prepare_v2(connection(db), sql.c_str(), WHOLE_TEXT, &stmt, nullptr) == SQLITE_OK)
         return true;
     fail(incident, "Prepare statement[" + sql + "]: " + sqlite3_errmsg(connection(db)), functionName, __LINE__);
     return false;
@@ -319,7 +323,7 @@ void SqliteAssistant::dump(void *db, const std::string &path, int direction, Inc
         fail(incident, sqlite3_errmsg(destination), "dump", __LINE__);
     } else {
         // A busy or locked step is not recorded by finish: both must be tested.
-        int stepped = sqlite3_backup_step(backup, -1);
+        int stepped = sqlite3_backup_step(backup, ALL_PAGES);
         int finished = sqlite3_backup_finish(backup);
         if (stepped != SQLITE_DONE || finished != SQLITE_OK)
             fail(incident, sqlite3_errstr(stepped != SQLITE_DONE ? stepped : finished), "dump", __LINE__);
@@ -348,7 +352,7 @@ void SqliteAssistant::bindTextValueToField(const std::string &fieldName, void *s
 {
     bindValue(fieldName, stmt, index, nullable, isNull, "bindTextValueToField", incident,
               [&](sqlite3_stmt *statement) {
-                  return sqlite3_bind_text(statement, index, value.c_str(), -1, SQLITE_TRANSIENT);
+                  return sqlite3_bind_text(statement, index, value.c_str(), WHOLE_TEXT, SQLITE_TRANSIENT);
               });
 }
 

@@ -8,6 +8,7 @@
 #include "ReaderFixtures.h"
 #include "RecordingTest.h"
 #include "app_calendar.h"
+#include "despatch.h"
 
 namespace {
 
@@ -15,6 +16,7 @@ using commom::details::app_calendar;
 using testsupport::BackupBuilder;
 using testsupport::Report;
 using Storage = BackupBuilder::Storage;
+using namespace commom::details;
 
 const char *const HOME = "HomeDomain";
 const char *const CALENDAR = "Library/Calendar/Calendar.sqlitedb";
@@ -22,7 +24,7 @@ const char *const CALENDAR = "Library/Calendar/Calendar.sqlitedb";
 // The reports of both steps, each failing with its text when it is not empty.
 std::vector<Report> calendarReports(const std::string &eventFailure = "", const std::string &reminderFailure = "")
 {
-    return testsupport::readerReports({{12, eventFailure}, {13, reminderFailure}});
+    return testsupport::readerReports({{OP_CALENDAR, eventFailure}, {OP_REMINDER, reminderFailure}});
 }
 
 // Events have a start and an end date, reminders a creation date; the
@@ -205,16 +207,10 @@ TEST_F(CalendarReader, BothStepsReportWhyTheDatabaseCannotBeRead)
          Storage::Flat, calendarReports("query sql error"), 0},
     };
     for (const Case &c : cases) {
-        testsupport::ReportRecorder caseRecorder;
-        catalogue->notify_callback = caseRecorder.callback();
-        BackupBuilder builder(c.folder.empty() ? dir.file("empty") : c.folder);
-        if (!c.folder.empty())
-            builder.file(HOME, CALENDAR, c.content, c.storage);
-        auto reader = testsupport::readerOf<app_calendar>(builder);
-        reader.seek("");
-        EXPECT_EQ(c.reports, withoutLineNumbers(caseRecorder.reports())) << c.name;
-        EXPECT_EQ(c.events, reader.calendar_items.size()) << c.name;
-        EXPECT_TRUE(reader.reminder_items.empty()) << c.name;
+        const auto run = seekOneFileBackup<app_calendar>(c.folder, HOME, CALENDAR, c.content, c.storage);
+        EXPECT_EQ(c.reports, withoutLineNumbers(run.reports)) << c.name;
+        EXPECT_EQ(c.events, run.reader.calendar_items.size()) << c.name;
+        EXPECT_TRUE(run.reader.reminder_items.empty()) << c.name;
     }
 }
 

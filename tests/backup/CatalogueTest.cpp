@@ -1,14 +1,12 @@
 #include <sys/stat.h>
 #include <utime.h>
 
-#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <ctime>
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <QDateTime>
@@ -20,7 +18,9 @@
 #include "RecordingTest.h"
 #include "ReportRecorder.h"
 #include "TempDir.h"
+#include "backup.h"
 #include "backup_manage.h"
+#include "despatch.h"
 
 namespace {
 
@@ -32,6 +32,7 @@ using commom::utils::singleton;
 using testsupport::BackupBuilder;
 using testsupport::Report;
 using testsupport::ReportRecorder;
+using namespace commom::details;
 
 TEST(Catalogue, IsOneObjectForEveryCaller)
 {
@@ -89,9 +90,21 @@ TEST_F(Channel, MirrorsCategoryProgressStartAndEndOnTheWholeScan)
         bool mirrored;
     };
     const Case cases[] = {
-        {2, 1, true},  {1, 0, true},  {15, 2, true},  {22, 1, true},  {2, 3, false}, {4, 5, false},
-        {0, 0, false}, {0, 2, false}, {16, 2, false}, {17, 5, false}, {18, 1, false}, {18, 0, false},
-        {19, 2, false}, {20, 2, false}, {21, 0, false},
+        {OP_SMS, TYPE_STARTED, true},
+        {OP_ITHMB, TYPE_PROGRESS, true},
+        {OP_WCHAT_ATTACH, TYPE_FINISHED, true},
+        {OP_LAST + 1, TYPE_STARTED, true},
+        {OP_SMS, TYPE_ERROR, false},
+        {OP_MQQ, TYPE_MESSAGE, false},
+        {OP_DEVICE_BACKUP, TYPE_PROGRESS, false},
+        {OP_DEVICE_BACKUP, TYPE_FINISHED, false},
+        {OP_WCHAT_FRIEND_HEADIMG, TYPE_FINISHED, false},
+        {OP_MQQ_FRIEND_HEADIMG, TYPE_MESSAGE, false},
+        {OP_SCAN, TYPE_STARTED, false},
+        {OP_SCAN, TYPE_PROGRESS, false},
+        {OP_WCHAT_HEADIMG, TYPE_FINISHED, false},
+        {OP_MQQ_HEADIMG, TYPE_FINISHED, false},
+        {OP_WCHAT_PROGRESS, TYPE_PROGRESS, false},
     };
     for (const Case &c : cases) {
         ReportRecorder one;
@@ -100,21 +113,22 @@ TEST_F(Channel, MirrorsCategoryProgressStartAndEndOnTheWholeScan)
         const Report own{int(c.operation), int(c.type), 42.5, "sms.db not exsit", "wxid"};
         std::vector<Report> expected{own};
         if (c.mirrored)
-            expected.insert(expected.begin(), Report{18, 0, 42.5, "sms.db not exsit", "wxid"});
+            expected.insert(expected.begin(), Report{OP_SCAN, TYPE_PROGRESS, 42.5, "sms.db not exsit", "wxid"});
         EXPECT_EQ(expected, one.reports()) << c.operation << "/" << c.type;
     }
 }
 
 TEST_F(Channel, CarriesEmptyTextsUnchanged)
 {
-    catalogue->despatch(7, 1, "", "", 0);
-    EXPECT_EQ((std::vector<Report>{{18, 0, 0, "", ""}, {7, 1, 0, "", ""}}), recorder.reports());
+    catalogue->despatch(OP_SAFARI, TYPE_STARTED, "", "", 0);
+    EXPECT_EQ((std::vector<Report>{{OP_SCAN, TYPE_PROGRESS, 0, "", ""}, {OP_SAFARI, TYPE_STARTED, 0, "", ""}}),
+              recorder.reports());
 }
 
 TEST_F(Channel, DropsReportsWhileNoReceiverIsStored)
 {
     catalogue->notify_callback = nullptr;
-    catalogue->despatch(2, 1, "", "", 0);
+    catalogue->despatch(OP_SMS, TYPE_STARTED, "", "", 0);
     EXPECT_TRUE(recorder.reports().empty());
 }
 
@@ -128,8 +142,8 @@ TEST(ChannelDeathTest, FallsSilentOnceTheApplicationExits)
             const auto catalogue = singleton<backup_manage>::instance_ptr();
             catalogue->notify_callback = recorder.callback();
             catalogue->exiting = true;
-            for (uint32_t operation : {0u, 2u, 18u})
-                catalogue->despatch(operation, 3, "text", "", 0);
+            for (despatch_operation operation : {OP_DEVICE_BACKUP, OP_SMS, OP_SCAN})
+                catalogue->despatch(operation, TYPE_ERROR, "text", "", 0);
             std::exit(recorder.reports().empty() ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
@@ -306,14 +320,6 @@ protected:
         return folder;
     }
 
-    // Waits until a scan thread has let go of its backup, and with it of the
-    // notification callback.
-    static void waitForRelease(const std::shared_ptr<backup> &scanned)
-    {
-        for (int i = 0; i < 6000 && scanned.use_count() > 1; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_EQ(1, scanned.use_count());
-    }
 
     static std::map<std::string, std::string> namesOf(const backup_manage::detail_map &details)
     {
@@ -440,9 +446,9 @@ TEST_F(BackupList, SeekLowersTheAbortFlagAndScansTheRegisteredBackup)
     ASSERT_TRUE(catalogue->seek(folder, APP_ALL, ""));
     EXPECT_FALSE(catalogue->abort_flag);
     ASSERT_TRUE(recorder.waitForScanFinished());
-    EXPECT_EQ((Report{1, 3, 0, folder, ""}), recorder.reports().front());
+    EXPECT_EQ((Report{OP_ITHMB, TYPE_ERROR, 0, folder, ""}), recorder.reports().front());
     catalogue->backups.clear();
-    waitForRelease(scanned);
+    ASSERT_TRUE(waitForRelease(scanned));
 }
 
 // A scan blocked in its first report while the user returns to the backup list.
@@ -455,7 +461,7 @@ TEST_F(BackupList, ResetLeavesARunningScanOnItsOwnObject)
     bool released = false;
     const auto record = recorder.callback();
     catalogue->notify_callback = [&](int operation, int type, double progress, std::string msg, std::string key) {
-        if (operation == 1 && type == 3) {
+        if (operation == OP_ITHMB && type == TYPE_ERROR) {
             std::unique_lock<std::mutex> guard(mutex);
             started = true;
             changed.notify_all();
@@ -479,8 +485,8 @@ TEST_F(BackupList, ResetLeavesARunningScanOnItsOwnObject)
     }
     changed.notify_all();
     ASSERT_TRUE(recorder.waitForScanFinished());
-    EXPECT_EQ((Report{1, 3, 0, folder, ""}), recorder.reports().front());
-    waitForRelease(scanned);
+    EXPECT_EQ((Report{OP_ITHMB, TYPE_ERROR, 0, folder, ""}), recorder.reports().front());
+    ASSERT_TRUE(waitForRelease(scanned));
 }
 
 } // namespace

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "AbPersonFullTextSearchContent.h"
 #include "BackupBuilder.h"
 #include "ContactsFixtures.h"
 #include "RecordingTest.h"
 #include "SqliteFixture.h"
 #include "app_contact.h"
+#include "despatch.h"
 
 namespace {
 
@@ -45,18 +47,21 @@ protected:
         return reader;
     }
 
-    static std::vector<Report> started() { return {{18, 0, START, "", ""}, {3, 1, START, "", ""}}; }
+    static std::vector<Report> started()
+    {
+        return {{OP_SCAN, TYPE_PROGRESS, START, "", ""}, {OP_CONTACT, TYPE_STARTED, START, "", ""}};
+    }
     static std::vector<Report> failed(const std::string &msg)
     {
         std::vector<Report> reports = started();
-        reports.push_back({3, 3, 0, msg, ""});
+        reports.push_back({OP_CONTACT, TYPE_ERROR, 0, msg, ""});
         return reports;
     }
     static std::vector<Report> finished()
     {
         std::vector<Report> reports = started();
-        reports.push_back({18, 0, START + WIDTH, "", ""});
-        reports.push_back({3, 2, START + WIDTH, "", ""});
+        reports.push_back({OP_SCAN, TYPE_PROGRESS, START + WIDTH, "", ""});
+        reports.push_back({OP_CONTACT, TYPE_FINISHED, START + WIDTH, "", ""});
         return reports;
     }
 
@@ -67,14 +72,15 @@ protected:
         std::vector<Report> others;
         double last = START;
         for (size_t i = 0; i < reports.size(); ++i) {
-            const bool progress = i + 1 < reports.size() && reports[i + 1].operation == 3 && reports[i + 1].type == 0;
+            const bool progress = i + 1 < reports.size() && reports[i + 1].operation == OP_CONTACT &&
+                                  reports[i + 1].type == TYPE_PROGRESS;
             if (!progress) {
                 others.push_back(reports[i]);
                 continue;
             }
             const double value = reports[i + 1].progress;
-            EXPECT_EQ((Report{18, 0, value, "", ""}), reports[i]);
-            EXPECT_EQ((Report{3, 0, value, "", ""}), reports[i + 1]);
+            EXPECT_EQ((Report{OP_SCAN, TYPE_PROGRESS, value, "", ""}), reports[i]);
+            EXPECT_EQ((Report{OP_CONTACT, TYPE_PROGRESS, value, "", ""}), reports[i + 1]);
             EXPECT_GE(value, last);
             EXPECT_LE(value, START + WIDTH);
             last = value;

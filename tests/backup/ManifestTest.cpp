@@ -10,6 +10,7 @@
 #include "RecordingTest.h"
 #include "app_ithmbs.h"
 #include "backup.h"
+#include "despatch.h"
 
 namespace {
 
@@ -94,10 +95,10 @@ TEST_F(Discovery, AnUnreadableManifestDbReportsEveryFailedQuery)
     const auto b = std::make_shared<backup>(dir.path());
     b->init_app();
     EXPECT_TRUE(b->apps.empty());
-    EXPECT_EQ((std::vector<Report>{{11, 3, 0, "get tiny file map fail", ""},
-                                   {11, 3, 0, "get mqq file map fail", ""},
-                                   {11, 3, 0, "get notes file map fail", ""},
-                                   {11, 3, 0, "get wchat file map fail", ""}}),
+    EXPECT_EQ((std::vector<Report>{{OP_MANIFEST, TYPE_ERROR, 0, "get tiny file map fail", ""},
+                                   {OP_MANIFEST, TYPE_ERROR, 0, "get mqq file map fail", ""},
+                                   {OP_MANIFEST, TYPE_ERROR, 0, "get notes file map fail", ""},
+                                   {OP_MANIFEST, TYPE_ERROR, 0, "get wchat file map fail", ""}}),
               recorder.reports());
 }
 

@@ -1,6 +1,4 @@
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -13,6 +11,7 @@
 #include "SqliteAssistant.h"
 #include "app_message.h"
 #include "backup.h"
+#include "despatch.h"
 
 namespace {
 
@@ -23,9 +22,8 @@ using testsupport::Report;
 using testsupport::SqlValue;
 using testsupport::ViewRow;
 using Storage = BackupBuilder::Storage;
+using namespace commom::details;
 
-const int OP_SMS = 2;
-const int OP_SCAN = 18;
 const char *const HOME = "HomeDomain";
 const char *const SMS_DB = "Library/SMS/sms.db";
 const int LIVE = 1;
@@ -102,13 +100,13 @@ std::vector<Item> itemsOf(const std::vector<TextmsgDataItem> &items)
 // The reports of one seek: started, the step messages, then finished.
 std::vector<Report> seekReports(const std::vector<std::string> &stepMessages)
 {
-    std::vector<Report> reports{{OP_SCAN, 0, testsupport::READER_START, "", ""},
-                                {OP_SMS, 1, testsupport::READER_START, "", ""}};
+    std::vector<Report> reports{{OP_SCAN, TYPE_PROGRESS, testsupport::READER_START, "", ""},
+                                {OP_SMS, TYPE_STARTED, testsupport::READER_START, "", ""}};
     for (const auto &msg : stepMessages)
-        reports.push_back({OP_SMS, 5, 0, msg, ""});
+        reports.push_back({OP_SMS, TYPE_MESSAGE, 0, msg, ""});
     const double end = testsupport::READER_START + testsupport::READER_WIDTH;
-    reports.push_back({OP_SCAN, 0, end, "", ""});
-    reports.push_back({OP_SMS, 2, end, "", ""});
+    reports.push_back({OP_SCAN, TYPE_PROGRESS, end, "", ""});
+    reports.push_back({OP_SMS, TYPE_FINISHED, end, "", ""});
     return reports;
 }
 
@@ -200,22 +198,16 @@ TEST_F(MessagesReaderTest, ReportsWhyTheMessagesCannotBeRead)
         {"not a database", dir.file("garbage"), std::string(4096, 'x'), Storage::Flat, ""},
     };
     for (const Case &c : cases) {
-        testsupport::ReportRecorder caseRecorder;
-        catalogue->notify_callback = caseRecorder.callback();
-        BackupBuilder builder(c.folder.empty() ? dir.file("empty") : c.folder);
-        if (!c.folder.empty())
-            builder.file(HOME, SMS_DB, c.content, c.storage);
+        const auto run = seekOneFileBackup<MessagesReader>(c.folder, HOME, SMS_DB, c.content, c.storage);
         std::string failure = c.failure;
         if (failure.empty()) {
-            failure = testsupport::seekerOutcome(builder.storedPath(builder.entries().front())).failure;
+            failure = testsupport::seekerOutcome(run.builder.storedPath(run.builder.entries().front())).failure;
             EXPECT_NE("", failure) << c.name;
         }
-        auto reader = testsupport::readerOf<MessagesReader>(builder);
-        reader.seek("");
-        EXPECT_TRUE(reader.message_items.empty()) << c.name;
-        EXPECT_TRUE(reader.message_groups.empty()) << c.name;
+        EXPECT_TRUE(run.reader.message_items.empty()) << c.name;
+        EXPECT_TRUE(run.reader.message_groups.empty()) << c.name;
         EXPECT_EQ(testsupport::readerReports({{OP_SMS, failure}}),
-                  testsupport::withoutProgressTicks(caseRecorder.reports(), OP_SMS))
+                  testsupport::withoutProgressTicks(run.reports, OP_SMS))
             << c.name;
     }
 }
@@ -246,7 +238,7 @@ TEST_F(MessagesReaderTest, AFailedQueryOfTheResultsIsAStepMessage)
     const auto got = recorder.reports();
     ASSERT_EQ(1u, got.size());
     EXPECT_EQ(OP_SMS, got[0].operation);
-    EXPECT_EQ(5, got[0].type);
+    EXPECT_EQ(TYPE_MESSAGE, got[0].type);
     EXPECT_EQ(0, got[0].progress);
     EXPECT_NE(std::string::npos, got[0].msg.find("no such table: ISMS_ShortMessage")) << got[0].msg;
     EXPECT_EQ(1u, reader.message_groups.size());
@@ -335,27 +327,25 @@ TEST_F(MessagesReaderTest, AScanNamesTheConversationsAfterTheContactsAndLeavesTh
     const auto b = std::make_shared<commom::details::backup>(builder.folder());
     ASSERT_TRUE(b->seek(commom::details::APP_ALL, ""));
     ASSERT_TRUE(recorder.waitForScanFinished());
-    for (int i = 0; i < 6000 && b.use_count() > 1; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(waitForRelease(b));
 
     // contacts 1, messages 1, other photos 1.
     const double step = 100.0 / 3;
-    const int OP_CONTACT = 3;
-    EXPECT_EQ((std::vector<Report>{{1, 3, 0, builder.folder(), ""},
-                                   {OP_SCAN, 1, 0, "", ""},
-                                   {OP_SCAN, 0, 0, "", ""},
-                                   {OP_CONTACT, 1, 0, "", ""},
-                                   {OP_SCAN, 0, step, "", ""},
-                                   {OP_CONTACT, 2, step, "", ""},
-                                   {OP_SCAN, 0, step, "", ""},
-                                   {OP_SMS, 1, step, "", ""},
-                                   {OP_SCAN, 0, 2 * step, "", ""},
-                                   {OP_SMS, 2, 2 * step, "", ""},
-                                   {OP_SCAN, 0, 2 * step, "", ""},
-                                   {10, 1, 2 * step, "", ""},
-                                   {OP_SCAN, 0, 100, "", ""},
-                                   {10, 2, 100, "", ""},
-                                   {OP_SCAN, 2, 0, "", ""}}),
+    EXPECT_EQ((std::vector<Report>{{OP_ITHMB, TYPE_ERROR, 0, builder.folder(), ""},
+                                   {OP_SCAN, TYPE_STARTED, 0, "", ""},
+                                   {OP_SCAN, TYPE_PROGRESS, 0, "", ""},
+                                   {OP_CONTACT, TYPE_STARTED, 0, "", ""},
+                                   {OP_SCAN, TYPE_PROGRESS, step, "", ""},
+                                   {OP_CONTACT, TYPE_FINISHED, step, "", ""},
+                                   {OP_SCAN, TYPE_PROGRESS, step, "", ""},
+                                   {OP_SMS, TYPE_STARTED, step, "", ""},
+                                   {OP_SCAN, TYPE_PROGRESS, 2 * step, "", ""},
+                                   {OP_SMS, TYPE_FINISHED, 2 * step, "", ""},
+                                   {OP_SCAN, TYPE_PROGRESS, 2 * step, "", ""},
+                                   {OP_OTHER_PHOTO, TYPE_STARTED, 2 * step, "", ""},
+                                   {OP_SCAN, TYPE_PROGRESS, 100, "", ""},
+                                   {OP_OTHER_PHOTO, TYPE_FINISHED, 100, "", ""},
+                                   {OP_SCAN, TYPE_FINISHED, 0, "", ""}}),
               testsupport::withoutProgressTicks(reports(), OP_CONTACT));
     std::vector<TextmsgDataItem> items;
     b->list_all_message_items(items);

@@ -7,6 +7,7 @@
 #include "ReaderFixtures.h"
 #include "RecordingTest.h"
 #include "app_note.h"
+#include "despatch.h"
 
 namespace {
 
@@ -14,6 +15,7 @@ using commom::details::app_note;
 using testsupport::BackupBuilder;
 using testsupport::Report;
 using Storage = BackupBuilder::Storage;
+using namespace commom::details;
 
 const char *const NOTES = "AppDomainGroup-group.com.apple.notes";
 const char *const NOTE_STORE = "NoteStore.sqlite";
@@ -26,7 +28,7 @@ std::string fileId(char digit)
 // The reports of both steps, each failing with its text when it is not empty.
 std::vector<Report> notesReports(const std::string &noteFailure = "", const std::string &attachFailure = "")
 {
-    return testsupport::readerReports({{6, noteFailure}, {14, attachFailure}});
+    return testsupport::readerReports({{OP_NOTE, noteFailure}, {OP_NOTE_ATTACH, attachFailure}});
 }
 
 // Notes have a title; media, previews and the note body objects only an
@@ -185,16 +187,10 @@ TEST_F(NotesReader, BothStepsReportWhyTheStoreCannotBeRead)
          Storage::Flat, notesReports("notes query sql error"), 0, 1},
     };
     for (const Case &c : cases) {
-        testsupport::ReportRecorder caseRecorder;
-        catalogue->notify_callback = caseRecorder.callback();
-        BackupBuilder builder(c.folder.empty() ? dir.file("empty") : c.folder);
-        if (!c.folder.empty())
-            builder.file(NOTES, c.noteStorePath, c.content, c.storage);
-        auto reader = testsupport::readerOf<app_note>(builder);
-        reader.seek("");
-        EXPECT_EQ(c.reports, caseRecorder.reports()) << c.name;
-        EXPECT_EQ(c.notes, reader.note_items.size()) << c.name;
-        EXPECT_EQ(c.attachments, reader.attach_items.size()) << c.name;
+        const auto run = seekOneFileBackup<app_note>(c.folder, NOTES, c.noteStorePath, c.content, c.storage);
+        EXPECT_EQ(c.reports, run.reports) << c.name;
+        EXPECT_EQ(c.notes, run.reader.note_items.size()) << c.name;
+        EXPECT_EQ(c.attachments, run.reader.attach_items.size()) << c.name;
     }
 }
 

@@ -1,4 +1,3 @@
-#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <map>
@@ -15,6 +14,7 @@
 #include "TempDir.h"
 #include "app.h"
 #include "backup_manage.h"
+#include "despatch.h"
 
 namespace {
 
@@ -24,6 +24,10 @@ using commom::utils::singleton;
 using quelt::sqlite::SeekProgressIndicator;
 using testsupport::Report;
 using testsupport::ReportRecorder;
+using namespace commom::details;
+
+// Operations of the stepped reader's steps, past the channel's last.
+const int STEP_OPERATION = 30;
 
 // A reader of one or two steps that reports as the built-in readers do, and
 // names its file as the first step of their seek does.
@@ -33,11 +37,11 @@ public:
     void seek(std::string) override
     {
         for (int step = 0; step < steps; ++step) {
-            const uint32_t operation = 30 + step;
+            const uint32_t operation = STEP_OPERATION + step;
             report_started(operation, step);
             found = first_file_path(dir);
             if (found.empty())
-                report(operation, commom::details::TYPE_ERROR, "missing");
+                report(operation, TYPE_ERROR, "missing");
             else
                 report_finished(operation, step);
         }
@@ -86,14 +90,14 @@ TEST_F(ReaderReports, StepsReportTheirShareOfTheWholeScan)
     calendar.seek("");
 
     EXPECT_EQ(dir.file(fileID), calendar.found);
-    EXPECT_EQ((std::vector<Report>{{18, 0, 2 * width, "", ""},
-                                   {30, 1, 2 * width, "", ""},
-                                   {18, 0, 3 * width, "", ""},
-                                   {30, 2, 3 * width, "", ""},
-                                   {18, 0, 3 * width, "", ""},
-                                   {31, 1, 3 * width, "", ""},
-                                   {18, 0, 4 * width, "", ""},
-                                   {31, 2, 4 * width, "", ""}}),
+    EXPECT_EQ((std::vector<Report>{{OP_SCAN, TYPE_PROGRESS, 2 * width, "", ""},
+                                   {STEP_OPERATION, TYPE_STARTED, 2 * width, "", ""},
+                                   {OP_SCAN, TYPE_PROGRESS, 3 * width, "", ""},
+                                   {STEP_OPERATION, TYPE_FINISHED, 3 * width, "", ""},
+                                   {OP_SCAN, TYPE_PROGRESS, 3 * width, "", ""},
+                                   {STEP_OPERATION + 1, TYPE_STARTED, 3 * width, "", ""},
+                                   {OP_SCAN, TYPE_PROGRESS, 4 * width, "", ""},
+                                   {STEP_OPERATION + 1, TYPE_FINISHED, 4 * width, "", ""}}),
               recorder.reports());
 }
 
@@ -107,7 +111,9 @@ TEST_F(ReaderReports, AReaderWithoutItsFileStartsAndFails)
         reader->progress_width = 20;
         reader->seek("");
     }
-    const std::vector<Report> once{{18, 0, 10, "", ""}, {30, 1, 10, "", ""}, {30, 3, 0, "missing", ""}};
+    const std::vector<Report> once{{OP_SCAN, TYPE_PROGRESS, 10, "", ""},
+                                   {STEP_OPERATION, TYPE_STARTED, 10, "", ""},
+                                   {STEP_OPERATION, TYPE_ERROR, 0, "missing", ""}};
     std::vector<Report> twice = once;
     twice.insert(twice.end(), once.begin(), once.end());
     EXPECT_EQ(twice, recorder.reports());
@@ -133,25 +139,24 @@ TEST_F(ReaderReports, PollerReportsTheShareOfPagesDoneUntilTheCarveCompletes)
     reader.progress_start = 20;
     reader.progress_width = 10;
     SeekProgressIndicator notStarted;
-    reader.poll_progress(3, notStarted);
+    reader.poll_progress(OP_CONTACT, notStarted);
     SeekProgressIndicator done(8);
     done.complete();
-    reader.poll_progress(3, done);
+    reader.poll_progress(OP_CONTACT, done);
     EXPECT_TRUE(recorder.reports().empty());
 
     SeekProgressIndicator running(8);
     running.inc(2, 5);
-    std::thread poller(&CarvingReader::poll_progress, &reader, 3, std::cref(running));
-    for (int i = 0; i < 6000 && recorder.reports().size() < 2; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::thread poller(&CarvingReader::poll_progress, &reader, OP_CONTACT, std::cref(running));
+    recorder.waitFor([](const std::vector<Report> &reports) { return reports.size() >= 2; });
     running.complete();
     poller.join();
     const std::vector<Report> got = recorder.reports();
     ASSERT_GE(got.size(), 2u);
     ASSERT_EQ(0u, got.size() % 2);
     for (size_t i = 0; i < got.size(); i += 2) {
-        EXPECT_EQ((Report{18, 0, 22.5, "", ""}), got[i]);
-        EXPECT_EQ((Report{3, 0, 22.5, "", ""}), got[i + 1]);
+        EXPECT_EQ((Report{OP_SCAN, TYPE_PROGRESS, 22.5, "", ""}), got[i]);
+        EXPECT_EQ((Report{OP_CONTACT, TYPE_PROGRESS, 22.5, "", ""}), got[i + 1]);
     }
 }
 
@@ -159,7 +164,7 @@ TEST_F(ReaderReports, ACarveThatThrowsStillEndsItsPoller)
 {
     CarvingReader reader;
     SeekProgressIndicator indicator(8);
-    EXPECT_THROW(reader.carve_with_progress(3, indicator, [] { throw std::runtime_error("no thread"); }),
+    EXPECT_THROW(reader.carve_with_progress(OP_CONTACT, indicator, [] { throw std::runtime_error("no thread"); }),
                  std::runtime_error);
     unsigned total = 0, done = 0, records = 0;
     unsigned long long elapsed = 0;

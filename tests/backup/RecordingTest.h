@@ -1,19 +1,64 @@
 #ifndef LOOMFIX_TESTS_BACKUP_RECORDINGTEST_H
 #define LOOMFIX_TESTS_BACKUP_RECORDINGTEST_H
 
+#include <chrono>
 #include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "BackupBuilder.h"
+#include "ReaderFixtures.h"
 #include "ReportRecorder.h"
 #include "TempDir.h"
 #include "backup_manage.h"
+
+// Waits until a scan thread has let go of its object, and with it of the
+// notification callback; false when it still holds it after a minute.
+template <typename T>
+bool waitForRelease(const std::shared_ptr<T> &object)
+{
+    for (int i = 0; i < 6000 && object.use_count() > 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return object.use_count() == 1;
+}
 
 // A test whose reports reach its own recorder, with a fresh folder.
 class RecordingTest : public ::testing::Test {
 protected:
     void SetUp() override { catalogue->notify_callback = recorder.callback(); }
     void TearDown() override { catalogue->notify_callback = nullptr; }
+
+    // One failure case of a reader: its backup, the fresh reader that ran
+    // over it, and the reports of that run alone.
+    template <typename Reader>
+    struct ReaderRun {
+        testsupport::BackupBuilder builder;
+        Reader reader;
+        std::vector<testsupport::Report> reports;
+    };
+
+    // Runs a fresh Reader over a backup in folder that holds its one file
+    // (domain, path, content, storage), or over an empty backup when folder
+    // is empty.
+    template <typename Reader>
+    ReaderRun<Reader> seekOneFileBackup(const std::string &folder, const std::string &domain,
+                                        const std::string &path, const std::string &content,
+                                        testsupport::BackupBuilder::Storage storage)
+    {
+        testsupport::ReportRecorder caseRecorder;
+        catalogue->notify_callback = caseRecorder.callback();
+        testsupport::BackupBuilder builder(folder.empty() ? dir.file("empty") : folder);
+        if (!folder.empty())
+            builder.file(domain, path, content, storage);
+        Reader reader = testsupport::readerOf<Reader>(builder);
+        reader.seek("");
+        catalogue->notify_callback = recorder.callback();
+        return {std::move(builder), std::move(reader), caseRecorder.reports()};
+    }
 
     std::shared_ptr<commom::details::backup_manage> catalogue =
         commom::utils::singleton<commom::details::backup_manage>::instance_ptr();

@@ -7,19 +7,21 @@
 #include "ReaderFixtures.h"
 #include "RecordingTest.h"
 #include "app_safari.h"
+#include "despatch.h"
 
 namespace {
 
 using commom::details::app_safari;
 using testsupport::BackupBuilder;
 using Storage = BackupBuilder::Storage;
+using namespace commom::details;
 
 const char *const SAFARI = "AppDomain-com.apple.mobilesafari";
 const char *const HISTORY = "Library/Safari/History.db";
 
 std::vector<testsupport::Report> reports(const std::string &failure = "")
 {
-    return testsupport::readerReports({{7, failure}});
+    return testsupport::readerReports({{OP_SAFARI, failure}});
 }
 
 using SafariReader = RecordingTest;
@@ -99,15 +101,9 @@ TEST_F(SafariReader, ReportsWhyTheHistoryCannotBeRead)
          Storage::Flat, "query sql error"},
     };
     for (const Case &c : cases) {
-        testsupport::ReportRecorder caseRecorder;
-        catalogue->notify_callback = caseRecorder.callback();
-        BackupBuilder builder(c.folder.empty() ? dir.file("empty") : c.folder);
-        if (!c.folder.empty())
-            builder.file(SAFARI, HISTORY, c.content, c.storage);
-        auto reader = testsupport::readerOf<app_safari>(builder);
-        reader.seek("");
-        EXPECT_TRUE(reader.safari_items.empty()) << c.name;
-        EXPECT_EQ(reports(c.failure), caseRecorder.reports()) << c.name;
+        const auto run = seekOneFileBackup<app_safari>(c.folder, SAFARI, HISTORY, c.content, c.storage);
+        EXPECT_TRUE(run.reader.safari_items.empty()) << c.name;
+        EXPECT_EQ(reports(c.failure), run.reports) << c.name;
     }
 }
 

@@ -1,11 +1,9 @@
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <QBuffer>
@@ -21,6 +19,7 @@
 #include "TempDir.h"
 #include "WholeScanFixture.h"
 #include "backup.h"
+#include "despatch.h"
 
 namespace {
 
@@ -85,8 +84,7 @@ protected:
     {
         ASSERT_TRUE(b->seek(kind, ""));
         ASSERT_TRUE(recorder.waitForScanFinished());
-        for (int i = 0; i < 6000 && b.use_count() > 1; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(waitForRelease(b));
     }
 
     // The messages reader, starting at start, cannot carve the stand-in
@@ -94,26 +92,28 @@ protected:
     static std::vector<Report> withMessages(std::vector<Report> reports, const BackupBuilder &builder, double start)
     {
         const std::string failure = testsupport::seekerOutcome(builder.storedPath(builder.entries()[1])).failure;
-        reports.insert(reports.begin() + 2, {{18, 0, start, "", ""}, {2, 1, start, "", ""}, {2, 3, 0, failure, ""}});
+        reports.insert(reports.begin() + 2, {{OP_SCAN, TYPE_PROGRESS, start, "", ""},
+                                             {OP_SMS, TYPE_STARTED, start, "", ""},
+                                             {OP_SMS, TYPE_ERROR, 0, failure, ""}});
         return reports;
     }
 
     static std::vector<Report> scanReports(const std::string &folder, double photoStart, double photoWidth)
     {
-        return {{1, 3, 0, folder, ""},
-                {18, 1, 0, "", ""},
-                {18, 0, photoStart, "", ""},
-                {10, 1, photoStart, "", ""},
-                {18, 0, photoStart + photoWidth, "", ""},
-                {10, 2, photoStart + photoWidth, "", ""},
-                {18, 2, 0, "", ""}};
+        return {{OP_ITHMB, TYPE_ERROR, 0, folder, ""},
+                {OP_SCAN, TYPE_STARTED, 0, "", ""},
+                {OP_SCAN, TYPE_PROGRESS, photoStart, "", ""},
+                {OP_OTHER_PHOTO, TYPE_STARTED, photoStart, "", ""},
+                {OP_SCAN, TYPE_PROGRESS, photoStart + photoWidth, "", ""},
+                {OP_OTHER_PHOTO, TYPE_FINISHED, photoStart + photoWidth, "", ""},
+                {OP_SCAN, TYPE_FINISHED, 0, "", ""}};
     }
 
     // The contacts reader, first of all, cannot carve the two-byte address book.
     static std::vector<Report> withContacts(std::vector<Report> reports, const BackupBuilder &builder)
     {
         const std::string failure = testsupport::addressBookSeekerFailure(builder.storedPath(builder.entries()[0]));
-        reports.insert(reports.begin() + 2, {{18, 0, 0, "", ""}, {3, 1, 0, "", ""}, {3, 3, 0, failure, ""}});
+        reports.insert(reports.begin() + 2, {{OP_SCAN, TYPE_PROGRESS, 0, "", ""}, {OP_CONTACT, TYPE_STARTED, 0, "", ""}, {OP_CONTACT, TYPE_ERROR, 0, failure, ""}});
         return reports;
     }
 };
@@ -131,12 +131,12 @@ TEST_F(Scan, ManifestDbBackupEndToEnd)
     const double step = 100.0 / 9;
     std::vector<Report> expected = scanReports(builder.folder(), 8 * step, step);
     // The notes domain holds no file: both notes steps fail.
-    expected.insert(expected.begin() + 2, {{18, 0, 4 * step, "", ""},
-                                           {6, 1, 4 * step, "", ""},
-                                           {6, 3, 0, "notes not exsit", ""},
-                                           {18, 0, 5 * step, "", ""},
-                                           {14, 1, 5 * step, "", ""},
-                                           {14, 3, 0, "notes attach not exsit", ""}});
+    expected.insert(expected.begin() + 2, {{OP_SCAN, TYPE_PROGRESS, 4 * step, "", ""},
+                                           {OP_NOTE, TYPE_STARTED, 4 * step, "", ""},
+                                           {OP_NOTE, TYPE_ERROR, 0, "notes not exsit", ""},
+                                           {OP_SCAN, TYPE_PROGRESS, 5 * step, "", ""},
+                                           {OP_NOTE_ATTACH, TYPE_STARTED, 5 * step, "", ""},
+                                           {OP_NOTE_ATTACH, TYPE_ERROR, 0, "notes attach not exsit", ""}});
     EXPECT_EQ(withContacts(withMessages(expected, builder, step), builder), recorder.reports());
     EXPECT_EQ((std::vector<APP>{APP_CONTACT, APP_MESSAGE, APP_MQQ, APP_NOTE, APP_WCHAT}), b->list_apps());
     const double starts[] = {0, step, 2 * step, 4 * step, 6 * step};
@@ -317,9 +317,7 @@ TEST_F(Scan, QuittingStopsTheOtherPhotoSearch)
             const auto b = std::make_shared<backup>(builder.folder());
             catalogue->exiting = true;
             b->seek(APP_ALL, "");
-            for (int i = 0; i < 6000 && b.use_count() > 1; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            std::exit(b.use_count() == 1 && b->other_photos.empty() && recorder.reports().empty() ? 0 : 1);
+            std::exit(waitForRelease(b) && b->other_photos.empty() && recorder.reports().empty() ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -14,6 +14,7 @@
 #include "ThumbnailFixtures.h"
 #include "app_ithmbs.h"
 #include "backup.h"
+#include "despatch.h"
 
 namespace {
 
@@ -57,14 +58,17 @@ protected:
         return reader;
     }
 
-    static std::vector<Report> started() { return {{18, 0, START, "", ""}, {1, 1, START, "", ""}}; }
+    static std::vector<Report> started()
+    {
+        return {{OP_SCAN, TYPE_PROGRESS, START, "", ""}, {OP_ITHMB, TYPE_STARTED, START, "", ""}};
+    }
     static std::vector<Report> finishing(std::vector<Report> reports)
     {
-        reports.push_back({18, 0, START + WIDTH, "", ""});
-        reports.push_back({1, 2, START + WIDTH, "", ""});
+        reports.push_back({OP_SCAN, TYPE_PROGRESS, START + WIDTH, "", ""});
+        reports.push_back({OP_ITHMB, TYPE_FINISHED, START + WIDTH, "", ""});
         return reports;
     }
-    static Report error(const std::string &msg) { return {1, 3, 0, msg, ""}; }
+    static Report error(const std::string &msg) { return {OP_ITHMB, TYPE_ERROR, 0, msg, ""}; }
 
     std::shared_ptr<backup> backupObject;
 };
@@ -188,7 +192,7 @@ TEST_F(ThumbnailReader, AFrameThatFailsCostsOneStepMessageAndTheCategoryFinishes
 
     quelt::common::Incident lost(quelt::common::Incident::FAIL_GENERAL, "frame lost", "test", "extract", 1);
     std::vector<Report> expected = started();
-    expected.push_back({1, 5, 0, lost.toString("; "), ""});
+    expected.push_back({OP_ITHMB, TYPE_MESSAGE, 0, lost.toString("; "), ""});
     EXPECT_EQ(finishing(expected), recorder.reports());
     ASSERT_EQ(2u, reader->images.size());
     EXPECT_EQ(testsupport::ithmbMarkedPixel(0, 0, 15), wordAt(reader->images[0], 54));

@@ -1,8 +1,6 @@
-#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <QImage>
@@ -16,6 +14,7 @@
 #include "ThumbnailFixtures.h"
 #include "WholeScanFixture.h"
 #include "backup.h"
+#include "despatch.h"
 
 namespace {
 
@@ -56,16 +55,16 @@ std::vector<Report> wholeScanReports(const std::string &folder, const std::vecto
     }
     steps.push_back(OP_OTHER_PHOTO);
     const double width = 100.0 / steps.size();
-    std::vector<Report> reports{{1, 3, 0, folder, ""}, {OP_SCAN, 1, 0, "", ""}};
+    std::vector<Report> reports{{OP_ITHMB, TYPE_ERROR, 0, folder, ""}, {OP_SCAN, TYPE_STARTED, 0, "", ""}};
     for (size_t k = 0; k < steps.size(); ++k) {
         if (steps[k] == 0)
             continue;
-        reports.insert(reports.end(), {{OP_SCAN, 0, k * width, "", ""},
+        reports.insert(reports.end(), {{OP_SCAN, TYPE_PROGRESS, k * width, "", ""},
                                        {steps[k], 1, k * width, "", ""},
-                                       {OP_SCAN, 0, (k + 1) * width, "", ""},
+                                       {OP_SCAN, TYPE_PROGRESS, (k + 1) * width, "", ""},
                                        {steps[k], 2, (k + 1) * width, "", ""}});
     }
-    reports.push_back({OP_SCAN, 2, 0, "", ""});
+    reports.push_back({OP_SCAN, TYPE_FINISHED, 0, "", ""});
     return reports;
 }
 
@@ -104,8 +103,7 @@ TEST_P(WholeScan, ReadsEveryCategoryAndLeavesTheBackupUnchanged)
     const auto b = std::make_shared<backup>(builder.folder());
     ASSERT_TRUE(b->seek(APP_ALL, ""));
     ASSERT_TRUE(recorder.waitForScanFinished());
-    for (int i = 0; i < 6000 && b.use_count() > 1; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(waitForRelease(b));
 
     EXPECT_EQ(GetParam().readers, b->list_apps());
     EXPECT_EQ(wholeScanReports(builder.folder(), GetParam().readers),

@@ -14,6 +14,9 @@ namespace {
 
 const char SYNC_CANCEL[] = "com.apple.itunes-client.syncCancelRequest";
 const char BACKUP_DOMAIN_CHANGED[] = "com.apple.mobile.backup.domain_changed";
+// The notifications a device backup observes.
+const unsigned int BACKUP_MASK = ImsDevice::NOTIFY_SYNC_CANCEL_REQUEST | ImsDevice::NOTIFY_SYNC_SUSPEND_REQUEST |
+                                 ImsDevice::NOTIFY_SYNC_RESUME_REQUEST | ImsDevice::NOTIFY_BACKUP_DOMAIN_CHANGED;
 
 std::vector<std::string> observed(const FakePhone &phone)
 {
@@ -33,7 +36,7 @@ TEST_F(ImsDeviceSteps, OpenEveryClientInTurnAndResetReleasesThem)
 {
     connect();
     incident = Incident(-1, "stale");
-    device.setupNotificationsServiceOnDevice(0x4007, incident);
+    device.setupNotificationsServiceOnDevice(BACKUP_MASK, incident);
     ASSERT_TRUE(incident.succeeded()) << incident.toString("; ");
     incident = Incident(-1, "stale");
     device.startAfcServiceOnDevice(incident);
@@ -63,13 +66,13 @@ TEST_F(ImsDeviceSteps, OpenEveryClientInTurnAndResetReleasesThem)
 TEST_F(ImsDeviceSteps, SyncCancelFromThePhoneCancelsAndResetClearsIt)
 {
     connect();
-    device.setupNotificationsServiceOnDevice(0x4007, incident);
+    device.setupNotificationsServiceOnDevice(BACKUP_MASK, incident);
     ASSERT_TRUE(incident.succeeded()) << incident.toString("; ");
     ASSERT_TRUE(phone.waitForEvent(std::string("observe ") + BACKUP_DOMAIN_CHANGED, WAIT));
 
     phone.relayNotification(SYNC_CANCEL);
     ASSERT_TRUE(devicetest::eventually([&] { return device.isCancelled(); }));
-    EXPECT_EQ(device.flags(), 1u);
+    EXPECT_EQ(device.flags(), ImsDevice::NOTIFY_SYNC_CANCEL_REQUEST);
 
     device.reset(incident);
     EXPECT_FALSE(device.isCancelled());
@@ -86,7 +89,7 @@ TEST_F(ImsDeviceSteps, FailuresCarryTheLibraryText)
     EXPECT_EQ(incident.getMessage(), "未发现设备");
 
     incident.reset();
-    device.setupNotificationsServiceOnDevice(0x4007, incident);
+    device.setupNotificationsServiceOnDevice(BACKUP_MASK, incident);
     EXPECT_EQ(incident.getFunctionName(), "setupNotificationsServiceOnDevice");
     EXPECT_EQ(incident.getMessage(), "无效参数");
 

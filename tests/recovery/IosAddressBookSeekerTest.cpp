@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -130,74 +131,93 @@ std::multiset<std::string> printed(const Rows &rows)
 
 } // namespace
 
+// One seek of a book of live and deleted contacts, each behaviour checked
+// against its rows in turn.
 TEST(IosAddressBookSeeker, LiveContactsAreNormalEvenAfterChineseTextAndDeletedOnesAreNot)
 {
     TempDir dir;
-    AddressBook book = buildAddressBook(dir, 60);
-    auto cells = liveCellOffsets(book.path, CONTENT_TABLE);
-    std::string file = readFile(book.path);
+    const AddressBook book = buildAddressBook(dir, 60);
+    const auto cells = liveCellOffsets(book.path, CONTENT_TABLE);
+    const std::string file = readFile(book.path);
+    const Rows rows = seekRows(book.path, 1);
 
-    // The case that misleads a backward read of the cell head: a live cell
-    // right behind the last byte of a Chinese character.
-    unsigned afterChinese = 0;
-    size_t liveCells = 0;
-    for (const auto &page : cells) {
-        liveCells += page.second.size();
-        for (unsigned offset : page.second)
-            afterChinese += (static_cast<unsigned char>(file[(page.first - 1) * 1024 + offset - 1]) & 0x80) != 0;
+    const struct {
+        const char *behaviour;
+        std::function<void()> check;
+    } checks[] = {
+        {"most live cells lie right behind the last byte of a Chinese character, which misleads a backward read "
+         "of the cell head",
+         [&] {
+             unsigned afterChinese = 0;
+             size_t liveCells = 0;
+             for (const auto &page : cells) {
+                 liveCells += page.second.size();
+                 for (unsigned offset : page.second)
+                     afterChinese +=
+                         (static_cast<unsigned char>(file[(page.first - 1) * 1024 + offset - 1]) & 0x80) != 0;
+             }
+             EXPECT_EQ(liveCells, book.live.size());
+             EXPECT_GT(afterChinese, book.live.size() / 2);
+         }},
+        {"only live contacts are normal; another row is deleted with a cell offset, unknown without",
+         [&] {
+             size_t normal = 0;
+             for (const auto &row : rows) {
+                 normal += row->getDeletedStatus() == Entity::DELETED_STATUS_NORMAL;
+                 if (row->getDeletedStatus() != Entity::DELETED_STATUS_NORMAL) {
+                     EXPECT_EQ(row->getDeletedStatus(), row->isValid(Row::RECORD_PAGE_OFFSET)
+                                                            ? Entity::DELETED_STATUS_DELETED
+                                                            : Entity::DELETED_STATUS_UNKNOWN);
+                 }
+             }
+             EXPECT_EQ(normal, book.live.size());
+         }},
+        {"every live contact is a normal row of its live cell with its columns",
+         [&] {
+             for (const Contact &c : book.live) {
+                 auto found = std::find_if(rows.begin(), rows.end(), [&c](const std::shared_ptr<Row> &row) {
+                     return row->getDeletedStatus() == Entity::DELETED_STATUS_NORMAL && row->getDocid() == c.docid;
+                 });
+                 ASSERT_NE(found, rows.end()) << "docid " << c.docid;
+                 const Row &row = **found;
+                 EXPECT_TRUE(holds(row, c)) << row;
+                 EXPECT_TRUE(isLiveCell(cells, row)) << row;
+                 EXPECT_EQ(row.getObtainWay(), Entity::OBTAIN_WAY_SEEKED);
+                 EXPECT_EQ(row.getC15Phone(), c.phone);
+                 EXPECT_EQ(row.getTidyTelnos(), (std::vector<std::string>{c.number, "86" + c.number}));
+                 // An e-mail column of two addresses is marked null but keeps its text.
+                 EXPECT_EQ(row.getC16Email(), c.email);
+                 EXPECT_EQ(row.isNull(Row::C16_EMAIL), c.email.find(' ') != std::string::npos);
+                 // A NULL column leaves its item unset.
+                 EXPECT_FALSE(row.isValid(Row::C2_MIDDLE));
+             }
+         }},
+        {"most deleted contacts are found, none as normal, some as deleted",
+         [&] {
+             unsigned deletedFound = 0;
+             unsigned deletedMarked = 0;
+             for (const Contact &c : book.deleted) {
+                 bool found = false;
+                 for (const auto &row : rows) {
+                     if (!holds(*row, c))
+                         continue;
+                     found = true;
+                     EXPECT_NE(row->getDeletedStatus(), Entity::DELETED_STATUS_NORMAL) << *row;
+                     deletedMarked += row->getDeletedStatus() == Entity::DELETED_STATUS_DELETED;
+                 }
+                 deletedFound += found;
+             }
+             EXPECT_GT(deletedFound, book.deleted.size() / 2);
+             EXPECT_GT(deletedMarked, 0u);
+         }},
+        {"rows come in docid order, those without a docid last",
+         [&] { EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end(), byDocid)); }},
+        {"four threads find the same rows", [&] { EXPECT_EQ(printed(seekRows(book.path, 4)), printed(rows)); }},
+    };
+    for (const auto &c : checks) {
+        SCOPED_TRACE(c.behaviour);
+        c.check();
     }
-    ASSERT_EQ(liveCells, book.live.size());
-    ASSERT_GT(afterChinese, book.live.size() / 2);
-
-    Rows rows = seekRows(book.path, 1);
-    size_t normal = 0;
-    for (const auto &row : rows) {
-        normal += row->getDeletedStatus() == Entity::DELETED_STATUS_NORMAL;
-        if (row->getDeletedStatus() != Entity::DELETED_STATUS_NORMAL) {
-            EXPECT_EQ(row->getDeletedStatus(), row->isValid(Row::RECORD_PAGE_OFFSET) ? Entity::DELETED_STATUS_DELETED
-                                                                                    : Entity::DELETED_STATUS_UNKNOWN);
-        }
-    }
-    EXPECT_EQ(normal, book.live.size());
-
-    for (const Contact &c : book.live) {
-        auto found = std::find_if(rows.begin(), rows.end(), [&c](const std::shared_ptr<Row> &row) {
-            return row->getDeletedStatus() == Entity::DELETED_STATUS_NORMAL && row->getDocid() == c.docid;
-        });
-        ASSERT_NE(found, rows.end()) << "docid " << c.docid;
-        const Row &row = **found;
-        EXPECT_TRUE(holds(row, c)) << row;
-        EXPECT_TRUE(isLiveCell(cells, row)) << row;
-        EXPECT_EQ(row.getObtainWay(), Entity::OBTAIN_WAY_SEEKED);
-        EXPECT_EQ(row.getC15Phone(), c.phone);
-        EXPECT_EQ(row.getTidyTelnos(), (std::vector<std::string>{c.number, "86" + c.number}));
-        // An e-mail column of two addresses is marked null but keeps its text.
-        EXPECT_EQ(row.getC16Email(), c.email);
-        EXPECT_EQ(row.isNull(Row::C16_EMAIL), c.email.find(' ') != std::string::npos);
-        // A NULL column leaves its item unset.
-        EXPECT_FALSE(row.isValid(Row::C2_MIDDLE));
-    }
-
-    unsigned deletedFound = 0;
-    unsigned deletedMarked = 0;
-    for (const Contact &c : book.deleted) {
-        bool found = false;
-        for (const auto &row : rows) {
-            if (!holds(*row, c))
-                continue;
-            found = true;
-            EXPECT_NE(row->getDeletedStatus(), Entity::DELETED_STATUS_NORMAL) << *row;
-            deletedMarked += row->getDeletedStatus() == Entity::DELETED_STATUS_DELETED;
-        }
-        deletedFound += found;
-    }
-    EXPECT_GT(deletedFound, book.deleted.size() / 2);
-    EXPECT_GT(deletedMarked, 0u);
-
-    // Docid order, rows without a docid last.
-    EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end(), byDocid));
-
-    EXPECT_EQ(printed(seekRows(book.path, 4)), printed(rows));
 }
 
 // Books of nine live people and two deleted ones, in the layout of each iOS

@@ -97,7 +97,7 @@ TEST(ResultSet, DisplayForms)
 {
     ResultSet result = queried("SELECT 1 AS n, 'x' AS t, NULL AS z UNION ALL SELECT 2, x'0aff', 1.5");
     std::ostringstream table;
-    result.display(table, 1);
+    result.display(table, ResultSet::DISPLAY_AS_TABLE);
     EXPECT_EQ(table.str(), "n\tt\tz\n1\tx\t<NULL>\n2\t0aff\t1.5\n");
     std::ostringstream lines;
     result.display(lines, 0);

@@ -6,6 +6,7 @@
 #include "Incident.h"
 #include "SmsSeeker.h"
 #include "TempDir.h"
+#include "despatch.h"
 
 namespace testsupport {
 
@@ -96,12 +97,11 @@ void writeResultView(const std::string &path, const std::vector<ViewRow> &rows)
 
 std::vector<Report> withoutProgressTicks(const std::vector<Report> &reports, int operation)
 {
-    const int scan = 18;
-    const int progress = 0;
+    using namespace commom::details;
     std::vector<Report> kept;
     for (const Report &report : reports) {
-        if (report.operation == operation && report.type == progress) {
-            if (!kept.empty() && kept.back() == Report{scan, progress, report.progress, "", ""})
+        if (report.operation == operation && report.type == TYPE_PROGRESS) {
+            if (!kept.empty() && kept.back() == Report{OP_SCAN, TYPE_PROGRESS, report.progress, "", ""})
                 kept.pop_back();
             continue;
         }

@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include "TempDir.h"
+#include "despatch.h"
 
 namespace testsupport {
 
@@ -73,18 +74,18 @@ std::string unopenableFolder(const std::string &parent)
 
 std::vector<Report> readerReports(const std::vector<std::pair<int, std::string>> &steps)
 {
-    const int scan = 18;
+    using namespace commom::details;
     std::vector<Report> reports;
     double start = READER_START;
     for (const auto &step : steps) {
-        reports.push_back({scan, 0, start, "", ""});
-        reports.push_back({step.first, 1, start, "", ""});
+        reports.push_back({OP_SCAN, TYPE_PROGRESS, start, "", ""});
+        reports.push_back({step.first, TYPE_STARTED, start, "", ""});
         start += READER_WIDTH;
         if (!step.second.empty()) {
-            reports.push_back({step.first, 3, 0, step.second, ""});
+            reports.push_back({step.first, TYPE_ERROR, 0, step.second, ""});
         } else {
-            reports.push_back({scan, 0, start, "", ""});
-            reports.push_back({step.first, 2, start, "", ""});
+            reports.push_back({OP_SCAN, TYPE_PROGRESS, start, "", ""});
+            reports.push_back({step.first, TYPE_FINISHED, start, "", ""});
         }
     }
     return reports;

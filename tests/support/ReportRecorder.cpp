@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "despatch.h"
+
 namespace testsupport {
 
-namespace {
-const int OP_SCAN = 18;
-const int TYPE_FINISHED = 2;
-} // namespace
+using commom::details::OP_SCAN;
+using commom::details::TYPE_FINISHED;
 
 bool operator==(const Report &a, const Report &b)
 {

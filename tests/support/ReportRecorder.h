@@ -39,8 +39,8 @@ public:
     // within the limit.
     bool waitFor(const std::function<bool(const std::vector<Report> &)> &done,
                  std::chrono::seconds limit = std::chrono::seconds(120)) const;
-    // Waits until the whole scan's finished report (operation 18, type 2) has
-    // arrived; false when it did not come within the limit.
+    // Waits until the whole scan's finished report (OP_SCAN, TYPE_FINISHED)
+    // has arrived; false when it did not come within the limit.
     bool waitForScanFinished(std::chrono::seconds limit = std::chrono::seconds(120)) const;
 
 private:

@@ -1,6 +1,8 @@
 #include "../BackupTestSupport.h"
 #include "ReportRecorder.h"
+#include "backup.h"
 #include "backup_manage.h"
+#include "despatch.h"
 
 #include <filesystem>
 #include <utility>
@@ -10,10 +12,10 @@ using devicetest::text;
 using devicetest::WAIT;
 using testsupport::FakeBackupLink;
 using testsupport::Report;
+using namespace commom::details;
 
 namespace {
 
-const int OP_DEVICE_BACKUP = 0;
 
 std::shared_ptr<commom::details::backup_manage> catalogue()
 {
@@ -22,7 +24,7 @@ std::shared_ptr<commom::details::backup_manage> catalogue()
 
 bool isOutcome(const Report &report)
 {
-    return report.operation == OP_DEVICE_BACKUP && (report.type == 2 || report.type == 3);
+    return report.operation == OP_DEVICE_BACKUP && (report.type == TYPE_FINISHED || report.type == TYPE_ERROR);
 }
 
 bool endsWith(const std::string &text, const std::string &end)
@@ -99,7 +101,10 @@ TEST_F(DeviceBackupRunner, SmallBackupEndsFinishedWithItsLogAndScansWithTheDelet
     catalogue()->ims_backup_cancel();
     const std::vector<Report> reports = outcome();
 
-    EXPECT_EQ((std::vector<Report>{{0, 0, 50, "", ""}, {0, 0, 90, "", ""}, {0, 0, 95, "", ""}, {0, 2, 0, "", ""}}),
+    EXPECT_EQ((std::vector<Report>{{OP_DEVICE_BACKUP, TYPE_PROGRESS, 50, "", ""},
+                                   {OP_DEVICE_BACKUP, TYPE_PROGRESS, 90, "", ""},
+                                   {OP_DEVICE_BACKUP, TYPE_PROGRESS, 95, "", ""},
+                                   {OP_DEVICE_BACKUP, TYPE_FINISHED, 0, "", ""}}),
               reports);
     ASSERT_FALSE(receivedTicks.empty());
     EXPECT_EQ(receivedTicks.back().first, receivedTicks.back().second);
@@ -163,7 +168,7 @@ TEST_F(DeviceBackupRunner, CancelAndDetachEndInOneErrorReportWithTheirTexts)
         start(c.second);
         const std::vector<Report> reports = outcome();
         ASSERT_EQ(reports.size(), 1u) << c.first;
-        EXPECT_EQ(reports[0].type, 3);
+        EXPECT_EQ(reports[0].type, TYPE_ERROR);
         EXPECT_TRUE(endsWith(reports[0].msg, "Message: " + c.first)) << reports[0].msg;
     }
 }
@@ -179,7 +184,7 @@ TEST_F(DeviceBackupRunner, AUdidThatCouldNameAnotherFolderIsRefusedTouchingNothi
         recorder = testsupport::ReportRecorder();
         catalogue()->notify_callback = recorder.callback();
         catalogue()->ims_backup_impl(bad, root);
-        EXPECT_EQ((std::vector<Report>{{0, 3, 0, "udid[" + bad + "] invalid", ""}}), recorder.reports());
+        EXPECT_EQ((std::vector<Report>{{OP_DEVICE_BACKUP, TYPE_ERROR, 0, "udid[" + bad + "] invalid", ""}}), recorder.reports());
         EXPECT_EQ(testsupport::readFile(parent.file("sibling")), "keep") << bad;
         EXPECT_EQ(testsupport::readFile(root + "/old/Info.plist"), "keep") << bad;
         EXPECT_TRUE(entries(workFolder.path()).empty()) << "no log for " << bad;

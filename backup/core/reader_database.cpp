@@ -1,6 +1,8 @@
 #include "reader_database.h"
 
+#include "ColValue.h"
 #include "Incident.h"
+#include "ResultSet.h"
 #include "SqliteAssistant.h"
 #include "app.h"
 
@@ -11,10 +13,6 @@ using quelt::common::Incident;
 using quelt::sqlite::baseapi::ColValue;
 using quelt::sqlite::baseapi::ResultSet;
 using quelt::sqlite::baseapi::SqliteAssistant;
-
-namespace {
-const unsigned int MAX_ROWS = 1000000;
-}
 
 backup_database::backup_database(const std::string &path) : missing_(path.empty())
 {

@@ -10,7 +10,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "backup.h"
 #include "backup_detail.h"
 #include "despatch.h"
 #include "singleton.h"
@@ -32,9 +31,14 @@ class ImsDeviceBackuper;
 namespace commom {
 namespace details {
 
+class backup;
+enum APP : int;
+
 // The process-wide catalogue of backups and the one channel through which every
 // worker reports to the user interface. Reached only through
-// commom::utils::singleton<backup_manage>::instance_ptr().
+// commom::utils::singleton<backup_manage>::instance_ptr(). The channel, the
+// file lookup and the program folder belong to the backup core, which the
+// readers link; everything about backups and devices to the backup library.
 class backup_manage {
 public:
     using notify_function = std::function<void(int operation, int type, double progress,
@@ -93,7 +97,8 @@ public:
     void ims_backup_cancel();
 
     // Hands one report to notify_callback on the calling thread; category
-    // reports of type 0 to 2 are first mirrored as whole-scan progress.
+    // reports from TYPE_PROGRESS to TYPE_FINISHED are first mirrored as
+    // whole-scan progress on OP_SCAN.
     void despatch(uint32_t operation, uint32_t type, std::string msg, std::string key, double progress);
 
     std::vector<std::string> search_roots;

@@ -7,6 +7,7 @@
 
 #include "SeekProgressIndicator.h"
 #include "backup_manage.h"
+#include "despatch.h"
 
 namespace commom {
 namespace details {
@@ -15,6 +16,8 @@ namespace {
 const double UNIX_TIME_OF_APPLE_EPOCH = 978307200;
 const double MAX_SECONDS = 253402300800.0; // 10000-01-01 00:00:00 UTC
 const std::chrono::milliseconds POLL_INTERVAL(100);
+// Cores left to the rest of the machine while the carver runs.
+const unsigned RESERVED_CORES = 2;
 
 // Completes the indicator and joins its poller however the carve ends.
 class poller_guard {
@@ -94,7 +97,7 @@ std::string app::first_file_path(const std::string &dir) const
 
 uint32_t app::carve_threads(unsigned cores)
 {
-    return cores > 2 ? cores - 2 : 1;
+    return cores > RESERVED_CORES ? cores - RESERVED_CORES : 1;
 }
 
 void app::carve_with_progress(uint32_t operation, quelt::sqlite::SeekProgressIndicator &indicator,

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+// "commom" and "despatch" are spelled as every caller of the libraries knows
+// them; the spellings stay.
 namespace commom {
 namespace details {
 
@@ -31,6 +33,7 @@ enum despatch_operation : uint32_t {
     OP_MQQ_HEADIMG = 20,
     OP_WCHAT_PROGRESS = 21,
 };
+const despatch_operation OP_LAST = OP_WCHAT_PROGRESS;
 
 // The state of the work a report is about.
 enum despatch_type : uint32_t {

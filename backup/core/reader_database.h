@@ -7,11 +7,20 @@
 
 #include <QString>
 
-#include "ColValue.h"
-#include "ResultSet.h"
+namespace quelt {
+namespace sqlite {
+namespace baseapi {
+class ColValue;
+class ResultSet;
+} // namespace baseapi
+} // namespace sqlite
+} // namespace quelt
 
 namespace commom {
 namespace details {
+
+// The most rows that one query of a backup's database yields.
+const unsigned int MAX_ROWS = 1000000;
 
 // What a reader reports when its database cannot be read.
 struct database_failure_texts {
