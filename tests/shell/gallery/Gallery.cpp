@@ -15,8 +15,14 @@
 #include <functional>
 #include <vector>
 
+#include "DBPageBeiwanglu.h"
+#include "DBPageRili.h"
+#include "DBPageSafari.h"
+#include "DBPageTixing.h"
+#include "GlobalManager.h"
 #include "MsgDialog.h"
 #include "OptionItem.h"
+#include "PageDetailDBWidget.h"
 #include "Startup.h"
 #include "TavrinWindow.h"
 #include "TemporaryHome.h"
@@ -102,6 +108,63 @@ QPixmap resourceImages()
     return sheet;
 }
 
+// A scan's results in the result store: a few records of every listed kind.
+void fillResults()
+{
+    DBHolder &store = *GlobalManager::Instance()->getDBHolder();
+    store.contactDetails.resize(12);
+    store.messageItems.resize(5);
+    store.localImages.resize(240);
+    store.notesItems = {
+        {"购物清单", "牛奶、鸡蛋、面包\n周末去超市", "2023-04-01 09:12:33", 0},
+        {"一个很长很长的备忘录标题，超过一行的宽度也应该被省略号截断", "", "2023-03-28 21:40:02", 2},
+        {"<b>看起来像标记的标题</b>", "<i>原样显示</i>", "2023-03-20 08:00:00", 0},
+    };
+    store.calendarItems = {
+        {"项目周会", "每周一上午", "2023-04-02 10:00:00", "2023-04-03 09:30:00", "2023-04-03 10:30:00", 0},
+        {"牙医预约", "", "2023-03-15 18:20:11", "2023-03-22 15:00:00", "2023-03-22 16:00:00", 0},
+    };
+    store.remindersItems = {
+        {"给妈妈打电话", "", "2023-04-01 12:00:00", "2023-04-01 19:30:00", true, 0},
+        {"交水电费", "", "2023-03-30 08:45:00", "", false, 2},
+    };
+    store.safariItems = {
+        {"新闻首页 - 今日要闻", "https://news.example.com/today?from=home&lang=zh", "2023-04-01 22:10:05", 0},
+        {"天气预报", "https://weather.example.com/city/101010100.html", "2023-04-01 07:55:41", 0},
+    };
+}
+
+PageDetailDBWidget &resultPage()
+{
+    return *GlobalManager::Instance()->getDetailDB();
+}
+
+QPixmap scanningResults(TavrinWindow &window)
+{
+    resultPage().changeLabelName("小明的 iPhone");
+    resultPage().startAllLeftGif();
+    return windowWith(window, 2, TavrinWindow::PAGE_RESULTS);
+}
+
+// The results after the scan, with the rows of the categories that brought
+// records enabled and counted, and the page of one of them shown.
+QPixmap resultsWith(TavrinWindow &window, int row)
+{
+    PageDetailDBWidget &page = resultPage();
+    page.stopAllLeftGif();
+    for (int filled : {2, 3, 7, 12, 13, 14, 15}) {
+        page.enableLeftLabel(filled, true);
+        page.updateItemText(filled);
+    }
+    static_cast<DBPageBeiwanglu *>(page.getWidget(8))->updateUI();
+    static_cast<DBPageRili *>(page.getWidget(9))->updateUI();
+    static_cast<DBPageTixing *>(page.getWidget(10))->updateUI();
+    static_cast<DBPageSafari *>(page.getWidget(11))->updateUI();
+    page.switchIndexItem(row);
+    page.itemClicked(row, 0);
+    return windowWith(window, 1, TavrinWindow::PAGE_RESULTS);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -128,6 +191,16 @@ int main(int argc, char **argv)
             {"window_connected", [&] { return windowWith(window, 0, TavrinWindow::PAGE_CONNECTED); }},
             {"window_guide", [&] { return windowWith(window, 0, TavrinWindow::PAGE_GUIDE); }},
             {"window_tip", [&] { return windowWith(window, 0, TavrinWindow::PAGE_TIP); }},
+            {"results_scanning", [&] { return scanningResults(window); }},
+            {"results_filled",
+             [&] {
+                 fillResults();
+                 return resultsWith(window, 2);
+             }},
+            {"results_notes", [&] { return resultsWith(window, 12); }},
+            {"results_calendar", [&] { return resultsWith(window, 13); }},
+            {"results_reminders", [&] { return resultsWith(window, 14); }},
+            {"results_safari", [&] { return resultsWith(window, 15); }},
             {"msgdialog_question",
              [] { return dialog(false, "Quelt苹果Loomfix", "你确认要返回吗？如果返回了，扫描的结果将不会保存"); }},
             {"msgdialog_notice", [] { return dialog(true, "温馨提示", "请勾选你需要导出的数据！"); }},
