@@ -22,7 +22,9 @@
 #include "GlobalManager.h"
 #include "MsgDialog.h"
 #include "OptionItem.h"
+#include "PageConnectedWidget.h"
 #include "PageDetailDBWidget.h"
+#include "PageTwoWidget.h"
 #include "Startup.h"
 #include "TavrinWindow.h"
 #include "TemporaryHome.h"
@@ -48,6 +50,31 @@ QPixmap windowWith(TavrinWindow &window, int toolPage, int bottomPage)
     window.changePage(bottomPage);
     settle();
     return window.grab();
+}
+
+// The backup list page with the first count of three sample backups.
+QPixmap backupList(TavrinWindow &window, int count)
+{
+    const char *const backups[][3] = {{"小明的 iPhone", "2024-03-18 21:04:55", "F2LXK0QJHG7F"},
+                                      {"iPhone", "2023-11-02 08:15:10", "DNPV3A1BJC69"},
+                                      {"工作手机", "2022-07-29 17:42:31", "C39QW7XZG5MR"}};
+    auto *page = static_cast<PageTwoWidget *>(window.getBottomPage(TavrinWindow::PAGE_BACKUP_LIST));
+    page->clearTable();
+    for (int i = 0; i < count; ++i)
+        page->insertScanDevice(backups[i][0], backups[i][1], backups[i][2]);
+    return windowWith(window, 0, TavrinWindow::PAGE_BACKUP_LIST);
+}
+
+// The connected-device page ready, or backing up at 42 %.
+QPixmap connectedPage(TavrinWindow &window, bool backingUp)
+{
+    auto *page = static_cast<PageConnectedWidget *>(window.getBottomPage(TavrinWindow::PAGE_CONNECTED));
+    page->updateLabelInfo("小明的 iPhone", "设备已连接");
+    page->showBackupProgress(backingUp);
+    page->updateBackupProgress(42);
+    QPixmap picture = windowWith(window, 0, TavrinWindow::PAGE_CONNECTED);
+    page->showBackupProgress(false);
+    return picture;
 }
 
 QPixmap dialog(bool okOnly, const QString &title, const QString &text)
@@ -184,11 +211,13 @@ int main(int argc, char **argv)
 
         const std::vector<Shot> shots = {
             {"window_connect", [&] { return windowWith(window, 0, TavrinWindow::PAGE_CONNECT); }},
-            {"window_backup_list", [&] { return windowWith(window, 0, TavrinWindow::PAGE_BACKUP_LIST); }},
+            {"window_backup_list_empty", [&] { return backupList(window, 0); }},
+            {"window_backup_list_three", [&] { return backupList(window, 3); }},
             {"window_install_itunes", [&] { return windowWith(window, 0, TavrinWindow::PAGE_INSTALL_ITUNES); }},
             {"window_results", [&] { return windowWith(window, 1, TavrinWindow::PAGE_RESULTS); }},
             {"window_scanning", [&] { return windowWith(window, 2, TavrinWindow::PAGE_RESULTS); }},
-            {"window_connected", [&] { return windowWith(window, 0, TavrinWindow::PAGE_CONNECTED); }},
+            {"window_connected_ready", [&] { return connectedPage(window, false); }},
+            {"window_connected_backing_up", [&] { return connectedPage(window, true); }},
             {"window_guide", [&] { return windowWith(window, 0, TavrinWindow::PAGE_GUIDE); }},
             {"window_tip", [&] { return windowWith(window, 0, TavrinWindow::PAGE_TIP); }},
             {"results_scanning", [&] { return scanningResults(window); }},
