@@ -1,6 +1,7 @@
 #include "RecordListPage.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPainter>
@@ -12,6 +13,9 @@ namespace {
 
 const int BAR_HEIGHT = 36;
 const int BAR_INDENT = 20;
+const int FILTER_BAR_INDENT = 22;
+const int HIDE_BOX_STRETCH = 1;
+const int SELECT_ALL_STRETCH = 2;
 const int LIST_STRETCH = 2;
 const int PANEL_STRETCH = 3;
 
@@ -34,7 +38,8 @@ RecordListPage::RecordListPage(QWidget *parent) : QWidget(parent)
     setFixedWidth(PAGE_WIDTH);
 }
 
-void RecordListPage::Init(RecordModelBase *model, QAbstractItemDelegate *delegate, QWidget *panel)
+void RecordListPage::Init(RecordModelBase *model, QAbstractItemDelegate *delegate, QWidget *panel,
+                          const Filters &filters)
 {
     rows = model;
     view = new QTableView(this);
@@ -64,13 +69,19 @@ void RecordListPage::Init(RecordModelBase *model, QAbstractItemDelegate *delegat
     auto *barRow = new QHBoxLayout(bar);
     barRow->setMargin(0);
     barRow->setSpacing(0);
-    barRow->addSpacing(BAR_INDENT);
+    barRow->addSpacing(filters.hide ? FILTER_BAR_INDENT : BAR_INDENT);
+    if (filters.hide) {
+        barRow->addWidget(filters.hide);
+        barRow->addStretch(HIDE_BOX_STRETCH);
+    }
     barRow->addWidget(selectAllBox);
-    barRow->addStretch();
+    barRow->addStretch(filters.hide ? SELECT_ALL_STRETCH : 0);
 
     auto *listColumn = new QVBoxLayout;
     listColumn->setMargin(0);
     listColumn->setSpacing(0);
+    if (filters.search)
+        listColumn->addWidget(filters.search);
     listColumn->addWidget(view);
     listColumn->addWidget(bar);
 
