@@ -75,22 +75,22 @@ double send_time(const mqq_msg_detail &record)
     return record.deleted ? static_cast<double>(record.msgTime) : record.time;
 }
 
-// The pieces of a live picture message: its texts and "<img>" parts.
-std::vector<std::string> picture_pieces(const std::string &content)
+// The fragments of a live picture message: its texts and "<img>" parts.
+std::vector<std::string> picture_fragments(const std::string &content)
 {
-    std::vector<std::string> pieces;
+    std::vector<std::string> fragments;
     const QStringList parts = QString::fromStdString(content).split(IMG_CLOSE, Qt::SkipEmptyParts);
     for (const QString &part : parts) {
         const int open = part.indexOf(IMG_OPEN);
         if (open < 0) {
-            pieces.push_back(part.toStdString());
+            fragments.push_back(part.toStdString());
             continue;
         }
         if (open > 0)
-            pieces.push_back(part.left(open).toStdString());
-        pieces.push_back(part.mid(open).toStdString());
+            fragments.push_back(part.left(open).toStdString());
+        fragments.push_back(part.mid(open).toStdString());
     }
-    return pieces;
+    return fragments;
 }
 
 // The "md5" names of a picture description, in its order.
@@ -275,14 +275,14 @@ void app_mqq::render_records(const page_request &request, std::vector<mqq_msg_de
 
 void app_mqq::expand_picture(const page_request &request, const mqq_msg_detail &record, QTextStream &page)
 {
-    const auto render = [&](const mqq_msg_detail &piece) {
+    const auto render = [&](const mqq_msg_detail &fragment) {
         if (request.group)
-            mqq_group_record_to_html(piece, page);
+            mqq_group_record_to_html(fragment, page);
         else
-            mqq_friend_record_to_html(piece, page);
+            mqq_friend_record_to_html(fragment, page);
     };
-    const std::vector<std::string> pieces = picture_pieces(record.content);
-    if (pieces.empty()) {
+    const std::vector<std::string> fragments = picture_fragments(record.content);
+    if (fragments.empty()) {
         mqq_msg_detail text = record;
         text.msgType = KIND_TEXT;
         render(text);
@@ -290,14 +290,14 @@ void app_mqq::expand_picture(const page_request &request, const mqq_msg_detail &
     }
     const std::vector<std::string> names = picture_names(record.picUrl);
     size_t pictures = 0;
-    for (const std::string &piece : pieces) {
+    for (const std::string &fragment : fragments) {
         mqq_msg_detail copy = record;
-        if (piece.find(IMG_OPEN) != std::string::npos || pieces.size() == 1) {
+        if (fragment.find(IMG_OPEN) != std::string::npos || fragments.size() == 1) {
             copy.picUrl = pictures < names.size() ? picture_link(request, names[pictures]) : "";
             ++pictures;
         } else {
             copy.msgType = KIND_TEXT;
-            copy.content = piece;
+            copy.content = fragment;
         }
         render(copy);
     }
