@@ -157,15 +157,18 @@ void remove_folder(const std::string &path)
     }
 }
 
-// Opens the backup log udid + ".log" in the current folder by its absolute
-// path; when the current folder is unknown the log stays closed and drops
-// every line.
-void open_backup_log(quelt::common::CommonLogger &log, const std::string &udid)
+// Opens the backup log udid + ".log" in folder, or in the current folder when
+// none is given; when that is unknown the log stays closed and drops every
+// line.
+void open_backup_log(quelt::common::CommonLogger &log, const std::string &udid, std::string folder)
 {
-    quelt::common::Incident incident;
-    const std::string folder = quelt::common::FileSystemFacility::getCurrentDirectory(incident);
-    if (incident.succeeded())
-        log.open(folder + "/" + udid + ".log", quelt::common::CommonLogger::LogMode::NORMAL, true);
+    if (folder.empty()) {
+        quelt::common::Incident incident;
+        folder = quelt::common::FileSystemFacility::getCurrentDirectory(incident);
+        if (!incident.succeeded())
+            return;
+    }
+    log.open(folder + "/" + udid + ".log", quelt::common::CommonLogger::LogMode::NORMAL, true);
 }
 
 } // namespace
@@ -343,7 +346,7 @@ void backup_manage::ims_backup_impl(const std::string &udid, const std::string &
         if (receive_callback)
             receive_callback(received, total);
     });
-    open_backup_log(backup_log, udid);
+    open_backup_log(backup_log, udid, log_dir);
     backuper->setLog(backup_log);
 
     quelt::common::Incident incident;

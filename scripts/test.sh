@@ -11,7 +11,7 @@ JOBS=$(nproc)
 bash scripts/install-deps.sh
 
 echo "== build (warnings as errors)"
-cmake -S "$ROOT" -B "$ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOOMFIX_WERROR=ON
+cmake -S "$ROOT" -B "$ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOOMFIX_WERROR=ON -DLOOMFIX_GUI=ON
 cmake --build "$ROOT/build" -j "$JOBS"
 echo "== tests"
 (cd "$ROOT/build" && ctest --output-on-failure -j "$JOBS")

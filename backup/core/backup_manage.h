@@ -55,6 +55,9 @@ public:
     void init(const std::vector<std::string> &roots, const std::string &temp);
     void set_bin_path(const std::string &path);
     std::string get_bin_path() const;
+    // The folder of the device-backup logs; until it is set they go to the
+    // current folder of the moment the backup starts.
+    void set_log_dir(const std::string &path);
 
     // Where the backed-up file fileID is stored in the backup folder dir: flat
     // or under its two-character folder, relative to dir or absolute; empty
@@ -91,7 +94,7 @@ public:
     // returns at once; the thread reports on OP_DEVICE_BACKUP.
     void ims_backup(const std::string &udid, const std::string &root);
     // The backup thread: clears the folder, runs the backuper with the log
-    // udid + ".log" in the current folder, reports progress and the outcome.
+    // udid + ".log" in the log folder, reports progress and the outcome.
     void ims_backup_impl(const std::string &udid, const std::string &root);
     // Cancels the backup that runs; nothing when none does.
     void ims_backup_cancel();
@@ -104,6 +107,7 @@ public:
     std::vector<std::string> search_roots;
     std::string temp_dir;
     std::string bin_path;
+    std::string log_dir;
     std::unordered_map<std::string, std::shared_ptr<backup>> backups;
     std::atomic<bool> exiting{false};
     std::atomic<bool> abort_flag{false};

@@ -56,6 +56,11 @@ std::string backup_manage::get_bin_path() const
     return bin_path;
 }
 
+void backup_manage::set_log_dir(const std::string &path)
+{
+    log_dir = path;
+}
+
 std::string backup_manage::get_file_path(const std::string &dir, const std::string &fileID, bool relative)
 {
     if (!is_file_id(fileID))

@@ -173,6 +173,21 @@ TEST_F(DeviceBackupRunner, CancelAndDetachEndInOneErrorReportWithTheirTexts)
     }
 }
 
+TEST_F(DeviceBackupRunner, LogGoesToTheLogFolderWhateverTheCurrentFolder)
+{
+    testsupport::TempDir logFolder;
+    catalogue()->set_log_dir(logFolder.path());
+    start([&](FakeBackupLink &link) {
+        ask(link, "DLMessageCreateDirectory", {text(udid + "/a")});
+        catalogue()->ims_backup_cancel();
+        link.finish();
+    });
+    outcome();
+    catalogue()->set_log_dir("");
+    EXPECT_EQ(entries(logFolder.path()), std::vector<std::string>{udid + ".log"});
+    EXPECT_TRUE(entries(workFolder.path()).empty());
+}
+
 TEST_F(DeviceBackupRunner, AUdidThatCouldNameAnotherFolderIsRefusedTouchingNothing)
 {
     testsupport::TempDir parent;

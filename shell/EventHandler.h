@@ -1,0 +1,13 @@
+#ifndef LOOMFIX_SHELL_EVENTHANDLER_H
+#define LOOMFIX_SHELL_EVENTHANDLER_H
+
+// The user actions of the shell, one method per action; owned by
+// GlobalManager. User-interface thread only.
+class EventHandler {
+public:
+    // Asks for confirmation where work would be lost, then ends the event loop.
+    void quitApplication();
+    void switchBottomPage(int page);
+};
+
+#endif

@@ -1,0 +1,32 @@
+#include "GlobalManager.h"
+
+#include "EventHandler.h"
+#include "ProcessObject.h"
+#include "TavrinWindow.h"
+
+GlobalManager *GlobalManager::Instance()
+{
+    return ProcessObject<GlobalManager>::get();
+}
+
+void GlobalManager::Release()
+{
+    ProcessObject<GlobalManager>::release();
+}
+
+GlobalManager::GlobalManager()
+{
+    eventHandler = new EventHandler;
+    httpHelper.init();
+}
+
+GlobalManager::~GlobalManager()
+{
+    delete eventHandler;
+    eventHandler = nullptr;
+}
+
+TavrinWindow *GlobalManager::getMainDialog() const
+{
+    return static_cast<TavrinWindow *>(mainWindow);
+}

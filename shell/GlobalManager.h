@@ -1,0 +1,70 @@
+#ifndef LOOMFIX_SHELL_GLOBALMANAGER_H
+#define LOOMFIX_SHELL_GLOBALMANAGER_H
+
+#include <QString>
+
+#include "DBHolder.h"
+#include "HttpHelper.h"
+
+class QApplication;
+class QMainWindow;
+class EventHandler;
+class PageDetailDBWidget;
+class TavrinWindow;
+template <typename T>
+class ProcessObject;
+
+// The user interface's process-wide object: the application, the main window,
+// the result page, the result store, the action object and the three folders.
+// User-interface thread only.
+class GlobalManager {
+public:
+    // The application status: a device backup runs or not.
+    enum { APP_IDLE = 0, APP_BACKING_UP = 1 };
+
+    // The process's object, made on the first call. Once released it is never
+    // made again: late callers get null.
+    static GlobalManager *Instance();
+    // Destroys the object; a second call does nothing.
+    static void Release();
+
+    void setApplication(QApplication *app) { application = app; }
+    QApplication *getApplication() const { return application; }
+    void setMainWindow(QMainWindow *window) { mainWindow = window; }
+    TavrinWindow *getMainDialog() const;
+    EventHandler *getEventHandler() const { return eventHandler; }
+    void setDetailDB(PageDetailDBWidget *page) { detailDB = page; }
+    PageDetailDBWidget *getDetailDB() const { return detailDB; }
+    DBHolder *getDBHolder() { return &dbHolder; }
+
+    void setCurrentDir(const QString &dir) { currentDir = dir; }
+    QString getCurrentDir() const { return currentDir; }
+    void setAppdataDir(const QString &dir) { appdataDir = dir; }
+    QString getAppdataDir() const { return appdataDir; }
+    void setTempDir(const QString &dir) { tempDir = dir; }
+    QString getTempDir() const { return tempDir; }
+    void setAppStatus(int status) { appStatus = status; }
+    int getAppStatus() const { return appStatus; }
+
+    HttpHelper &getHttpHelper() { return httpHelper; }
+
+private:
+    friend class ProcessObject<GlobalManager>;
+    GlobalManager();
+    ~GlobalManager();
+    GlobalManager(const GlobalManager &) = delete;
+    GlobalManager &operator=(const GlobalManager &) = delete;
+
+    QApplication *application = nullptr;
+    QMainWindow *mainWindow = nullptr;
+    EventHandler *eventHandler = nullptr;
+    PageDetailDBWidget *detailDB = nullptr;
+    DBHolder dbHolder;
+    QString currentDir;
+    QString appdataDir;
+    QString tempDir;
+    int appStatus = APP_IDLE;
+    HttpHelper httpHelper;
+};
+
+#endif

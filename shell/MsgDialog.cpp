@@ -1,0 +1,176 @@
+#include "MsgDialog.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "LoadHelper.h"
+
+namespace {
+
+const int SHADOW = 4;
+const QSize DIALOG_SIZE(338, 208);
+const int TITLE_HEIGHT = 30;
+const int TEXT_HEIGHT = 100;
+const int TEXT_MARGIN = 50;
+const int SHADOW_RINGS = 4;
+
+QFont titleFont()
+{
+    QFont font("微软雅黑");
+    font.setPointSize(14);
+    return font;
+}
+
+QPushButton *imageButton(QWidget *parent, const char *name, const QString &normal, const QString &hover,
+                         const QString &pressed)
+{
+    auto *button = new QPushButton(parent);
+    button->setObjectName(name);
+    LoadHelper::setButtonImage(button, normal, hover, pressed);
+    return button;
+}
+
+} // namespace
+
+MsgDialog::MsgDialog(QWidget *parent) : QDialog(parent)
+{
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowMaximizeButtonHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_DeleteOnClose);
+}
+
+void MsgDialog::Init(bool okOnly)
+{
+    dragging = false;
+
+    auto *content = new QWidget(this);
+    auto *titleStrip = new QWidget(content);
+    titleStrip->setStyleSheet("background:rgb(50, 142, 222);");
+    titleStrip->setFixedHeight(TITLE_HEIGHT);
+    auto *logo = new QLabel(titleStrip);
+    logo->setFixedSize(20, 20);
+    logo->setStyleSheet("QLabel{image: url(:/new/image/res/ico-tclogo-01.png);}");
+    titleLabel = new QLabel(titleStrip);
+    titleLabel->setFont(titleFont());
+    titleLabel->setStyleSheet("color: rgb(255, 255, 255)");
+    titleLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    QPushButton *closeButton = imageButton(titleStrip, "closeButton", ":/new/image/res/close.png",
+                                           ":/new/image/res/closeh.png", ":/new/image/res/closed.png");
+    auto *titleRow = new QHBoxLayout(titleStrip);
+    titleRow->setMargin(0);
+    titleRow->addSpacing(10);
+    titleRow->addWidget(logo, 0, Qt::AlignVCenter);
+    titleRow->addWidget(titleLabel);
+    titleRow->addStretch();
+    titleRow->addWidget(closeButton);
+
+    textLabel = new QLabel(content);
+    textLabel->setFont(titleFont());
+    textLabel->setWordWrap(true);
+    textLabel->setFixedHeight(TEXT_HEIGHT);
+    auto *textRow = new QHBoxLayout;
+    textRow->addSpacing(TEXT_MARGIN);
+    textRow->addWidget(textLabel);
+    textRow->addSpacing(TEXT_MARGIN);
+
+    QPushButton *okButton = imageButton(content, "okButton", ":/new/image/res/3.png", ":/new/image/res/15.png",
+                                        ":/new/image/res/27.png");
+    okButton->setCursor(Qt::PointingHandCursor);
+    auto *buttonRow = new QHBoxLayout;
+    buttonRow->addStretch(1);
+    buttonRow->addWidget(okButton);
+    if (!okOnly) {
+        QPushButton *cancelButton = imageButton(content, "cancelButton", ":/new/image/res/5.png",
+                                                ":/new/image/res/17.png", ":/new/image/res/29.png");
+        cancelButton->setCursor(Qt::PointingHandCursor);
+        buttonRow->addStretch(1);
+        buttonRow->addWidget(cancelButton);
+        connect(cancelButton, &QPushButton::clicked, this, &MsgDialog::cancelClick);
+    }
+    buttonRow->addStretch(1);
+
+    auto *column = new QVBoxLayout(content);
+    column->setMargin(0);
+    column->setSpacing(0);
+    column->addWidget(titleStrip);
+    column->addLayout(textRow);
+    column->addStretch(1);
+    column->addLayout(buttonRow);
+    column->addSpacing(25);
+    content->setGeometry(SHADOW, SHADOW, DIALOG_SIZE.width() - 2 * SHADOW, DIALOG_SIZE.height() - 2 * SHADOW);
+    setFixedSize(DIALOG_SIZE);
+
+    connect(okButton, &QPushButton::clicked, this, &MsgDialog::okClick);
+    connect(closeButton, &QPushButton::clicked, this, &MsgDialog::cancelClick);
+}
+
+void MsgDialog::setDlgInfo(const QString &title, const QString &text)
+{
+    if (!title.isEmpty())
+        titleLabel->setText(title);
+    if (!text.isEmpty())
+        textLabel->setText(text);
+}
+
+void MsgDialog::okClick()
+{
+    accept();
+    close();
+}
+
+void MsgDialog::cancelClick()
+{
+    reject();
+    close();
+}
+
+void MsgDialog::mousePressEvent(QMouseEvent *event)
+{
+    dragOffset = event->globalPos() - pos();
+    if (dragOffset.y() > TITLE_HEIGHT)
+        return;
+    dragging = true;
+    QDialog::mousePressEvent(event);
+}
+
+void MsgDialog::mouseReleaseEvent(QMouseEvent *)
+{
+    dragging = false;
+}
+
+void MsgDialog::mouseMoveEvent(QMouseEvent *event)
+{
+    if (dragging && event->buttons() != Qt::NoButton) {
+        const QPoint target = event->globalPos() - dragOffset;
+        if (target.manhattanLength() > QApplication::startDragDistance()) {
+            move(target);
+            dragOffset = event->globalPos() - pos();
+        }
+    }
+    QDialog::mouseMoveEvent(event);
+}
+
+void MsgDialog::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int w = width(), h = height();
+    QPainterPath body;
+    body.setFillRule(Qt::WindingFill);
+    body.addRect(SHADOW, SHADOW, w - 2 * SHADOW, h - 2 * SHADOW);
+    painter.fillPath(body, Qt::white);
+
+    for (int i = 0; i < SHADOW_RINGS; ++i) {
+        QColor ring(0, 0, 0, int(40 - 10 * std::sqrt(i)));
+        painter.setPen(ring);
+        painter.drawRect(SHADOW - i, SHADOW - i, w - 2 * SHADOW + 2 * i, h - 2 * SHADOW + 2 * i);
+    }
+}

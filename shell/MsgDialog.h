@@ -1,0 +1,40 @@
+#ifndef LOOMFIX_SHELL_MSGDIALOG_H
+#define LOOMFIX_SHELL_MSGDIALOG_H
+
+#include <QDialog>
+#include <QPoint>
+
+class QLabel;
+
+// The application's one message box: frameless, 338 x 208 with a shadow, a
+// blue title strip by which it is dragged, a word-wrapped text and OK alone or
+// OK and Cancel. It destroys itself when closed; exec gives 1 for OK, 0 for
+// Cancel or the close button.
+class MsgDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit MsgDialog(QWidget *parent = nullptr);
+
+    // Builds the content: okOnly true shows OK alone, false OK and Cancel.
+    void Init(bool okOnly);
+    // An empty title or text leaves the one shown unchanged.
+    void setDlgInfo(const QString &title, const QString &text);
+
+public slots:
+    void okClick();
+    void cancelClick();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QPoint dragOffset;
+    bool dragging = false;
+    QLabel *textLabel = nullptr;
+    QLabel *titleLabel = nullptr;
+};
+
+#endif

@@ -1,0 +1,82 @@
+#include "Startup.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <cstdio>
+#include <cstdlib>
+
+#include "GlobalManager.h"
+#include "ImsDevice.h"
+#include "PhoneCommunication.h"
+#include "ReportLog.h"
+#include "ShutdownGate.h"
+#include "TavrinWindow.h"
+#include "backup_manage.h"
+
+using commom::details::backup_manage;
+using commom::utils::singleton;
+
+namespace {
+
+const int DEVICE_ATTACHED = 1;
+const int DEVICE_DETACHED = 2;
+
+} // namespace
+
+void onDeviceEvent(int event, const std::string &udid, int, void *)
+{
+    if (event != DEVICE_ATTACHED && event != DEVICE_DETACHED)
+        return;
+    ShutdownGate::Pass pass = ShutdownGate::process().enter();
+    if (!pass)
+        return;
+    if (PhoneCommunication *controller = PhoneCommunication::Instance())
+        controller->addormovePhone(event, udid);
+}
+
+RunningApplication startApplication(QApplication &app)
+{
+    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    const QString tempFolder = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    GlobalManager *global = GlobalManager::Instance();
+    global->setApplication(&app);
+    global->setCurrentDir(QCoreApplication::applicationDirPath());
+    global->setAppdataDir(dataFolder);
+    global->setTempDir(tempFolder);
+    if (!QDir(dataFolder).exists())
+        QDir().mkpath(dataFolder);
+
+    RunningApplication running;
+    running.window = std::make_unique<TavrinWindow>();
+    running.window->show();
+
+    PhoneCommunication::Instance()->Init();
+    running.catalogue = singleton<backup_manage>::instance_ptr();
+    running.log = reportLogFile();
+    running.log->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
+
+    quelt::ims::ImsDevice::staticInitializer();
+    quelt::ims::ImsDevice::registerDeviceEventCallback(onDeviceEvent, nullptr);
+    return running;
+}
+
+void stopApplication(RunningApplication &running)
+{
+    ShutdownGate::process().close();
+    running.catalogue->exiting.exchange(true);
+    quelt::ims::ImsDevice::clearDeviceEventCallbacks();
+
+    PhoneCommunication::Release();
+    GlobalManager::Release();
+    running.log.reset();
+    running.catalogue.reset();
+    running.window.reset();
+}
+
+void finishProcess(int code)
+{
+    std::fflush(nullptr);
+    std::quick_exit(code);
+}

@@ -1,0 +1,329 @@
+#include "TavrinWindow.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QSettings>
+#include <QStackedLayout>
+
+#include "DBPageBWLFujian.h"
+#include "DBPageBeiwanglu.h"
+#include "DBPageConnect.h"
+#include "DBPageDetailQQ.h"
+#include "DBPageDetailWeixin.h"
+#include "DBPageDetailWeixinFujian.h"
+#include "DBPageLocalimg.h"
+#include "DBPageMessage.h"
+#include "DBPageOtherimg.h"
+#include "DBPageQQImg.h"
+#include "DBPageRili.h"
+#include "DBPageSafari.h"
+#include "DBPageTixing.h"
+#include "DBPageWeixinimg.h"
+#include "EventHandler.h"
+#include "GlobalManager.h"
+#include "LoadHelper.h"
+#include "PageConnectedWidget.h"
+#include "PageDetailDBWidget.h"
+#include "PageOneWidget.h"
+#include "PageThreeWidget.h"
+#include "PageTipWidget.h"
+#include "PageTwoWidget.h"
+#include "ScanHeadWidget.h"
+#include "StatusHeadWidget.h"
+#include "ToolHeadWidget.h"
+#include "WorkingFolder.h"
+#include "guide_view.h"
+
+namespace {
+
+const int START_TIMER_MS = 2000;
+const QRect VERSION_LABEL(4, 700, 50, 20);
+const char *const PRODUCT_CODE = "loomfix";
+const char *const UPDATER = "/QueltTechUpdate.exe";
+
+QFont uiFont(int pointSize)
+{
+    QFont font("微软雅黑");
+    font.setPointSize(pointSize);
+    return font;
+}
+
+QPushButton *windowButton(QWidget *parent, const QString &stem, const QString &hover, const QString &pressed)
+{
+    auto *button = new QPushButton(parent);
+    LoadHelper::setButtonImage(button, stem, hover, pressed);
+    return button;
+}
+
+} // namespace
+
+TavrinWindow::TavrinWindow(QWidget *parent)
+    : QMainWindow(parent), bottomStack(new QStackedLayout), toolStack(new QStackedLayout)
+{
+    GlobalManager::Instance()->setMainWindow(this);
+    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowMaximizeButtonHint);
+    setFixedSize(WINDOW_WIDTH, WINDOW_HEIGHT);
+
+    dragging = false;
+    titleBar = getTitleUI();
+    titleBar->setFixedSize(WINDOW_WIDTH, TITLE_HEIGHT);
+
+    addToolPage<ToolHeadWidget>();
+    addToolPage<StatusHeadWidget>();
+    addToolPage<ScanHeadWidget>();
+
+    addBottomPage(new PageOneWidget(this));
+    addBottomPage(new PageTwoWidget(this));
+    addBottomPage(new PageThreeWidget(this));
+    addBottomPage(new PageDetailDBWidget(this));
+    addBottomPage(new PageConnectedWidget(this));
+    addBottomPage(new guide_view(this));
+    addBottomPage(new PageTipWidget(this));
+
+    versionLabel = new QLabel(this);
+    versionLabel->setText(QString("%1%2").arg("v").arg("3.9"));
+    versionLabel->setGeometry(VERSION_LABEL);
+    versionLabel->setFont(uiFont(11));
+    QPalette palette = versionLabel->palette();
+    palette.setColor(QPalette::All, QPalette::WindowText, QColor(203, 203, 203));
+    versionLabel->setPalette(palette);
+
+    setWindowTitle(tr("Quelt苹果Loomfix"));
+    installEventFilter(this);
+    startTimer(START_TIMER_MS, Qt::CoarseTimer);
+}
+
+TavrinWindow::~TavrinWindow() = default;
+
+template <typename Page>
+void TavrinWindow::addToolPage()
+{
+    auto *page = new Page(this);
+    page->setGeometry(0, TITLE_HEIGHT, WINDOW_WIDTH, TOOL_HEIGHT);
+    page->Init();
+    toolPages[toolStack->count()] = page;
+    toolStack->addWidget(page);
+}
+
+void TavrinWindow::addBottomPage(QWidget *page)
+{
+    page->setGeometry(0, TITLE_HEIGHT + TOOL_HEIGHT, WINDOW_WIDTH, WINDOW_HEIGHT - TITLE_HEIGHT - TOOL_HEIGHT);
+    bottomPages[bottomStack->count()] = page;
+    bottomStack->addWidget(page);
+}
+
+QWidget *TavrinWindow::getTitleUI()
+{
+    auto *bar = new QWidget(this);
+    bar->setStyleSheet("background:rgb(50, 142, 222);");
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(10, 0, 10, 0);
+    row->setSpacing(0);
+
+    const QString logo(":/new/image/res/logo.png");
+    logoButton = windowButton(bar, logo, logo, logo);
+    titleLabel = new QLabel(bar);
+    titleLabel->setFont(uiFont(14));
+    titleLabel->setStyleSheet("color: rgb(255, 255, 255)");
+    titleLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    titleLabel->setText("Quelt苹果Loomfix");
+    minButton = windowButton(bar, ":/new/image/res/min.png", ":/new/image/res/minh.png", ":/new/image/res/mind.png");
+    maxButton = windowButton(bar, ":/new/image/res/max.png", ":/new/image/res/maxh.png", ":/new/image/res/maxd.png");
+    restoreButton = windowButton(bar, ":/new/image/res/backnm.png", ":/new/image/res/backnmh.png",
+                                 ":/new/image/res/backnmd.png");
+    closeButton =
+        windowButton(bar, ":/new/image/res/close.png", ":/new/image/res/closeh.png", ":/new/image/res/closed.png");
+
+    row->addWidget(logoButton);
+    row->addSpacing(10);
+    row->addWidget(titleLabel);
+    row->addStretch();
+    row->addWidget(minButton);
+    row->addSpacing(5);
+    row->addWidget(maxButton);
+    row->addSpacing(5);
+    row->addWidget(restoreButton);
+    row->addSpacing(5);
+    row->addWidget(closeButton);
+
+    connect(minButton, &QPushButton::clicked, [] { GlobalManager::Instance()->getMainDialog()->showMinimized(); });
+    connect(maxButton, &QPushButton::clicked, this, &TavrinWindow::maxEvent);
+    connect(restoreButton, &QPushButton::clicked, this, &TavrinWindow::restroeNormalEvent);
+    connect(closeButton, &QPushButton::clicked, this, &TavrinWindow::quitApplication);
+    return bar;
+}
+
+QWidget *TavrinWindow::getBottomPage(int index) const
+{
+    return bottomStack->widget(index);
+}
+
+void TavrinWindow::changePage(int index)
+{
+    bottomStack->setCurrentIndex(index);
+    versionLabel->raise();
+}
+
+int TavrinWindow::getCurrentBottomPage() const
+{
+    return bottomStack->currentIndex();
+}
+
+QWidget *TavrinWindow::getToolPage(int index) const
+{
+    return toolStack->widget(index);
+}
+
+void TavrinWindow::changeToolPage(int index)
+{
+    toolStack->setCurrentIndex(index);
+}
+
+void TavrinWindow::autoSwitch2ConnectPage(bool devicePresent)
+{
+    const int current = getCurrentBottomPage();
+    if (devicePresent && (current == PAGE_CONNECT || current == PAGE_TIP))
+        changePage(PAGE_CONNECTED);
+    else if (!devicePresent && (current == PAGE_CONNECTED || current == PAGE_TIP))
+        changePage(PAGE_CONNECT);
+}
+
+void TavrinWindow::layout(QSize size)
+{
+    const int w = size.width(), h = size.height();
+    const bool maximisedOnly = windowState() == Qt::WindowMaximized;
+    maxButton->setVisible(!maximisedOnly);
+    restoreButton->setVisible(maximisedOnly);
+
+    titleBar->setFixedWidth(w);
+    for (QWidget *page : toolPages)
+        page->setFixedWidth(w);
+    for (int index = 0; index < BOTTOM_PAGE_COUNT; ++index) {
+        const int top = index == PAGE_RESULTS && detailFullHeight ? TITLE_HEIGHT : TITLE_HEIGHT + TOOL_HEIGHT;
+        bottomPages[index]->setFixedSize(w, h - top);
+    }
+
+    PageDetailDBWidget *results = GlobalManager::Instance()->getDetailDB();
+    results->resizeWidth(w);
+    resizeResultPages(w - w / 6);
+
+    versionLabel->setGeometry(VERSION_LABEL.x(), h - VERSION_LABEL.height(), VERSION_LABEL.width(),
+                              VERSION_LABEL.height());
+    static_cast<PageTipWidget *>(bottomPages[PAGE_TIP])->resize();
+}
+
+// The result browser's category pages in the order they are fitted; width is
+// the content width beside the category list.
+void TavrinWindow::resizeResultPages(int width)
+{
+    PageDetailDBWidget *results = GlobalManager::Instance()->getDetailDB();
+    static_cast<DBPageLocalimg *>(results->getWidget(4))->resize(width);
+    static_cast<DBPageWeixinimg *>(results->getWidget(5))->resize(width);
+    static_cast<DBPageQQImg *>(results->getWidget(6))->resize(width);
+    static_cast<DBPageOtherimg *>(results->getWidget(7))->resize(width);
+    static_cast<DBPageDetailWeixinFujian *>(results->getWidget(16))->resize(width);
+    static_cast<DBPageBWLFujian *>(results->getWidget(12))->resize(width);
+    static_cast<DBPageDetailQQ *>(results->getWidget(14))->resize();
+    static_cast<DBPageDetailWeixin *>(results->getWidget(15))->resize();
+    static_cast<DBPageMessage *>(results->getWidget(1))->resize();
+    static_cast<DBPageConnect *>(results->getWidget(0))->resize();
+    static_cast<DBPageBeiwanglu *>(results->getWidget(8))->resize(width);
+    static_cast<DBPageRili *>(results->getWidget(9))->resize(width);
+    static_cast<DBPageTixing *>(results->getWidget(10))->resize(width);
+    static_cast<DBPageSafari *>(results->getWidget(11))->resize(width);
+}
+
+QString TavrinWindow::updaterArgument(qint64 pid)
+{
+    return QString("%1%2%3%4%5").arg("software_name=", PRODUCT_CODE, ",parent_process=", QString::number(pid), ",");
+}
+
+void TavrinWindow::quitApplication()
+{
+    GlobalManager::Instance()->getEventHandler()->quitApplication();
+}
+
+void TavrinWindow::maxEvent()
+{
+    showMaximized();
+}
+
+void TavrinWindow::restroeNormalEvent()
+{
+    showNormal();
+}
+
+bool TavrinWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TavrinWindow::timerEvent(QTimerEvent *event)
+{
+    killTimer(event->timerId());
+    launchUpdater();
+}
+
+// Starts the updater once and records its process id (0 when it could not be
+// started) in "Set.ini".
+void TavrinWindow::launchUpdater()
+{
+    const QString argument = updaterArgument(QCoreApplication::applicationPid());
+    qDebug() << argument;
+    const QString program = GlobalManager::Instance()->getCurrentDir() + UPDATER;
+    qDebug() << program;
+    auto *updater = new QProcess(this);
+    updater->start(program, QStringList{argument}, QIODevice::ReadWrite);
+    const qint64 pid = updater->waitForStarted() ? updater->processId() : 0;
+    qDebug() << pid;
+
+    QSettings settings(WorkingFolder::file("Set.ini"), QSettings::IniFormat);
+    settings.setIniCodec("GBK");
+    settings.setValue("/Update/pid", QString::number(pid));
+}
+
+void TavrinWindow::mousePressEvent(QMouseEvent *event)
+{
+    if (!isMaximized()) {
+        if (event->pos().y() > TITLE_HEIGHT)
+            return;
+        dragging = true;
+        dragOffset = event->globalPos() - pos();
+    }
+    QMainWindow::mousePressEvent(event);
+}
+
+void TavrinWindow::mouseReleaseEvent(QMouseEvent *)
+{
+    dragging = false;
+}
+
+void TavrinWindow::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!isMaximized() && dragging && event->buttons() != Qt::NoButton) {
+        const QPoint target = event->globalPos() - dragOffset;
+        if (target.manhattanLength() > QApplication::startDragDistance()) {
+            move(target);
+            dragOffset = event->globalPos() - pos();
+        }
+    }
+    QMainWindow::mouseMoveEvent(event);
+}
+
+void TavrinWindow::resizeEvent(QResizeEvent *event)
+{
+    windowSize = event->size();
+    layout(event->size());
+}
+
+bool TavrinWindow::nativeEvent(const QByteArray &, void *, long *)
+{
+    return false;
+}

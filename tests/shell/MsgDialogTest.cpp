@@ -1,0 +1,97 @@
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "MsgDialog.h"
+#include "MsgDialogAnswer.h"
+
+namespace {
+
+MsgDialog *question(bool okOnly)
+{
+    auto *dialog = new MsgDialog;
+    dialog->Init(okOnly);
+    dialog->setModal(true);
+    dialog->setDlgInfo("Quelt苹果Loomfix", "你确认要返回吗？");
+    return dialog;
+}
+
+TEST(MsgDialog, ExecGivesOneForOkAndZeroOtherwiseAndTheDialogIsGone)
+{
+    const struct {
+        MsgDialogAnswer::Button button;
+        int result;
+    } cases[] = {{MsgDialogAnswer::OK, 1}, {MsgDialogAnswer::CANCEL, 0}, {MsgDialogAnswer::CLOSE, 0}};
+    for (const auto &c : cases) {
+        QPointer<MsgDialog> dialog = question(false);
+        MsgDialogAnswer answer(c.button);
+        dialog->show();
+        EXPECT_EQ(dialog->exec(), c.result) << c.button;
+        EXPECT_TRUE(answer.answered());
+        EXPECT_EQ(answer.title(), "Quelt苹果Loomfix");
+        EXPECT_EQ(answer.text(), "你确认要返回吗？");
+        EXPECT_TRUE(dialog.isNull()) << c.button;
+    }
+}
+
+TEST(MsgDialog, NoticeHasOkAloneAndQuestionOkAndCancelSpreadEvenly)
+{
+    std::unique_ptr<MsgDialog> notice(question(true));
+    notice->show();
+    EXPECT_EQ(notice->size(), QSize(338, 208));
+    QPushButton *ok = notice->findChild<QPushButton *>("okButton");
+    ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(notice->findChild<QPushButton *>("cancelButton"), nullptr);
+    // Centred in the 330 px content placed 4 px in.
+    EXPECT_EQ(ok->mapTo(notice.get(), QPoint(0, 0)).x(), 4 + (330 - ok->width()) / 2);
+
+    std::unique_ptr<MsgDialog> asking(question(false));
+    asking->show();
+    QPushButton *yes = asking->findChild<QPushButton *>("okButton");
+    QPushButton *no = asking->findChild<QPushButton *>("cancelButton");
+    ASSERT_NE(no, nullptr);
+    const int left = yes->mapTo(asking.get(), QPoint(0, 0)).x() - 4;
+    const int between = no->mapTo(asking.get(), QPoint(0, 0)).x() - 4 - yes->width() - left;
+    const int right = 330 - no->mapTo(asking.get(), QPoint(0, 0)).x() + 4 - no->width();
+    EXPECT_LE(std::abs(left - between), 1);
+    EXPECT_LE(std::abs(right - between), 1);
+}
+
+TEST(MsgDialog, EmptyTitleOrTextLeavesTheShownOne)
+{
+    std::unique_ptr<MsgDialog> dialog(question(true));
+    dialog->setDlgInfo("", "已经恢复完成！");
+    QStringList texts;
+    for (QLabel *label : dialog->findChildren<QLabel *>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains("Quelt苹果Loomfix"));
+    EXPECT_TRUE(texts.contains("已经恢复完成！"));
+    EXPECT_FALSE(texts.contains("你确认要返回吗？"));
+}
+
+TEST(MsgDialog, DraggedOnlyByItsTitleStrip)
+{
+    const struct {
+        int pressY;
+        bool moves;
+    } cases[] = {{30, true}, {31, false}};
+    for (const auto &c : cases) {
+        std::unique_ptr<MsgDialog> dialog(question(true));
+        dialog->move(100, 100);
+        dialog->show();
+        const QPoint start = dialog->pos();
+        // Sent to the dialog itself, as presses on its body reach it.
+        QTest::mousePress(dialog.get(), Qt::LeftButton, {}, QPoint(200, c.pressY));
+        QMouseEvent move(QEvent::MouseMove, QPointF(260, c.pressY + 40), dialog->mapToGlobal(QPoint(260, c.pressY + 40)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(dialog.get(), &move);
+        EXPECT_EQ(dialog->pos() != start, c.moves) << c.pressY;
+        if (c.moves) {
+            EXPECT_EQ(dialog->pos(), start + QPoint(60, 40));
+        }
+    }
+}
+
+} // namespace
