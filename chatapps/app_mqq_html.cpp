@@ -61,12 +61,7 @@ QString page_time_text(double seconds)
 {
     if (!(seconds < MAX_SECONDS))
         return QString();
-    const time_t whole = static_cast<time_t>(seconds);
-    struct tm fields;
-    char text[100] = "";
-    if (gmtime_r(&whole, &fields))
-        std::strftime(text, sizeof(text), "%Y-%m-%d %H:%M:%S", &fields);
-    return QString::fromUtf8(text);
+    return QString::fromStdString(data_filter::utc_time_text(static_cast<int64_t>(seconds)));
 }
 
 // The send time of a record in seconds since 1970.

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include <QString>
+
 // Records of the chat-app readers that the backup accessors copy by value.
 
 // A WeChat account.
@@ -15,12 +17,79 @@ struct wchat_account_info {
     std::string headImgUrl;
 };
 
-// One WeChat contact or chat row.
+// One row of a WeChat contact list as the result browser shows it.
 struct WchatDataItem {
+    int id = 0;             // the contact's rcFriendId; -1 for the aggregated unknown contact
+    QString name;
+    QString time;           // last chat time, "%Y-%m-%d %H:%M:%S"
+    QString count;          // message count, then the recovered count in parentheses when not 0
+    QString headImgPath;    // set by the chat page
+    int checkState = 0;     // 0 unticked, 2 ticked
+    bool flag = false;      // only copied
+    bool hasDeleted = false; // the contact has recovered messages
+    QString pinyin;         // sort and search key
+    QString sign;
+    int msgCount = 0;
 };
 
-// One message of a WeChat chat.
+// One contact of a WeChat result database (table WC_Friend).
+struct wc_friend_detail {
+    int32_t rcFriendId = 0;
+    int32_t deduceFriendType = 0;
+    int64_t validFlag = 0;
+    int32_t obtainWay = 0;
+    int32_t wcFriend = 0;
+    std::string usrName;
+    std::string nickName;
+    std::string mobilePhone;
+    int32_t sex = 0;
+    std::string fullPY;
+    int64_t lastChatTime = 0;
+    std::string lastChatTimeText; // lastChatTime in UTC+8; empty when not after 1970
+    std::string conRemark;
+    std::string headImgUrl;
+    std::string headImgHDUrl;
+    std::string country;
+    std::string province;
+    std::string city;
+    std::string sign;
+    int32_t chatNum = 0;
+    int32_t rcChatNum = 0;
+};
+
+// One message of a WeChat chat (tables WC_Chat and WC_ChatRoom).
 struct wc_msg_detail {
+    int32_t rcFriendId = 0;
+    int32_t rcChatId = 0;
+    int8_t deduceType = 0;
+    int64_t validFlag = 0;
+    int8_t obtainWay = 0; // 1 live; anything else recovered
+    int32_t mesLocalId = 0;
+    int64_t createTime = 0; // seconds of UTC+8 wall-clock time counted as UTC
+    std::string message;
+    std::string taggedUserName;
+    int32_t status = 0;
+    int32_t imgStatus = 0;
+    int32_t type = 0;
+    int32_t des = 0; // 0 sent by the account owner; anything else received
+};
+
+// A recovered WeChat message that belongs to no known contact (table
+// WC_LostFriendChat).
+struct wc_lost_friend_msg {
+    int32_t rcChatId = 0;
+    int64_t validFlag = 0;
+    int8_t obtainWay = 0;
+    int32_t pageNumber = 0;
+    std::string taggedUserName;
+    std::string fromUserName;
+    int32_t mesLocalId = 0;
+    std::string created;
+    std::string message;
+    int32_t status = 0;
+    int32_t imgStatus = 0;
+    int32_t type = 0;
+    int32_t des = 0;
 };
 
 // A QQ account.

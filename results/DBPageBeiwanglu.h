@@ -1,17 +1,14 @@
 #ifndef LOOMFIX_RESULTS_DBPAGEBEIWANGLU_H
 #define LOOMFIX_RESULTS_DBPAGEBEIWANGLU_H
 
-#include <QString>
-#include <QWidget>
+#include "RecordItemDelegate.h"
+#include "RecordListPage.h"
+#include "RecordPanels.h"
 
 // Category page 8: the notes.
-class DBPageBeiwanglu : public QWidget {
+class DBPageBeiwanglu : public RecordPage<NotesDataItem, notes_view, NotesItemDelegate> {
 public:
-    explicit DBPageBeiwanglu(QWidget *parent = nullptr) : QWidget(parent) {}
-    void updateUI() {}
-    void clearData() {}
-    // Fits the list to the width.
-    void resize(int) {}
+    explicit DBPageBeiwanglu(QWidget *parent = nullptr) : RecordPage(parent, &DBHolder::notesItems) {}
 };
 
 #endif

@@ -1,17 +1,14 @@
 #ifndef LOOMFIX_RESULTS_DBPAGERILI_H
 #define LOOMFIX_RESULTS_DBPAGERILI_H
 
-#include <QString>
-#include <QWidget>
+#include "RecordItemDelegate.h"
+#include "RecordListPage.h"
+#include "RecordPanels.h"
 
 // Category page 9: the calendar events.
-class DBPageRili : public QWidget {
+class DBPageRili : public RecordPage<CalendarDataItem, calendar_view, CalendarItemDelegate> {
 public:
-    explicit DBPageRili(QWidget *parent = nullptr) : QWidget(parent) {}
-    void updateUI() {}
-    void clearData() {}
-    // Fits the list to the width.
-    void resize(int) {}
+    explicit DBPageRili(QWidget *parent = nullptr) : RecordPage(parent, &DBHolder::calendarItems) {}
 };
 
 #endif

@@ -1,17 +1,14 @@
 #ifndef LOOMFIX_RESULTS_DBPAGESAFARI_H
 #define LOOMFIX_RESULTS_DBPAGESAFARI_H
 
-#include <QString>
-#include <QWidget>
+#include "RecordItemDelegate.h"
+#include "RecordListPage.h"
+#include "RecordPanels.h"
 
 // Category page 11: the Safari history.
-class DBPageSafari : public QWidget {
+class DBPageSafari : public RecordPage<SafariDataItem, safari_view, SafariItemDelegate> {
 public:
-    explicit DBPageSafari(QWidget *parent = nullptr) : QWidget(parent) {}
-    void updateUI() {}
-    void clearData() {}
-    // Fits the list to the width.
-    void resize(int) {}
+    explicit DBPageSafari(QWidget *parent = nullptr) : RecordPage(parent, &DBHolder::safariItems) {}
 };
 
 #endif

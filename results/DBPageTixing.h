@@ -1,17 +1,14 @@
 #ifndef LOOMFIX_RESULTS_DBPAGETIXING_H
 #define LOOMFIX_RESULTS_DBPAGETIXING_H
 
-#include <QString>
-#include <QWidget>
+#include "RecordItemDelegate.h"
+#include "RecordListPage.h"
+#include "RecordPanels.h"
 
 // Category page 10: the reminders.
-class DBPageTixing : public QWidget {
+class DBPageTixing : public RecordPage<RemindersDataItem, reminder_view, RemindersItemDelegate> {
 public:
-    explicit DBPageTixing(QWidget *parent = nullptr) : QWidget(parent) {}
-    void updateUI() {}
-    void clearData() {}
-    // Fits the list to the width.
-    void resize(int) {}
+    explicit DBPageTixing(QWidget *parent = nullptr) : RecordPage(parent, &DBHolder::remindersItems) {}
 };
 
 #endif

@@ -10,6 +10,7 @@
 // The result page's bottom bar: back to the backup list, export the ticked
 // items, export all. Both export buttons start disabled.
 class bottomToolWidget : public QWidget {
+    Q_OBJECT
 public:
     explicit bottomToolWidget(QWidget *parent = nullptr)
         : QWidget(parent), exportSelButton(new QPushButton(this)), exportAllButton(new QPushButton(this)),
@@ -37,6 +38,9 @@ public:
     QPushButton *exportSelButton;
     QPushButton *exportAllButton;
     QPushButton *backButton;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 };
 
 #endif

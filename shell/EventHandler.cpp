@@ -1,6 +1,7 @@
 #include "EventHandler.h"
 
 #include <QApplication>
+#include <QMessageBox>
 
 #include "GlobalManager.h"
 #include "MsgDialog.h"
@@ -39,4 +40,36 @@ void EventHandler::quitApplication()
 void EventHandler::switchBottomPage(int page)
 {
     GlobalManager::Instance()->getMainDialog()->changePage(page);
+}
+
+void EventHandler::resolve()
+{
+    switchBottomPage(TavrinWindow::PAGE_GUIDE);
+}
+
+void EventHandler::reConnect() {}
+
+void EventHandler::startScan() {}
+
+void EventHandler::selectHandle() {}
+
+void EventHandler::recoveryByPhone() {}
+
+void EventHandler::connectCustomer()
+{
+    GlobalManager::Instance()->getHttpHelper().openQQ();
+}
+
+void EventHandler::hotLine() {}
+
+void EventHandler::freshHandle() {}
+
+void EventHandler::insertDB()
+{
+    QMessageBox::about(nullptr, "title", "insertDB");
+}
+
+void EventHandler::downloadItunes()
+{
+    QMessageBox::about(nullptr, "title", "downloadItunes");
 }

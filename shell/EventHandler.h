@@ -8,6 +8,19 @@ public:
     // Asks for confirmation where work would be lost, then ends the event loop.
     void quitApplication();
     void switchBottomPage(int page);
+    // Shows the guide page.
+    void resolve();
+    void reConnect();
+    void startScan();
+    void selectHandle();
+    void recoveryByPhone();
+    // Opens the customer-service link.
+    void connectCustomer();
+    // The telephone and refresh buttons do nothing.
+    void hotLine();
+    void freshHandle();
+    void insertDB();
+    void downloadItunes();
 };
 
 #endif

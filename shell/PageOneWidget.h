@@ -1,16 +1,19 @@
 #ifndef LOOMFIX_SHELL_PAGEONEWIDGET_H
 #define LOOMFIX_SHELL_PAGEONEWIDGET_H
 
-#include <QWidget>
+#include "BottomPage.h"
 
-// Bottom page 0: asks the user to connect the device.
-class PageOneWidget : public QWidget {
+// Bottom page 0: asks the user to connect the device, with the way to the
+// guide page and the reconnect button.
+class PageOneWidget : public BottomPage {
+    Q_OBJECT
 public:
-    explicit PageOneWidget(QWidget *parent = nullptr) : QWidget(parent)
-    {
-        setAutoFillBackground(true);
-        setPalette(QPalette(Qt::white));
-    }
+    explicit PageOneWidget(QWidget *parent = nullptr);
+    void Init();
+
+public slots:
+    void resolve();
+    void reConnect();
 };
 
 #endif

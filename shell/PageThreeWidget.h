@@ -1,16 +1,19 @@
 #ifndef LOOMFIX_SHELL_PAGETHREEWIDGET_H
 #define LOOMFIX_SHELL_PAGETHREEWIDGET_H
 
-#include <QWidget>
+#include "BottomPage.h"
 
-// Bottom page 2: asks the user to install iTunes (built, never shown).
-class PageThreeWidget : public QWidget {
+// Bottom page 2: asks the user to install iTunes. Built with the window, but
+// nothing switches to it.
+class PageThreeWidget : public BottomPage {
+    Q_OBJECT
 public:
-    explicit PageThreeWidget(QWidget *parent = nullptr) : QWidget(parent)
-    {
-        setAutoFillBackground(true);
-        setPalette(QPalette(Qt::white));
-    }
+    explicit PageThreeWidget(QWidget *parent = nullptr);
+    void Init();
+
+public slots:
+    void reConnect();
+    void downloadItunes();
 };
 
 #endif

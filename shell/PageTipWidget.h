@@ -1,18 +1,34 @@
 #ifndef LOOMFIX_SHELL_PAGETIPWIDGET_H
 #define LOOMFIX_SHELL_PAGETIPWIDGET_H
 
-#include <QWidget>
+#include <QSize>
 
-// Bottom page 6: the tip shown when a device backup fails.
-class PageTipWidget : public QWidget {
+#include "BottomPage.h"
+
+class QLabel;
+class QPushButton;
+
+// Bottom page 6, when an attached device cannot be read: a picture with the
+// reconnect button placed over it, and the support buttons.
+class PageTipWidget : public BottomPage {
+    Q_OBJECT
 public:
-    explicit PageTipWidget(QWidget *parent = nullptr) : QWidget(parent)
-    {
-        setAutoFillBackground(true);
-        setPalette(QPalette(Qt::white));
-    }
-    // Places the reconnect button for the main window's current size.
-    void resize() {}
+    explicit PageTipWidget(QWidget *parent = nullptr);
+    void Init();
+    // Places the reconnect button for the main window's current size and
+    // raises it over the picture.
+    void resize();
+
+    // Where the reconnect button lies on the page in a window of that size:
+    // at the same offset from the window's centre whatever its size.
+    static QRect reconnectPlace(QSize window);
+
+public slots:
+    void reConnect();
+
+private:
+    QPushButton *reconnectButton = nullptr;
+    QLabel *pictureLabel = nullptr;
 };
 
 #endif

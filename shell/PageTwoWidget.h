@@ -1,16 +1,30 @@
 #ifndef LOOMFIX_SHELL_PAGETWOWIDGET_H
 #define LOOMFIX_SHELL_PAGETWOWIDGET_H
 
-#include <QWidget>
+#include "BottomPage.h"
 
-// Bottom page 1: the list of iTunes backups.
-class PageTwoWidget : public QWidget {
+class TableWidgetEx;
+
+// Bottom page 1: the list of backups on this computer, from which the user
+// scans one, or picks a backup folder.
+class PageTwoWidget : public BottomPage {
+    Q_OBJECT
 public:
-    explicit PageTwoWidget(QWidget *parent = nullptr) : QWidget(parent)
-    {
-        setAutoFillBackground(true);
-        setPalette(QPalette(Qt::white));
-    }
+    explicit PageTwoWidget(QWidget *parent = nullptr);
+    void Init();
+
+    bool insertScanDevice(const QString &name, const QString &time, const QString &serial);
+    void clearTable();
+    bool getDefaultDeviceSerial(QString &name, QString &time, QString &serial) const;
+
+public slots:
+    void freshHandle();
+    void selectHandle();
+    void startScan();
+    void insertDB();
+
+private:
+    TableWidgetEx *table = nullptr;
 };
 
 #endif

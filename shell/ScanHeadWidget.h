@@ -1,13 +1,46 @@
 #ifndef LOOMFIX_SHELL_SCANHEADWIDGET_H
 #define LOOMFIX_SHELL_SCANHEADWIDGET_H
 
+#include <QString>
 #include <QWidget>
 
-// Tool page 2: the scan animation, clocks, progress bar and scan text.
+class QLabel;
+class QProgressBar;
+
+// Tool page 2, while a scan runs: an animated phone, the scan text, the
+// whole-scan progress and the elapsed and remaining-time clocks. The phone
+// steps every 100 ms; the clocks and the scan text refresh every eighth step.
 class ScanHeadWidget : public QWidget {
+    Q_OBJECT
 public:
     explicit ScanHeadWidget(QWidget *parent = nullptr) : QWidget(parent) {}
-    void Init() {}
+    void Init();
+    // (Re)starts the animation and the elapsed clock.
+    void startGif();
+    // Shown at the next clock refresh.
+    void setScanText(const QString &text);
+    void updateBackupProgress(int value);
+
+    // A number of seconds as "hh:mm:ss" (more hour digits when needed).
+    static QString clockText(qint64 seconds);
+    // The time left after elapsed seconds at progress percent; a progress of
+    // 0 or less (none received yet) counts as 1.
+    static qint64 remainingSeconds(qint64 elapsed, int progress);
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
+
+private:
+    void refreshClocks();
+
+    QLabel *phoneLabel = nullptr;
+    QLabel *scanLabel = nullptr;
+    QLabel *elapsedLabel = nullptr;
+    QLabel *remainingLabel = nullptr;
+    QProgressBar *progressBar = nullptr;
+    QString scanText;
+    int timerId = 0;
+    qint64 startTime = 0;
 };
 
 #endif

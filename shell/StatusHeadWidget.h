@@ -3,11 +3,23 @@
 
 #include <QWidget>
 
-// Tool page 1: the tip text and the support buttons.
+class QLabel;
+
+// Tool page 1, while results are shown: the mode of the scan and the support
+// buttons.
 class StatusHeadWidget : public QWidget {
+    Q_OBJECT
 public:
     explicit StatusHeadWidget(QWidget *parent = nullptr) : QWidget(parent) {}
-    void Init() {}
+    void Init();
+    void updateTipText(const QString &text);
+
+public slots:
+    void connectCustomer();
+    void hotLine();
+
+private:
+    QLabel *tipLabel = nullptr;
 };
 
 #endif

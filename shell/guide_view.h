@@ -3,14 +3,22 @@
 
 #include <QWidget>
 
-// Bottom page 5: the guide for a device that cannot be used directly.
+class Ui_guide_view;
+
+// Bottom page 5: the guide for a phone that cannot be used directly; one
+// button leads to the backup list, the other back to the device pages.
 class guide_view : public QWidget {
+    Q_OBJECT
 public:
-    explicit guide_view(QWidget *parent = nullptr) : QWidget(parent)
-    {
-        setAutoFillBackground(true);
-        setPalette(QPalette(Qt::white));
-    }
+    explicit guide_view(QWidget *parent = nullptr);
+    ~guide_view() override;
+
+public slots:
+    void clickRecoveryFrombackup();
+    void clickReturn();
+
+private:
+    Ui_guide_view *ui;
 };
 
 #endif

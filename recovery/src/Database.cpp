@@ -37,7 +37,7 @@ void Database::open(const std::string &path, Incident &incident)
     close();
     file_.open(path, std::ios::in | std::ios::binary);
     if (!file_.is_open()) {
-        incident.set(-1, "SqliteDB: open[" + path + "] fail!", SOURCE, "open", __LINE__);
+        incident.set(Incident::FAIL_GENERAL, "SqliteDB: open[" + path + "] fail!", SOURCE, "open", __LINE__);
         return;
     }
     unsigned char header[HEADER_SIZE];
@@ -45,7 +45,7 @@ void Database::open(const std::string &path, Incident &incident)
     file_.read(reinterpret_cast<char *>(header), HEADER_SIZE);
     if (file_.gcount() != static_cast<std::streamsize>(HEADER_SIZE)) {
         file_.clear();
-        incident.set(-1, bracketed("SqliteDB: header of", file_.gcount(), " bytes incomplete!"),
+        incident.set(Incident::FAIL_GENERAL, bracketed("SqliteDB: header of", file_.gcount(), " bytes incomplete!"),
                      SOURCE, "open", __LINE__);
         return;
     }
@@ -71,7 +71,7 @@ bool Database::validateHeader(const unsigned char *header, Incident &incident)
 {
     const char *raw = reinterpret_cast<const char *>(header);
     auto fail = [&incident](const std::string &message, uint32_t line) {
-        incident.set(-1, "SqliteDB: " + message, SOURCE, "open", line);
+        incident.set(Incident::FAIL_GENERAL, "SqliteDB: " + message, SOURCE, "open", line);
         return false;
     };
     if (std::memcmp(header, "SQLite format 3", 16) != 0)
@@ -122,7 +122,7 @@ void Database::readBytes(uint64_t offset, uint64_t count, char *buffer, const ch
                          Incident &incident)
 {
     if (!file_.is_open()) {
-        incident.set(-1, "Database unopened!", SOURCE, function, __LINE__);
+        incident.set(Incident::FAIL_GENERAL, "Database unopened!", SOURCE, function, __LINE__);
         return;
     }
     file_.clear();
@@ -130,7 +130,7 @@ void Database::readBytes(uint64_t offset, uint64_t count, char *buffer, const ch
     file_.read(buffer, static_cast<std::streamsize>(count));
     if (!file_ || static_cast<uint64_t>(file_.gcount()) != count) {
         file_.clear();
-        incident.set(-1, "Database read fail!", SOURCE, function, __LINE__);
+        incident.set(Incident::FAIL_GENERAL, "Database read fail!", SOURCE, function, __LINE__);
         return;
     }
     incident.reset();
@@ -139,11 +139,11 @@ void Database::readBytes(uint64_t offset, uint64_t count, char *buffer, const ch
 void Database::readPage(unsigned pageNumber, char *buffer, Incident &incident)
 {
     if (pageNumber == 0) {
-        incident.set(-2, "PageNumber[0] is invalid!", SOURCE, "readPage", __LINE__);
+        incident.set(SqliteFacility::FAIL_OUT_OF_RANGE, "PageNumber[0] is invalid!", SOURCE, "readPage", __LINE__);
         return;
     }
     if (pageNumber > pages_) {
-        incident.set(-2, bracketed("PageNumber to be read", pageNumber,
+        incident.set(SqliteFacility::FAIL_OUT_OF_RANGE, bracketed("PageNumber to be read", pageNumber,
                                    bracketed(" is beyond pages", pages_, "!")),
                      SOURCE, "readPage", __LINE__);
         return;
@@ -156,11 +156,11 @@ void Database::readPages(unsigned pageNumberStart, unsigned readPageNum, char *b
                          Incident &incident)
 {
     if (pageNumberStart == 0) {
-        incident.set(-2, "pageNumberStart[0] is invalid!", SOURCE, "readPages", __LINE__);
+        incident.set(SqliteFacility::FAIL_OUT_OF_RANGE, "pageNumberStart[0] is invalid!", SOURCE, "readPages", __LINE__);
         return;
     }
     if (static_cast<uint64_t>(pageNumberStart) + readPageNum - 1 > pages_) {
-        incident.set(-2, bracketed("pageNumberStart", pageNumberStart,
+        incident.set(SqliteFacility::FAIL_OUT_OF_RANGE, bracketed("pageNumberStart", pageNumberStart,
                                    bracketed(", readPageNum", readPageNum,
                                              bracketed(" is beyond pages", pages_, "!"))),
                      SOURCE, "readPages", __LINE__);
@@ -183,14 +183,14 @@ std::shared_ptr<char> Database::getData(Incident &incident)
         std::streamoff fileSize = file_.tellg();
         if (fileSize < 0 || static_cast<uint64_t>(fileSize) < bytes) {
             file_.clear();
-            incident.set(-1, "Database read fail!", SOURCE, "readPages", __LINE__);
+            incident.set(Incident::FAIL_GENERAL, "Database read fail!", SOURCE, "readPages", __LINE__);
             return nullptr;
         }
     }
     std::shared_ptr<char> data(new (std::nothrow) char[bytes == 0 ? 1 : bytes],
                                std::default_delete<char[]>());
     if (!data.get()) {
-        incident.set(-1, bracketed("Memory insufficient", bytes, "!"), SOURCE, "getData", __LINE__);
+        incident.set(Incident::FAIL_GENERAL, bracketed("Memory insufficient", bytes, "!"), SOURCE, "getData", __LINE__);
         return nullptr;
     }
     if (pages_ > 0) {

@@ -61,8 +61,8 @@ private:
         switch (typeAffinity_) {
         case 1: // INTEGER
             return t >= 1 && t <= 9 && t != 7 && (integerFieldValueDomain_ & (1u << t)) != 0;
-        case 2: // REAL
-            return t == 7;
+        case 2: // REAL, whose integral values are stored as integers
+            return t >= 1 && t <= 9;
         case 3: // TEXT
             return t >= 13 && (t & 1) == 1;
         case 4: // BLOB

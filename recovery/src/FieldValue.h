@@ -53,7 +53,21 @@ public:
                                              bool allowPartial, bool &partial,
                                              unsigned &valueBytes, common::Incident &incident);
 
+    // As parse, into this value and reusing its storage: no allocation once
+    // its buffers have grown. Returns Incident::SUCCEEDED or the failure
+    // code, without a message.
+    int64_t read(const char *data, unsigned length, unsigned valueOffset, unsigned pageNumber,
+                 unsigned fieldIndex, const std::string &fieldName, long long serialType, bool allowPartial,
+                 unsigned &valueBytes);
+    // A NULL value carrying an integer: the rowid of a rowid-alias column.
+    void setNull(unsigned pageNumber, unsigned fieldIndex, const std::string &fieldName, unsigned localOffset,
+                 long long integerValue);
+    // Marks a value whose bytes could not be settled.
+    void setPartial(bool partial) { partial_ = partial; }
+
 private:
+    void place(unsigned pageNumber, unsigned fieldIndex, const std::string &fieldName, long long fieldType,
+               unsigned localOffset, unsigned localSize);
     void requireClass(bool matches, const char *className, const char *getter) const;
 
     unsigned pageNumber_;
@@ -68,6 +82,7 @@ private:
     std::string textValue_;
     std::shared_ptr<char> blobValue_;
     unsigned blobSize_ = 0;
+    unsigned blobCapacity_ = 0;
 };
 
 } // namespace sqlite

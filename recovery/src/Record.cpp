@@ -3,6 +3,7 @@
 #include "StringFacility.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace quelt {
 namespace sqlite {
@@ -20,12 +21,66 @@ void Record::add(const std::shared_ptr<FieldValue> &value)
         byIndex_.insert(position, static_cast<unsigned>(added_.size() - 1));
 }
 
+Record::Record(const Record &other)
+    : pageNumber_(other.pageNumber_), head_(other.head_), added_(other.added_), byIndex_(other.byIndex_),
+      live_(other.live_)
+{
+}
+
+Record &Record::operator=(const Record &other)
+{
+    if (this != &other) {
+        pageNumber_ = other.pageNumber_;
+        head_ = other.head_;
+        added_ = other.added_;
+        byIndex_ = other.byIndex_;
+        live_ = other.live_;
+    }
+    return *this;
+}
+
 void Record::clear()
 {
     pageNumber_ = 0;
+    live_ = false;
+    if (head_)
+        spareHead_ = std::move(head_);
     head_.reset();
+    for (auto &value : added_) {
+        unsigned index = value->getFieldIndex();
+        if (index >= spare_.size())
+            spare_.resize(index + 1);
+        if (!spare_[index])
+            spare_[index] = std::move(value);
+    }
     added_.clear();
     byIndex_.clear();
+}
+
+FieldValue &Record::spareValue(unsigned fieldIndex)
+{
+    if (fieldIndex >= spare_.size())
+        spare_.resize(fieldIndex + 1);
+    std::shared_ptr<FieldValue> &slot = spare_[fieldIndex];
+    if (!slot || slot.use_count() > 1)
+        slot = std::make_shared<FieldValue>(0, fieldIndex, std::string());
+    return *slot;
+}
+
+void Record::addSpare(unsigned fieldIndex)
+{
+    assert(fieldIndex < spare_.size() && spare_[fieldIndex]);
+    add(spare_[fieldIndex]);
+    spare_[fieldIndex].reset();
+}
+
+RecordSkippedHead &Record::reusableHead()
+{
+    if (!spareHead_ || spareHead_.use_count() > 1)
+        spareHead_ = std::make_shared<RecordSkippedHead>();
+    head_ = std::move(spareHead_);
+    spareHead_.reset();
+    return *head_;
 }
 
 std::vector<unsigned> Record::getAllFieldIndexes() const

@@ -49,7 +49,14 @@ public:
         return probeColumns(bytes, usableSize_ - offset, serialTypes, serialTypeBytes);
     }
 
-    // Result bits: 1 done, 2 type settled, 4 size settled, 8 value settled.
+    // Result bits of speculateFirstFieldTypeAndValue.
+    static const unsigned FIRST_FAILED = 0;
+    static const unsigned FIRST_DONE = 1;
+    static const unsigned FIRST_TYPE = 2;
+    static const unsigned FIRST_SIZE = 4;
+    static const unsigned FIRST_VALUE = 8;
+    static const unsigned FIRST_SETTLED = FIRST_DONE | FIRST_TYPE | FIRST_SIZE | FIRST_VALUE;
+
     unsigned speculateFirstFieldTypeAndValue(unsigned pageNumber, char *page,
                                              const RecordSkippedHead *head, unsigned dataOffset,
                                              unsigned &firstFieldTypeBytes, long long &firstFieldType,
@@ -61,6 +68,20 @@ public:
                             unsigned offset, const unsigned &serialTypeBytes,
                             std::shared_ptr<Record> &record, unsigned &valueBytes,
                             common::Incident &incident) const;
+
+    // Where a rebuilt record's cell lies on its page.
+    struct CellExtent {
+        unsigned start = 0;
+        unsigned end = 0;
+        unsigned recordEnd = 0; // end of the payload bytes on the page
+    };
+    // The seekers' form of inspectFieldValues: no Incident, and no allocation
+    // once the record's storage has grown; false when no record of the
+    // table lies at offset. A thread calls beginPage before its first
+    // rebuild on a page, so that what it learnt of the last page is dropped.
+    bool rebuild(unsigned pageNumber, char *page, const std::vector<long long> &serialTypes, unsigned offset,
+                 unsigned serialTypeBytes, Record &record, CellExtent &extent) const;
+    static void beginPage();
 
     void pushBack(const FieldTypeInspector &inspector);
     void setIntegerPrimaryKeyFieldIndex(int index) { integerPrimaryKeyFieldIndex_ = index; }
@@ -83,6 +104,36 @@ public:
 private:
     static const unsigned ONE_BYTE_TYPES = 128;
 
+    // The first column as the cell's bytes settle it.
+    struct FirstColumn {
+        long long type = 0;
+        bool typeKnown = false; // else only its size is known: reported as an unknown NULL
+        unsigned long long bytes = 0;
+        long long headerSize = 0;
+        long long payload = 0;
+        unsigned cellStart = 0;
+    };
+    enum Rebuilt { REBUILT, NOT_A_RECORD, DATA_PAST_END, BAD_SERIAL_TYPE, VALUES_FAILED };
+
+    Rebuilt rebuildRecord(unsigned pageNumber, char *page, const std::vector<long long> &serialTypes,
+                          unsigned offset, unsigned serialTypeBytes, Record &record, CellExtent &extent,
+                          common::Incident &incident) const;
+    // From an intact cell head read backwards.
+    bool settleFromHead(const unsigned char *page, RecordSkippedHead &head, unsigned offset,
+                        unsigned serialTypeBytes, unsigned long long sum, FirstColumn &first) const;
+    bool settleFromFreeblock(const unsigned char *page, unsigned offset, unsigned serialTypeBytes,
+                             unsigned long long sum, RecordSkippedHead &head, FirstColumn &first) const;
+    bool tryFreeblockHead(const unsigned char *page, unsigned offset, unsigned headBytes,
+                          unsigned serialTypeBytes, unsigned long long sum, RecordSkippedHead &head,
+                          FirstColumn &first) const;
+    bool survivingType(const unsigned char *page, unsigned from, unsigned offset, long long &type,
+                       unsigned long long &bytes) const;
+    unsigned long long localSizeOf(unsigned long long payload) const;
+    unsigned long long mergedCellEnd(const unsigned char *page, unsigned long long from, unsigned long long longest,
+                                     unsigned blockEnd) const;
+    void addFirstValue(unsigned pageNumber, char *page, unsigned dataOffset, const FirstColumn &first,
+                       Record &record) const;
+    bool holdsAValue(const Record &record, const FirstColumn &first) const;
     Probe probeColumns(const unsigned char *bytes, unsigned available, std::vector<long long> &serialTypes,
                        unsigned &serialTypeBytes) const;
     void tabulateOneByteTypes();
@@ -90,7 +141,7 @@ private:
     FieldTypeInspector *inspectorOf(const std::string &fieldName, const char *function,
                                     common::Incident &incident);
     bool valueBytesOfFieldTypes(const std::vector<long long> &serialTypes, long long &sum,
-                                common::Incident &incident) const;
+                                common::Incident *incident) const;
     void parseValues(unsigned pageNumber, char *bytes, unsigned length,
                      const std::vector<long long> &serialTypes, Record &record, unsigned &loopBytes,
                      common::Incident &incident) const;
@@ -120,6 +171,9 @@ private:
     // Per column, whether each serial type below 128 (a one-byte varint) is
     // accepted: the column tests of the per-offset loop as table lookups.
     std::vector<uint8_t> oneByteAccepted_;
+    // Whether the first column takes nothing but NULL (a rowid alias): its
+    // size is then known without its serial type.
+    bool firstOnlyNull_ = false;
 };
 
 // The deleter of the inspector that SqliteDatabaseSeeker holds.

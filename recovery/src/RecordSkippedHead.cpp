@@ -27,6 +27,14 @@ bool readVarintBackwards(const unsigned char *page, unsigned end, long long &val
 std::shared_ptr<RecordSkippedHead> RecordSkippedHead::parse(char *page, unsigned offset)
 {
     auto head = std::make_shared<RecordSkippedHead>();
+    head->read(page, offset);
+    return head;
+}
+
+void RecordSkippedHead::read(const char *page, unsigned offset)
+{
+    *this = RecordSkippedHead();
+    RecordSkippedHead *head = this;
     const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
     head->minimalOffset_ = offset;
     unsigned end = offset;
@@ -47,7 +55,33 @@ std::shared_ptr<RecordSkippedHead> RecordSkippedHead::parse(char *page, unsigned
         head->minimalOffset_ = start;
         end = start;
     }
-    return head;
+}
+
+int RecordSkippedHead::slotOf(unsigned part)
+{
+    switch (part) {
+    case RECORD_SIZE: return 0;
+    case ROW_ID: return 1;
+    case HEADER_SIZE: return 2;
+    default: return 3;
+    }
+}
+
+void RecordSkippedHead::setPart(unsigned part, long long value, unsigned offset, uint8_t bytes)
+{
+    Part &p = parts_[slotOf(part)];
+    p.value = value;
+    p.offset = offset;
+    p.bytes = bytes;
+    flags_ |= part;
+    // The lowest valid part, which a part read from bytes before the cell
+    // may no longer be.
+    for (int slot = 0; slot < 4; ++slot) {
+        if ((flags_ & (1u << slot)) != 0) {
+            minimalOffset_ = parts_[slot].offset;
+            break;
+        }
+    }
 }
 
 std::ostream &operator<<(std::ostream &out, const RecordSkippedHead &head)

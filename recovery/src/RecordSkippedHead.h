@@ -36,8 +36,16 @@ public:
 
     // offset: page offset of the record header's second serial type.
     static std::shared_ptr<RecordSkippedHead> parse(char *page, unsigned offset);
+    // The same, into this head.
+    void read(const char *page, unsigned offset);
+
+    // The carver's settled view of a part: one whose bytes were overwritten,
+    // or one read backwards from bytes that were not the cell's own.
+    void setPart(unsigned part, long long value, unsigned offset, uint8_t bytes);
 
 private:
+    static int slotOf(unsigned part);
+
     struct Part {
         long long value = 0;
         unsigned offset = 0;

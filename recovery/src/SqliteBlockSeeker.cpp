@@ -1,5 +1,7 @@
 #include "SqliteBlockSeeker.h"
 
+#include <cstring>
+
 namespace quelt {
 namespace sqlite {
 
@@ -17,11 +19,11 @@ unsigned SqliteBlockSeeker::seek(char *firstPage, unsigned firstPageNumber, unsi
     unsigned total = 0;
     unsigned pagesSinceReport = 0;
     unsigned recordsSinceReport = 0;
-    std::vector<long long> serialTypes;
+    Scratch scratch;
     for (unsigned j = 0; j < pageCount; ++j) {
         unsigned pageNumber = firstPageNumber + j;
         char *page = firstPage + static_cast<size_t>(j) * pageSize_;
-        unsigned count = seekPage(page, pageNumber, serialTypes, handler);
+        unsigned count = seekPage(page, pageNumber, scratch, handler);
         ++pagesSinceReport;
         recordsSinceReport += count;
         if (pagesSinceReport >= progressStep_) {
@@ -37,30 +39,109 @@ unsigned SqliteBlockSeeker::seek(char *firstPage, unsigned firstPageNumber, unsi
     return total;
 }
 
-unsigned SqliteBlockSeeker::seekPage(char *page, unsigned pageNumber, std::vector<long long> &serialTypes,
+unsigned SqliteBlockSeeker::pastZeros(const char *page, unsigned offset) const
+{
+    const unsigned HEAD_BYTES = 4;
+    unsigned usable = inspector_->getUsableSize();
+    if (offset >= usable || page[offset] != 0 || offset < HEAD_BYTES || std::memcmp(page + offset - HEAD_BYTES, "\0\0\0\0", HEAD_BYTES) != 0)
+        return offset;
+    // Zeros before the offset are no cell head (neither its header size nor
+    // a freeblock size can be 0), and serial types that are all zeros make
+    // a record of nothing: skip every offset whose serial types lie in the run.
+    unsigned end = offset;
+    uint64_t word = 0;
+    while (end + sizeof word <= usable && (std::memcpy(&word, page + end, sizeof word), word == 0))
+        end += sizeof word;
+    while (end < usable && page[end] == 0)
+        ++end;
+    unsigned typesRead = static_cast<unsigned>(inspector_->getFieldTypeInspectors().size()) - 1;
+    return end > offset + typesRead ? end - typesRead + 1 : offset;
+}
+
+bool SqliteBlockSeeker::isDeletedRecord(const char *page, unsigned offset, const Scratch &scratch,
+                                        const RecordInspector::CellExtent &extent) const
+{
+    // A record that reaches into a live cell is that cell's data read from
+    // the wrong place; one that holds the header of a freeblock other than
+    // its own has had four bytes written over; and a whole copy of a live
+    // row is not a deleted one.
+    const std::vector<BtreeCell> &cells = scratch.cells;
+    for (size_t i = 0; i < cells.size() && cells[i].start < extent.end; ++i) {
+        if (cells[i].end > extent.start)
+            return false;
+    }
+    for (unsigned start : scratch.freeblocks) {
+        if (start > extent.start && start < extent.recordEnd)
+            return false;
+    }
+    return !(pageMap_ && extent.recordEnd > offset
+             && pageMap_->isLiveRecordCopy(page + offset, extent.recordEnd - offset));
+}
+
+unsigned SqliteBlockSeeker::seekPage(char *page, unsigned pageNumber, Scratch &scratch,
                                      SeekEventHandler *handler) const
 {
     handler->seekingPage(pageNumber);
-    auto record = std::make_shared<Record>();
+    PageMap::Kind kind = pageMap_ ? pageMap_->kindOf(pageNumber) : PageMap::kindByHeader(page, pageNumber);
     unsigned count = 0;
-    Incident incident;
-    // From the first byte after a leaf page's header; every page type is
-    // scanned alike and the inspector's column tests decide. Records found
-    // at overlapping offsets are all passed on.
-    for (unsigned offset = 8;; ++offset) {
+    if (kind == PageMap::KIND_NO_RECORDS) {
+        handler->seekedPage(pageNumber);
+        return 0;
+    }
+    RecordInspector::beginPage();
+    std::vector<BtreeCell> &cells = scratch.cells;
+    // A freed interior page's stale cells are child pointers written over
+    // older bytes: records that reach into them are not whole.
+    uint8_t flag = PageMap::flagOf(page, pageNumber);
+    bool freedInterior =
+        kind == PageMap::KIND_FREE && (flag == PageMap::TABLE_INTERIOR || flag == PageMap::INDEX_INTERIOR);
+    if (kind == PageMap::KIND_TABLE_LEAF || kind == PageMap::KIND_INDEX || freedInterior)
+        PageMap::liveCells(page, pageNumber, inspector_->getUsableSize(), cells);
+    else
+        cells.clear();
+    PageMap::freeblockStarts(page, pageNumber, inspector_->getUsableSize(), scratch.freeblocks);
+    size_t cell = 0;
+    unsigned floor = PageMap::cellPointersEnd(page, pageNumber, inspector_->getUsableSize());
+    // From the first byte after a leaf page's header. Offsets inside a live
+    // cell are its data read from the wrong place, except the cell's own
+    // record, which is the live row.
+    for (unsigned offset = 8;;) {
+        while (cell < cells.size() && cells[cell].end <= offset)
+            ++cell;
+        bool inCell = cell < cells.size() && cells[cell].start <= offset;
+        bool atLiveRecord = false;
+        if (inCell) {
+            const BtreeCell &live = cells[cell];
+            if (kind == PageMap::KIND_TABLE_LEAF && live.recordOffset >= offset && live.recordOffset < live.end) {
+                offset = live.recordOffset;
+                atLiveRecord = true;
+            } else {
+                offset = live.end;
+                continue;
+            }
+        } else {
+            unsigned next = pastZeros(page, offset);
+            if (next != offset) {
+                offset = next;
+                continue;
+            }
+        }
         unsigned serialTypeBytes = 0;
-        RecordInspector::Probe found = inspector_->probe(page, offset, serialTypes, serialTypeBytes);
-        if (found == RecordInspector::PROBE_REJECTED)
-            continue;
-        if (found != RecordInspector::PROBE_ACCEPTED)
+        RecordInspector::Probe found = inspector_->probe(page, offset, scratch.serialTypes, serialTypeBytes);
+        if (found != RecordInspector::PROBE_ACCEPTED && found != RecordInspector::PROBE_REJECTED)
             break;
-        unsigned valueBytes = 0;
-        inspector_->inspectFieldValues(pageNumber, page, serialTypes, offset, serialTypeBytes, record,
-                                       valueBytes, incident);
-        if (!incident.succeeded())
-            continue;
-        if (!filter_ || filter_->check(record))
-            count += handler->seekedRecord(record);
+        RecordInspector::CellExtent extent;
+        Record &record = *scratch.record;
+        bool accepted = found == RecordInspector::PROBE_ACCEPTED
+            && inspector_->rebuild(pageNumber, page, scratch.serialTypes, offset, serialTypeBytes, record, extent);
+        accepted = accepted && extent.start >= floor
+            && (atLiveRecord || isDeletedRecord(page, offset, scratch, extent));
+        if (accepted) {
+            record.setLive(atLiveRecord);
+            if (!filter_ || filter_->check(scratch.record))
+                count += handler->seekedRecord(scratch.record);
+        }
+        ++offset;
     }
     handler->seekedPage(pageNumber);
     return count;

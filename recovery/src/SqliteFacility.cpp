@@ -43,7 +43,7 @@ long long SqliteFacility::parseVarint(const char *data, unsigned length, unsigne
 {
     long long value = 0;
     if (!decodeVarint(reinterpret_cast<const unsigned char *>(data), length, value, consumed)) {
-        incident.set(-2, "parse varint overflow!", SOURCE, "parseVarint", __LINE__);
+        incident.set(SqliteFacility::FAIL_OUT_OF_RANGE, "parse varint overflow!", SOURCE, "parseVarint", __LINE__);
         return 0;
     }
     incident.reset();
@@ -122,13 +122,13 @@ long long SqliteFacility::parseIntegerValue(char *data, unsigned length, long lo
         return serialType == 9 ? 1 : 0;
     }
     if (serialType < 1 || serialType > 6) {
-        incident.set(-1, "FieldType[" + std::to_string(serialType) + "] not INTEGER!", SOURCE,
+        incident.set(Incident::FAIL_GENERAL, "FieldType[" + std::to_string(serialType) + "] not INTEGER!", SOURCE,
                      "parseIntegerValue", __LINE__);
         return 0;
     }
     unsigned needed = BYTES[serialType];
     if (needed > length) {
-        incident.set(-2, "INTEGER required valueBytes[" + std::to_string(needed)
+        incident.set(SqliteFacility::FAIL_OUT_OF_RANGE, "INTEGER required valueBytes[" + std::to_string(needed)
                              + "] overflow to buffLength[" + std::to_string(length) + "]!",
                      SOURCE, "parseIntegerValue", __LINE__);
         return 0;
@@ -147,7 +147,7 @@ double SqliteFacility::parseRealValue(char *data, unsigned length, unsigned &val
                                       Incident &incident)
 {
     if (length < 8) {
-        incident.set(-2, "REAL required valueBytes[8] overflow to buffLength[" + std::to_string(length)
+        incident.set(SqliteFacility::FAIL_OUT_OF_RANGE, "REAL required valueBytes[8] overflow to buffLength[" + std::to_string(length)
                              + "]!",
                      SOURCE, "parseRealValue", __LINE__);
         return 0.0;
@@ -168,14 +168,14 @@ std::string SqliteFacility::parseTextValue(char *data, unsigned length, long lon
                                            Incident &incident)
 {
     if (!isFieldTypeText(serialType)) {
-        incident.set(-1, "FieldType[" + std::to_string(serialType) + "] not TEXT!", SOURCE,
+        incident.set(Incident::FAIL_GENERAL, "FieldType[" + std::to_string(serialType) + "] not TEXT!", SOURCE,
                      "parseTextValue", __LINE__);
         return std::string();
     }
     unsigned n = lengthOfVariable(serialType, 13);
     if (n > length) {
         if (!allowPartial) {
-            incident.set(-2, "TEXT required wholeValueBytes[" + std::to_string(n)
+            incident.set(SqliteFacility::FAIL_OUT_OF_RANGE, "TEXT required wholeValueBytes[" + std::to_string(n)
                                  + "] overflow to buffLength[" + std::to_string(length) + "]!",
                          SOURCE, "parseTextValue", __LINE__);
             return std::string();
@@ -196,14 +196,14 @@ std::shared_ptr<char> SqliteFacility::parseBlobValue(char *data, unsigned length
                                                      Incident &incident)
 {
     if (!isFieldTypeBlob(serialType)) {
-        incident.set(-1, "FieldType[" + std::to_string(serialType) + "] not BLOB!", SOURCE,
+        incident.set(Incident::FAIL_GENERAL, "FieldType[" + std::to_string(serialType) + "] not BLOB!", SOURCE,
                      "parseBlobValue", __LINE__);
         return nullptr;
     }
     unsigned n = lengthOfVariable(serialType, 12);
     bool cut = n > length;
     if (cut && !allowPartial) {
-        incident.set(-2, "BLOB required wholeValueBytes[" + std::to_string(n)
+        incident.set(SqliteFacility::FAIL_OUT_OF_RANGE, "BLOB required wholeValueBytes[" + std::to_string(n)
                              + "] overflow to buffLength[" + std::to_string(length) + "]!",
                      SOURCE, "parseBlobValue", __LINE__);
         return nullptr;
@@ -233,25 +233,25 @@ std::vector<unsigned> SqliteFacility::parseCellOffsetArrayInBtreeTablePage(const
     const char *function = "parseCellOffsetArrayInBtreeTablePage";
     std::vector<unsigned> offsets;
     if (pageSize < 8) {
-        incident.set(-1, "pageSize[" + std::to_string(pageSize) + "] too small!", SOURCE, function,
+        incident.set(Incident::FAIL_GENERAL, "pageSize[" + std::to_string(pageSize) + "] too small!", SOURCE, function,
                      __LINE__);
         return offsets;
     }
     uint8_t flag = static_cast<uint8_t>(page[0]);
     if (flag != 0x0D) {
-        incident.set(-1, "PageFlag[" + CommonFacility::toHexString(flag)
+        incident.set(Incident::FAIL_GENERAL, "PageFlag[" + CommonFacility::toHexString(flag)
                              + "] not BtreeTablePage flag '0x0d'!",
                      SOURCE, function, __LINE__);
         return offsets;
     }
     unsigned cells = readBe16(page + 3);
     if (cells * 2 + 8 >= pageSize) {
-        incident.set(-1, "cells[" + std::to_string(cells) + "] too big!", SOURCE, function, __LINE__);
+        incident.set(Incident::FAIL_GENERAL, "cells[" + std::to_string(cells) + "] too big!", SOURCE, function, __LINE__);
         return offsets;
     }
     unsigned contentStart = readBe16(page + 5);
     if (contentStart <= 10 || contentStart >= pageSize) {
-        incident.set(-1, "contentOffset[" + std::to_string(contentStart) + "] invalid!", SOURCE,
+        incident.set(Incident::FAIL_GENERAL, "contentOffset[" + std::to_string(contentStart) + "] invalid!", SOURCE,
                      function, __LINE__);
         return offsets;
     }
@@ -259,7 +259,7 @@ std::vector<unsigned> SqliteFacility::parseCellOffsetArrayInBtreeTablePage(const
     for (unsigned i = 0; i < cells; ++i) {
         unsigned offset = readBe16(page + 8 + i * 2);
         if (offset < contentStart || offset >= pageSize) {
-            incident.set(-1, "offset[" + std::to_string(offset) + "] not in["
+            incident.set(Incident::FAIL_GENERAL, "offset[" + std::to_string(offset) + "] not in["
                                  + std::to_string(contentStart) + ", " + std::to_string(pageSize)
                                  + ")!",
                          SOURCE, function, __LINE__);

@@ -16,6 +16,10 @@ namespace sqlite {
 // of bytes available from there; nothing beyond them is read.
 class SqliteFacility {
 public:
+    // Incident code of a page number, offset or length outside the bytes
+    // available (other failures are Incident::FAIL_GENERAL).
+    static const int64_t FAIL_OUT_OF_RANGE = -2;
+
     static long long parseVarint(const char *data, unsigned length, unsigned &consumed,
                                  common::Incident &incident);
     static std::vector<long long> parseVarints(const char *data, unsigned length, unsigned count,
@@ -63,6 +67,25 @@ public:
             return false;
         value = static_cast<long long>((result << 8) | data[8]);
         consumed = 9;
+        return true;
+    }
+
+    // Bytes of the varint that encodes value.
+    static unsigned varintLength(unsigned long long value)
+    {
+        unsigned length = 1;
+        for (; length < 9 && (value >> (7 * length)) != 0; ++length) {
+        }
+        return length;
+    }
+
+    // Value bytes of a serial type; false for 10, 11 and negative types.
+    static bool valueLength(long long serialType, unsigned long long &length)
+    {
+        static const unsigned FIXED[] = {0, 1, 2, 3, 4, 6, 8, 8, 0, 0};
+        if (serialType < 0 || serialType == 10 || serialType == 11)
+            return false;
+        length = serialType < 10 ? FIXED[serialType] : static_cast<unsigned long long>(serialType - 12) / 2;
         return true;
     }
 

@@ -140,6 +140,40 @@ TEST(RecordTest, FirstValueOfAnIndexOrNameIsKept)
     EXPECT_EQ(copy.getFieldValueNum(), 6u);
 }
 
+TEST(RecordTest, ReusedStorageLeavesTheCopiesAHandlerKept)
+{
+    // The carver refills one record at every offset; values, blobs and heads
+    // that a copy still holds are not written over.
+    std::string bytes = std::string("\x01\x02\x03", 3) + "text";
+    Record record;
+    auto fill = [&record, &bytes](unsigned at) {
+        record.clear();
+        record.reusableHead().read(&bytes[0], 3);
+        unsigned size = 0;
+        ASSERT_EQ(record.spareValue(1).read(&bytes[0], 7, at, 9, 1, "b", 16, false, size), Incident::SUCCEEDED);
+        record.addSpare(1);
+        ASSERT_EQ(record.spareValue(2).read(&bytes[0], 7, at + 2, 9, 2, "t", 17, false, size), Incident::SUCCEEDED);
+        record.addSpare(2);
+    };
+    fill(0);
+    Record kept = record;
+    const FieldValue *reused = record.getFieldValueByFieldIndex(2).get();
+    fill(3);
+    unsigned blobSize = 0;
+    std::shared_ptr<char> blob = kept.getFieldValueByFieldIndex(1)->getBlobValue(blobSize);
+    EXPECT_EQ(std::string(blob.get(), blobSize), "\x01\x02");
+    EXPECT_EQ(kept.getFieldValueByFieldIndex(2)->getTextValue(), "\x03t");
+    EXPECT_EQ(kept.getRecordSkippedHead()->getFirstFieldType(), 3);
+    EXPECT_EQ(record.getFieldValueByFieldIndex(2)->getTextValue(), "xt");
+    EXPECT_NE(record.getFieldValueByFieldIndex(2).get(), reused);
+
+    // Without a copy the same value objects come back.
+    reused = record.getFieldValueByFieldIndex(2).get();
+    fill(0);
+    EXPECT_EQ(record.getFieldValueByFieldIndex(2).get(), reused);
+    EXPECT_EQ(record.getFieldValueByFieldIndex(2)->getTextValue(), "\x03t");
+}
+
 TEST(RecordSkippedHeadTest, ReadsTheCellFieldsBackwards)
 {
     struct { std::string bytes; unsigned flags; long long recordSize, rowId, headerSize, firstType; unsigned minimal; } cases[] = {

@@ -76,7 +76,7 @@ TEST(FieldTypeInspectorTest, AcceptanceTable)
         {Field::INTEGER, true, FieldTypeInspector::INTEGER_VALUEDOMAIN_ZERO_OR_ONE, {0, 8, 9}, {1, 2, 6}},
         {Field::TEXT, true, all, {0, 13, 15, 2147483647}, {12, 7, 1, 11}},
         {Field::BLOB, false, all, {12, 14}, {0, 13, 7}},
-        {Field::REAL, false, all, {7}, {0, 1, 6, 8, 9}},
+        {Field::REAL, false, all, {1, 6, 7, 8, 9}, {0, 10, 12, 13}},
         {Field::NUMERIC, false, 0, {1, 6, 7, 8, 9}, {0, 10, 12, 13}},
     };
     for (const Case &c : cases) {
@@ -176,8 +176,8 @@ TEST(RecordInspectorTest, FirstColumnIsSettledFromTheHead)
     Image image(2, 512);
     image.open();
     std::string page(512, '\0');
-    // record size 9, rowid 42, header size 3, first type 0, second type 1 at 104; value 0x05
-    page.replace(100, 6, "\x09\x2a\x03\x00\x01\x05", 6);
+    // record size 4, rowid 42, header size 3, first type 0, second type 1 at 104; value 0x05
+    page.replace(100, 6, "\x04\x2a\x03\x00\x01\x05", 6);
     auto table = parseTable("CREATE TABLE t (id INTEGER PRIMARY KEY, n INTEGER)");
     std::unique_ptr<RecordInspector> inspector(RecordInspector::deduce(&image.database, table.get(), false));
     auto record = std::make_shared<Record>();
@@ -240,7 +240,7 @@ namespace {
 // itself. Returns the offset of the second serial type.
 unsigned overflowingCell(Image &image, long long textBytes)
 {
-    std::string header = varint(4 + varint(textBytes * 2 + 13).size()) + std::string(1, '\0')
+    std::string header = varint(3 + varint(textBytes * 2 + 13).size()) + std::string(1, '\0')
         + varint(textBytes * 2 + 13) + "\x01";
     long long payload = static_cast<long long>(header.size()) + textBytes + 1;
     long long local = 39 + (payload - 39) % 508; // the SQLite rule for 512-byte pages
@@ -259,18 +259,24 @@ const char *const OVERFLOW_TABLE = "CREATE TABLE t (id INTEGER PRIMARY KEY, body
 
 // Inspects page 2 of an opened image at offset and rebuilds the record found
 // there with overflow seeking on; valuesStart receives where its values begin.
-std::shared_ptr<Record> rebuild(Image &image, unsigned offset, unsigned &valuesStart)
+std::shared_ptr<Record> rebuild(Image &image, unsigned offset, unsigned &valuesStart, Incident &incident)
 {
     auto table = parseTable(OVERFLOW_TABLE);
     std::unique_ptr<RecordInspector> inspector(RecordInspector::deduce(&image.database, table.get(), true));
     std::vector<long long> types;
     unsigned typeBytes = 0, valueBytes = 0;
-    Incident incident;
     EXPECT_TRUE(inspector->inspect(image.page(2), offset, types, typeBytes, incident));
     auto record = std::make_shared<Record>();
     inspector->inspectFieldValues(2, image.page(2), types, offset, typeBytes, record, valueBytes, incident);
-    EXPECT_TRUE(incident.succeeded()) << incident.getMessage();
     valuesStart = offset + typeBytes;
+    return record;
+}
+
+std::shared_ptr<Record> rebuild(Image &image, unsigned offset, unsigned &valuesStart)
+{
+    Incident incident;
+    auto record = rebuild(image, offset, valuesStart, incident);
+    EXPECT_TRUE(incident.succeeded()) << incident.getMessage();
     return record;
 }
 
@@ -307,13 +313,13 @@ TEST(RecordInspectorTest, PayloadsAboveTheReassemblyCapAreReadFromThePage)
     }
 }
 
-TEST(RecordInspectorTest, HeadRecordSizeReplacesAnEstimateThatDiffersOnlyInItsTwoLowestBits)
+TEST(RecordInspectorTest, AHeadWhosePayloadSizeDisagreesIsNoCell)
 {
-    // A cell of 476 payload bytes whose stored payload size is given: 478
-    // differs from the estimate 476 in bit 1 only and is taken, so the record
-    // seems to overflow after 39 local bytes, where the text holds the page
-    // number 3; 480 is not taken and the values are read from the page.
-    for (long long storedSize : {478LL, 480LL}) {
+    // A cell of 476 payload bytes whose stored payload size is given, and
+    // whose text holds page number 3 where an overflow pointer would be after
+    // 39 local bytes. Only the true size makes a cell: the values are read
+    // from the page, never along a chain that a wrong size suggests.
+    for (long long storedSize : {476LL, 478LL, 480LL}) {
         Image image(3, 512);
         std::string text(470, 'x');
         text.replace(34, 4, std::string("\0\0\0\x03", 4));
@@ -323,15 +329,13 @@ TEST(RecordInspectorTest, HeadRecordSizeReplacesAnEstimateThatDiffersOnlyInItsTw
         image.bytes.replace(2 * 512 + 4, 508, std::string(508, 'Z'));
         image.open();
         unsigned valuesStart = 0;
-        auto record = rebuild(image, static_cast<unsigned>(512 - cell.size() + 2 + 1 + 1 + 1), valuesStart);
-        std::string body = record->getFieldValueByFieldIndex(1)->getTextValue();
-        long long tail = record->getFieldValueByFieldIndex(2)->getIntegerValue();
-        if (storedSize == 478) {
-            EXPECT_EQ(body, std::string(34, 'x') + std::string(436, 'Z'));
-            EXPECT_EQ(tail, 'Z');
-        } else {
-            EXPECT_EQ(body, text);
-            EXPECT_EQ(tail, 9);
+        Incident incident;
+        auto record = rebuild(image, static_cast<unsigned>(512 - cell.size() + 2 + 1 + 1 + 1), valuesStart, incident);
+        ASSERT_EQ(incident.succeeded(), storedSize == 476) << storedSize;
+        if (storedSize == 476) {
+            EXPECT_EQ(record->getFieldValueByFieldIndex(1)->getTextValue(), text);
+            EXPECT_EQ(record->getFieldValueByFieldIndex(2)->getIntegerValue(), 9);
+            EXPECT_EQ(record->getRecordSkippedHead()->getRowId(), 7);
         }
     }
 }

@@ -3,6 +3,7 @@
 #include "Database.h"
 #include "SqliteDatabaseSeeker.h"
 #include "Table.h"
+#include "TempDir.h"
 
 #include <cstring>
 #include <memory>
@@ -126,6 +127,280 @@ bool holdsRow(const Record &record, const SqlRow &row)
             return false;
     }
     return true;
+}
+
+} // namespace testsupport
+
+namespace testsupport {
+
+namespace {
+
+using quelt::sqlite::RecordSkippedHead;
+
+enum class Match { NONE, EXACT, FIRST_UNKNOWN };
+
+// A record whose first value could not be settled is reported as an unknown
+// NULL; every other value must be the row's, and a rowid it carries too.
+Match matchRow(const Record &record, const SqlRow &row, long long rowid, int alias)
+{
+    auto head = record.getRecordSkippedHead();
+    if (head && head->isValid(RecordSkippedHead::ROW_ID) && head->getRowId() != rowid)
+        return Match::NONE;
+    if (record.getFieldValueNum() != row.size())
+        return Match::NONE;
+    bool unknownFirst = false;
+    for (size_t k = 0; k < row.size(); ++k) {
+        auto value = record.getFieldValueByFieldIndex(static_cast<unsigned>(k));
+        if (!value)
+            return Match::NONE;
+        if (static_cast<int>(k) == alias) {
+            if (!value->isNull())
+                return Match::NONE;
+        } else if (k == 0 && value->isNull() && value->isPartial()) {
+            unknownFirst = true;
+        } else if (!sameValue(*value, row[k])) {
+            return Match::NONE;
+        }
+    }
+    return unknownFirst ? Match::FIRST_UNKNOWN : Match::EXACT;
+}
+
+// A first value of no bytes (NULL, 0, 1, '' or an empty blob) cannot be
+// told from the others of its column when the serial type is overwritten.
+bool firstHasNoBytes(const SqlRow &row)
+{
+    const SqlValue &first = row[0];
+    return first.kind == SqlValue::Null || (first.kind == SqlValue::Integer && (first.integer == 0 || first.integer == 1))
+        || ((first.kind == SqlValue::Text || first.kind == SqlValue::Blob) && first.bytes.empty());
+}
+
+// Whether the bytes of a record lie on a page that can hold records: an
+// interior table page keeps stale rows from its leaf days in free space,
+// and holds no records.
+bool survives(const std::string &file, const std::string &tail)
+{
+    const unsigned char TABLE_INTERIOR = 0x05;
+    unsigned pageSize = (static_cast<unsigned char>(file[16]) << 8) | static_cast<unsigned char>(file[17]);
+    for (size_t at = file.find(tail); at != std::string::npos; at = file.find(tail, at + 1)) {
+        size_t page = at / pageSize;
+        if (static_cast<unsigned char>(file[page * pageSize + (page == 0 ? 100 : 0)]) != TABLE_INTERIOR)
+            return true;
+    }
+    return false;
+}
+
+bool hasRowid(const Record &record, long long rowid)
+{
+    auto head = record.getRecordSkippedHead();
+    return head && head->isValid(RecordSkippedHead::ROW_ID) && head->getRowId() == rowid;
+}
+
+// Starts a fixture of one carved table.
+CarveFixture fixtureOf(const std::string &dir, const std::string &name, const std::string &createTable, int alias)
+{
+    CarveFixture fixture;
+    fixture.path = dir + "/" + name + ".db";
+    fixture.createTable = createTable;
+    fixture.rowidAlias = alias;
+    return fixture;
+}
+
+void insertRow(SqliteFixture &db, CarveFixture &fixture, const std::string &table, const SqlRow &row)
+{
+    fixture.rows[db.insert(table, row)] = row;
+}
+
+void eraseRow(SqliteFixture &db, CarveFixture &fixture, const std::string &table, long long rowid)
+{
+    db.erase(table, rowid);
+    fixture.deleted.insert(rowid);
+}
+
+SqlValue text(const std::string &prefix, long long i)
+{
+    return SqlValue::text(prefix + std::to_string(i));
+}
+
+} // namespace
+
+std::vector<std::string> answerKeyFaults(const CarveFixture &fixture, const CarveResult &result)
+{
+    std::vector<std::string> faults;
+    if (!result.failure.empty())
+        faults.push_back("carve failed: " + result.failure);
+    const std::string file = readFile(fixture.path);
+    for (const auto &entry : fixture.rows) {
+        long long rowid = entry.first;
+        bool deleted = fixture.deleted.count(rowid) == 1;
+        if (deleted && !survives(file, recordTail(entry.second)))
+            continue;
+        bool found = false;
+        for (const Record &record : result.records) {
+            Match match = matchRow(record, entry.second, rowid, fixture.rowidAlias);
+            bool exact = match == Match::EXACT || (match == Match::FIRST_UNKNOWN && deleted && firstHasNoBytes(entry.second));
+            found = record.isLive() != deleted && exact && (deleted || hasRowid(record, rowid));
+            if (found)
+                break;
+        }
+        if (!found)
+            faults.push_back((deleted ? "deleted row " : "live row ") + std::to_string(rowid) + " not found");
+    }
+    for (const Record &record : result.records) {
+        bool live = false;
+        bool dead = false;
+        for (const auto &entry : fixture.rows) {
+            if (matchRow(record, entry.second, entry.first, fixture.rowidAlias) != Match::NONE)
+                (fixture.deleted.count(entry.first) ? dead : live) = true;
+        }
+        if (!live && !dead)
+            faults.push_back("invented: " + describe(record));
+        else if (record.isLive() && !live)
+            faults.push_back("deleted row called live: " + describe(record));
+        else if (!record.isLive() && !dead)
+            faults.push_back("live row called deleted: " + describe(record));
+    }
+    return faults;
+}
+
+CarveFixture freeblockRowsFixture(const std::string &dir)
+{
+    // Short rows with small rowids: a deleted cell's freeblock header covers
+    // its payload size, rowid, header size and first serial type. Some first
+    // values are long enough for a two-byte serial type or a freeblock size
+    // whose low byte has its top bit set; a run of neighbours is deleted so
+    // that their freeblocks merge.
+    CarveFixture fixture = fixtureOf(dir, "freeblocks", "CREATE TABLE person (name TEXT, age INTEGER, city TEXT)", -1);
+    SqliteFixture db(fixture.path, 1024);
+    db.exec(fixture.createTable);
+    for (long long i = 1; i <= 60; ++i) {
+        std::string name = i % 7 == 0 ? patternText(60 + i, static_cast<unsigned>(i)) : "Hanna" + std::to_string(i);
+        insertRow(db, fixture, "person", {SqlValue::text(name), SqlValue::of(20000 + i), text("city ", i)});
+    }
+    for (long long rowid : {3, 6, 7, 9, 14, 21, 30, 31, 32, 33, 34, 45, 49, 56})
+        eraseRow(db, fixture, "person", rowid);
+    return fixture;
+}
+
+CarveFixture emptiedPagesFixture(const std::string &dir)
+{
+    // Every row of some pages deleted: the pages go to the freelist with
+    // their cells and stale freeblock headers.
+    CarveFixture fixture = fixtureOf(
+        dir, "emptied", "CREATE TABLE note (id INTEGER PRIMARY KEY, title TEXT, body TEXT, stamp INTEGER)", 0);
+    SqliteFixture db(fixture.path, 1024);
+    db.exec(fixture.createTable);
+    for (long long i = 1; i <= 90; ++i)
+        insertRow(db, fixture, "note",
+                  {SqlValue::null(), text("title ", i), SqlValue::text(patternText(40 + i % 30, static_cast<unsigned>(i))),
+                   SqlValue::of(1600000000 + i * 61)});
+    for (long long rowid = 20; rowid <= 70; ++rowid)
+        eraseRow(db, fixture, "note", rowid);
+    return fixture;
+}
+
+CarveFixture droppedTableFixture(const std::string &dir)
+{
+    // The carved table was dropped: its pages are freelist trunk and leaf
+    // pages, every record on them deleted. Another table stays live.
+    CarveFixture fixture =
+        fixtureOf(dir, "dropped", "CREATE TABLE contact (id INTEGER PRIMARY KEY, name TEXT, phone TEXT)", 0);
+    SqliteFixture db(fixture.path, 1024);
+    db.exec("CREATE TABLE setting (key TEXT, value TEXT)");
+    db.exec(fixture.createTable);
+    for (long long i = 1; i <= 200; ++i) {
+        insertRow(db, fixture, "contact", {SqlValue::null(), text("contact ", i), text("+86 138 0000 ", 1000 + i)});
+        fixture.deleted.insert(i);
+        if (i % 20 == 0)
+            db.insert("setting", {text("key ", i), text("value ", i)});
+    }
+    db.exec("DROP TABLE contact");
+    return fixture;
+}
+
+CarveFixture zeroFilledFixture(const std::string &dir)
+{
+    // Few rows of an all-nullable table, most of them NULL but for one
+    // value, on pages that are otherwise zeros.
+    CarveFixture fixture =
+        fixtureOf(dir, "zeros", "CREATE TABLE sparse (a TEXT, b INTEGER, c TEXT, d BLOB, e INTEGER)", -1);
+    SqliteFixture db(fixture.path, 4096);
+    db.exec(fixture.createTable);
+    const SqlValue null = SqlValue::null();
+    for (long long i = 1; i <= 12; ++i) {
+        SqlRow row{null, null, null, null, null};
+        row[static_cast<size_t>(i % 5)] = i % 5 == 3 ? SqlValue::blob("blob" + std::to_string(i))
+            : i % 5 == 0 || i % 5 == 2              ? text("text ", i)
+                                                    : SqlValue::of(i * 1000);
+        insertRow(db, fixture, "sparse", row);
+    }
+    for (long long rowid : {2, 5, 11})
+        eraseRow(db, fixture, "sparse", rowid);
+    return fixture;
+}
+
+CarveFixture overflowRowsFixture(const std::string &dir)
+{
+    // Live rows whose text runs on overflow pages, and deleted short rows:
+    // the overflow pages hold no records.
+    CarveFixture fixture =
+        fixtureOf(dir, "overflow", "CREATE TABLE message (id INTEGER PRIMARY KEY, body TEXT, tail INTEGER)", 0);
+    fixture.seekOverflow = true;
+    SqliteFixture db(fixture.path, 512);
+    db.exec(fixture.createTable);
+    for (long long i = 1; i <= 40; ++i) {
+        SqlValue body = i % 4 == 0 ? SqlValue::text(patternText(1500 + i, static_cast<unsigned>(i))) : text("short ", i);
+        insertRow(db, fixture, "message", {SqlValue::null(), body, SqlValue::of(300 + i)});
+    }
+    for (long long rowid = 2; rowid <= 40; rowid += 4)
+        eraseRow(db, fixture, "message", rowid);
+    return fixture;
+}
+
+CarveFixture twoColumnFixture(const std::string &dir)
+{
+    // One serial type to test per offset: text anywhere reads as a header.
+    CarveFixture fixture = fixtureOf(dir, "pair", "CREATE TABLE word (id INTEGER PRIMARY KEY, word TEXT)", 0);
+    SqliteFixture db(fixture.path, 1024);
+    db.exec(fixture.createTable);
+    for (long long i = 1; i <= 150; ++i)
+        insertRow(db, fixture, "word", {SqlValue::null(), SqlValue::text(patternText(5 + i % 23, static_cast<unsigned>(i)))});
+    for (long long rowid = 4; rowid <= 150; rowid += 4)
+        eraseRow(db, fixture, "word", rowid);
+    return fixture;
+}
+
+CarveFixture twinTablesFixture(const std::string &dir)
+{
+    // Two tables of one shape: the other table's rows, live or deleted, lie
+    // on its own pages and are none of the carved table's.
+    CarveFixture fixture = fixtureOf(dir, "twins", "CREATE TABLE alpha (name TEXT, qty INTEGER, note TEXT)", -1);
+    SqliteFixture db(fixture.path, 1024);
+    db.exec(fixture.createTable);
+    db.exec("CREATE TABLE beta (name TEXT, qty INTEGER, note TEXT)");
+    for (long long i = 1; i <= 80; ++i) {
+        insertRow(db, fixture, "alpha", {text("alpha ", i), SqlValue::of(i * 3), text("note a", i)});
+        db.insert("beta", {text("beta ", i), SqlValue::of(i * 5), text("note b", i)});
+    }
+    for (long long rowid = 5; rowid <= 80; rowid += 5) {
+        eraseRow(db, fixture, "alpha", rowid);
+        db.erase("beta", rowid - 1);
+    }
+    return fixture;
+}
+
+CarveFixture aliasInTheMiddleFixture(const std::string &dir)
+{
+    // The rowid alias is the second column: it is stored as NULL and takes
+    // the cell's rowid.
+    CarveFixture fixture =
+        fixtureOf(dir, "middle", "CREATE TABLE score (name TEXT, id INTEGER PRIMARY KEY, points REAL)", 1);
+    SqliteFixture db(fixture.path, 1024);
+    db.exec(fixture.createTable);
+    for (long long i = 1; i <= 50; ++i)
+        insertRow(db, fixture, "score", {text("player ", i), SqlValue::null(), SqlValue::of(i + 0.25)});
+    for (long long rowid = 3; rowid <= 50; rowid += 6)
+        eraseRow(db, fixture, "score", rowid);
+    return fixture;
 }
 
 } // namespace testsupport

@@ -5,6 +5,8 @@
 #include "SeekEventHandler.h"
 #include "SqliteFixture.h"
 
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,33 @@ std::string describe(const quelt::sqlite::Record &record);
 
 // Whether the record holds the row's values in columns 2 to N.
 bool holdsRow(const quelt::sqlite::Record &record, const SqlRow &row);
+
+// A database built in code for one cause of carving faults, with the answer
+// key of its carved table: every row ever inserted and which were deleted.
+struct CarveFixture {
+    std::string path;
+    std::string createTable; // what the carver is given
+    bool seekOverflow = false;
+    int rowidAlias = -1; // the column that holds the rowid, or -1
+    std::map<long long, SqlRow> rows; // by rowid; the alias column as NULL
+    std::set<long long> deleted;
+};
+
+// Each builds its file in the folder dir.
+CarveFixture freeblockRowsFixture(const std::string &dir);
+CarveFixture emptiedPagesFixture(const std::string &dir);
+CarveFixture droppedTableFixture(const std::string &dir);
+CarveFixture zeroFilledFixture(const std::string &dir);
+CarveFixture overflowRowsFixture(const std::string &dir);
+CarveFixture twoColumnFixture(const std::string &dir);
+CarveFixture twinTablesFixture(const std::string &dir);
+CarveFixture aliasInTheMiddleFixture(const std::string &dir);
+
+// What the carve got wrong against the fixture's key, one line each: a live
+// row not found live and exact, a deleted row whose record survives in the
+// file not found deleted and exact, a record that is no row of the table,
+// a live row called deleted, a deleted row called live.
+std::vector<std::string> answerKeyFaults(const CarveFixture &fixture, const CarveResult &result);
 
 } // namespace testsupport
 

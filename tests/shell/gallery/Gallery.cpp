@@ -11,17 +11,35 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPixmap>
+#include <QTableView>
 #include <cstdio>
 #include <functional>
 #include <vector>
 
+#include "DBPageBeiwanglu.h"
+#include "DBPageConnect.h"
+#include "DBPageMessage.h"
+#include "DBPageRili.h"
+#include "DBPageSafari.h"
+#include "DBPageTixing.h"
+#include "GlobalManager.h"
 #include "MsgDialog.h"
 #include "OptionItem.h"
+#include "PageConnectedWidget.h"
+#include "PageDetailDBWidget.h"
+#include "PageTwoWidget.h"
 #include "Startup.h"
 #include "TavrinWindow.h"
 #include "TemporaryHome.h"
+#include "WholeScanFixture.h"
+#include "backup.h"
+#include "backup_manage.h"
+#include "singleton.h"
 
 namespace {
+
+const int MESSAGE_ROW = 3;
+const int WEB_LOAD_MS = 2000;
 
 struct Shot {
     const char *name;
@@ -42,6 +60,31 @@ QPixmap windowWith(TavrinWindow &window, int toolPage, int bottomPage)
     window.changePage(bottomPage);
     settle();
     return window.grab();
+}
+
+// The backup list page with the first count of three sample backups.
+QPixmap backupList(TavrinWindow &window, int count)
+{
+    const char *const backups[][3] = {{"小明的 iPhone", "2024-03-18 21:04:55", "F2LXK0QJHG7F"},
+                                      {"iPhone", "2023-11-02 08:15:10", "DNPV3A1BJC69"},
+                                      {"工作手机", "2022-07-29 17:42:31", "C39QW7XZG5MR"}};
+    auto *page = static_cast<PageTwoWidget *>(window.getBottomPage(TavrinWindow::PAGE_BACKUP_LIST));
+    page->clearTable();
+    for (int i = 0; i < count; ++i)
+        page->insertScanDevice(backups[i][0], backups[i][1], backups[i][2]);
+    return windowWith(window, 0, TavrinWindow::PAGE_BACKUP_LIST);
+}
+
+// The connected-device page ready, or backing up at 42 %.
+QPixmap connectedPage(TavrinWindow &window, bool backingUp)
+{
+    auto *page = static_cast<PageConnectedWidget *>(window.getBottomPage(TavrinWindow::PAGE_CONNECTED));
+    page->updateLabelInfo("小明的 iPhone", "设备已连接");
+    page->showBackupProgress(backingUp);
+    page->updateBackupProgress(42);
+    QPixmap picture = windowWith(window, 0, TavrinWindow::PAGE_CONNECTED);
+    page->showBackupProgress(false);
+    return picture;
 }
 
 QPixmap dialog(bool okOnly, const QString &title, const QString &text)
@@ -102,6 +145,123 @@ QPixmap resourceImages()
     return sheet;
 }
 
+address_detail contact(const char *last, const char *first, const char *display,
+                       std::vector<std::string> phones, int16_t status, const char *email)
+{
+    address_detail made;
+    made.last_name = last;
+    made.first_name = first;
+    made.display_name = display;
+    made.phones = std::move(phones);
+    made.status = status;
+    made.email = email;
+    return made;
+}
+
+PageDetailDBWidget &resultPage()
+{
+    return *GlobalManager::Instance()->getDetailDB();
+}
+
+// The conversations of a sample backup scanned through the catalogue, so that
+// the message page shows a conversation its page writer wrote.
+void scanSampleMessages(std::vector<TextmsgDataItem> &out)
+{
+    const QString folder = QDir::homePath() + "/gallery-backup";
+    testsupport::BackupBuilder sample = testsupport::wholeBackup(folder.toStdString());
+    sample.info("小明的 iPhone", "GALLERY", 600000000).writeManifestDb();
+    const auto catalogue = commom::utils::singleton<commom::details::backup_manage>::instance_ptr();
+    const auto backup = catalogue->create(sample.folder());
+    if (!backup || !backup->seek(commom::details::APP_MESSAGE, ""))
+        return;
+    resultPage().currentBackupKey = QString::fromStdString(backup->dir);
+    // The scan thread lets go of the backup when it ends; the catalogue and
+    // this function keep theirs.
+    for (int i = 0; i < 300 && backup.use_count() > 2; ++i)
+        settle(20);
+    settle();
+    backup->list_all_message_items(out);
+}
+
+// A scan's results in the result store: a few records of every listed kind.
+void fillResults()
+{
+    DBHolder &store = *GlobalManager::Instance()->getDBHolder();
+    store.contactDetails = {
+        contact("张", "三", "", {"13800138000", "010-88886666"}, 1, "zhangsan@example.com"),
+        contact("李", "四", "老李", {"13900139000"}, 9, ""),
+        contact("欧阳", "一个名字很长很长的联系人用来看省略号是否出现在行尾", "", {"+8613700137000"}, 1, ""),
+        contact("", "Ann", "", {}, 1, "ann@example.org"),
+        contact("", "", "<b>看起来像标记的名字</b>", {"10086"}, 3, ""),
+    };
+    scanSampleMessages(store.messageItems);
+    store.localImages.resize(240);
+    store.notesItems = {
+        {"购物清单", "牛奶、鸡蛋、面包\n周末去超市", "2023-04-01 09:12:33", 0},
+        {"一个很长很长的备忘录标题，超过一行的宽度也应该被省略号截断", "", "2023-03-28 21:40:02", 2},
+        {"<b>看起来像标记的标题</b>", "<i>原样显示</i>", "2023-03-20 08:00:00", 0},
+    };
+    store.calendarItems = {
+        {"项目周会", "每周一上午", "2023-04-02 10:00:00", "2023-04-03 09:30:00", "2023-04-03 10:30:00", 0},
+        {"牙医预约", "", "2023-03-15 18:20:11", "2023-03-22 15:00:00", "2023-03-22 16:00:00", 0},
+    };
+    store.remindersItems = {
+        {"给妈妈打电话", "", "2023-04-01 12:00:00", "2023-04-01 19:30:00", true, 0},
+        {"交水电费", "", "2023-03-30 08:45:00", "", false, 2},
+    };
+    store.safariItems = {
+        {"新闻首页 - 今日要闻", "https://news.example.com/today?from=home&lang=zh", "2023-04-01 22:10:05", 0},
+        {"天气预报", "https://weather.example.com/city/101010100.html", "2023-04-01 07:55:41", 0},
+    };
+}
+
+QPixmap scanningResults(TavrinWindow &window)
+{
+    resultPage().changeLabelName("小明的 iPhone");
+    resultPage().startAllLeftGif();
+    return windowWith(window, 2, TavrinWindow::PAGE_RESULTS);
+}
+
+// The results after the scan, with the rows of the categories that brought
+// records enabled and counted, and the page of one of them shown.
+QPixmap resultsWith(TavrinWindow &window, int row)
+{
+    PageDetailDBWidget &page = resultPage();
+    page.stopAllLeftGif();
+    for (int filled : {2, 3, 7, 12, 13, 14, 15}) {
+        page.enableLeftLabel(filled, true);
+        page.updateItemText(filled);
+    }
+    static_cast<DBPageConnect *>(page.getWidget(0))->updateUI();
+    static_cast<DBPageMessage *>(page.getWidget(1))->updateUI();
+    static_cast<DBPageBeiwanglu *>(page.getWidget(8))->updateUI();
+    static_cast<DBPageRili *>(page.getWidget(9))->updateUI();
+    static_cast<DBPageTixing *>(page.getWidget(10))->updateUI();
+    static_cast<DBPageSafari *>(page.getWidget(11))->updateUI();
+    page.switchIndexItem(row);
+    page.itemClicked(row, 0);
+    // The conversation page loads in the web view's own process.
+    settle(row == MESSAGE_ROW ? WEB_LOAD_MS : 0);
+    return windowWith(window, 1, TavrinWindow::PAGE_RESULTS);
+}
+
+// The message page showing a conversation with deleted messages.
+QPixmap deletedConversation(TavrinWindow &window)
+{
+    resultsWith(window, MESSAGE_ROW);
+    auto *messages = static_cast<DBPageMessage *>(resultPage().getWidget(1));
+    for (int row = 0; row < messages->model->rowCount(); ++row) {
+        const QModelIndex index = messages->model->index(row, 0);
+        if (messages->model->itemAt(index)->deleted) {
+            messages->tableView()->setCurrentIndex(index);
+            messages->tableItemClick(index);
+            break;
+        }
+    }
+    settle(WEB_LOAD_MS);
+    return windowWith(window, 1, TavrinWindow::PAGE_RESULTS);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -121,13 +281,27 @@ int main(int argc, char **argv)
 
         const std::vector<Shot> shots = {
             {"window_connect", [&] { return windowWith(window, 0, TavrinWindow::PAGE_CONNECT); }},
-            {"window_backup_list", [&] { return windowWith(window, 0, TavrinWindow::PAGE_BACKUP_LIST); }},
+            {"window_backup_list_empty", [&] { return backupList(window, 0); }},
+            {"window_backup_list_three", [&] { return backupList(window, 3); }},
             {"window_install_itunes", [&] { return windowWith(window, 0, TavrinWindow::PAGE_INSTALL_ITUNES); }},
             {"window_results", [&] { return windowWith(window, 1, TavrinWindow::PAGE_RESULTS); }},
             {"window_scanning", [&] { return windowWith(window, 2, TavrinWindow::PAGE_RESULTS); }},
-            {"window_connected", [&] { return windowWith(window, 0, TavrinWindow::PAGE_CONNECTED); }},
+            {"window_connected_ready", [&] { return connectedPage(window, false); }},
+            {"window_connected_backing_up", [&] { return connectedPage(window, true); }},
             {"window_guide", [&] { return windowWith(window, 0, TavrinWindow::PAGE_GUIDE); }},
             {"window_tip", [&] { return windowWith(window, 0, TavrinWindow::PAGE_TIP); }},
+            {"results_scanning", [&] { return scanningResults(window); }},
+            {"results_filled",
+             [&] {
+                 fillResults();
+                 return resultsWith(window, 2);
+             }},
+            {"results_messages", [&] { return resultsWith(window, MESSAGE_ROW); }},
+            {"results_messages_deleted", [&] { return deletedConversation(window); }},
+            {"results_notes", [&] { return resultsWith(window, 12); }},
+            {"results_calendar", [&] { return resultsWith(window, 13); }},
+            {"results_reminders", [&] { return resultsWith(window, 14); }},
+            {"results_safari", [&] { return resultsWith(window, 15); }},
             {"msgdialog_question",
              [] { return dialog(false, "Quelt苹果Loomfix", "你确认要返回吗？如果返回了，扫描的结果将不会保存"); }},
             {"msgdialog_notice", [] { return dialog(true, "温馨提示", "请勾选你需要导出的数据！"); }},

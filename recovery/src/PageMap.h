@@ -1,0 +1,121 @@
+#ifndef QUELT_SQLITE_PAGEMAP_H
+#define QUELT_SQLITE_PAGEMAP_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quelt {
+namespace sqlite {
+
+// One live cell of a b-tree page.
+struct BtreeCell {
+    unsigned start = 0;
+    unsigned end = 0;          // first byte after the cell's bytes on the page
+    unsigned recordEnd = 0;    // end of the payload bytes on the page
+    unsigned recordOffset = 0; // table leaf cells: page offset of the second serial type, else 0
+    unsigned long long overflowBytes = 0;
+    unsigned firstOverflowPage = 0; // 0 when the payload fits on the page
+};
+
+// What each page of a database file is to the carver, read once from the
+// file's own structures before any page is scanned: the freelist, the
+// b-tree of the carved table (found by name in the schema table), the other
+// b-trees of the schema and the overflow chains of their live cells. Every walk is
+// bounded by the page count and never visits a page twice.
+class PageMap {
+public:
+    // Page type flags of b-tree pages.
+    static const uint8_t INDEX_INTERIOR = 0x02;
+    static const uint8_t TABLE_INTERIOR = 0x05;
+    static const uint8_t INDEX_LEAF = 0x0A;
+    static const uint8_t TABLE_LEAF = 0x0D;
+
+    enum Kind : uint8_t {
+        // Not a b-tree page: scanned, every record on it deleted.
+        KIND_UNKNOWN,
+        // On the freelist: scanned whatever its stale header says, every
+        // record on it deleted.
+        KIND_FREE,
+        // A leaf of the carved table, or a table leaf that no b-tree of the
+        // schema reaches: records at its live cells are live.
+        KIND_TABLE_LEAF,
+        // An index page: scanned around its live cells.
+        KIND_INDEX,
+        // An interior table page, an overflow page of a live cell or a leaf of
+        // another table: holds no record of the carved table.
+        KIND_NO_RECORDS
+    };
+
+    // file holds pages × pageSize bytes; the cells of the pages are read on
+    // up to `threads` threads. The leaves of the tables named in
+    // sameShapeTables, whose rows have the carved table's columns, are
+    // carved as the carved table's.
+    void build(const char *file, unsigned pages, unsigned pageSize, unsigned usableSize,
+               const std::string &tableName, unsigned threads = 1,
+               const std::vector<std::string> &sameShapeTables = {});
+    // Pages outside the map are unknown.
+    Kind kindOf(unsigned pageNumber) const
+    {
+        return pageNumber < kinds_.size() ? static_cast<Kind>(kinds_[pageNumber]) : KIND_UNKNOWN;
+    }
+
+    // Whether the bytes from a record's second serial type to the end of its
+    // payload on the page are those of a live row of the carved table: a
+    // copy that a page rebuild left behind in free space.
+    bool isLiveRecordCopy(const char *bytes, size_t length) const;
+    static uint64_t digest(const char *bytes, size_t length);
+
+    // The page's b-tree type flag (page 1's follows the file header).
+    static uint8_t flagOf(const char *page, unsigned pageNumber);
+    // The kind a page's own header gives it, for a seek without a map.
+    static Kind kindByHeader(const char *page, unsigned pageNumber);
+    // Where the cell pointer array of a page with a b-tree header ends: no
+    // cell begins before it. 0 for other pages.
+    static unsigned cellPointersEnd(const char *page, unsigned pageNumber, unsigned usableSize);
+
+    // Where the freeblocks of a b-tree page's chain start, ascending; empty
+    // for other pages. The chain ends at its first step that does not go
+    // forwards.
+    static void freeblockStarts(const char *page, unsigned pageNumber, unsigned usableSize,
+                                std::vector<unsigned> &starts);
+
+    // The live cells of a b-tree page in ascending start order; empty when
+    // the page has no valid b-tree header. Page 1's header follows the
+    // file header.
+    static void liveCells(const char *page, unsigned pageNumber, unsigned usableSize,
+                          std::vector<BtreeCell> &cells);
+
+private:
+    const char *pageAt(unsigned pageNumber) const;
+    void markFreelist();
+    // The root pages of the carved table and of the tables of its shape are
+    // added to own, those of the schema's other b-trees to others.
+    void findRoots(const std::string &tableName, const std::vector<std::string> &sameShapeTables,
+                   std::vector<unsigned> &own, std::vector<unsigned> &others) const;
+    void markTree(unsigned root, Kind leafKind);
+    // What the live cells of some b-tree pages tell: the overflow chains
+    // they start and the digests of the carved table's records.
+    struct Chain {
+        unsigned firstPage;
+        unsigned long long bytes;
+    };
+    struct CellFacts {
+        std::vector<Chain> chains;
+        std::vector<uint64_t> digests;
+    };
+    void readCells(const std::vector<unsigned> &btreePages, size_t first, size_t last, CellFacts &facts) const;
+    void markCells(const std::vector<unsigned> &btreePages, unsigned threads);
+
+    const char *file_ = nullptr;
+    unsigned pages_ = 0;
+    unsigned pageSize_ = 0;
+    unsigned usableSize_ = 0;
+    std::vector<uint8_t> kinds_; // by page number; entry 0 unused
+    std::vector<uint64_t> liveDigests_; // sorted
+};
+
+} // namespace sqlite
+} // namespace quelt
+
+#endif

@@ -1,0 +1,65 @@
+#include "RecordPanels.h"
+
+#include "ui_calendar_view.h"
+#include "ui_notes_view.h"
+#include "ui_reminder_view.h"
+#include "ui_safari_view.h"
+
+notes_view::notes_view(QWidget *parent) : QWidget(parent), ui(new Ui_notes_view)
+{
+    ui->setupUi(this);
+}
+
+notes_view::~notes_view() = default;
+
+void notes_view::updateItem(const NotesDataItem *item)
+{
+    ui->titleLabel->setText(item->title);
+    ui->timeLabel->setText(item->createTime);
+    ui->contentLabel->setText(item->content.isEmpty() ? tr("无") : item->content);
+}
+
+calendar_view::calendar_view(QWidget *parent) : QWidget(parent), ui(new Ui_calendar_view)
+{
+    ui->setupUi(this);
+}
+
+calendar_view::~calendar_view() = default;
+
+void calendar_view::updateItem(const CalendarDataItem *item)
+{
+    ui->titleLabel->setText(item->title);
+    // The last modification time stands under the caption of the creation time.
+    ui->createTimeLabel->setText(item->createTime);
+    ui->startTimeLabel->setText(item->startTime);
+    ui->finishTimeLabel->setText(item->endTime);
+}
+
+reminder_view::reminder_view(QWidget *parent) : QWidget(parent), ui(new Ui_reminder_view)
+{
+    ui->setupUi(this);
+}
+
+reminder_view::~reminder_view() = default;
+
+void reminder_view::updateItem(const RemindersDataItem *item)
+{
+    ui->titleLabel->setText(item->title);
+    ui->createTimeLabel->setText(item->createTime);
+    ui->finishTimeLabel->setText(item->completeTime);
+    ui->statusLabel->setText(item->done ? tr("已完成") : tr("未完成"));
+}
+
+safari_view::safari_view(QWidget *parent) : QWidget(parent), ui(new Ui_safari_view)
+{
+    ui->setupUi(this);
+}
+
+safari_view::~safari_view() = default;
+
+void safari_view::updateItem(const SafariDataItem *item)
+{
+    ui->titleLabel->setText(item->title);
+    ui->scantimeLabel->setText(item->visitTime);
+    ui->htmlLabel->setText(item->url);
+}

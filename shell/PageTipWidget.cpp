@@ -1,0 +1,69 @@
+#include "PageTipWidget.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "EventHandler.h"
+#include "GlobalManager.h"
+#include "PageParts.h"
+#include "TavrinWindow.h"
+
+namespace {
+
+// The button's place inside the picture's area, centred in the window.
+const QSize AREA(805, 581);
+const QRect BUTTON_IN_AREA(605, 381, 160, 40);
+const int BOTTOM_SPACING = 20;
+
+} // namespace
+
+PageTipWidget::PageTipWidget(QWidget *parent) : BottomPage(parent)
+{
+    Init();
+}
+
+void PageTipWidget::Init()
+{
+    using namespace PageParts;
+    pictureLabel = new QLabel(this);
+    pictureLabel->setPixmap(QPixmap(picture("backuperror.png")));
+    reconnectButton = imageButton(this, "backupreconnect.png", "backupreconnecth.png", "backupreconnectd.png", false);
+    reconnectButton->setObjectName("reconnectButton");
+
+    auto *foot = new QHBoxLayout;
+    foot->addStretch();
+    addSupportButtons(foot);
+    foot->addStretch();
+    auto *page = new QVBoxLayout(this);
+    page->addStretch();
+    page->addWidget(pictureLabel, 0, Qt::AlignHCenter);
+    page->addStretch();
+    page->addLayout(foot);
+    page->addSpacing(BOTTOM_SPACING);
+
+    resize();
+    connect(reconnectButton, &QPushButton::clicked, this, &PageTipWidget::reConnect);
+}
+
+QRect PageTipWidget::reconnectPlace(QSize window)
+{
+    return QRect((window.width() - AREA.width()) / 2 + BUTTON_IN_AREA.x(),
+                 (window.height() - AREA.height()) / 2 + BUTTON_IN_AREA.y(), BUTTON_IN_AREA.width(),
+                 BUTTON_IN_AREA.height());
+}
+
+void PageTipWidget::resize()
+{
+    TavrinWindow *window = GlobalManager::Instance()->getMainDialog();
+    if (window == nullptr)
+        return;
+    reconnectButton->setGeometry(reconnectPlace(window->windowSize));
+    reconnectButton->raise();
+}
+
+void PageTipWidget::reConnect()
+{
+    PageParts::handler()->reConnect();
+}

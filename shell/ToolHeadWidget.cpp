@@ -1,0 +1,74 @@
+#include "ToolHeadWidget.h"
+
+#include <QDebug>
+#include <QHBoxLayout>
+
+#include "EventHandler.h"
+#include "GlobalManager.h"
+#include "ModeTabWidget.h"
+#include "TavrinWindow.h"
+
+namespace {
+
+ModeTabWidget *modeTab(QWidget *parent, const char *name, bool active)
+{
+    auto *tab = new ModeTabWidget(parent);
+    tab->setObjectName(name);
+    tab->Init(active);
+    tab->setFixedHeight(TavrinWindow::TOOL_HEIGHT);
+    tab->setCursor(Qt::PointingHandCursor);
+    return tab;
+}
+
+} // namespace
+
+void ToolHeadWidget::Init()
+{
+    leftTab = modeTab(this, "leftTab", true);
+    leftTab->setInfo(":new/image/res/icon_iphone_01.png", ":new/image/res/icon_iphone_02.png",
+                     tr("从iPhone设备扫描恢复"), tr("通过扫描iPhone设备查找最近删除的数据。完美"),
+                     tr("支持图片、微信、短信和联系人的读取和恢复"));
+    rightTab = modeTab(this, "rightTab", false);
+    rightTab->setInfo(":new/image/res/icon_itunes_01.png", ":new/image/res/icon_itunes_02.png",
+                      tr("从iTunes备份文件恢复"), tr("通过iTunes备份文件进行恢复，完美支持"),
+                      tr("图片、微信、短信和联系人的读取和恢复"));
+
+    auto *separator = new QWidget(this);
+    separator->setFixedWidth(1);
+    separator->setAutoFillBackground(true);
+    separator->setStyleSheet("background-color:rgb(220,220,220);");
+
+    auto *row = new QHBoxLayout(this);
+    row->setMargin(0);
+    row->setSpacing(0);
+    row->addWidget(leftTab, 1);
+    row->addWidget(separator);
+    row->addWidget(rightTab, 1);
+    setFixedHeight(TavrinWindow::TOOL_HEIGHT);
+
+    connect(leftTab, &QPushButton::clicked, this, &ToolHeadWidget::clickLeftTab);
+    connect(rightTab, &QPushButton::clicked, this, &ToolHeadWidget::clickRightTab);
+}
+
+void ToolHeadWidget::clickLeftTab()
+{
+    leftTab->setActive(true);
+    rightTab->setActive(false);
+    GlobalManager *global = GlobalManager::Instance();
+    const std::vector<phone_info> &phones = global->getDBHolder()->phoneList;
+    int page = TavrinWindow::PAGE_CONNECT;
+    if (!phones.empty())
+        page = phones.front().info_ok ? TavrinWindow::PAGE_CONNECTED : TavrinWindow::PAGE_TIP;
+    global->getEventHandler()->switchBottomPage(page);
+}
+
+void ToolHeadWidget::clickRightTab()
+{
+    GlobalManager *global = GlobalManager::Instance();
+    if (global->getAppStatus() == GlobalManager::APP_BACKING_UP)
+        return;
+    qDebug() << "application status:" << global->getAppStatus();
+    leftTab->setActive(false);
+    rightTab->setActive(true);
+    global->getEventHandler()->switchBottomPage(TavrinWindow::PAGE_BACKUP_LIST);
+}

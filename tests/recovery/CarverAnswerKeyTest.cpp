@@ -1,0 +1,46 @@
+// Each fixture database is carved and checked against its answer key: every
+// live row found live and exact, every deleted row whose bytes survive found
+// deleted and exact, and no record that is no row of the table.
+#include "CarveKit.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+
+namespace {
+
+struct KeyCase {
+    const char *name;
+    CarveFixture (*build)(const std::string &dir);
+};
+
+const KeyCase KEY_CASES[] = {
+    {"small rows deleted into freeblocks", freeblockRowsFixture},
+    {"whole pages emptied", emptiedPagesFixture},
+    {"dropped table on freelist pages", droppedTableFixture},
+    {"zero-filled free space", zeroFilledFixture},
+    {"rows with overflow chains", overflowRowsFixture},
+    {"two-column table", twoColumnFixture},
+    {"two tables of one shape", twinTablesFixture},
+    {"rowid alias in the middle", aliasInTheMiddleFixture},
+};
+
+} // namespace
+
+TEST(CarverAnswerKeyTest, EveryFixtureMeetsItsKey)
+{
+    TempDir dir;
+    for (const KeyCase &c : KEY_CASES) {
+        CarveFixture fixture = c.build(dir.path());
+        for (unsigned threads : {1u, 3u}) {
+            CarveResult result = carve(fixture.path, fixture.createTable, fixture.seekOverflow, threads);
+            std::vector<std::string> faults = answerKeyFaults(fixture, result);
+            std::string listed;
+            for (size_t i = 0; i < faults.size() && i < 12; ++i)
+                listed += "\n  " + faults[i];
+            EXPECT_TRUE(faults.empty()) << c.name << ", " << threads << " threads: " << faults.size() << " faults"
+                                        << listed;
+        }
+    }
+}

@@ -1,0 +1,70 @@
+// What the carver takes each page for, from hand-made images.
+#include "PageMap.h"
+#include "SqliteFixture.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+using quelt::sqlite::PageMap;
+using namespace testsupport;
+
+TEST(PageMapTest, LoopsInTheFreelistAndInOverflowChainsEnd)
+{
+    const unsigned PAGE = 512;
+    std::string image = sqliteImage(8, PAGE);
+    // A freelist trunk on page 2 whose successor is itself, with leaf 3.
+    putBe32(image, 32, 2);
+    putBe32(image, PAGE + 0, 2);
+    putBe32(image, PAGE + 4, 1);
+    putBe32(image, PAGE + 8, 3);
+    // Page 4: a table leaf with one cell of 1200 payload bytes, whose
+    // overflow chain runs 5 -> 6 -> 5.
+    const size_t leaf = 3 * PAGE;
+    image[leaf] = 0x0D;
+    putBe16(image, leaf + 3, 1);
+    putBe16(image, leaf + 8, 200);
+    image[leaf + 200] = static_cast<char>(0x80 | (1200 >> 7));
+    image[leaf + 201] = static_cast<char>(1200 & 0x7F);
+    image[leaf + 202] = 1; // rowid
+    unsigned local = 39 + (1200 - 39) % (PAGE - 4); // the payload kept on the page
+    putBe32(image, leaf + 203 + local, 5);
+    putBe32(image, 4 * PAGE, 6);
+    putBe32(image, 5 * PAGE, 5);
+    // Page 7: an interior table page; page 8: an index leaf.
+    image[6 * PAGE] = 0x05;
+    image[7 * PAGE] = 0x0A;
+
+    PageMap map;
+    map.build(image.data(), 8, PAGE, PAGE, "t", 2);
+    const PageMap::Kind expected[] = {PageMap::KIND_UNKNOWN,   PageMap::KIND_FREE,       PageMap::KIND_FREE,
+                                      PageMap::KIND_TABLE_LEAF, PageMap::KIND_NO_RECORDS, PageMap::KIND_NO_RECORDS,
+                                      PageMap::KIND_NO_RECORDS, PageMap::KIND_INDEX};
+    for (unsigned page = 1; page <= 8; ++page)
+        EXPECT_EQ(int(map.kindOf(page)), int(expected[page - 1])) << page;
+    EXPECT_EQ(int(map.kindOf(9)), int(PageMap::KIND_UNKNOWN));
+}
+
+TEST(PageMapTest, TablesOfTheCarvedTablesShapeAreCarvedTooOthersNot)
+{
+    TempDir dir;
+    const std::string path = dir.file("chats.db");
+    {
+        SqliteFixture db(path, 512);
+        for (const char *table : {"chat_a", "chat_b", "other"}) {
+            db.exec(std::string("CREATE TABLE ") + table + " (id INTEGER PRIMARY KEY, body TEXT)");
+            db.insert(table, {SqlValue::null(), SqlValue::text("hello")});
+        }
+        db.close();
+    }
+    const std::string image = readFile(path);
+    const unsigned pages = static_cast<unsigned>(image.size() / 512);
+    ASSERT_EQ(pages, 4u); // the schema, then one leaf per table in creation order
+
+    PageMap alone, both;
+    alone.build(image.data(), pages, 512, 512, "chat_a");
+    both.build(image.data(), pages, 512, 512, "chat_a", 1, {"CHAT_B"});
+    EXPECT_EQ(int(alone.kindOf(3)), int(PageMap::KIND_NO_RECORDS));
+    for (unsigned page : {2u, 3u})
+        EXPECT_EQ(int(both.kindOf(page)), int(PageMap::KIND_TABLE_LEAF)) << page;
+    EXPECT_EQ(int(both.kindOf(4)), int(PageMap::KIND_NO_RECORDS));
+}
