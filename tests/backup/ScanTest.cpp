@@ -109,6 +109,21 @@ protected:
                 {OP_SCAN, TYPE_FINISHED, 0, "", ""}};
     }
 
+    // The QQ reader's two steps from start: the domain holds one picture and
+    // no account.
+    static std::vector<Report> withQq(std::vector<Report> reports, double start, double step)
+    {
+        reports.insert(reports.begin() + 2, {{OP_SCAN, TYPE_PROGRESS, start, "", ""},
+                                             {OP_MQQ_PHOTO, TYPE_STARTED, start, "", ""},
+                                             {OP_SCAN, TYPE_PROGRESS, start + step, "", ""},
+                                             {OP_MQQ_PHOTO, TYPE_FINISHED, start + step, "", ""},
+                                             {OP_SCAN, TYPE_PROGRESS, start + step, "", ""},
+                                             {OP_MQQ, TYPE_STARTED, start + step, "", ""},
+                                             {OP_SCAN, TYPE_PROGRESS, start + 2 * step, "", ""},
+                                             {OP_MQQ, TYPE_FINISHED, start + 2 * step, "", ""}});
+        return reports;
+    }
+
     // The contacts reader, first of all, cannot carve the two-byte address book.
     static std::vector<Report> withContacts(std::vector<Report> reports, const BackupBuilder &builder)
     {
@@ -137,7 +152,7 @@ TEST_F(Scan, ManifestDbBackupEndToEnd)
                                            {OP_SCAN, TYPE_PROGRESS, 5 * step, "", ""},
                                            {OP_NOTE_ATTACH, TYPE_STARTED, 5 * step, "", ""},
                                            {OP_NOTE_ATTACH, TYPE_ERROR, 0, "notes attach not exsit", ""}});
-    EXPECT_EQ(withContacts(withMessages(expected, builder, step), builder), recorder.reports());
+    EXPECT_EQ(withContacts(withMessages(withQq(expected, 2 * step, step), builder, step), builder), recorder.reports());
     EXPECT_EQ((std::vector<APP>{APP_CONTACT, APP_MESSAGE, APP_MQQ, APP_NOTE, APP_WCHAT}), b->list_apps());
     const double starts[] = {0, step, 2 * step, 4 * step, 6 * step};
     for (size_t i = 0; i < b->apps.size(); ++i) {
@@ -165,7 +180,9 @@ TEST_F(Scan, ManifestMbdbBackupEndToEnd)
 
     // contacts 1, messages 1, QQ 2, WeChat 2, other photos 1.
     const double step = 100.0 / 7;
-    EXPECT_EQ(withContacts(withMessages(scanReports(builder.folder(), 6 * step, step), builder, step), builder),
+    EXPECT_EQ(withContacts(withMessages(withQq(scanReports(builder.folder(), 6 * step, step), 2 * step, step),
+                                        builder, step),
+                           builder),
               recorder.reports());
     EXPECT_EQ((std::vector<APP>{APP_CONTACT, APP_MESSAGE, APP_MQQ, APP_WCHAT}), b->list_apps());
 
