@@ -172,7 +172,9 @@ TEST(Startup, OnlyAttachAndDetachEventsReachTheController)
         onDeviceEvent(event, "udid-" + std::to_string(event), 1, nullptr);
     // Handled on the user-interface thread, after the callback returned.
     EXPECT_TRUE(forwarded.isEmpty());
-    QTRY_COMPARE(forwarded.size(), 2);
+    for (int i = 0; i < 100 && forwarded.size() < 2; ++i)
+        QTest::qWait(10);
+    ASSERT_EQ(forwarded.size(), 2);
     EXPECT_EQ(forwarded[0][0].toInt(), 1);
     EXPECT_EQ(forwarded[0][1].value<std::string>(), "udid-1");
     EXPECT_EQ(forwarded[1][0].toInt(), 2);
