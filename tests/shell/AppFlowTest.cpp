@@ -1,6 +1,7 @@
 // The program's objects end to end: backups in the temporary home are listed,
 // the chosen one is scanned with the scan head following every category, the
-// result page fills, and the return to the list clears everything again.
+// result page fills, and the return to the list clears everything again;
+// device events and the reports of a device backup reach the pages.
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProgressBar>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DBPageBeiwanglu.h"
@@ -16,6 +18,8 @@
 #include "EventHandler.h"
 #include "GlobalManager.h"
 #include "ListItemEx.h"
+#include "MsgDialog.h"
+#include "PageConnectedWidget.h"
 #include "MsgDialogAnswer.h"
 #include "PageDetailDBWidget.h"
 #include "PhoneCommunication.h"
@@ -82,7 +86,7 @@ const std::map<int, QString> ROW_NAMES = {
     {14, "提醒事项"}, {15, "Safari"}, {16, "备忘录附件"}, {17, "微信附件"},
 };
 
-class ScanFlow : public ::testing::Test {
+class AppFlow : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
@@ -206,9 +210,9 @@ protected:
     std::vector<Shown> shown;
 };
 
-TavrinWindow *ScanFlow::window = nullptr;
+TavrinWindow *AppFlow::window = nullptr;
 
-TEST_F(ScanFlow, ScansTheChosenBackupAndReturnsToAnEmptyList)
+TEST_F(AppFlow, ScansTheChosenBackupAndReturnsToAnEmptyList)
 {
     ASSERT_EQ(listedBackups(), QStringList({"Phone A|SERIALA", "Phone B|SERIALB"}));
 
@@ -269,7 +273,7 @@ TEST_F(ScanFlow, ScansTheChosenBackupAndReturnsToAnEmptyList)
     returnToList();
 }
 
-TEST_F(ScanFlow, ReturningAsksAndACancelKeepsTheResults)
+TEST_F(AppFlow, ReturningAsksAndACancelKeepsTheResults)
 {
     chooseListed("SERIALA");
     GlobalManager::Instance()->getEventHandler()->startScan();
@@ -283,7 +287,7 @@ TEST_F(ScanFlow, ReturningAsksAndACancelKeepsTheResults)
     returnToList();
 }
 
-TEST_F(ScanFlow, APickedFolderIsScannedUnderItsAbsolutePath)
+TEST_F(AppFlow, APickedFolderIsScannedUnderItsAbsolutePath)
 {
     const QString picked = QDir::homePath() + "/备份 文件夹/../备份 文件夹";
     makeBackup(QDir::homePath() + "/备份 文件夹", "Phone C", "SERIALC", 620000000, false);
@@ -299,7 +303,7 @@ TEST_F(ScanFlow, APickedFolderIsScannedUnderItsAbsolutePath)
     returnToList();
 }
 
-TEST_F(ScanFlow, AFolderThatIsNoBackupChangesNothing)
+TEST_F(AppFlow, AFolderThatIsNoBackupChangesNothing)
 {
     const QString plain = QDir::homePath() + "/没有备份";
     QDir().mkpath(plain);
@@ -312,6 +316,88 @@ TEST_F(ScanFlow, AFolderThatIsNoBackupChangesNothing)
     }
     QTest::qWait(200);
     EXPECT_TRUE(shown.empty());
+}
+
+const QString BACKUP_FAILED = "扫描失败，连接被中断，请重新连接手机，或使用iTunes备份恢复！";
+
+void report(int operation, int type, double progress)
+{
+    PhoneCommunication::Instance()->despatch_callback_signal_impl(operation, type, progress, "", "");
+}
+
+TEST_F(AppFlow, DeviceEventsAreHandledOnTheUserInterfaceThread)
+{
+    GlobalManager::Instance()->getEventHandler()->switchBottomPage(TavrinWindow::PAGE_CONNECT);
+    std::thread([] { PhoneCommunication::Instance()->addormovePhone(1, "udid-x"); }).join();
+    EXPECT_TRUE(store()->attachedUdids.empty()) << "nothing changes on the device library's thread";
+    ASSERT_TRUE(waitUntil([] { return store()->attachedUdids.count("udid-x") == 1; }, 5000));
+    EXPECT_EQ(window->getCurrentBottomPage(), TavrinWindow::PAGE_CONNECTED);
+
+    std::thread([] { PhoneCommunication::Instance()->addormovePhone(2, "udid-x"); }).join();
+    ASSERT_TRUE(waitUntil([] { return store()->attachedUdids.empty(); }, 5000));
+    EXPECT_EQ(window->getCurrentBottomPage(), TavrinWindow::PAGE_CONNECT);
+}
+
+TEST_F(AppFlow, ABackupWithoutAListedDeviceEndsWithTheFailureNotice)
+{
+    GlobalManager *global = GlobalManager::Instance();
+    global->getEventHandler()->switchBottomPage(TavrinWindow::PAGE_CONNECTED);
+    MsgDialogAnswer answer(MsgDialogAnswer::OK);
+    static_cast<PageConnectedWidget *>(window->getBottomPage(TavrinWindow::PAGE_CONNECTED))->startRecovery();
+    EXPECT_EQ(global->getAppStatus(), GlobalManager::APP_BACKING_UP);
+    ASSERT_TRUE(waitUntil([&answer] { return answer.answered(); }, 5000));
+    EXPECT_EQ(answer.text(), BACKUP_FAILED);
+    EXPECT_EQ(global->getAppStatus(), GlobalManager::APP_IDLE);
+}
+
+TEST_F(AppFlow, TheWatchdogCancelsAStalledBackupAndItsEndShowsTheNotice)
+{
+    GlobalManager *global = GlobalManager::Instance();
+    global->setAppStatus(GlobalManager::APP_BACKING_UP);
+    controller()->setWatchdogInterval(50);
+    QProgressBar *bar = window->getBottomPage(TavrinWindow::PAGE_CONNECTED)->findChild<QProgressBar *>();
+    report(OP_DEVICE_BACKUP, TYPE_PROGRESS, 0);
+    EXPECT_EQ(controller()->watchdogTimer(), 0) << "no progress yet, no watchdog";
+    report(OP_DEVICE_BACKUP, TYPE_PROGRESS, 12.5);
+    EXPECT_EQ(bar->value(), 12);
+    EXPECT_GT(controller()->watchdogTimer(), 0);
+    ASSERT_TRUE(waitUntil([this] { return controller()->watchdogTimer() == -1; }, 5000));
+    report(OP_DEVICE_BACKUP, TYPE_PROGRESS, 40);
+    EXPECT_EQ(bar->value(), 12) << "a cancelled backup's progress is not shown";
+
+    MsgDialogAnswer answer(MsgDialogAnswer::OK);
+    report(OP_DEVICE_BACKUP, TYPE_ERROR, 0);
+    ASSERT_TRUE(waitUntil([&answer] { return answer.answered(); }, 5000));
+    EXPECT_EQ(answer.text(), BACKUP_FAILED);
+    EXPECT_EQ(controller()->watchdogTimer(), 0);
+    EXPECT_EQ(global->getAppStatus(), GlobalManager::APP_IDLE);
+    controller()->setWatchdogInterval(PhoneCommunication::BACKUP_WATCHDOG_MS);
+}
+
+TEST_F(AppFlow, AFinishedBackupThatCannotBeOpenedIsAFailure)
+{
+    GlobalManager *global = GlobalManager::Instance();
+    global->setAppStatus(GlobalManager::APP_BACKING_UP);
+    page()->currentBackupKey = "udid-without-backup";
+    MsgDialogAnswer answer(MsgDialogAnswer::OK);
+    report(OP_DEVICE_BACKUP, TYPE_FINISHED, 100);
+    ASSERT_TRUE(waitUntil([&answer] { return answer.answered(); }, 5000));
+    EXPECT_EQ(answer.text(), BACKUP_FAILED);
+    EXPECT_EQ(global->getAppStatus(), GlobalManager::APP_IDLE);
+    EXPECT_NE(window->getCurrentBottomPage(), TavrinWindow::PAGE_RESULTS);
+}
+
+TEST_F(AppFlow, AnExportEndAfterItsNoticeWasClosedOnlyEnablesTheButtons)
+{
+    auto *notice = new MsgDialog(window);
+    notice->Init(true);
+    controller()->setExportNotice(notice);
+    notice->show();
+    notice->okClick();
+    ASSERT_TRUE(waitUntil([this] { return controller()->exportNotice() == nullptr; }, 5000));
+    controller()->export_finish_notify(0);
+    EXPECT_TRUE(page()->getBottomTool()->exportSelButton->isEnabled());
+    EXPECT_TRUE(page()->getBottomTool()->exportAllButton->isEnabled());
 }
 
 } // namespace
