@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTest>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -11,8 +12,12 @@
 #include <plist/plist.h>
 
 #include "EventHandler.h"
+#include "FakeBackupLink.h"
 #include "FakePhone.h"
 #include "GlobalManager.h"
+#include "MsgDialogAnswer.h"
+#include "PageConnectedWidget.h"
+#include "PageDetailDBWidget.h"
 #include "ImsDevice.h"
 #include "PhoneCommunication.h"
 #include "Startup.h"
@@ -24,12 +29,12 @@ namespace {
 const int WAIT_MS = 10000;
 
 template <typename Done>
-bool waitUntil(Done done)
+bool waitUntil(Done done, int limitMs = WAIT_MS)
 {
     QElapsedTimer clock;
     clock.start();
     while (!done()) {
-        if (clock.elapsed() > WAIT_MS)
+        if (clock.elapsed() > limitMs)
             return false;
         QTest::qWait(10);
     }
@@ -49,6 +54,7 @@ protected:
     static void SetUpTestSuite()
     {
         phone = new testsupport::FakePhone("00008030-phoneflow");
+        QDir().mkpath(GlobalManager::Instance()->getAppdataDir());
         window = new TavrinWindow;
         window->show();
         PhoneCommunication::Instance()->Init();
@@ -97,6 +103,56 @@ TEST_F(PhoneFlow, APhoneWhoseValuesCannotBeReadLeadsToTheTipPage)
     phone->detach();
     phone->refuseConnections(false);
     EXPECT_TRUE(waitUntil([] { return window->getCurrentBottomPage() == TavrinWindow::PAGE_CONNECT; }));
+}
+
+TEST_F(PhoneFlow, ADeviceBackupRunsAndTheNewBackupIsScannedAndShown)
+{
+    testsupport::installBackupScript(*phone, [](testsupport::FakeBackupLink &link) {
+        testsupport::playSmallBackup(link, "00008030-phoneflow");
+    });
+    GlobalManager::Instance()->getEventHandler()->switchBottomPage(TavrinWindow::PAGE_CONNECT);
+    phone->attach();
+    ASSERT_TRUE(waitUntil([] { return window->getCurrentBottomPage() == TavrinWindow::PAGE_CONNECTED; }));
+    QSignalSpy reports(PhoneCommunication::Instance(), &PhoneCommunication::despatch_callback_signal);
+    static_cast<PageConnectedWidget *>(window->getBottomPage(TavrinWindow::PAGE_CONNECTED))->startRecovery();
+    EXPECT_EQ(GlobalManager::Instance()->getAppStatus(), GlobalManager::APP_BACKING_UP);
+    ASSERT_TRUE(waitUntil([] { return window->getCurrentBottomPage() == TavrinWindow::PAGE_RESULTS; }));
+    EXPECT_EQ(GlobalManager::Instance()->getAppStatus(), GlobalManager::APP_IDLE);
+    const QString folder = QDir(GlobalManager::Instance()->getAppdataDir() + "/" + QString::fromStdString(phone->udid()))
+                               .absolutePath();
+    EXPECT_EQ(GlobalManager::Instance()->getDetailDB()->currentBackupKey, folder);
+    ASSERT_TRUE(waitUntil([] { return GlobalManager::Instance()->getMainDialog()->detailFullHeight; }));
+    EXPECT_EQ(store()->messageItems.size(), 1u);
+    bool progressed = false;
+    for (const QList<QVariant> &report : reports)
+        progressed = progressed || (report[0].toInt() == 0 && report[1].toInt() == 0 && report[2].toDouble() > 0);
+    EXPECT_TRUE(progressed);
+    phone->detach();
+}
+
+TEST_F(PhoneFlow, AStalledBackupIsCancelledByTheWatchdogAndShowsTheFailureNotice)
+{
+    const std::string udid = phone->udid();
+    testsupport::installBackupScript(*phone, [udid](testsupport::FakeBackupLink &link) {
+        // Some progress, then silence until the computer gives up.
+        std::vector<testsupport::UploadFile> files = testsupport::smallBackupFiles(udid);
+        files.resize(1);
+        link.upload(files, 10.0, 1000);
+        link.readStatus();
+    });
+    PhoneCommunication::Instance()->setWatchdogInterval(300);
+    GlobalManager::Instance()->getEventHandler()->switchBottomPage(TavrinWindow::PAGE_CONNECT);
+    phone->attach();
+    ASSERT_TRUE(waitUntil([] { return window->getCurrentBottomPage() == TavrinWindow::PAGE_CONNECTED; }));
+    MsgDialogAnswer answer(MsgDialogAnswer::OK);
+    static_cast<PageConnectedWidget *>(window->getBottomPage(TavrinWindow::PAGE_CONNECTED))->startRecovery();
+    ASSERT_TRUE(waitUntil([&answer] { return answer.answered(); }, 40000))
+        << PhoneCommunication::Instance()->watchdogTimer();
+    EXPECT_EQ(answer.text(), "扫描失败，连接被中断，请重新连接手机，或使用iTunes备份恢复！");
+    EXPECT_EQ(GlobalManager::Instance()->getAppStatus(), GlobalManager::APP_IDLE);
+    EXPECT_EQ(PhoneCommunication::Instance()->watchdogTimer(), 0);
+    PhoneCommunication::Instance()->setWatchdogInterval(PhoneCommunication::BACKUP_WATCHDOG_MS);
+    phone->detach();
 }
 
 } // namespace
