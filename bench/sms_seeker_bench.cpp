@@ -1,10 +1,13 @@
 // Recovers the message history of a generated iOS-like sms.db of about a
-// million messages (a fifth of them deleted) and prints wall time, live and
-// recovered message counts and peak memory.
+// million messages (a fifth of them deleted) and prints the time of each
+// step and of the whole seek, live and recovered message counts and peak
+// memory. For scale it first times the sqlite3 shell printing every row of
+// the message table (to /dev/null) and gives the ratio of the two times.
 //
 //   sms_seeker_bench [folder [threads [messages]]]
 //
 // threads defaults to the readers' count: the cores less two, at least one.
+// Steps may overlap: the step times need not add up to the seek's.
 //
 // The database is generated into the folder (default: the current one) on
 // the first run, in a child process so that its memory is not counted.
@@ -13,6 +16,8 @@
 #include "SqliteAssistant.h"
 #include "Timer.h"
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -52,6 +57,27 @@ bool generate(const std::string &path, unsigned messages)
            WEXITSTATUS(status) == 0;
 }
 
+// Milliseconds the sqlite3 shell takes to print every row of the message
+// table to /dev/null; 0 when it cannot be run.
+uint64_t shellPrintMs(const std::string &path)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    std::string db = path;
+    std::string sql = "SELECT * FROM message;";
+    char program[] = "sqlite3";
+    char *args[] = {program, &db[0], &sql[0], nullptr};
+    quelt::common::Timer timer;
+    pid_t child = 0;
+    int status = 0;
+    bool ran = posix_spawnp(&child, program, &actions, nullptr, args, environ) == 0 &&
+               waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    uint64_t elapsed = timer.elapsed();
+    posix_spawn_file_actions_destroy(&actions);
+    return ran ? elapsed : 0;
+}
+
 std::string count(void *db, const char *sql)
 {
     auto rows = testsupport::queryRows(db, sql);
@@ -78,12 +104,21 @@ int main(int argc, char **argv)
         std::printf("generated in %s\n", quelt::common::Timer::format(timer.elapsed()).c_str());
     }
 
+    uint64_t shellMs = shellPrintMs(path);
+
     quelt::sqlite::isms::SmsSeeker seeker(path, "", nullptr);
     auto report = [](const char *step) {
-        return [step](uint64_t ms, auto...) { std::printf("  %-18s %6llu ms\n", step, static_cast<unsigned long long>(ms)); };
+        return [step](uint64_t ms, auto...) {
+            std::printf("  %-22s %6llu ms\n", step, static_cast<unsigned long long>(ms));
+        };
     };
+    seeker.registerCallbacksToOpenSourceDb(nullptr, report("open source"));
+    seeker.registerCallbacksToCreateTargetDb(nullptr, report("create result"));
+    seeker.registerCallbacksToOpenDatabase(nullptr, report("open raw file"));
+    seeker.registerCallbacksToReadDatabaseData(nullptr, report("read raw file"));
     seeker.registerCallbacksToSelectSmsHandles(nullptr, report("select handles"));
     seeker.registerCallbacksToSeekSmsHandles(nullptr, report("carve handles"));
+    seeker.registerCallbacksToSaveSmsHandlesToTargerDb(nullptr, report("save handles"));
     seeker.registerCallbacksToSelectSmsMessages(nullptr, report("select messages"));
     seeker.registerCallbacksToSaveSmsMessagesToTargerDb(nullptr, report("save messages"));
     seeker.registerCallbacksToSeekSmsMessages(nullptr, report("carve messages"));
@@ -103,6 +138,12 @@ int main(int argc, char **argv)
     double peakMb = usage.ru_maxrss / 1024.0;
     std::printf("file: %.1f MB, threads: %u\n", sizeMb, threads);
     std::printf("seek: %s\n", quelt::common::Timer::format(elapsed).c_str());
+    if (shellMs == 0)
+        std::printf("sqlite3 shell: not run\n");
+    else
+        std::printf("sqlite3 shell printing the message table: %s (seek / shell: %.2f)\n",
+                    quelt::common::Timer::format(shellMs).c_str(),
+                    static_cast<double>(elapsed) / static_cast<double>(shellMs));
     std::printf("live messages: %s, recovered messages: %s\n",
                 count(db, "SELECT count(*) FROM ISMS_Message WHERE obtainWay=1").c_str(),
                 count(db, "SELECT count(*) FROM ISMS_Message WHERE obtainWay=2").c_str());

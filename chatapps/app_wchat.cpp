@@ -1,31 +1,156 @@
 #include "app_wchat.h"
 
+#include <utility>
+#include <vector>
+
+#include <QString>
+
+#include "backup_manage.h"
+
 namespace commom {
 namespace details {
 
+namespace {
+
+using file_group = std::vector<std::pair<std::string, std::string>>; // (fileID, relative path)
+
+// An account's files lie under "Documents/" and 32 hexadecimal digits.
+const int ACCOUNT_KEY_LENGTH = 42;
+const char *const EMPTY_ACCOUNT_KEY = "Documents/00000000000000000000000000000000";
+const char *const MAIN_DB = "MM.sqlite";
+const char *const CONTACT_DB = "WCDB_Contact.sqlite";
+const char *const FTS_DB = "fts_message.db";
+const char *const SESSION_DB = "session.db";
+const char *const SETTINGS_ARCHIVE = "mmsetting.archive";
+const char *const ACCOUNT_FILES[] = {MAIN_DB, CONTACT_DB, FTS_DB, "session/session.db", SETTINGS_ARCHIVE};
+const char *const SESSION_CACHE = "session/data";
+const char *const DROPPED_CACHE_SUFFIX = "000000";
+
+bool ends_with(const std::string &text, const std::string &suffix)
+{
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// The first 42 UTF-16 code units of the relative path.
+std::string account_key(const std::string &relativePath)
+{
+    return QString::fromStdString(relativePath).left(ACCOUNT_KEY_LENGTH).toStdString();
+}
+
+bool is_account_file(const std::string &relativePath)
+{
+    for (const char *name : ACCOUNT_FILES)
+        if (ends_with(relativePath, name))
+            return true;
+    return false;
+}
+
+} // namespace
+
 app_wchat::app_wchat(std::string dir) : backup_dir(std::move(dir)) {}
 
-void app_wchat::seek(std::string) {}
-
-int app_wchat::step_count()
+void app_wchat::init_wchats()
 {
-    return int(accounts.size()) + 2;
+    std::lock_guard<std::mutex> guard(accounts_lock);
+    if (!accounts.empty())
+        return;
+    std::map<std::string, file_group> groups;
+    std::map<std::string, file_group> caches;
+    for (const auto &file : file_map) {
+        if (is_account_file(file.second))
+            groups[account_key(file.second)].push_back(file);
+        else if (file.second.find(SESSION_CACHE) != std::string::npos)
+            caches[account_key(file.second)].push_back(file);
+    }
+    for (const auto &group : groups) {
+        if (group.first == EMPTY_ACCOUNT_KEY)
+            continue;
+        if (auto account = make_account(group.first, group.second, caches[group.first]))
+            accounts[group.first] = std::move(account);
+    }
+}
+
+std::shared_ptr<wchat_account> app_wchat::make_account(const std::string &key, const file_group &files,
+                                                       const file_group &cacheFiles)
+{
+    std::string mmPath, contactPath, ftsPath, sessionDbPath;
+    wchat_account_info info;
+    bool parsed = false;
+    for (const auto &file : files) {
+        const std::string path = backup_manage::get_file_path(backup_dir, file.first, false);
+        if (ends_with(file.second, MAIN_DB))
+            mmPath = path;
+        else if (ends_with(file.second, CONTACT_DB))
+            contactPath = path;
+        else if (ends_with(file.second, FTS_DB))
+            ftsPath = path;
+        else if (ends_with(file.second, SESSION_DB))
+            sessionDbPath = path;
+        else if (ends_with(file.second, SETTINGS_ARCHIVE) && !path.empty())
+            parsed = wchat_account::get_wchat_info(path, info);
+    }
+    if (!parsed || mmPath.empty())
+        return nullptr;
+    std::map<std::string, std::string> sessionFiles;
+    for (const auto &file : cacheFiles) {
+        const std::string path = backup_manage::get_file_path(backup_dir, file.first, false);
+        if (!path.empty() && !ends_with(file.second, DROPPED_CACHE_SUFFIX))
+            sessionFiles.emplace(path, file.second);
+    }
+    return std::make_shared<wchat_account>(mmPath, contactPath, ftsPath, info, key, sessionDbPath,
+                                           std::move(sessionFiles));
+}
+
+std::map<std::string, std::shared_ptr<wchat_account>> app_wchat::known_accounts()
+{
+    init_wchats();
+    std::lock_guard<std::mutex> guard(accounts_lock);
+    return accounts;
 }
 
 std::map<std::string, wchat_account_info> app_wchat::list_wchat_accounts()
 {
-    return {};
+    std::map<std::string, wchat_account_info> infos;
+    for (const auto &account : known_accounts())
+        infos.emplace(account.first, account.second->info);
+    return infos;
 }
 
-std::string app_wchat::get_wchat_db_path(std::string)
+int app_wchat::step_count()
 {
-    return "";
+    return static_cast<int>(known_accounts().size()) + 2;
 }
 
-std::shared_ptr<wchat_account> app_wchat::get_wchat_account_ptr(std::string)
+void app_wchat::seek(std::string key)
 {
-    return nullptr;
+    const auto known = known_accounts();
+    if (key.empty()) {
+        int i = 0;
+        for (const auto &account : known)
+            account.second->seek(progress_start + i++ * progress_width, progress_width);
+    } else if (const auto account = known.find(key); account != known.end()) {
+        account->second->seek(progress_start, progress_width);
+    }
+    get_all_photos();
+    get_all_attachments();
 }
+
+std::string app_wchat::get_wchat_db_path(std::string key)
+{
+    const auto account = get_wchat_account_ptr(std::move(key));
+    return account ? account->get_target_db_path() : "";
+}
+
+std::shared_ptr<wchat_account> app_wchat::get_wchat_account_ptr(std::string key)
+{
+    std::lock_guard<std::mutex> guard(accounts_lock);
+    const auto account = accounts.find(key);
+    return account == accounts.end() ? nullptr : account->second;
+}
+
+void app_wchat::get_all_photos() {}
+
+void app_wchat::get_all_attachments() {}
 
 bool app_wchat::get_wchat_friend_msg_html(std::string, int, std::string, bool, std::string, std::string, bool)
 {

@@ -1,20 +1,263 @@
 #include "data_filter.h"
 
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <limits>
+
 #include "Incident.h"
+#include "ResultSet.h"
+#include "SqliteAssistant.h"
 
 using quelt::common::Incident;
+using quelt::sqlite::baseapi::ColValue;
+using quelt::sqlite::baseapi::ResultSet;
+using quelt::sqlite::baseapi::SqliteAssistant;
 
-int64_t data_filter::get_wchat_friend_records(std::string, int, std::vector<wc_msg_detail> &, bool)
+namespace {
+
+// The result database carries no encryption; the key statement changes nothing.
+const char *const WCHAT_DB_KEY = "20150629";
+const unsigned int MAX_FRIEND_ROWS = 100000;
+const unsigned int MAX_LOST_MSG_ROWS = 100000;
+const unsigned int MAX_CHAT_ROWS = 1000000;
+const int64_t UTC8_OFFSET_SECONDS = 28800;
+const int32_t NULL_CHAT_TYPE = 1;
+const int32_t NULL_CHAT_DES = 2;
+const int64_t LOW_BYTE = 0xFF;
+
+const char *const SQL_ALL_FRIENDS =
+    "SELECT WC_Friend.rcFriendId, WC_Friend.validFlag, WC_Friend.obtainWay, WC_Friend.wcFriend,            "
+    "WC_Friend.deduceFriendType, WC_Friend.usrName, WC_Friend.nickName, WC_Friend.mobilePhone, WC_Friend.sex, "
+    "WC_Friend.fullPY, WC_Friend.lastChatTime,            WC_Friend.headImgUrl, WC_Friend.headImgHDUrl, "
+    "WC_Friend.conRemark, WC_Friend.chatNum, WC_Friend.rcChatNum, WC_Friend.country,            "
+    "WC_Friend.province, WC_Friend.city, WC_Friend.sign            FROM WC_Friend";
+// Column positions in SQL_ALL_FRIENDS.
+enum FriendColumn {
+    F_RC_FRIEND_ID, F_VALID_FLAG, F_OBTAIN_WAY, F_WC_FRIEND, F_DEDUCE_FRIEND_TYPE, F_USR_NAME, F_NICK_NAME,
+    F_MOBILE_PHONE, F_SEX, F_FULL_PY, F_LAST_CHAT_TIME, F_HEAD_IMG_URL, F_HEAD_IMG_HD_URL, F_CON_REMARK,
+    F_CHAT_NUM, F_RC_CHAT_NUM, F_COUNTRY, F_PROVINCE, F_CITY, F_SIGN
+};
+
+const char *const SQL_LOST_MSGS =
+    "SELECT            WC_LostFriendChat.rcChatId,            WC_LostFriendChat.validFlag,            "
+    "WC_LostFriendChat.obtainWay,            WC_LostFriendChat.pageNumber,            "
+    "WC_LostFriendChat.taggedUserName,            WC_LostFriendChat.fromUserName,            "
+    "WC_LostFriendChat.tableVer,            WC_LostFriendChat.mesLocalId,            "
+    "WC_LostFriendChat.mesSvrId,            WC_LostFriendChat.created,            WC_LostFriendChat.message,   "
+    "         WC_LostFriendChat.status,            WC_LostFriendChat.imgStatus,            "
+    "WC_LostFriendChat.type,            WC_LostFriendChat.des            FROM            WC_LostFriendChat   "
+    "         ORDER BY            WC_LostFriendChat.created ASC";
+enum LostColumn {
+    L_RC_CHAT_ID, L_VALID_FLAG, L_OBTAIN_WAY, L_PAGE_NUMBER, L_TAGGED_USER_NAME, L_FROM_USER_NAME, L_TABLE_VER,
+    L_MES_LOCAL_ID, L_MES_SVR_ID, L_CREATED, L_MESSAGE, L_STATUS, L_IMG_STATUS, L_TYPE, L_DES
+};
+
+const char *const SQL_FRIEND_RECORDS =
+    "SELECT            WC_ChatRoom.rcFriendId,            WC_ChatRoom.deduceType,            "
+    "WC_ChatRoom.rcChatId,                    WC_Chat.validFlag,                    WC_Chat.obtainWay,          "
+    "          WC_Chat.createTime,                    WC_Chat.message,                    WC_Chat.status,       "
+    "             WC_Chat.imgStatus,                    WC_Chat.type,                    "
+    "WC_Chat.taggedUserName,                    WC_Chat.des,                    WC_Chat.mesLocalId              "
+    "      FROM                    WC_Chat                    INNER JOIN WC_ChatRoom ON WC_ChatRoom.rcChatId = "
+    "WC_Chat.rcChatId                    WHERE                    WC_ChatRoom.rcFriendId = ";
+const char *const SQL_FRIEND_RECORDS_END = "' ORDER BY createTime ASC";
+const char *const SQL_FRIEND_LIVE_RECORDS_END = "' and WC_Chat.obtainWay=1 ORDER BY createTime ASC";
+enum ChatColumn {
+    C_RC_FRIEND_ID, C_DEDUCE_TYPE, C_RC_CHAT_ID, C_VALID_FLAG, C_OBTAIN_WAY, C_CREATE_TIME, C_MESSAGE, C_STATUS,
+    C_IMG_STATUS, C_TYPE, C_TAGGED_USER_NAME, C_DES, C_MES_LOCAL_ID
+};
+
+const char *const SQL_RESULT_TABLES =
+    "SELECT count(*) FROM sqlite_master WHERE type='table' AND name IN "
+    "('WC_Friend', 'WC_ChatRoom', 'WC_Chat', 'WC_LostFriendChat')";
+const long long RESULT_TABLE_COUNT = 4;
+
+// A connection closed with its owner.
+class result_database {
+public:
+    explicit result_database(const std::string &path, Incident &incident)
+        : db_(SqliteAssistant::openDatabase(path, incident))
+    {
+    }
+    ~result_database()
+    {
+        if (db_)
+            SqliteAssistant::closeDatabase(db_);
+    }
+    result_database(const result_database &) = delete;
+    result_database &operator=(const result_database &) = delete;
+    void *handle() const { return db_; }
+
+private:
+    void *db_;
+};
+
+// Opens, keys and queries the result database, then hands every row to take;
+// the Incident code of the first failed step, or 0. A database that is not
+// there is not made: opening it would leave an empty file where sw writes.
+int64_t read_rows(const std::string &path, unsigned int maxRows, const std::string &sql,
+                  const std::function<void(const ResultSet::Row &)> &take)
 {
-    return Incident::FAIL_GENERAL;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error))
+        return Incident::FAIL_GENERAL;
+    Incident incident;
+    result_database db(path, incident);
+    if (!incident.succeeded())
+        return incident.getCode();
+    SqliteAssistant::decryptDatabase(db.handle(), WCHAT_DB_KEY, incident);
+    if (!incident.succeeded())
+        return incident.getCode();
+    ResultSet rows;
+    SqliteAssistant::query(db.handle(), maxRows, sql, rows, incident);
+    if (!incident.succeeded())
+        return incident.getCode();
+    for (unsigned int i = 0; i < rows.getRowsNum(); ++i)
+        take(rows.getRowRef(i));
+    return Incident::SUCCEEDED;
 }
 
-int64_t data_filter::get_mqq_friend_records(std::string, long long, long long, std::vector<mqq_msg_detail> &)
+int64_t integer_of(const ColValue &cell, int64_t fallback = 0)
 {
-    return Incident::FAIL_GENERAL;
+    return cell.isInteger() ? cell.getIntegerValue() : fallback;
 }
 
-int64_t data_filter::get_mqq_group_records(std::string, long long, long long, std::vector<mqq_msg_detail> &)
+int32_t int32_of(const ColValue &cell, int64_t fallback = 0)
 {
-    return Incident::FAIL_GENERAL;
+    return static_cast<int32_t>(integer_of(cell, fallback));
+}
+
+int8_t low_byte_of(const ColValue &cell)
+{
+    return static_cast<int8_t>(integer_of(cell) & LOW_BYTE);
+}
+
+std::string text_of(const ColValue &cell)
+{
+    return cell.isText() ? cell.getTextValue() : std::string();
+}
+
+void take_friend(const ResultSet::Row &row, std::map<int, wc_friend_detail> &friends)
+{
+    if (!row[F_RC_FRIEND_ID]->isInteger())
+        return;
+    wc_friend_detail contact;
+    contact.rcFriendId = int32_of(*row[F_RC_FRIEND_ID]);
+    contact.validFlag = integer_of(*row[F_VALID_FLAG]);
+    contact.obtainWay = int32_of(*row[F_OBTAIN_WAY]);
+    contact.wcFriend = int32_of(*row[F_WC_FRIEND]);
+    contact.deduceFriendType = int32_of(*row[F_DEDUCE_FRIEND_TYPE]);
+    contact.usrName = text_of(*row[F_USR_NAME]);
+    contact.nickName = text_of(*row[F_NICK_NAME]);
+    if (contact.nickName.empty())
+        return;
+    contact.mobilePhone = text_of(*row[F_MOBILE_PHONE]);
+    contact.sex = int32_of(*row[F_SEX]);
+    contact.fullPY = text_of(*row[F_FULL_PY]);
+    contact.lastChatTime = integer_of(*row[F_LAST_CHAT_TIME]);
+    contact.conRemark = text_of(*row[F_CON_REMARK]);
+    contact.headImgUrl = text_of(*row[F_HEAD_IMG_URL]);
+    contact.headImgHDUrl = text_of(*row[F_HEAD_IMG_HD_URL]);
+    contact.chatNum = int32_of(*row[F_CHAT_NUM]);
+    contact.rcChatNum = int32_of(*row[F_RC_CHAT_NUM]);
+    contact.country = text_of(*row[F_COUNTRY]);
+    contact.province = text_of(*row[F_PROVINCE]);
+    contact.city = text_of(*row[F_CITY]);
+    contact.sign = text_of(*row[F_SIGN]);
+    if (contact.lastChatTime > 0)
+        contact.lastChatTimeText = data_filter::utc_time_text(data_filter::utc8_seconds(contact.lastChatTime));
+    friends[contact.rcFriendId] = std::move(contact);
+}
+
+void take_lost_msg(const ResultSet::Row &row, std::vector<wc_lost_friend_msg> &msgs)
+{
+    if (row[L_PAGE_NUMBER]->isNull())
+        return;
+    wc_lost_friend_msg msg;
+    msg.rcChatId = int32_of(*row[L_RC_CHAT_ID]);
+    msg.validFlag = integer_of(*row[L_VALID_FLAG]);
+    msg.obtainWay = low_byte_of(*row[L_OBTAIN_WAY]);
+    msg.pageNumber = int32_of(*row[L_PAGE_NUMBER]);
+    msg.created = text_of(*row[L_CREATED]);
+    msg.fromUserName = text_of(*row[L_FROM_USER_NAME]);
+    msg.taggedUserName = text_of(*row[L_TAGGED_USER_NAME]);
+    msg.mesLocalId = int32_of(*row[L_MES_LOCAL_ID]);
+    msg.message = text_of(*row[L_MESSAGE]);
+    msg.status = int32_of(*row[L_STATUS]);
+    msg.imgStatus = int32_of(*row[L_IMG_STATUS]);
+    msg.type = int32_of(*row[L_TYPE]);
+    msg.des = int32_of(*row[L_DES]);
+    msgs.push_back(std::move(msg));
+}
+
+void take_chat_record(const ResultSet::Row &row, std::vector<wc_msg_detail> &records)
+{
+    if (!row[C_RC_FRIEND_ID]->isInteger())
+        return;
+    wc_msg_detail record;
+    record.rcFriendId = int32_of(*row[C_RC_FRIEND_ID]);
+    record.deduceType = low_byte_of(*row[C_DEDUCE_TYPE]);
+    record.rcChatId = int32_of(*row[C_RC_CHAT_ID]);
+    record.validFlag = integer_of(*row[C_VALID_FLAG]);
+    record.obtainWay = low_byte_of(*row[C_OBTAIN_WAY]);
+    if (row[C_CREATE_TIME]->isInteger())
+        record.createTime = data_filter::utc8_seconds(row[C_CREATE_TIME]->getIntegerValue());
+    record.message = text_of(*row[C_MESSAGE]);
+    record.taggedUserName = text_of(*row[C_TAGGED_USER_NAME]);
+    record.status = int32_of(*row[C_STATUS]);
+    record.imgStatus = int32_of(*row[C_IMG_STATUS]);
+    record.type = row[C_TYPE]->isNull() ? NULL_CHAT_TYPE : int32_of(*row[C_TYPE]);
+    record.mesLocalId = int32_of(*row[C_MES_LOCAL_ID]);
+    record.des = row[C_DES]->isNull() ? NULL_CHAT_DES : int32_of(*row[C_DES]);
+    records.push_back(std::move(record));
+}
+
+} // namespace
+
+int64_t data_filter::get_wchat_allfriends(std::string dbPath, std::map<int, wc_friend_detail> &friends)
+{
+    return read_rows(dbPath, MAX_FRIEND_ROWS, SQL_ALL_FRIENDS,
+                     [&friends](const ResultSet::Row &row) { take_friend(row, friends); });
+}
+
+int64_t data_filter::get_wchat_lostfriendmsgs(std::string dbPath, std::vector<wc_lost_friend_msg> &msgs)
+{
+    return read_rows(dbPath, MAX_LOST_MSG_ROWS, SQL_LOST_MSGS,
+                     [&msgs](const ResultSet::Row &row) { take_lost_msg(row, msgs); });
+}
+
+int64_t data_filter::get_wchat_friend_records(std::string dbPath, int contactId, std::vector<wc_msg_detail> &records,
+                                              bool liveOnly)
+{
+    const std::string sql = std::string(SQL_FRIEND_RECORDS) + "'" + std::to_string(contactId) +
+                            (liveOnly ? SQL_FRIEND_LIVE_RECORDS_END : SQL_FRIEND_RECORDS_END);
+    return read_rows(dbPath, MAX_CHAT_ROWS, sql,
+                     [&records](const ResultSet::Row &row) { take_chat_record(row, records); });
+}
+
+bool data_filter::has_wchat_tables(std::string dbPath)
+{
+    long long tables = 0;
+    const int64_t code = read_rows(dbPath, 1, SQL_RESULT_TABLES,
+                                   [&tables](const ResultSet::Row &row) { tables = integer_of(*row[0]); });
+    return code == Incident::SUCCEEDED && tables == RESULT_TABLE_COUNT;
+}
+
+int64_t data_filter::utc8_seconds(int64_t unixSeconds)
+{
+    if (unixSeconds > std::numeric_limits<int64_t>::max() - UTC8_OFFSET_SECONDS)
+        return std::numeric_limits<int64_t>::max();
+    return unixSeconds + UTC8_OFFSET_SECONDS;
+}
+
+std::string data_filter::utc_time_text(int64_t seconds)
+{
+    static_assert(sizeof(time_t) >= sizeof(int64_t), "time_t holds every stored time");
+    const time_t time = static_cast<time_t>(seconds);
+    struct tm utc;
+    char text[100] = "";
+    if (!gmtime_r(&time, &utc) || !std::strftime(text, sizeof(text), "%Y-%m-%d %H:%M:%S", &utc))
+        return "";
+    return text;
 }

@@ -1,31 +1,400 @@
 #include "wchat_account.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <limits>
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QDomDocument>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStringList>
+
+#include <plist/plist.h>
+
+#include "app.h"
+#include "backup_manage.h"
+#include "data_filter.h"
+
 namespace commom {
 namespace details {
 
+namespace {
+
+const char *const BPLIST_MAGIC = "bplist00";
+const size_t BPLIST_MAGIC_LENGTH = 8;
+const char *const ARCHIVE_ARRAY = "array";
+const char *const ARCHIVE_STRING = "string";
+const int POSITION_USR_NAME = 1;
+const int POSITION_NICK_NAME = 2;
+const int POSITION_MOBILE_PHONE = 4;
+const int POSITION_EXTRA_TEXT = 11;
+
+const char *const SW_PROGRAM = "sw";
+const char *const WORK_FOLDER_TIME_FORMAT = "yyyyMMddhhmmss";
+const char *const TARGET_NAME = "target.sqlite";
+const char *const PROGRESS_FILE = "/target.sqlite.pg";
+const char *const RESULT_DB_FILE = "/target.sqlite.db";
+const int SW_CANNOT_START = -2;
+const int SW_CRASHED = -1;
+const double PROGRESS_DONE = 100;
+const double PERCENT = 100;
+const std::chrono::milliseconds START_PAUSE(1000);
+const std::chrono::milliseconds MISSING_FILE_PAUSE(10);
+const std::chrono::milliseconds READ_PAUSE(50);
+const std::chrono::milliseconds LOOP_PAUSE(10);
+
+const char *const UNKNOWN_CONTACT_PREFIX = "未知联系人-";
+const char *const UNKNOWN_CONTACT_NAME = "未知联系人";
+const char *const UNKNOWN_CONTACT_PINYIN = "weizhilianxiren";
+const int UNKNOWN_CONTACT_ID = -1;
+const char *const OFFICIAL_ACCOUNT_PREFIX = "gh_";
+const char *const CHATROOM_SUFFIX = "@chatroom";
+
+bool starts_with(const std::string &text, const std::string &prefix)
+{
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool ends_with(const std::string &text, const std::string &suffix)
+{
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+bool is_file(const std::string &path)
+{
+    return !path.empty() && QFileInfo(QString::fromStdString(path)).isFile();
+}
+
+// The XML form of a binary property list; empty when it is none.
+std::string plist_xml_of(const std::string &bytes)
+{
+    plist_t root = nullptr;
+    plist_from_bin(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
+    if (!root)
+        return "";
+    char *xml = nullptr;
+    uint32_t length = 0;
+    plist_to_xml(root, &xml, &length);
+    plist_free(root);
+    if (!xml)
+        return "";
+    std::string text(xml, length);
+    plist_to_xml_free(xml);
+    return text;
+}
+
+// Fills the identity fields from the "string" children of one archive array.
+void read_archive_array(const QDomElement &array, wchat_account_info &info)
+{
+    int position = 0;
+    for (QDomNode node = array.firstChild(); !node.isNull(); node = node.nextSibling()) {
+        const QDomElement element = node.toElement();
+        if (element.isNull() || element.tagName() != ARCHIVE_STRING)
+            continue;
+        const std::string text = element.text().toStdString();
+        if (position == POSITION_USR_NAME)
+            info.usrName = text;
+        else if (position == POSITION_NICK_NAME)
+            info.nickName = text;
+        else if (position == POSITION_MOBILE_PHONE)
+            info.mobilePhone = text;
+        else if (position == POSITION_EXTRA_TEXT)
+            info.extraText = text;
+        if (starts_with(text, "http") && ends_with(text, "132")) {
+            info.headImgUrl = text;
+            return;
+        }
+        ++position;
+    }
+}
+
+// Message counts come from a recovered database and may hold any value; their
+// sum stops at the largest count.
+int32_t counts_plus(int32_t count, int64_t more)
+{
+    const int64_t sum = count + more;
+    return static_cast<int32_t>(std::min<int64_t>(sum, std::numeric_limits<int32_t>::max()));
+}
+
+// The contact row of the lists.
+WchatDataItem contact_row(const wc_friend_detail &contact)
+{
+    WchatDataItem row;
+    row.id = contact.rcFriendId;
+    row.name = QString::fromStdString(contact.nickName);
+    row.time = QString::fromStdString(contact.lastChatTimeText);
+    row.count = QString::number(contact.chatNum);
+    if (contact.rcChatNum != 0)
+        row.count += "(" + QString::number(contact.rcChatNum) + ")";
+    row.hasDeleted = contact.rcChatNum != 0;
+    row.pinyin = QString::fromStdString(contact.fullPY);
+    row.sign = QString::fromStdString(contact.sign);
+    row.msgCount = contact.chatNum;
+    return row;
+}
+
+// The one row of every message that belongs to no named contact.
+WchatDataItem unknown_contact_row(int messages)
+{
+    WchatDataItem row;
+    row.id = UNKNOWN_CONTACT_ID;
+    row.name = QString::fromUtf8(UNKNOWN_CONTACT_NAME);
+    row.count = QString::number(messages) + "(" + QString::number(messages) + ")";
+    row.hasDeleted = true;
+    row.pinyin = UNKNOWN_CONTACT_PINYIN;
+    row.msgCount = messages;
+    return row;
+}
+
+// The cached message text as a chat page can take it.
+std::string escaped_content(const std::string &content)
+{
+    QString text = QString::fromUtf8(content.data(), static_cast<int>(content.size()));
+    text.replace("<", "&lt;").replace(">", "&gt;").replace("\"", "&quot;").remove('\n');
+    return text.toStdString();
+}
+
+// Progress in percent as sw writes it; 0 for anything that is not a number.
+double progress_value(const QString &text)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    return ok && std::isfinite(value) ? value : 0;
+}
+
+} // namespace
+
+wchat_account::wchat_account(std::string mmPath, std::string contactPath, std::string ftsPath,
+                             wchat_account_info info, std::string key, std::string sessionDbPath,
+                             std::map<std::string, std::string> sessionFiles)
+    : mm_path(std::move(mmPath)), contact_path(std::move(contactPath)), fts_path(std::move(ftsPath)),
+      session_db_path(std::move(sessionDbPath)), key(std::move(key)), info(std::move(info)),
+      session_files(std::move(sessionFiles))
+{
+}
+
+wchat_account::~wchat_account()
+{
+    if (headimg_thread && headimg_thread->joinable())
+        headimg_thread->join();
+}
+
+bool wchat_account::get_wchat_info(const std::string &archivePath, wchat_account_info &info)
+{
+    std::ifstream file(archivePath, std::ios::binary);
+    if (!file)
+        return false;
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (bytes.compare(0, BPLIST_MAGIC_LENGTH, BPLIST_MAGIC) != 0)
+        return false;
+    const std::string xml = plist_xml_of(bytes);
+    QDomDocument document;
+    if (xml.empty() || !document.setContent(QByteArray::fromStdString(xml)))
+        return false;
+    for (QDomElement top = document.documentElement().firstChildElement(); !top.isNull();
+         top = top.nextSiblingElement()) {
+        for (QDomElement child = top.firstChildElement(); !child.isNull(); child = child.nextSiblingElement())
+            if (child.tagName() == ARCHIVE_ARRAY)
+                read_archive_array(child, info);
+    }
+    return true;
+}
+
+std::string wchat_account::own_headimg_file_name(const wchat_account_info &info)
+{
+    const std::string &name = info.usrName;
+    const bool safe = !name.empty() && name != "." && name != ".." &&
+                      name.find_first_of(std::string("/\\:\0", 4)) == std::string::npos;
+    return safe ? name + ".png" : "";
+}
+
+void wchat_account::report(uint32_t type, double progress, const std::string &msg) const
+{
+    utils::singleton<backup_manage>::instance_ptr()->despatch(OP_WCHAT, type, msg, key, progress);
+}
+
+void wchat_account::seek(double progressStart, double progressWidth)
+{
+    if (seek_done)
+        return;
+    report(TYPE_STARTED, progressStart);
+    std::this_thread::sleep_for(START_PAUSE);
+    const std::string temp = utils::singleton<backup_manage>::instance_ptr()->temp_dir;
+    if (temp.empty())
+        return report(TYPE_ERROR, 0, "temp dir is empty");
+    const std::string folder =
+        temp + "/" + QDateTime::currentDateTimeUtc().toString(WORK_FOLDER_TIME_FORMAT).toStdString();
+    const std::string failure = prepare_work_folder(folder);
+    if (!failure.empty())
+        return report(TYPE_ERROR, 0, failure);
+
+    const int code = run_sw(folder, progressStart, progressWidth);
+    if (code == SW_CRASHED)
+        return report(TYPE_ERROR, 0, "sw.exe process crashes");
+    if (code == SW_CANNOT_START)
+        return report(TYPE_ERROR, 0, "sw.exe process cannot be started");
+    // Lists read from a database sw did not finish would pass for an account
+    // without contacts.
+    const std::string resultDb = folder + RESULT_DB_FILE;
+    if (!is_file(resultDb) || !data_filter::has_wchat_tables(resultDb))
+        return report(TYPE_ERROR, 0, "sw.exe did not write target.sqlite.db");
+    target_db_path = resultDb;
+    session();
+    analyze();
+    report(TYPE_FINISHED, progressStart + progressWidth);
+}
+
+std::string wchat_account::prepare_work_folder(const std::string &folder) const
+{
+    const QString work = QString::fromStdString(folder);
+    if (!QDir().mkpath(work) || !QFileInfo(work).isDir())
+        return "target dir is not exist or mkdir fail";
+    if (!is_file(mm_path))
+        return "MM.sqlite is not exist";
+    if (!QFile::copy(QString::fromStdString(mm_path), work + "/MM.sqlite"))
+        return "copy MM.sqlite to target dir fail";
+    if (is_file(contact_path))
+        QFile::copy(QString::fromStdString(contact_path), work + "/WCDB_Contact.sqlite");
+    if (is_file(fts_path))
+        QFile::copy(QString::fromStdString(fts_path), work + "/fts_message.db");
+    return "";
+}
+
+int wchat_account::run_sw(const std::string &folder, double progressStart, double progressWidth)
+{
+    const auto catalogue = utils::singleton<backup_manage>::instance_ptr();
+    const QString work = QString::fromStdString(folder);
+    const unsigned threads = app::carve_threads(std::thread::hardware_concurrency());
+    QProcess sw;
+    sw.setProgram(QString::fromStdString(catalogue->get_bin_path()) + "/" + SW_PROGRAM);
+    sw.setArguments({"-t", QString::number(threads), "-d", work, "-o", work, "-f", TARGET_NAME});
+    sw.setWorkingDirectory(QString::fromStdString(catalogue->temp_dir));
+    sw.setProcessChannelMode(QProcess::ForwardedChannels);
+
+    std::thread poller(&wchat_account::get_seek_progress, this, folder + PROGRESS_FILE, progressStart,
+                       progressWidth);
+    sw.start(QIODevice::ReadOnly);
+    int code = SW_CANNOT_START;
+    if (sw.waitForStarted(-1)) {
+        sw.waitForFinished(-1);
+        code = sw.exitStatus() == QProcess::CrashExit ? SW_CRASHED : sw.exitCode();
+    }
+    seek_done = true;
+    poller.join();
+    return code;
+}
+
+void wchat_account::get_seek_progress(std::string progressFile, double progressStart, double progressWidth)
+{
+    const QString path = QString::fromStdString(progressFile);
+    while (!utils::singleton<backup_manage>::instance_ptr()->exiting && !seek_done) {
+        if (!QFileInfo::exists(path)) {
+            std::this_thread::sleep_for(MISSING_FILE_PAUSE);
+            continue;
+        }
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+            return report(TYPE_ERROR, 0, "progress file open fail");
+        const QString text = QString::fromUtf8(file.readAll());
+        file.close();
+        if (!text.isEmpty()) {
+            const double percent = progress_value(text);
+            report(TYPE_PROGRESS, progressStart + percent * progressWidth / PERCENT);
+            utils::singleton<backup_manage>::instance_ptr()->despatch(OP_WCHAT_PROGRESS, TYPE_PROGRESS, "", key,
+                                                                      percent);
+            if (percent == PROGRESS_DONE)
+                return;
+        }
+        std::this_thread::sleep_for(READ_PAUSE);
+        std::this_thread::sleep_for(LOOP_PAUSE);
+    }
+}
+
+void wchat_account::session()
+{
+    for (const auto &file : session_files) {
+        quelt::DecodeHelper::stCacheData record;
+        if (!quelt::DecodeHelper::parseFile(file.first.c_str(), record)) {
+            qDebug() << "DecodeHelper::parseFile ::error :: " << QString::fromStdString(file.first);
+            continue;
+        }
+        record.content = escaped_content(record.content);
+        if (!record.usrName.empty())
+            sessions.emplace(record.usrName, std::move(record));
+    }
+}
+
+void wchat_account::analyze()
+{
+    data_filter::get_wchat_allfriends(target_db_path, friend_details);
+    std::vector<wc_friend_detail> contacts;
+    contacts.reserve(friend_details.size());
+    for (const auto &entry : friend_details) {
+        contacts.push_back(entry.second);
+        if (sessions.count(entry.second.usrName)) {
+            contacts.back().chatNum = counts_plus(contacts.back().chatNum, 1);
+            contacts.back().rcChatNum = counts_plus(contacts.back().rcChatNum, 1);
+        }
+    }
+    std::stable_sort(contacts.begin(), contacts.end(),
+                     [](const wc_friend_detail &a, const wc_friend_detail &b) { return a.chatNum > b.chatNum; });
+    for (const auto &contact : contacts) {
+        if (starts_with(contact.nickName, UNKNOWN_CONTACT_PREFIX))
+            unknown_contacts.push_back(contact);
+        else if (starts_with(contact.usrName, OFFICIAL_ACCOUNT_PREFIX))
+            ghs.push_back(contact_row(contact));
+        else if (ends_with(contact.usrName, CHATROOM_SUFFIX))
+            chatrooms.push_back(contact_row(contact));
+        else
+            friends.push_back(contact_row(contact));
+    }
+    data_filter::get_wchat_lostfriendmsgs(target_db_path, lost_msgs);
+    if (lost_msgs.empty() && unknown_contacts.empty())
+        return;
+    int32_t messages = counts_plus(0, static_cast<int64_t>(lost_msgs.size()));
+    for (const auto &contact : unknown_contacts)
+        messages = counts_plus(messages, contact.chatNum);
+    friends.push_back(unknown_contact_row(messages));
+}
+
 std::string wchat_account::get_target_db_path() const
 {
-    return "";
+    return target_db_path;
 }
 
 void wchat_account::list_friends(std::vector<WchatDataItem> &items)
 {
-    items.clear();
+    items = friends;
 }
 
 void wchat_account::list_chatrooms(std::vector<WchatDataItem> &items)
 {
-    items.clear();
+    items = chatrooms;
 }
 
 void wchat_account::list_ghs(std::vector<WchatDataItem> &items)
 {
-    items.clear();
+    items = ghs;
 }
 
 void wchat_account::list_unknowns(std::vector<WchatDataItem> &items)
 {
-    items.clear();
+    items = unknowns;
+}
+
+std::shared_ptr<wc_friend_detail> wchat_account::get_friend_detail(std::string usrName)
+{
+    for (const auto &entry : friend_details)
+        if (entry.second.usrName == usrName)
+            return std::make_shared<wc_friend_detail>(entry.second);
+    return nullptr;
 }
 
 void wchat_account::get_all_headimg(std::string) {}

@@ -1,23 +1,86 @@
 #ifndef LOOMFIX_CHATAPPS_WCHAT_ACCOUNT_H
 #define LOOMFIX_CHATAPPS_WCHAT_ACCOUNT_H
 
+#include <atomic>
+#include <map>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "DecodeHelper.h"
 #include "chat_records.h"
 
 namespace commom {
 namespace details {
 
-// One WeChat account of a backup.
+// One WeChat account of a backup. Its run copies the account's databases into
+// a fresh work folder, has the external program sw restore the live and
+// deleted records into a result database there, decodes the session cache and
+// builds the contact lists. Every report names the account by its key.
 class wchat_account {
 public:
+    wchat_account(std::string mmPath, std::string contactPath, std::string ftsPath, wchat_account_info info,
+                  std::string key, std::string sessionDbPath, std::map<std::string, std::string> sessionFiles);
+    ~wchat_account();
+    wchat_account(const wchat_account &) = delete;
+    wchat_account &operator=(const wchat_account &) = delete;
+
+    // Reads the identity of a settings archive (a binary property list);
+    // false when it cannot be read or its XML form does not parse.
+    static bool get_wchat_info(const std::string &archivePath, wchat_account_info &info);
+    // The file name of the account's own head image: the user name and
+    // ".png"; empty unless the user name is one safe path component.
+    static std::string own_headimg_file_name(const wchat_account_info &info);
+
+    // The recovery run; once sw has returned, later calls do nothing.
+    void seek(double progressStart, double progressWidth);
+    // The poller: reports sw's progress file until it reads 100, sw has
+    // returned or the application quits.
+    void get_seek_progress(std::string progressFile, double progressStart, double progressWidth);
+    // Decodes the session cache into sessions.
+    void session();
+    // Builds the contact lists from the result database and the sessions.
+    void analyze();
+
+    // The result database; empty until sw has written one.
     std::string get_target_db_path() const;
     void list_friends(std::vector<WchatDataItem> &items);
     void list_chatrooms(std::vector<WchatDataItem> &items);
     void list_ghs(std::vector<WchatDataItem> &items);
     void list_unknowns(std::vector<WchatDataItem> &items);
+    // A copy of the first contact, by id, of that user name; null when none.
+    std::shared_ptr<wc_friend_detail> get_friend_detail(std::string usrName);
     void get_all_headimg(std::string folder);
+
+    std::map<int, wc_friend_detail> friend_details;
+    std::map<int, std::vector<wc_lost_friend_msg>> lost_msgs_by_friend;
+    std::vector<WchatDataItem> friends;
+    std::vector<WchatDataItem> ghs;
+    std::vector<WchatDataItem> chatrooms;
+    std::vector<WchatDataItem> unknowns;
+    std::map<std::string, quelt::DecodeHelper::stCacheData> sessions;
+    std::vector<wc_friend_detail> unknown_contacts;
+    std::vector<wc_lost_friend_msg> lost_msgs;
+    std::string mm_path;
+    std::string contact_path;
+    std::string fts_path;
+    std::string session_db_path;
+    std::string key;
+    std::string target_db_path;
+    wchat_account_info info;
+    std::map<std::string, std::string> session_files; // absolute path to relative path
+    std::atomic<bool> seek_done{false};
+    std::unique_ptr<std::thread> headimg_thread;
+
+private:
+    void report(uint32_t type, double progress, const std::string &msg = "") const;
+    // Creates the work folder and copies the databases into it; the text to
+    // report when that fails.
+    std::string prepare_work_folder(const std::string &folder) const;
+    // Runs sw on the work folder while the poller reports its progress; sw's
+    // exit code, -1 when it crashed, -2 when it could not be started.
+    int run_sw(const std::string &folder, double progressStart, double progressWidth);
 };
 
 } // namespace details

@@ -15,6 +15,8 @@ namespace {
 const QColor FOCUS_FILL(222, 236, 248);
 const QColor ROW_FILL(255, 255, 255);
 const QColor SEPARATOR(228, 228, 228);
+const QColor TEXT(51, 51, 51);
+const QColor MARKED_TEXT(220, 0, 0);
 const int CHECK_BOX_LEFT = 20;
 const int CHECK_BOX_SIZE = 16;
 const int TITLE_LEFT = 54;
@@ -69,6 +71,7 @@ void RecordItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     painter->save();
     painter->fillRect(row, option.state & QStyle::State_HasFocus ? FOCUS_FILL : ROW_FILL);
     painter->setFont(rowFont());
+    painter->setPen(marked(index) ? MARKED_TEXT : TEXT);
     const RowLayout layout = layoutRow(row, index);
     drawCheck(painter, option, checkBoxRect(row), static_cast<Qt::CheckState>(index.data(Qt::CheckStateRole).toInt()));
     for (const Column &column : layout.columns) {
@@ -86,11 +89,16 @@ void RecordItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
     painter->restore();
 }
 
-QSize RecordItemDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
+int RecordItemDelegate::pageArea()
 {
     const int width = windowWidth();
-    const int pageArea = width - width / 6;
-    return QSize(pageArea - 3 * (pageArea / 5), ROW_HEIGHT);
+    return width - width / 6;
+}
+
+QSize RecordItemDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
+{
+    const int area = pageArea();
+    return QSize(area - 3 * (area / 5), ROW_HEIGHT);
 }
 
 QWidget *RecordItemDelegate::createEditor(QWidget *, const QStyleOptionViewItem &, const QModelIndex &) const

@@ -28,11 +28,15 @@ public:
     static constexpr int ROW_HEIGHT = 36;
     // The square of the tick box in a row area.
     static QRect checkBoxRect(const QRect &row);
+    // The width of a category page: the main window's width less its category list.
+    static int pageArea();
 
     explicit RecordItemDelegate(QObject *parent = nullptr) : QItemDelegate(parent) {}
 
     // The columns of the record at index, painted into the row area.
     virtual RowLayout layoutRow(const QRect &row, const QModelIndex &index) const = 0;
+    // Whether the record at index is drawn red, as a deleted one.
+    virtual bool marked(const QModelIndex &) const { return false; }
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;

@@ -23,11 +23,12 @@ public:
 
 // A one-column list of records, each with its tick. The check-state role
 // answers the row's tick as a Qt::CheckState; every other role answers a copy
-// of the whole record, which the row delegates paint.
-template <typename Item>
-class RecordListModel : public RecordModelBase {
+// of the whole record, which the row delegates paint. Base is RecordModelBase
+// or an interface derived from it.
+template <typename Item, typename Base = RecordModelBase>
+class RecordListModel : public Base {
 public:
-    explicit RecordListModel(QObject *parent = nullptr) : RecordModelBase(parent) {}
+    explicit RecordListModel(QObject *parent = nullptr) : Base(parent) {}
 
     // A flat list: rows have no children.
     int rowCount(const QModelIndex &parent = QModelIndex()) const override
@@ -58,26 +59,26 @@ public:
     // The rows become copies of the items, ticks included.
     void initData(const std::vector<Item> &items)
     {
-        beginResetModel();
+        this->beginResetModel();
         rows = items;
-        endResetModel();
+        this->endResetModel();
     }
 
     void getData(std::vector<Item> &out) const { out = rows; }
 
     void clearData() override
     {
-        beginResetModel();
+        this->beginResetModel();
         rows.clear();
-        endResetModel();
+        this->endResetModel();
     }
 
     void selectAll(bool select) override
     {
-        beginResetModel();
+        this->beginResetModel();
         for (Item &row : rows)
             row.checkState = select ? Qt::Checked : Qt::Unchecked;
-        endResetModel();
+        this->endResetModel();
     }
 
     // The record of the index's row; null for an index this model has no row for.

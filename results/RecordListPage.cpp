@@ -1,6 +1,7 @@
 #include "RecordListPage.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPainter>
@@ -8,24 +9,17 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "ViewStyles.h"
+
 namespace {
 
 const int BAR_HEIGHT = 36;
 const int BAR_INDENT = 20;
+const int FILTER_BAR_INDENT = 22;
+const int HIDE_BOX_STRETCH = 1;
+const int SELECT_ALL_STRETCH = 2;
 const int LIST_STRETCH = 2;
 const int PANEL_STRETCH = 3;
-
-const char *const VIEW_STYLE = "QTableWidget::item:selected { background-color: rgb(177, 210, 233) };";
-const char *const HORIZONTAL_BAR_STYLE =
-    "QScrollBar{background:transparent; height:10px;}"
-    "QScrollBar::handle{background:lightgray; border:2px solid transparent; border-radius:5px;}"
-    "QScrollBar::handle:hover{background:gray;}QScrollBar::sub-line{background:transparent;}"
-    "QScrollBar::add-line{background:transparent;}";
-const char *const VERTICAL_BAR_STYLE =
-    "QScrollBar{background:transparent; width: 10px; }"
-    "QScrollBar::handle{background:lightgray; min-height:40px; border:2px solid transparent; border-radius:5px;}"
-    "QScrollBar::handle:hover{background:gray;}QScrollBar::sub-line{background:transparent;}"
-    "QScrollBar::add-line{background:transparent;}";
 
 } // namespace
 
@@ -34,7 +28,8 @@ RecordListPage::RecordListPage(QWidget *parent) : QWidget(parent)
     setFixedWidth(PAGE_WIDTH);
 }
 
-void RecordListPage::Init(RecordModelBase *model, QAbstractItemDelegate *delegate, QWidget *panel)
+void RecordListPage::Init(RecordModelBase *model, QAbstractItemDelegate *delegate, QWidget *panel,
+                          const Filters &filters)
 {
     rows = model;
     view = new QTableView(this);
@@ -47,9 +42,9 @@ void RecordListPage::Init(RecordModelBase *model, QAbstractItemDelegate *delegat
     view->setModel(model);
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->show();
-    view->setStyleSheet(VIEW_STYLE);
-    view->horizontalScrollBar()->setStyleSheet(HORIZONTAL_BAR_STYLE);
-    view->verticalScrollBar()->setStyleSheet(VERTICAL_BAR_STYLE);
+    view->setStyleSheet(ViewStyles::VIEW);
+    view->horizontalScrollBar()->setStyleSheet(ViewStyles::HORIZONTAL_BAR);
+    view->verticalScrollBar()->setStyleSheet(ViewStyles::VERTICAL_BAR);
 
     auto *separator = new QWidget(this);
     separator->setFixedWidth(1);
@@ -64,13 +59,19 @@ void RecordListPage::Init(RecordModelBase *model, QAbstractItemDelegate *delegat
     auto *barRow = new QHBoxLayout(bar);
     barRow->setMargin(0);
     barRow->setSpacing(0);
-    barRow->addSpacing(BAR_INDENT);
+    barRow->addSpacing(filters.hide ? FILTER_BAR_INDENT : BAR_INDENT);
+    if (filters.hide) {
+        barRow->addWidget(filters.hide);
+        barRow->addStretch(HIDE_BOX_STRETCH);
+    }
     barRow->addWidget(selectAllBox);
-    barRow->addStretch();
+    barRow->addStretch(filters.hide ? SELECT_ALL_STRETCH : 0);
 
     auto *listColumn = new QVBoxLayout;
     listColumn->setMargin(0);
     listColumn->setSpacing(0);
+    if (filters.search)
+        listColumn->addWidget(filters.search);
     listColumn->addWidget(view);
     listColumn->addWidget(bar);
 

@@ -10,6 +10,8 @@
 #include "RecordListModel.h"
 
 class QAbstractItemDelegate;
+class QCheckBox;
+class QLineEdit;
 class QTableView;
 
 // A category page of records: the list with a select-all bar on the left, the
@@ -31,8 +33,15 @@ public slots:
     void selectAll(bool bSelect);
 
 protected:
+    // What a searchable page adds: a search box above the list and a hide
+    // box at the head of the select-all bar; null for a page without them.
+    struct Filters {
+        QLineEdit *search;
+        QCheckBox *hide;
+    };
+
     explicit RecordListPage(QWidget *parent);
-    void Init(RecordModelBase *model, QAbstractItemDelegate *delegate, QWidget *panel);
+    void Init(RecordModelBase *model, QAbstractItemDelegate *delegate, QWidget *panel, const Filters &filters = {});
     void fitRows();
     // Shows the record of the model's row at index in the panel.
     virtual void showRecord(const QModelIndex &index) = 0;

@@ -2,6 +2,7 @@
 
 #include <QMetaType>
 
+#include "DBPageConnect.h"
 #include "app_calendar.h"
 #include "app_message.h"
 #include "app_note.h"
@@ -10,6 +11,7 @@
 void registerResultTypes()
 {
     qRegisterMetaType<TextmsgDataItem>("TextmsgDataItem");
+    qRegisterMetaType<ConnectDataItem>("ConnectDataItem");
     qRegisterMetaType<SafariDataItem>("SafariDataItem");
     qRegisterMetaType<NotesDataItem>("NotesDataItem");
     qRegisterMetaType<NotesAttachDataItem>("NotesAttachDataItem");

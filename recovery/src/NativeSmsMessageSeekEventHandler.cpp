@@ -2,6 +2,8 @@
 
 #include "SmsTargetDbDao.h"
 
+#include <algorithm>
+
 using quelt::sqlite::isms::SmsMessage;
 using quelt::sqlite::isms::SmsTargetDbDao;
 
@@ -20,21 +22,31 @@ NativeSmsMessageSeekEventHandler::MessageKey carvedKey(const quelt::sqlite::Reco
 
 } // namespace
 
-void NativeSmsMessageSeekEventHandler::seekedPage(unsigned pageNumber)
+void NativeSmsMessageSeekEventHandler::seekedPage(unsigned)
+{
+    if (buffer_.size() > pageStart_)
+        ++bufferedPages_;
+    if (buffer_.size() >= WRITE_AT)
+        flush();
+}
+
+void NativeSmsMessageSeekEventHandler::flush()
 {
     if (buffer_.empty())
         return;
     quelt::common::Incident incident;
     SmsTargetDbDao::insertSmsMessages(targetDb_, buffer_, incident);
     if (!incident.succeeded())
-        lostPage_(pageNumber, incident);
+        lostPages_(bufferedPages_, incident);
+    buffer_.clear();
+    bufferedPages_ = 0;
 }
 
 unsigned NativeSmsMessageSeekEventHandler::seekedRecord(std::shared_ptr<quelt::sqlite::Record> &record)
 {
     // Copies of live messages are most of the records: skip them before the
     // translation reads every column.
-    if (liveKeys_.count(carvedKey(*record)) != 0)
+    if (std::binary_search(liveKeys_.begin(), liveKeys_.end(), carvedKey(*record)))
         return 0;
     buffer_.push_back(SmsMessage::translate(*record));
     return 1;

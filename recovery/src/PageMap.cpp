@@ -172,7 +172,7 @@ const char *PageMap::pageAt(unsigned pageNumber) const
 }
 
 void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigned usableSize,
-                    const std::string &tableName, unsigned threads)
+                    const std::string &tableName, unsigned threads, const std::vector<std::string> &sameShapeTables)
 {
     file_ = file;
     pages_ = pages;
@@ -185,9 +185,10 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
     // The carved table's b-tree first, then every other b-tree of the schema
     // (the schema table's own included); a table leaf that no b-tree reaches
     // is taken for the carved table's.
+    std::vector<unsigned> own;
     std::vector<unsigned> others{1};
-    unsigned root = findRoots(tableName, others);
-    if (root != 0)
+    findRoots(tableName, sameShapeTables, own, others);
+    for (unsigned root : own)
         markTree(root, KIND_TABLE_LEAF);
     for (unsigned other : others)
         markTree(other, KIND_NO_RECORDS);
@@ -250,9 +251,22 @@ void PageMap::markFreelist()
     }
 }
 
-unsigned PageMap::findRoots(const std::string &tableName, std::vector<unsigned> &others) const
+void PageMap::findRoots(const std::string &tableName, const std::vector<std::string> &sameShapeTables,
+                        std::vector<unsigned> &own, std::vector<unsigned> &others) const
 {
-    unsigned own = 0;
+    bool tableFound = false;
+    auto carved = [&](const std::string &name) {
+        if (!tableName.empty() && common::StringFacility::caseInsensitiveCompare(name, tableName)) {
+            bool first = !tableFound;
+            tableFound = true;
+            return first;
+        }
+        for (const std::string &sameShape : sameShapeTables) {
+            if (common::StringFacility::caseInsensitiveCompare(name, sameShape))
+                return true;
+        }
+        return false;
+    };
     std::vector<uint8_t> seen(kinds_.size(), 0);
     std::vector<unsigned> pending{1};
     std::vector<BtreeCell> cells;
@@ -320,14 +334,12 @@ unsigned PageMap::findRoots(const std::string &tableName, std::vector<unsigned> 
                 root = (root << 8) | bytes[rootAt + i];
             if (root < 2 || root > pages_)
                 continue;
-            if (own == 0 && type == "table" && !tableName.empty()
-                && common::StringFacility::caseInsensitiveCompare(name, tableName))
-                own = static_cast<unsigned>(root);
+            if (type == "table" && carved(name))
+                own.push_back(static_cast<unsigned>(root));
             else
                 others.push_back(static_cast<unsigned>(root));
         }
     }
-    return own;
 }
 
 void PageMap::markTree(unsigned root, Kind leafKind)

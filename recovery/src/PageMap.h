@@ -48,9 +48,12 @@ public:
     };
 
     // file holds pages × pageSize bytes; the cells of the pages are read on
-    // up to `threads` threads.
+    // up to `threads` threads. The leaves of the tables named in
+    // sameShapeTables, whose rows have the carved table's columns, are
+    // carved as the carved table's.
     void build(const char *file, unsigned pages, unsigned pageSize, unsigned usableSize,
-               const std::string &tableName, unsigned threads = 1);
+               const std::string &tableName, unsigned threads = 1,
+               const std::vector<std::string> &sameShapeTables = {});
     // Pages outside the map are unknown.
     Kind kindOf(unsigned pageNumber) const
     {
@@ -86,9 +89,10 @@ public:
 private:
     const char *pageAt(unsigned pageNumber) const;
     void markFreelist();
-    // The carved table's root page (0 when the schema does not name it);
-    // the roots of the schema's other b-trees are added to others.
-    unsigned findRoots(const std::string &tableName, std::vector<unsigned> &others) const;
+    // The root pages of the carved table and of the tables of its shape are
+    // added to own, those of the schema's other b-trees to others.
+    void findRoots(const std::string &tableName, const std::vector<std::string> &sameShapeTables,
+                   std::vector<unsigned> &own, std::vector<unsigned> &others) const;
     void markTree(unsigned root, Kind leafKind);
     // What the live cells of some b-tree pages tell: the overflow chains
     // they start and the digests of the carved table's records.

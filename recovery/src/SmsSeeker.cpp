@@ -12,8 +12,11 @@
 #include "Timer.h"
 
 #include <algorithm>
-#include <limits>
+#include <condition_variable>
+#include <deque>
+#include <future>
 #include <tuple>
+#include <utility>
 
 namespace quelt {
 namespace sqlite {
@@ -33,7 +36,76 @@ const char *const HANDLE_DDL =
     "country TEXT,\tservice TEXT NOT NULL, uncanonicalized_id TEXT)";
 
 // Live messages read and saved at a time.
-const unsigned MESSAGE_BATCH = 10000;
+const unsigned MESSAGE_BATCH = 5000;
+
+using MessageBatch = std::vector<std::shared_ptr<SmsMessage>>;
+
+// Runs an action when it goes out of scope, however the scope is left.
+template <class Action>
+class AtExit {
+public:
+    explicit AtExit(Action action) : action_(std::move(action)) {}
+    ~AtExit() { action_(); }
+    AtExit(const AtExit &) = delete;
+    AtExit &operator=(const AtExit &) = delete;
+
+private:
+    Action action_;
+};
+
+// Passes batches of live messages from the thread that reads them to the
+// thread that saves them. It holds two at most, so that reading runs a
+// little ahead of saving and the live history is never held whole.
+class BatchHandOver {
+public:
+    // Waits for room; false when the taker has stopped.
+    bool put(MessageBatch &batch)
+    {
+        std::unique_lock<std::mutex> guard(lock_);
+        room_.wait(guard, [this] { return batches_.size() < CAPACITY || stopped_; });
+        if (stopped_)
+            return false;
+        batches_.push_back(std::move(batch));
+        ready_.notify_one();
+        return true;
+    }
+    // No batch follows.
+    void finish()
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        finished_ = true;
+        ready_.notify_one();
+    }
+    // Waits for a batch; false once the reader has finished and every
+    // batch is taken.
+    bool take(MessageBatch &batch)
+    {
+        std::unique_lock<std::mutex> guard(lock_);
+        ready_.wait(guard, [this] { return !batches_.empty() || finished_; });
+        if (batches_.empty())
+            return false;
+        batch = std::move(batches_.front());
+        batches_.pop_front();
+        room_.notify_one();
+        return true;
+    }
+    // The taker wants no more batches.
+    void stop()
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        stopped_ = true;
+        room_.notify_one();
+    }
+
+private:
+    static const size_t CAPACITY = 2;
+    std::mutex lock_;
+    std::condition_variable room_;
+    std::condition_variable ready_;
+    std::deque<MessageBatch> batches_;
+    bool finished_ = false;
+    bool stopped_ = false;
+};
 
 // Runs seek handlers of one kind over the raw pages, one per thread.
 template <class Handler>
@@ -112,18 +184,38 @@ void SmsSeeker::seek(unsigned threads, Incident &incident)
         return;
     buildUndeletedHandlesIndex(liveHandles);
 
-    std::vector<std::shared_ptr<SmsHandle>> carvedHandles;
+    // The handles are carved on threads of their own while the live
+    // messages are read and saved: both only read the same immutable file.
+    // The steps still end, and report, in their order.
     begin(seekSmsHandlesCallbacks_, static_cast<uint32_t>(threads));
-    carvedHandles = seekSmsHandles(threads, incident);
-    if (!incident.succeeded())
+    common::Timer handleTimer;
+    Incident handleIncident;
+    auto handleCarving = std::async(std::launch::async, [&] {
+        auto carved = seekSmsHandles(threads, handleIncident);
+        return std::make_pair(std::move(carved), handleTimer.elapsed());
+    });
+    LiveMessagesRun live = selectAndSaveSmsMessages();
+    auto carvedHandles = handleCarving.get();
+    if (!handleIncident.succeeded()) {
+        incident = handleIncident;
         return;
-    end(seekSmsHandlesCallbacks_, static_cast<uint32_t>(carvedHandles.size()));
+    }
+    if (seekSmsHandlesCallbacks_.end)
+        seekSmsHandlesCallbacks_.end(carvedHandles.second,
+                                     static_cast<uint32_t>(carvedHandles.first.size()));
     std::vector<std::shared_ptr<SmsHandle>> handles;
-    mergeSmsHandles(liveHandles, carvedHandles, handles);
+    mergeSmsHandles(liveHandles, carvedHandles.first, handles);
 
-    if (!step(saveSmsHandlesCallbacks_, [&] { saveSmsHandlesToTargerDb(handles, incident); }, none) ||
-        !selectAndSaveSmsMessages(incident))
+    if (!step(saveSmsHandlesCallbacks_, [&] { saveSmsHandlesToTargerDb(handles, incident); }, none))
         return;
+    if (!live.incident.succeeded()) {
+        incident = live.incident;
+        return;
+    }
+    if (selectSmsMessagesCallbacks_.end)
+        selectSmsMessagesCallbacks_.end(live.selectMs, live.count);
+    if (saveSmsMessagesCallbacks_.end)
+        saveSmsMessagesCallbacks_.end(live.saveMs);
 
     // A failed carving leaves the live messages: it is kept, not returned.
     Incident carving;
@@ -131,46 +223,61 @@ void SmsSeeker::seek(unsigned threads, Incident &incident)
     unsigned carved = seekSmsMessages(threads, carving);
     end(seekSmsMessagesCallbacks_, static_cast<uint32_t>(carved));
     if (!carving.succeeded())
-        recordCarvingLoss(false, carving);
+        recordCarvingLoss(0, carving);
+    // The file image has served: it goes before the result database is
+    // indexed, so that the two never take memory at once.
+    data_.reset();
+    database_.close();
 
     begin(postProcessCallbacks_);
     postProcess(incident);
     end(postProcessCallbacks_);
 }
 
-bool SmsSeeker::selectAndSaveSmsMessages(Incident &incident)
+SmsSeeker::LiveMessagesRun SmsSeeker::selectAndSaveSmsMessages()
 {
     if (selectSmsMessagesCallbacks_.begin)
         selectSmsMessagesCallbacks_.begin();
     if (saveSmsMessagesCallbacks_.begin)
         saveSmsMessagesCallbacks_.begin();
     liveMessageKeys_.clear();
-    uint64_t selectMs = 0;
-    uint64_t saveMs = 0;
-    uint32_t count = 0;
-    long long lastRowId = std::numeric_limits<long long>::min();
-    for (;;) {
+    LiveMessagesRun run;
+    BatchHandOver handOver;
+    Incident readIncident;
+    // One thread reads while this one saves what it has read.
+    auto reading = std::async(std::launch::async, [&] {
+        AtExit finishing([&handOver] { handOver.finish(); });
+        uint64_t selectMs = 0;
         common::Timer timer;
-        auto batch = selectSmsMessages(lastRowId, MESSAGE_BATCH, incident);
-        selectMs += timer.elapsed();
-        if (!incident.succeeded())
-            return false;
-        if (batch.empty())
-            break;
-        lastRowId = batch.back()->getRowId();
-        count += static_cast<uint32_t>(batch.size());
+        SmsSourceDbDao::selectSmsMessagesInBatches(
+            sourceDb_, MESSAGE_BATCH,
+            [&](MessageBatch &batch) {
+                selectMs += timer.elapsed();
+                bool wanted = handOver.put(batch);
+                timer.start();
+                return wanted;
+            },
+            readIncident);
+        return selectMs;
+    });
+    // Whatever ends the saving, the reader is not left waiting for room.
+    AtExit stopping([&handOver] { handOver.stop(); });
+    MessageBatch batch;
+    while (handOver.take(batch)) {
+        run.count += static_cast<uint32_t>(batch.size());
         addToUndeletedMessagesIndex(batch);
-        timer.start();
-        saveSmsMessagesToTargerDb(batch, incident);
-        saveMs += timer.elapsed();
-        if (!incident.succeeded())
-            return false;
+        common::Timer timer;
+        saveSmsMessagesToTargerDb(batch, run.incident);
+        run.saveMs += timer.elapsed();
+        if (!run.incident.succeeded())
+            break;
     }
-    if (selectSmsMessagesCallbacks_.end)
-        selectSmsMessagesCallbacks_.end(selectMs, count);
-    if (saveSmsMessagesCallbacks_.end)
-        saveSmsMessagesCallbacks_.end(saveMs);
-    return true;
+    handOver.stop();
+    run.selectMs = reading.get();
+    std::sort(liveMessageKeys_.begin(), liveMessageKeys_.end());
+    if (run.incident.succeeded())
+        run.incident = readIncident;
+    return run;
 }
 
 void SmsSeeker::openSourceDb(Incident &incident)
@@ -242,13 +349,6 @@ void SmsSeeker::saveSmsHandlesToTargerDb(std::vector<std::shared_ptr<SmsHandle>>
     SmsTargetDbDao::insertSmsHandles(targetDb_, handles, incident);
 }
 
-std::vector<std::shared_ptr<SmsMessage>> SmsSeeker::selectSmsMessages(long long afterRowId,
-                                                                      unsigned maxRows,
-                                                                      Incident &incident)
-{
-    return SmsSourceDbDao::selectSmsMessages(sourceDb_, afterRowId, maxRows, incident);
-}
-
 void SmsSeeker::saveSmsMessagesToTargerDb(std::vector<std::shared_ptr<SmsMessage>> &messages,
                                           Incident &incident)
 {
@@ -283,19 +383,25 @@ unsigned SmsSeeker::seekSmsMessages(unsigned threads, Incident &incident)
     if (!incident.succeeded())
         return 0;
 
-    auto lostPage = [this](unsigned, const Incident &failure) { recordCarvingLoss(true, failure); };
+    auto lostPages = [this](unsigned pages, const Incident &failure) {
+        recordCarvingLoss(pages, failure);
+    };
     std::vector<std::unique_ptr<NativeSmsMessageSeekEventHandler>> handlers;
     for (unsigned i = 0; i < threads; ++i)
         handlers.push_back(std::make_unique<NativeSmsMessageSeekEventHandler>(
-            targetDb_, liveMessageKeys_, lostPage));
+            targetDb_, liveMessageKeys_, lostPages));
     NativeSmsMessageRecordFilter filter;
-    return carve(database_, *table, filter, true, threads, messageProgress_, handlers, incident);
+    unsigned carved =
+        carve(database_, *table, filter, true, threads, messageProgress_, handlers, incident);
+    for (auto &handler : handlers)
+        handler->flush();
+    return carved;
 }
 
 void SmsSeeker::postProcess(Incident &incident)
 {
     SmsTargetDbDao::postProcess(targetDb_, incident);
-    liveMessageKeys_.clear();
+    std::vector<NativeSmsMessageSeekEventHandler::MessageKey>().swap(liveMessageKeys_);
 }
 
 void SmsSeeker::buildUndeletedHandlesIndex(const std::vector<std::shared_ptr<SmsHandle>> &handles)
@@ -319,16 +425,15 @@ void SmsSeeker::mergeSmsHandles(const std::vector<std::shared_ptr<SmsHandle>> &l
 void SmsSeeker::addToUndeletedMessagesIndex(const std::vector<std::shared_ptr<SmsMessage>> &messages)
 {
     for (const auto &message : messages)
-        liveMessageKeys_.insert(NativeSmsMessageSeekEventHandler::keyOf(*message));
+        liveMessageKeys_.push_back(NativeSmsMessageSeekEventHandler::keyOf(*message));
 }
 
-void SmsSeeker::recordCarvingLoss(bool pageLost, const Incident &incident)
+void SmsSeeker::recordCarvingLoss(unsigned lostPages, const Incident &incident)
 {
     std::lock_guard<std::mutex> guard(lossLock_);
     if (carvingIncident_.succeeded())
         carvingIncident_ = incident;
-    if (pageLost)
-        ++lostPages_;
+    lostPages_ += lostPages;
 }
 
 Incident SmsSeeker::getCarvingIncident() const

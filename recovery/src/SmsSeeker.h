@@ -45,7 +45,9 @@ public:
 
     // threads: carving threads (0 counts as 1). A failed message carving
     // still ends in success, so that the live messages show; its failure is
-    // kept in getCarvingIncident and getLostPages.
+    // kept in getCarvingIncident and getLostPages. The handles are carved
+    // while the live messages are read and saved (their begin callbacks thus
+    // come before the carving's end); the end callbacks come in step order.
     void seek(unsigned threads, common::Incident &incident);
     // Valid until the seeker is destroyed or seek or reset runs again.
     void *getTargetDb() const { return targetDb_; }
@@ -88,10 +90,6 @@ public:
     std::vector<std::shared_ptr<SmsHandle>> seekSmsHandles(unsigned threads, common::Incident &incident);
     void saveSmsHandlesToTargerDb(std::vector<std::shared_ptr<SmsHandle>> &handles,
                                   common::Incident &incident);
-    // The live messages are read and saved in batches of maxRows, in ROWID
-    // order, so that the whole live history is never held in memory at once.
-    std::vector<std::shared_ptr<SmsMessage>> selectSmsMessages(long long afterRowId, unsigned maxRows,
-                                                               common::Incident &incident);
     void saveSmsMessagesToTargerDb(std::vector<std::shared_ptr<SmsMessage>> &messages,
                                    common::Incident &incident);
     unsigned seekSmsMessages(unsigned threads, common::Incident &incident);
@@ -102,14 +100,24 @@ public:
     void mergeSmsHandles(const std::vector<std::shared_ptr<SmsHandle>> &live,
                          const std::vector<std::shared_ptr<SmsHandle>> &carved,
                          std::vector<std::shared_ptr<SmsHandle>> &merged);
-    // Adds the messages' keys to the live-message index.
+    // Adds the messages' keys to the live-message index (sorted once the
+    // live messages are all read).
     void addToUndeletedMessagesIndex(const std::vector<std::shared_ptr<SmsMessage>> &messages);
 
 private:
-    // Steps 8 and 9 of seek, batch by batch; false when one failed.
-    bool selectAndSaveSmsMessages(common::Incident &incident);
+    // What reading and saving the live messages gave: their number, the
+    // time each of the two took, and the first failure.
+    struct LiveMessagesRun {
+        uint32_t count = 0;
+        uint64_t selectMs = 0;
+        uint64_t saveMs = 0;
+        common::Incident incident;
+    };
+    // Steps 8 and 9 of seek, batch by batch, the reading on a thread of its
+    // own; stops at the first failure.
+    LiveMessagesRun selectAndSaveSmsMessages();
 
-    void recordCarvingLoss(bool pageLost, const common::Incident &incident);
+    void recordCarvingLoss(unsigned lostPages, const common::Incident &incident);
 
     std::string sourcePath_;
     std::string targetPath_;
@@ -121,7 +129,7 @@ private:
     SeekProgressIndicator *handleProgress_ = nullptr;
     SeekProgressIndicator *messageProgress_ = nullptr;
     std::set<long long> liveHandleIds_;
-    std::set<NativeSmsMessageSeekEventHandler::MessageKey> liveMessageKeys_;
+    std::vector<NativeSmsMessageSeekEventHandler::MessageKey> liveMessageKeys_;
 
     // Guards the carving losses, reported from the carving threads.
     mutable std::mutex lossLock_;

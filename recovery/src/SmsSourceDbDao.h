@@ -5,6 +5,7 @@
 #include "SmsHandle.h"
 #include "SmsMessage.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -19,10 +20,15 @@ public:
                                                                     common::Incident &incident);
     static std::vector<std::shared_ptr<SmsMessage>> selectSmsMessages(void *db,
                                                                       common::Incident &incident);
-    // At most maxRows messages whose ROWID follows afterRowId, in ROWID
-    // order: the live messages one batch at a time.
-    static std::vector<std::shared_ptr<SmsMessage>>
-    selectSmsMessages(void *db, long long afterRowId, unsigned maxRows, common::Incident &incident);
+    // Hands over a batch of messages and tells whether to go on.
+    using MessageBatchTaker = std::function<bool(std::vector<std::shared_ptr<SmsMessage>> &)>;
+    // Every live message, in batches of at most batchRows, as one pass of
+    // a single query returns them: the whole live history is never held at
+    // once, and the pass ends whatever order the rows come in. A failure ends
+    // the pass; the rows of the batch it cut short are not handed over.
+    static void selectSmsMessagesInBatches(void *db, unsigned batchRows,
+                                           const MessageBatchTaker &take,
+                                           common::Incident &incident);
 };
 
 } // namespace isms

@@ -4,9 +4,11 @@
 
 #include <sqlite3.h>
 
-#include <map>
+#include <cassert>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace quelt {
 namespace sqlite {
@@ -35,6 +37,9 @@ const char *const INITIALIZE[] = {
     "PRAGMA journal_mode = MEMORY",
     "PRAGMA temp_store = MEMORY",
     "PRAGMA page_size = 4096",
+    // Index builds and groupings sort a million rows on big phones: let the
+    // sorter spread them over a few threads.
+    "PRAGMA threads = 4",
     "CREATE TABLE ISMS_Handle (rcHandleId INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, validFlag "
     "BIGINT NOT NULL, obtainWay SMALLINT NOT NULL, pageNumber INTEGER, pageOffset INTEGER, "
     "handleId INTEGER NOT NULL, country VARCHAR(16), service VARCHAR(16), id VARCHAR(64) NOT NULL, "
@@ -55,15 +60,20 @@ const char *const POST_PROCESS[] = {
     "CREATE INDEX Message_Date_Index on ISMS_Message (\"date\" ASC);",
     "UPDATE ISMS_Handle SET smsNum = (SELECT count(1) FROM ISMS_Message WHERE "
     "ISMS_Message.handleId = ISMS_Handle.handleId);",
-    "UPDATE ISMS_Handle SET rcSmsNum = (SELECT count(1) FROM ISMS_Message M WHERE (M.handleId = "
-    "ISMS_Handle.handleId) AND (M.obtainWay=2));",
+    // The carved rows are counted in one pass over the few of them, not
+    // once per handle over all its rows.
+    "WITH C AS MATERIALIZED (SELECT handleId AS h, count(1) AS n FROM ISMS_Message WHERE "
+    "obtainWay=2 GROUP BY handleId) UPDATE ISMS_Handle SET rcSmsNum = ifnull((SELECT n FROM C "
+    "WHERE h = ISMS_Handle.handleId), 0);",
     // Duplicates share their content and date (dates are whole numbers or
     // NULL). Of each such group the live rows stay; the carved rows go, but
     // for the latest carved one of a group without a live row. Rows without
-    // content are never duplicates. One grouping pass finds the groups.
+    // content are never duplicates. Only rows whose date is shared (found on
+    // the date index) are grouped by their content.
     "CREATE TEMP TABLE ISMS_Duplicate AS SELECT \"date\" AS d, content AS c, MAX(rcSmsId) AS keep, "
-    "MAX(obtainWay=1) AS live FROM ISMS_Message WHERE content IS NOT NULL GROUP BY \"date\", "
-    "content HAVING count(*)>1;",
+    "MAX(obtainWay=1) AS live FROM ISMS_Message WHERE content IS NOT NULL AND (\"date\" IS NULL "
+    "OR \"date\" IN (SELECT \"date\" FROM ISMS_Message GROUP BY \"date\" HAVING count(*)>1)) "
+    "GROUP BY \"date\", content HAVING count(*)>1;",
     "DELETE FROM ISMS_Message WHERE obtainWay<>1 AND rcSmsId IN (SELECT M.rcSmsId FROM "
     "temp.ISMS_Duplicate D JOIN ISMS_Message M ON M.\"date\" IS D.d AND M.content=D.c WHERE D.live "
     "OR M.rcSmsId<>D.keep);",
@@ -82,23 +92,25 @@ const char *const POST_PROCESS[] = {
 std::mutex lock;
 
 // An INSERT prepared on one connection, with the index of each named
-// parameter, and the report lines of its failures.
+// parameter in the order rows bind them, and the report lines of its
+// failures.
 struct KeptStatement {
-    KeptStatement(const char *insert, const char *reporter, uint32_t prepareAt, uint32_t resetAt,
-                  uint32_t stepAt)
-        : sql(insert), function(reporter), prepareLine(prepareAt), resetLine(resetAt),
-          stepLine(stepAt)
+    KeptStatement(std::string insert, std::vector<std::string> bindOrder, const char *reporter,
+                  uint32_t prepareAt, uint32_t resetAt, uint32_t stepAt)
+        : sql(std::move(insert)), names(std::move(bindOrder)), function(reporter),
+          prepareLine(prepareAt), resetLine(resetAt), stepLine(stepAt)
     {
     }
 
-    const char *sql;
+    std::string sql;
+    std::vector<std::string> names;
     const char *function;
     uint32_t prepareLine;
     uint32_t resetLine;
     uint32_t stepLine;
     sqlite3_stmt *statement = nullptr;
     sqlite3 *db = nullptr;
-    std::map<std::string, int> indexes;
+    std::vector<int> indexes;
 
     void release()
     {
@@ -123,7 +135,7 @@ struct KeptStatement {
         if (statement)
             return true;
         sqlite3 *target = static_cast<sqlite3 *>(connection);
-        int rc = sqlite3_prepare_v2(target, sql, -1, &statement, nullptr);
+        int rc = sqlite3_prepare_v2(target, sql.c_str(), -1, &statement, nullptr);
         if (rc != SQLITE_OK) {
             sqlite3_finalize(statement);
             statement = nullptr;
@@ -131,8 +143,8 @@ struct KeptStatement {
             return false;
         }
         db = target;
-        for (int i = 1; i <= sqlite3_bind_parameter_count(statement); ++i)
-            indexes[sqlite3_bind_parameter_name(statement, i) + 1] = i;
+        for (const auto &name : names)
+            indexes.push_back(sqlite3_bind_parameter_index(statement, ("@" + name).c_str()));
         return true;
     }
 
@@ -159,52 +171,102 @@ struct KeptStatement {
     }
 };
 
-KeptStatement handleInsert{HANDLE_INSERT, "_insertSmsHandle", 155, 174, 216};
-KeptStatement messageInsert{MESSAGE_INSERT, "_insertSmsMessage", 281, 306, 372};
+const std::vector<std::string> MESSAGE_COLUMNS{
+    "validFlag", "obtainWay", "pageNumber", "pageOffset", "srcSmsId", "handleId", "content",
+    "service",   "date",      "dateRead",   "isDeliverd", "isFromMe", "isRead",   "isSent"};
 
-// Binds the named parameters of a kept statement in turn; after the first
-// failure the others are skipped and the incident keeps that failure.
+// Messages that one multi-row INSERT takes: a million rows go in with far
+// fewer statement runs (each of which also updates the AUTOINCREMENT count).
+const size_t MESSAGES_PER_INSERT = 32;
+
+// The message INSERT for MESSAGES_PER_INSERT rows, and its parameters: each
+// column's name followed by "_" and the row's number.
+std::string messageChunkInsert()
+{
+    std::string sql = MESSAGE_INSERT;
+    sql = sql.substr(0, sql.find(" VALUES ") + 8);
+    for (size_t row = 0; row < MESSAGES_PER_INSERT; ++row) {
+        sql += row ? ", (" : "(";
+        for (size_t column = 0; column < MESSAGE_COLUMNS.size(); ++column)
+            sql += (column ? ", @" : "@") + MESSAGE_COLUMNS[column] + "_" + std::to_string(row);
+        sql += ")";
+    }
+    return sql + ";";
+}
+
+std::vector<std::string> messageChunkParameters()
+{
+    std::vector<std::string> names;
+    for (size_t row = 0; row < MESSAGES_PER_INSERT; ++row)
+        for (const auto &column : MESSAGE_COLUMNS)
+            names.push_back(column + "_" + std::to_string(row));
+    return names;
+}
+
+KeptStatement handleInsert{HANDLE_INSERT,
+                           {"validFlag", "obtainWay", "pageNumber", "pageOffset", "handleId",
+                            "country", "service", "id"},
+                           "_insertSmsHandle", 155, 174, 216};
+KeptStatement messageInsert{MESSAGE_INSERT, MESSAGE_COLUMNS, "_insertSmsMessage", 281, 306, 372};
+KeptStatement messageChunk{messageChunkInsert(), messageChunkParameters(), "_insertSmsMessage", 281,
+                           306, 372};
+
+// Binds the named parameters of a kept statement in their order; after the
+// first failure the others are skipped and the incident keeps that failure.
 class Binder {
 public:
     Binder(KeptStatement &kept, Incident &incident) : kept_(kept), incident_(incident) {}
 
     Binder &int64(const char *name, bool hasValue, long long value)
     {
+        int index = next(name);
         if (incident_.succeeded())
-            SqliteAssistant::bindInt64ValueToField(name, kept_.statement, kept_.indexes[name], true,
-                                                   !hasValue, value, incident_);
+            SqliteAssistant::bindInt64ValueToField(name, kept_.statement, index, true, !hasValue,
+                                                   value, incident_);
         return *this;
     }
     Binder &int32(const char *name, bool hasValue, int value)
     {
+        int index = next(name);
         if (incident_.succeeded())
-            SqliteAssistant::bindIntValueToField(name, kept_.statement, kept_.indexes[name], true,
-                                                 !hasValue, value, incident_);
+            SqliteAssistant::bindIntValueToField(name, kept_.statement, index, true, !hasValue,
+                                                 value, incident_);
         return *this;
     }
     Binder &text(const char *name, bool hasValue, const std::string &value)
     {
+        int index = next(name);
         if (incident_.succeeded())
-            SqliteAssistant::bindTextValueToField(name, kept_.statement, kept_.indexes[name], true,
-                                                  !hasValue, value, incident_);
+            SqliteAssistant::bindTextValueToField(name, kept_.statement, index, true, !hasValue,
+                                                  value, incident_);
         return *this;
     }
     // validFlag and obtainWay: always written.
     Binder &entity(const Entity &row)
     {
+        int index = next("validFlag");
         if (incident_.succeeded())
-            SqliteAssistant::bindInt64ValueToField("validFlag", kept_.statement,
-                                                   kept_.indexes["validFlag"], false, false,
+            SqliteAssistant::bindInt64ValueToField("validFlag", kept_.statement, index, false, false,
                                                    static_cast<long long>(row.getValidFlags()),
                                                    incident_);
+        index = next("obtainWay");
         if (incident_.succeeded())
-            SqliteAssistant::bindIntValueToField("obtainWay", kept_.statement,
-                                                 kept_.indexes["obtainWay"], false, false,
+            SqliteAssistant::bindIntValueToField("obtainWay", kept_.statement, index, false, false,
                                                  row.getObtainWay(), incident_);
         return *this;
     }
 
 private:
+    // A parameter of a multi-row statement carries its row's number after
+    // the column's name.
+    int next(const char *name)
+    {
+        assert(position_ < kept_.names.size() && kept_.names[position_].rfind(name, 0) == 0);
+        (void)name;
+        return kept_.indexes[position_++];
+    }
+
+    size_t position_ = 0;
     KeptStatement &kept_;
     Incident &incident_;
 };
@@ -218,24 +280,75 @@ void executeAll(void *db, const char *const *statements, size_t count, Incident 
     }
 }
 
-// Inserts rows in one transaction, giving each its new row id, up to the
-// first failure; the rows before it stay committed.
-template <class Row, class Insert, class SetId>
-void insertAll(void *db, std::vector<std::shared_ptr<Row>> &rows, Insert insert, SetId setId,
-               Incident &incident)
+// Runs insertions in one transaction; rows inserted before a failure stay
+// committed.
+template <class Insertions>
+void inTransaction(void *db, Insertions insertions)
 {
-    incident.reset();
     Incident ignored;
     SqliteAssistant::executeSql(db, "BEGIN TRANSACTION;", ignored);
-    for (auto &row : rows) {
-        long long id = insert(db, *row, incident);
-        if (!incident.succeeded())
-            break;
-        ((*row).*setId)(id);
-    }
+    insertions();
     SqliteAssistant::executeSql(db, "END TRANSACTION;", ignored);
 }
 
+// Inserts rows from first on, giving each its new row id, up to the first
+// failure.
+template <class Row, class Insert, class SetId>
+void insertEach(void *db, std::vector<std::shared_ptr<Row>> &rows, size_t first, Insert insert,
+                SetId setId, Incident &incident)
+{
+    incident.reset();
+    for (size_t i = first; i < rows.size(); ++i) {
+        long long id = insert(db, *rows[i], incident);
+        if (!incident.succeeded())
+            break;
+        ((*rows[i]).*setId)(id);
+    }
+}
+
+void bindMessage(Binder &binder, const SmsMessage &message)
+{
+    using Dao = SmsTargetDbDao;
+    binder.entity(message)
+        .int32("pageNumber", message.hasPageNumber(), static_cast<int>(message.getPageNumber()))
+        .int32("pageOffset", message.hasPageOffset(), static_cast<int>(message.getPageOffset()))
+        .int64("srcSmsId", message.hasRowId(), message.getRowId())
+        .int64("handleId", message.hasHandleId(), message.getHandleId())
+        .text("content", message.hasText(), message.getText())
+        .text("service", message.hasService(), message.getService())
+        .int64("date", message.hasDate(), Dao::toSeconds(message.getDate()))
+        .int64("dateRead", message.hasDateRead(), Dao::toSeconds(message.getDateRead()))
+        .int32("isDeliverd", message.hasIsDelivered(), message.getIsDelivered())
+        .int32("isFromMe", message.hasIsFromMe(), message.getIsFromMe())
+        .int32("isRead", message.hasIsRead(), message.getIsRead())
+        .int32("isSent", message.hasIsSent(), message.getIsSent());
+}
+
+// Inserts whole runs of MESSAGES_PER_INSERT messages, each with one
+// statement, and gives each message its row id (AUTOINCREMENT numbers the
+// rows of one statement one after another). Stops at a run that fails,
+// which leaves nothing of it behind; returns the number of messages in.
+size_t insertMessageRuns(void *db, std::vector<std::shared_ptr<SmsMessage>> &messages)
+{
+    size_t done = 0;
+    for (; messages.size() - done >= MESSAGES_PER_INSERT; done += MESSAGES_PER_INSERT) {
+        Incident incident;
+        if (!messageChunk.prepare(db, incident))
+            return done;
+        Binder binder(messageChunk, incident);
+        for (size_t i = done; i < done + MESSAGES_PER_INSERT; ++i)
+            bindMessage(binder, *messages[i]);
+        long long last = incident.succeeded() ? messageChunk.step(incident) : 0;
+        if (!incident.succeeded()) {
+            sqlite3_clear_bindings(messageChunk.statement);
+            return done;
+        }
+        for (size_t i = 0; i < MESSAGES_PER_INSERT; ++i)
+            messages[done + i]->setRcSmsId(last -
+                                           static_cast<long long>(MESSAGES_PER_INSERT - 1 - i));
+    }
+    return done;
+}
 } // namespace
 
 long long SmsTargetDbDao::toSeconds(long long date)
@@ -254,14 +367,21 @@ void SmsTargetDbDao::insertSmsHandles(void *db, std::vector<std::shared_ptr<SmsH
                                       Incident &incident)
 {
     std::lock_guard<std::mutex> guard(lock);
-    insertAll(db, handles, _insertSmsHandle, &SmsHandle::setRcHandleId, incident);
+    inTransaction(db, [&] {
+        insertEach(db, handles, 0, _insertSmsHandle, &SmsHandle::setRcHandleId, incident);
+    });
 }
 
 void SmsTargetDbDao::insertSmsMessages(void *db, std::vector<std::shared_ptr<SmsMessage>> &messages,
                                        Incident &incident)
 {
     std::lock_guard<std::mutex> guard(lock);
-    insertAll(db, messages, _insertSmsMessage, &SmsMessage::setRcSmsId, incident);
+    // After a failed run its rows go in one by one, so that a failure
+    // leaves in what came before it, as ever.
+    inTransaction(db, [&] {
+        size_t done = insertMessageRuns(db, messages);
+        insertEach(db, messages, done, _insertSmsMessage, &SmsMessage::setRcSmsId, incident);
+    });
 }
 
 long long SmsTargetDbDao::insertSmsMessage(void *db, const SmsMessage &message, Incident &incident)
@@ -279,7 +399,7 @@ void SmsTargetDbDao::postProcess(void *db, Incident &incident)
 void SmsTargetDbDao::releaseStatements(void *db)
 {
     std::lock_guard<std::mutex> guard(lock);
-    for (KeptStatement *kept : {&handleInsert, &messageInsert})
+    for (KeptStatement *kept : {&handleInsert, &messageInsert, &messageChunk})
         if (kept->statement && kept->db == db)
             kept->release();
 }
@@ -305,20 +425,8 @@ long long SmsTargetDbDao::_insertSmsMessage(void *db, const SmsMessage &message,
     incident.reset();
     if (!messageInsert.prepare(db, incident))
         return 0;
-    Binder(messageInsert, incident)
-        .entity(message)
-        .int32("pageNumber", message.hasPageNumber(), static_cast<int>(message.getPageNumber()))
-        .int32("pageOffset", message.hasPageOffset(), static_cast<int>(message.getPageOffset()))
-        .int64("srcSmsId", message.hasRowId(), message.getRowId())
-        .int64("handleId", message.hasHandleId(), message.getHandleId())
-        .text("content", message.hasText(), message.getText())
-        .text("service", message.hasService(), message.getService())
-        .int64("date", message.hasDate(), toSeconds(message.getDate()))
-        .int64("dateRead", message.hasDateRead(), toSeconds(message.getDateRead()))
-        .int32("isDeliverd", message.hasIsDelivered(), message.getIsDelivered())
-        .int32("isFromMe", message.hasIsFromMe(), message.getIsFromMe())
-        .int32("isRead", message.hasIsRead(), message.getIsRead())
-        .int32("isSent", message.hasIsSent(), message.getIsSent());
+    Binder binder(messageInsert, incident);
+    bindMessage(binder, message);
     return incident.succeeded() ? messageInsert.step(incident) : 0;
 }
 

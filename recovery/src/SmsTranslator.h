@@ -23,6 +23,13 @@ public:
     translateResultSetToSmsHandles(const baseapi::ResultSet &result, common::Incident &incident);
     static std::vector<std::shared_ptr<SmsMessage>>
     translateResultSetToSmsMessages(const baseapi::ResultSet &result, common::Incident &incident);
+    // The next rows, at most maxRows, of a running live-message query (an
+    // sqlite3_stmt* of the message SELECT), stepped one by one; done tells
+    // that the query has no row left. A failed step ends the translation
+    // like a cell of the wrong class.
+    static std::vector<std::shared_ptr<SmsMessage>>
+    translateStatementToSmsMessages(void *statement, unsigned maxRows, bool &done,
+                                    common::Incident &incident);
 };
 
 } // namespace isms

@@ -77,7 +77,7 @@ unsigned SqliteDatabaseSeeker::seek(unsigned threads, SeekProgressIndicator *ind
         return 0;
     SqliteBlockSeeker blockSeeker(pageSize, pageSize - reserved, inspector_.get(), filter_);
     PageMap pageMap;
-    pageMap.build(data.get(), pages, pageSize, pageSize - reserved, table_->getTableName(), threads);
+    pageMap.build(data.get(), pages, pageSize, pageSize - reserved, table_->getTableName(), threads, sameShapeTables_);
     blockSeeker.setPageMap(&pageMap);
     if (indicator)
         indicator->init(pages);

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace quelt {
 namespace sqlite {
@@ -43,6 +44,10 @@ public:
     unsigned seek(unsigned threads, SeekProgressIndicator *indicator, SeekEventHandler *handler,
                   common::Incident &incident);
 
+    // Tables whose rows have the carved table's columns (an app may keep one
+    // such table per conversation): their pages are carved too.
+    void setSameShapeTables(const std::vector<std::string> &tableNames) { sameShapeTables_ = tableNames; }
+
     bool setIntegerFieldValueDomain(const std::string &fieldName, unsigned domain,
                                     common::Incident &incident);
     bool setFieldTypeMin(const std::string &fieldName, long long min, common::Incident &incident);
@@ -54,6 +59,7 @@ private:
     RecordFilter *filter_;
     bool seekOverflow_;
     std::shared_ptr<RecordInspector> inspector_;
+    std::vector<std::string> sameShapeTables_;
 };
 
 } // namespace sqlite

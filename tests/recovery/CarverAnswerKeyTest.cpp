@@ -24,6 +24,7 @@ const KeyCase KEY_CASES[] = {
     {"two-column table", twoColumnFixture},
     {"two tables of one shape", twinTablesFixture},
     {"rowid alias in the middle", aliasInTheMiddleFixture},
+    {"quoted and bracketed names", quotedNamesFixture},
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 // What the carver takes each page for, from hand-made images.
 #include "PageMap.h"
 #include "SqliteFixture.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -41,4 +42,29 @@ TEST(PageMapTest, LoopsInTheFreelistAndInOverflowChainsEnd)
     for (unsigned page = 1; page <= 8; ++page)
         EXPECT_EQ(int(map.kindOf(page)), int(expected[page - 1])) << page;
     EXPECT_EQ(int(map.kindOf(9)), int(PageMap::KIND_UNKNOWN));
+}
+
+TEST(PageMapTest, TablesOfTheCarvedTablesShapeAreCarvedTooOthersNot)
+{
+    TempDir dir;
+    const std::string path = dir.file("chats.db");
+    {
+        SqliteFixture db(path, 512);
+        for (const char *table : {"chat_a", "chat_b", "other"}) {
+            db.exec(std::string("CREATE TABLE ") + table + " (id INTEGER PRIMARY KEY, body TEXT)");
+            db.insert(table, {SqlValue::null(), SqlValue::text("hello")});
+        }
+        db.close();
+    }
+    const std::string image = readFile(path);
+    const unsigned pages = static_cast<unsigned>(image.size() / 512);
+    ASSERT_EQ(pages, 4u); // the schema, then one leaf per table in creation order
+
+    PageMap alone, both;
+    alone.build(image.data(), pages, 512, 512, "chat_a");
+    both.build(image.data(), pages, 512, 512, "chat_a", 1, {"CHAT_B"});
+    EXPECT_EQ(int(alone.kindOf(3)), int(PageMap::KIND_NO_RECORDS));
+    for (unsigned page : {2u, 3u})
+        EXPECT_EQ(int(both.kindOf(page)), int(PageMap::KIND_TABLE_LEAF)) << page;
+    EXPECT_EQ(int(both.kindOf(4)), int(PageMap::KIND_NO_RECORDS));
 }

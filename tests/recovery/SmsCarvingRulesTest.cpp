@@ -29,10 +29,9 @@ std::shared_ptr<FieldValue> null(unsigned index, const std::string &name)
     return std::make_shared<FieldValue>(1, index, name);
 }
 
-// A record of one value and, when given, a second; whether the filter takes it.
+// A record of the values; whether the filter takes it.
 struct FilterCase {
-    std::shared_ptr<FieldValue> first;
-    std::shared_ptr<FieldValue> second;
+    std::vector<std::shared_ptr<FieldValue>> values;
     bool accepted;
 };
 
@@ -40,9 +39,8 @@ void expectFilter(const quelt::sqlite::RecordFilter &filter, const std::vector<F
 {
     for (const auto &c : cases) {
         auto record = std::make_shared<Record>();
-        record->add(c.first);
-        if (c.second)
-            record->add(c.second);
+        for (const auto &value : c.values)
+            record->add(value);
         EXPECT_EQ(filter.check(record), c.accepted) << *record;
     }
 }
@@ -53,33 +51,45 @@ TEST(SmsCarvingRulesTest, HandleFilterKeepsTelephoneNumbersOfKnownServices)
 {
     // id, service
     expectFilter(NativeSmsHandleRecordFilter(), {
-        {text(1, "id", "+8613800138000"), text(3, "service", "SMS"), true},
-        {text(1, "id", "10086"), text(3, "service", "iMessage"), true},
-        {text(1, "id", "friend@example.com"), text(3, "service", "iMessage"), false},
-        {text(1, "id", "+86 138"), text(3, "service", "SMS"), false},
-        {text(1, "id", "+"), text(3, "service", "SMS"), false},
-        {text(1, "id", ""), text(3, "service", "SMS"), false},
-        {text(1, "id", "123\n"), text(3, "service", "SMS"), false},
-        {text(1, "id", "123"), text(3, "service", "sms"), false},
-        {text(1, "id", "123"), text(3, "service", "FaceTime"), false},
-        {integer(1, "id", 123), text(3, "service", "SMS"), false},
-        {null(1, "id"), text(3, "service", "SMS"), false},
-        {text(1, "id", "123"), null(3, "service"), false},
-        {text(1, "id", "123"), nullptr, false},
+        {{text(1, "id", "+8613800138000"), text(3, "service", "SMS")}, true},
+        {{text(1, "id", "10086"), text(3, "service", "iMessage")}, true},
+        {{text(1, "id", "friend@example.com"), text(3, "service", "iMessage")}, false},
+        {{text(1, "id", "+86 138"), text(3, "service", "SMS")}, false},
+        {{text(1, "id", "+"), text(3, "service", "SMS")}, false},
+        {{text(1, "id", ""), text(3, "service", "SMS")}, false},
+        {{text(1, "id", "123\n"), text(3, "service", "SMS")}, false},
+        {{text(1, "id", "123"), text(3, "service", "sms")}, false},
+        {{text(1, "id", "123"), text(3, "service", "FaceTime")}, false},
+        {{integer(1, "id", 123), text(3, "service", "SMS")}, false},
+        {{null(1, "id"), text(3, "service", "SMS")}, false},
+        {{text(1, "id", "123"), null(3, "service")}, false},
+        {{text(1, "id", "123")}, false},
     });
 }
 
-TEST(SmsCarvingRulesTest, MessageFilterWantsAHandleIdAndAText)
+TEST(SmsCarvingRulesTest, MessageFilterWantsAHandleIdADateAndAText)
 {
-    // text, handle_id
+    const std::string guid = "6F1C2B3A-0000-4000-8000-100000000002";
+    auto date = [] { return integer(15, "date", 636249600); };
+    // text, handle_id, date
     expectFilter(NativeSmsMessageRecordFilter(), {
-        {text(2, "text", "hi"), integer(5, "handle_id", 3), true},
-        {text(2, "text", "hi"), integer(5, "handle_id", 0), true},
-        {text(2, "text", ""), integer(5, "handle_id", 3), false},
-        {null(2, "text"), integer(5, "handle_id", 3), false},
-        {text(2, "text", "hi"), text(5, "handle_id", "3"), false},
-        {text(2, "text", "hi"), null(5, "handle_id"), false},
-        {text(2, "text", "hi"), nullptr, false},
+        {{text(2, "text", "hi"), integer(5, "handle_id", 3), date()}, true},
+        {{text(2, "text", "hi"), integer(5, "handle_id", 0), date()}, true},
+        {{text(2, "text", "hi"), integer(5, "handle_id", 3), integer(15, "date", 0)}, true},
+        {{text(2, "text", ""), integer(5, "handle_id", 3), date()}, false},
+        {{null(2, "text"), integer(5, "handle_id", 3), date()}, false},
+        {{text(2, "text", "hi"), text(5, "handle_id", "3"), date()}, false},
+        {{text(2, "text", "hi"), null(5, "handle_id"), date()}, false},
+        {{text(2, "text", "hi"), date()}, false},
+        // Leftovers: no date, or the row's GUID where the text should be.
+        {{text(2, "text", "hi"), integer(5, "handle_id", 3)}, false},
+        {{text(2, "text", "hi"), integer(5, "handle_id", 3), null(15, "date")}, false},
+        {{text(2, "text", "hi"), integer(5, "handle_id", 3), text(15, "date", "636249600")}, false},
+        {{text(2, "text", guid + "Lunch at noon?"), integer(5, "handle_id", 3), date()}, false},
+        {{text(2, "text", "6f1c2b3a-0000-4000-8000-100000000002"), integer(5, "handle_id", 3), date()}, false},
+        {{text(2, "text", "Code " + guid), integer(5, "handle_id", 3), date()}, true},
+        {{text(2, "text", guid.substr(0, 35)), integer(5, "handle_id", 3), date()}, true},
+        {{text(2, "text", "6F1C2B3A-0000-4000-8000_100000000002"), integer(5, "handle_id", 3), date()}, true},
     });
 }
 

@@ -13,6 +13,8 @@
 #include <set>
 #include <sstream>
 
+#include <unistd.h>
+
 using quelt::common::Incident;
 using quelt::common::StringFacility;
 using quelt::sqlite::baseapi::ResultSet;
@@ -143,7 +145,9 @@ TEST_F(SmsSeekerTest, RebuildsTheHistoryAlikeWithOneAndFourThreads)
         {SmsDateStyle::Nanoseconds, {}},
     };
     for (const auto &c : cases) {
-        auto content = testsupport::sampleSmsContent(c.style, 300);
+        // Enough deleted messages for carving to write them in several
+        // transactions.
+        auto content = testsupport::sampleSmsContent(c.style, 1500);
         std::string path = write(content);
         Table expected = expectedView(content, c.carvedHandles);
         Table views[2];
@@ -281,4 +285,83 @@ TEST_F(SmsSeekerTest, FailedCarvedInsertsAreCountedAndTheLiveRowsKept)
     seeker.seek(2, incident);
     EXPECT_TRUE(seeker.getCarvingIncident().succeeded());
     EXPECT_EQ(seeker.getLostPages(), 0u);
+}
+
+TEST_F(SmsSeekerTest, LiveRowsOutOfRowidOrderAreEachReadOnce)
+{
+    auto content = testsupport::sampleSmsContent(SmsDateStyle::Seconds, 10);
+    std::string path = write(content);
+    // The last cell of the table's last leaf claims a ROWID of its first
+    // leaf: SQLite gives ..., 17, 3.
+    testsupport::misnumberLastMessageCell(path, 3);
+    Table liveTexts;
+    for (const auto &m : content.messages)
+        if (!m.deleted)
+            liveTexts.push_back(m.text);
+
+    ::testing::GTEST_FLAG(death_test_style) = "threadsafe";
+    ASSERT_EXIT(
+        {
+            alarm(30);
+            SmsSeeker seeker(path, "", nullptr);
+            Incident incident;
+            seeker.seek(2, incident);
+            std::exit(incident.succeeded() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << "the seek does not end";
+    SmsSeeker seeker(path, "", nullptr);
+    Incident incident;
+    seeker.seek(2, incident);
+    ASSERT_TRUE(incident.succeeded()) << incident.toString("; ");
+    EXPECT_EQ(sorted(queryRows(seeker.getTargetDb(), "SELECT content FROM ISMS_Message WHERE obtainWay=1")),
+              sorted(liveTexts));
+}
+
+TEST_F(SmsSeekerTest, Ios7LeftoversThatAreNoMessagesAreDropped)
+{
+    auto content = testsupport::ios7Content();
+    std::string path = write(content);
+    SmsSeeker seeker(path, "", nullptr);
+    Incident incident;
+    seeker.seek(2, incident);
+    ASSERT_TRUE(incident.succeeded()) << incident.toString("; ");
+    Table deleted;
+    size_t live = 0;
+    for (const auto &m : content.messages) {
+        if (m.deleted && m.rowid != 6 && m.rowid != 10)
+            deleted.push_back(m.text);
+        live += !m.deleted;
+    }
+    // Every true deleted message is kept; the shifted copy and the empty row
+    // (its own conversation under handle 42) are not.
+    EXPECT_EQ(sorted(queryRows(seeker.getTargetDb(), "SELECT content FROM ISMS_ShortMessage WHERE obtainWay=2")),
+              sorted(deleted));
+    EXPECT_EQ(queryRows(seeker.getTargetDb(), "SELECT count(*) FROM ISMS_ShortMessage WHERE obtainWay=1"),
+              Table{std::to_string(live)});
+}
+
+TEST_F(SmsSeekerTest, FailedLiveSaveEndsTheSeekWithItsFailure)
+{
+    // Enough live messages for the reading to run batches ahead of a saving
+    // that fails in its second batch.
+    auto content = testsupport::sampleSmsContent(SmsDateStyle::Seconds, 20000);
+    std::string path = write(content);
+    SmsSeeker seeker(path, "", nullptr);
+    bool saved = false;
+    seeker.registerCallbacksToSaveSmsMessagesToTargerDb(
+        [&seeker] {
+            Incident created;
+            SqliteAssistant::executeSql(seeker.getTargetDb(),
+                                        "CREATE TEMP TRIGGER refuse BEFORE INSERT ON ISMS_Message "
+                                        "WHEN NEW.srcSmsId=7001 BEGIN SELECT RAISE(ABORT, 'full'); END;",
+                                        created);
+            ASSERT_TRUE(created.succeeded()) << created.getMessage();
+        },
+        [&saved](uint64_t) { saved = true; });
+    Incident incident;
+    seeker.seek(2, incident);
+    EXPECT_EQ(incident.getMessage(), "sqlite3_step: constraint failed");
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(queryRows(seeker.getTargetDb(), "SELECT max(srcSmsId) < 7001 FROM ISMS_Message"), Table{"1"});
 }

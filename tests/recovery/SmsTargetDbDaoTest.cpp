@@ -221,6 +221,20 @@ TEST(SmsSourceDbDaoTest, LiveRowsAreTypeChecked)
     EXPECT_TRUE(messages[0]->isNull(1ULL << 11)); // service NULL
     EXPECT_EQ(messages[0]->getIsDelivered(), 1);
 
+    // Read in batches, the same rows come before the same failure.
+    std::vector<long long> batched;
+    SmsSourceDbDao::selectSmsMessagesInBatches(
+        source, 1,
+        [&batched](std::vector<std::shared_ptr<SmsMessage>> &batch) {
+            for (const auto &m : batch)
+                batched.push_back(m->getRowId());
+            return true;
+        },
+        incident);
+    EXPECT_EQ(incident.getMessage(), "'date' type not INTEGER!");
+    EXPECT_EQ(incident.getLineNo(), 201u);
+    EXPECT_EQ(batched, std::vector<long long>{1});
+
     // A handle table without a column read fails with its name instead of
     // throwing out of the lookup.
     auto handles = SmsSourceDbDao::selectSmsHandles(source, incident);
@@ -242,4 +256,56 @@ TEST_F(SmsTargetDbDaoTest, MissingDatesMakeOneDuplicateGroup)
     ASSERT_TRUE(incident_.succeeded()) << incident_.getMessage();
     EXPECT_EQ(queryRows(db_, "SELECT rcSmsId, content, \"date\" FROM ISMS_Message ORDER BY rcSmsId"),
               (Table{"2|a|<NULL>", "3|a|0", "4|a#|0", "5|b|5"}));
+}
+
+TEST_F(SmsTargetDbDaoTest, LongInsertsNumberEveryRowAndStopAtTheFailingOne)
+{
+    // Inserts go in runs of many rows: the row ids, and what a failure in
+    // the middle of a run leaves in, must be those of one row at a time.
+    std::vector<std::shared_ptr<SmsMessage>> first;
+    for (int i = 1; i <= 70; ++i)
+        first.push_back(message(i % 2 ? LIVE : CARVED, i, "m" + std::to_string(i), i));
+    SmsTargetDbDao::insertSmsMessages(db_, first, incident_);
+    ASSERT_TRUE(incident_.succeeded()) << incident_.getMessage();
+    for (int i = 0; i < 70; ++i)
+        EXPECT_EQ(first[i]->getRcSmsId(), i + 1);
+    EXPECT_EQ(queryRows(db_, "SELECT count(*) FROM ISMS_Message WHERE rcSmsId = \"date\" AND content = "
+                        "'m' || rcSmsId AND handleId = rcSmsId AND obtainWay = 2 - rcSmsId % 2"),
+              Table{"70"});
+
+    SqliteAssistant::executeSql(db_, "CREATE TEMP TRIGGER refuse BEFORE INSERT ON ISMS_Message WHEN "
+                                     "NEW.content = 'bad' BEGIN SELECT RAISE(ABORT, 'bad'); END;",
+                                incident_);
+    ASSERT_TRUE(incident_.succeeded());
+    std::vector<std::shared_ptr<SmsMessage>> second;
+    for (int i = 1; i <= 40; ++i)
+        second.push_back(message(CARVED, 1, i == 20 ? "bad" : "n" + std::to_string(i), i));
+    SmsTargetDbDao::insertSmsMessages(db_, second, incident_);
+    EXPECT_EQ(incident_.getMessage(), "sqlite3_step: constraint failed");
+    EXPECT_EQ(incident_.getLineNo(), 372u);
+    EXPECT_EQ(second[18]->getRcSmsId(), 89);
+    EXPECT_EQ(queryRows(db_, "SELECT count(*), max(rcSmsId) FROM ISMS_Message WHERE content LIKE 'n%'"),
+              Table{"19|89"});
+}
+
+TEST(SmsSourceDbDaoTest, BatchedReadOfAMissingMessageTableFails)
+{
+    testsupport::TempDir dir;
+    std::string path = dir.file("sms.db");
+    {
+        testsupport::SqliteFixture db(path, 4096);
+        db.exec("CREATE TABLE handle (ROWID INTEGER PRIMARY KEY, id TEXT, service TEXT)");
+    }
+    Incident incident;
+    void *source = SqliteAssistant::openDatabaseReadOnly(path, incident);
+    ASSERT_TRUE(incident.succeeded());
+    bool taken = false;
+    SmsSourceDbDao::selectSmsMessagesInBatches(
+        source, 10, [&taken](std::vector<std::shared_ptr<SmsMessage>> &) { return taken = true; },
+        incident);
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(incident.getMessage().rfind("Prepare statement[SELECT rowId, handle_id", 0), 0u)
+        << incident.getMessage();
+    EXPECT_NE(incident.getMessage().find("no such table: Message"), std::string::npos);
+    SqliteAssistant::closeDatabase(source);
 }

@@ -2,6 +2,7 @@
 
 #include "SqliteAssistant.h"
 #include "SqliteFixture.h"
+#include "TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,8 @@ namespace testsupport {
 
 namespace {
 
-const char *const MESSAGE_COLUMNS =
+// The message table of iOS 7 and the columns iOS 8 added to it.
+const char *const IOS7_MESSAGE_COLUMNS =
     "ROWID INTEGER PRIMARY KEY AUTOINCREMENT, guid TEXT UNIQUE NOT NULL, text TEXT, "
     "replace INTEGER DEFAULT 0, service_center TEXT, handle_id INTEGER DEFAULT 0, subject TEXT, "
     "country TEXT, attributedBody BLOB, version INTEGER DEFAULT 0, type INTEGER DEFAULT 0, "
@@ -24,8 +26,10 @@ const char *const MESSAGE_COLUMNS =
     "is_service_message INTEGER DEFAULT 0, is_forward INTEGER DEFAULT 0, "
     "was_downgraded INTEGER DEFAULT 0, is_archive INTEGER DEFAULT 0, "
     "cache_has_attachments INTEGER DEFAULT 0, cache_roomnames TEXT, "
-    "was_data_detected INTEGER DEFAULT 0, was_deduplicated INTEGER DEFAULT 0, "
-    "is_audio_message INTEGER DEFAULT 0, is_played INTEGER DEFAULT 0, date_played INTEGER, "
+    "was_data_detected INTEGER DEFAULT 0, was_deduplicated INTEGER DEFAULT 0";
+const size_t IOS7_MESSAGE_COLUMN_COUNT = 38;
+const char *const IOS8_MESSAGE_COLUMNS =
+    ", is_audio_message INTEGER DEFAULT 0, is_played INTEGER DEFAULT 0, date_played INTEGER, "
     "item_type INTEGER DEFAULT 0, other_handle INTEGER DEFAULT 0, group_title TEXT, "
     "group_action_type INTEGER DEFAULT 0, share_status INTEGER DEFAULT 0, "
     "share_direction INTEGER DEFAULT 0, is_expirable INTEGER DEFAULT 0, "
@@ -50,21 +54,26 @@ SqlRow handleRow(const SmsHandleRow &h, bool personCentricId)
     return row;
 }
 
-SqlRow messageRow(const SmsMessageRow &m)
+SqlRow messageRow(const SmsMessageRow &m, const SmsDbContent &content)
 {
     const SqlValue zero = SqlValue::of(0LL);
     const SqlValue null = SqlValue::null();
-    std::string guid = "6F1C2B3A-0000-4000-8000-" + std::to_string(100000000000LL + m.rowid);
-    return SqlRow{
-        SqlValue::of(m.rowid), SqlValue::text(guid), SqlValue::text(m.text), zero, null,
+    bool undated = content.undated.count(m.rowid) != 0;
+    auto date = [undated, &null](long long value) { return undated ? null : SqlValue::of(value); };
+    SqlRow row{
+        SqlValue::of(m.rowid), SqlValue::text(smsGuid(m.rowid)),
+        SqlValue::text(m.text), zero, null,
         SqlValue::of(m.handleId), null, null, null, SqlValue::of(10LL), zero,
         SqlValue::text(m.service), SqlValue::text("P:+8613700137000"),
-        SqlValue::text("A1B2C3D4-0000-4000-8000-000000000001"), zero, SqlValue::of(m.date),
-        SqlValue::of(m.dateRead), SqlValue::of(m.date), SqlValue::of(static_cast<long long>(m.isDelivered)),
+        SqlValue::text("A1B2C3D4-0000-4000-8000-000000000001"), zero, date(m.date),
+        date(m.dateRead), date(m.date), SqlValue::of(static_cast<long long>(m.isDelivered)),
         SqlValue::of(1LL), zero, SqlValue::of(static_cast<long long>(m.isFromMe)), zero, zero, zero,
         SqlValue::of(1LL), SqlValue::of(static_cast<long long>(m.isRead)), zero,
         SqlValue::of(static_cast<long long>(m.isSent)), zero, zero, zero, zero, zero, zero, null,
         zero, zero, zero, zero, zero, zero, zero, null, zero, zero, zero, zero, zero, zero, zero};
+    if (content.ios7)
+        row.resize(IOS7_MESSAGE_COLUMN_COUNT);
+    return row;
 }
 
 std::string sampleText(unsigned i)
@@ -78,6 +87,57 @@ std::string sampleText(unsigned i)
 }
 
 } // namespace
+
+std::string smsGuid(long long rowid)
+{
+    return "6F1C2B3A-0000-4000-8000-" + std::to_string(100000000000LL + rowid);
+}
+
+SmsDbContent ios7Content()
+{
+    const unsigned EMPTY_ROW = 5;
+    const unsigned SHIFTED_COPY = 9;
+    SmsDbContent content;
+    content.ios7 = true;
+    content.handles = {
+        {1, "+8613800138000", "cn", "SMS", false},
+        {2, "+8613900139000", "cn", "iMessage", false},
+        {3, "10086", "cn", "SMS", false},
+    };
+    auto add = [&content](long long handleId, const std::string &text, long long date, bool deleted) {
+        SmsMessageRow m;
+        m.rowid = static_cast<long long>(content.messages.size()) + 1;
+        m.handleId = handleId;
+        m.text = text;
+        m.service = handleId == 2 ? "iMessage" : "SMS";
+        m.date = date;
+        m.dateRead = date + 45;
+        m.isDelivered = 1;
+        m.isRead = 1;
+        m.deleted = deleted;
+        content.messages.push_back(m);
+        return &content.messages.back();
+    };
+    const long long day = 86400;
+    const char *const texts[] = {"早上好", "Lunch at noon?", "收到，谢谢", "Running late, sorry",
+                                 "明天见", "Call me back"};
+    // One page of rows, the last one live: every deleted row leaves a
+    // freeblock.
+    for (unsigned i = 0; i < 14; ++i) {
+        long long date = BASE_DATE - 400 * day + i * 3600LL;
+        if (i == EMPTY_ROW) {
+            content.undated.insert(add(42, "\xEF\xBF\xBC", 0, true)->rowid);
+        } else if (i == SHIFTED_COPY) {
+            // The live message 2's GUID and text run together; its dates
+            // come from other columns of the row.
+            const SmsMessageRow live = content.messages[1];
+            add(live.handleId, smsGuid(live.rowid) + live.text, 10, true)->dateRead = 1;
+        } else {
+            add(1 + i % 3, std::string(texts[i % 6]) + " #" + std::to_string(i + 1), date, i % 4 == 2);
+        }
+    }
+    return content;
+}
 
 long long smsDateSeconds(long long date)
 {
@@ -143,14 +203,16 @@ void writeSmsDb(const std::string &path, const SmsDbContent &content, const std:
                         "id TEXT NOT NULL, country TEXT, service TEXT NOT NULL, "
                         "uncanonicalized_id TEXT, ") +
             (content.personCentricId ? "person_centric_id TEXT, " : "") + "UNIQUE (id, service) )");
-    db.exec("CREATE TABLE " + messageTable + " (" + MESSAGE_COLUMNS + ")");
+    db.exec("CREATE TABLE " + messageTable + " (" + IOS7_MESSAGE_COLUMNS +
+            (content.ios7 ? "" : IOS8_MESSAGE_COLUMNS) + ")");
     db.exec("CREATE INDEX message_idx_handle ON " + messageTable + "(handle_id, date)");
-    db.exec("CREATE INDEX message_idx_is_read ON " + messageTable + "(is_read, is_from_me, item_type)");
+    db.exec("CREATE INDEX message_idx_is_read ON " + messageTable + "(is_read, is_from_me, " +
+            (content.ios7 ? "is_finished)" : "item_type)"));
     db.exec("BEGIN");
     for (const auto &h : content.handles)
         db.insert("handle", handleRow(h, content.personCentricId));
     for (const auto &m : content.messages)
-        db.insert(messageTable, messageRow(m));
+        db.insert(messageTable, messageRow(m, content));
     for (auto m = content.messages.rbegin(); m != content.messages.rend(); ++m)
         if (m->deleted)
             db.erase(messageTable, m->rowid);
@@ -159,6 +221,21 @@ void writeSmsDb(const std::string &path, const SmsDbContent &content, const std:
             db.erase("handle", h->rowid);
     db.exec("COMMIT");
     db.close();
+}
+
+void misnumberLastMessageCell(const std::string &path, long long rowid)
+{
+    auto cells = liveCellOffsets(path, "message");
+    ASSERT_FALSE(cells.empty());
+    std::string file = readFile(path);
+    unsigned pageSize = (static_cast<unsigned char>(file[16]) << 8) | static_cast<unsigned char>(file[17]);
+    size_t at = static_cast<size_t>(cells.rbegin()->first - 1) * pageSize + cells.rbegin()->second.back();
+    while (file[at] & 0x80) // the payload size
+        ++at;
+    ++at;
+    ASSERT_TRUE(rowid > 0 && rowid < 0x80 && !(file[at] & 0x80));
+    file[at] = static_cast<char>(rowid);
+    writeFile(path, file);
 }
 
 std::vector<std::string> queryRows(void *db, const std::string &sql)

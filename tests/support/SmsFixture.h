@@ -1,6 +1,7 @@
 #ifndef LOOMFIX_TESTS_SMSFIXTURE_H
 #define LOOMFIX_TESTS_SMSFIXTURE_H
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,11 @@ struct SmsMessageRow {
 struct SmsDbContent {
     // Newer phones add the column person_centric_id to the handle table.
     bool personCentricId = false;
+    // iOS 7 declares the message table without the columns iOS 8 added
+    // (is_audio_message to message_source).
+    bool ios7 = false;
+    // The message rows whose date, date_read and date_delivered are NULL.
+    std::set<long long> undated;
     std::vector<SmsHandleRow> handles;
     std::vector<SmsMessageRow> messages;
 };
@@ -52,11 +58,27 @@ enum class SmsDateStyle { Seconds, Nanoseconds };
 // history has the newer handle table.
 SmsDbContent sampleSmsContent(SmsDateStyle style, unsigned messages);
 
+// An iOS 7 history of three handles: live messages, deleted ones, and two
+// deleted rows that are no messages but what carving made of leftovers: an
+// empty row without any date under a handle that does not exist (42, rowid
+// 6), and a stale copy of the live message 2 as it reads with its columns
+// shifted (rowid 10: its text begins with that message's GUID, its dates are
+// other values of the row).
+SmsDbContent ios7Content();
+
+// The GUID the fixture gives a message row of that rowid.
+std::string smsGuid(long long rowid);
+
 // Writes an iOS-like sms.db (page size 4096, secure_delete off): every row
 // in order, then the deletions, messages first, each in reverse insertion
 // order. messageTable names the message table ("message" on phones).
 void writeSmsDb(const std::string &path, const SmsDbContent &content,
                 const std::string &messageTable = "message");
+
+// Changes one byte of a written sms.db: the ROWID of the last live cell of
+// the message table's highest-numbered leaf page becomes rowid (both below
+// 128), so that SQLite returns that table's rows out of ROWID order.
+void misnumberLastMessageCell(const std::string &path, long long rowid);
 
 // The date as seconds since 2001, whatever its style.
 long long smsDateSeconds(long long date);

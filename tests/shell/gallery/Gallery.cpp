@@ -6,16 +6,22 @@
 // The application starts as it does for a user, in a temporary home and
 // working folder, on the offscreen platform unless another one is given.
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPixmap>
+#include <QTableView>
 #include <cstdio>
 #include <functional>
 #include <vector>
 
 #include "DBPageBeiwanglu.h"
+#include "DBPageConnect.h"
+#include "DBPageDetailWeixinFujian.h"
+#include "DBPageLocalimg.h"
+#include "DBPageMessage.h"
 #include "DBPageRili.h"
 #include "DBPageSafari.h"
 #include "DBPageTixing.h"
@@ -32,9 +38,14 @@
 #include "TavrinWindow.h"
 #include "TemporaryHome.h"
 #include "WholeScanFixture.h"
+#include "backup.h"
 #include "backup_manage.h"
+#include "singleton.h"
 
 namespace {
+
+const int MESSAGE_ROW = 3;
+const int WEB_LOAD_MS = 2000;
 
 struct Shot {
     const char *name;
@@ -140,12 +151,56 @@ QPixmap resourceImages()
     return sheet;
 }
 
+address_detail contact(const char *last, const char *first, const char *display,
+                       std::vector<std::string> phones, int16_t status, const char *email)
+{
+    address_detail made;
+    made.last_name = last;
+    made.first_name = first;
+    made.display_name = display;
+    made.phones = std::move(phones);
+    made.status = status;
+    made.email = email;
+    return made;
+}
+
+PageDetailDBWidget &resultPage()
+{
+    return *GlobalManager::Instance()->getDetailDB();
+}
+
+// The conversations of a sample backup scanned through the catalogue, so that
+// the message page shows a conversation its page writer wrote.
+void scanSampleMessages(std::vector<TextmsgDataItem> &out)
+{
+    const QString folder = QDir::homePath() + "/gallery-backup";
+    testsupport::BackupBuilder sample = testsupport::wholeBackup(folder.toStdString());
+    sample.info("小明的 iPhone", "GALLERY", 600000000).writeManifestDb();
+    const auto catalogue = commom::utils::singleton<commom::details::backup_manage>::instance_ptr();
+    const auto backup = catalogue->create(sample.folder());
+    if (!backup || !backup->seek(commom::details::APP_MESSAGE, ""))
+        return;
+    resultPage().currentBackupKey = QString::fromStdString(backup->dir);
+    // The scan thread lets go of the backup when it ends; the catalogue and
+    // this function keep theirs.
+    for (int i = 0; i < 300 && backup.use_count() > 2; ++i)
+        settle(20);
+    settle();
+    backup->list_all_message_items(out);
+}
+
 // A scan's results in the result store: a few records of every listed kind.
 void fillResults()
 {
     DBHolder &store = *GlobalManager::Instance()->getDBHolder();
-    store.contactDetails.resize(12);
-    store.messageItems.resize(5);
+    store.contactDetails = {
+        contact("张", "三", "", {"13800138000", "010-88886666"}, 1, "zhangsan@example.com"),
+        contact("李", "四", "老李", {"13900139000"}, 9, ""),
+        contact("欧阳", "一个名字很长很长的联系人用来看省略号是否出现在行尾", "", {"+8613700137000"}, 1, ""),
+        contact("", "Ann", "", {}, 1, "ann@example.org"),
+        contact("", "", "<b>看起来像标记的名字</b>", {"10086"}, 3, ""),
+    };
+    scanSampleMessages(store.messageItems);
     store.localImages.resize(240);
     store.notesItems = {
         {"购物清单", "牛奶、鸡蛋、面包\n周末去超市", "2023-04-01 09:12:33", 0},
@@ -166,11 +221,6 @@ void fillResults()
     };
 }
 
-PageDetailDBWidget &resultPage()
-{
-    return *GlobalManager::Instance()->getDetailDB();
-}
-
 QPixmap scanningResults(TavrinWindow &window)
 {
     resultPage().changeLabelName("小明的 iPhone");
@@ -188,12 +238,78 @@ QPixmap resultsWith(TavrinWindow &window, int row)
         page.enableLeftLabel(filled, true);
         page.updateItemText(filled);
     }
+    static_cast<DBPageConnect *>(page.getWidget(0))->updateUI();
+    static_cast<DBPageMessage *>(page.getWidget(1))->updateUI();
     static_cast<DBPageBeiwanglu *>(page.getWidget(8))->updateUI();
     static_cast<DBPageRili *>(page.getWidget(9))->updateUI();
     static_cast<DBPageTixing *>(page.getWidget(10))->updateUI();
     static_cast<DBPageSafari *>(page.getWidget(11))->updateUI();
     page.switchIndexItem(row);
     page.itemClicked(row, 0);
+    // The conversation page loads in the web view's own process.
+    settle(row == MESSAGE_ROW ? WEB_LOAD_MS : 0);
+    return windowWith(window, 1, TavrinWindow::PAGE_RESULTS);
+}
+
+// The message page showing a conversation with deleted messages.
+QPixmap deletedConversation(TavrinWindow &window)
+{
+    resultsWith(window, MESSAGE_ROW);
+    auto *messages = static_cast<DBPageMessage *>(resultPage().getWidget(1));
+    for (int row = 0; row < messages->model->rowCount(); ++row) {
+        const QModelIndex index = messages->model->index(row, 0);
+        if (messages->model->itemAt(index)->deleted) {
+            messages->tableView()->setCurrentIndex(index);
+            messages->tableItemClick(index);
+            break;
+        }
+    }
+    settle(WEB_LOAD_MS);
+    return windowWith(window, 1, TavrinWindow::PAGE_RESULTS);
+}
+
+// The device photos: 1,200 pictures, three pages of 500, the first shown.
+QPixmap localImages(TavrinWindow &window)
+{
+    const QColor colours[] = {QColor(231, 76, 60), QColor(46, 134, 193), QColor(39, 174, 96), QColor(243, 156, 18),
+                              QColor(142, 68, 173), QColor(22, 160, 133)};
+    std::vector<QByteArray> pictures;
+    for (const QColor &colour : colours) {
+        QImage picture(240, 180, QImage::Format_RGB32);
+        picture.fill(colour.lighter(150));
+        QPainter painter(&picture);
+        painter.setBrush(colour);
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QPoint(120, 90), 70, 70);
+        painter.end();
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "BMP");
+        pictures.push_back(bytes);
+    }
+    std::vector<QByteArray> &store = GlobalManager::Instance()->getDBHolder()->localImages;
+    store.clear();
+    for (int i = 0; i < 1200; ++i)
+        store.push_back(pictures[size_t(i) % pictures.size()]);
+    static_cast<DBPageLocalimg *>(resultPage().getWidget(4))->updateUI();
+    return resultsWith(window, 7);
+}
+
+// One WeChat account's attachments: voice messages and videos, or none.
+QPixmap weixinAttachments(TavrinWindow &window, bool empty)
+{
+    auto *page = static_cast<DBPageDetailWeixinFujian *>(resultPage().getWidget(16));
+    wchat_account_info account;
+    account.nickName = "小明";
+    page->updateWXFujian("", account);
+    std::map<std::string, std::string> files;
+    for (int i = 0; !empty && i < 12; ++i) {
+        const QString name = QString(i % 2 ? "Video/clip%1.mp4" : "Audio/voice_message_%1.aud").arg(i);
+        files["Documents/a1b2/" + name.toStdString()] = "/nowhere/" + name.toStdString();
+    }
+    page->showAttachments(files);
+    resultPage().switchPage(16);
     return windowWith(window, 1, TavrinWindow::PAGE_RESULTS);
 }
 
@@ -299,10 +415,15 @@ int main(int argc, char **argv)
                  fillResults();
                  return resultsWith(window, 2);
              }},
+            {"results_messages", [&] { return resultsWith(window, MESSAGE_ROW); }},
+            {"results_messages_deleted", [&] { return deletedConversation(window); }},
             {"results_notes", [&] { return resultsWith(window, 12); }},
             {"results_calendar", [&] { return resultsWith(window, 13); }},
             {"results_reminders", [&] { return resultsWith(window, 14); }},
             {"results_safari", [&] { return resultsWith(window, 15); }},
+            {"results_local_images", [&] { return localImages(window); }},
+            {"results_weixin_attachments", [&] { return weixinAttachments(window, false); }},
+            {"results_weixin_attachments_none", [&] { return weixinAttachments(window, true); }},
             {"msgdialog_question",
              [] { return dialog(false, "Quelt苹果Loomfix", "你确认要返回吗？如果返回了，扫描的结果将不会保存"); }},
             {"msgdialog_notice", [] { return dialog(true, "温馨提示", "请勾选你需要导出的数据！"); }},

@@ -1,0 +1,158 @@
+// The WeChat recovery program on a big account: generates once (cached in
+// the build folder) an MM.sqlite of about 300 MB whose chat tables lost a
+// fifth of their messages, then runs sw with 6 carving threads as the
+// application does and reports its wall time, peak memory and the machine's
+// load.
+//
+//   sw_bench [threads]
+#include <sqlite3.h>
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+const char *const FOLDER = LOOMFIX_BENCH_CACHE "/sw_bench_account";
+const int CHATS = 300;
+const long long TARGET_BYTES = 300LL * 1024 * 1024;
+const int DELETED_ONE_IN = 5;
+const unsigned PAGE_SIZE = 4096;
+const unsigned DEFAULT_THREADS = 6;
+
+const char *const WORDS[] = {"好的", "晚上", "吃饭", "明天", "见面", "hello", "meeting", "photo", "哈哈", "路上",
+                             "ok", "thanks", "下班", "weekend", "电影", "coffee"};
+
+long long fileSize(const std::string &path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : -1;
+}
+
+void exec(sqlite3 *db, const std::string &sql)
+{
+    char *error = nullptr;
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        std::fprintf(stderr, "%s: %s\n", sql.substr(0, 80).c_str(), error ? error : "?");
+        std::exit(1);
+    }
+}
+
+// Chats of a few hundred contacts, about 150 bytes a message, filled in
+// turn until the file reaches the target size; then every fifth message of
+// every chat is deleted.
+void generate(const std::string &path)
+{
+    std::remove(path.c_str());
+    sqlite3 *db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    exec(db, "PRAGMA page_size=" + std::to_string(PAGE_SIZE) +
+                 "; PRAGMA auto_vacuum=NONE; PRAGMA secure_delete=OFF; PRAGMA journal_mode=DELETE; "
+                 "PRAGMA synchronous=OFF; BEGIN");
+    std::vector<sqlite3_stmt *> inserts;
+    for (int c = 0; c < CHATS; ++c) {
+        char table[64];
+        std::snprintf(table, sizeof table, "Chat_%032x", c * 2654435761u);
+        exec(db, std::string("CREATE TABLE ") + table +
+                     " (TableVer INTEGER DEFAULT 1, MesLocalID INTEGER PRIMARY KEY AUTOINCREMENT, MesSvrID INTEGER "
+                     "DEFAULT 0, CreateTime INTEGER DEFAULT 0, Message TEXT, Status INTEGER DEFAULT 0, ImgStatus "
+                     "INTEGER DEFAULT 0, Type INTEGER, Des INTEGER)");
+        sqlite3_stmt *insert = nullptr;
+        sqlite3_prepare_v2(db,
+                           (std::string("INSERT INTO ") + table +
+                            " (TableVer, MesSvrID, CreateTime, Message, Status, ImgStatus, Type, Des) "
+                            "VALUES (1, ?, ?, ?, 2, 0, 1, ?)")
+                               .c_str(),
+                           -1, &insert, nullptr);
+        inserts.push_back(insert);
+    }
+    unsigned long long seed = 88172645463325252ULL;
+    long long written = 0;
+    for (long long n = 0; written < TARGET_BYTES; ++n) {
+        std::string text;
+        while (text.size() < 120) {
+            seed ^= seed << 13;
+            seed ^= seed >> 7;
+            seed ^= seed << 17;
+            text += WORDS[seed % (sizeof WORDS / sizeof *WORDS)];
+            text += ' ';
+        }
+        text += std::to_string(n);
+        sqlite3_stmt *insert = inserts[static_cast<size_t>(n % CHATS)];
+        sqlite3_bind_int64(insert, 1, 6000000000000000000LL + n);
+        sqlite3_bind_int64(insert, 2, 1500000000 + n * 7);
+        sqlite3_bind_text(insert, 3, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int64(insert, 4, static_cast<long long>(seed & 1));
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+        written += static_cast<long long>(text.size()) + 40;
+    }
+    for (sqlite3_stmt *insert : inserts)
+        sqlite3_finalize(insert);
+    exec(db, "COMMIT; BEGIN");
+    for (int c = 0; c < CHATS; ++c) {
+        char table[64];
+        std::snprintf(table, sizeof table, "Chat_%032x", c * 2654435761u);
+        exec(db, std::string("DELETE FROM ") + table + " WHERE MesLocalID % " + std::to_string(DELETED_ONE_IN) +
+                     " = 0");
+    }
+    exec(db, "COMMIT");
+    sqlite3_close(db);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const unsigned threads = argc > 1 ? static_cast<unsigned>(std::atoi(argv[1])) : DEFAULT_THREADS;
+    const std::string folder = FOLDER;
+    const std::string mm = folder + "/MM.sqlite";
+    mkdir(folder.c_str(), 0755);
+    if (fileSize(mm) < TARGET_BYTES / 2) {
+        std::printf("generating %s ...\n", mm.c_str());
+        generate(mm);
+    }
+    const double sizeMb = static_cast<double>(fileSize(mm)) / (1024 * 1024);
+
+    const std::string threadText = std::to_string(threads);
+    std::vector<std::string> words = {SW_PROGRAM, "-t", threadText, "-d", folder, "-o", folder, "-f",
+                                      "target.sqlite"};
+    std::vector<char *> argvOfSw;
+    for (std::string &word : words)
+        argvOfSw.push_back(&word[0]);
+    argvOfSw.push_back(nullptr);
+
+    std::system("uptime");
+    auto start = std::chrono::steady_clock::now();
+    pid_t child = 0;
+    if (posix_spawn(&child, SW_PROGRAM, nullptr, nullptr, argvOfSw.data(), environ) != 0)
+        return 1;
+    int status = 0;
+    struct rusage usage {};
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::printf("sw failed\n");
+        return 1;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::system("uptime");
+
+    const double peakMb = usage.ru_maxrss / 1024.0;
+    std::printf("MM.sqlite: %.1f MB, %u threads\n", sizeMb, threads);
+    std::printf("sw: %.2f s wall, %.2f s user, %.2f s system\n", seconds,
+                usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6,
+                usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6);
+    std::printf("peak RSS: %.1f MB (%.2f x input)\n", peakMb, peakMb / sizeMb);
+    std::system(("sqlite3 " + folder + "/target.sqlite.db \"SELECT obtainWay, count(*) FROM WC_Chat GROUP BY 1; "
+                                       "SELECT 'lost', count(*) FROM WC_LostFriendChat\"")
+                    .c_str());
+    return 0;
+}

@@ -1,0 +1,116 @@
+#include "DBPageMessage.h"
+
+#include <QFile>
+#include <QVBoxLayout>
+#include <QWebEngineView>
+
+#include "DBHolder.h"
+#include "GlobalManager.h"
+#include "PageDetailDBWidget.h"
+#include "backup.h"
+#include "backup_manage.h"
+#include "singleton.h"
+#include "ui_message_title.h"
+
+namespace {
+
+const int TITLE_HEIGHT = 47;
+const int TITLE_FONT_SIZE = 13;
+const int NAME_LEFT = 44;
+const int NAME_RIGHT = 158;
+const int NAME_ELIDE_WIDTH = 125;
+const int DATE_INDENT = 20;
+
+// The backup the results come from; null when the catalogue no longer holds it.
+std::shared_ptr<commom::details::backup> currentBackup()
+{
+    const PageDetailDBWidget *results = GlobalManager::Instance()->getDetailDB();
+    if (!results)
+        return nullptr;
+    const auto catalogue = commom::utils::singleton<commom::details::backup_manage>::instance_ptr();
+    return catalogue->get(results->currentBackupKey.toUtf8().toStdString());
+}
+
+} // namespace
+
+RecordItemDelegate::RowLayout TextmsgItemDelegate::layoutRow(const QRect &row, const QModelIndex &index) const
+{
+    const TextmsgDataItem item = index.data(Qt::DisplayRole).value<TextmsgDataItem>();
+    const int w = row.width(), u = 2 * w / 5, v = 4 * w / 5;
+    return RowLayout{{column(row, NAME_LEFT, NAME_RIGHT, item.name, true, NAME_ELIDE_WIDTH),
+                      column(row, u + DATE_INDENT, 2 * u - 1, item.lastDate, false),
+                      column(row, v, v + w / 5 - 1, item.countText, false)},
+                     {row.left() + u + DATE_INDENT, row.left() + v}};
+}
+
+message_title::message_title(QWidget *parent) : QWidget(parent), ui(new Ui_message_title)
+{
+    ui->setupUi(this);
+    ui->titleLabel->setFont(QFont("微软雅黑", TITLE_FONT_SIZE));
+}
+
+message_title::~message_title() = default;
+
+void message_title::resizeWidth(int width)
+{
+    setFixedWidth(width);
+}
+
+void message_title::updateTitle(const TextmsgDataItem *item)
+{
+    ui->titleLabel->setText(item->name);
+}
+
+DBPageMessage::DBPageMessage(QWidget *parent)
+    : FilterListPage(parent), model(new TextmsgModel(this)), title(new message_title(this)),
+      web(new QWebEngineView(this))
+{
+    title->setFixedHeight(TITLE_HEIGHT);
+    web->load(QUrl());
+    auto *detail = new QWidget(this);
+    auto *detailColumn = new QVBoxLayout(detail);
+    detailColumn->setMargin(0);
+    detailColumn->addWidget(title);
+    detailColumn->addWidget(web);
+    InitFiltered(model, new TextmsgItemDelegate(this), detail);
+}
+
+QString DBPageMessage::conversationFile()
+{
+    return GlobalManager::Instance()->getAppdataDir() + "/sms.html";
+}
+
+void DBPageMessage::updateUI()
+{
+    model->initData(GlobalManager::Instance()->getDBHolder()->messageItems);
+    showAllRows();
+    if (model->rowCount() > 0)
+        tableItemClick(model->index(0, 0));
+}
+
+void DBPageMessage::resize()
+{
+    const int area = RecordItemDelegate::pageArea();
+    title->resizeWidth(area - 2 * (area / 5));
+    FilterListPage::resize();
+}
+
+void DBPageMessage::tableItemClick(const QModelIndex &index)
+{
+    const TextmsgDataItem *item = model->itemAt(index);
+    const auto backup = currentBackup();
+    if (!item || !backup)
+        return;
+    title->updateTitle(item);
+    const QString path = conversationFile();
+    // Emptied first: when the writer cannot write the new conversation, the
+    // view shows an empty page, never the previous person's messages.
+    QFile page(path);
+    if (!page.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        web->setHtml(QString());
+        return;
+    }
+    page.close();
+    backup->message_get_record_html(item->handleId, path.toUtf8().toStdString(), false);
+    web->load(QUrl::fromLocalFile(path));
+}

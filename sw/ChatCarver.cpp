@@ -1,0 +1,201 @@
+#include "ChatCarver.h"
+
+#include "Database.h"
+#include "Incident.h"
+#include "SqliteDatabaseSeeker.h"
+#include "StringFacility.h"
+#include "Table.h"
+
+#include <algorithm>
+#include <cassert>
+#include <climits>
+#include <iterator>
+#include <map>
+
+namespace sw {
+
+using quelt::sqlite::FieldValue;
+using quelt::sqlite::Record;
+using quelt::sqlite::RecordSkippedHead;
+
+namespace {
+
+const char *const WECHAT_CHAT_TABLE =
+    "CREATE TABLE Chat_00000000000000000000000000000000 (TableVer INTEGER DEFAULT 1, "
+    "MesLocalID INTEGER PRIMARY KEY AUTOINCREMENT, MesSvrID INTEGER DEFAULT 0, CreateTime INTEGER DEFAULT 0, "
+    "Message TEXT, Status INTEGER DEFAULT 0, ImgStatus INTEGER DEFAULT 0, Type INTEGER, Des INTEGER)";
+const char *const COLUMNS[] = {"TableVer", "MesLocalID", "MesSvrID", "CreateTime", "Message",
+                               "Status",   "ImgStatus",  "Type",     "Des"};
+
+const long long FIRST_TIME = 1293840000; // 2011-01-01, before WeChat's first message
+const long long LAST_TIME = 4102444800;  // 2100-01-01
+const long long MAX_TYPE = 1LL << 30;
+const long long MAX_STATUS = 255;
+
+// A value that is absent or NULL passes; an integer must lie in [low, high].
+bool integerIn(const std::shared_ptr<FieldValue> &value, long long low, long long high, long long &out)
+{
+    if (!value || value->isNull())
+        return true;
+    if (!value->isInteger())
+        return false;
+    out = value->getIntegerValue();
+    return out >= low && out <= high;
+}
+
+bool optionalIn(const std::shared_ptr<FieldValue> &value, long long low, long long high,
+                std::optional<long long> &out)
+{
+    long long number = 0;
+    if (!integerIn(value, low, high, number))
+        return false;
+    if (value && !value->isNull())
+        out = number;
+    return true;
+}
+
+bool wholeUtf8(const std::string &text)
+{
+    uint32_t skipped = 0;
+    quelt::common::StringFacility::transformFromUtf8ToUnicode(text.data(), text.size(), skipped);
+    return skipped == 0 && text.find('\0') == std::string::npos;
+}
+
+} // namespace
+
+void LiveIdentities::add(const ChatMessage &message)
+{
+    identities_.push_back(identityOf(message));
+    nearIdentities_.push_back(nearIdentityOf(message));
+}
+
+void LiveIdentities::seal()
+{
+    std::sort(identities_.begin(), identities_.end());
+    std::sort(nearIdentities_.begin(), nearIdentities_.end());
+}
+
+bool LiveIdentities::isCopy(const ChatMessage &carved) const
+{
+    return std::binary_search(identities_.begin(), identities_.end(), identityOf(carved))
+        || std::binary_search(nearIdentities_.begin(), nearIdentities_.end(), nearIdentityOf(carved));
+}
+
+bool translateCarved(const Record &record, ChatMessage &message)
+{
+    message = ChatMessage();
+    auto field = [&record](const char *name) { return record.getFieldValueByFieldName(name); };
+    auto time = field("CreateTime");
+    auto text = field("Message");
+    if (!time || !time->isInteger() || !text || !text->isText() || text->isPartial())
+        return false;
+    message.createTime = time->getIntegerValue();
+    if (message.createTime < FIRST_TIME || message.createTime > LAST_TIME)
+        return false;
+    message.message = text->getTextValue();
+    long long anyId = 0;
+    if (!wholeUtf8(message.message) || !optionalIn(field("Type"), 1, MAX_TYPE, message.type)
+        || !optionalIn(field("Des"), 0, 1, message.des)
+        || !integerIn(field("Status"), 0, MAX_STATUS, message.status)
+        || !integerIn(field("ImgStatus"), 0, MAX_STATUS, message.imgStatus)
+        || !integerIn(field("MesSvrID"), LLONG_MIN, LLONG_MAX, message.mesSvrId)
+        || !integerIn(field("TableVer"), LLONG_MIN, LLONG_MAX, message.tableVer)
+        || !integerIn(field("MesLocalID"), LLONG_MIN, LLONG_MAX, anyId))
+        return false;
+    // The local id is the cell's rowid, which a deleted cell usually loses.
+    auto head = record.getRecordSkippedHead();
+    if (head && head->isValid(RecordSkippedHead::ROW_ID) && head->getRowId() > 0)
+        message.mesLocalId = head->getRowId();
+    return true;
+}
+
+bool ChatRecordFilter::check(const std::shared_ptr<Record> &record) const
+{
+    ChatMessage message;
+    return record && translateCarved(*record, message);
+}
+
+unsigned ChatSeekHandler::seekedRecord(std::shared_ptr<Record> &record)
+{
+    CarvedMessage carved;
+    if (record->isLive() || !translateCarved(*record, carved.message) || live_.isCopy(carved.message))
+        return 0;
+    carved.pageNumber = record->getPageNumber();
+    found.push_back(std::move(carved));
+    return 1;
+}
+
+std::vector<size_t> keepOncePerPlace(const std::vector<CarvedMessage> &carved, const std::vector<int> &places)
+{
+    assert(carved.size() == places.size());
+    using Key = std::pair<int, uint64_t>;
+    std::map<Key, unsigned> copies;
+    for (size_t i = 0; i < carved.size(); ++i)
+        ++copies[Key(places[i], identityOf(carved[i].message))];
+    // Of each message (place and near identity), the identity of its most
+    // frequent form.
+    std::map<Key, uint64_t> chosen;
+    for (size_t i = 0; i < carved.size(); ++i) {
+        const uint64_t identity = identityOf(carved[i].message);
+        auto pick = chosen.emplace(Key(places[i], nearIdentityOf(carved[i].message)), identity).first;
+        if (copies[Key(places[i], identity)] > copies[Key(places[i], pick->second)])
+            pick->second = identity;
+    }
+    std::vector<size_t> kept;
+    for (size_t i = 0; i < carved.size(); ++i) {
+        auto pick = chosen.find(Key(places[i], nearIdentityOf(carved[i].message)));
+        if (pick != chosen.end() && pick->second == identityOf(carved[i].message)) {
+            chosen.erase(pick);
+            kept.push_back(i);
+        }
+    }
+    return kept;
+}
+
+std::string carvingSchema(const std::string &createSql)
+{
+    quelt::common::Incident incident;
+    std::unique_ptr<quelt::sqlite::schema::Table> table(quelt::sqlite::schema::Table::parse(createSql, incident));
+    if (!table || !incident.succeeded())
+        return WECHAT_CHAT_TABLE;
+    for (const char *column : COLUMNS) {
+        table->getFieldIndex(column, incident);
+        if (!incident.succeeded())
+            return WECHAT_CHAT_TABLE;
+    }
+    return createSql;
+}
+
+bool carveChatMessages(const std::string &path, const std::string &createSql,
+                       const std::vector<std::string> &chatTables, unsigned threads, const LiveIdentities &live,
+                       quelt::sqlite::SeekProgressIndicator *indicator, std::vector<CarvedMessage> &carved)
+{
+    quelt::common::Incident incident;
+    std::unique_ptr<quelt::sqlite::schema::Table> table(
+        quelt::sqlite::schema::Table::parse(carvingSchema(createSql), incident));
+    quelt::sqlite::Database database;
+    if (table)
+        database.open(path, incident);
+    if (!table || !incident.succeeded())
+        return false;
+
+    threads = std::max(1u, threads);
+    std::vector<std::unique_ptr<ChatSeekHandler>> handlers;
+    std::vector<quelt::sqlite::SeekEventHandler *> slots;
+    for (unsigned i = 0; i < threads; ++i) {
+        handlers.push_back(std::make_unique<ChatSeekHandler>(live));
+        slots.push_back(handlers.back().get());
+    }
+    ChatRecordFilter filter;
+    quelt::sqlite::SqliteDatabaseSeeker seeker(database, *table, &filter, true);
+    seeker.setSameShapeTables(chatTables);
+    seeker.seek(threads, indicator, slots.data(), incident);
+    if (!incident.succeeded())
+        return false;
+    // Each handler carved one run of pages, in order.
+    for (auto &handler : handlers)
+        std::move(handler->found.begin(), handler->found.end(), std::back_inserter(carved));
+    return true;
+}
+
+} // namespace sw

@@ -1,0 +1,85 @@
+#ifndef LOOMFIX_SW_CHATCARVER_H
+#define LOOMFIX_SW_CHATCARVER_H
+
+#include "ChatMessage.h"
+#include "Record.h"
+#include "RecordFilter.h"
+#include "SeekEventHandler.h"
+#include "SeekProgressIndicator.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sw {
+
+// The identities of the live rows, to tell carved copies of them apart.
+class LiveIdentities {
+public:
+    void add(const ChatMessage &message);
+    // Call once every row is added, before isCopy.
+    void seal();
+    // Whether the carved row is a copy of a live row, whole or with its
+    // last bytes overwritten.
+    bool isCopy(const ChatMessage &carved) const;
+
+private:
+    std::vector<uint64_t> identities_;
+    std::vector<uint64_t> nearIdentities_;
+};
+
+// A carved chat row and the page it was found on.
+struct CarvedMessage {
+    unsigned pageNumber = 0;
+    ChatMessage message;
+};
+
+// The chat row a carved record holds when every value is plausible: a time
+// between WeChat's first year and 2100, a whole UTF-8 text, a positive type,
+// a direction of 0 or 1 and small status codes.
+bool translateCarved(const quelt::sqlite::Record &record, ChatMessage &message);
+
+// Accepts the records that translateCarved accepts.
+class ChatRecordFilter : public quelt::sqlite::RecordFilter {
+public:
+    bool check(const std::shared_ptr<quelt::sqlite::Record> &record) const override;
+};
+
+// Keeps, for one carving thread, the carved rows that are no copy of a live row.
+class ChatSeekHandler : public quelt::sqlite::SeekEventHandler {
+public:
+    explicit ChatSeekHandler(const LiveIdentities &live) : live_(live) {}
+
+    void seekingPage(unsigned) override {}
+    void seekedPage(unsigned) override {}
+    unsigned seekedRecord(std::shared_ptr<quelt::sqlite::Record> &record) override;
+
+    std::vector<CarvedMessage> found;
+
+private:
+    const LiveIdentities &live_;
+};
+
+// Positions in carved of each message once per place (places[i] is the
+// place of carved[i]: a chat, or none). A deleted row can lie in the pages
+// more than once, and a copy whose last bytes a later cell overwrote differs
+// from it: of the forms of one message, the one found most often is kept,
+// at its first position.
+std::vector<size_t> keepOncePerPlace(const std::vector<CarvedMessage> &carved, const std::vector<int> &places);
+
+// The schema chat tables are carved by: createSql when it names every column
+// a chat row needs, else the chat table as WeChat creates it.
+std::string carvingSchema(const std::string &createSql);
+
+// Carves the deleted chat rows of the database file with the schema, from
+// the pages of every chat table (all of one shape) and from free pages;
+// copies of live rows are left out. Rows come in page order. False when the
+// file cannot be read as a database.
+bool carveChatMessages(const std::string &path, const std::string &createSql,
+                       const std::vector<std::string> &chatTables, unsigned threads, const LiveIdentities &live,
+                       quelt::sqlite::SeekProgressIndicator *indicator, std::vector<CarvedMessage> &carved);
+
+} // namespace sw
+
+#endif

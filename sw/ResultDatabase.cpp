@@ -1,0 +1,146 @@
+#include "ResultDatabase.h"
+
+#include <cassert>
+#include <cstdio>
+#include <ctime>
+
+namespace sw {
+
+namespace {
+
+const long long UTC_PLUS_8 = 28800;
+const long long VALID = 1;
+const long long RECOVERED = 0;
+
+const char *const SCHEMA =
+    "PRAGMA journal_mode=OFF;"
+    "PRAGMA synchronous=OFF;"
+    "CREATE TABLE WC_Friend (rcFriendId INTEGER PRIMARY KEY, validFlag INTEGER, obtainWay INTEGER, "
+    "wcFriend INTEGER, deduceFriendType INTEGER, usrName TEXT, nickName TEXT, mobilePhone TEXT, sex INTEGER, "
+    "fullPY TEXT, lastChatTime INTEGER, headImgUrl TEXT, headImgHDUrl TEXT, conRemark TEXT, chatNum INTEGER, "
+    "rcChatNum INTEGER, country TEXT, province TEXT, city TEXT, sign TEXT);"
+    "CREATE TABLE WC_ChatRoom (rcChatId INTEGER PRIMARY KEY, rcFriendId INTEGER, deduceType INTEGER);"
+    "CREATE TABLE WC_Chat (rcChatId INTEGER, validFlag INTEGER, obtainWay INTEGER, createTime INTEGER, "
+    "message TEXT, status INTEGER, imgStatus INTEGER, type INTEGER, taggedUserName TEXT, des INTEGER, "
+    "mesLocalId INTEGER);"
+    "CREATE TABLE WC_LostFriendChat (rcChatId INTEGER PRIMARY KEY, validFlag INTEGER, obtainWay INTEGER, "
+    "pageNumber INTEGER, taggedUserName TEXT, fromUserName TEXT, tableVer INTEGER, mesLocalId INTEGER, "
+    "mesSvrId INTEGER, created TEXT, message TEXT, status INTEGER, imgStatus INTEGER, type INTEGER, "
+    "des INTEGER);"
+    "BEGIN;";
+
+// The readers look a contact's chats up by contact and read them by time.
+const char *const INDEXES =
+    "CREATE INDEX WC_ChatRoom_friend ON WC_ChatRoom (rcFriendId);"
+    "CREATE INDEX WC_Chat_chat ON WC_Chat (rcChatId, createTime);";
+
+void bind(sqlite3_stmt *statement, int index, long long value)
+{
+    sqlite3_bind_int64(statement, index, value);
+}
+
+void bind(sqlite3_stmt *statement, int index, const std::string &text)
+{
+    sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+}
+
+void bind(sqlite3_stmt *statement, int index, const std::optional<long long> &value)
+{
+    if (value)
+        sqlite3_bind_int64(statement, index, *value);
+    else
+        sqlite3_bind_null(statement, index);
+}
+
+// Binds the values to parameters 1, 2, ... in order.
+template <class... Values>
+void bindAll(sqlite3_stmt *statement, const Values &...values)
+{
+    int index = 0;
+    (bind(statement, ++index, values), ...);
+}
+
+} // namespace
+
+std::string createdText(long long createTime)
+{
+    std::time_t shown = static_cast<std::time_t>(createTime + UTC_PLUS_8);
+    std::tm parts{};
+    char text[100];
+    if (!gmtime_r(&shown, &parts) || std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts) == 0)
+        return std::string();
+    return text;
+}
+
+bool ResultDatabase::create(const std::string &path)
+{
+    std::remove(path.c_str());
+    sqlite3 *db = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    db_.reset(db);
+    if (rc != SQLITE_OK || sqlite3_exec(db, SCHEMA, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        db_.reset();
+        return false;
+    }
+    friend_ = prepare(db, "INSERT INTO WC_Friend VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    chatRoom_ = prepare(db, "INSERT INTO WC_ChatRoom VALUES (?, ?, ?)");
+    chat_ = prepare(db, "INSERT INTO WC_Chat VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    lost_ = prepare(db, "INSERT INTO WC_LostFriendChat VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    assert(friend_ && chatRoom_ && chat_ && lost_);
+    return true;
+}
+
+bool ResultDatabase::run(sqlite3_stmt *statement)
+{
+    bool done = sqlite3_step(statement) == SQLITE_DONE;
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    failed_ = failed_ || !done;
+    return done;
+}
+
+void ResultDatabase::addFriend(const FriendRow &row)
+{
+    const Contact &c = row.contact;
+    bindAll(friend_.get(), row.rcFriendId, VALID, row.obtainWay, row.wcFriend, row.deduceFriendType, c.usrName,
+            c.nickName, c.mobilePhone, c.sex, c.fullPY, row.lastChatTime, c.headImgUrl, c.headImgHDUrl,
+            c.conRemark, row.chatNum, row.rcChatNum, c.country, c.province, c.city, c.sign);
+    run(friend_.get());
+}
+
+void ResultDatabase::addChatRoom(long long rcChatId, long long rcFriendId, long long deduceType)
+{
+    bindAll(chatRoom_.get(), rcChatId, rcFriendId, deduceType);
+    run(chatRoom_.get());
+}
+
+void ResultDatabase::addChat(long long rcChatId, ObtainWay way, const ChatMessage &m,
+                             const std::string &taggedUserName)
+{
+    bindAll(chat_.get(), rcChatId, way == OBTAINED_LIVE ? VALID : RECOVERED, static_cast<long long>(way),
+            m.createTime, m.message, m.status, m.imgStatus, m.type, taggedUserName, m.des, m.mesLocalId);
+    run(chat_.get());
+}
+
+void ResultDatabase::addLostChat(long long rcChatId, unsigned pageNumber, const ChatMessage &m,
+                                 const std::string &taggedUserName)
+{
+    bindAll(lost_.get(), rcChatId, RECOVERED, static_cast<long long>(OBTAINED_CARVED),
+            static_cast<long long>(pageNumber), taggedUserName, std::string(), m.tableVer, m.mesLocalId,
+            m.mesSvrId, createdText(m.createTime), m.message, m.status, m.imgStatus, m.type, m.des);
+    run(lost_.get());
+}
+
+bool ResultDatabase::finish()
+{
+    friend_.reset();
+    chatRoom_.reset();
+    chat_.reset();
+    lost_.reset();
+    bool ok = !failed_ && db_ && sqlite3_exec(db_.get(), "COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK
+        && sqlite3_exec(db_.get(), INDEXES, nullptr, nullptr, nullptr) == SQLITE_OK;
+    db_.reset();
+    return ok;
+}
+
+} // namespace sw

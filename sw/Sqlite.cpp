@@ -1,0 +1,81 @@
+#include "Sqlite.h"
+
+#include "Incident.h"
+#include "SqliteAssistant.h"
+
+#include <cctype>
+
+namespace sw {
+
+Connection openInput(const std::string &path)
+{
+    quelt::common::Incident incident;
+    Connection db(static_cast<sqlite3 *>(
+        quelt::sqlite::baseapi::SqliteAssistant::openDatabaseReadOnly(path, incident)));
+    if (!incident.succeeded() || !db)
+        return Connection();
+    // Opening is lazy: reading the schema tells whether this is a database.
+    if (sqlite3_exec(db.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return Connection();
+    return db;
+}
+
+Statement prepare(sqlite3 *db, const std::string &sql)
+{
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return Statement();
+    }
+    return Statement(statement);
+}
+
+std::string columnBytes(sqlite3_stmt *statement, int column)
+{
+    const void *bytes = sqlite3_column_type(statement, column) == SQLITE_BLOB
+        ? sqlite3_column_blob(statement, column)
+        : static_cast<const void *>(sqlite3_column_text(statement, column));
+    int size = sqlite3_column_bytes(statement, column);
+    return bytes ? std::string(static_cast<const char *>(bytes), static_cast<size_t>(size)) : std::string();
+}
+
+std::set<std::string> columnsOf(sqlite3 *db, const std::string &table)
+{
+    std::set<std::string> columns;
+    Statement info = prepare(db, "PRAGMA table_info(" + quoted(table) + ")");
+    if (!info)
+        return columns;
+    while (sqlite3_step(info.get()) == SQLITE_ROW) {
+        std::string name = columnBytes(info.get(), 1);
+        for (char &c : name)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        columns.insert(name);
+    }
+    return columns;
+}
+
+std::string selectColumns(sqlite3 *db, const std::string &table, const std::vector<std::string> &wanted)
+{
+    const std::set<std::string> columns = columnsOf(db, table);
+    std::string sql = "SELECT ";
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        std::string lower = wanted[i];
+        for (char &c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        sql += (i ? ", " : "") + (columns.count(lower) ? quoted(wanted[i]) : std::string("NULL"));
+    }
+    return sql + " FROM " + quoted(table);
+}
+
+std::string quoted(const std::string &name)
+{
+    std::string out = "\"";
+    for (char c : name) {
+        out += c;
+        if (c == '"')
+            out += '"';
+    }
+    return out + "\"";
+}
+
+} // namespace sw

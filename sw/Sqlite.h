@@ -1,0 +1,47 @@
+#ifndef LOOMFIX_SW_SQLITE_H
+#define LOOMFIX_SW_SQLITE_H
+
+#include <sqlite3.h>
+
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace sw {
+
+struct ConnectionCloser {
+    void operator()(sqlite3 *db) const { sqlite3_close_v2(db); }
+};
+using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
+
+struct StatementFinalizer {
+    void operator()(sqlite3_stmt *statement) const { sqlite3_finalize(statement); }
+};
+using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+// Opens an input database read-only and immutable, so that nothing is
+// written beside it; null when the file is missing or is not a readable
+// database.
+Connection openInput(const std::string &path);
+
+// Null when the statement cannot be prepared (a missing table or column).
+Statement prepare(sqlite3 *db, const std::string &sql);
+
+// The cell as text or bytes; "" for NULL.
+std::string columnBytes(sqlite3_stmt *statement, int column);
+
+// Lower-cased column names of a table; empty when there is no such table.
+std::set<std::string> columnsOf(sqlite3 *db, const std::string &table);
+
+// "SELECT c1, c2, ... FROM table" naming each wanted column the table has
+// and NULL in place of the others, so that one query serves every version
+// of a table.
+std::string selectColumns(sqlite3 *db, const std::string &table, const std::vector<std::string> &wanted);
+
+// "name" with inner double quotes doubled, for table names read from a file.
+std::string quoted(const std::string &name);
+
+} // namespace sw
+
+#endif

@@ -1,0 +1,248 @@
+#include "WeChatRecovery.h"
+
+#include "SeekProgressIndicator.h"
+#include "Sqlite.h"
+
+#include <atomic>
+#include <chrono>
+#include <set>
+#include <thread>
+#include <utility>
+
+namespace sw {
+
+namespace {
+
+const char *const MESSAGE_DB = "MM.sqlite";
+const char *const CONTACT_DB = "WCDB_Contact.sqlite";
+const char *const INDEX_DB = "fts_message.db";
+const char *const UNKNOWN_CONTACT = "未知联系人-";
+const char *const CHAT_ROOM_SUFFIX = "@chatroom";
+const char *const OFFICIAL_PREFIX = "gh_";
+
+// Progress in percent at the end of each step.
+const double CONTACTS_READ = 5;
+const double LIVE_COPIED = 30;
+const double CARVED = 90;
+const double PLACED = 97;
+
+const std::chrono::milliseconds POLL_INTERVAL(100);
+const int NO_CHAT = -1;
+
+bool endsWith(const std::string &text, const std::string &suffix)
+{
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+long long kindOf(const std::string &usrName)
+{
+    if (usrName.rfind(OFFICIAL_PREFIX, 0) == 0)
+        return KIND_OFFICIAL;
+    return endsWith(usrName, CHAT_ROOM_SUFFIX) ? KIND_CHAT_ROOM : KIND_FRIEND;
+}
+
+// The list needs a name: the remark, else the user name stands in for a
+// missing nickname.
+void nameContact(Contact &contact)
+{
+    if (contact.nickName.empty())
+        contact.nickName = contact.conRemark.empty() ? contact.usrName : contact.conRemark;
+    if (contact.fullPY.empty())
+        contact.fullPY = contact.usrName;
+}
+
+ChatMessage readLiveRow(sqlite3_stmt *row)
+{
+    auto optional = [row](int column) {
+        return sqlite3_column_type(row, column) == SQLITE_NULL ? std::optional<long long>()
+                                                               : sqlite3_column_int64(row, column);
+    };
+    ChatMessage message;
+    message.tableVer = sqlite3_column_int64(row, 0);
+    message.mesLocalId = sqlite3_column_int64(row, 1);
+    message.mesSvrId = sqlite3_column_int64(row, 2);
+    message.createTime = sqlite3_column_int64(row, 3);
+    message.message = columnBytes(row, 4);
+    message.status = sqlite3_column_int64(row, 5);
+    message.imgStatus = sqlite3_column_int64(row, 6);
+    message.type = optional(7);
+    message.des = optional(8);
+    return message;
+}
+
+} // namespace
+
+WeChatRecovery::WeChatRecovery(const SwOptions &options) : options_(options), progress_(options.progressPath()) {}
+
+bool WeChatRecovery::run()
+{
+    progress_.report(0);
+    if (!result_.create(options_.resultPath())) {
+        progress_.complete();
+        return false;
+    }
+    std::vector<int> pageOwners;
+    {
+        Connection mm = openInput(options_.inputPath(MESSAGE_DB));
+        readContacts(mm.get());
+        progress_.report(CONTACTS_READ);
+        if (mm) {
+            assignChats(listChatTables(mm.get()));
+            copyLiveMessages(mm.get());
+            std::vector<ChatTable> tables;
+            for (const Chat &chat : chats_)
+                tables.push_back(chat.table);
+            pageOwners = chatTableOfPages(mm.get(), tables);
+        }
+    }
+    progress_.report(LIVE_COPIED);
+    carveDeletedMessages(pageOwners);
+    progress_.report(PLACED);
+
+    // A chat's deduce type is 1 when a contact table names its contact.
+    for (size_t i = 0; i < chats_.size(); ++i)
+        result_.addChatRoom(static_cast<long long>(i) + 1, friends_[chats_[i].friendIndex].rcFriendId,
+                            friends_[chats_[i].friendIndex].wcFriend);
+    for (const FriendRow &row : friends_)
+        result_.addFriend(row);
+    bool written = result_.finish();
+    progress_.complete();
+    return written;
+}
+
+void WeChatRecovery::readContacts(sqlite3 *mm)
+{
+    if (Connection contacts = openInput(options_.inputPath(CONTACT_DB)))
+        book_.readFriends(contacts.get());
+    if (mm)
+        book_.readFriends(mm);
+    if (Connection index = openInput(options_.inputPath(INDEX_DB)))
+        book_.readIndexedUserNames(index.get());
+    for (const Contact &contact : book_.contacts()) {
+        FriendRow row;
+        row.rcFriendId = static_cast<long long>(friends_.size()) + 1;
+        row.contact = contact;
+        nameContact(row.contact);
+        row.wcFriend = 1;
+        row.deduceFriendType = kindOf(contact.usrName);
+        friends_.push_back(std::move(row));
+    }
+}
+
+void WeChatRecovery::assignChats(const std::vector<ChatTable> &tables)
+{
+    for (const ChatTable &table : tables) {
+        Chat chat;
+        chat.table = table;
+        long found = book_.findByTableHash(table.hash);
+        if (found >= 0) {
+            chat.friendIndex = static_cast<size_t>(found);
+        } else {
+            // A chat with someone in no contact table: named by the index
+            // when it knows the user name, else an unknown contact.
+            FriendRow row;
+            row.rcFriendId = static_cast<long long>(friends_.size()) + 1;
+            row.obtainWay = OBTAINED_CARVED;
+            row.contact.usrName = book_.indexedUserName(table.hash);
+            row.contact.nickName = row.contact.usrName.empty() ? UNKNOWN_CONTACT + table.hash : row.contact.usrName;
+            nameContact(row.contact);
+            row.deduceFriendType = row.contact.usrName.empty() ? static_cast<long long>(KIND_UNKNOWN) : kindOf(row.contact.usrName);
+            chat.friendIndex = friends_.size();
+            friends_.push_back(std::move(row));
+        }
+        chat.chatRoom = friends_[chat.friendIndex].deduceFriendType == KIND_CHAT_ROOM;
+        chats_.push_back(std::move(chat));
+    }
+}
+
+void WeChatRecovery::copyLiveMessages(sqlite3 *mm)
+{
+    for (size_t i = 0; i < chats_.size(); ++i) {
+        copyLiveMessages(mm, static_cast<long long>(i) + 1);
+        progress_.report(CONTACTS_READ + (LIVE_COPIED - CONTACTS_READ) * static_cast<double>(i + 1) / chats_.size());
+    }
+    live_.seal();
+}
+
+void WeChatRecovery::copyLiveMessages(sqlite3 *mm, long long rcChatId)
+{
+    const Chat &chat = chats_[static_cast<size_t>(rcChatId - 1)];
+    const std::set<std::string> columns = columnsOf(mm, chat.table.name);
+    if (!columns.count("createtime") || !columns.count("message"))
+        return;
+    Statement rows = prepare(mm, selectColumns(mm, chat.table.name,
+                                               {"TableVer", "MesLocalID", "MesSvrID", "CreateTime", "Message",
+                                                "Status", "ImgStatus", "Type", "Des"}));
+    while (rows && sqlite3_step(rows.get()) == SQLITE_ROW) {
+        ChatMessage message = readLiveRow(rows.get());
+        live_.add(message);
+        result_.addChat(rcChatId, OBTAINED_LIVE, message, chat.chatRoom ? memberPrefixOf(message) : std::string());
+        count(chat.friendIndex, message, OBTAINED_LIVE);
+    }
+}
+
+void WeChatRecovery::carveDeletedMessages(const std::vector<int> &pageOwners)
+{
+    const std::string createSql = chats_.empty() ? std::string() : chats_.front().table.createSql;
+    std::vector<std::string> chatTables;
+    for (const Chat &chat : chats_)
+        chatTables.push_back(chat.table.name);
+    quelt::sqlite::SeekProgressIndicator indicator;
+    std::vector<CarvedMessage> carved;
+    std::atomic<bool> finished(false);
+    std::thread carver([&] {
+        carveChatMessages(options_.inputPath(MESSAGE_DB), createSql, chatTables, options_.threads, live_, &indicator,
+                          carved);
+        finished = true;
+    });
+    while (!finished) {
+        std::this_thread::sleep_for(POLL_INTERVAL);
+        unsigned total = 0, done = 0, records = 0;
+        unsigned long long elapsed = 0;
+        bool completed = false;
+        indicator.get(total, elapsed, done, records, completed);
+        if (total > 0)
+            progress_.report(LIVE_COPIED + (CARVED - LIVE_COPIED) * done / total);
+    }
+    carver.join();
+    progress_.report(CARVED);
+    placeCarved(carved, pageOwners);
+}
+
+void WeChatRecovery::placeCarved(const std::vector<CarvedMessage> &carved, const std::vector<int> &pageOwners)
+{
+    std::vector<int> places;
+    for (const CarvedMessage &found : carved)
+        places.push_back(found.pageNumber < pageOwners.size() ? pageOwners[found.pageNumber] : NO_CHAT);
+    const std::vector<size_t> kept = keepOncePerPlace(carved, places);
+
+    // Messages placed in a chat first, so that a lost message a chat
+    // already holds is left out.
+    std::set<uint64_t> placed;
+    for (size_t i : kept) {
+        const int owner = places[i];
+        const ChatMessage &message = carved[i].message;
+        if (owner == NO_CHAT)
+            continue;
+        placed.insert(nearIdentityOf(message));
+        const Chat &chat = chats_[static_cast<size_t>(owner)];
+        result_.addChat(owner + 1, OBTAINED_CARVED, message, chat.chatRoom ? memberPrefixOf(message) : std::string());
+        count(chat.friendIndex, message, OBTAINED_CARVED);
+    }
+    for (size_t i : kept) {
+        const ChatMessage &message = carved[i].message;
+        if (places[i] == NO_CHAT && placed.insert(nearIdentityOf(message)).second)
+            result_.addLostChat(++lostCount_, carved[i].pageNumber, message, memberPrefixOf(message));
+    }
+}
+
+void WeChatRecovery::count(size_t friendIndex, const ChatMessage &message, ObtainWay way)
+{
+    FriendRow &row = friends_[friendIndex];
+    ++row.chatNum;
+    if (way == OBTAINED_CARVED)
+        ++row.rcChatNum;
+    row.lastChatTime = std::max(row.lastChatTime, message.createTime);
+}
+
+} // namespace sw

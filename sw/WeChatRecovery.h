@@ -1,0 +1,57 @@
+#ifndef LOOMFIX_SW_WECHATRECOVERY_H
+#define LOOMFIX_SW_WECHATRECOVERY_H
+
+#include "ChatCarver.h"
+#include "ChatTables.h"
+#include "ContactBook.h"
+#include "ProgressFile.h"
+#include "ResultDatabase.h"
+#include "SwOptions.h"
+
+#include <string>
+#include <vector>
+
+namespace sw {
+
+// Restores one WeChat account from the copies of its databases: contacts
+// from the Friend tables, live messages from the chat tables of MM.sqlite,
+// deleted messages carved from its pages and placed in the chat whose table
+// owns the page, or kept as lost messages with their page number. Inputs of
+// an unknown shape give fewer (or no) rows, never a failure.
+class WeChatRecovery {
+public:
+    explicit WeChatRecovery(const SwOptions &options);
+
+    // False when the result database cannot be written. The progress file
+    // ends at 100 either way.
+    bool run();
+
+private:
+    // A chat table's conversation in the result.
+    struct Chat {
+        ChatTable table;
+        size_t friendIndex = 0;
+        bool chatRoom = false;
+    };
+
+    void readContacts(sqlite3 *mm);
+    void assignChats(const std::vector<ChatTable> &tables);
+    void copyLiveMessages(sqlite3 *mm);
+    void copyLiveMessages(sqlite3 *mm, long long rcChatId);
+    void carveDeletedMessages(const std::vector<int> &pageOwners);
+    void placeCarved(const std::vector<CarvedMessage> &carved, const std::vector<int> &pageOwners);
+    void count(size_t friendIndex, const ChatMessage &message, ObtainWay way);
+
+    SwOptions options_;
+    ProgressFile progress_;
+    ResultDatabase result_;
+    ContactBook book_;
+    std::vector<FriendRow> friends_;
+    std::vector<Chat> chats_;
+    LiveIdentities live_;
+    long long lostCount_ = 0;
+};
+
+} // namespace sw
+
+#endif

@@ -1,0 +1,35 @@
+// sw: restores the live and deleted messages of one WeChat account from
+// copies of its databases into a result database.
+//
+//   sw -t threads -d input-folder -o output-folder -f name
+//
+// reads MM.sqlite (and WCDB_Contact.sqlite and fts_message.db when present)
+// from the input folder, keeps its progress in percent in <name>.pg and
+// writes <name>.db into the output folder.
+#include "SwOptions.h"
+#include "WeChatRecovery.h"
+
+#include <iostream>
+
+namespace {
+
+const int EXIT_DONE = 0;
+const int EXIT_NOT_WRITTEN = 1;
+const int EXIT_USAGE = 2;
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    sw::SwOptions options;
+    std::string error;
+    if (!sw::parseOptions(argc, argv, options, error)) {
+        std::cerr << "sw: " << error << "\nusage: sw -t threads -d input-folder -o output-folder -f name\n";
+        return EXIT_USAGE;
+    }
+    if (!sw::WeChatRecovery(options).run()) {
+        std::cerr << "sw: cannot write " << options.resultPath() << "\n";
+        return EXIT_NOT_WRITTEN;
+    }
+    return EXIT_DONE;
+}

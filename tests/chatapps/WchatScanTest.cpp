@@ -1,0 +1,398 @@
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <functional>
+#include <iterator>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "BackupBuilder.h"
+#include "ReaderFixtures.h"
+#include "ReportRecorder.h"
+#include "SqliteFixture.h"
+#include "TempDir.h"
+#include "WchatFixture.h"
+#include "app_wchat.h"
+#include "backup.h"
+#include "backup_manage.h"
+
+using commom::details::app_wchat;
+using commom::details::backup_manage;
+using commom::details::OP_WCHAT;
+using commom::details::OP_WCHAT_PROGRESS;
+using commom::details::TYPE_ERROR;
+using commom::details::TYPE_FINISHED;
+using commom::details::TYPE_PROGRESS;
+using commom::details::TYPE_STARTED;
+using testsupport::BackupBuilder;
+using testsupport::Report;
+using testsupport::SqlValue;
+using testsupport::WCHAT_DOMAIN;
+
+namespace {
+
+const std::string KEY_A = testsupport::wchatAccountKey('a');
+const std::string KEY_B = testsupport::wchatAccountKey('b');
+const double START = 10;
+const double WIDTH = 20;
+
+std::vector<std::string> split(const std::string &text, char separator)
+{
+    std::vector<std::string> parts;
+    std::stringstream stream(text);
+    for (std::string part; std::getline(stream, part, separator);)
+        parts.push_back(part);
+    return parts;
+}
+
+// A backup whose WeChat domain holds two accounts, an account folder of
+// zeros and folders that make no account; the stand-in sw answers account A
+// with result0.db and account B with result1.db.
+class WchatScanTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directories(temp);
+        std::filesystem::create_directories(control);
+        ::setenv("LOOMFIX_FAKE_SW_DIR", control.c_str(), 1);
+        catalogue->temp_dir = temp;
+        catalogue->set_bin_path(FAKE_SW_FOLDER);
+        catalogue->notify_callback = recorder.callback();
+        writeResults();
+    }
+    void TearDown() override
+    {
+        catalogue->notify_callback = nullptr;
+        catalogue->temp_dir.clear();
+        catalogue->set_bin_path("");
+    }
+
+    BackupBuilder &backup()
+    {
+        testsupport::addWchatAccount(builder, KEY_A, {"wxid_owner_a", "甲", "13800000001", "ea", "http://h/a/132"},
+                                     {{"wxid_a2", "cached <hi>"}, {"wxid_other", "other"}});
+        testsupport::addWchatAccount(builder, KEY_B, {"wxid_owner_b", "乙", "13800000002", "eb", ""}, {});
+        testsupport::addWchatAccount(builder, testsupport::wchatAccountKey('0'), {"wxid_zero", "z", "", "", ""}, {});
+        const std::string noArchive = testsupport::wchatAccountKey('c');
+        const std::string plainArchive = testsupport::wchatAccountKey('d');
+        const std::string noMain = testsupport::wchatAccountKey('e');
+        builder.file(WCHAT_DOMAIN, noArchive + "/DB/MM.sqlite", testsupport::wchatMainDatabase())
+            .file(WCHAT_DOMAIN, plainArchive + "/DB/MM.sqlite", testsupport::wchatMainDatabase())
+            .file(WCHAT_DOMAIN, plainArchive + "/mmsetting.archive", "<plist/>")
+            .file(WCHAT_DOMAIN, noMain + "/mmsetting.archive",
+                  testsupport::wchatSettingsArchive({"wxid_e", "e", "", "", ""}))
+            .file(WCHAT_DOMAIN, KEY_A + "/session/data/9/000000", testsupport::sessionCacheFile("wxid_x", "x"))
+            .file(WCHAT_DOMAIN, KEY_A + "/session/data/8/gone", "", BackupBuilder::Storage::Missing)
+            .file(WCHAT_DOMAIN, KEY_A + "/pic.jpg", "jpeg");
+        builder.info("iPhone", "SERIAL", 600000000).writeManifestDb();
+        return builder;
+    }
+
+    std::shared_ptr<app_wchat> reader()
+    {
+        auto wchat = std::make_shared<app_wchat>(builder.folder());
+        auto files = testsupport::fileMapOf(builder);
+        wchat->swap_file_map(files);
+        wchat->progress_start = START;
+        wchat->progress_width = WIDTH;
+        return wchat;
+    }
+
+    void writeResults()
+    {
+        testsupport::SqliteFixture a(control + "/result0.db", 4096);
+        a.exec(testsupport::WCHAT_RESULT_SCHEMA);
+        const auto contact = [&a](long long id, const char *usr, const char *nick, long long chats, long long rc) {
+            testsupport::addWchatFriend(a, {SqlValue::of(id), SqlValue::text(usr), SqlValue::text(nick),
+                                            SqlValue::of(chats), SqlValue::of(rc), SqlValue::of(1600000000LL),
+                                            SqlValue::text(nick), SqlValue::null()});
+        };
+        contact(1, "wxid_a1", "朋友一", 12, 3);
+        contact(2, "wxid_a2", "朋友二", 5, 0);
+        contact(3, "gh_news", "新闻", 7, 0);
+        contact(4, "123@chatroom", "群", 9, 1);
+        contact(5, "wxid_u", "未知联系人-1", 4, 0);
+        testsupport::addWchatLostMessage(a, SqlValue::of(1LL), SqlValue::text("2020-01-01"), "lost one");
+        testsupport::addWchatLostMessage(a, SqlValue::of(2LL), SqlValue::text("2020-01-02"), "lost two");
+        a.close();
+        testsupport::SqliteFixture b(control + "/result1.db", 4096);
+        b.exec(testsupport::WCHAT_RESULT_SCHEMA);
+        testsupport::addWchatFriend(b, {SqlValue::of(1LL), SqlValue::text("wxid_b1"), SqlValue::text("B1"),
+                                        SqlValue::of(1LL), SqlValue::of(0LL), SqlValue::null(), SqlValue::null(),
+                                        SqlValue::null()});
+        b.close();
+    }
+
+    void setMode(const std::string &mode) { testsupport::writeFile(control + "/mode", mode); }
+
+    // The sw calls so far: each the current folder followed by the arguments.
+    std::vector<std::vector<std::string>> swCalls() const
+    {
+        std::vector<std::vector<std::string>> calls;
+        for (const std::string &line : split(testsupport::readFile(control + "/calls.txt"), '\n'))
+            calls.push_back(split(line, '\t'));
+        return calls;
+    }
+
+    // The account's own reports from the first-th on, in order.
+    std::vector<Report> accountReports(const std::string &key, size_t first = 0) const
+    {
+        const auto all = recorder.reports();
+        std::vector<Report> out;
+        for (size_t i = first; i < all.size(); ++i)
+            if ((all[i].operation == OP_WCHAT || all[i].operation == OP_WCHAT_PROGRESS) && all[i].key == key)
+                out.push_back(all[i]);
+        return out;
+    }
+
+    static std::vector<WchatDataItem> list(app_wchat &wchat, const std::string &key,
+                                           void (commom::details::wchat_account::*lister)(std::vector<WchatDataItem> &))
+    {
+        std::vector<WchatDataItem> rows;
+        ((*wchat.get_wchat_account_ptr(key)).*lister)(rows);
+        return rows;
+    }
+
+    std::shared_ptr<backup_manage> catalogue = commom::utils::singleton<backup_manage>::instance_ptr();
+    testsupport::ReportRecorder recorder;
+    testsupport::TempDir dir;
+    std::string temp = dir.file("temp");
+    std::string control = dir.file("control");
+    BackupBuilder builder{dir.file("backup")};
+};
+
+TEST_F(WchatScanTest, DiscoveryFindsTheAccountsWithAMainDatabaseAndAReadableArchive)
+{
+    EXPECT_EQ(2, app_wchat(dir.path()).step_count());
+    backup();
+    const auto wchat = reader();
+    const auto accounts = wchat->list_wchat_accounts();
+    ASSERT_EQ((std::vector<std::string>{KEY_A, KEY_B}),
+              (std::vector<std::string>{accounts.begin()->first, std::next(accounts.begin())->first}));
+    ASSERT_EQ(2u, accounts.size());
+    EXPECT_EQ("wxid_owner_a", accounts.at(KEY_A).usrName);
+    EXPECT_EQ("甲", accounts.at(KEY_A).nickName);
+    EXPECT_EQ("13800000001", accounts.at(KEY_A).mobilePhone);
+    EXPECT_EQ("ea", accounts.at(KEY_A).extraText);
+    EXPECT_EQ("http://h/a/132", accounts.at(KEY_A).headImgUrl);
+    EXPECT_EQ("", accounts.at(KEY_B).headImgUrl);
+    EXPECT_EQ(4, wchat->step_count());
+
+    const auto a = wchat->get_wchat_account_ptr(KEY_A);
+    ASSERT_NE(nullptr, a);
+    EXPECT_EQ(builder.storedPath(builder.entries()[0]), a->mm_path);
+    EXPECT_EQ(builder.storedPath(builder.entries()[1]), a->contact_path);
+    EXPECT_EQ("", a->fts_path);
+    EXPECT_EQ(builder.storedPath(builder.entries()[3]), a->session_db_path);
+    // The two cache files of the account, not the one ending in zeros nor the one not stored.
+    EXPECT_EQ(2u, a->session_files.size());
+    for (const auto &file : a->session_files)
+        EXPECT_EQ(std::string::npos, file.second.find("000000"));
+    EXPECT_EQ(nullptr, wchat->get_wchat_account_ptr("Documents/unknown"));
+    EXPECT_EQ("", wchat->get_wchat_db_path(KEY_A));
+}
+
+TEST_F(WchatScanTest, DiscoveryFromTwoThreadsAtOnceMakesOneSetOfAccounts)
+{
+    backup();
+    for (int round = 0; round < 10; ++round) {
+        const auto wchat = reader();
+        std::atomic<size_t> listed{0};
+        std::atomic<int> steps{0};
+        std::thread ui([&] { listed = wchat->list_wchat_accounts().size(); });
+        std::thread scan([&] { steps = wchat->step_count(); });
+        ui.join();
+        scan.join();
+        EXPECT_EQ(2u, listed);
+        EXPECT_EQ(4, steps);
+        EXPECT_EQ(2u, wchat->accounts.size());
+    }
+}
+
+TEST_F(WchatScanTest, AScanRunsSwForEachAccountAndBuildsTheLists)
+{
+    backup();
+    const auto before = testsupport::folderSnapshot(builder.folder());
+    const auto wchat = reader();
+    wchat->seek("");
+
+    for (int i = 0; i < 2; ++i) {
+        const std::string key = i == 0 ? KEY_A : KEY_B;
+        SCOPED_TRACE(key);
+        const double start = START + i * WIDTH;
+        const auto reports = accountReports(key);
+        ASSERT_GE(reports.size(), 4u);
+        EXPECT_EQ((Report{OP_WCHAT, TYPE_STARTED, start, "", key}), reports.front());
+        EXPECT_EQ((Report{OP_WCHAT, TYPE_FINISHED, start + WIDTH, "", key}), reports.back());
+        const Report progress{OP_WCHAT, TYPE_PROGRESS, start + 0.375 * WIDTH, "", key};
+        const auto at = std::find(reports.begin(), reports.end(), progress);
+        ASSERT_NE(reports.end(), at);
+        EXPECT_EQ((Report{OP_WCHAT_PROGRESS, TYPE_PROGRESS, 37.5, "", key}), *std::next(at));
+        for (const Report &report : reports)
+            EXPECT_NE(TYPE_ERROR, report.type) << report;
+        // sw still runs a while after writing 100; the poller has stopped.
+        const Report done{OP_WCHAT_PROGRESS, TYPE_PROGRESS, 100, "", key};
+        EXPECT_EQ(1, std::count(reports.begin(), reports.end(), done));
+    }
+
+    const auto calls = swCalls();
+    ASSERT_EQ(2u, calls.size());
+    const std::string threads = std::to_string(app_wchat::carve_threads(std::thread::hardware_concurrency()));
+    for (const auto &call : calls) {
+        ASSERT_EQ(9u, call.size());
+        EXPECT_EQ(temp, call[0]);
+        EXPECT_EQ((std::vector<std::string>{"-t", threads, "-d", call[4], "-o", call[4], "-f", "target.sqlite"}),
+                  std::vector<std::string>(call.begin() + 1, call.end()));
+        EXPECT_EQ(temp, std::filesystem::path(call[4]).parent_path().string());
+        EXPECT_EQ(14u, std::filesystem::path(call[4]).filename().string().size());
+        EXPECT_TRUE(std::filesystem::is_regular_file(call[4] + "/MM.sqlite"));
+        EXPECT_TRUE(std::filesystem::is_regular_file(call[4] + "/WCDB_Contact.sqlite"));
+    }
+    EXPECT_NE(calls[0][4], calls[1][4]);
+    EXPECT_EQ(calls[0][4] + "/target.sqlite.db", wchat->get_wchat_db_path(KEY_A));
+
+    const auto friends = list(*wchat, KEY_A, &commom::details::wchat_account::list_friends);
+    ASSERT_EQ(3u, friends.size());
+    EXPECT_EQ(1, friends[0].id);
+    EXPECT_EQ("12(3)", friends[0].count);
+    EXPECT_EQ("2020-09-13 20:26:40", friends[0].time);
+    EXPECT_EQ("朋友二", friends[1].name);
+    EXPECT_EQ("6(1)", friends[1].count);
+    EXPECT_EQ(-1, friends[2].id);
+    EXPECT_EQ("6(6)", friends[2].count);
+    const auto rooms = list(*wchat, KEY_A, &commom::details::wchat_account::list_chatrooms);
+    ASSERT_EQ(1u, rooms.size());
+    EXPECT_EQ("9(1)", rooms[0].count);
+    const auto ghs = list(*wchat, KEY_A, &commom::details::wchat_account::list_ghs);
+    ASSERT_EQ(1u, ghs.size());
+    EXPECT_EQ("新闻", ghs[0].name);
+    EXPECT_TRUE(list(*wchat, KEY_A, &commom::details::wchat_account::list_unknowns).empty());
+    EXPECT_EQ("cached &lt;hi&gt;", wchat->get_wchat_account_ptr(KEY_A)->sessions.at("wxid_a2").content);
+    const auto others = list(*wchat, KEY_B, &commom::details::wchat_account::list_friends);
+    ASSERT_EQ(1u, others.size());
+    EXPECT_EQ("B1", others[0].name);
+
+    EXPECT_EQ(before, testsupport::folderSnapshot(builder.folder()));
+
+    // A run whose sw has returned is not repeated.
+    const size_t reportsBefore = recorder.reports().size();
+    wchat->seek(KEY_A);
+    EXPECT_EQ(reportsBefore, recorder.reports().size());
+    EXPECT_EQ(2u, swCalls().size());
+}
+
+TEST_F(WchatScanTest, AFailedRunSendsStartedThenOneErrorAndLeavesTheListsEmpty)
+{
+    backup();
+    struct Case {
+        const char *mode;
+        std::function<void()> arrange;
+        std::string text;
+        bool swReturned;
+    };
+    const Case cases[] = {
+        {"crash", nullptr, "sw.exe process crashes", true},
+        {"ok", [this] { catalogue->set_bin_path(dir.file("nothing")); },
+         "sw.exe process cannot be started", true},
+        {"nodb", nullptr, "sw.exe did not write target.sqlite.db", true},
+        {"ok", [this] { catalogue->temp_dir.clear(); }, "temp dir is empty", false},
+        // Last: the account is no longer found once its main database is gone.
+        {"ok",
+         [this] { std::filesystem::remove(builder.storedPath(builder.entries()[0])); },
+         "MM.sqlite is not exist", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto wchat = reader();
+        wchat->list_wchat_accounts();
+        setMode(c.mode);
+        if (c.arrange)
+            c.arrange();
+        const size_t first = recorder.reports().size();
+        wchat->seek(KEY_A);
+
+        const auto reports = accountReports(KEY_A, first);
+        ASSERT_FALSE(reports.empty());
+        EXPECT_EQ((Report{OP_WCHAT, TYPE_STARTED, START, "", KEY_A}), reports.front());
+        EXPECT_EQ((Report{OP_WCHAT, TYPE_ERROR, 0, c.text, KEY_A}), reports.back());
+        for (const Report &report : reports)
+            EXPECT_NE(TYPE_FINISHED, report.type);
+        const auto account = wchat->get_wchat_account_ptr(KEY_A);
+        EXPECT_EQ(c.swReturned, account->seek_done);
+        EXPECT_EQ("", account->get_target_db_path());
+        EXPECT_TRUE(list(*wchat, KEY_A, &commom::details::wchat_account::list_friends).empty());
+        catalogue->temp_dir = temp;
+        catalogue->set_bin_path(FAKE_SW_FOLDER);
+    }
+}
+
+TEST_F(WchatScanTest, TheProgressFileIsReadAsSwLeavesIt)
+{
+    backup();
+    struct Case {
+        const char *mode;
+        std::vector<double> progress; // what OP_WCHAT_PROGRESS reports, in order
+    };
+    const Case cases[] = {
+        {"garbage", {0}},
+        {"empty", {}},
+        {"stall", {0, 37.5}},
+        {"exit3", {0, 37.5, 100}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        const auto wchat = reader();
+        setMode(c.mode);
+        const size_t first = recorder.reports().size();
+        wchat->seek(KEY_A);
+        const auto reports = accountReports(KEY_A, first);
+        std::vector<double> progress;
+        for (const Report &report : reports)
+            if (report.operation == OP_WCHAT_PROGRESS && (progress.empty() || progress.back() != report.progress))
+                progress.push_back(report.progress);
+        EXPECT_EQ(c.progress, progress);
+        // The exit code is not examined: a result database makes a finished account.
+        EXPECT_EQ((Report{OP_WCHAT, TYPE_FINISHED, START + WIDTH, "", KEY_A}), reports.back());
+        EXPECT_FALSE(list(*wchat, KEY_A, &commom::details::wchat_account::list_friends).empty());
+    }
+}
+
+TEST_F(WchatScanTest, AWholeScanOfTheBackupRecoversBothAccountsForTheAccessors)
+{
+    backup();
+    const auto b = std::make_shared<commom::details::backup>(builder.folder());
+    std::map<std::string, wchat_account_info> accounts;
+    b->list_wchat_info(accounts);
+    ASSERT_EQ(2u, accounts.size());
+    ASSERT_TRUE(b->seek(commom::details::APP_ALL, ""));
+    ASSERT_TRUE(recorder.waitForScanFinished());
+    for (int i = 0; i < 6000 && b.use_count() > 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+    for (const std::string &key : {KEY_A, KEY_B}) {
+        const auto reports = accountReports(key);
+        ASSERT_FALSE(reports.empty()) << key;
+        EXPECT_EQ(TYPE_STARTED, reports.front().type) << key;
+        EXPECT_EQ(TYPE_FINISHED, reports.back().type) << key;
+    }
+    std::vector<WchatDataItem> rows;
+    b->wchat_list_all_friends(KEY_A, rows);
+    EXPECT_EQ(3u, rows.size());
+    b->wchat_list_all_chatrooms(KEY_A, rows);
+    EXPECT_EQ(1u, rows.size());
+    b->wchat_list_all_ghs(KEY_A, rows);
+    EXPECT_EQ(1u, rows.size());
+    b->wchat_list_all_friends(KEY_B, rows);
+    EXPECT_EQ(1u, rows.size());
+    EXPECT_EQ(swCalls()[1][4] + "/target.sqlite.db", b->get_wchat_db_path(KEY_B));
+}
+
+} // namespace

@@ -1,0 +1,102 @@
+// The WeChat reader scanning a backup with the real sw in the folder of the
+// external programs: from the account's databases to its contact lists and
+// chats.
+#include "BackupBuilder.h"
+#include "ReaderFixtures.h"
+#include "ReportRecorder.h"
+#include "TempDir.h"
+#include "WchatFixture.h"
+#include "WeChatFixture.h"
+#include "app_wchat.h"
+#include "backup_manage.h"
+#include "data_filter.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using commom::details::app_wchat;
+using commom::details::backup_manage;
+using testsupport::readFile;
+
+namespace {
+
+// The list row of the name; a row with id 0 when there is none.
+WchatDataItem rowNamed(const std::vector<WchatDataItem> &rows, const QString &name)
+{
+    for (const WchatDataItem &row : rows)
+        if (row.name == name)
+            return row;
+    return WchatDataItem();
+}
+
+QString countText(size_t all, size_t recovered)
+{
+    return QString::number(all) + (recovered ? "(" + QString::number(recovered) + ")" : QString());
+}
+
+} // namespace
+
+TEST(SwWithReader, AScanRunsSwAndListsTheLiveAndRecoveredChats)
+{
+    testsupport::TempDir dir;
+    testsupport::TempDir databases;
+    swtest::WeChatAccountFixture account(databases.path());
+    const std::string key = testsupport::wchatAccountKey('a');
+    testsupport::BackupBuilder builder(dir.file("backup"));
+    builder.file(testsupport::WCHAT_DOMAIN, key + "/DB/MM.sqlite", readFile(databases.file("MM.sqlite")))
+        .file(testsupport::WCHAT_DOMAIN, key + "/DB/WCDB_Contact.sqlite", readFile(databases.file("WCDB_Contact.sqlite")))
+        .file(testsupport::WCHAT_DOMAIN, key + "/fts/fts_message.db", readFile(databases.file("fts_message.db")))
+        .file(testsupport::WCHAT_DOMAIN, key + "/mmsetting.archive",
+              testsupport::wchatSettingsArchive({"wxid_owner", "Owner", "", "", ""}));
+    builder.info("iPhone", "SERIAL", 600000000).writeManifestDb();
+
+    auto catalogue = commom::utils::singleton<backup_manage>::instance_ptr();
+    testsupport::ReportRecorder recorder;
+    std::filesystem::create_directories(dir.file("temp"));
+    catalogue->temp_dir = dir.file("temp");
+    catalogue->set_bin_path(SW_FOLDER);
+    catalogue->notify_callback = recorder.callback();
+    auto wchat = std::make_shared<app_wchat>(builder.folder());
+    auto files = testsupport::fileMapOf(builder);
+    wchat->swap_file_map(files);
+    wchat->progress_start = 0;
+    wchat->progress_width = 100;
+    wchat->seek("");
+    catalogue->notify_callback = nullptr;
+    catalogue->temp_dir.clear();
+    catalogue->set_bin_path("");
+
+    const auto reports = recorder.reports();
+    for (const testsupport::Report &report : reports)
+        EXPECT_NE(commom::details::TYPE_ERROR, report.type) << report;
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(commom::details::TYPE_FINISHED, reports.back().type);
+
+    auto a = wchat->get_wchat_account_ptr(key);
+    ASSERT_NE(nullptr, a);
+    std::vector<WchatDataItem> friends, rooms, official;
+    a->list_friends(friends);
+    a->list_chatrooms(rooms);
+    a->list_ghs(official);
+
+    const swtest::FixtureChat &alice = account.chats[0];
+    const WchatDataItem aliceRow = rowNamed(friends, "Alice");
+    EXPECT_EQ(countText(alice.live.size() + alice.deleted.size(), alice.deleted.size()), aliceRow.count);
+    EXPECT_TRUE(aliceRow.hasDeleted);
+    const swtest::FixtureChat &room = account.chats[1];
+    EXPECT_EQ(countText(room.live.size() + room.deleted.size(), room.deleted.size()),
+              rowNamed(rooms, QString::fromUtf8("周末群")).count);
+    EXPECT_EQ("0", rowNamed(official, "News").count);
+    // The chat of a user name found nowhere and the dropped chat's lost
+    // messages make up the unknown contact's row.
+    const WchatDataItem unknown = rowNamed(friends, QString::fromUtf8("未知联系人"));
+    EXPECT_EQ(-1, unknown.id);
+    EXPECT_GT(unknown.msgCount, static_cast<int>(account.chats[3].live.size()));
+
+    std::vector<wc_msg_detail> all, live;
+    data_filter::get_wchat_friend_records(a->get_target_db_path(), aliceRow.id, all, false);
+    data_filter::get_wchat_friend_records(a->get_target_db_path(), aliceRow.id, live, true);
+    EXPECT_EQ(alice.live.size() + alice.deleted.size(), all.size());
+    EXPECT_EQ(alice.live.size(), live.size());
+}

@@ -1,0 +1,60 @@
+#include "SwRun.h"
+
+#include <sqlite3.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char **environ;
+
+namespace swtest {
+
+int runSw(const std::vector<std::string> &arguments)
+{
+    std::vector<std::string> words{SW_PROGRAM};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char *> argv;
+    for (std::string &word : words)
+        argv.push_back(&word[0]);
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    if (posix_spawn(&child, SW_PROGRAM, nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+int runSwOn(const std::string &folder, unsigned threads)
+{
+    return runSw({"-t", std::to_string(threads), "-d", folder, "-o", folder, "-f", "target.sqlite"});
+}
+
+std::vector<std::string> queryRows(const std::string &database, const std::string &sql)
+{
+    std::vector<std::string> rows;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return {"cannot open " + database};
+    }
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+        rows = {sqlite3_errmsg(db)};
+        sqlite3_close(db);
+        return rows;
+    }
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        std::string row;
+        for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+            const unsigned char *text = sqlite3_column_text(statement, i);
+            row += (i ? "|" : "") + (text ? std::string(reinterpret_cast<const char *>(text)) : "<null>");
+        }
+        rows.push_back(row);
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return rows;
+}
+
+} // namespace swtest

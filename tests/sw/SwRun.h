@@ -1,0 +1,22 @@
+#ifndef LOOMFIX_TESTS_SW_SWRUN_H
+#define LOOMFIX_TESTS_SW_SWRUN_H
+
+#include <string>
+#include <vector>
+
+namespace swtest {
+
+// Runs the sw program with the arguments and waits; its exit code, or -1
+// when it did not exit normally.
+int runSw(const std::vector<std::string> &arguments);
+
+// The usual run on one folder: sw -t threads -d folder -o folder -f target.sqlite.
+int runSwOn(const std::string &folder, unsigned threads);
+
+// Rows of a query on a database, each row's cells joined by '|' (NULL as
+// "<null>"); the query's error text as the only row when it fails.
+std::vector<std::string> queryRows(const std::string &database, const std::string &sql);
+
+} // namespace swtest
+
+#endif

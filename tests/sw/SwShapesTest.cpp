@@ -1,0 +1,161 @@
+// Inputs of shapes sw does not know give an empty but valid result and a
+// finished progress file, never a crash.
+#include "ContactBook.h"
+#include "SqliteFixture.h"
+#include "SwRun.h"
+#include "TempDir.h"
+#include "WeChatFixture.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <functional>
+
+using testsupport::readFile;
+using testsupport::SqlValue;
+using testsupport::TempDir;
+using testsupport::writeFile;
+
+namespace {
+
+const unsigned PAGE_SIZE = 4096;
+
+void chatDatabaseWithoutMessageColumn(const std::string &folder)
+{
+    testsupport::SqliteFixture db(folder + "/MM.sqlite", PAGE_SIZE);
+    const std::string table = swtest::chatTableOf("wxid_someone");
+    db.exec("CREATE TABLE " + table + " (MesLocalID INTEGER PRIMARY KEY, CreateTime INTEGER, Body TEXT)");
+    db.insert(table, {SqlValue::null(), SqlValue::of(1600000000LL), SqlValue::text("not a message column")});
+    db.close();
+}
+
+// A database in write-ahead-log mode whose rows are still in the log: the
+// copy of the main file alone holds no table.
+void walOnlyDatabase(const std::string &folder)
+{
+    TempDir scratch;
+    sqlite3 *db = nullptr;
+    sqlite3_open(scratch.file("MM.sqlite").c_str(), &db);
+    const std::string table = swtest::chatTableOf("wxid_someone");
+    sqlite3_exec(db,
+                 ("PRAGMA journal_mode=WAL; " + swtest::createChatTable(table) + "; INSERT INTO " + table +
+                  " (CreateTime, Message, Type, Des) VALUES (1600000000, 'only in the log', 1, 1);")
+                     .c_str(),
+                 nullptr, nullptr, nullptr);
+    writeFile(folder + "/MM.sqlite", readFile(scratch.file("MM.sqlite")));
+    sqlite3_close(db);
+}
+
+// The old message database's own contact table, and no chat table.
+void contactsOnlyDatabase(const std::string &folder)
+{
+    testsupport::SqliteFixture db(folder + "/MM.sqlite", PAGE_SIZE);
+    db.exec("CREATE TABLE Friend (UsrName TEXT, NickName TEXT, Uin INTEGER, Email TEXT, Mobile TEXT, Sex INTEGER, "
+            "FullPY TEXT, ShortPY TEXT, Img TEXT, Type INTEGER, LastChatTime INTEGER, Draft TEXT)");
+    db.insert("Friend", {SqlValue::text("wxid_old"), SqlValue::text("Old Friend"), SqlValue::of(7LL),
+                         SqlValue::null(), SqlValue::text("13800000000"), SqlValue::of(1LL), SqlValue::text("oldfriend"),
+                         SqlValue::null(), SqlValue::null(), SqlValue::of(3LL), SqlValue::null(), SqlValue::null()});
+    db.close();
+}
+
+// The fixture account with its MM.sqlite damaged by the edit.
+std::function<void(const std::string &)> damagedAccount(std::function<void(std::string &)> damage)
+{
+    return [damage](const std::string &folder) {
+        swtest::WeChatAccountFixture account(folder);
+        std::string bytes = readFile(folder + "/MM.sqlite");
+        damage(bytes);
+        writeFile(folder + "/MM.sqlite", bytes);
+    };
+}
+
+std::string columnsOf(const std::string &result, const std::string &table)
+{
+    auto rows = swtest::queryRows(result, "SELECT group_concat(name, ',') FROM pragma_table_info('" + table + "')");
+    return rows.empty() ? "" : rows[0];
+}
+
+} // namespace
+
+TEST(SwShapes, UnknownInputsGiveAValidResultAndFinishedProgress)
+{
+    struct Shape {
+        const char *name;
+        std::function<void(const std::string &)> make;
+        bool chatsMayRemain;
+    };
+    const std::vector<Shape> shapes = {
+        {"no database at all", [](const std::string &) {}, false},
+        {"empty MM.sqlite", [](const std::string &f) { writeFile(f + "/MM.sqlite", ""); }, false},
+        {"MM.sqlite of random bytes",
+         [](const std::string &f) { writeFile(f + "/MM.sqlite", testsupport::patternText(300000, 7)); }, false},
+        {"MM.sqlite whose rows are in a missing log", walOnlyDatabase, false},
+        {"chat table without a message column", chatDatabaseWithoutMessageColumn, false},
+        {"contact table and no chat table", contactsOnlyDatabase, false},
+        {"MM.sqlite cut in half", damagedAccount([](std::string &b) { b.resize(b.size() / 2); }), true},
+        {"MM.sqlite header claiming more pages",
+         damagedAccount([](std::string &b) { testsupport::putBe32(b, 28, 0x7FFFFFFF); }), true},
+        {"MM.sqlite with a page of garbage",
+         damagedAccount([](std::string &b) { b.replace(2 * PAGE_SIZE, PAGE_SIZE, std::string(PAGE_SIZE, '\xFF')); }),
+         true},
+        {"contact and index databases of garbage",
+         [](const std::string &f) {
+             writeFile(f + "/WCDB_Contact.sqlite", testsupport::patternText(10000, 1));
+             writeFile(f + "/fts_message.db", std::string(8192, '\0'));
+         },
+         false},
+    };
+    for (const Shape &shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        TempDir work;
+        shape.make(work.path());
+        ASSERT_EQ(swtest::runSwOn(work.path(), 2), 0);
+        EXPECT_EQ(readFile(work.file("target.sqlite.pg")), "100");
+        const std::string result = work.file("target.sqlite.db");
+        EXPECT_EQ(columnsOf(result, "WC_Friend"),
+                  "rcFriendId,validFlag,obtainWay,wcFriend,deduceFriendType,usrName,nickName,mobilePhone,sex,fullPY,"
+                  "lastChatTime,headImgUrl,headImgHDUrl,conRemark,chatNum,rcChatNum,country,province,city,sign");
+        EXPECT_EQ(columnsOf(result, "WC_ChatRoom"), "rcChatId,rcFriendId,deduceType");
+        EXPECT_EQ(columnsOf(result, "WC_Chat"),
+                  "rcChatId,validFlag,obtainWay,createTime,message,status,imgStatus,type,taggedUserName,des,mesLocalId");
+        EXPECT_EQ(columnsOf(result, "WC_LostFriendChat"),
+                  "rcChatId,validFlag,obtainWay,pageNumber,taggedUserName,fromUserName,tableVer,mesLocalId,mesSvrId,"
+                  "created,message,status,imgStatus,type,des");
+        if (!shape.chatsMayRemain) {
+            EXPECT_EQ(swtest::queryRows(result, "SELECT count(*) FROM WC_Chat")[0], "0");
+        }
+    }
+}
+
+TEST(SwShapes, OldMessageDatabaseContactsAreListed)
+{
+    TempDir work;
+    contactsOnlyDatabase(work.path());
+    ASSERT_EQ(swtest::runSwOn(work.path(), 1), 0);
+    EXPECT_EQ(swtest::queryRows(work.file("target.sqlite.db"),
+                                "SELECT usrName, nickName, mobilePhone, sex, fullPY, chatNum FROM WC_Friend"),
+              std::vector<std::string>{"wxid_old|Old Friend|13800000000|1|oldfriend|0"});
+}
+
+TEST(SwShapes, CheckpointedWriteAheadLogDatabaseIsReadInFull)
+{
+    // Phones keep MM.sqlite in write-ahead-log mode: bytes 18 and 19 of the
+    // header are 2, and a checkpointed file holds every row.
+    TempDir work;
+    swtest::WeChatAccountFixture account(work.path());
+    std::string bytes = readFile(work.file("MM.sqlite"));
+    bytes[18] = bytes[19] = 2;
+    writeFile(work.file("MM.sqlite"), bytes);
+
+    ASSERT_EQ(swtest::runSwOn(work.path(), 1), 0);
+
+    size_t live = 0, deleted = 0;
+    for (const swtest::FixtureChat &chat : account.chats) {
+        live += chat.live.size();
+        deleted += chat.deleted.size();
+    }
+    EXPECT_EQ(swtest::queryRows(work.file("target.sqlite.db"),
+                                "SELECT obtainWay, count(*) FROM WC_Chat GROUP BY obtainWay ORDER BY obtainWay"),
+              (std::vector<std::string>{"1|" + std::to_string(live), "2|" + std::to_string(deleted)}));
+}
