@@ -411,7 +411,15 @@ APP backup::get_app_type(std::shared_ptr<app> reader)
 
 bool backup::seek(APP kind, std::string account)
 {
-    init_app();
+    {
+        // A scan starts from empty results: readers that ran before are
+        // replaced by fresh ones, which the earlier scan no longer sees.
+        std::lock_guard<std::mutex> guard(discovery_lock);
+        if (kind == APP_ALL && scanned)
+            apps.clear();
+        init_app_locked();
+        scanned = scanned || kind == APP_ALL;
+    }
     if (kind != APP_ALL && get_app_count(kind) == 0)
         return false;
     std::thread(&backup::seek_impl, shared_from_this(), kind, std::move(account)).detach();
@@ -455,7 +463,10 @@ void backup::seek_impl(APP kind, std::string)
             list_all_contact(contacts);
             std::static_pointer_cast<app_message>(reader)->contact_list = std::move(contacts);
         }
-        reader->seek("");
+        {
+            std::lock_guard<std::mutex> running(reader->run_lock);
+            reader->seek("");
+        }
         total += reader->step_count() * step;
     }
     get_other_photo_impl(total, step);

@@ -78,7 +78,7 @@ public:
 
     // Accessors: each copies a result of the first reader of its kind into the
     // caller's container, or forwards to that reader; without such a reader the
-    // output stays as it was.
+    // output stays as it was. A copy waits while its reader runs.
     void list_all_contact(std::vector<address_detail> &out);
     std::vector<APP> list_apps();
     void list_wchat_info(std::map<std::string, wchat_account_info> &out);
@@ -148,6 +148,8 @@ private:
     // Serialises discovery and every use of apps and the manifest records.
     std::mutex discovery_lock;
     std::set<std::string> reported_discovery_failures;
+    // Whether a scan of every reader has started on this object.
+    bool scanned = false;
 };
 
 } // namespace details

@@ -22,8 +22,10 @@ std::shared_ptr<Reader> backup::find_app()
 template <typename Reader, typename Result>
 void backup::copy_result(Result Reader::*member, Result &out)
 {
-    if (const auto reader = find_app<Reader>())
+    if (const auto reader = find_app<Reader>()) {
+        std::lock_guard<std::mutex> guard(reader->run_lock);
         out = (*reader).*member;
+    }
 }
 
 std::shared_ptr<wchat_account> backup::find_wchat_account(const std::string &key)
@@ -55,8 +57,10 @@ std::vector<APP> backup::list_apps()
 void backup::list_wchat_info(std::map<std::string, wchat_account_info> &out)
 {
     init_app();
-    if (const auto reader = find_app<app_wchat>())
+    if (const auto reader = find_app<app_wchat>()) {
+        std::lock_guard<std::mutex> guard(reader->run_lock);
         out = reader->list_wchat_accounts();
+    }
 }
 
 std::string backup::get_wchat_db_path(std::string key)
@@ -203,8 +207,10 @@ bool backup::mqq_get_group_record_html(std::string uin, long long groupId, std::
 
 void backup::list_mqq_info(std::map<std::string, mqq_account_detail> &out)
 {
-    if (const auto reader = find_app<app_mqq>())
+    if (const auto reader = find_app<app_mqq>()) {
+        std::lock_guard<std::mutex> guard(reader->run_lock);
         out = reader->list_mqq_accounts();
+    }
 }
 
 void backup::mqq_list_all_friends(std::string uin, std::map<long long, mqq_detail> &out)

@@ -2,6 +2,9 @@
 
 #include <QPainter>
 
+#include "EventHandler.h"
+#include "GlobalManager.h"
+
 void bottomToolWidget::paintEvent(QPaintEvent *event)
 {
     const QColor bar(244, 244, 244);
@@ -10,4 +13,9 @@ void bottomToolWidget::paintEvent(QPaintEvent *event)
     painter.setBrush(bar);
     painter.drawRect(rect());
     QWidget::paintEvent(event);
+}
+
+void bottomToolWidget::retMainUI()
+{
+    GlobalManager::Instance()->getEventHandler()->retMainUI();
 }

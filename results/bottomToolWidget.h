@@ -33,11 +33,15 @@ public:
         row->addStretch();
         row->addWidget(exportSelButton);
         row->addWidget(exportAllButton);
+        connect(backButton, &QPushButton::clicked, this, &bottomToolWidget::retMainUI);
     }
 
     QPushButton *exportSelButton;
     QPushButton *exportAllButton;
     QPushButton *backButton;
+
+public slots:
+    void retMainUI();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -1,14 +1,33 @@
 #include "EventHandler.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
+#include <string>
+#include <vector>
 
 #include "GlobalManager.h"
 #include "MsgDialog.h"
+#include "PageConnectedWidget.h"
+#include "PageDetailDBWidget.h"
+#include "PageTwoWidget.h"
 #include "PhoneCommunication.h"
+#include "ScanHeadWidget.h"
+#include "StatusHeadWidget.h"
 #include "TavrinWindow.h"
+#include "ToolHeadWidget.h"
+#include "backup_manage.h"
+#include "bottomToolWidget.h"
+
+using commom::details::backup_manage;
+using commom::utils::singleton;
 
 namespace {
+
+std::string utf8(const QString &text)
+{
+    return text.toUtf8().toStdString();
+}
 
 // A modal question over the main window; true when answered with OK.
 bool confirm(const QString &text)
@@ -47,13 +66,108 @@ void EventHandler::resolve()
     switchBottomPage(TavrinWindow::PAGE_GUIDE);
 }
 
-void EventHandler::reConnect() {}
+void EventHandler::reConnect()
+{
+    GlobalManager *global = GlobalManager::Instance();
+    PhoneCommunication::Instance()->get_phone_list();
+    const std::vector<phone_info> &phones = global->getDBHolder()->phoneList;
+    if (phones.empty() || !phones.front().info_ok)
+        return;
+    TavrinWindow *window = global->getMainDialog();
+    static_cast<PageConnectedWidget *>(window->getBottomPage(TavrinWindow::PAGE_CONNECTED))
+        ->updateLabelInfo(QString::fromStdString(phones.front().device_name), QObject::tr("设备已连接"));
+    window->autoSwitch2ConnectPage(true);
+}
 
-void EventHandler::startScan() {}
+void EventHandler::startScan()
+{
+    GlobalManager *global = GlobalManager::Instance();
+    TavrinWindow *window = global->getMainDialog();
+    static_cast<StatusHeadWidget *>(window->getToolPage(TavrinWindow::TOOL_STATUS))
+        ->updateTipText(QObject::tr("从iTunes备份文件恢复"));
+    QString name, date, serial;
+    auto *list = static_cast<PageTwoWidget *>(window->getBottomPage(TavrinWindow::PAGE_BACKUP_LIST));
+    if (!list->getDefaultDeviceSerial(name, date, serial))
+        return;
+    const std::string wantedSerial = utf8(serial);
+    const std::string wantedDate = utf8(date);
+    for (const auto &entry : global->getDBHolder()->backupDetails) {
+        const backup_detail &detail = *entry.second;
+        if (detail.serial_number != wantedSerial || detail.last_backup_date != wantedDate)
+            continue;
+        PhoneCommunication *controller = PhoneCommunication::Instance();
+        PageDetailDBWidget *page = global->getDetailDB();
+        controller->list_wchat_accounts(entry.first);
+        controller->seek_backup(entry.first);
+        page->updateItemText(PageDetailDBWidget::ROW_WEIXIN);
+        page->currentBackupKey = QString::fromStdString(entry.first);
+        page->changeLabelName(QString::fromStdString(detail.device_name));
+        static_cast<ScanHeadWidget *>(window->getToolPage(TavrinWindow::TOOL_SCAN))->startGif();
+        window->changeToolPage(TavrinWindow::TOOL_SCAN);
+        switchBottomPage(TavrinWindow::PAGE_RESULTS);
+        page->getBottomTool()->backButton->setEnabled(false);
+        return;
+    }
+}
 
-void EventHandler::selectHandle() {}
+void EventHandler::selectHandle()
+{
+    const QString folder = QFileDialog::getExistingDirectory(GlobalManager::Instance()->getMainDialog(),
+                                                             QObject::tr("选择备份文件目录"), QString(),
+                                                             QFileDialog::ShowDirsOnly);
+    if (!folder.isEmpty())
+        PhoneCommunication::Instance()->scan_target_backup(utf8(folder));
+}
 
-void EventHandler::recoveryByPhone() {}
+void EventHandler::recoveryByPhone()
+{
+    TavrinWindow *window = GlobalManager::Instance()->getMainDialog();
+    static_cast<StatusHeadWidget *>(window->getToolPage(TavrinWindow::TOOL_STATUS))
+        ->updateTipText(QObject::tr("从iPhone设备扫描恢复"));
+    PhoneCommunication::Instance()->get_backup();
+}
+
+void EventHandler::retMainUI()
+{
+    if (!confirm(QObject::tr("你确认要返回吗？如果返回了，扫描的结果将不会保存")))
+        return;
+    GlobalManager *global = GlobalManager::Instance();
+    TavrinWindow *window = global->getMainDialog();
+    PageDetailDBWidget *page = global->getDetailDB();
+    page->resetAllItemText();
+    page->clearAllListData();
+    page->disableLeftLabel();
+    global->getDBHolder()->clearData();
+    singleton<backup_manage>::instance_ptr()->reset(utf8(page->currentBackupKey));
+    switchBottomPage(TavrinWindow::PAGE_BACKUP_LIST);
+    page->switchPage(PageDetailDBWidget::PAGE_SCANNING);
+    window->changeToolPage(TavrinWindow::TOOL_MODE_TABS);
+    static_cast<ToolHeadWidget *>(window->getToolPage(TavrinWindow::TOOL_MODE_TABS))->clickRightTab();
+    static_cast<PageConnectedWidget *>(window->getBottomPage(TavrinWindow::PAGE_CONNECTED))
+        ->showBackupProgress(false);
+    bottomToolWidget *tools = page->getBottomTool();
+    tools->exportSelButton->setEnabled(false);
+    tools->exportAllButton->setEnabled(false);
+    window->detailFullHeight = false;
+    const QSize size = window->windowSize;
+    const int top = TavrinWindow::TITLE_HEIGHT + TavrinWindow::TOOL_HEIGHT;
+    page->setGeometry(0, top, size.width(), size.height() - top);
+}
+
+void EventHandler::insertBackupList()
+{
+    TavrinWindow *window = GlobalManager::Instance()->getMainDialog();
+    auto *list = window ? static_cast<PageTwoWidget *>(window->getBottomPage(TavrinWindow::PAGE_BACKUP_LIST)) : nullptr;
+    if (!list)
+        return;
+    list->clearTable();
+    for (const auto &entry : GlobalManager::Instance()->getDBHolder()->backupDetails) {
+        const backup_detail &detail = *entry.second;
+        list->insertScanDevice(QString::fromStdString(detail.device_name),
+                               QString::fromStdString(detail.last_backup_date),
+                               QString::fromStdString(detail.serial_number));
+    }
+}
 
 void EventHandler::connectCustomer()
 {

@@ -10,10 +10,18 @@ public:
     void switchBottomPage(int page);
     // Shows the guide page.
     void resolve();
+    // Re-reads the device list and shows the connected page when the first
+    // device is readable.
     void reConnect();
+    // Scans the backup of the chosen row of the backup list.
     void startScan();
+    // Asks for a folder and scans it as a backup.
     void selectHandle();
     void recoveryByPhone();
+    // Asks, then drops every result and shows the backup list again.
+    void retMainUI();
+    // Refills the backup list page from the result store's backup table.
+    void insertBackupList();
     // Opens the customer-service link.
     void connectCustomer();
     // The telephone and refresh buttons do nothing.

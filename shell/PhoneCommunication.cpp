@@ -4,13 +4,23 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimerEvent>
+#include <iostream>
 
+#include "EventHandler.h"
 #include "GlobalManager.h"
+#include "MsgDialog.h"
+#include "PageConnectedWidget.h"
+#include "PageDetailDBWidget.h"
 #include "ProcessObject.h"
 #include "ReportLog.h"
+#include "ScanHeadWidget.h"
 #include "ShutdownGate.h"
+#include "TavrinWindow.h"
+#include "ToolHeadWidget.h"
 #include "WorkingFolder.h"
 #include "backup_manage.h"
+#include "bottomToolWidget.h"
 
 using commom::details::backup_manage;
 using commom::utils::singleton;
@@ -18,6 +28,14 @@ using commom::utils::singleton;
 namespace {
 
 const char *const PAGE_ASSET_FOLDERS[] = {"/images", "/css", "/js"};
+const int DEVICE_ATTACHED = 1;
+const int DEVICE_DETACHED = 2;
+
+PageConnectedWidget *connectedPage()
+{
+    return static_cast<PageConnectedWidget *>(
+        GlobalManager::Instance()->getMainDialog()->getBottomPage(TavrinWindow::PAGE_CONNECTED));
+}
 
 std::string utf8(const QString &text)
 {
@@ -45,6 +63,11 @@ void PhoneCommunication::Init()
             SLOT(add_or_remove_phone_impl(int, std::string)));
     connect(this, SIGNAL(despatch_callback_signal(int, int, double, std::string, std::string)), this,
             SLOT(despatch_callback_signal_impl(int, int, double, std::string, std::string)));
+    connect(this, SIGNAL(updateUI(int)), this, SLOT(updateDBPageUI(int)));
+    connect(this, SIGNAL(updateBackupList()), this, SLOT(updateBackupListUI()));
+    connect(this, SIGNAL(export_finish(int)), this, SLOT(export_finish_notify(int)));
+    connect(this, SIGNAL(backup_fail()), this, SLOT(backup_fail_notify()));
+    connect(this, SIGNAL(connect_fail()), this, SLOT(connect_fail_notify()));
 
     GlobalManager *global = GlobalManager::Instance();
     auto catalogue = singleton<backup_manage>::instance_ptr();
@@ -94,6 +117,32 @@ void PhoneCommunication::backup_callback(uint32_t, uint32_t) {}
 
 void PhoneCommunication::addormovePhone(int type, std::string udid)
 {
+    // The result store and the widgets belong to the user-interface thread.
+    QMetaObject::invokeMethod(
+        this, [this, type, udid] { handleDeviceEvent(type, udid); }, Qt::QueuedConnection);
+}
+
+void PhoneCommunication::handleDeviceEvent(int type, const std::string &udid)
+{
+    GlobalManager *global = GlobalManager::Instance();
+    DBHolder *store = global->getDBHolder();
+    TavrinWindow *window = global->getMainDialog();
+    if (type == DEVICE_ATTACHED) {
+        store->attachedUdids.insert(udid);
+        get_phone_list();
+        window->autoSwitch2ConnectPage(true);
+        if (!store->phoneList.empty()) {
+            const phone_info &first = store->phoneList.front();
+            connectedPage()->updateLabelInfo(QString::fromStdString(first.device_name), tr("设备已连接"));
+            if (!first.info_ok)
+                emit connect_fail();
+        }
+    } else if (type == DEVICE_DETACHED) {
+        get_phone_list();
+        store->attachedUdids.erase(udid);
+        if (store->attachedUdids.empty())
+            window->autoSwitch2ConnectPage(false);
+    }
     emit add_or_remove_phone(type, udid);
 }
 
@@ -102,12 +151,125 @@ void PhoneCommunication::add_or_remove_phone_impl(int, std::string uuid)
     qDebug() << "device event:" << QString::fromStdString(uuid);
 }
 
-void PhoneCommunication::despatch_callback_signal_impl(int, int, double, std::string, std::string) {}
-
 void PhoneCommunication::get_backup_list()
 {
-    GlobalManager::Instance()->getDBHolder()->backupDetails =
-        singleton<backup_manage>::instance_ptr()->list_all_backup_details();
+    GlobalManager *global = GlobalManager::Instance();
+    global->getDBHolder()->backupDetails = singleton<backup_manage>::instance_ptr()->list_all_backup_details();
+    global->getEventHandler()->insertBackupList();
+}
+
+void PhoneCommunication::get_phone_list()
+{
+    std::vector<phone_info> &phones = GlobalManager::Instance()->getDBHolder()->phoneList;
+    phones.clear();
+    singleton<backup_manage>::instance_ptr()->ims_list_devices(phones);
+    for (const phone_info &phone : phones)
+        std::cout << phone.device_name << "\n" << phone.udid << std::endl;
+}
+
+void PhoneCommunication::get_backup()
+{
+    GlobalManager *global = GlobalManager::Instance();
+    get_phone_list();
+    const std::vector<phone_info> &phones = global->getDBHolder()->phoneList;
+    if (phones.empty()) {
+        // The page already shows a running backup: once its start is done,
+        // take it back and say why.
+        QMetaObject::invokeMethod(
+            this,
+            [this, global] {
+                PageConnectedWidget *connected = connectedPage();
+                connected->showBackupProgress(false);
+                connected->stopGif();
+                global->setAppStatus(GlobalManager::APP_IDLE);
+                emit backup_fail();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    const phone_info &first = phones.front();
+    std::cout << first.device_name << ", second : " << first.udid << std::endl;
+    global->getDetailDB()->currentBackupKey = QString::fromStdString(first.udid);
+    singleton<backup_manage>::instance_ptr()->ims_backup(first.udid, utf8(global->getAppdataDir()));
+}
+
+void PhoneCommunication::cancel_backup()
+{
+    singleton<backup_manage>::instance_ptr()->ims_backup_cancel();
+}
+
+void PhoneCommunication::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != watchdogId)
+        return;
+    killTimer(watchdogId);
+    watchdogId = WATCHDOG_FIRED;
+    cancel_backup();
+}
+
+void PhoneCommunication::stopWatchdog()
+{
+    if (watchdogId > 0)
+        killTimer(watchdogId);
+    watchdogId = 0;
+}
+
+void PhoneCommunication::backup_fail_notify()
+{
+    auto *dialog = new MsgDialog(GlobalManager::Instance()->getMainDialog());
+    dialog->Init(true);
+    dialog->setModal(true);
+    dialog->setDlgInfo(tr("温馨提示"), tr("扫描失败，连接被中断，请重新连接手机，或使用iTunes备份恢复！"));
+    dialog->show();
+}
+
+void PhoneCommunication::connect_fail_notify()
+{
+    TavrinWindow *window = GlobalManager::Instance()->getMainDialog();
+    const int shown = window->getCurrentBottomPage();
+    if (shown != TavrinWindow::PAGE_CONNECT && shown != TavrinWindow::PAGE_BACKUP_LIST &&
+        shown != TavrinWindow::PAGE_CONNECTED)
+        return;
+    static_cast<ToolHeadWidget *>(window->getToolPage(TavrinWindow::TOOL_MODE_TABS))->clickLeftTab();
+    GlobalManager::Instance()->getEventHandler()->switchBottomPage(TavrinWindow::PAGE_TIP);
+}
+
+void PhoneCommunication::setExportNotice(MsgDialog *dialog)
+{
+    notice = dialog;
+}
+
+MsgDialog *PhoneCommunication::exportNotice() const
+{
+    return notice.data();
+}
+
+void PhoneCommunication::export_finish_notify(int)
+{
+    bottomToolWidget *tools = GlobalManager::Instance()->getDetailDB()->getBottomTool();
+    tools->exportSelButton->setEnabled(true);
+    tools->exportAllButton->setEnabled(true);
+    // The user may have closed the notice meanwhile.
+    if (!notice)
+        return;
+    notice->setDlgInfo(QString(), tr("已经恢复完成！"));
+    notice->setEnabled(true);
+}
+
+void PhoneCommunication::updateBackupListUI()
+{
+    GlobalManager *global = GlobalManager::Instance();
+    TavrinWindow *window = global->getMainDialog();
+    PageDetailDBWidget *page = global->getDetailDB();
+    get_backup_list();
+    static_cast<ScanHeadWidget *>(window->getToolPage(TavrinWindow::TOOL_SCAN))->startGif();
+    window->changeToolPage(TavrinWindow::TOOL_SCAN);
+    page->updateItemText(PageDetailDBWidget::ROW_WEIXIN);
+    const auto &details = global->getDBHolder()->backupDetails;
+    const auto found = details.find(utf8(page->currentBackupKey));
+    if (found != details.end())
+        page->changeLabelName(QString::fromStdString(found->second->device_name));
+    global->getEventHandler()->switchBottomPage(TavrinWindow::PAGE_RESULTS);
 }
 
 bool copyFolderTree(const QString &from, const QString &to)

@@ -3,19 +3,30 @@
 
 #include <QMetaType>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <cstdint>
+#include <map>
 #include <string>
+#include <vector>
+
+#include "chat_records.h"
 
 template <typename T>
 class ProcessObject;
 
+class MsgDialog;
+
 // The controller between the user interface and the backup catalogue: the
-// catalogue's folders and callbacks, the report log, device events and the
-// quit-time disconnection. Made and released on the user-interface thread.
+// catalogue's folders and callbacks, the report log, device events, device
+// backups with their stall watchdog, the scans and the reports that fill the
+// result page. Made and released on the user-interface thread.
 class PhoneCommunication : public QObject {
     Q_OBJECT
 public:
+    // A device backup that reports no progress for this long is cancelled.
+    static const int BACKUP_WATCHDOG_MS = 300000;
+
     // The controller, made on the first call. Once released it is never made
     // again: late callers get null.
     static PhoneCommunication *Instance();
@@ -28,26 +39,77 @@ public:
     // no report reaches the user interface afterwards.
     void UnInit();
 
-    // A device attached (1) or detached (2); runs on the device library's
-    // event thread.
+    // A device attached (1) or detached (2); called on the device library's
+    // event thread, handled on the user-interface thread.
     void addormovePhone(int type, std::string udid);
     void get_backup_list();
+    void get_phone_list();
+    // Backs the first listed device up into the data folder.
+    void get_backup();
+
+    // Starts the scan of every reader of a registered backup.
+    void seek_backup(const std::string &folder);
+    // The backup's WeChat accounts into the result store and both choosers.
+    void list_wchat_accounts(const std::string &key);
+    // Registers a folder the user picked and scans it; a folder that is no
+    // backup changes nothing.
+    void scan_target_backup(const std::string &folder);
+    void getFriendsInfo(const std::string &backupKey, const std::string &account,
+                        std::vector<WchatDataItem> &out, int kind);
+    void getQQFriendsInfo(const std::string &backupKey, const std::string &account,
+                          std::map<long long, mqq_detail> &out, int kind);
+
+    // The notice shown while an export runs; it deletes itself when closed.
+    void setExportNotice(MsgDialog *notice);
+    MsgDialog *exportNotice() const;
+
+    void setWatchdogInterval(int milliseconds) { watchdogInterval = milliseconds; }
+    int watchdogTimer() const { return watchdogId; }
 
 signals:
     void add_or_remove_phone(int type, std::string uuid);
     void despatch_callback_signal(int operation, int type, double progress, std::string msg, std::string key);
+    void updateUI(int index);
+    void updateBackupList();
+    void export_finish(int type);
+    void backup_fail();
+    void connect_fail();
 
 public slots:
+    void cancel_backup();
     // Every worker report enters here, on the reporting thread.
     void despatch_callback(int operation, int type, double progress, std::string msg, std::string key);
     void backup_callback(uint32_t receivedBytes, uint32_t totalBytes);
     void add_or_remove_phone_impl(int type, std::string uuid);
+    // The one place where reports change the user interface.
     void despatch_callback_signal_impl(int operation, int type, double progress, std::string msg,
                                        std::string key);
+    void updateDBPageUI(int index);
+    void updateBackupListUI();
+    void export_finish_notify(int type);
+    void backup_fail_notify();
+    void connect_fail_notify();
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
 
 private:
     friend class ProcessObject<PhoneCommunication>;
     PhoneCommunication() = default;
+
+    void handleDeviceEvent(int type, const std::string &udid);
+    void dispatchCategory(int operation, int type, const std::string &key);
+    void dispatchScan(int type, double progress);
+    void dispatchDeviceBackup(int type, double progress);
+    void startScanOf(const std::string &folder);
+    void stopWatchdog();
+
+    // The watchdog's id from its expiry until the cancelled backup's end report.
+    static const int WATCHDOG_FIRED = -1;
+
+    QPointer<MsgDialog> notice;
+    int watchdogId = 0;
+    int watchdogInterval = BACKUP_WATCHDOG_MS;
 };
 
 // Texts of the device layer and the catalogue travel in queued signals.

@@ -19,6 +19,7 @@ public:
     void startGif();
     // Shown at the next clock refresh.
     void setScanText(const QString &text);
+    QString currentScanText() const { return scanText; }
     void updateBackupProgress(int value);
 
     // A number of seconds as "hh:mm:ss" (more hour digits when needed).

@@ -119,8 +119,12 @@ void app::poll_progress(uint32_t operation, const quelt::sqlite::SeekProgressInd
         unsigned records = 0;
         bool completed = false;
         indicator.get(total, elapsed, done, records, completed);
-        if (total == 0 || completed)
+        if (completed)
             return;
+        // A seeker counts its pages only once it has opened the file: on a
+        // large database that takes a while, so an unknown total is no end.
+        if (total == 0)
+            continue;
         catalogue->despatch(operation, TYPE_PROGRESS, "", "", progress_start + progress_width * done / total);
     }
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -47,6 +48,15 @@ public:
     double progress_start = 0;
     double progress_width = 0;
     std::map<std::string, std::string> file_map;
+    // Held by the scan while this reader runs and by the accessors while they
+    // copy its results, so a copy never sees a container half filled. A copy
+    // of a reader has a lock of its own.
+    struct copyable_mutex : std::mutex {
+        copyable_mutex() = default;
+        copyable_mutex(const copyable_mutex &) : std::mutex() {}
+        copyable_mutex &operator=(const copyable_mutex &) { return *this; }
+    };
+    copyable_mutex run_lock;
 
 protected:
     // Reports of the reader pattern: step 0 or 1 of the reader's steps, on the
@@ -61,8 +71,8 @@ protected:
     // the poller is joined even when carve throws.
     void carve_with_progress(uint32_t operation, quelt::sqlite::SeekProgressIndicator &indicator,
                              const std::function<void()> &carve) const;
-    // Reports the carve's progress every 100 ms until it has completed (or
-    // has not started by the first look).
+    // Reports the carve's progress every 100 ms until it has completed; no
+    // report while the carver has not counted its pages yet.
     void poll_progress(uint32_t operation, const quelt::sqlite::SeekProgressIndicator &indicator) const;
 };
 

@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <chrono>
 #include <ctime>
 #include <map>
 #include <stdexcept>
@@ -138,16 +139,19 @@ TEST_F(ReaderReports, PollerReportsTheShareOfPagesDoneUntilTheCarveCompletes)
     CarvingReader reader;
     reader.progress_start = 20;
     reader.progress_width = 10;
-    SeekProgressIndicator notStarted;
-    reader.poll_progress(OP_CONTACT, notStarted);
     SeekProgressIndicator done(8);
     done.complete();
     reader.poll_progress(OP_CONTACT, done);
     EXPECT_TRUE(recorder.reports().empty());
 
-    SeekProgressIndicator running(8);
-    running.inc(2, 5);
+    // A carver that has not counted its pages at the first looks is still
+    // followed once it has.
+    SeekProgressIndicator running;
     std::thread poller(&CarvingReader::poll_progress, &reader, OP_CONTACT, std::cref(running));
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    EXPECT_TRUE(recorder.reports().empty());
+    running.init(8);
+    running.inc(2, 5);
     recorder.waitFor([](const std::vector<Report> &reports) { return reports.size() >= 2; });
     running.complete();
     poller.join();

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -187,6 +188,45 @@ TEST_P(WholeScan, ReadsEveryCategoryAndLeavesTheBackupUnchanged)
     EXPECT_EQ((std::map<std::string, std::string>{{picture.fileID, builder.storedPath(picture)}}), photos);
 
     EXPECT_EQ(before, testsupport::folderSnapshot(builder.folder())) << "a scan never writes into the backup";
+}
+
+// Scanning the same backup object again finds what the first scan found,
+// not twice as much.
+TEST_P(WholeScan, ASecondScanStartsFromEmptyResults)
+{
+    BackupBuilder builder = testsupport::wholeBackup(dir.file("backup"));
+    (builder.*GetParam().write)();
+    const auto b = std::make_shared<backup>(builder.folder());
+    const auto counts = [&b] {
+        std::vector<address_detail> contacts;
+        std::vector<TextmsgDataItem> conversations;
+        std::vector<NotesDataItem> notes;
+        std::vector<CalendarDataItem> events;
+        std::vector<SafariDataItem> visits;
+        std::vector<QByteArray> thumbnails;
+        b->list_all_contact(contacts);
+        b->list_all_message_items(conversations);
+        b->list_all_notes(notes);
+        b->list_all_calendar(events);
+        b->list_all_safari(visits);
+        b->list_all_ithmbs(thumbnails);
+        return std::vector<size_t>{contacts.size(), conversations.size(), notes.size(),
+                                   events.size(),   visits.size(),        thumbnails.size()};
+    };
+    ASSERT_TRUE(b->seek(APP_ALL, ""));
+    ASSERT_TRUE(recorder.waitForScanFinished());
+    ASSERT_TRUE(waitForRelease(b));
+    const std::vector<size_t> first = counts();
+    EXPECT_EQ(2u, first[0]);
+
+    ASSERT_TRUE(b->seek(APP_ALL, ""));
+    ASSERT_TRUE(recorder.waitFor([](const std::vector<Report> &reports) {
+        return std::count_if(reports.begin(), reports.end(), [](const Report &r) {
+                   return r.operation == OP_SCAN && r.type == TYPE_FINISHED;
+               }) == 2;
+    }));
+    ASSERT_TRUE(waitForRelease(b));
+    EXPECT_EQ(first, counts());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTest>
 #include <QStandardPaths>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -165,9 +166,14 @@ void shutDownUnderReportsAndCheck()
 TEST(Startup, OnlyAttachAndDetachEventsReachTheController)
 {
     qRegisterMetaType<std::string>("std::string");
+    TavrinWindow window;
     QSignalSpy forwarded(PhoneCommunication::Instance(), &PhoneCommunication::add_or_remove_phone);
     for (int event : {1, 2, 0, 3, 100})
         onDeviceEvent(event, "udid-" + std::to_string(event), 1, nullptr);
+    // Handled on the user-interface thread, after the callback returned.
+    EXPECT_TRUE(forwarded.isEmpty());
+    for (int i = 0; i < 100 && forwarded.size() < 2; ++i)
+        QTest::qWait(10);
     ASSERT_EQ(forwarded.size(), 2);
     EXPECT_EQ(forwarded[0][0].toInt(), 1);
     EXPECT_EQ(forwarded[0][1].value<std::string>(), "udid-1");

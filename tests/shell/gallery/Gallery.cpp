@@ -25,12 +25,15 @@
 #include "DBPageRili.h"
 #include "DBPageSafari.h"
 #include "DBPageTixing.h"
+#include "EventHandler.h"
 #include "GlobalManager.h"
 #include "MsgDialog.h"
 #include "OptionItem.h"
 #include "PageConnectedWidget.h"
 #include "PageDetailDBWidget.h"
 #include "PageTwoWidget.h"
+#include "PhoneCommunication.h"
+#include "ScanHeadWidget.h"
 #include "Startup.h"
 #include "TavrinWindow.h"
 #include "TemporaryHome.h"
@@ -310,6 +313,71 @@ QPixmap weixinAttachments(TavrinWindow &window, bool empty)
     return windowWith(window, 1, TavrinWindow::PAGE_RESULTS);
 }
 
+// The search folder of the temporary home with one backup of every kind of
+// record, found by the application at start.
+void placeSampleBackup()
+{
+    const QString folder = QDir::homePath() + "/Library/Application Support/MobileSync/Backup/gallery";
+    QDir().mkpath(folder);
+    testsupport::wholeBackup(folder.toUtf8().toStdString())
+        .info("小明的 iPhone", "F2LXK0QJHG7F", 600000000)
+        .writeManifestDb();
+}
+
+// A scan under way as the controller shows it: the messages step of a scan
+// at 45 %, the contacts already counted.
+QPixmap scanInProgress(TavrinWindow &window)
+{
+    using namespace commom::details;
+    PhoneCommunication *controller = PhoneCommunication::Instance();
+    const auto report = [controller](int operation, int type, double progress) {
+        controller->despatch_callback_signal_impl(operation, type, progress, "", "");
+    };
+    resultPage().changeLabelName("小明的 iPhone");
+    window.changePage(TavrinWindow::PAGE_RESULTS);
+    window.changeToolPage(TavrinWindow::TOOL_SCAN);
+    static_cast<ScanHeadWidget *>(window.getToolPage(TavrinWindow::TOOL_SCAN))->startGif();
+    report(OP_SCAN, TYPE_STARTED, 0);
+    report(OP_CONTACT, TYPE_STARTED, 0);
+    GlobalManager::Instance()->getDBHolder()->contactDetails.resize(12);
+    report(OP_CONTACT, TYPE_FINISHED, 30);
+    report(OP_SMS, TYPE_STARTED, 30);
+    report(OP_SCAN, TYPE_PROGRESS, 45);
+    settle(1000);
+    QPixmap picture = window.grab();
+    report(OP_SCAN, TYPE_FINISHED, 100);
+    return picture;
+}
+
+// Empties the result page and the store, as the return to the list does.
+void clearResults(TavrinWindow &window)
+{
+    PageDetailDBWidget &page = resultPage();
+    page.resetAllItemText();
+    page.clearAllListData();
+    page.disableLeftLabel();
+    page.switchPage(PageDetailDBWidget::PAGE_SCANNING);
+    GlobalManager::Instance()->getDBHolder()->clearData();
+    window.detailFullHeight = false;
+}
+
+// The real scan of the sample backup, shown once it has ended.
+QPixmap scannedSample(TavrinWindow &window)
+{
+    clearResults(window);
+    window.changePage(TavrinWindow::PAGE_BACKUP_LIST);
+    PhoneCommunication::Instance()->get_backup_list();
+    GlobalManager::Instance()->getEventHandler()->startScan();
+    QElapsedTimer clock;
+    clock.start();
+    while (!window.detailFullHeight && clock.elapsed() < 60000)
+        settle(50);
+    settle();
+    QPixmap picture = window.grab();
+    clearResults(window);
+    return picture;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -319,6 +387,7 @@ int main(int argc, char **argv)
     const QString out = QDir(QString::fromLocal8Bit(argc > 1 ? argv[1] : "screenshots")).absolutePath();
     QDir().mkpath(out);
     TemporaryHome home;
+    placeSampleBackup();
 
     int failures = 0;
     {
@@ -338,6 +407,8 @@ int main(int argc, char **argv)
             {"window_connected_backing_up", [&] { return connectedPage(window, true); }},
             {"window_guide", [&] { return windowWith(window, 0, TavrinWindow::PAGE_GUIDE); }},
             {"window_tip", [&] { return windowWith(window, 0, TavrinWindow::PAGE_TIP); }},
+            {"scan_in_progress", [&] { return scanInProgress(window); }},
+            {"scan_results_filled", [&] { return scannedSample(window); }},
             {"results_scanning", [&] { return scanningResults(window); }},
             {"results_filled",
              [&] {
