@@ -1,5 +1,7 @@
 #include "app_calendar.h"
 
+#include <algorithm>
+
 #include "ResultSet.h"
 #include "despatch.h"
 #include "reader_database.h"
@@ -20,6 +22,53 @@ const char *const OPEN_FAIL = "Calendar.sqlitedb open fail";
 // The reminders step reports the query's own failure.
 const database_failure_texts EVENT_FAILURES{MISSING, OPEN_FAIL, "query sql error"};
 const database_failure_texts REMINDER_FAILURES{MISSING, OPEN_FAIL, ""};
+
+const char *const CALENDAR_TABLE = "CalendarItem";
+// Events and reminders share the table; where it says which an item is, an
+// event that also has a creation date is no reminder.
+const char *const ENTITY_TYPE_COLUMN = "entity_type";
+const int ENTITY_TYPE_EVENT = 2;
+const int ENTITY_TYPE_REMINDER = 3;
+// An all-day event's times float: start_tz says so.
+const char *const START_ZONE_COLUMN = "start_tz";
+const char *const FLOATING_ZONE = "_float";
+const unsigned int START_ZONE_CELL = 5;
+
+bool has_column(const std::vector<std::string> &columns, const char *name)
+{
+    return std::find(columns.begin(), columns.end(), name) != columns.end();
+}
+
+std::string qualified(const char *column)
+{
+    return std::string(CALENDAR_TABLE) + "." + column;
+}
+
+std::string of_entity_type(const std::vector<std::string> &columns, int type)
+{
+    if (!has_column(columns, ENTITY_TYPE_COLUMN))
+        return "";
+    return " AND " + qualified(ENTITY_TYPE_COLUMN) + " = " + std::to_string(type);
+}
+
+// With the zone of its start as the last column.
+std::string events_query(const std::vector<std::string> &columns)
+{
+    std::string sql = SQL_EVENTS;
+    if (has_column(columns, START_ZONE_COLUMN))
+        sql.insert(sql.find(" FROM "), ", " + qualified(START_ZONE_COLUMN));
+    return sql + of_entity_type(columns, ENTITY_TYPE_EVENT);
+}
+
+std::string reminders_query(const std::vector<std::string> &columns)
+{
+    return SQL_REMINDERS + of_entity_type(columns, ENTITY_TYPE_REMINDER);
+}
+
+bool is_floating(const quelt::sqlite::baseapi::ResultSet::Row &row)
+{
+    return row.size() > START_ZONE_CELL && text_of(*row[START_ZONE_CELL]) == FLOATING_ZONE;
+}
 } // namespace
 
 app_calendar::app_calendar(std::string dir) : dir(std::move(dir)) {}
@@ -41,14 +90,15 @@ void app_calendar::seek_calendar_impl(const backup_database &calendar)
 {
     report_started(OP_CALENDAR, 0);
     quelt::sqlite::baseapi::ResultSet rows;
-    if (const auto failure = calendar.read({SQL_EVENTS}, EVENT_FAILURES, rows))
+    if (const auto failure = calendar.read({events_query(calendar.columns(CALENDAR_TABLE))}, EVENT_FAILURES, rows))
         return report(OP_CALENDAR, TYPE_ERROR, *failure);
     for (unsigned int i = 0; i < rows.getRowsNum(); ++i) {
         const auto &row = rows.getRowRef(i);
         if (row[0]->isNull())
             continue;
-        calendar_items.push_back({text_of(*row[0]), text_of(*row[1]), time_text_of(*row[2]), time_text_of(*row[3]),
-                                  time_text_of(*row[4]), 0});
+        const bool floating = is_floating(row);
+        calendar_items.push_back({text_of(*row[0]), text_of(*row[1]), time_text_of(*row[2]),
+                                  time_text_of(*row[3], floating), time_text_of(*row[4], floating), 0});
     }
     report_finished(OP_CALENDAR, 0);
 }
@@ -57,7 +107,8 @@ void app_calendar::seek_reminder_impl(const backup_database &calendar)
 {
     report_started(OP_REMINDER, 1);
     quelt::sqlite::baseapi::ResultSet rows;
-    if (const auto failure = calendar.read({SQL_REMINDERS}, REMINDER_FAILURES, rows))
+    if (const auto failure =
+            calendar.read({reminders_query(calendar.columns(CALENDAR_TABLE))}, REMINDER_FAILURES, rows))
         return report(OP_REMINDER, TYPE_ERROR, *failure);
     for (unsigned int i = 0; i < rows.getRowsNum(); ++i) {
         const auto &row = rows.getRowRef(i);

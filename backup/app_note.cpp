@@ -1,5 +1,9 @@
 #include "app_note.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
 #include "ResultSet.h"
 #include "backup_manage.h"
 #include "despatch.h"
@@ -20,6 +24,61 @@ const char *const MISSING = "NoteStore.sqlite not exsit";
 const char *const OPEN_FAIL = "NoteStore.sqlite open fail";
 const database_failure_texts NOTE_FAILURES{MISSING, OPEN_FAIL, "notes query sql error"};
 const database_failure_texts ATTACH_FAILURES{MISSING, OPEN_FAIL, "notes attach query sql error"};
+
+const char *const NOTES_TABLE = "ZICCLOUDSYNCINGOBJECT";
+// Core Data numbers a column that several entities share: ZCREATIONDATE1 is
+// the note's date on most phones, iOS 16 and 17 keep it in ZCREATIONDATE3
+// and leave the others empty.
+const std::string CREATION_DATE = "ZCREATIONDATE";
+const char *const PREFERRED_CREATION_DATE = "ZCREATIONDATE1";
+
+bool is_creation_date(const std::string &column)
+{
+    return column.compare(0, CREATION_DATE.size(), CREATION_DATE) == 0 &&
+           std::all_of(column.begin() + CREATION_DATE.size(), column.end(),
+                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+}
+
+// The creation-date columns of the table: ZCREATIONDATE1, ZCREATIONDATE,
+// then the others in their number's order.
+std::vector<std::string> creation_date_columns(std::vector<std::string> columns)
+{
+    const auto other = [](const std::string &column) { return !is_creation_date(column); };
+    columns.erase(std::remove_if(columns.begin(), columns.end(), other), columns.end());
+    const auto rank = [](const std::string &column) {
+        if (column == PREFERRED_CREATION_DATE)
+            return -2L;
+        if (column == CREATION_DATE)
+            return -1L;
+        return std::strtol(column.c_str() + CREATION_DATE.size(), nullptr, 10);
+    };
+    std::stable_sort(columns.begin(), columns.end(),
+                     [&rank](const std::string &a, const std::string &b) { return rank(a) < rank(b); });
+    return columns;
+}
+
+// Each note's dates first, then its snippet and title; without a date column
+// of its own the store is read as older phones write it.
+std::vector<std::string> note_queries(const std::vector<std::string> &dateColumns)
+{
+    if (dateColumns.empty())
+        return {SQL_NOTES, SQL_NOTES_OLDER};
+    std::string sql = "select ";
+    for (const std::string &column : dateColumns)
+        sql += column + ", ";
+    return {sql + "ZSNIPPET, ZTITLE1 from " + NOTES_TABLE + " where ZTITLE1 is not null"};
+}
+
+// The first date of the note that gives a time.
+QString creation_time_of(const quelt::sqlite::baseapi::ResultSet::Row &row, size_t dates)
+{
+    for (size_t i = 0; i < dates; ++i) {
+        const QString text = time_text_of(*row[i]);
+        if (!text.isEmpty())
+            return text;
+    }
+    return QString();
+}
 } // namespace
 
 app_note::app_note(std::string dir) : dir(std::move(dir)) {}
@@ -51,14 +110,16 @@ void app_note::seek_notes_impl(const backup_database &store)
     report_started(OP_NOTE, 0);
     if (file_map.empty())
         return report(OP_NOTE, TYPE_ERROR, "notes not exsit");
+    const std::vector<std::string> dateColumns = creation_date_columns(store.columns(NOTES_TABLE));
+    const size_t dates = std::max<size_t>(dateColumns.size(), 1);
     quelt::sqlite::baseapi::ResultSet rows;
-    if (const auto failure = store.read({SQL_NOTES, SQL_NOTES_OLDER}, NOTE_FAILURES, rows))
+    if (const auto failure = store.read(note_queries(dateColumns), NOTE_FAILURES, rows))
         return report(OP_NOTE, TYPE_ERROR, *failure);
     for (unsigned int i = 0; i < rows.getRowsNum(); ++i) {
         const auto &row = rows.getRowRef(i);
-        if (row[2]->isNull())
+        if (row[dates + 1]->isNull())
             continue;
-        note_items.push_back({text_of(*row[2]), text_of(*row[1]), time_text_of(*row[0]), 0});
+        note_items.push_back({text_of(*row[dates + 1]), text_of(*row[dates]), creation_time_of(row, dates), 0});
     }
     report_finished(OP_NOTE, 0);
 }

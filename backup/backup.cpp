@@ -54,6 +54,7 @@ const char *const PATH_SMS = "Library/SMS/sms.db";
 const char *const PATH_CALENDAR = "Library/Calendar/Calendar.sqlitedb";
 const char *const PATH_SAFARI = "Library/Safari/History.db";
 const char *const PATH_THUMBNAILS = "Media/PhotoData/Thumbnails/4031.ithmb";
+const char *const FOLDER_LIBRARY_THUMBNAILS = "Media/PhotoData/Thumbnails/";
 
 // The runs of blanks inside these queries are known and stay: the texts are
 // kept exactly as they have always read.
@@ -64,10 +65,13 @@ const char *const SQL_TINY_FILES =
 const char *const SQL_MQQ_FILES = "SELECT fileID, relativePath FROM Files WHERE domain='AppDomain-com.tencent.mqq'";
 const char *const SQL_NOTES_FILES =
     "SELECT fileID, relativePath FROM Files WHERE domain='AppDomainGroup-group.com.apple.notes'";
+// The photo library's own thumbnails are small copies of its photos, not
+// other pictures.
 const char *const SQL_OTHER_PHOTOS =
     "SELECT fileID, relativePath FROM Files WHERE domain!='AppDomain-com.tencent.mqq' and "
     "domain!='AppDomain-com.tencent.xin'                and (relativePath LIKE '%.jpg' OR relativePath LIKE "
-    "'%.png' OR relativePath LIKE '%.bmp' OR relativePath LIKE '%.gif')";
+    "'%.png' OR relativePath LIKE '%.bmp' OR relativePath LIKE '%.gif') and not (domain='CameraRollDomain' and "
+    "relativePath LIKE 'Media/PhotoData/Thumbnails/%')";
 const char *const SQL_WCHAT_FILES = "SELECT fileID, relativePath FROM Files WHERE domain='AppDomain-com.tencent.xin'";
 
 // Byte sizes of the groups of the fixed part of an mbdb record, and where
@@ -115,11 +119,6 @@ std::shared_ptr<backup_manage> catalogue()
 void report(uint32_t operation, uint32_t type, const std::string &msg, double progress)
 {
     catalogue()->despatch(operation, type, msg, "", progress);
-}
-
-void report_manifest_error(const std::string &msg)
-{
-    report(OP_MANIFEST, TYPE_ERROR, msg, 0);
 }
 
 // Makes folder the current folder: up to 5 tries, 100 ms apart.
@@ -243,6 +242,15 @@ void backup::init_app_locked()
         init_app_from_mbdb();
 }
 
+// Discovery is repeated while it finds no reader (the shell's account list,
+// the scan and its photo search each ask for it), but each of its failures
+// reaches the user once.
+void backup::report_discovery_failure(const std::string &msg)
+{
+    if (reported_discovery_failures.insert(msg).second)
+        report(OP_MANIFEST, TYPE_ERROR, msg, 0);
+}
+
 void backup::add_app(std::shared_ptr<app> reader, const file_list &files)
 {
     for (const auto &file : files)
@@ -255,12 +263,12 @@ void backup::init_app_from_db()
     Incident incident;
     void *db = SqliteAssistant::openDatabaseReadOnly(dir + "/Manifest.db", incident);
     if (!db) {
-        report_manifest_error("Manifest.db open fail");
+        report_discovery_failure("Manifest.db open fail");
         return;
     }
     file_list tiny;
     if (!query_files(db, SQL_TINY_FILES, tiny))
-        report_manifest_error("get tiny file map fail");
+        report_discovery_failure("get tiny file map fail");
     for (const auto &row : tiny) {
         if (row.second == PATH_ADDRESS_BOOK)
             add_app(std::make_shared<app_contact>(dir), {row});
@@ -285,7 +293,7 @@ void backup::init_app_from_db()
         if (query_files(db, reader.sql, files))
             add_app(reader.make(dir), files);
         else
-            report_manifest_error(reader.failure);
+            report_discovery_failure(reader.failure);
     }
     SqliteAssistant::closeDatabase(db);
 }
@@ -462,10 +470,12 @@ void backup::get_other_photo_impl(double start, double width)
     {
         std::lock_guard<std::mutex> guard(discovery_lock);
         init_app_locked();
-        if (path_exists(dir + "/Manifest.db"))
-            get_other_photo_from_db();
-        else
+        if (path_exists(dir + "/Manifest.db")) {
+            if (!get_other_photo_from_db())
+                return;
+        } else {
             get_other_photo_from_mbdb();
+        }
     }
     if (!photo_candidates.empty()) {
         other_photos.clear();
@@ -475,20 +485,22 @@ void backup::get_other_photo_impl(double start, double width)
     report(OP_OTHER_PHOTO, TYPE_FINISHED, "", start + width);
 }
 
-void backup::get_other_photo_from_db()
+bool backup::get_other_photo_from_db()
 {
     Incident incident;
     void *db = SqliteAssistant::openDatabaseReadOnly(dir + "/Manifest.db", incident);
     if (!db) {
         report(OP_OTHER_PHOTO, TYPE_ERROR, "Manifest.db open fail", 0);
-        return;
+        return false;
     }
     file_list files;
-    if (query_files(db, SQL_OTHER_PHOTOS, files))
+    const bool read = query_files(db, SQL_OTHER_PHOTOS, files);
+    if (read)
         photo_candidates.insert(files.begin(), files.end());
     else
         report(OP_OTHER_PHOTO, TYPE_ERROR, "get other photo file map fail", 0);
     SqliteAssistant::closeDatabase(db);
+    return read;
 }
 
 void backup::get_other_photo_from_mbdb()
@@ -496,7 +508,10 @@ void backup::get_other_photo_from_mbdb()
     for (const auto &domain : file_records) {
         if (domain.first == DOMAIN_MQQ || domain.first == DOMAIN_WCHAT)
             continue;
+        const bool cameraRoll = domain.first == DOMAIN_CAMERA_ROLL;
         for (const auto &record : domain.second) {
+            if (cameraRoll && StringFacility::startsWith(record.path, FOLDER_LIBRARY_THUMBNAILS, true))
+                continue;
             for (const char *suffix : {".JPG", ".PNG", ".GIF", ".JPEG"}) {
                 if (StringFacility::endsWith(record.path, suffix, true)) {
                     photo_candidates.emplace(record.file_id, record.path);

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -127,10 +128,12 @@ private:
     void seek_file_map();
     void read_mbdb();
     void add_app(std::shared_ptr<app> reader, const std::vector<std::pair<std::string, std::string>> &files);
+    void report_discovery_failure(const std::string &msg);
 
     void seek_impl(APP kind, std::string account);
     void get_other_photo_impl(double start, double width);
-    void get_other_photo_from_db();
+    // False when the manifest could not be read; the failure is reported.
+    bool get_other_photo_from_db();
     void get_other_photo_from_mbdb();
     bool load_other_photos();
 
@@ -144,6 +147,7 @@ private:
 
     // Serialises discovery and every use of apps and the manifest records.
     std::mutex discovery_lock;
+    std::set<std::string> reported_discovery_failures;
 };
 
 } // namespace details

@@ -16,6 +16,8 @@
 #include <QRegularExpression>
 #include <QTextStream>
 
+#include <plist/plist.h>
+
 #include "CommonLogger.h"
 #include "FileSystemFacility.h"
 #include "ImsDevice.h"
@@ -79,13 +81,29 @@ bool scan_date(const std::string &text, int (&fields)[6])
     return true;
 }
 
+bool is_leap_year(int year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+// Whether year, month, day, hour, minute and second name a real moment:
+// mktime would roll a field that is out of range over into the next one.
+bool is_calendar_date(const int (&f)[6])
+{
+    static const int DAYS_IN_MONTH[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (f[1] < 1 || f[1] > 12 || f[2] < 1)
+        return false;
+    const int days = DAYS_IN_MONTH[f[1] - 1] + (f[1] == 2 && is_leap_year(f[0]) ? 1 : 0);
+    return f[2] <= days && f[3] >= 0 && f[3] <= 23 && f[4] >= 0 && f[4] <= 59 && f[5] >= 0 && f[5] <= 59;
+}
+
 // The plist date (UTC, "2017-03-01T08:30:00Z") as "%Y-%m-%d %H:%M:%S" eight
 // hours later; the raw text when it is not such a date.
 std::string display_date(const std::string &raw)
 {
     const std::string text = qs(raw).replace(QRegularExpression("[A-Z]"), "  ").toStdString();
     int f[6];
-    if (!scan_date(text, f))
+    if (!scan_date(text, f) || !is_calendar_date(f))
         return raw;
     std::tm when{};
     when.tm_year = f[0] - 1900;
@@ -131,6 +149,30 @@ void read_keys(const QDomNode &parent, backup_detail &detail)
         detail.*(match->field) = children.at(i + 1).toElement().text().toStdString();
         i += 2;
     }
+}
+
+// The XML of a property list file: a binary list ("bplist00", as current
+// backup software writes Info.plist) converted by libplist, an XML one read
+// as UTF-8 text. Empty when a binary list does not decode.
+QString plist_xml(const QByteArray &bytes)
+{
+    static const char BINARY_MAGIC[] = "bplist00";
+    if (!bytes.startsWith(BINARY_MAGIC)) {
+        QTextStream stream(bytes);
+        stream.setCodec("UTF-8");
+        return stream.readAll();
+    }
+    plist_t root = nullptr;
+    plist_from_bin(bytes.constData(), uint32_t(bytes.size()), &root);
+    if (!root)
+        return QString();
+    char *xml = nullptr;
+    uint32_t length = 0;
+    plist_to_xml(root, &xml, &length);
+    plist_free(root);
+    const QString text = xml ? QString::fromUtf8(xml, int(length)) : QString();
+    plist_to_xml_free(xml);
+    return text;
 }
 
 // A backup object for a folder key with its Info.plist detail; null when the
@@ -199,12 +241,10 @@ backup_manage::backup_map backup_manage::search_all_backups(const std::string &r
 std::shared_ptr<backup_detail> backup_manage::search_backup_details(const std::string &path)
 {
     QFile file(qs(path));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!file.open(QIODevice::ReadOnly))
         return nullptr;
-    QTextStream stream(&file);
-    stream.setCodec("UTF-8");
     QDomDocument document;
-    if (!document.setContent(stream.readAll()))
+    if (!document.setContent(plist_xml(file.readAll())))
         return nullptr;
     auto detail = std::make_shared<backup_detail>();
     const QDomNodeList levels = document.documentElement().childNodes();

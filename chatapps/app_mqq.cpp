@@ -1,45 +1,154 @@
 #include "app_mqq.h"
 
+#include <QFileInfo>
+
+#include <cstring>
+
+#include "backup_manage.h"
+#include "mqq_sql.h"
+
 namespace commom {
 namespace details {
 
 namespace {
 // The pictures, then the accounts.
 const int MQQ_STEPS = 2;
+const int STEP_PHOTOS = 0;
+const int STEP_ACCOUNTS = 1;
+const char *const PICTURE_SUFFIXES[] = {".JPG", ".PNG", ".GIF", ".JPEG"};
+const char *const ACCOUNT_DB = "QQ.DB";
+const char *const INDEX_DB = "FTSMSG.DB";
+// Documents/contents/<number>/QQ.db
+const size_t ACCOUNT_FOLDER_HEAD = std::strlen("Documents/contents/");
+const size_t ACCOUNT_DB_TAIL = std::strlen("/QQ.db");
+
+bool ends_with(const std::string &text, const std::string &tail)
+{
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::string upper(const std::string &text)
+{
+    return QString::fromStdString(text).toUpper().toStdString();
+}
+
+bool is_picture(const std::string &relativePath)
+{
+    const std::string name = upper(relativePath);
+    for (const char *suffix : PICTURE_SUFFIXES)
+        if (ends_with(name, suffix))
+            return true;
+    return false;
+}
+
+bool is_file(const std::string &path)
+{
+    return !path.empty() && QFileInfo(QString::fromStdString(path)).isFile();
+}
+
+// The text without its last `tail` and then its first `head` characters; a
+// cut longer than the text leaves it as it is.
+std::string account_number(std::string path)
+{
+    if (ACCOUNT_DB_TAIL <= path.size())
+        path.erase(path.size() - ACCOUNT_DB_TAIL);
+    if (ACCOUNT_FOLDER_HEAD <= path.size())
+        path.erase(0, ACCOUNT_FOLDER_HEAD);
+    return path;
+}
 } // namespace
 
 app_mqq::app_mqq(std::string dir) : dir(std::move(dir)) {}
 
-void app_mqq::seek(std::string) {}
+void app_mqq::seek(std::string)
+{
+    get_all_photos();
+    get_all_mqqs();
+}
 
 int app_mqq::step_count()
 {
     return MQQ_STEPS;
 }
 
+void app_mqq::get_all_photos()
+{
+    report_started(OP_MQQ_PHOTO, STEP_PHOTOS);
+    for (const auto &file : file_map) {
+        if (!is_picture(file.second))
+            continue;
+        const std::string path = backup_manage::get_file_path(dir, file.first, false);
+        if (is_file(path))
+            photos.emplace(file.second, path);
+    }
+    report_finished(OP_MQQ_PHOTO, STEP_PHOTOS);
+}
+
+void app_mqq::get_all_mqqs()
+{
+    report_started(OP_MQQ, STEP_ACCOUNTS);
+    std::map<std::string, std::string> indexes;
+    std::map<std::string, std::string> databases;
+    for (const auto &file : file_map) {
+        const std::string name = upper(file.second);
+        if (ends_with(name, INDEX_DB))
+            indexes.insert(file);
+        else if (ends_with(name, ACCOUNT_DB))
+            databases.insert(file);
+    }
+    for (const auto &database : databases) {
+        const std::string dbPath = backup_manage::get_file_path(dir, database.first, false);
+        std::string ftsPath;
+        const size_t slash = database.second.rfind('/');
+        if (slash != std::string::npos && slash > 0) {
+            const std::string folder = database.second.substr(0, slash + 1);
+            for (const auto &index : indexes)
+                if (index.second.compare(0, folder.size(), folder) == 0) {
+                    ftsPath = backup_manage::get_file_path(dir, index.first, false);
+                    break;
+                }
+        }
+        if (is_file(dbPath))
+            get_mqq_impl(database.second, dbPath, ftsPath);
+    }
+    report_finished(OP_MQQ, STEP_ACCOUNTS);
+}
+
+void app_mqq::get_mqq_impl(std::string relativePath, std::string dbPath, std::string ftsPath)
+{
+    // The number becomes a folder name of the avatar cache: only digits pass.
+    const std::string uin = account_number(relativePath);
+    if (!mqq_sql::all_digits(uin))
+        return;
+    auto account = std::make_shared<mqq_account>(uin, dbPath, ftsPath);
+    accounts[uin] = account;
+    account->seek_impl();
+}
+
 std::map<std::string, mqq_account_detail> app_mqq::list_mqq_accounts()
 {
-    return {};
+    std::map<std::string, mqq_account_detail> out;
+    for (const auto &account : accounts)
+        out[account.first] = mqq_account_detail{account.second->uin, account.second->nickname};
+    return out;
 }
 
-std::string app_mqq::get_mqq_db_path(std::string)
+std::string app_mqq::get_mqq_db_path(std::string uin)
 {
-    return "";
+    const auto account = get_mqq_account_ptr(uin);
+    return account ? account->db_path : "";
 }
 
-std::shared_ptr<mqq_account> app_mqq::get_mqq_account_ptr(std::string)
+std::string app_mqq::get_mqq_fts_path(std::string uin)
 {
-    return nullptr;
+    const auto account = get_mqq_account_ptr(uin);
+    return account ? account->fts_path : "";
 }
 
-bool app_mqq::mqq_get_friend_record_html(std::string, long long, std::string, bool)
+std::shared_ptr<mqq_account> app_mqq::get_mqq_account_ptr(std::string uin)
 {
-    return false;
-}
-
-bool app_mqq::mqq_get_group_record_html(std::string, long long, std::string, bool)
-{
-    return false;
+    const auto found = accounts.find(uin);
+    return found == accounts.end() ? nullptr : found->second;
 }
 
 } // namespace details

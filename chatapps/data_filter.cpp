@@ -261,13 +261,3 @@ std::string data_filter::utc_time_text(int64_t seconds)
         return "";
     return text;
 }
-
-int64_t data_filter::get_mqq_friend_records(std::string, long long, long long, std::vector<mqq_msg_detail> &)
-{
-    return Incident::FAIL_GENERAL;
-}
-
-int64_t data_filter::get_mqq_group_records(std::string, long long, long long, std::vector<mqq_msg_detail> &)
-{
-    return Incident::FAIL_GENERAL;
-}

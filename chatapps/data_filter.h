@@ -30,10 +30,17 @@ public:
     // cannot break the time down.
     static std::string utc_time_text(int64_t seconds);
 
-    static int64_t get_mqq_friend_records(std::string dbPath, long long uin, long long friendId,
-                                          std::vector<mqq_msg_detail> &records);
-    static int64_t get_mqq_group_records(std::string dbPath, long long uin, long long groupId,
-                                         std::vector<mqq_msg_detail> &records);
+    // QQ conversations of one account: the live messages of QQ.db and the
+    // deleted ones still in FTSMSG.db's index, appended to records. Each
+    // returns 0 when the query ran, else the failed Incident's code.
+    static int get_mqq_friend_records(std::string dbPath, long long uin, long long friendId,
+                                      std::vector<mqq_msg_detail> &records);
+    static int get_mqq_group_records(std::string dbPath, long long uin, long long groupId,
+                                     std::vector<mqq_msg_detail> &records);
+    static int get_mqq_friend_delete_records(std::string ftsPath, long long uin, long long friendId,
+                                             std::vector<mqq_msg_detail> &records);
+    static int get_mqq_group_delete_records(std::string ftsPath, long long uin, long long groupId,
+                                            std::vector<mqq_msg_detail> &records);
 };
 
 #endif

@@ -1,17 +1,17 @@
 #ifndef LOOMFIX_RESULTS_DBPAGEBWLFUJIAN_H
 #define LOOMFIX_RESULTS_DBPAGEBWLFUJIAN_H
 
-#include <QString>
-#include <QWidget>
+#include "GridPage.h"
 
 // Category page 12: the note attachments.
-class DBPageBWLFujian : public QWidget {
+class DBPageBWLFujian : public ModelGridPage<NotesAttachModel, NotesAttachItemDelegate> {
 public:
-    explicit DBPageBWLFujian(QWidget *parent = nullptr) : QWidget(parent) {}
-    void updateUI() {}
-    void clearData() {}
-    // Fits the picture grid to the width.
-    void resize(int) {}
+    explicit DBPageBWLFujian(QWidget *parent = nullptr);
+    // Loads the attachments of the result store.
+    void updateUI();
+
+protected:
+    int itemCount() const override;
 };
 
 #endif

@@ -1,20 +1,50 @@
 #ifndef LOOMFIX_RESULTS_DBPAGEDETAILWEIXINFUJIAN_H
 #define LOOMFIX_RESULTS_DBPAGEDETAILWEIXINFUJIAN_H
 
-#include <QString>
-#include <QWidget>
+#include <map>
 #include <string>
 
+#include "GridPage.h"
 #include "chat_records.h"
 
-// Category page 16: the attachments of one WeChat account.
-class DBPageDetailWeixinFujian : public QWidget {
+class QLabel;
+
+// Category page 16: the attachments of one WeChat account (voice messages,
+// videos and video thumbnails), fetched from the current backup when the
+// account is opened. A title bar names the account and leads back to the
+// account chooser; an account without attachments shows a notice in place
+// of the paging bar.
+class DBPageDetailWeixinFujian : public ModelGridPage<WchatAttachModel, WchatAttachItemDelegate> {
+    Q_OBJECT
 public:
-    explicit DBPageDetailWeixinFujian(QWidget *parent = nullptr) : QWidget(parent) {}
-    void updateWXFujian(std::string, wchat_account_info &) {}
-    // Fits the picture grid to the width.
-    void resize(int) {}
-    void clearData() {}
+    static constexpr int NOTICE_WIDTH = 300;
+    static constexpr int NOTICE_HEIGHT = 240;
+    static constexpr int NOTICE_TOP = 140;
+
+    explicit DBPageDetailWeixinFujian(QWidget *parent = nullptr);
+
+    // Shows the attachments of the account whose folder key is given; without
+    // a registered current backup only the title changes.
+    void updateWXFujian(std::string account, wchat_account_info &info);
+    // Shows these attachments: relative path in the backup to local file.
+    void showAttachments(const std::map<std::string, std::string> &attachments);
+    void resize(int width) override;
+
+    QLabel *titleLabel() const { return title; }
+    QLabel *emptyNotice() const { return notice; }
+    QWidget *bottomBar() const { return pagingBar; }
+
+public slots:
+    // Back to the account chooser.
+    void switchUser();
+
+protected:
+    int itemCount() const override;
+
+private:
+    QLabel *title = nullptr;
+    QLabel *notice = nullptr;
+    QWidget *pagingBar = nullptr;
 };
 
 #endif

@@ -1,17 +1,18 @@
 #ifndef LOOMFIX_RESULTS_DBPAGELOCALIMG_H
 #define LOOMFIX_RESULTS_DBPAGELOCALIMG_H
 
-#include <QString>
-#include <QWidget>
+#include "GridPage.h"
 
-// Category page 4: the device's pictures.
-class DBPageLocalimg : public QWidget {
+// Category page 4: the device's own pictures, each an encoded image kept in
+// the result store.
+class DBPageLocalimg : public ModelGridPage<WchatAttachModel, WchatAttachItemDelegate> {
 public:
-    explicit DBPageLocalimg(QWidget *parent = nullptr) : QWidget(parent) {}
-    void updateUI() {}
-    void clearData() {}
-    // Fits the picture grid to the width.
-    void resize(int) {}
+    explicit DBPageLocalimg(QWidget *parent = nullptr);
+    // Loads the pictures of the result store.
+    void updateUI();
+
+protected:
+    int itemCount() const override;
 };
 
 #endif

@@ -1,17 +1,12 @@
 #ifndef LOOMFIX_RESULTS_DBPAGEOTHERIMG_H
 #define LOOMFIX_RESULTS_DBPAGEOTHERIMG_H
 
-#include <QString>
-#include <QWidget>
+#include "PictureFilePage.h"
 
-// Category page 7: the other apps' pictures.
-class DBPageOtherimg : public QWidget {
+// Category page 7: the pictures of other apps.
+class DBPageOtherimg : public PictureFilePage {
 public:
-    explicit DBPageOtherimg(QWidget *parent = nullptr) : QWidget(parent) {}
-    void updateUI() {}
-    void clearData() {}
-    // Fits the picture grid to the width.
-    void resize(int) {}
+    explicit DBPageOtherimg(QWidget *parent = nullptr) : PictureFilePage(parent, &DBHolder::otherImages, 13) {}
 };
 
 #endif

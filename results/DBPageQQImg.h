@@ -1,17 +1,12 @@
 #ifndef LOOMFIX_RESULTS_DBPAGEQQIMG_H
 #define LOOMFIX_RESULTS_DBPAGEQQIMG_H
 
-#include <QString>
-#include <QWidget>
+#include "PictureFilePage.h"
 
 // Category page 6: the QQ pictures.
-class DBPageQQImg : public QWidget {
+class DBPageQQImg : public PictureFilePage {
 public:
-    explicit DBPageQQImg(QWidget *parent = nullptr) : QWidget(parent) {}
-    void updateUI() {}
-    void clearData() {}
-    // Fits the picture grid to the width.
-    void resize(int) {}
+    explicit DBPageQQImg(QWidget *parent = nullptr) : PictureFilePage(parent, &DBHolder::qqImages, 13) {}
 };
 
 #endif

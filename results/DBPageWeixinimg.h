@@ -1,17 +1,12 @@
 #ifndef LOOMFIX_RESULTS_DBPAGEWEIXINIMG_H
 #define LOOMFIX_RESULTS_DBPAGEWEIXINIMG_H
 
-#include <QString>
-#include <QWidget>
+#include "PictureFilePage.h"
 
 // Category page 5: the WeChat pictures.
-class DBPageWeixinimg : public QWidget {
+class DBPageWeixinimg : public PictureFilePage {
 public:
-    explicit DBPageWeixinimg(QWidget *parent = nullptr) : QWidget(parent) {}
-    void updateUI() {}
-    void clearData() {}
-    // Fits the picture grid to the width.
-    void resize(int) {}
+    explicit DBPageWeixinimg(QWidget *parent = nullptr) : PictureFilePage(parent, &DBHolder::weixinImages, 14) {}
 };
 
 #endif

@@ -9,6 +9,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "ViewStyles.h"
+
 namespace {
 
 const int BAR_HEIGHT = 36;
@@ -18,18 +20,6 @@ const int HIDE_BOX_STRETCH = 1;
 const int SELECT_ALL_STRETCH = 2;
 const int LIST_STRETCH = 2;
 const int PANEL_STRETCH = 3;
-
-const char *const VIEW_STYLE = "QTableWidget::item:selected { background-color: rgb(177, 210, 233) };";
-const char *const HORIZONTAL_BAR_STYLE =
-    "QScrollBar{background:transparent; height:10px;}"
-    "QScrollBar::handle{background:lightgray; border:2px solid transparent; border-radius:5px;}"
-    "QScrollBar::handle:hover{background:gray;}QScrollBar::sub-line{background:transparent;}"
-    "QScrollBar::add-line{background:transparent;}";
-const char *const VERTICAL_BAR_STYLE =
-    "QScrollBar{background:transparent; width: 10px; }"
-    "QScrollBar::handle{background:lightgray; min-height:40px; border:2px solid transparent; border-radius:5px;}"
-    "QScrollBar::handle:hover{background:gray;}QScrollBar::sub-line{background:transparent;}"
-    "QScrollBar::add-line{background:transparent;}";
 
 } // namespace
 
@@ -52,9 +42,9 @@ void RecordListPage::Init(RecordModelBase *model, QAbstractItemDelegate *delegat
     view->setModel(model);
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->show();
-    view->setStyleSheet(VIEW_STYLE);
-    view->horizontalScrollBar()->setStyleSheet(HORIZONTAL_BAR_STYLE);
-    view->verticalScrollBar()->setStyleSheet(VERTICAL_BAR_STYLE);
+    view->setStyleSheet(ViewStyles::VIEW);
+    view->horizontalScrollBar()->setStyleSheet(ViewStyles::HORIZONTAL_BAR);
+    view->verticalScrollBar()->setStyleSheet(ViewStyles::VERTICAL_BAR);
 
     auto *separator = new QWidget(this);
     separator->setFixedWidth(1);

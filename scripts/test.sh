@@ -25,5 +25,5 @@ cmake --build "$ROOT/build-san" -j "$JOBS"
 echo "== sanitizer tests"
 (cd "$ROOT/build-san" && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j "$JOBS")
 
-echo "== fuzzing the carver (fixed seed and run count)"
+echo "== fuzzing (fixed seeds and run counts)"
 bash scripts/fuzz.sh

@@ -57,7 +57,7 @@ int app::step_count()
     return 1;
 }
 
-QString app::apple_time_text(double appleSeconds)
+QString app::apple_time_text(double appleSeconds, bool floating)
 {
     const double seconds = std::fabs(appleSeconds + UNIX_TIME_OF_APPLE_EPOCH);
     char text[100] = "";
@@ -65,9 +65,9 @@ QString app::apple_time_text(double appleSeconds)
     if (!(seconds < MAX_SECONDS))
         return QString();
     const time_t unixSeconds = static_cast<time_t>(seconds);
-    struct tm local;
-    if (localtime_r(&unixSeconds, &local))
-        std::strftime(text, sizeof(text), "%Y-%m-%d %H:%M:%S", &local);
+    struct tm broken;
+    if (floating ? gmtime_r(&unixSeconds, &broken) : localtime_r(&unixSeconds, &broken))
+        std::strftime(text, sizeof(text), "%Y-%m-%d %H:%M:%S", &broken);
     return QString::fromUtf8(text);
 }
 

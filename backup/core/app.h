@@ -37,8 +37,10 @@ public:
 
     // Local time text "%Y-%m-%d %H:%M:%S" of an Apple time (seconds since
     // 2001-01-01 00:00:00 UTC); a time before 1970 is taken by its absolute
-    // value, a time beyond the year 9999 gives an empty text.
-    static QString apple_time_text(double appleSeconds);
+    // value, a time beyond the year 9999 gives an empty text. A floating time
+    // (an all-day event's) holds the calendar date and time it was made with
+    // as if in UTC, and is shown so in every zone.
+    static QString apple_time_text(double appleSeconds, bool floating = false);
     // Carver threads on a machine of this many cores: all but two, at least one.
     static uint32_t carve_threads(unsigned cores);
 

@@ -68,8 +68,8 @@ public:
     // The backups found in root itself and in its direct sub-folders, by
     // folder key (absolute path); new objects, not registered.
     backup_map search_all_backups(const std::string &root);
-    // Device name, last backup date and serial number of an XML Info.plist;
-    // null when the file cannot be read as XML.
+    // Device name, last backup date and serial number of an Info.plist, XML
+    // or binary; null when the file cannot be read as a property list.
     static std::shared_ptr<backup_detail> search_backup_details(const std::string &path);
     // Registers what the search roots hold (a registered folder keeps its
     // object) and returns the detail of every registered backup.

@@ -47,6 +47,23 @@ std::optional<std::string> backup_database::read(const std::vector<std::string> 
     return texts.query_fail.empty() ? incident.toString("; ") : texts.query_fail;
 }
 
+std::vector<std::string> backup_database::columns(const std::string &table) const
+{
+    std::vector<std::string> names;
+    if (!db_)
+        return names;
+    ResultSet rows;
+    Incident incident;
+    SqliteAssistant::query(db_, MAX_ROWS, "PRAGMA table_info('" + table + "')", rows, incident);
+    if (!incident.succeeded())
+        return names;
+    for (unsigned int i = 0; i < rows.getRowsNum(); ++i) {
+        if (const auto name = rows.getValue(i, "name"))
+            names.push_back(name->getTextValue());
+    }
+    return names;
+}
+
 std::optional<std::string> read_backup_database(const std::string &path, const std::vector<std::string> &queries,
                                                 const database_failure_texts &texts, ResultSet &rows)
 {
@@ -58,12 +75,12 @@ QString text_of(const ColValue &cell)
     return cell.isText() ? QString::fromStdString(cell.getTextValue()) : QString();
 }
 
-QString time_text_of(const ColValue &cell)
+QString time_text_of(const ColValue &cell, bool floating)
 {
     if (cell.isReal())
-        return app::apple_time_text(cell.getRealValue());
+        return app::apple_time_text(cell.getRealValue(), floating);
     if (cell.isInteger())
-        return app::apple_time_text(static_cast<double>(cell.getIntegerValue()));
+        return app::apple_time_text(static_cast<double>(cell.getIntegerValue()), floating);
     return QString();
 }
 

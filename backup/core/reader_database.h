@@ -43,6 +43,9 @@ public:
     // report when the rows cannot be read.
     std::optional<std::string> read(const std::vector<std::string> &queries, const database_failure_texts &texts,
                                     quelt::sqlite::baseapi::ResultSet &rows) const;
+    // The column names of a table, in order; empty when the database or the
+    // table cannot be read. Phones of different versions add columns.
+    std::vector<std::string> columns(const std::string &table) const;
 
 private:
     bool missing_;
@@ -59,8 +62,9 @@ QString text_of(const quelt::sqlite::baseapi::ColValue &cell);
 
 // Time text of an Apple time cell. Apple stores whole seconds as INTEGER in
 // columns of numeric affinity, so both number types count; a NULL, text or
-// blob cell has no date and gives an empty text.
-QString time_text_of(const quelt::sqlite::baseapi::ColValue &cell);
+// blob cell has no date and gives an empty text. A floating time is shown as
+// stored, in no zone.
+QString time_text_of(const quelt::sqlite::baseapi::ColValue &cell, bool floating = false);
 
 } // namespace details
 } // namespace commom

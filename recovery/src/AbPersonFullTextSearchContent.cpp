@@ -1,6 +1,7 @@
 #include "AbPersonFullTextSearchContent.h"
 
 #include "StringFacility.h"
+#include "Table.h"
 
 namespace quelt {
 namespace sqlite {
@@ -8,8 +9,8 @@ namespace iab {
 
 namespace {
 
-// Per text column, in declaration order: the table's column name and the
-// label of the debug print.
+// Per text item, in declaration order: its column in the fixed declaration
+// and the label of the debug print.
 struct TextColumnName {
     const char *column;
     const char *label;
@@ -34,6 +35,16 @@ const TextColumnName TEXT_COLUMN_NAMES[] = {
     {"c19URL", "URL: "},
 };
 
+// The name of a full-text column without its "c<n>" number: "First" for
+// "c0First"; a name of another form stays whole.
+std::string itemName(const std::string &column)
+{
+    size_t digits = 1;
+    while (digits < column.size() && column[digits] >= '0' && column[digits] <= '9')
+        ++digits;
+    return column.size() > digits && digits > 1 && column[0] == 'c' ? column.substr(digits) : column;
+}
+
 const char *statusName(unsigned short status)
 {
     switch (status) {
@@ -45,6 +56,25 @@ const char *statusName(unsigned short status)
 }
 
 } // namespace
+
+AbContentColumns::AbContentColumns()
+{
+    for (unsigned item = 0; item < AB_TEXT_ITEMS; ++item)
+        names_[item] = TEXT_COLUMN_NAMES[item].column;
+}
+
+AbContentColumns::AbContentColumns(const schema::Table &table)
+{
+    common::Incident incident;
+    for (unsigned item = 0; item < AB_TEXT_ITEMS; ++item) {
+        const std::string wanted = itemName(TEXT_COLUMN_NAMES[item].column);
+        for (uint32_t field = 0; field < table.getFieldNum() && names_[item].empty(); ++field) {
+            const std::string name = table.getFieldByFieldIndex(field, incident).getFieldName();
+            if (common::StringFacility::caseInsensitiveCompare(itemName(name), wanted))
+                names_[item] = name;
+        }
+    }
+}
 
 void AbPersonFullTextSearchContent::setDocid(int64_t docid)
 {
@@ -70,13 +100,14 @@ void AbPersonFullTextSearchContent::setPageNumber(uint32_t pageNumber)
     validFlags_ |= PAGE_NUMBER;
 }
 
-void AbPersonFullTextSearchContent::setText(TextColumn column, const std::string &value)
+void AbPersonFullTextSearchContent::setText(AbTextItem item, const std::string &value)
 {
-    texts_[column] = value;
-    validFlags_ |= textMask(column);
+    texts_[item] = value;
+    validFlags_ |= textMask(item);
 }
 
-std::shared_ptr<AbPersonFullTextSearchContent> AbPersonFullTextSearchContent::translate(const Record &record)
+std::shared_ptr<AbPersonFullTextSearchContent> AbPersonFullTextSearchContent::translate(const Record &record,
+                                                                                        const AbContentColumns &columns)
 {
     auto row = std::make_shared<AbPersonFullTextSearchContent>(OBTAIN_WAY_SEEKED);
     row->setPageNumber(record.getPageNumber());
@@ -86,13 +117,13 @@ std::shared_ptr<AbPersonFullTextSearchContent> AbPersonFullTextSearchContent::tr
         if (head->isValid(RecordSkippedHead::ROW_ID))
             row->setDocid(head->getRowId());
     }
-    for (unsigned column = 0; column < TEXT_COLUMNS; ++column) {
-        auto value = record.getFieldValueByFieldName(TEXT_COLUMN_NAMES[column].column);
+    for (unsigned item = 0; item < AB_TEXT_ITEMS; ++item) {
+        const AbTextItem textItem = static_cast<AbTextItem>(item);
+        auto value = record.getFieldValueByFieldName(columns.of(textItem));
         if (!value)
-            row->setNullValue(textMask(column));
+            row->setNullValue(textMask(item));
         else if (value->isText())
-            row->setText(static_cast<TextColumn>(column),
-                         common::StringFacility::washUtf8(value->getTextValue()));
+            row->setText(textItem, common::StringFacility::washUtf8(value->getTextValue()));
     }
     return row;
 }
@@ -108,8 +139,8 @@ std::ostream &operator<<(std::ostream &out, const AbPersonFullTextSearchContent 
     out << "Status: " << statusName(row.getDeletedStatus()) << std::endl;
     line(Row::RECORD_PAGE_OFFSET, "Offset: ", row.getRecordPageOffset());
     line(Row::DOCID, "Docid: ", row.getDocid());
-    for (unsigned column = 0; column < Row::TEXT_COLUMNS; ++column)
-        line(Row::textMask(column), TEXT_COLUMN_NAMES[column].label, row.texts_[column]);
+    for (unsigned item = 0; item < AB_TEXT_ITEMS; ++item)
+        line(Row::textMask(item), TEXT_COLUMN_NAMES[item].label, row.texts_[item]);
     if (row.isValidAndNotNull(Row::TIDY_TELNOS)) {
         out << "Telphones:";
         for (const std::string &telno : row.getTidyTelnos())

@@ -15,10 +15,15 @@ bool isAsciiLetter(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
 // \w
 bool isWordChar(char c)
 {
-    return isAsciiLetter(c) || (c >= '0' && c <= '9') || c == '_';
+    return isAsciiLetter(c) || isDigit(c) || c == '_';
 }
 
 // [\w-]
@@ -50,14 +55,36 @@ bool isLabelSequence(const std::string &text, size_t begin, size_t end)
     return true;
 }
 
-// "^(" + <already checked prefix> + "[1-9]{2})(.+)$" with the code at codeStart;
-// group 2 becomes the number. ECMAScript's '.' takes every byte but \n and \r.
+// The assigned two-digit country codes of the ITU-T E.164 list; 1 and 7 are
+// the one-digit codes, and every other code has three digits.
+const char *const TWO_DIGIT_COUNTRY_CODES[] = {"20", "27", "30", "31", "32", "33", "34", "36", "39", "40", "41",
+                                               "43", "44", "45", "46", "47", "48", "49", "51", "52", "53", "54",
+                                               "55", "56", "57", "58", "60", "61", "62", "63", "64", "65", "66",
+                                               "81", "82", "84", "86", "90", "91", "92", "93", "94", "95", "98"};
+
+// Length of the country code at codeStart, 0 when none starts there.
+size_t countryCodeLength(const std::string &piece, size_t codeStart)
+{
+    if (codeStart >= piece.size() || piece[codeStart] < '1' || piece[codeStart] > '9')
+        return 0;
+    if (piece[codeStart] == '1' || piece[codeStart] == '7')
+        return 1;
+    const std::string two = piece.substr(codeStart, 2);
+    if (std::find(std::begin(TWO_DIGIT_COUNTRY_CODES), std::end(TWO_DIGIT_COUNTRY_CODES), two) !=
+        std::end(TWO_DIGIT_COUNTRY_CODES))
+        return 2;
+    const bool threeDigits =
+        piece.size() >= codeStart + 3 && isDigit(piece[codeStart + 1]) && isDigit(piece[codeStart + 2]);
+    return threeDigits ? 3 : 0;
+}
+
+// The national number after an international prefix ending at codeStart:
+// what follows the country code, at least one character and no line break.
 bool matchCountryCode(const std::string &piece, size_t codeStart, std::string &number)
 {
-    auto isCodeDigit = [](char c) { return c >= '1' && c <= '9'; };
-    size_t rest = codeStart + 2;
-    if (piece.size() <= rest || !isCodeDigit(piece[codeStart]) || !isCodeDigit(piece[codeStart + 1]) ||
-        piece.find_first_of("\n\r", rest) != std::string::npos)
+    const size_t codeLength = countryCodeLength(piece, codeStart);
+    const size_t rest = codeStart + codeLength;
+    if (codeLength == 0 || piece.size() <= rest || piece.find_first_of("\n\r", rest) != std::string::npos)
         return false;
     number = piece.substr(rest);
     return true;

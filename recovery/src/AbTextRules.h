@@ -24,7 +24,9 @@ public:
     // otherwise, even when no piece yields a number.
     static bool tidyTelnos(const std::string &phones, std::vector<std::string> &numbers);
 
-    // The number one piece stands for by its prefix; false when it yields none.
+    // The number one piece stands for by its prefix: an international prefix
+    // ("+", "00", "011") and the country code go, a leading trunk "0" goes;
+    // false when it yields none.
     static bool takeNumber(const std::string &piece, std::string &number);
 };
 

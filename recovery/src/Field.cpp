@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 #include <memory>
-#include <regex>
 
+#include "DdlScanner.h"
 #include "StringFacility.h"
 
 namespace quelt {
@@ -16,111 +16,46 @@ using common::StringFacility;
 namespace {
 const char *const SOURCE = "src/Field";
 
-// libstdc++'s default matcher recurses once per character of the subject
-// and overflows the stack on a few ten thousand characters; its
-// breadth-first matcher runs in constant stack depth.
-std::regex pattern(const char *text)
-{
-    return std::regex(text, std::regex::ECMAScript | std::regex_constants::__polynomial);
-}
-
-// The patterns of a column definition, compiled once.
-struct Patterns {
-    std::regex token = pattern(R"(^\s*([\w\d]+)\s*(.*))");
-    std::regex parameters = pattern(R"(^\s*\(\s*([\s\d\w,]+)\s*\)\s*(.*))");
-    std::regex number = pattern(R"(^\s*([-|\+]?[\.\d]+)\s*(.*))");
-    std::regex comma = pattern(R"(^\s*,\s*(.*))");
-    std::regex blank = pattern(R"(^\s*$)");
-};
-
-const Patterns &patterns()
-{
-    static const Patterns compiled;
-    return compiled;
-}
-
-// Matches the whole of rest against a pattern whose last group is the
-// unread remainder; on success group 1 goes to captured and rest keeps only
-// the remainder.
-bool takeFront(std::string &rest, const std::regex &re, std::string *captured)
-{
-    std::smatch groups;
-    if (!std::regex_match(rest, groups, re))
-        return false;
-    if (captured)
-        *captured = groups[1].str();
-    rest = groups[groups.size() - 1].str();
-    return true;
-}
-
 bool fail(Incident &incident, const std::string &message, uint32_t line)
 {
     incident.set(Incident::FAIL_GENERAL, message, SOURCE, "parse", line);
     return false;
 }
 
-bool nextTokenIs(std::string &rest, const char *word)
+// Takes the next word, whatever it is, and tells whether it is the keyword;
+// a failure then quotes what follows that word.
+bool nextWordIs(DdlScanner &scanner, const char *keyword)
 {
-    std::string token;
-    return Field::getToken(rest, token) && StringFacility::caseInsensitiveCompare(token, word);
+    DdlScanner::Word word;
+    return scanner.takeWord(word) && !word.quoted && StringFacility::caseInsensitiveCompare(word.text, keyword);
+}
+
+// The words that end a multi-word type such as UNSIGNED BIG INT: each
+// starts a column constraint.
+bool startsConstraint(const DdlScanner::Word &word)
+{
+    static const char *const KEYWORDS[] = {"CONSTRAINT", "PRIMARY",    "NOT",       "NULL", "UNIQUE",
+                                           "CHECK",      "DEFAULT",    "COLLATE",   "AS",   "REFERENCES",
+                                           "GENERATED",  "FOREIGN",    "AUTOINCREMENT"};
+    if (word.quoted)
+        return false;
+    for (const char *keyword : KEYWORDS)
+        if (StringFacility::caseInsensitiveCompare(word.text, keyword))
+            return true;
+    return false;
 }
 
 // A quoted text (quotes kept), NULL, or a number.
-bool readDefaultValue(std::string &rest, std::string &value)
+bool readDefaultValue(DdlScanner &scanner, std::string &value)
 {
-    StringFacility::trim(rest, StringFacility::WHITESPACE);
-    if (!rest.empty() && (rest[0] == '\'' || rest[0] == '"')) {
-        size_t close = rest.find(rest[0], 1);
-        if (close == std::string::npos)
-            return false;
-        value = rest.substr(0, close + 1);
-        rest.erase(0, close + 1);
-        return true;
-    }
-    if (StringFacility::startsWith(rest, "NULL", true)) {
+    scanner.trim(StringFacility::WHITESPACE);
+    if (scanner.startsWith('\'') || scanner.startsWith('"'))
+        return scanner.takeQuotedLiteral(value);
+    if (scanner.takePrefix("NULL")) {
         value = "NULL";
-        rest.erase(0, 4);
         return true;
     }
-    return takeFront(rest, patterns().number, &value);
-}
-
-// Applies one constraint word of a column definition; words the carver does
-// not need (ASC, COLLATE and its name, CONSTRAINT and its name, ...) pass.
-bool applyConstraint(Field &field, const std::string &word, std::string &rest, Incident &incident)
-{
-    auto is = [&word](const char *keyword) { return StringFacility::caseInsensitiveCompare(word, keyword); };
-    if (is("DEFAULT")) {
-        std::string value;
-        if (!readDefaultValue(rest, value))
-            return fail(incident, "Parse DDL: getDefaultValue[" + rest + "]!", __LINE__);
-        field.setDefaultValue(value);
-    } else if (is("PRIMARY")) {
-        if (!nextTokenIs(rest, "KEY"))
-            return fail(incident, "Parse DDL: PRIMARY 'KEY'[" + rest + "]!", __LINE__);
-        field.setPrimaryKey();
-    } else if (is("FOREIGN")) {
-        if (!nextTokenIs(rest, "KEY"))
-            return fail(incident, "Parse DDL: FOREIGN 'KEY'[" + rest + "]!", __LINE__);
-        field.setForeignKey();
-    } else if (is("NOT")) {
-        if (!nextTokenIs(rest, "NULL"))
-            return fail(incident, "Parse DDL: NOT 'NULL'[" + rest + "]!", __LINE__);
-        field.setNotNull();
-    } else if (is("UNIQUE")) {
-        field.setUnique();
-    } else if (is("REFERENCES")) {
-        std::string table;
-        if (!Field::getToken(rest, table))
-            return fail(incident, "Parse DDL: referenceTable[" + rest + "]!", __LINE__);
-        std::vector<std::string> columns;
-        if (!Field::getParameters(rest, columns) || columns.size() != 1)
-            return fail(incident, "Parse DDL: referenceField[" + rest + "]!", __LINE__);
-        field.setReferences(table, columns[0]);
-    } else if (is("AUTOINCREMENT")) {
-        field.setAutoIncrment();
-    }
-    return true;
+    return scanner.takeNumber(value);
 }
 
 // The leading digits of a type parameter (0 without any); a number too
@@ -149,7 +84,7 @@ T clauseValue(bool present, const T &value, const std::string &fieldName, const 
 const char *const Field::WORD_CHARACTERS = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_";
 
 Field::Field(uint32_t fieldIndex, const std::string &fieldName, const std::string &declaredType)
-    : fieldIndex_(fieldIndex), fieldName_(fieldName), declaredType_(declaredType),
+    : fieldIndex_(fieldIndex), fieldName_(fieldName), declaredType_(declaredType), typeText_(declaredType),
       typeAffinity_(affinityOf(declaredType))
 {
 }
@@ -275,53 +210,120 @@ std::string Field::serialize(std::string prefix) const
 
 bool Field::getToken(std::string &rest, std::string &token)
 {
-    return takeFront(rest, patterns().token, &token);
+    DdlScanner scanner(rest, 0, rest.size());
+    DdlScanner::Word word;
+    if (!scanner.takeWord(word))
+        return false;
+    token = word.text;
+    rest.erase(0, scanner.position());
+    return true;
 }
 
 bool Field::getParameters(std::string &rest, std::vector<std::string> &parameters)
 {
-    std::string list;
-    if (!takeFront(rest, patterns().parameters, &list))
+    DdlScanner scanner(rest, 0, rest.size());
+    if (!scanner.takeParameters(parameters))
         return false;
-    StringFacility::split(list, parameters, ", \t");
+    rest.erase(0, scanner.position());
     return true;
 }
 
 Field *Field::parse(std::string &rest, uint32_t fieldIndex, Incident &incident)
 {
-    std::string name;
-    if (rest.size() > MAX_DDL_LENGTH || !getToken(rest, name)) {
+    if (rest.size() > MAX_DDL_LENGTH) {
         fail(incident, "Parse DDL: fieldName[" + rest + "]!", __LINE__);
         return nullptr;
     }
-    std::string type;
-    if (!getToken(rest, type)) {
-        fail(incident, "Parse DDL: declaredType[" + rest + "]!", __LINE__);
+    DdlScanner scanner(rest, 0, rest.size());
+    std::unique_ptr<Field> field = parseDefinition(scanner, fieldIndex, incident);
+    rest = scanner.rest();
+    return field.release();
+}
+
+std::unique_ptr<Field> Field::parseDefinition(DdlScanner &scanner, uint32_t fieldIndex, Incident &incident)
+{
+    DdlScanner::Word name;
+    if (!scanner.takeWord(name)) {
+        fail(incident, "Parse DDL: fieldName[" + scanner.rest() + "]!", __LINE__);
+        return nullptr;
+    }
+    DdlScanner::Word type;
+    if (!scanner.takeWord(type)) {
+        fail(incident, "Parse DDL: declaredType[" + scanner.rest() + "]!", __LINE__);
         return nullptr;
     }
     std::unique_ptr<Field> field;
     std::vector<std::string> lengths;
-    if (!getParameters(rest, lengths))
-        field.reset(new Field(fieldIndex, name, type));
+    const bool hasLengths = scanner.takeParameters(lengths);
+    if (!hasLengths)
+        field.reset(new Field(fieldIndex, name.text, type.text));
     else if (lengths.size() == 1)
-        field.reset(new Field(fieldIndex, name, type, leadingNumber(lengths[0])));
+        field.reset(new Field(fieldIndex, name.text, type.text, leadingNumber(lengths[0])));
     else if (lengths.size() == 2)
-        field.reset(new Field(fieldIndex, name, type, leadingNumber(lengths[0]), leadingNumber(lengths[1])));
+        field.reset(new Field(fieldIndex, name.text, type.text, leadingNumber(lengths[0]), leadingNumber(lengths[1])));
     else {
-        fail(incident, "Parse DDL: getParameters[" + rest + "]!", __LINE__);
+        fail(incident, "Parse DDL: getParameters[" + scanner.rest() + "]!", __LINE__);
         return nullptr;
     }
+    if (hasLengths)
+        field->typeText_ += "(" + lengths[0] + (lengths.size() == 2 ? "," + lengths[1] : "") + ")";
     incident.reset();
-    while (!std::regex_match(rest, patterns().blank) && !takeFront(rest, patterns().comma, nullptr)) {
-        std::string word;
-        if (!getToken(rest, word)) {
-            fail(incident, "Parse DDL: getToken[" + rest + "]!", __LINE__);
+    // Words after a one-word type and before the first constraint belong to
+    // the type; they count for the rowid alias only.
+    bool inType = !hasLengths;
+    while (!scanner.atEnd() && !scanner.takeSymbol(',')) {
+        DdlScanner::Word word;
+        if (!scanner.takeWord(word)) {
+            fail(incident, "Parse DDL: getToken[" + scanner.rest() + "]!", __LINE__);
             return nullptr;
         }
-        if (!applyConstraint(*field, word, rest, incident))
+        inType = inType && !startsConstraint(word);
+        if (inType)
+            field->typeText_ += " " + word.text;
+        else if (!word.quoted && !field->applyConstraint(word.text, scanner, incident))
             return nullptr;
     }
-    return field.release();
+    return field;
+}
+
+// Applies one constraint keyword of a column definition; words the carver
+// does not need (ASC, COLLATE and its name, CONSTRAINT and its name, ...)
+// pass.
+bool Field::applyConstraint(const std::string &keyword, DdlScanner &scanner, Incident &incident)
+{
+    auto is = [&keyword](const char *candidate) { return StringFacility::caseInsensitiveCompare(keyword, candidate); };
+    if (is("DEFAULT")) {
+        std::string value;
+        if (!readDefaultValue(scanner, value))
+            return fail(incident, "Parse DDL: getDefaultValue[" + scanner.rest() + "]!", __LINE__);
+        setDefaultValue(value);
+    } else if (is("PRIMARY")) {
+        if (!nextWordIs(scanner, "KEY"))
+            return fail(incident, "Parse DDL: PRIMARY 'KEY'[" + scanner.rest() + "]!", __LINE__);
+        setPrimaryKey();
+        primaryKeyDescending_ = scanner.takeKeyword("DESC");
+    } else if (is("FOREIGN")) {
+        if (!nextWordIs(scanner, "KEY"))
+            return fail(incident, "Parse DDL: FOREIGN 'KEY'[" + scanner.rest() + "]!", __LINE__);
+        setForeignKey();
+    } else if (is("NOT")) {
+        if (!nextWordIs(scanner, "NULL"))
+            return fail(incident, "Parse DDL: NOT 'NULL'[" + scanner.rest() + "]!", __LINE__);
+        setNotNull();
+    } else if (is("UNIQUE")) {
+        setUnique();
+    } else if (is("REFERENCES")) {
+        DdlScanner::Word table;
+        if (!scanner.takeWord(table))
+            return fail(incident, "Parse DDL: referenceTable[" + scanner.rest() + "]!", __LINE__);
+        std::vector<std::string> columns;
+        if (!scanner.takeParameters(columns) || columns.size() != 1)
+            return fail(incident, "Parse DDL: referenceField[" + scanner.rest() + "]!", __LINE__);
+        setReferences(table.text, columns[0]);
+    } else if (is("AUTOINCREMENT")) {
+        setAutoIncrment();
+    }
+    return true;
 }
 
 } // namespace schema

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 namespace quelt {
 namespace sqlite {
 namespace schema {
+
+class DdlScanner;
 
 // One column of a table as its CREATE TABLE statement declares it.
 class Field {
@@ -52,6 +55,11 @@ public:
     uint32_t getFieldIndex() const { return fieldIndex_; }
     std::string getFieldName() const { return fieldName_; }
     std::string getDeclaredType() const { return declaredType_; }
+    // The whole type as declared: every word, then the lengths, as in
+    // "UNSIGNED BIG INT" or "DECIMAL(10,2)".
+    std::string getDeclaredTypeText() const { return typeText_; }
+    // PRIMARY KEY DESC in the column's own definition.
+    bool isPrimaryKeyDescending() const { return primaryKeyDescending_; }
     TypeAffinity getTypeAffinity() const { return typeAffinity_; }
 
     // These report a clause the column does not have and then give "" or 0.
@@ -69,6 +77,7 @@ public:
     // rest; the caller owns the returned field. Null on failure.
     static Field *parse(std::string &rest, uint32_t fieldIndex, common::Incident &incident);
     // Both take what they match off the front of rest, else leave it alone.
+    // A name may be quoted; it comes without its quotes.
     static bool getToken(std::string &rest, std::string &token);
     static bool getParameters(std::string &rest, std::vector<std::string> &parameters);
 
@@ -76,8 +85,13 @@ private:
     friend class Table;
 
     // Real statements are far shorter; longer texts from a database file are
-    // refused before any pattern sees them.
+    // refused.
     static constexpr size_t MAX_DDL_LENGTH = 64 * 1024;
+
+    // Reads one column definition and the comma after it.
+    static std::unique_ptr<Field> parseDefinition(DdlScanner &scanner, uint32_t fieldIndex,
+                                                  common::Incident &incident);
+    bool applyConstraint(const std::string &keyword, DdlScanner &scanner, common::Incident &incident);
 
     // Not empty, no leading digit, only ASCII letters, digits and '_'.
     static bool isIdentifier(const std::string &name);
@@ -86,8 +100,10 @@ private:
     uint32_t fieldIndex_;
     std::string fieldName_;
     std::string declaredType_;
+    std::string typeText_;
     TypeAffinity typeAffinity_;
     bool primaryKey_ = false;
+    bool primaryKeyDescending_ = false;
     bool foreignKey_ = false;
     bool notNull_ = false;
     bool hasDefaultValue_ = false;

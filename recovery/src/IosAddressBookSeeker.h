@@ -19,7 +19,7 @@ namespace iab {
 
 // Recovers the contacts of an address-book database, live and deleted, by
 // carving its full-text content table out of the raw pages; no query is run
-// against the file.
+// against the table, only the file's schema is read for its layout.
 class IosAddressBookSeeker {
 public:
     using Row = AbPersonFullTextSearchContent;
@@ -54,6 +54,7 @@ private:
 
     std::string databasePath_;
     std::shared_ptr<schema::Table> table_;
+    AbContentColumns columns_;
     Database database_;
     std::shared_ptr<char> data_;
     SeekProgressIndicator *indicator_ = nullptr;

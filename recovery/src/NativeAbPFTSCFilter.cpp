@@ -1,9 +1,15 @@
 #include "NativeAbPFTSCFilter.h"
 
+using namespace quelt::sqlite::iab;
+
+NativeAbPFTSCFilter::NativeAbPFTSCFilter(const AbContentColumns &columns)
+    : nameColumns_{columns.of(AB_FIRST), columns.of(AB_LAST), columns.of(AB_NICKNAME), columns.of(AB_DISPLAY_NAME)}
+{
+}
+
 bool NativeAbPFTSCFilter::check(const std::shared_ptr<quelt::sqlite::Record> &record) const
 {
-    static const char *const NAME_COLUMNS[] = {"c0First", "c1Last", "c11Nickname", "c14DisplayName"};
-    for (const char *column : NAME_COLUMNS) {
+    for (const std::string &column : nameColumns_) {
         auto value = record->getFieldValueByFieldName(column);
         if (value && !value->isNull())
             return true;

@@ -12,8 +12,9 @@ using quelt::sqlite::SqliteFacility;
 using quelt::sqlite::iab::AbTextRules;
 
 NativeAbPFTSCSeekEventHandler::NativeAbPFTSCSeekEventHandler(const std::shared_ptr<char> &data,
-                                                             uint32_t pageSize, uint32_t usablePageSize)
-    : data_(data), pageSize_(pageSize), usablePageSize_(usablePageSize)
+                                                             uint32_t pageSize, uint32_t usablePageSize,
+                                                             const quelt::sqlite::iab::AbContentColumns &columns)
+    : data_(data), pageSize_(pageSize), usablePageSize_(usablePageSize), columns_(columns)
 {
 }
 
@@ -44,7 +45,7 @@ void NativeAbPFTSCSeekEventHandler::seekedPage(unsigned)
 
 unsigned NativeAbPFTSCSeekEventHandler::seekedRecord(std::shared_ptr<Record> &record)
 {
-    std::shared_ptr<Row> row = Row::translate(*record);
+    std::shared_ptr<Row> row = Row::translate(*record, columns_);
     markDeletedStatus(*record, *row);
 
     bool emailAccepted = false;
@@ -60,7 +61,10 @@ unsigned NativeAbPFTSCSeekEventHandler::seekedRecord(std::shared_ptr<Record> &re
         if (phonesAccepted)
             row->setTidyTelnos(telnos);
     }
-    if (!emailAccepted && !phonesAccepted)
+    // A carved fragment passes for a contact only with a usable e-mail
+    // address or phone column; a person at a live cell is one regardless.
+    const bool live = row->getDeletedStatus() == Entity::DELETED_STATUS_NORMAL;
+    if (!emailAccepted && !phonesAccepted && !live)
         return 0;
     rows_.push_back(row);
     return 1;

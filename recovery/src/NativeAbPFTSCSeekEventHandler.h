@@ -10,15 +10,16 @@
 #include <vector>
 
 // Turns the records carved on one thread into address-book rows: marks each
-// live or deleted by the cells of its page and keeps the rows with a usable
-// e-mail address or phone column.
+// live or deleted by the cells of its page and keeps the live rows and the
+// others with a usable e-mail address or phone column.
 class NativeAbPFTSCSeekEventHandler : public quelt::sqlite::SeekEventHandler {
 public:
     using Row = quelt::sqlite::iab::AbPersonFullTextSearchContent;
 
-    // data: the whole database file, pages of pageSize bytes each.
-    NativeAbPFTSCSeekEventHandler(const std::shared_ptr<char> &data, uint32_t pageSize,
-                                  uint32_t usablePageSize);
+    // data: the whole database file, pages of pageSize bytes each; columns:
+    // where the carved table keeps each text item.
+    NativeAbPFTSCSeekEventHandler(const std::shared_ptr<char> &data, uint32_t pageSize, uint32_t usablePageSize,
+                                  const quelt::sqlite::iab::AbContentColumns &columns = {});
 
     void seekingPage(unsigned pageNumber) override;
     void seekedPage(unsigned pageNumber) override;
@@ -32,6 +33,7 @@ private:
     std::shared_ptr<char> data_;
     uint32_t pageSize_;
     uint32_t usablePageSize_;
+    quelt::sqlite::iab::AbContentColumns columns_;
     // Live cells of the current page: the page offset where each cell's
     // record begins (past its payload-size and rowid varints) to the cell's
     // own offset. Matching records by where they begin, found reading the cell

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <memory>
-#include <regex>
 
+#include "DdlScanner.h"
 #include "StringFacility.h"
 
 namespace quelt {
@@ -15,7 +15,6 @@ using common::StringFacility;
 
 namespace {
 const char *const SOURCE = "src/Table";
-const char *const BLANKS = " \t\n\v\f\r";
 
 const Field &emptyField()
 {
@@ -23,13 +22,7 @@ const Field &emptyField()
     return empty;
 }
 
-// The breadth-first matcher keeps the stack flat on long texts (see Field).
-const std::regex &createTablePattern()
-{
-    static const std::regex re(R"(^\s*CREATE\s+TABLE\s+(\w+)\s*\((.*)\);*\s*)",
-                               std::regex::ECMAScript | std::regex::icase | std::regex_constants::__polynomial);
-    return re;
-}
+const size_t QUOTED_HEAD_LENGTH = 200;
 
 // Line breaks and vertical bars become spaces.
 std::string flatten(std::string text)
@@ -39,40 +32,68 @@ std::string flatten(std::string text)
     return text;
 }
 
-bool startsTableConstraint(const std::string &columns)
+// The first characters of a text, a multi-byte character never cut.
+std::string head(const std::string &text)
 {
-    size_t start = columns.find_first_not_of(BLANKS);
-    if (start == std::string::npos)
-        return false;
-    size_t end = columns.find_first_not_of(Field::WORD_CHARACTERS, start);
-    std::string word = columns.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    size_t characters = 0;
+    for (size_t at = 0; at < text.size(); ++at) {
+        bool starts = (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
+        if (starts && ++characters > QUOTED_HEAD_LENGTH)
+            return text.substr(0, at) + "...";
+    }
+    return text;
+}
+
+bool startsTableConstraint(const DdlScanner &columns)
+{
+    const std::string word = columns.peekKeyword();
     for (const char *keyword : {"CONSTRAINT", "PRIMARY", "UNIQUE", "CHECK", "FOREIGN"})
         if (StringFacility::caseInsensitiveCompare(word, keyword))
             return true;
     return false;
 }
 
-// Drops the item up to the comma that ends it, passing over commas inside
-// parentheses and quotes.
-void skipItem(std::string &columns)
+// The columns of a table constraint PRIMARY KEY (a [COLLATE x] [ASC|DESC],
+// ...), or nothing for any other item.
+std::vector<std::string> tableKeyColumns(DdlScanner item)
 {
-    size_t depth = 0;
-    size_t i = 0;
-    for (; i < columns.size(); ++i) {
-        char c = columns[i];
-        if (c == '\'' || c == '"' || c == '`' || c == '[') {
-            i = columns.find(c == '[' ? ']' : c, i + 1);
-            if (i == std::string::npos)
-                break;
-        } else if (c == '(') {
-            ++depth;
-        } else if (c == ')' && depth > 0) {
-            --depth;
-        } else if (c == ',' && depth == 0) {
-            break;
-        }
+    DdlScanner::Word word;
+    if (item.takeKeyword("CONSTRAINT") && !item.takeWord(word))
+        return {};
+    if (!item.takeKeyword("PRIMARY") || !item.takeKeyword("KEY") || !item.takeSymbol('('))
+        return {};
+    std::vector<std::string> columns;
+    do {
+        if (!item.takeWord(word))
+            return {};
+        columns.push_back(word.text);
+        if (item.takeKeyword("COLLATE") && !item.takeWord(word))
+            return {};
+        if (!item.takeKeyword("ASC"))
+            item.takeKeyword("DESC");
+    } while (item.takeSymbol(','));
+    return item.takeSymbol(')') ? columns : std::vector<std::string>();
+}
+
+// What may follow the column list: semicolons and blanks, after the table
+// options WITHOUT ROWID and STRICT, if any, separated by commas.
+bool readTableOptions(DdlScanner tail, bool &withoutRowid)
+{
+    withoutRowid = false;
+    if (!tail.startsWith(';') && !tail.atEnd()) {
+        do {
+            if (tail.takeKeyword("WITHOUT")) {
+                if (!tail.takeKeyword("ROWID"))
+                    return false;
+                withoutRowid = true;
+            } else if (!tail.takeKeyword("STRICT")) {
+                return false;
+            }
+        } while (tail.takeSymbol(','));
     }
-    columns.erase(0, i == std::string::npos ? std::string::npos : i + 1);
+    while (tail.startsWith(';'))
+        tail.takePrefix(";");
+    return tail.atEnd();
 }
 } // namespace
 
@@ -136,21 +157,32 @@ std::vector<Field> Table::getPrimarykey() const
     return keys;
 }
 
+// SQLite's rule: a rowid table whose one primary key is a single column of
+// declared type INTEGER (in any case, nothing more). The key of the column's
+// own definition must not be DESC; in a table constraint it may.
 int Table::getRowidAliasIndex() const
 {
     if (withoutRowid_)
         return -1;
-    int index = -1;
-    for (size_t i = 0; i < fields_.size(); ++i) {
-        if (!fields_[i].isPrimaryKey())
-            continue;
-        if (index >= 0)
+    auto isInteger = [](const Field &field) {
+        return StringFacility::caseInsensitiveCompare(field.getDeclaredTypeText(), "INTEGER");
+    };
+    std::vector<size_t> keyed;
+    for (size_t i = 0; i < fields_.size(); ++i)
+        if (fields_[i].isPrimaryKey())
+            keyed.push_back(i);
+    if (keyColumns_.empty()) {
+        if (keyed.size() != 1 || fields_[keyed[0]].isPrimaryKeyDescending() || !isInteger(fields_[keyed[0]]))
             return -1;
-        index = static_cast<int>(i);
+        return static_cast<int>(keyed[0]);
     }
-    if (index >= 0 && fields_[index].getTypeAffinity() != Field::INTEGER)
+    if (!keyed.empty() || keyColumns_.size() != 1)
         return -1;
-    return index;
+    // SQLite finds a column by its name in any case.
+    auto named = std::find_if(fields_.begin(), fields_.end(), [this](const Field &field) {
+        return StringFacility::caseInsensitiveCompare(field.getFieldName(), keyColumns_[0]);
+    });
+    return named != fields_.end() && isInteger(*named) ? static_cast<int>(named - fields_.begin()) : -1;
 }
 
 void Table::setNotNullToField(const std::string &fieldName, Incident &incident)
@@ -188,38 +220,70 @@ void Table::clear()
     tableName_.clear();
     fieldIndex_.clear();
     fields_.clear();
+    keyColumns_.clear();
     withoutRowid_ = false;
 }
 
 Table *Table::parse(const std::string &createTableText, Incident &incident)
 {
-    std::string flat = flatten(createTableText);
-    std::smatch groups;
-    if (createTableText.size() > Field::MAX_DDL_LENGTH || !std::regex_match(flat, groups, createTablePattern())) {
+    const std::string flat = flatten(createTableText);
+    if (createTableText.size() > Field::MAX_DDL_LENGTH) {
+        incident.set(Incident::FAIL_GENERAL,
+                     "Parse DDL: statement of " + std::to_string(createTableText.size()) + " bytes too long[" +
+                         head(flat) + "]!",
+                     SOURCE, "parse", __LINE__);
+        return nullptr;
+    }
+    DdlScanner statement(flat, 0, flat.size());
+    DdlScanner::Word name;
+    const bool create = statement.takeKeyword("CREATE");
+    if (create && statement.takeKeyword("VIRTUAL")) {
+        statement.takeKeyword("TABLE");
+        statement.takeWord(name);
+        incident.set(Incident::FAIL_GENERAL, "Parse DDL: virtual table[" + name.text + "] keeps no records of its own!",
+                     SOURCE, "parse", __LINE__);
+        return nullptr;
+    }
+    // The column list runs to the last ')'; only table options may follow.
+    const size_t close = flat.rfind(')');
+    bool withoutRowid = false;
+    if (!create || !statement.takeKeyword("TABLE") || !statement.takeWord(name) || !statement.startsWith('(') ||
+        close == std::string::npos || close <= statement.position() ||
+        !readTableOptions(DdlScanner(flat, close + 1, flat.size()), withoutRowid)) {
         incident.set(Incident::FAIL_GENERAL, "Parse DDL: getTableName[" + flat + "] from [" + createTableText + "]!",
                      SOURCE, "parse", __LINE__);
         return nullptr;
     }
-    std::unique_ptr<Table> table(new Table(groups[1].str()));
-    std::string columns = groups[2].str();
-    uint32_t position = 0;
-    while (columns.find_first_not_of(BLANKS) != std::string::npos) {
-        // Table constraints (PRIMARY KEY(...), UNIQUE(...), CHECK(...),
-        // FOREIGN KEY(...), with or without CONSTRAINT name) hold no column.
-        if (startsTableConstraint(columns)) {
-            skipItem(columns);
-            continue;
-        }
-        std::unique_ptr<Field> field(Field::parse(columns, position, incident));
-        if (!field)
-            return nullptr;
-        table->pushBack(*field, incident);
-        if (!incident.succeeded())
-            return nullptr;
-        ++position;
-    }
+    std::unique_ptr<Table> table(new Table(name.text));
+    table->setWithoutRowid(withoutRowid);
+    if (!table->parseColumns(DdlScanner(flat, statement.position() + 1, close), incident))
+        return nullptr;
     incident.reset();
     return table.release();
+}
+
+bool Table::parseColumns(DdlScanner columns, Incident &incident)
+{
+    uint32_t position = 0;
+    while (!columns.atEnd()) {
+        // Table constraints (PRIMARY KEY(...), UNIQUE(...), CHECK(...),
+        // FOREIGN KEY(...), with or without CONSTRAINT name) hold no column;
+        // a primary key's columns are kept for the rowid alias.
+        if (startsTableConstraint(columns)) {
+            for (std::string &column : tableKeyColumns(columns))
+                keyColumns_.push_back(std::move(column));
+            columns.skipItem();
+            continue;
+        }
+        std::unique_ptr<Field> field = Field::parseDefinition(columns, position, incident);
+        if (!field)
+            return false;
+        pushBack(*field, incident);
+        if (!incident.succeeded())
+            return false;
+        ++position;
+    }
+    return true;
 }
 
 } // namespace schema

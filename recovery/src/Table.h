@@ -13,6 +13,8 @@ namespace quelt {
 namespace sqlite {
 namespace schema {
 
+class DdlScanner;
+
 // The schema of one table: its name and its columns in record order.
 class Table {
 public:
@@ -32,7 +34,8 @@ public:
     const Field &getFieldByFieldName(const std::string &fieldName, common::Incident &incident) const;
     std::vector<Field> getPrimarykey() const;
     // Position of the column that names the rowid (its value is stored as
-    // NULL in the record and read from the cell's rowid), or -1.
+    // NULL in the record and read from the cell's rowid), or -1. The column
+    // is the table's one primary key, declared exactly INTEGER, not DESC.
     int getRowidAliasIndex() const;
     // A WITHOUT ROWID table has no rowid and so no alias.
     bool isWithoutRowid() const { return withoutRowid_; }
@@ -45,16 +48,21 @@ public:
     std::string serialize() const;
     void clear();
 
-    // The caller owns the returned table. Null on failure.
+    // The caller owns the returned table. Null on failure. Names may be
+    // quoted in any way SQLite allows; they are kept without their quotes.
     static Table *parse(const std::string &createTableText, common::Incident &incident);
 
 private:
+    // Reads the column definitions and table constraints of a column list.
+    bool parseColumns(DdlScanner columns, common::Incident &incident);
     // Position of the field, or fields_.size() with the incident set.
     size_t find(const std::string &fieldName, const char *functionName, common::Incident &incident) const;
 
     std::string tableName_;
     std::map<std::string, uint32_t> fieldIndex_;
     std::vector<Field> fields_;
+    // The columns named by a PRIMARY KEY table constraint.
+    std::vector<std::string> keyColumns_;
     bool withoutRowid_ = false;
 };
 

@@ -108,6 +108,57 @@ TEST_F(CalendarReader, ListsEventsAndRemindersInLocalTime)
     EXPECT_EQ(before, testsupport::folderSnapshot(builder.folder()));
 }
 
+// CalendarItem as a phone of iOS 14 keeps it (the columns that matter here,
+// in their order): events (entity type 2) have a creation date too, and an
+// all-day event floats, its times stored as if in UTC.
+const char *const PHONE_CALENDAR =
+    "CREATE TABLE CalendarItem (ROWID INTEGER PRIMARY KEY AUTOINCREMENT, summary TEXT, location_id INTEGER,"
+    " description TEXT, start_date REAL, start_tz TEXT, end_date REAL, all_day INTEGER, calendar_id INTEGER,"
+    " last_modified REAL, unique_identifier TEXT, UUID TEXT, entity_type INTEGER, priority INTEGER,"
+    " due_date REAL, due_tz TEXT, completion_date REAL, creation_date REAL);"
+    "INSERT INTO CalendarItem (summary, description, start_date, start_tz, end_date, all_day, last_modified,"
+    " entity_type, due_date, completion_date, creation_date) VALUES"
+    " ('Dentist', NULL, 600000000, 'Asia/Shanghai', 600003600, 0, 600000000, 2, NULL, NULL, 599990000),"
+    " ('Holiday', NULL, 600048000, '_float', 600134399, 1, 600000000, 2, NULL, NULL, 599990000),"
+    " ('Buy milk', NULL, NULL, NULL, NULL, 0, 600000100, 3, 600048000, 600007300, 600000100);";
+
+TEST_F(CalendarReader, PhoneTablesTellRemindersFromEventsAndKeepAllDayTimesAsStored)
+{
+    BackupBuilder builder(dir.file("backup"));
+    builder.file(HOME, CALENDAR, testsupport::databaseBytes(PHONE_CALENDAR));
+    struct Zone {
+        const char *name;
+        std::vector<Event> events;
+    };
+    const Zone zones[] = {
+        {"America/New_York",
+         {{"Dentist", "", "2020-01-06 05:40:00", "2020-01-06 05:40:00", "2020-01-06 06:40:00"},
+          {"Holiday", "", "2020-01-06 05:40:00", "2020-01-07 00:00:00", "2020-01-07 23:59:59"}}},
+        {"Asia/Shanghai",
+         {{"Dentist", "", "2020-01-06 18:40:00", "2020-01-06 18:40:00", "2020-01-06 19:40:00"},
+          {"Holiday", "", "2020-01-06 18:40:00", "2020-01-07 00:00:00", "2020-01-07 23:59:59"}}},
+    };
+    for (const Zone &zone : zones) {
+        SCOPED_TRACE(zone.name);
+        testsupport::ScopedTimeZone timeZone(zone.name);
+        auto reader = testsupport::readerOf<app_calendar>(builder);
+        reader.seek("");
+        ASSERT_EQ(zone.events.size(), reader.calendar_items.size());
+        for (size_t i = 0; i < zone.events.size(); ++i) {
+            const Event &want = zone.events[i];
+            const CalendarDataItem &item = reader.calendar_items[i];
+            EXPECT_EQ(want.title, item.title.toStdString()) << i;
+            EXPECT_EQ(want.createTime, item.createTime.toStdString()) << i;
+            EXPECT_EQ(want.startTime, item.startTime.toStdString()) << i;
+            EXPECT_EQ(want.endTime, item.endTime.toStdString()) << i;
+        }
+        ASSERT_EQ(1u, reader.reminder_items.size());
+        EXPECT_EQ("Buy milk", reader.reminder_items[0].title.toStdString());
+        EXPECT_TRUE(reader.reminder_items[0].done);
+    }
+    EXPECT_EQ(testsupport::twice(calendarReports()), recorder.reports());
+}
+
 // The reminders step reports the failed query's own text, whose line number
 // is left out of the comparison.
 std::vector<Report> withoutLineNumbers(std::vector<Report> reports)

@@ -197,14 +197,16 @@ std::string modificationTime(const std::string &path, time_t when)
 TEST(InfoPlist, DateIsShownEightHoursAfterUtcInAnyZoneWithoutDaylightSaving)
 {
     testsupport::TempDir dir;
-    BackupBuilder(dir.path()).info("张三的 iPhone", "F2LXK0ABHG7F", NEW_YEARS_EVE);
-    for (const char *zone : {"UTC0", "XST-5:30", "YST10"}) {
-        TimeZone tz(zone);
-        const auto detail = backup_manage::search_backup_details(dir.file("Info.plist"));
-        ASSERT_TRUE(detail) << zone;
-        EXPECT_EQ("张三的 iPhone", detail->device_name);
-        EXPECT_EQ("2017-01-01 04:00:00", detail->last_backup_date) << zone;
-        EXPECT_EQ("F2LXK0ABHG7F", detail->serial_number);
+    for (const auto format : {BackupBuilder::PlistFormat::Xml, BackupBuilder::PlistFormat::Binary}) {
+        BackupBuilder(dir.path()).info("张三的 iPhone", "F2LXK0ABHG7F", NEW_YEARS_EVE, format);
+        for (const char *zone : {"UTC0", "XST-5:30", "YST10"}) {
+            TimeZone tz(zone);
+            const auto detail = backup_manage::search_backup_details(dir.file("Info.plist"));
+            ASSERT_TRUE(detail) << zone << " " << int(format);
+            EXPECT_EQ("张三的 iPhone", detail->device_name);
+            EXPECT_EQ("2017-01-01 04:00:00", detail->last_backup_date) << zone << " " << int(format);
+            EXPECT_EQ("F2LXK0ABHG7F", detail->serial_number);
+        }
     }
 }
 
@@ -231,6 +233,8 @@ TEST(InfoPlist, ReadsKeysByTheirTextOnTheTopTwoLevels)
         {"keys are case-sensitive", "<key>device name</key><string>x</string>", {"", "", ""}},
         {"a date of any form is converted",
          "<key>Last Backup Date</key><string>2016-12-31 20:00:00</string>", {"", "2017-01-01 04:00:00", ""}},
+        {"a leap day is a date", "<key>Last Backup Date</key><date>2016-02-29T20:00:00Z</date>",
+         {"", "2016-03-01 04:00:00", ""}},
     };
     for (const Case &c : cases) {
         testsupport::writeFile(path, plistXml(c.body));
@@ -249,8 +253,13 @@ TEST(InfoPlist, DateThatIsNoDateStaysAsWritten)
 {
     testsupport::TempDir dir;
     const std::string path = dir.file("Info.plist");
+    // Fields out of range are not rolled over into another, valid date.
     for (const std::string date : {"yesterday", "2017-03-01", "2017-03-01T08:30Z", "2017/03/01 08:30:00",
-                                   "99999999999-01-01T00:00:00Z", "-2147483648-01-01T00:00:00Z"}) {
+                                   "99999999999-01-01T00:00:00Z", "-2147483648-01-01T00:00:00Z",
+                                   "2017-13-45 99:99:99", "2017-00-10T08:30:00Z", "2017-04-31T08:30:00Z",
+                                   "2017-02-29T08:30:00Z", "2000-02-30T08:30:00Z", "2017-03-00T08:30:00Z",
+                                   "2017-03-01T24:00:00Z", "2017-03-01T08:60:00Z", "2017-03-01T08:30:60Z",
+                                   "2017-03-01T-1:30:00Z"}) {
         testsupport::writeFile(path, plistXml("<key>Last Backup Date</key><string>" + date + "</string>"));
         const auto detail = backup_manage::search_backup_details(path);
         ASSERT_TRUE(detail) << date;
@@ -258,7 +267,7 @@ TEST(InfoPlist, DateThatIsNoDateStaysAsWritten)
     }
 }
 
-TEST(InfoPlist, OnlyReadableXmlIsABackupDescription)
+TEST(InfoPlist, OnlyReadablePropertyListsAreBackupDescriptions)
 {
     testsupport::TempDir dir;
     const std::string path = dir.file("Info.plist");
@@ -269,11 +278,18 @@ TEST(InfoPlist, OnlyReadableXmlIsABackupDescription)
     char *bytes = nullptr;
     uint32_t length = 0;
     plist_to_bin(dict, &bytes, &length);
-    testsupport::writeFile(path, std::string(bytes, length));
+    const std::string binary(bytes, length);
     plist_to_bin_free(bytes);
     plist_free(dict);
-    EXPECT_FALSE(backup_manage::search_backup_details(path)) << "binary";
+    testsupport::writeFile(path, binary);
+    const auto detail = backup_manage::search_backup_details(path);
+    ASSERT_TRUE(detail) << "binary";
+    EXPECT_EQ("binary", detail->device_name);
 
+    testsupport::writeFile(path, binary.substr(0, binary.size() / 2));
+    EXPECT_FALSE(backup_manage::search_backup_details(path)) << "cut-off binary";
+    testsupport::writeFile(path, "bplist00" + std::string(64, '\xff'));
+    EXPECT_FALSE(backup_manage::search_backup_details(path)) << "binary garbage";
     testsupport::writeFile(path, plistXml("<key>Device Name</key><string>cut off"));
     EXPECT_FALSE(backup_manage::search_backup_details(path)) << "broken XML";
 }
@@ -295,10 +311,11 @@ protected:
     }
 
     // A backup with an empty Manifest.db.
-    std::string backupIn(const std::string &folder, const std::string &name)
+    std::string backupIn(const std::string &folder, const std::string &name,
+                         BackupBuilder::PlistFormat format = BackupBuilder::PlistFormat::Xml)
     {
         BackupBuilder builder(folder);
-        builder.info(name, "SN-" + name, NEW_YEARS_EVE);
+        builder.info(name, "SN-" + name, NEW_YEARS_EVE, format);
         builder.writeManifestDb();
         return folder;
     }
@@ -320,7 +337,7 @@ TEST_F(BackupList, ListsTheBackupsOfEveryRootAndKeepsTheirObjects)
     const std::string second = dir.file("second");
     backupIn(first, "root");
     backupIn(first + "/a", "A");
-    backupIn(first + "/b", "B");
+    backupIn(first + "/b", "B", BackupBuilder::PlistFormat::Binary);
     backupIn(first + "/a/deeper", "deeper");
     backupIn(first + "/.hidden", "hidden");
     ::mkdir((first + "/plain").c_str(), 0755);
@@ -352,7 +369,7 @@ TEST_F(BackupList, ListsTheBackupsOfEveryRootAndKeepsTheirObjects)
 
 TEST_F(BackupList, CreateRegistersOnlyBackupFolders)
 {
-    const std::string folder = backupIn(dir.file("picked"), "picked");
+    const std::string folder = backupIn(dir.file("picked"), "picked", BackupBuilder::PlistFormat::Binary);
     ::mkdir(dir.file("empty").c_str(), 0755);
     backupIn(dir.file("corrupt"), "corrupt");
     testsupport::writeFile(dir.file("corrupt/Info.plist"), "not xml");

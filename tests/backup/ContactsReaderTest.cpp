@@ -120,6 +120,7 @@ TEST_F(ContactsReader, ReadsLiveAndDeletedContactsOfTheBackup)
              {"Phone", "138.0013.8000 x y z"}}, false},
         {3, {{"First", "123"}, {"Email", "digits@example.com"}}, false},
         {4, {{"First", "Wang"}, {"Last", "Wu"}, {"Phone", "13900139000 a b c"}, {"Email", "wang@example.com"}}, true},
+        {5, {{"First", "Zhao"}, {"Last", "Liu"}}, false},
     };
     BackupBuilder builder(dir.file("backup"));
     builder.file(HOME, ADDRESS_BOOK, testsupport::addressBookBytes(book), Storage::TwoLevel);
@@ -127,7 +128,7 @@ TEST_F(ContactsReader, ReadsLiveAndDeletedContactsOfTheBackup)
     reader->seek("");
 
     EXPECT_EQ(finished(), withoutProgress(recorder.reports()));
-    ASSERT_EQ(3u, reader->contacts.size());
+    ASSERT_EQ(4u, reader->contacts.size());
     const address_detail &deleted = reader->contacts[0];
     EXPECT_EQ(9, deleted.status);
     EXPECT_EQ("Wang", deleted.first_name);
@@ -152,6 +153,14 @@ TEST_F(ContactsReader, ReadsLiveAndDeletedContactsOfTheBackup)
     EXPECT_EQ("李四", li.display_name);
     EXPECT_EQ(Phones{"13800138000"}, li.phones);
     EXPECT_EQ("not an address", li.email);
+
+    // A live person without a number or an address is listed all the same.
+    const address_detail &zhao = reader->contacts[3];
+    EXPECT_EQ(1, zhao.status);
+    EXPECT_EQ("Zhao", zhao.first_name);
+    EXPECT_EQ("Liu", zhao.last_name);
+    EXPECT_TRUE(zhao.phones.empty());
+    EXPECT_EQ("", zhao.email);
 }
 
 TEST_F(ContactsReader, AnAddressBookWithoutContactsStillFinishes)

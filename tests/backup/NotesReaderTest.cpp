@@ -124,6 +124,35 @@ TEST_F(NotesReader, AnOlderStoreGivesItsCreationDatesOnEveryScan)
     EXPECT_EQ(builder.storedPath(builder.entries()[4]), reader.attach_items[0].localPath.toStdString());
 }
 
+// iOS 17's store: the note's date is in ZCREATIONDATE3, the columns before
+// it exist for other entities and are empty on a note's row.
+TEST_F(NotesReader, EveryNoteTakesTheFirstCreationDateItHas)
+{
+    const BackupBuilder builder = notesBackup(
+        dir.file("backup"),
+        testsupport::databaseBytes(
+            "CREATE TABLE ZICCLOUDSYNCINGOBJECT (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, ZCREATIONDATE TIMESTAMP,"
+            " ZCREATIONDATE1 TIMESTAMP, ZCREATIONDATE2 TIMESTAMP, ZCREATIONDATE3 TIMESTAMP, ZIDENTIFIER VARCHAR,"
+            " ZMODIFICATIONDATE1 TIMESTAMP, ZSNIPPET VARCHAR, ZTITLE1 VARCHAR);"
+            "INSERT INTO ZICCLOUDSYNCINGOBJECT (Z_ENT, ZCREATIONDATE, ZCREATIONDATE1, ZCREATIONDATE2, ZCREATIONDATE3,"
+            " ZIDENTIFIER, ZMODIFICATIONDATE1, ZSNIPPET, ZTITLE1) VALUES"
+            " (12, NULL, NULL, NULL, 600000000, 'NOTE-1', 600000500, 'a', 'New'),"
+            " (12, NULL, 600000100, NULL, 600000900, 'NOTE-2', NULL, 'b', 'Migrated'),"
+            " (12, 600000200, NULL, NULL, NULL, 'NOTE-3', NULL, 'c', 'Oldest'),"
+            " (5, 599000000, NULL, NULL, NULL, 'MEDIA-A', NULL, NULL, NULL);"));
+    testsupport::ScopedTimeZone timeZone("UTC0");
+    auto reader = testsupport::readerOf<app_note>(builder);
+    reader.seek("");
+    const std::vector<std::pair<std::string, std::string>> notes{
+        {"New", "2020-01-06 10:40:00"}, {"Migrated", "2020-01-06 10:41:40"}, {"Oldest", "2020-01-06 10:43:20"}};
+    ASSERT_EQ(notes.size(), reader.note_items.size());
+    for (size_t i = 0; i < notes.size(); ++i) {
+        EXPECT_EQ(notes[i].first, reader.note_items[i].title.toStdString());
+        EXPECT_EQ(notes[i].second, reader.note_items[i].createTime.toStdString()) << notes[i].first;
+    }
+    EXPECT_EQ(notesReports(), recorder.reports());
+}
+
 TEST_F(NotesReader, BothStepsReportWhyTheStoreCannotBeRead)
 {
     struct Case {

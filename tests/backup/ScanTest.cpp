@@ -14,6 +14,7 @@
 #include "BackupBuilder.h"
 #include "ContactsFixtures.h"
 #include "MessagesFixtures.h"
+#include "ReaderFixtures.h"
 #include "RecordingTest.h"
 #include "TempDir.h"
 #include "WholeScanFixture.h"
@@ -108,6 +109,21 @@ protected:
                 {OP_SCAN, TYPE_FINISHED, 0, "", ""}};
     }
 
+    // The QQ reader's two steps from start: the domain holds one picture and
+    // no account.
+    static std::vector<Report> withQq(std::vector<Report> reports, double start, double step)
+    {
+        reports.insert(reports.begin() + 2, {{OP_SCAN, TYPE_PROGRESS, start, "", ""},
+                                             {OP_MQQ_PHOTO, TYPE_STARTED, start, "", ""},
+                                             {OP_SCAN, TYPE_PROGRESS, start + step, "", ""},
+                                             {OP_MQQ_PHOTO, TYPE_FINISHED, start + step, "", ""},
+                                             {OP_SCAN, TYPE_PROGRESS, start + step, "", ""},
+                                             {OP_MQQ, TYPE_STARTED, start + step, "", ""},
+                                             {OP_SCAN, TYPE_PROGRESS, start + 2 * step, "", ""},
+                                             {OP_MQQ, TYPE_FINISHED, start + 2 * step, "", ""}});
+        return reports;
+    }
+
     // The contacts reader, first of all, cannot carve the two-byte address book.
     static std::vector<Report> withContacts(std::vector<Report> reports, const BackupBuilder &builder)
     {
@@ -136,7 +152,7 @@ TEST_F(Scan, ManifestDbBackupEndToEnd)
                                            {OP_SCAN, TYPE_PROGRESS, 5 * step, "", ""},
                                            {OP_NOTE_ATTACH, TYPE_STARTED, 5 * step, "", ""},
                                            {OP_NOTE_ATTACH, TYPE_ERROR, 0, "notes attach not exsit", ""}});
-    EXPECT_EQ(withContacts(withMessages(expected, builder, step), builder), recorder.reports());
+    EXPECT_EQ(withContacts(withMessages(withQq(expected, 2 * step, step), builder, step), builder), recorder.reports());
     EXPECT_EQ((std::vector<APP>{APP_CONTACT, APP_MESSAGE, APP_MQQ, APP_NOTE, APP_WCHAT}), b->list_apps());
     const double starts[] = {0, step, 2 * step, 4 * step, 6 * step};
     for (size_t i = 0; i < b->apps.size(); ++i) {
@@ -164,7 +180,9 @@ TEST_F(Scan, ManifestMbdbBackupEndToEnd)
 
     // contacts 1, messages 1, QQ 2, WeChat 2, other photos 1.
     const double step = 100.0 / 7;
-    EXPECT_EQ(withContacts(withMessages(scanReports(builder.folder(), 6 * step, step), builder, step), builder),
+    EXPECT_EQ(withContacts(withMessages(withQq(scanReports(builder.folder(), 6 * step, step), 2 * step, step),
+                                        builder, step),
+                           builder),
               recorder.reports());
     EXPECT_EQ((std::vector<APP>{APP_CONTACT, APP_MESSAGE, APP_MQQ, APP_WCHAT}), b->list_apps());
 
@@ -193,6 +211,73 @@ TEST_F(Scan, AScanOfOneKindRunsOnlyItsReaders)
 
     scan(b, APP_MESSAGE);
     EXPECT_EQ(withMessages(scanReports(builder.folder(), 100, 100), builder, 0), recorder.reports());
+}
+
+// A camera roll's photos and the thumbnails the photo library keeps of them.
+TEST_F(Scan, LibraryThumbnailsAreNotOtherPhotos)
+{
+    const std::string camera = "CameraRollDomain";
+    const std::vector<std::string> photos{"Media/DCIM/100APPLE/IMG_0001.JPG", "Media/DCIM/100APPLE/IMG_0002.PNG"};
+    for (const bool mbdb : {false, true}) {
+        SCOPED_TRACE(mbdb ? "Manifest.mbdb" : "Manifest.db");
+        BackupBuilder builder(dir.file(mbdb ? "mbdb" : "db"));
+        builder.file(camera, photos[0], imageBytes("JPEG"))
+            .file(camera, photos[1], imageBytes("PNG"))
+            .file(camera, "Media/PhotoData/Thumbnails/V2/DCIM/100APPLE/IMG_0001.JPG/5005.JPG", imageBytes("JPEG"))
+            .file(camera, "Media/PhotoData/Thumbnails/V2/DCIM/100APPLE/IMG_0002.PNG/5005.JPG", imageBytes("JPEG"))
+            .file(camera, "Media/PhotoData/thumbnails/V2/DCIM/100APPLE/IMG_0001.JPG/5003.JPG", imageBytes("JPEG"))
+            .file(camera, "Media/PhotoData/Thumbnails/4031.ithmb", "");
+        if (mbdb)
+            builder.writeManifestMbdb();
+        else
+            builder.writeManifestDb();
+        const auto b = std::make_shared<backup>(builder.folder());
+        scan(b, APP_ALL);
+        std::map<std::string, std::string> found;
+        b->list_all_otherphotos(found);
+        EXPECT_EQ(photosOf(builder, photos), found);
+    }
+}
+
+// The shell lists the chat accounts and then scans; a manifest that cannot be
+// read is reported once, and the photo search ends with its own error.
+TEST_F(Scan, AnUnreadableManifestDbIsReportedOnce)
+{
+    const struct {
+        const char *name;
+        std::string folder;
+        std::vector<std::string> discoveryFailures;
+        std::string photoFailure;
+    } cases[] = {
+        {"not a database", dir.file("garbage"),
+         {"get tiny file map fail", "get mqq file map fail", "get notes file map fail", "get wchat file map fail"},
+         "get other photo file map fail"},
+        {"does not open", testsupport::unopenableFolder(dir.path()), {"Manifest.db open fail"},
+         "Manifest.db open fail"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::ReportRecorder caseRecorder;
+        catalogue->notify_callback = caseRecorder.callback();
+        std::filesystem::create_directories(c.folder);
+        testsupport::writeFile(c.folder + "/Manifest.db", std::string(4096, 'x'));
+        const auto b = std::make_shared<backup>(c.folder);
+        std::map<std::string, wchat_account_info> accounts;
+        b->list_wchat_info(accounts);
+        ASSERT_TRUE(b->seek(APP_ALL, ""));
+        ASSERT_TRUE(caseRecorder.waitForScanFinished());
+
+        std::vector<Report> expected;
+        for (const std::string &failure : c.discoveryFailures)
+            expected.push_back({11, 3, 0, failure, ""});
+        const std::vector<Report> scanned{{1, 3, 0, c.folder, ""}, {18, 1, 0, "", ""},     {18, 0, 0, "", ""},
+                                          {10, 1, 0, "", ""},      {10, 3, 0, c.photoFailure, ""},
+                                          {18, 2, 0, "", ""}};
+        expected.insert(expected.end(), scanned.begin(), scanned.end());
+        EXPECT_EQ(expected, caseRecorder.reports());
+        for (int i = 0; i < 6000 && b.use_count() > 1; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
 }
 
 // The search decodes less than a full load does, and must keep exactly the

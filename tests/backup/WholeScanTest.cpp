@@ -38,6 +38,7 @@ std::vector<int> stepsOf(APP kind)
     case APP_SAFARI: return {7};
     case APP_ITHMBS: return {1};
     case APP_NOTE: return {6, 14};
+    case APP_MQQ: return {OP_MQQ_PHOTO, OP_MQQ};
     default: return {0, 0};
     }
 }

@@ -3,6 +3,7 @@
 // Every carved value is read back and printed, so that a value pointing
 // outside the bytes it was cut from shows under AddressSanitizer.
 #include "Database.h"
+#include "FuzzScratch.h"
 #include "Record.h"
 #include "SeekEventHandler.h"
 #include "SqliteDatabaseSeeker.h"
@@ -10,12 +11,9 @@
 #include "Table.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <sstream>
 #include <string>
-
-#include <unistd.h>
 
 using quelt::common::Incident;
 using namespace quelt::sqlite;
@@ -58,31 +56,18 @@ private:
     Database &database_;
 };
 
-std::string scratchFile()
-{
-    char path[] = "/tmp/carve-fuzz-XXXXXX";
-    int fd = ::mkstemp(path);
-    if (fd >= 0)
-        ::close(fd);
-    return path;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static const std::string path = scratchFile();
     static std::unique_ptr<schema::Table> table;
     Incident incident;
     if (!table)
         table.reset(schema::Table::parse(TABLE, incident));
 
-    FILE *file = std::fopen(path.c_str(), "wb");
-    if (!file)
+    const std::string path = fuzzsupport::scratch().write("carve.db", data, size);
+    if (path.empty())
         return 0;
-    std::fwrite(data, 1, size, file);
-    std::fclose(file);
-
     Database database;
     database.open(path, incident);
     if (!incident.succeeded())

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Writes the fuzzer's seed corpus: small real databases of the fuzzed table,
-# with live, deleted and overflowing rows. Run by hand when the table changes.
+# Writes the carver fuzz target's seed corpus: small real databases of its
+# table, with live, deleted and overflowing rows. Run by hand when the table changes.
 set -euo pipefail
 cd "$(dirname "$0")/corpus"
 TABLE="CREATE TABLE message (id INTEGER PRIMARY KEY, guid TEXT NOT NULL, body TEXT, handle INTEGER, score REAL, data BLOB, kind NUMERIC, flag INTEGER NOT NULL);"

@@ -13,9 +13,12 @@ namespace {
 
 // The patterns the hand-written rules stand for, as the standard library reads them.
 const std::regex EMAIL("^[\\w\\.-]+@(?:[\\w-]+\\.)*[a-z]{2,4}$", std::regex::ECMAScript | std::regex::icase);
-const std::regex PREFIX_011("^(011[1-9]{2})(.+)$");
-const std::regex PREFIX_00("^(00[1-9]{2})(.+)$");
-const std::regex PREFIX_PLUS("^(\\+[1-9]{2})(.+)$");
+// A country code of the ITU list: 1 and 7, the two-digit codes, and three
+// digits for every other code.
+const std::string COUNTRY_CODE = "(?:1|7|20|27|3[0-469]|4[0135-9]|5[1-8]|6[0-6]|8[1246]|9[0-58]|[2-689][0-9]{2})";
+const std::regex PREFIX_011("^(011" + COUNTRY_CODE + ")(.+)$");
+const std::regex PREFIX_00("^(00" + COUNTRY_CODE + ")(.+)$");
+const std::regex PREFIX_PLUS("^(\\+" + COUNTRY_CODE + ")(.+)$");
 
 // Letters and digits with their ASCII neighbours, the pattern's punctuation,
 // line terminators, NUL and bytes of multi-byte UTF-8 and Latin-1 letters.
@@ -197,11 +200,21 @@ TEST(AbTextRules, NumberCases)
         const char *number; // nullptr: no number
     } cases[] = {
         {"+8613812345678", "13812345678"},
-        {"+1234", "34"},
+        {"+15551234567", "5551234567"},
+        {"+79161234567", "9161234567"},
+        {"+353871234567", "871234567"},
+        {"+4915112345678", "15112345678"},
+        {"+2012345678", "12345678"},
+        {"+1234", "234"},
         {"+12", nullptr},
-        {"+123", "3"},
+        {"+123", "23"},
+        {"+3531", "1"},
+        {"+353", nullptr},
+        {"+35x1234", nullptr},
         {"+0123456", nullptr},
-        {"+1023456", nullptr},
+        {"+1023456", "023456"},
+        {"0015551234567", "5551234567"},
+        {"011447911123456", "7911123456"},
         {"008613812345678", "13812345678"},
         {"00861", "1"},
         {"0086", nullptr},
@@ -233,6 +246,7 @@ TEST(AbTextRules, TidyTelnos)
         std::vector<std::string> numbers;
     } cases[] = {
         {n + " +86 138-1234-5678 +86" + n + " 86" + n, true, {n, "86" + n}},
+        {"+15551234567 15551234567 555-123-4567 x", true, {"5551234567", "15551234567"}},
         {"12345678 x y " + n, true, {n}},
         {"(010)12345678 010-1234-5678 +8612345678 12345678", true, {"(010)12345678", "1012345678"}},
         {"  " + n + "\t\t13912345678 \t a b ", true, {n, "13912345678"}},

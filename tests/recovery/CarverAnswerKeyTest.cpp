@@ -25,6 +25,7 @@ const KeyCase KEY_CASES[] = {
     {"two tables of one shape", twinTablesFixture},
     {"rowid alias in the middle", aliasInTheMiddleFixture},
     {"rows kept by a root that outgrew its leaf", outgrownRootFixture},
+    {"quoted and bracketed names", quotedNamesFixture},
 };
 
 } // namespace

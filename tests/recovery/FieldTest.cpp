@@ -47,7 +47,9 @@ TEST(Field, ParsesOneDefinitionAndLeavesTheRest)
         {"ref INTEGER REFERENCES t", "", "Parse DDL: referenceField[]!"},
         {"ref INTEGER REFERENCES (id)", "", "Parse DDL: referenceTable[(id)]!"},
         {"ref INTEGER REFERENCES t(a, b)", "", "Parse DDL: referenceField[]!"},
-        {"\"quoted\" TEXT", "", "Parse DDL: fieldName[\"quoted\" TEXT]!"},
+        {"\"first name\"TEXT, x", "first name TEXT /3", "x"},
+        {"[a]`INT` NOT NULL", "a INT NOT NULL /1", ""},
+        {"\"open TEXT", "", "Parse DDL: fieldName[\"open TEXT]!"},
         {"c INTEGER CHECK (c > 0)", "", "Parse DDL: getToken[(c > 0)]!"},
     };
     for (const auto &c : cases) {
@@ -89,6 +91,11 @@ TEST(Field, HelpersLeaveRestAloneWithoutAMatch)
     EXPECT_EQ(rest, "(id)");
     EXPECT_EQ(token, "old");
 
+    rest = " \"a \"\"b\"\" c\"x";
+    EXPECT_TRUE(Field::getToken(rest, token));
+    EXPECT_EQ(token, "a \"b\" c");
+    EXPECT_EQ(rest, "x");
+
     std::vector<std::string> parameters;
     rest = "(10 ,\t2 )  NOT NULL";
     EXPECT_TRUE(Field::getParameters(rest, parameters));
@@ -96,6 +103,37 @@ TEST(Field, HelpersLeaveRestAloneWithoutAMatch)
     EXPECT_EQ(rest, "NOT NULL");
     EXPECT_FALSE(Field::getParameters(rest, parameters));
     EXPECT_EQ(rest, "NOT NULL");
+}
+
+// The whole type and the order of a column's own primary key decide whether
+// the column stands for the rowid.
+TEST(Field, KeepsTheWholeTypeAndTheKeyOrder)
+{
+    const struct {
+        const char *definition;
+        const char *typeText;
+        bool descending;
+    } cases[] = {
+        {"a INTEGER PRIMARY KEY DESC", "INTEGER", true},
+        {"a integer primary key asc", "integer", false},
+        {"a INTEGER CONSTRAINT pk PRIMARY KEY DESC", "INTEGER", true},
+        {"a UNSIGNED BIG INT NOT NULL", "UNSIGNED BIG INT", false},
+        {"a INTEGER UNSIGNED PRIMARY KEY", "INTEGER UNSIGNED", false},
+        {"a INTEGER KEY PRIMARY KEY", "INTEGER KEY", false},
+        {"a INTEGER NULL PRIMARY KEY", "INTEGER", false},
+        {"a DECIMAL(10, 2) DEFAULT 0", "DECIMAL(10,2)", false},
+        {"a \"INTEGER\" PRIMARY KEY", "INTEGER", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.definition);
+        std::string rest = c.definition;
+        Incident incident;
+        std::unique_ptr<Field> field(Field::parse(rest, 0, incident));
+        ASSERT_TRUE(field);
+        EXPECT_EQ(field->getDeclaredTypeText(), c.typeText);
+        EXPECT_EQ(field->isPrimaryKeyDescending(), c.descending);
+    }
+    EXPECT_EQ(Field(0, "a", "INTEGER").getDeclaredTypeText(), "INTEGER");
 }
 
 TEST(Field, AffinityOfDeclaredType)

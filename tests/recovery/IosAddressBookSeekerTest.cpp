@@ -220,11 +220,84 @@ TEST(IosAddressBookSeeker, LiveContactsAreNormalEvenAfterChineseTextAndDeletedOn
     }
 }
 
+// Books of nine live people and two deleted ones, in the layout of each iOS
+// version: every live person comes out live with every kept item intact.
+TEST(IosAddressBookSeeker, ReadsEachIosLayoutByItsOwnColumns)
+{
+    const struct {
+        const char *name;
+        const std::vector<std::string> &columns;
+    } layouts[] = {{"iOS 7", AB_COLUMNS_IOS7}, {"iOS 14", AB_COLUMNS_IOS14}, {"iOS 15", AB_COLUMNS_IOS15}};
+    const auto person = [](int i) {
+        const std::string n = std::to_string(13900000000LL + i * 1031LL);
+        return std::map<std::string, std::string>{
+            {"First", "名" + std::to_string(i)},
+            {"Last", "Li"},
+            {"Organization", "公司" + std::to_string(i)},
+            {"OrganizationPhonetic", "gongsi"},
+            {"Department", "Dept"},
+            {"JobTitle", "Engineer"},
+            {"Nickname", "Nick" + std::to_string(i)},
+            {"DisplayName", "名" + std::to_string(i) + " Li"},
+            {"Phone", n + " +86" + n + " 86" + n + " " + n.substr(0, 3) + "-" + n.substr(3)},
+            {"Email", "p" + std::to_string(i) + "@example.com"},
+            {"Address", "Street " + std::to_string(i)},
+            {"URL", "http://example.com/" + std::to_string(i)},
+            {"SocialProfile", "social"},
+            {"Date", "2020-01-01"}};
+    };
+    for (const auto &layout : layouts) {
+        SCOPED_TRACE(layout.name);
+        TempDir dir;
+        const std::string path = dir.file("AddressBook.sqlitedb");
+        {
+            AddressBookFixture fixture(path, 1024, layout.columns);
+            for (int i = 1; i <= 11; ++i) {
+                std::map<std::string, std::string> columns;
+                for (const auto &column : person(i)) {
+                    if (std::count(layout.columns.begin(), layout.columns.end(), column.first))
+                        columns.insert(column);
+                }
+                fixture.add(i, columns);
+            }
+            fixture.remove(4);
+            fixture.remove(9);
+        }
+        Rows rows = seekRows(path, 2);
+        size_t live = 0;
+        for (const auto &row : rows) {
+            const bool deletedDocid = row->getDocid() == 4 || row->getDocid() == 9;
+            if (row->getDeletedStatus() != Entity::DELETED_STATUS_NORMAL)
+                continue;
+            ++live;
+            SCOPED_TRACE(row->getDocid());
+            ASSERT_FALSE(deletedDocid) << *row;
+            const auto want = person(int(row->getDocid()));
+            const std::string n = want.at("Phone").substr(0, 11);
+            EXPECT_EQ(want.at("First"), row->getC0First());
+            EXPECT_EQ(want.at("Last"), row->getC1Last());
+            EXPECT_EQ(want.at("Organization"), row->getC6Organization());
+            EXPECT_EQ(want.at("Department"), row->getC7Department());
+            EXPECT_EQ(want.at("JobTitle"), row->getC10JobTitle());
+            EXPECT_EQ(want.at("Nickname"), row->getC11Nickname());
+            EXPECT_EQ(want.at("DisplayName"), row->getC14DisplayName());
+            EXPECT_EQ(want.at("Phone"), row->getC15Phone());
+            EXPECT_EQ(want.at("Email"), row->getC16Email());
+            EXPECT_FALSE(row->isNull(Row::C16_EMAIL));
+            EXPECT_EQ(want.at("Address"), row->getC17Address());
+            EXPECT_EQ(want.at("URL"), row->getC19URL());
+            EXPECT_EQ((std::vector<std::string>{n, "86" + n}), row->getTidyTelnos());
+        }
+        EXPECT_EQ(9u, live);
+    }
+}
+
 TEST(IosAddressBookSeeker, NamesEmailAndPhoneColumnsDecideWhichRowsAreKept)
 {
     struct Case {
         long long docid;
         std::map<std::string, std::string> columns;
+        bool deleted;
         bool kept;
         bool emailNull;
         bool hasTelnos;
@@ -233,20 +306,23 @@ TEST(IosAddressBookSeeker, NamesEmailAndPhoneColumnsDecideWhichRowsAreKept)
     const std::vector<Case> cases = {
         // No name: the filter rejects it whatever else it holds.
         {11, {{"Organization", "某某公司"}, {"Email", "a@b.com"}, {"Phone", "13812345678 a b c"}},
-         false, false, false, {}},
+         false, false, false, false, {}},
         // A nickname and a good address are enough; three phone pieces give no list.
         {12, {{"Nickname", "小李"}, {"Email", "Li.Lei@MAIL.EXAMPLE.COM"}, {"Phone", "1 2 3"}},
-         true, false, false, {}},
-        // Neither a good address nor four phone pieces.
+         false, true, false, false, {}},
+        // Neither a good address nor four phone pieces: a live person all the
+        // same, a deleted fragment not.
         {13, {{"DisplayName", "王五"}, {"Email", "not an address"}, {"Phone", "13812345678 x y"}},
-         false, false, false, {}},
+         false, true, true, false, {}},
+        {16, {{"First", "钱"}, {"Last", "七"}}, false, true, false, false, {}},
+        {17, {{"First", "孙"}, {"Last", "八"}, {"Note", "no number, no address"}}, true, false, false, false, {}},
         // Four pieces none of which is a number: kept with an empty list.
-        {14, {{"First", "赵"}, {"Phone", "+1 +2 ab cd"}}, true, false, true, {}},
+        {14, {{"First", "赵"}, {"Phone", "+1 +2 ab cd"}}, false, true, false, true, {}},
         // An empty name counts; a number inside a kept one is dropped; a
         // parenthesis keeps the piece whole.
         {15,
          {{"First", ""}, {"Email", "x@y.cn z"}, {"Phone", "(010)12345678 12345678 +8613812345678 13812345678"}},
-         true, true, true, {"13812345678", "(010)12345678"}},
+         false, true, true, true, {"13812345678", "(010)12345678"}},
     };
     TempDir dir;
     std::string path = dir.file("rules.sqlitedb");
@@ -254,6 +330,10 @@ TEST(IosAddressBookSeeker, NamesEmailAndPhoneColumnsDecideWhichRowsAreKept)
         AddressBookFixture fixture(path, 1024);
         for (const Case &c : cases)
             fixture.add(c.docid, c.columns);
+        for (const Case &c : cases) {
+            if (c.deleted)
+                fixture.remove(c.docid);
+        }
     }
     Rows rows = seekRows(path, 1);
     for (const Case &c : cases) {
@@ -270,7 +350,7 @@ TEST(IosAddressBookSeeker, NamesEmailAndPhoneColumnsDecideWhichRowsAreKept)
         EXPECT_EQ(row.isValid(Row::TIDY_TELNOS), c.hasTelnos);
         EXPECT_EQ(row.getTidyTelnos(), c.telnos);
     }
-    EXPECT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows.size(), 5u);
 }
 
 TEST(IosAddressBookSeeker, ASecondSeekAppendsAndResetClears)

@@ -61,6 +61,25 @@ struct DdlCase {
     std::vector<std::string> fields;
 };
 
+// "name[count] definition /affinity; ..." of the parsed table, or the
+// failing file and message.
+std::string outcome(const std::string &ddl)
+{
+    Incident incident(-7);
+    std::unique_ptr<Table> table(Table::parse(ddl, incident));
+    if (!table)
+        return incident.getFilename() + ": " + incident.getMessage();
+    std::string text = table->getTableName() + "[" + std::to_string(table->getFieldNum()) + "]";
+    for (uint32_t i = 0; i < table->getFieldNum(); ++i)
+        text += (i ? "; " : " ") + describe(table->getFieldByFieldIndex(i, incident));
+    return text;
+}
+
+struct Outcome {
+    std::string ddl;
+    std::string expected;
+};
+
 std::string tableNameFailure(const std::string &ddl)
 {
     return "Parse DDL: getTableName[" + ddl + "] from [" + ddl + "]!";
@@ -101,11 +120,9 @@ TEST(TableParser, DdlTexts)
         {"CREATE TABLE t ()", "t[0]", {}},
         {"CREATE TABLE t (a INT, b)", "Parse DDL: declaredType[]!", {}},
         {"CREATE TABLE t (a INT, n NUMERIC(1,2,3))", "Parse DDL: getParameters[]!", {}},
-        {"CREATE TABLE t (a INT) WITHOUT ROWID", tableNameFailure("CREATE TABLE t (a INT) WITHOUT ROWID"), {}},
         {"CREATE TABLE IF NOT EXISTS t (a INT)", tableNameFailure("CREATE TABLE IF NOT EXISTS t (a INT)"), {}},
         {"CREATE TEMP TABLE t (a INT)", tableNameFailure("CREATE TEMP TABLE t (a INT)"), {}},
         {"CREATE TABLE main.t (a INT)", tableNameFailure("CREATE TABLE main.t (a INT)"), {}},
-        {"CREATE TABLE \"t\" (a INT)", tableNameFailure("CREATE TABLE \"t\" (a INT)"), {}},
         {"CREATE TABLE t (a INT) ;", tableNameFailure("CREATE TABLE t (a INT) ;"), {}},
         {"CREATE TABLE t\n(a INT) x", "Parse DDL: getTableName[CREATE TABLE t (a INT) x] from [CREATE TABLE t\n(a INT) x]!",
          {}},
@@ -132,20 +149,23 @@ TEST(TableParser, DdlTexts)
 }
 
 // SQLite's own reading of the same statements: every column, in order, with
-// its name, the first word of its type and its NOT NULL constraint.
+// its name, its type, its NOT NULL constraint and its primary key.
 TEST(TableParser, ColumnsAgreeWithSqlite)
 {
+    const std::string quoted = "CREATE TABLE \"my table\" (\"first name\"TEXT NOT NULL, [last name] VARCHAR(16), "
+                               "`it``s` UNSIGNED BIG INT, 'note' \"BLOB\", \"k\" INTEGER, PRIMARY KEY (k))";
     sqlite3 *db = nullptr;
     ASSERT_EQ(sqlite3_open(":memory:", &db), SQLITE_OK);
-    for (const std::string &ddl : {SMS_HANDLE_DDL, ADDRESS_BOOK_DDL, IOS_MESSAGE_DDL, IOS_HANDLE_DDL}) {
+    for (const std::string &ddl : {SMS_HANDLE_DDL, ADDRESS_BOOK_DDL, IOS_MESSAGE_DDL, IOS_HANDLE_DDL, quoted}) {
         SCOPED_TRACE(ddl);
-        ASSERT_EQ(sqlite3_exec(db, ("DROP TABLE IF EXISTS handle;" + ddl).c_str(), nullptr, nullptr, nullptr),
-                  SQLITE_OK);
         Incident incident;
         std::unique_ptr<Table> table(Table::parse(ddl, incident));
         ASSERT_TRUE(table);
+        ASSERT_EQ(sqlite3_exec(db, ("DROP TABLE IF EXISTS \"" + table->getTableName() + "\";" + ddl).c_str(), nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
         sqlite3_stmt *info = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(db, ("PRAGMA table_info(" + table->getTableName() + ")").c_str(), -1, &info,
+        ASSERT_EQ(sqlite3_prepare_v2(db, ("PRAGMA table_info(\"" + table->getTableName() + "\")").c_str(), -1, &info,
                                      nullptr),
                   SQLITE_OK);
         uint32_t position = 0;
@@ -154,14 +174,186 @@ TEST(TableParser, ColumnsAgreeWithSqlite)
             ASSERT_TRUE(incident.succeeded());
             std::string type = reinterpret_cast<const char *>(sqlite3_column_text(info, 2));
             EXPECT_EQ(field.getFieldName(), reinterpret_cast<const char *>(sqlite3_column_text(info, 1)));
-            EXPECT_EQ(field.getDeclaredType(), type.substr(0, type.find(' ')));
+            EXPECT_EQ(field.getDeclaredType(), type.substr(0, type.find_first_of(" (")));
+            EXPECT_EQ(field.getDeclaredTypeText(), type);
             EXPECT_EQ(field.isNotNull(), sqlite3_column_int(info, 3) != 0);
-            EXPECT_EQ(field.isPrimaryKey(), sqlite3_column_int(info, 5) != 0);
+            // A key named by a table constraint marks no single column.
+            EXPECT_EQ(field.isPrimaryKey(), sqlite3_column_int(info, 5) != 0 && ddl != quoted);
         }
         sqlite3_finalize(info);
         EXPECT_EQ(position, table->getFieldNum());
     }
     sqlite3_close(db);
+}
+
+// Plain statements, their odd corners included, and what the parser makes
+// of them; every one of these results predates the quoted-name support and
+// must stay as it is.
+TEST(TableParser, ResultsOfPlainStatements)
+{
+    const Outcome cases[] = {
+        {"CREATE TABLE t(a INT)",
+         "t[1] a INT /1"},
+        {"  create   TABLE\tt\t(a INT);;  ",
+         "t[1] a INT /1"},
+        {"CREATE TABLE t (a INT))",
+         "src/Field: Parse DDL: getToken[)]!"},
+        {"CREATE TABLE t ((a INT))",
+         "src/Field: Parse DDL: fieldName[(a INT)]!"},
+        {"CREATE TABLE t (a INT,, b INT)",
+         "src/Field: Parse DDL: fieldName[, b INT]!"},
+        {"CREATE TABLE t (a INT, b INT,)",
+         "t[2] a INT /1; b INT /1"},
+        {"CREATE TABLE 9t (9a INT)",
+         "9t[1] 9a INT /1"},
+        {"CREATE TABLE t (a INT, CONSTRAINT c CHECK (a > 0), b TEXT)",
+         "t[2] a INT /1; b TEXT /3"},
+        {"CREATE TABLE t (a INT, PRIMARY KEY (a)",
+         "t[1] a INT /1"},
+        {"CREATE TABLE t (a INT, UNIQUE (a, 'x), b INT)",
+         "t[1] a INT /1"},
+        {"CREATE TABLE t (a INT, b INT, PRIMARY KEY (a, b) ON CONFLICT REPLACE)",
+         "t[2] a INT /1; b INT /1"},
+        {"CREATE TABLE t (n NUMERIC( ))",
+         "src/Field: Parse DDL: getParameters[]!"},
+        {"CREATE TABLE t (n NUMERIC(\t))",
+         "src/Field: Parse DDL: getParameters[]!"},
+        {"CREATE TABLE t (n NUMERIC())",
+         "src/Field: Parse DDL: getToken[()]!"},
+        {"CREATE TABLE t (n NUMERIC(5 6))",
+         "t[1] n NUMERIC(5,6) /6"},
+        {"CREATE TABLE t (n NUMERIC(-5))",
+         "src/Field: Parse DDL: getToken[(-5)]!"},
+        {"CREATE TABLE t (n NUMERIC(5x, y7))",
+         "t[1] n NUMERIC(5,0) /6"},
+        {"CREATE TABLE t (n NUMERIC(99999999999))",
+         "t[1] n NUMERIC(4294967295) /6"},
+        {"CREATE TABLE t (a TEXT DEFAULT NULLX)",
+         "t[1] a TEXT DEFAULT NULL /3"},
+        {"CREATE TABLE t (a TEXT DEFAULT nullable NOT NULL)",
+         "t[1] a TEXT NOT NULL DEFAULT NULL /3"},
+        {"CREATE TABLE t (a REAL DEFAULT -.5.)",
+         "t[1] a REAL DEFAULT -.5. /2"},
+        {"CREATE TABLE t (a INT DEFAULT |5)",
+         "t[1] a INT DEFAULT 5 /1"},
+        {"CREATE TABLE t (a INT DEFAULT 'x' NOT NULL, b INT)",
+         "t[2] a INT NOT NULL DEFAULT 'x' /1; b INT /1"},
+        {"CREATE TABLE t (a TEXT DEFAULT \"x\"y, b INT)",
+         "t[2] a TEXT DEFAULT \"x\" /3; b INT /1"},
+        {"CREATE TABLE t (a INT DEFAULT 0, b INT CHECK (b > 0)   )",
+         "src/Field: Parse DDL: getToken[(b > 0)]!"},
+        {"CREATE TABLE t (a INT DEFAULT (1))",
+         "src/Field: Parse DDL: getDefaultValue[(1)]!"},
+        {"CREATE TABLE t (a INT DEFAULT)",
+         "src/Field: Parse DDL: getDefaultValue[]!"},
+        {"CREATE TABLE t (a INT NOT NULL ON CONFLICT REPLACE, b TEXT COLLATE NOCASE)",
+         "t[2] a INT NOT NULL /1; b TEXT /3"},
+        {"CREATE TABLE t (a INT REFERENCES u (id) ON DELETE CASCADE DEFERRABLE INITIALLY DEFERRED)",
+         "t[1] a INT REFERENCES u(id) /1"},
+        {"CREATE TABLE t (a INT PRIMARY KEY DESC, b TEXT UNIQUE)",
+         "t[2] a INT PRIMARY KEY /1; b TEXT UNIQUE /3"},
+        {"CREATE TABLE t (a INT PRIMARY)",
+         "src/Field: Parse DDL: PRIMARY 'KEY'[]!"},
+        {"CREATE TABLE t (a INT NOT)",
+         "src/Field: Parse DDL: NOT 'NULL'[]!"},
+        {"CREATE TABLE t (a INT FOREIGN KEY REFERENCES u(x))",
+         "t[1] a INT FOREIGN KEY REFERENCES u(x) /1"},
+        {"CREATE TABLE t (a INT AUTOINCREMENT)",
+         "t[1] a INT AUTOINCREMENT /1"},
+        {"CREATE TABLE t (a -INT)",
+         "src/Field: Parse DDL: declaredType[-INT]!"},
+        {"CREATE TABLE t (a INT) x",
+         "src/Table: Parse DDL: getTableName[CREATE TABLE t (a INT) x] from [CREATE TABLE t (a INT) x]!"},
+        {"CREATE TABLE t (a INT);x",
+         "src/Table: Parse DDL: getTableName[CREATE TABLE t (a INT);x] from [CREATE TABLE t (a INT);x]!"},
+        {"CREATE TABLE t a INT",
+         "src/Table: Parse DDL: getTableName[CREATE TABLE t a INT] from [CREATE TABLE t a INT]!"},
+        {"CREATE TABLE (a INT)",
+         "src/Table: Parse DDL: getTableName[CREATE TABLE (a INT)] from [CREATE TABLE (a INT)]!"},
+        {"CREATE TABLE t",
+         "src/Table: Parse DDL: getTableName[CREATE TABLE t] from [CREATE TABLE t]!"},
+        {"TABLE t (a INT)",
+         "src/Table: Parse DDL: getTableName[TABLE t (a INT)] from [TABLE t (a INT)]!"},
+        {"CREATE TABLE t (",
+         "src/Table: Parse DDL: getTableName[CREATE TABLE t (] from [CREATE TABLE t (]!"},
+        {"CREATE TABLE t )(",
+         "src/Table: Parse DDL: getTableName[CREATE TABLE t )(] from [CREATE TABLE t )(]!"},
+        {"",
+         "src/Table: Parse DDL: getTableName[] from []!"},
+        {"CREATE TABLE t (a INT, b",
+         "src/Table: Parse DDL: getTableName[CREATE TABLE t (a INT, b] from [CREATE TABLE t (a INT, b]!"},
+        {"CREATE TABLE t (id INTEGER PRIMARY KEY AUTOINCREMENT, guid TEXT UNIQUE NOT NULL, text TEXT, date INTEGER "
+         "DEFAULT 0)\n",
+         "t[4] id INTEGER PRIMARY KEY AUTOINCREMENT /1; guid TEXT NOT NULL UNIQUE /3; text TEXT /3; date INTEGER "
+         "DEFAULT 0 /1"},
+        {"CREATE TABLE t (n NUMERIC(\v))",
+         "t[1] n NUMERIC(0) /6"},
+        {"CREATE TABLE t (n NUMERIC(\v,5))",
+         "t[1] n NUMERIC(5) /6"},
+        {"CREATE TABLE t (n NUMERIC(5\v6))",
+         "t[1] n NUMERIC(5) /6"},
+        {"CREATE TABLE t (a INT DEFAULT \v7)",
+         "t[1] a INT DEFAULT 7 /1"},
+    };
+    for (const Outcome &c : cases)
+        EXPECT_EQ(outcome(c.ddl), c.expected) << c.ddl;
+}
+
+// Every way SQLite lets a name be written; names come without their quotes.
+TEST(TableParser, QuotedNamesAndTableOptions)
+{
+    auto refused = [](const std::string &ddl) { return "src/Table: " + tableNameFailure(ddl); };
+    const Outcome cases[] = {
+        {"CREATE TABLE \"t\" (a INT)", "t[1] a INT /1"},
+        {"CREATE TABLE [my table](a INT)", "my table[1] a INT /1"},
+        {"CREATE TABLE `t`(a INT)", "t[1] a INT /1"},
+        {"CREATE TABLE 'v_content'(docid INTEGER PRIMARY KEY, 'c0a' TEXT)",
+         "v_content[2] docid INTEGER PRIMARY KEY /1; c0a TEXT /3"},
+        {"CREATE TABLE t (\"first name\" TEXT, [last name] TEXT NOT NULL, `nick` TEXT, 'note' BLOB)",
+         "t[4] first name TEXT /3; last name TEXT NOT NULL /3; nick TEXT /3; note BLOB /4"},
+        {"CREATE TABLE t (\"name\"TEXT,\"age\"INTEGER,[x]REAL)", "t[3] name TEXT /3; age INTEGER /1; x REAL /2"},
+        {"CREATE TABLE \"a\"\"b\" (\"q\"\"uote\" TEXT, `back``tick` INT, 'it''s' INT, [br\"ack] INT)",
+         "a\"b[4] q\"uote TEXT /3; back`tick INT /1; it's INT /1; br\"ack INT /1"},
+        {"CREATE TABLE t (\"a\" \"INTEGER\" PRIMARY KEY, b 'VARCHAR'(16))",
+         "t[2] a INTEGER PRIMARY KEY /1; b VARCHAR(16) /3"},
+        {"CREATE TABLE \xE8\xA1\xA8 (\xE5\x90\x8D TEXT, a$b INT)", "\xE8\xA1\xA8[2] \xE5\x90\x8D TEXT /3; a$b INT /1"},
+        {"CREATE TABLE t (a INT CONSTRAINT \"not\" NOT NULL, b INT COLLATE \"nocase\")",
+         "t[2] a INT NOT NULL /1; b INT /1"},
+        {"CREATE TABLE t (a INT REFERENCES \"other table\"(\"the id\"))",
+         "t[1] a INT REFERENCES other table(the id) /1"},
+        {"CREATE TABLE t (a INT, \"primary\" INT, CONSTRAINT \"k\" PRIMARY KEY (\"a\"))",
+         "t[2] a INT /1; primary INT /1"},
+        {"CREATE TABLE t (a TEXT DEFAULT 'it''s', b TEXT DEFAULT \"say \"\"hi\"\"\")",
+         "t[2] a TEXT DEFAULT 'it''s' /3; b TEXT DEFAULT \"say \"\"hi\"\"\" /3"},
+        {"CREATE TABLE t (\"a TEXT)", "src/Field: Parse DDL: fieldName[\"a TEXT]!"},
+        {"CREATE TABLE t (a [TEXT)", "src/Field: Parse DDL: declaredType[[TEXT]!"},
+        {"CREATE TABLE t (a INT PRIMARY \"KEY\")", "src/Field: Parse DDL: PRIMARY 'KEY'[]!"},
+        // Table options after the column list.
+        {"CREATE TABLE t (a INT) WITHOUT ROWID", "t[1] a INT /1"},
+        {"CREATE TABLE t (a TEXT PRIMARY KEY)without   rowid;", "t[1] a TEXT PRIMARY KEY /3"},
+        {"CREATE TABLE t (a INT) STRICT", "t[1] a INT /1"},
+        {"CREATE TABLE t (a INT PRIMARY KEY) WITHOUT ROWID, STRICT", "t[1] a INT PRIMARY KEY /1"},
+        {"CREATE TABLE t (a INT) WITHOUT ROWIDS", refused("CREATE TABLE t (a INT) WITHOUT ROWIDS")},
+        {"CREATE TABLE t (a INT) WITHOUT STRICT", refused("CREATE TABLE t (a INT) WITHOUT STRICT")},
+        {"CREATE TABLE t (a INT) STRICT,", refused("CREATE TABLE t (a INT) STRICT,")},
+        // A virtual table's rows live in its module's own tables.
+        {"CREATE VIRTUAL TABLE ABPersonFullTextSearch USING fts4(First, Last)",
+         "src/Table: Parse DDL: virtual table[ABPersonFullTextSearch] keeps no records of its own!"},
+        {"create virtual table \"v t\" using rtree(id, x0, x1)",
+         "src/Table: Parse DDL: virtual table[v t] keeps no records of its own!"},
+    };
+    for (const Outcome &c : cases)
+        EXPECT_EQ(outcome(c.ddl), c.expected) << c.ddl;
+
+    Incident incident;
+    for (const char *ddl : {"CREATE TABLE t (a INT) WITHOUT ROWID", "CREATE TABLE t (a INT) STRICT, WITHOUT ROWID"}) {
+        std::unique_ptr<Table> table(Table::parse(ddl, incident));
+        ASSERT_TRUE(table) << ddl;
+        EXPECT_TRUE(table->isWithoutRowid()) << ddl;
+    }
+    std::unique_ptr<Table> strict(Table::parse("CREATE TABLE t (a INT) STRICT", incident));
+    ASSERT_TRUE(strict);
+    EXPECT_FALSE(strict->isWithoutRowid());
 }
 
 TEST(TableParser, LongTextsParseOrFailWithoutExhaustingTheStack)
@@ -173,7 +365,21 @@ TEST(TableParser, LongTextsParseOrFailWithoutExhaustingTheStack)
     EXPECT_EQ(table->getFieldNum(), 2u);
     EXPECT_EQ(table->getFieldByFieldIndex(0, incident).getDefaultValue(incident), "'" + value + "'");
 
-    const std::string tooLong = "CREATE TABLE t (a TEXT DEFAULT '" + std::string(100 * 1024, 'x') + "')";
+    // A statement of thousands of columns, just under the cap.
+    std::string wide = "CREATE TABLE t (c0 INTEGER NOT NULL DEFAULT 0";
+    uint32_t columns = 1;
+    for (; wide.size() < 65400; ++columns)
+        wide += ", c" + std::to_string(columns) + " INTEGER NOT NULL DEFAULT 0";
+    table.reset(Table::parse(wide + ")", incident));
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->getFieldNum(), columns);
+    EXPECT_EQ(table->getFieldByFieldIndex(columns - 1, incident).getFieldName(), "c" + std::to_string(columns - 1));
+
+    // A refused statement over the cap is quoted by its head only, and a
+    // multi-byte character is not cut.
+    const std::string tooLong = "CREATE TABLE \xE8\xA1\xA8 (a TEXT DEFAULT '" + std::string(100 * 1024, 'x') + "')";
     EXPECT_EQ(Table::parse(tooLong, incident), nullptr);
-    EXPECT_EQ(incident.getMessage(), tableNameFailure(tooLong));
+    EXPECT_EQ(incident.getMessage(), "Parse DDL: statement of " + std::to_string(tooLong.size()) + " bytes too long[" +
+                                         tooLong.substr(0, 202) + "...]!");
+    EXPECT_EQ(incident.getFunctionName(), "parse");
 }

@@ -1,6 +1,7 @@
 #include "Table.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <memory>
 
@@ -116,4 +117,69 @@ TEST(Table, CheckNameAndFields)
     EXPECT_EQ(table.getTableName(), "");
     EXPECT_EQ(copy.getFieldNum(), 2u);
     EXPECT_EQ(copy.getFieldIndex("no type", incident), 1u);
+}
+
+namespace {
+// The column SQLite itself makes the rowid's alias: a row inserted with no
+// values reads back a value (its rowid) in that column only. -1 for none.
+int sqliteRowidAlias(const std::string &ddl)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open(":memory:", &db);
+    sqlite3_stmt *row = nullptr;
+    int alias = -2;
+    if (sqlite3_exec(db, (ddl + "; INSERT INTO t DEFAULT VALUES;").c_str(), nullptr, nullptr, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "SELECT * FROM t", -1, &row, nullptr) == SQLITE_OK && sqlite3_step(row) == SQLITE_ROW) {
+        alias = -1;
+        for (int i = 0; i < sqlite3_column_count(row); ++i)
+            if (sqlite3_column_type(row, i) != SQLITE_NULL)
+                alias = i;
+    }
+    sqlite3_finalize(row);
+    sqlite3_close(db);
+    return alias;
+}
+} // namespace
+
+TEST(Table, RowidAliasFollowsSqlite)
+{
+    const struct {
+        const char *ddl;
+        int alias;
+    } cases[] = {
+        {"CREATE TABLE t (x INTEGER PRIMARY KEY, y TEXT)", 0},
+        {"CREATE TABLE t (y TEXT, x integer primary key asc)", 1},
+        {"CREATE TABLE t (x INTEGER CONSTRAINT pk NULL PRIMARY KEY AUTOINCREMENT, y TEXT)", 0},
+        {"CREATE TABLE t ([x] \"INTEGER\" PRIMARY KEY, y TEXT)", 0},
+        {"CREATE TABLE t (x INTEGER PRIMARY KEY DESC, y TEXT)", -1},
+        {"CREATE TABLE t (x INT PRIMARY KEY, y TEXT)", -1},
+        {"CREATE TABLE t (x BIGINT PRIMARY KEY, y TEXT)", -1},
+        {"CREATE TABLE t (x INTEGER(10) PRIMARY KEY, y TEXT)", -1},
+        {"CREATE TABLE t (x INTEGER UNSIGNED PRIMARY KEY, y TEXT)", -1},
+        {"CREATE TABLE t (x TEXT PRIMARY KEY, y TEXT)", -1},
+        {"CREATE TABLE t (x TEXT, y TEXT)", -1},
+        // A table constraint naming one INTEGER column, found in any case;
+        // here DESC does not matter.
+        {"CREATE TABLE t (y TEXT, x INTEGER, PRIMARY KEY (x))", 1},
+        {"CREATE TABLE t (y TEXT, X INTEGER, CONSTRAINT pk PRIMARY KEY (\"x\" COLLATE nocase DESC))", 1},
+        {"CREATE TABLE t (x INTEGER, y INTEGER, PRIMARY KEY (x, y))", -1},
+        {"CREATE TABLE t (x INT, y TEXT, PRIMARY KEY (x))", -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.ddl);
+        ASSERT_EQ(sqliteRowidAlias(c.ddl), c.alias);
+        auto table = parsed(c.ddl);
+        ASSERT_TRUE(table);
+        EXPECT_EQ(table->getRowidAliasIndex(), c.alias);
+    }
+
+    // A WITHOUT ROWID table has no rowid to stand for.
+    auto table = parsed("CREATE TABLE t (x INTEGER PRIMARY KEY, y TEXT) WITHOUT ROWID");
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->getRowidAliasIndex(), -1);
+    table->setWithoutRowid(false);
+    EXPECT_EQ(table->getRowidAliasIndex(), 0);
+    Table copy = *table;
+    table->clear();
+    EXPECT_EQ(copy.getRowidAliasIndex(), 0);
 }

@@ -2,6 +2,8 @@
 
 #include "StringFacility.h"
 
+#include <algorithm>
+
 namespace testsupport {
 
 namespace {
@@ -12,14 +14,33 @@ std::string quoted(std::string text)
     return "'" + text + "'";
 }
 
+std::vector<std::string> withOrganizationPhonetic(std::vector<std::string> columns)
+{
+    columns.insert(std::find(columns.begin(), columns.end(), "Organization") + 1, "OrganizationPhonetic");
+    return columns;
+}
+
 } // namespace
 
-AddressBookFixture::AddressBookFixture(const std::string &path, unsigned pageSize) : db_(path, pageSize)
+const std::vector<std::string> AB_COLUMNS_IOS7 = {
+    "First", "Last",     "Middle", "FirstPhonetic", "MiddlePhonetic", "LastPhonetic", "Organization", "Department",
+    "Note",  "Birthday", "JobTitle", "Nickname",    "Prefix",         "Suffix",       "DisplayName",  "Phone",
+    "Email", "Address",  "SocialProfile", "URL",    "RelatedNames",   "IM",           "Date"};
+const std::vector<std::string> AB_COLUMNS_IOS14 = [] {
+    std::vector<std::string> columns = AB_COLUMNS_IOS7;
+    columns.push_back("SupplementalCompositeNameTerms");
+    return columns;
+}();
+const std::vector<std::string> AB_COLUMNS_IOS15 = withOrganizationPhonetic(AB_COLUMNS_IOS14);
+
+AddressBookFixture::AddressBookFixture(const std::string &path, unsigned pageSize,
+                                       const std::vector<std::string> &columns)
+    : db_(path, pageSize)
 {
-    db_.exec("CREATE VIRTUAL TABLE ABPersonFullTextSearch USING fts4(First, Last, Middle, FirstPhonetic, "
-             "MiddlePhonetic, LastPhonetic, Organization, Department, Note, Birthday, JobTitle, Nickname, "
-             "Prefix, Suffix, DisplayName, Phone, Email, Address, SocialProfile, URL, RelatedNames, IM, Date, "
-             "SupplementalCompositeNameTerms)");
+    std::string list;
+    for (const std::string &column : columns)
+        list += (list.empty() ? "" : ", ") + column;
+    db_.exec("CREATE VIRTUAL TABLE ABPersonFullTextSearch USING fts4(" + list + ")");
 }
 
 void AddressBookFixture::add(long long docid, const std::map<std::string, std::string> &columns)

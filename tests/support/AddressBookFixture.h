@@ -5,16 +5,26 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
+// The columns of the address book's full-text index as phones of each iOS
+// version declare it: iOS 7 has 23, iOS 8 to 14 add
+// SupplementalCompositeNameTerms, iOS 15 and 16 insert OrganizationPhonetic
+// after Organization, which renumbers every later content column.
+extern const std::vector<std::string> AB_COLUMNS_IOS7;
+extern const std::vector<std::string> AB_COLUMNS_IOS14;
+extern const std::vector<std::string> AB_COLUMNS_IOS15;
+
 // An address book's full-text index, made by SQLite's FTS4 module so that
 // its content table ABPersonFullTextSearch_content has the phone's layout
-// (docid, c0First .. c23SupplementalCompositeNameTerms). Deleted contacts
-// stay in the pages (secure_delete off).
+// (docid, then c0First, c1Last, ... one per column). Deleted contacts stay
+// in the pages (secure_delete off).
 class AddressBookFixture {
 public:
-    AddressBookFixture(const std::string &path, unsigned pageSize);
+    AddressBookFixture(const std::string &path, unsigned pageSize,
+                       const std::vector<std::string> &columns = AB_COLUMNS_IOS14);
 
     // columns: column of the full-text table ("First", "Phone", ...) to its
     // text; the others stay NULL.

@@ -40,20 +40,34 @@ BackupBuilder::BackupBuilder(std::string folder) : folder_(std::move(folder))
 }
 
 BackupBuilder &BackupBuilder::info(const std::string &deviceName, const std::string &serialNumber,
-                                   std::optional<int32_t> appleDate)
+                                   std::optional<int32_t> appleDate, PlistFormat format)
 {
     plist_t dict = plist_new_dict();
+    plist_t application = plist_new_dict();
+    plist_dict_set_item(application, "CFBundleIdentifier", plist_new_string("com.example.app"));
+    plist_dict_set_item(application, "iTunesMetadata", plist_new_data("\x00\x01metadata", 10));
+    plist_t applications = plist_new_dict();
+    plist_dict_set_item(applications, "com.example.app", application);
+    plist_dict_set_item(dict, "Applications", applications);
+    plist_dict_set_item(dict, "Product Type", plist_new_string("iPhone12,1"));
+    plist_dict_set_item(dict, "Product Version", plist_new_string("17.1"));
     if (!deviceName.empty())
         plist_dict_set_item(dict, "Device Name", plist_new_string(deviceName.c_str()));
     if (appleDate)
         plist_dict_set_item(dict, "Last Backup Date", plist_new_date(*appleDate, 0));
     if (!serialNumber.empty())
         plist_dict_set_item(dict, "Serial Number", plist_new_string(serialNumber.c_str()));
-    char *xml = nullptr;
+    char *bytes = nullptr;
     uint32_t length = 0;
-    plist_to_xml(dict, &xml, &length);
-    writeFile(folder_ + "/Info.plist", std::string(xml, length));
-    plist_to_xml_free(xml);
+    if (format == PlistFormat::Binary) {
+        plist_to_bin(dict, &bytes, &length);
+        writeFile(folder_ + "/Info.plist", std::string(bytes, length));
+        plist_to_bin_free(bytes);
+    } else {
+        plist_to_xml(dict, &bytes, &length);
+        writeFile(folder_ + "/Info.plist", std::string(bytes, length));
+        plist_to_xml_free(bytes);
+    }
     plist_free(dict);
     return *this;
 }

@@ -30,11 +30,14 @@ public:
     // folder: absolute; created when missing.
     explicit BackupBuilder(std::string folder);
 
-    // Info.plist written through libplist as an XML property list; an empty
-    // text or no date leaves its key out; the date is seconds since
-    // 2001-01-01 00:00:00 UTC.
+    enum class PlistFormat { Xml, Binary };
+
+    // Info.plist written through libplist, beside the keys a phone's backup
+    // also has (product, version, a nested Applications dictionary); an
+    // empty text or no date leaves its key out; the date is seconds since
+    // 2001-01-01 00:00:00 UTC. Current backup software writes the binary form.
     BackupBuilder &info(const std::string &deviceName, const std::string &serialNumber,
-                        std::optional<int32_t> appleDate);
+                        std::optional<int32_t> appleDate, PlistFormat format = PlistFormat::Xml);
     // Adds a file; stored at once unless its storage is Missing.
     BackupBuilder &file(const std::string &domain, const std::string &relativePath, const std::string &content,
                         Storage storage = Storage::Flat);

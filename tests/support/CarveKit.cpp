@@ -416,4 +416,21 @@ CarveFixture outgrownRootFixture(const std::string &dir)
     return fixture;
 }
 
+CarveFixture quotedNamesFixture(const std::string &dir)
+{
+    // Names in every kind of quotes, one without a blank before its type.
+    CarveFixture fixture = fixtureOf(dir, "quoted",
+                                     "CREATE TABLE \"Contact List\" (\"first name\"TEXT, [last name] TEXT NOT NULL, "
+                                     "`age` INTEGER, 'city' TEXT)",
+                                     -1);
+    SqliteFixture db(fixture.path, 1024);
+    db.exec(fixture.createTable);
+    for (long long i = 1; i <= 60; ++i)
+        insertRow(db, fixture, "\"Contact List\"",
+                  {text("first ", i), text("last ", i), SqlValue::of(300 + i), text("city ", i)});
+    for (long long rowid = 2; rowid <= 60; rowid += 5)
+        eraseRow(db, fixture, "\"Contact List\"", rowid);
+    return fixture;
+}
+
 } // namespace testsupport

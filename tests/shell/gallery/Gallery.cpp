@@ -6,6 +6,7 @@
 // The application starts as it does for a user, in a temporary home and
 // working folder, on the offscreen platform unless another one is given.
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
@@ -18,6 +19,8 @@
 
 #include "DBPageBeiwanglu.h"
 #include "DBPageConnect.h"
+#include "DBPageDetailWeixinFujian.h"
+#include "DBPageLocalimg.h"
 #include "DBPageMessage.h"
 #include "DBPageRili.h"
 #include "DBPageSafari.h"
@@ -262,6 +265,51 @@ QPixmap deletedConversation(TavrinWindow &window)
     return windowWith(window, 1, TavrinWindow::PAGE_RESULTS);
 }
 
+// The device photos: 1,200 pictures, three pages of 500, the first shown.
+QPixmap localImages(TavrinWindow &window)
+{
+    const QColor colours[] = {QColor(231, 76, 60), QColor(46, 134, 193), QColor(39, 174, 96), QColor(243, 156, 18),
+                              QColor(142, 68, 173), QColor(22, 160, 133)};
+    std::vector<QByteArray> pictures;
+    for (const QColor &colour : colours) {
+        QImage picture(240, 180, QImage::Format_RGB32);
+        picture.fill(colour.lighter(150));
+        QPainter painter(&picture);
+        painter.setBrush(colour);
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QPoint(120, 90), 70, 70);
+        painter.end();
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "BMP");
+        pictures.push_back(bytes);
+    }
+    std::vector<QByteArray> &store = GlobalManager::Instance()->getDBHolder()->localImages;
+    store.clear();
+    for (int i = 0; i < 1200; ++i)
+        store.push_back(pictures[size_t(i) % pictures.size()]);
+    static_cast<DBPageLocalimg *>(resultPage().getWidget(4))->updateUI();
+    return resultsWith(window, 7);
+}
+
+// One WeChat account's attachments: voice messages and videos, or none.
+QPixmap weixinAttachments(TavrinWindow &window, bool empty)
+{
+    auto *page = static_cast<DBPageDetailWeixinFujian *>(resultPage().getWidget(16));
+    wchat_account_info account;
+    account.nickName = "小明";
+    page->updateWXFujian("", account);
+    std::map<std::string, std::string> files;
+    for (int i = 0; !empty && i < 12; ++i) {
+        const QString name = QString(i % 2 ? "Video/clip%1.mp4" : "Audio/voice_message_%1.aud").arg(i);
+        files["Documents/a1b2/" + name.toStdString()] = "/nowhere/" + name.toStdString();
+    }
+    page->showAttachments(files);
+    resultPage().switchPage(16);
+    return windowWith(window, 1, TavrinWindow::PAGE_RESULTS);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -302,6 +350,9 @@ int main(int argc, char **argv)
             {"results_calendar", [&] { return resultsWith(window, 13); }},
             {"results_reminders", [&] { return resultsWith(window, 14); }},
             {"results_safari", [&] { return resultsWith(window, 15); }},
+            {"results_local_images", [&] { return localImages(window); }},
+            {"results_weixin_attachments", [&] { return weixinAttachments(window, false); }},
+            {"results_weixin_attachments_none", [&] { return weixinAttachments(window, true); }},
             {"msgdialog_question",
              [] { return dialog(false, "Quelt苹果Loomfix", "你确认要返回吗？如果返回了，扫描的结果将不会保存"); }},
             {"msgdialog_notice", [] { return dialog(true, "温馨提示", "请勾选你需要导出的数据！"); }},

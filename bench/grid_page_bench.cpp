@@ -1,0 +1,136 @@
+// Times paging through a picture grid of 5,000 camera-size JPEG files (ten
+// pages of 500 tiles) on the offscreen platform. Per page: showing it and
+// painting its visible tiles with no picture kept yet, painting them again
+// (pictures kept), and painting them again as if nothing were kept (every
+// picture decoded again, as each paint did before pictures were kept). Then
+// one scroll through the whole last page with its pictures not yet kept, and
+// a second one with them kept.
+//
+//   grid_page_bench [distinct pictures, default 25]
+//
+// The files are symlinks to a few distinct pictures, each under its own name
+// and so decoded on its own.
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <cstdio>
+
+#include "DBPageWeixinimg.h"
+#include "GlobalManager.h"
+
+namespace {
+
+const int PICTURES = 5000;
+const QSize CAMERA_SIZE(4032, 3024);
+const int VIEW_HEIGHT = 700;
+
+QImage cameraPicture(int seed)
+{
+    QImage picture(CAMERA_SIZE, QImage::Format_RGB32);
+    QRandomGenerator random(static_cast<quint32>(seed));
+    QPainter painter(&picture);
+    QLinearGradient sky(0, 0, 0, CAMERA_SIZE.height());
+    sky.setColorAt(0, QColor::fromHsv(random.bounded(360), 120, 230));
+    sky.setColorAt(1, QColor::fromHsv(random.bounded(360), 200, 90));
+    painter.fillRect(picture.rect(), sky);
+    painter.setPen(Qt::NoPen);
+    for (int i = 0; i < 300; ++i) {
+        painter.setBrush(QColor::fromHsv(random.bounded(360), random.bounded(256), random.bounded(256)));
+        painter.drawEllipse(QPoint(random.bounded(CAMERA_SIZE.width()), random.bounded(CAMERA_SIZE.height())),
+                            random.bounded(20, 400), random.bounded(20, 400));
+    }
+    return picture;
+}
+
+double paintVisible(DBPageWeixinimg &page)
+{
+    QElapsedTimer clock;
+    clock.start();
+    page.tableView()->viewport()->grab();
+    return clock.nsecsElapsed() / 1e6;
+}
+
+double scrollThrough(DBPageWeixinimg &page)
+{
+    QApplication::processEvents();
+    QScrollBar *bar = page.tableView()->verticalScrollBar();
+    bar->setValue(0);
+    QElapsedTimer clock;
+    clock.start();
+    for (int at = 0; at <= bar->maximum(); at += std::max(1, bar->pageStep())) {
+        bar->setValue(at);
+        QApplication::processEvents();
+        page.tableView()->viewport()->grab();
+    }
+    return clock.nsecsElapsed() / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int distinct = argc > 1 ? std::max(1, atoi(argv[1])) : 25;
+
+    QTemporaryDir folder;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 bytes = 0;
+    for (int i = 0; i < distinct; ++i) {
+        const QString path = folder.filePath(QString("source%1.jpg").arg(i));
+        cameraPicture(i).save(path, "JPG", 90);
+        bytes += QFileInfo(path).size();
+    }
+    std::map<std::string, std::string> &pictures = GlobalManager::Instance()->getDBHolder()->weixinImages;
+    for (int i = 0; i < PICTURES; ++i) {
+        const QString link = folder.filePath(QString("%1.jpg").arg(i, 5, 10, QChar('0')));
+        QFile::link(folder.filePath(QString("source%1.jpg").arg(i % distinct)), link);
+        pictures[link.toStdString()] = link.toStdString();
+    }
+    std::printf("%d files of %dx%d (%d distinct, %.1f MB each on average), made in %.1f s\n", PICTURES,
+                CAMERA_SIZE.width(), CAMERA_SIZE.height(), distinct, bytes / 1e6 / distinct, clock.elapsed() / 1e3);
+
+    DBPageWeixinimg page;
+    page.setFixedHeight(VIEW_HEIGHT);
+    page.show();
+    page.updateUI();
+    QApplication::processEvents();
+    auto *tiles = static_cast<GridItemDelegate *>(page.tableView()->itemDelegate());
+    // Showing the window painted the first page already.
+    tiles->dropPictures();
+
+    std::printf("page  show+paint visible  repaint kept  repaint decoding  (ms)\n");
+    double showTotal = 0, keptTotal = 0, decodingTotal = 0;
+    const int pages = GridModelBase::pageCount(PICTURES);
+    for (int i = 0; i < pages; ++i) {
+        clock.restart();
+        if (i > 0)
+            page.nextPage();
+        paintVisible(page);
+        const double show = clock.nsecsElapsed() / 1e6;
+        const double kept = paintVisible(page);
+        tiles->dropPictures();
+        const double decoding = paintVisible(page);
+        std::printf("%4d  %18.1f  %12.1f  %16.1f\n", i + 1, show, kept, decoding);
+        showTotal += show;
+        keptTotal += kept;
+        decodingTotal += decoding;
+    }
+    std::printf("mean  %18.1f  %12.1f  %16.1f\n", showTotal / pages, keptTotal / pages, decodingTotal / pages);
+    tiles->dropPictures();
+    const int rows = page.tableView()->model()->rowCount();
+    const double cold = scrollThrough(page);
+    const double kept = scrollThrough(page);
+    std::printf("scroll through page %d (%d rows): %.0f ms, pictures kept: %.0f ms\n", pages, rows, cold, kept);
+    GlobalManager::Release();
+    return 0;
+}

@@ -1,0 +1,83 @@
+#ifndef LOOMFIX_RESULTS_GRIDITEMDELEGATE_H
+#define LOOMFIX_RESULTS_GRIDITEMDELEGATE_H
+
+#include <QByteArray>
+#include <QCache>
+#include <QItemDelegate>
+#include <QPixmap>
+#include <QString>
+
+// Paints one square tile of a picture grid: a card, a tick box, a caption and
+// a 90 x 90 picture; a click on the card flips the tick. The picture of a tile
+// is decoded and scaled once and kept: pages call dropPictures when their
+// items change.
+class GridItemDelegate : public QItemDelegate {
+public:
+    static constexpr int TILE_SIZE = 168;
+    static constexpr int PICTURE_SIZE = 90;
+    // Scaled pictures kept: two pages of tiles.
+    static constexpr int KEPT_PICTURES = 1000;
+
+    explicit GridItemDelegate(QObject *parent = nullptr);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override;
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+
+    void dropPictures() { pictures.clear(); }
+
+    // The card square of a cell: clicks inside it flip the tick.
+    static QRect cardRect(const QRect &cell);
+    // Where the picture of a cell is drawn.
+    static QRect pictureRect(const QRect &cell);
+
+protected:
+    // What a tile shows; an empty caption marks an empty cell. The picture
+    // is the encoded bytes when there are any, else the file at picturePath.
+    struct Tile {
+        QString caption;
+        Qt::CheckState checkState = Qt::Unchecked;
+        QByteArray pictureBytes;
+        QString picturePath;
+    };
+    virtual Tile tileAt(const QModelIndex &index) const = 0;
+    virtual const QFont &captionFont() const = 0;
+    virtual QRect checkBoxRect(const QRect &cell) const = 0;
+    virtual void drawCaption(QPainter *painter, const QRect &cell, const QString &caption) const = 0;
+
+private:
+    const QPixmap &picture(const Tile &tile) const;
+
+    const QPixmap card;
+    const QPixmap focusedCard;
+    mutable QCache<QByteArray, QPixmap> pictures;
+};
+
+// Tiles of pictures and WeChat attachments (WchatAttachDataItem).
+class WchatAttachItemDelegate : public GridItemDelegate {
+public:
+    using GridItemDelegate::GridItemDelegate;
+
+protected:
+    Tile tileAt(const QModelIndex &index) const override;
+    const QFont &captionFont() const override;
+    QRect checkBoxRect(const QRect &cell) const override;
+    void drawCaption(QPainter *painter, const QRect &cell, const QString &caption) const override;
+};
+
+// Tiles of note attachments (NotesAttachDataItem).
+class NotesAttachItemDelegate : public GridItemDelegate {
+public:
+    using GridItemDelegate::GridItemDelegate;
+
+protected:
+    Tile tileAt(const QModelIndex &index) const override;
+    const QFont &captionFont() const override;
+    QRect checkBoxRect(const QRect &cell) const override;
+    void drawCaption(QPainter *painter, const QRect &cell, const QString &caption) const override;
+};
+
+#endif

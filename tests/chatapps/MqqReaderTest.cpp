@@ -1,0 +1,97 @@
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "BackupBuilder.h"
+#include "MqqFixtures.h"
+#include "ReaderFixtures.h"
+#include "SqliteFixture.h"
+#include "app_mqq.h"
+#include "despatch.h"
+
+namespace {
+
+using commom::details::app_mqq;
+using namespace commom::details;
+using testsupport::BackupBuilder;
+using testsupport::MQQ_DOMAIN;
+using testsupport::readFile;
+using testsupport::Report;
+using Storage = BackupBuilder::Storage;
+
+std::string qqDbBytes(const testsupport::TempDir &dir, const std::string &rows)
+{
+    const std::string path = dir.file("made.db");
+    std::remove(path.c_str());
+    testsupport::writeQqDb(path, rows);
+    return readFile(path);
+}
+
+std::string ftsDbBytes(const testsupport::TempDir &dir)
+{
+    const std::string path = dir.file("made-fts.db");
+    std::remove(path.c_str());
+    testsupport::writeFtsDb(path, testsupport::deletedMessage("c2cMsg", 1, "1", 1, 0, 1, "", "x", "40004"));
+    return readFile(path);
+}
+
+using MqqReader = testsupport::MqqTest;
+
+TEST_F(MqqReader, FindsPicturesAndAccountsWithTheirIndexes)
+{
+    const std::string qq = qqDbBytes(dir, "");
+    BackupBuilder builder(dir.file("backup"));
+    builder.file(MQQ_DOMAIN, "Documents/a.jpg", "p")
+        .file(MQQ_DOMAIN, "Documents/b.JPEG", "p", Storage::TwoLevel)
+        .file(MQQ_DOMAIN, "Documents/c.Png", "p")
+        .file(MQQ_DOMAIN, "Documents/d.bmp", "p")
+        .file(MQQ_DOMAIN, "Documents/e.jpeg.tmp", "p")
+        .file(MQQ_DOMAIN, "Documents/f.gif", "p", Storage::Missing)
+        .file(MQQ_DOMAIN, "Documents/contents/111/QQ.db", qq)
+        .file(MQQ_DOMAIN, "Documents/contents/111/FTSMSG.db", ftsDbBytes(dir))
+        .file(MQQ_DOMAIN, "Documents/contents/222/QQ.db", qq, Storage::TwoLevel)
+        .file(MQQ_DOMAIN, "Documents/contents/123/QQ.db", qq)
+        .file(MQQ_DOMAIN, "Documents/contents/1234/FTSMSG.db", ftsDbBytes(dir))
+        .file(MQQ_DOMAIN, "Documents/contents/333/QQ.db", qq, Storage::Missing)
+        // A number that is no number would become a folder of the cache.
+        .file(MQQ_DOMAIN, "Documents/contents/../x/QQ.db", qq);
+    const auto before = testsupport::folderSnapshot(builder.folder());
+    app_mqq reader = testsupport::readerOf<app_mqq>(builder);
+    reader.seek("");
+
+    std::map<std::string, std::string> photos;
+    for (size_t i = 0; i < 3; ++i)
+        photos[builder.entries()[i].relativePath] = builder.storedPath(builder.entries()[i]);
+    EXPECT_EQ(reader.photos, photos);
+
+    const auto accounts = reader.list_mqq_accounts();
+    ASSERT_EQ(accounts.size(), 3u);
+    for (const auto &account : accounts)
+        EXPECT_EQ(account.first, account.second.uin);
+    EXPECT_EQ(reader.get_mqq_fts_path("111"), builder.storedPath(builder.entries()[7]));
+    EXPECT_EQ(reader.get_mqq_db_path("222"), builder.storedPath(builder.entries()[8]));
+    EXPECT_EQ(reader.get_mqq_fts_path("222"), "");
+    EXPECT_EQ(reader.get_mqq_fts_path("123"), "");
+    std::map<long long, mqq_detail> friends;
+    reader.get_mqq_account_ptr("111")->list_all_friends(friends);
+    EXPECT_EQ(friends.count(40004), 1u);
+    EXPECT_EQ(reader.get_mqq_db_path("333"), "");
+    EXPECT_EQ(reader.get_mqq_fts_path("999"), "");
+    EXPECT_EQ(reader.get_mqq_account_ptr("999"), nullptr);
+
+    EXPECT_EQ(testsupport::folderSnapshot(builder.folder()), before);
+}
+
+TEST_F(MqqReader, AnEmptyDomainStillReportsBothSteps)
+{
+    BackupBuilder builder(dir.file("backup"));
+    app_mqq reader = testsupport::readerOf<app_mqq>(builder);
+    reader.seek("");
+    EXPECT_EQ(recorder.reports(), testsupport::readerReports({{OP_MQQ_PHOTO, ""}, {OP_MQQ, ""}}));
+    EXPECT_TRUE(reader.photos.empty());
+    EXPECT_TRUE(reader.list_mqq_accounts().empty());
+}
+
+} // namespace

@@ -1,0 +1,144 @@
+// Writes the seed corpora of the fuzz targets into one folder per target:
+//
+//   make_seeds <folder>
+//
+// Small real inputs of each kind, shaped as phones write them: CREATE TABLE
+// statements, a Manifest.mbdb, XML and binary Info.plist files, thumbnail
+// files, an sms.db and an address book with deleted rows.
+#include "AddressBookFixture.h"
+#include "IthmbFixture.h"
+#include "SmsFixture.h"
+
+#include <plist/plist.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char *const STATEMENTS[] = {
+    "CREATE TABLE handle (ROWID INTEGER PRIMARY KEY AUTOINCREMENT UNIQUE, id TEXT NOT NULL, country TEXT, service "
+    "TEXT NOT NULL, uncanonicalized_id TEXT, person_centric_id TEXT DEFAULT NULL, UNIQUE (id, service) )",
+    "CREATE TABLE message (ROWID INTEGER PRIMARY KEY AUTOINCREMENT, guid TEXT UNIQUE NOT NULL, text TEXT, replace "
+    "INTEGER DEFAULT 0, service_center TEXT, handle_id INTEGER DEFAULT 0, subject TEXT, country TEXT, "
+    "attributedBody BLOB, version INTEGER DEFAULT 0, type INTEGER DEFAULT 0, service TEXT, date INTEGER, "
+    "associated_message_guid TEXT DEFAULT NULL, payload_data BLOB)",
+    "CREATE TABLE ABPersonFullTextSearch_content (docid INTEGER PRIMARY KEY, c0First TEXT, c1Last TEXT, c2Middle "
+    "TEXT, c15Phone TEXT, c16Email TEXT);",
+    "create table t (\r\n\ta VARCHAR(16) NOT NULL,\n\tb DECIMAL(10, 2) DEFAULT -1.5,\n\tc TEXT DEFAULT 'x|y'\n);;\n",
+    "CREATE TABLE t (a INT, b TEXT, CONSTRAINT pk PRIMARY KEY (a, b), CHECK (b <> ','), FOREIGN KEY (a) "
+    "REFERENCES u(x) ON DELETE CASCADE)",
+    "CREATE TABLE t (y TEXT, X INTEGER, CONSTRAINT pk PRIMARY KEY (\"x\" COLLATE nocase DESC))",
+    "CREATE TABLE \"my table\" (\"first name\"TEXT NOT NULL, [last name] TEXT, `it``s` INT, 'note' BLOB)",
+    "CREATE TABLE t (a INTEGER PRIMARY KEY DESC, b TEXT DEFAULT 'it''s') WITHOUT ROWID, STRICT",
+    "CREATE VIRTUAL TABLE v USING fts4(a, b)",
+    "CREATE TABLE t (n INTEGER NOT DEFERRABLE)",
+};
+
+bool writeFile(const std::string &path, const std::string &bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+// An mbdb text or data field: big-endian length, then the bytes.
+std::string field(const std::string &bytes)
+{
+    return std::string{char(bytes.size() >> 8), char(bytes.size() & 0xFF)} + bytes;
+}
+
+std::string mbdbRecord(const std::string &domain, const std::string &path, unsigned char properties)
+{
+    std::string record = field(domain) + field(path) + "\xFF\xFF" + field(std::string(20, '\x5A')) + "\xFF\xFF";
+    std::string fixed(40, '\0');
+    fixed[0] = '\x81';  // a regular file, mode 0644
+    fixed[1] = '\xA4';
+    fixed[37] = '\x10'; // 16 bytes long
+    fixed[39] = char(properties);
+    record += fixed;
+    for (unsigned char i = 0; i < properties; ++i)
+        record += field("com.apple.key" + std::to_string(i)) + field(std::string("\x01\x02value", 7));
+    return record;
+}
+
+std::string manifestMbdb()
+{
+    return std::string("mbdb\x05\x00", 6) + mbdbRecord("HomeDomain", "Library/SMS/sms.db", 0) +
+           mbdbRecord("HomeDomain", "Library/AddressBook/AddressBook.sqlitedb", 1) +
+           mbdbRecord("CameraRollDomain", "Media/PhotoData/Thumbnails/3303.ithmb", 2) +
+           mbdbRecord("AppDomain-com.tencent.xin", "Documents/MM.sqlite", 0);
+}
+
+plist_t infoPlist()
+{
+    plist_t dict = plist_new_dict();
+    plist_dict_set_item(dict, "Device Name", plist_new_string("我的 iPhone"));
+    plist_dict_set_item(dict, "Last Backup Date", plist_new_date(600000000, 0));
+    plist_dict_set_item(dict, "Serial Number", plist_new_string("F2LX1234ABCD"));
+    plist_dict_set_item(dict, "Product Version", plist_new_string("12.5.7"));
+    return dict;
+}
+
+std::string ithmbFile(uint32_t width, uint32_t height, unsigned frames)
+{
+    std::string file(1, '\0'); // the fuzz target's format byte, 0 for 3303
+    for (unsigned frame = 0; frame < frames; ++frame)
+        file += testsupport::ithmbFrame(
+            width, height,
+            [frame](uint32_t row, uint32_t column) { return testsupport::ithmbMarkedPixel(frame, row, column); },
+            frame == 1 ? testsupport::ithmbTrailerFree() : testsupport::ithmbTrailerInUse());
+    return file;
+}
+
+void writeAddressBook(const std::string &path)
+{
+    testsupport::AddressBookFixture book(path, 1024);
+    book.add(1, {{"First", "Hanna"}, {"Last", "Berg"}, {"Phone", "+46 70 123 45 67"}});
+    book.add(2, {{"First", "王"}, {"Last", "小明"}, {"Email", "xm@example.cn"}});
+    book.add(3, {{"Organization", "Quelt AB"}, {"Note", "deleted soon"}});
+    book.remove(3);
+    book.close();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_seeds <folder>\n");
+        return 2;
+    }
+    const std::string root = argv[1];
+    for (const char *target : {"ddl", "manifest_mbdb", "info_plist", "ithmb", "sms_seeker", "address_book"})
+        std::filesystem::create_directories(root + "/" + target);
+    bool ok = true;
+    int n = 0;
+    for (const char *statement : STATEMENTS)
+        ok = writeFile(root + "/ddl/statement-" + std::to_string(++n) + ".sql", statement) && ok;
+    ok = writeFile(root + "/manifest_mbdb/Manifest.mbdb", manifestMbdb()) && ok;
+
+    plist_t info = infoPlist();
+    char *xml = nullptr;
+    char *binary = nullptr;
+    uint32_t xmlSize = 0;
+    uint32_t binarySize = 0;
+    plist_to_xml(info, &xml, &xmlSize);
+    plist_to_bin(info, &binary, &binarySize);
+    ok = xml && binary && writeFile(root + "/info_plist/Info.xml.plist", std::string(xml, xmlSize)) &&
+         writeFile(root + "/info_plist/Info.binary.plist", std::string(binary, binarySize)) && ok;
+    std::free(xml);
+    std::free(binary);
+    plist_free(info);
+
+    ok = writeFile(root + "/ithmb/three-frames.ithmb", ithmbFile(24, 22, 3)) && ok;
+
+    testsupport::writeSmsDb(root + "/sms_seeker/sms.db",
+                            testsupport::sampleSmsContent(testsupport::SmsDateStyle::Nanoseconds, 12));
+    writeAddressBook(root + "/address_book/AddressBook.sqlitedb");
+    return ok ? 0 : 1;
+}
