@@ -123,6 +123,53 @@ unsigned PageMap::cellPointersEnd(const char *page, unsigned pageNumber, unsigne
     return std::min(end, usableSize);
 }
 
+unsigned PageMap::stalePointersEnd(const char *page, unsigned pageNumber, unsigned usableSize)
+{
+    const unsigned POINTER_BYTES = 2;
+    unsigned end = cellPointersEnd(page, pageNumber, usableSize);
+    while (end + POINTER_BYTES <= usableSize) {
+        unsigned pointer = SqliteFacility::readBe16(page + end);
+        if (pointer <= end + POINTER_BYTES || pointer >= usableSize)
+            break;
+        end += POINTER_BYTES;
+    }
+    return end;
+}
+
+unsigned PageMap::interiorCellsStart(const char *page, unsigned pageNumber) const
+{
+    // A child page number and a rowid of one to nine bytes.
+    const unsigned SHORTEST_CELL = 5;
+    const unsigned LONGEST_CELL = 13;
+    const unsigned CHILD_BYTES = 4;
+    unsigned header = headerOffset(pageNumber);
+    unsigned floor = cellPointersEnd(page, pageNumber, usableSize_);
+    if (floor == 0)
+        return usableSize_;
+    unsigned start = std::min<unsigned>(SqliteFacility::readBe16(page + header + 5), usableSize_);
+    if (start == 0)
+        start = usableSize_;
+    // Step down over cells that each end where the next one begins.
+    for (bool stepped = true; stepped;) {
+        stepped = false;
+        for (unsigned size = SHORTEST_CELL; size <= LONGEST_CELL && start >= floor + size; ++size) {
+            unsigned at = start - size;
+            unsigned child = SqliteFacility::readBe32(page + at);
+            long long rowid = 0;
+            unsigned consumed = 0;
+            if (child >= 2 && child <= pages_
+                && SqliteFacility::decodeVarint(reinterpret_cast<const unsigned char *>(page) + at + CHILD_BYTES,
+                                                size - CHILD_BYTES, rowid, consumed)
+                && consumed == size - CHILD_BYTES) {
+                start = at;
+                stepped = true;
+                break;
+            }
+        }
+    }
+    return start;
+}
+
 void PageMap::freeblockStarts(const char *page, unsigned pageNumber, unsigned usableSize,
                               std::vector<unsigned> &starts)
 {
@@ -356,7 +403,7 @@ void PageMap::markTree(unsigned root, Kind leafKind)
         if (flag == TABLE_LEAF)
             kinds_[n] = leafKind;
         else if (flag == TABLE_INTERIOR)
-            kinds_[n] = KIND_NO_RECORDS;
+            kinds_[n] = leafKind == KIND_TABLE_LEAF ? KIND_TABLE_INTERIOR : KIND_NO_RECORDS;
         else if (flag == INDEX_LEAF || flag == INDEX_INTERIOR)
             kinds_[n] = KIND_INDEX;
         if (flag != TABLE_INTERIOR && flag != INDEX_INTERIOR)

@@ -42,8 +42,14 @@ public:
         KIND_TABLE_LEAF,
         // An index page: scanned around its live cells.
         KIND_INDEX,
-        // An interior table page, an overflow page of a live cell or a leaf of
-        // another table: holds no record of the carved table.
+        // An interior page of the carved table: scanned around its live
+        // cells, which are child pointers. A root that outgrew its leaf days
+        // keeps the rows it held then in its free space, all deleted or
+        // copies of live ones.
+        KIND_TABLE_INTERIOR,
+        // An interior page of another table or of no table, an overflow page
+        // of a live cell or a leaf of another table: holds no record of the
+        // carved table.
         KIND_NO_RECORDS
     };
 
@@ -73,6 +79,14 @@ public:
     // Where the cell pointer array of a page with a b-tree header ends: no
     // cell begins before it. 0 for other pages.
     static unsigned cellPointersEnd(const char *page, unsigned pageNumber, unsigned usableSize);
+    // Where the cell pointers that a page kept from its leaf days end: the
+    // run, from cellPointersEnd on, of offsets that each lie past their own
+    // entry, as every cell's does.
+    static unsigned stalePointersEnd(const char *page, unsigned pageNumber, unsigned usableSize);
+    // Where the cells of an interior table page begin, counting the stale
+    // ones that earlier states of the page wrote just below its live cells:
+    // the bytes from there on are child pointers and keys, not rows.
+    unsigned interiorCellsStart(const char *page, unsigned pageNumber) const;
 
     // Where the freeblocks of a b-tree page's chain start, ascending; empty
     // for other pages. The chain ends at its first step that does not go

@@ -95,13 +95,20 @@ unsigned SqliteBlockSeeker::seekPage(char *page, unsigned pageNumber, Scratch &s
     uint8_t flag = PageMap::flagOf(page, pageNumber);
     bool freedInterior =
         kind == PageMap::KIND_FREE && (flag == PageMap::TABLE_INTERIOR || flag == PageMap::INDEX_INTERIOR);
-    if (kind == PageMap::KIND_TABLE_LEAF || kind == PageMap::KIND_INDEX || freedInterior)
+    if (kind == PageMap::KIND_TABLE_LEAF || kind == PageMap::KIND_INDEX || kind == PageMap::KIND_TABLE_INTERIOR
+        || freedInterior)
         PageMap::liveCells(page, pageNumber, inspector_->getUsableSize(), cells);
     else
         cells.clear();
     PageMap::freeblockStarts(page, pageNumber, inspector_->getUsableSize(), scratch.freeblocks);
     size_t cell = 0;
-    unsigned floor = PageMap::cellPointersEnd(page, pageNumber, inspector_->getUsableSize());
+    // An interior page's free space begins with the cell pointers of its
+    // leaf days, which are no record's bytes; nor are the bytes that its
+    // cells, live or stale, were written over.
+    bool interior = kind == PageMap::KIND_TABLE_INTERIOR;
+    unsigned floor = interior ? PageMap::stalePointersEnd(page, pageNumber, inspector_->getUsableSize())
+                              : PageMap::cellPointersEnd(page, pageNumber, inspector_->getUsableSize());
+    unsigned ceiling = interior ? pageMap_->interiorCellsStart(page, pageNumber) : inspector_->getUsableSize();
     // From the first byte after a leaf page's header. Offsets inside a live
     // cell are its data read from the wrong place, except the cell's own
     // record, which is the live row.
@@ -134,7 +141,7 @@ unsigned SqliteBlockSeeker::seekPage(char *page, unsigned pageNumber, Scratch &s
         Record &record = *scratch.record;
         bool accepted = found == RecordInspector::PROBE_ACCEPTED
             && inspector_->rebuild(pageNumber, page, scratch.serialTypes, offset, serialTypeBytes, record, extent);
-        accepted = accepted && extent.start >= floor
+        accepted = accepted && extent.start >= floor && extent.end <= ceiling
             && (atLiveRecord || isDeletedRecord(page, offset, scratch, extent));
         if (accepted) {
             record.setLive(atLiveRecord);

@@ -24,6 +24,7 @@ const KeyCase KEY_CASES[] = {
     {"two-column table", twoColumnFixture},
     {"two tables of one shape", twinTablesFixture},
     {"rowid alias in the middle", aliasInTheMiddleFixture},
+    {"rows kept by a root that outgrew its leaf", outgrownRootFixture},
     {"quoted and bracketed names", quotedNamesFixture},
 };
 

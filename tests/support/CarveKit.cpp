@@ -174,19 +174,12 @@ bool firstHasNoBytes(const SqlRow &row)
         || ((first.kind == SqlValue::Text || first.kind == SqlValue::Blob) && first.bytes.empty());
 }
 
-// Whether the bytes of a record lie on a page that can hold records: an
-// interior table page keeps stale rows from its leaf days in free space,
-// and holds no records.
+// Whether the bytes of a record survive anywhere in the file: in free
+// space of a leaf, of a freed page, or of an interior page that kept the
+// rows of its leaf days.
 bool survives(const std::string &file, const std::string &tail)
 {
-    const unsigned char TABLE_INTERIOR = 0x05;
-    unsigned pageSize = (static_cast<unsigned char>(file[16]) << 8) | static_cast<unsigned char>(file[17]);
-    for (size_t at = file.find(tail); at != std::string::npos; at = file.find(tail, at + 1)) {
-        size_t page = at / pageSize;
-        if (static_cast<unsigned char>(file[page * pageSize + (page == 0 ? 100 : 0)]) != TABLE_INTERIOR)
-            return true;
-    }
-    return false;
+    return file.find(tail) != std::string::npos;
 }
 
 bool hasRowid(const Record &record, long long rowid)
@@ -400,6 +393,26 @@ CarveFixture aliasInTheMiddleFixture(const std::string &dir)
         insertRow(db, fixture, "score", {text("player ", i), SqlValue::null(), SqlValue::of(i + 0.25)});
     for (long long rowid = 3; rowid <= 50; rowid += 6)
         eraseRow(db, fixture, "score", rowid);
+    return fixture;
+}
+
+CarveFixture outgrownRootFixture(const std::string &dir)
+{
+    // The table outgrows its root leaf: the root becomes an interior page
+    // and keeps the rows of its leaf days in its free space. One row is then
+    // deleted with its leaf cell wiped, so that the root holds its only copy;
+    // the root's copies of live rows are no deleted rows.
+    CarveFixture fixture =
+        fixtureOf(dir, "outgrown", "CREATE TABLE chat (ver INTEGER DEFAULT 1, id INTEGER PRIMARY KEY, body TEXT, status INTEGER)", 1);
+    SqliteFixture db(fixture.path, 1024);
+    db.exec(fixture.createTable);
+    for (long long i = 1; i <= 60; ++i)
+        insertRow(db, fixture, "chat", {SqlValue::of(1LL), SqlValue::null(), text("message ", i), SqlValue::of(i % 3)});
+    db.exec("PRAGMA secure_delete=ON");
+    eraseRow(db, fixture, "chat", 2);
+    db.exec("PRAGMA secure_delete=OFF");
+    for (long long rowid : {5, 40})
+        eraseRow(db, fixture, "chat", rowid);
     return fixture;
 }
 

@@ -62,6 +62,7 @@ CarveFixture overflowRowsFixture(const std::string &dir);
 CarveFixture twoColumnFixture(const std::string &dir);
 CarveFixture twinTablesFixture(const std::string &dir);
 CarveFixture aliasInTheMiddleFixture(const std::string &dir);
+CarveFixture outgrownRootFixture(const std::string &dir);
 CarveFixture quotedNamesFixture(const std::string &dir);
 
 // What the carve got wrong against the fixture's key, one line each: a live
