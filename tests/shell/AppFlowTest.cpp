@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "WaitUntil.h"
 #include "DBPageBeiwanglu.h"
 #include "DBPageSafari.h"
 #include "EventHandler.h"
@@ -36,18 +37,10 @@ using namespace commom::details;
 
 const int SCAN_LIMIT_MS = 60000;
 
-// Runs the event loop until done holds; false when it did not within the limit.
 template <typename Done>
 bool waitUntil(Done done, int limitMs = SCAN_LIMIT_MS)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limitMs)
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
+    return uitest::waitUntil(done, limitMs);
 }
 
 std::string utf8(const QString &text)

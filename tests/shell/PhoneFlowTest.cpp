@@ -11,6 +11,7 @@
 #include <memory>
 #include <plist/plist.h>
 
+#include "WaitUntil.h"
 #include "EventHandler.h"
 #include "FakeBackupLink.h"
 #include "FakePhone.h"
@@ -31,14 +32,7 @@ const int WAIT_MS = 10000;
 template <typename Done>
 bool waitUntil(Done done, int limitMs = WAIT_MS)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limitMs)
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
+    return uitest::waitUntil(done, limitMs);
 }
 
 bool showsText(QWidget *page, const QString &text)
