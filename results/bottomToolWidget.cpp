@@ -19,3 +19,13 @@ void bottomToolWidget::retMainUI()
 {
     GlobalManager::Instance()->getEventHandler()->retMainUI();
 }
+
+void bottomToolWidget::exportSel()
+{
+    GlobalManager::Instance()->getEventHandler()->exportSel();
+}
+
+void bottomToolWidget::exportAll()
+{
+    GlobalManager::Instance()->getEventHandler()->exportAll();
+}

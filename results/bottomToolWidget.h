@@ -34,6 +34,8 @@ public:
         row->addWidget(exportSelButton);
         row->addWidget(exportAllButton);
         connect(backButton, &QPushButton::clicked, this, &bottomToolWidget::retMainUI);
+        connect(exportSelButton, &QPushButton::clicked, this, &bottomToolWidget::exportSel);
+        connect(exportAllButton, &QPushButton::clicked, this, &bottomToolWidget::exportAll);
     }
 
     QPushButton *exportSelButton;
@@ -42,6 +44,8 @@ public:
 
 public slots:
     void retMainUI();
+    void exportSel();
+    void exportAll();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

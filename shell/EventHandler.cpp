@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "CategoryPages.h"
 #include "GlobalManager.h"
 #include "MsgDialog.h"
 #include "PageConnectedWidget.h"
@@ -27,6 +28,49 @@ namespace {
 std::string utf8(const QString &text)
 {
     return text.toUtf8().toStdString();
+}
+
+// The export of a category page; none for the account choosers and the
+// scanning page.
+using ExportOperation = bool (PhoneCommunication::*)(QString, bool);
+
+ExportOperation exportOperation(int page)
+{
+    switch (page) {
+    case CategoryPage::CONTACTS: return &PhoneCommunication::export_contacts;
+    case CategoryPage::MESSAGE: return &PhoneCommunication::export_message;
+    case CategoryPage::LOCAL_IMAGES: return &PhoneCommunication::export_localimg;
+    case CategoryPage::WEIXIN_IMAGES: return &PhoneCommunication::export_weixinimg;
+    case CategoryPage::QQ_IMAGES: return &PhoneCommunication::export_qqimg;
+    case CategoryPage::OTHER_IMAGES: return &PhoneCommunication::export_otherimg;
+    case CategoryPage::NOTES: return &PhoneCommunication::export_notes;
+    case CategoryPage::CALENDAR: return &PhoneCommunication::export_calender;
+    case CategoryPage::REMINDERS: return &PhoneCommunication::export_reminder;
+    case CategoryPage::SAFARI: return &PhoneCommunication::export_safari;
+    case CategoryPage::NOTES_ATTACH: return &PhoneCommunication::export_notes_attach;
+    case CategoryPage::QQ_CHATS: return &PhoneCommunication::export_qq;
+    case CategoryPage::WEIXIN_CHATS: return &PhoneCommunication::export_weixin;
+    case CategoryPage::WEIXIN_ATTACH: return &PhoneCommunication::export_weixin_attach;
+    default: return nullptr;
+    }
+}
+
+void setExportButtonsEnabled(bool enabled)
+{
+    bottomToolWidget *tools = GlobalManager::Instance()->getDetailDB()->getBottomTool();
+    tools->exportSelButton->setEnabled(enabled);
+    tools->exportAllButton->setEnabled(enabled);
+}
+
+// A modal notice with OK alone over the main window, shown without waiting.
+MsgDialog *showNotice(const QString &title, const QString &text)
+{
+    auto *notice = new MsgDialog(GlobalManager::Instance()->getMainDialog());
+    notice->Init(true);
+    notice->setModal(true);
+    notice->setDlgInfo(title, text);
+    notice->show();
+    return notice;
 }
 
 // A modal question over the main window; true when answered with OK.
@@ -127,6 +171,44 @@ void EventHandler::recoveryByPhone()
     PhoneCommunication::Instance()->get_backup();
 }
 
+void EventHandler::exportSel()
+{
+    exportData(false);
+}
+
+void EventHandler::exportAll()
+{
+    exportData(true);
+}
+
+void EventHandler::exportData(bool all)
+{
+    GlobalManager *global = GlobalManager::Instance();
+    PhoneCommunication *controller = PhoneCommunication::Instance();
+    const int page = global->getDetailDB()->getCurrentSelIndex();
+    if (!all && controller->getSelectItemsNum(page) == 0) {
+        showNotice(QObject::tr("温馨提示"), QObject::tr("请勾选你需要导出的数据！"));
+        return;
+    }
+    const QString folder = QFileDialog::getExistingDirectory(global->getMainDialog(), QObject::tr("选择备份文件目录"),
+                                                             QString(), QFileDialog::ShowDirsOnly);
+    if (folder.isEmpty())
+        return;
+    setExportButtonsEnabled(false);
+    const ExportOperation operation = exportOperation(page);
+    if (!operation)
+        return;
+    if (!(controller->*operation)(folder, all)) {
+        // Nothing to export after all (a chat page without a chosen list).
+        setExportButtonsEnabled(true);
+        return;
+    }
+    MsgDialog *notice = showNotice(QObject::tr("提示"), QObject::tr("正在导出数据！"));
+    controller->setExportNotice(notice);
+    // Only the export's end enables it, so that it cannot be closed before.
+    notice->setEnabled(false);
+}
+
 void EventHandler::retMainUI()
 {
     if (!confirm(QObject::tr("你确认要返回吗？如果返回了，扫描的结果将不会保存")))
@@ -145,9 +227,7 @@ void EventHandler::retMainUI()
     static_cast<ToolHeadWidget *>(window->getToolPage(TavrinWindow::TOOL_MODE_TABS))->clickRightTab();
     static_cast<PageConnectedWidget *>(window->getBottomPage(TavrinWindow::PAGE_CONNECTED))
         ->showBackupProgress(false);
-    bottomToolWidget *tools = page->getBottomTool();
-    tools->exportSelButton->setEnabled(false);
-    tools->exportAllButton->setEnabled(false);
+    setExportButtonsEnabled(false);
     window->detailFullHeight = false;
     const QSize size = window->windowSize;
     const int top = TavrinWindow::TITLE_HEIGHT + TavrinWindow::TOOL_HEIGHT;

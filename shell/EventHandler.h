@@ -18,6 +18,13 @@ public:
     // Asks for a folder and scans it as a backup.
     void selectHandle();
     void recoveryByPhone();
+    // Export the ticked items, or all items, of the category page shown.
+    void exportSel();
+    void exportAll();
+    // Asks for a folder and starts the shown page's export under a notice
+    // that stays up, disabled, until the export ends; with all false a page
+    // with nothing ticked only says so.
+    void exportData(bool all);
     // Asks, then drops every result and shows the backup list again.
     void retMainUI();
     // Refills the backup list page from the result store's backup table.

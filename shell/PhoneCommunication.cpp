@@ -65,7 +65,7 @@ void PhoneCommunication::Init()
             SLOT(despatch_callback_signal_impl(int, int, double, std::string, std::string)));
     connect(this, SIGNAL(updateUI(int)), this, SLOT(updateDBPageUI(int)));
     connect(this, SIGNAL(updateBackupList()), this, SLOT(updateBackupListUI()));
-    connect(this, SIGNAL(export_finish(int)), this, SLOT(export_finish_notify(int)));
+    connect(this, SIGNAL(export_finish(int, bool)), this, SLOT(export_finish_notify(int, bool)));
     connect(this, SIGNAL(backup_fail()), this, SLOT(backup_fail_notify()));
     connect(this, SIGNAL(connect_fail()), this, SLOT(connect_fail_notify()));
 
@@ -92,10 +92,7 @@ void PhoneCommunication::Init()
 
     get_backup_list();
 
-    const QString from = global->getCurrentDir() + "/../Resources";
-    const QString to = global->getAppdataDir();
-    for (const char *folder : PAGE_ASSET_FOLDERS)
-        copyFolderTree(from + folder, to + folder);
+    copyPageAssets(global->getCurrentDir() + "/../Resources", global->getAppdataDir());
 }
 
 void PhoneCommunication::UnInit()
@@ -244,7 +241,7 @@ MsgDialog *PhoneCommunication::exportNotice() const
     return notice.data();
 }
 
-void PhoneCommunication::export_finish_notify(int)
+void PhoneCommunication::export_finish_notify(int, bool nothingWritten)
 {
     bottomToolWidget *tools = GlobalManager::Instance()->getDetailDB()->getBottomTool();
     tools->exportSelButton->setEnabled(true);
@@ -252,7 +249,7 @@ void PhoneCommunication::export_finish_notify(int)
     // The user may have closed the notice meanwhile.
     if (!notice)
         return;
-    notice->setDlgInfo(QString(), tr("已经恢复完成！"));
+    notice->setDlgInfo(QString(), nothingWritten ? tr("导出失败，所选文件夹无法写入！") : tr("已经恢复完成！"));
     notice->setEnabled(true);
 }
 
@@ -270,6 +267,12 @@ void PhoneCommunication::updateBackupListUI()
     if (found != details.end())
         page->changeLabelName(QString::fromStdString(found->second->device_name));
     global->getEventHandler()->switchBottomPage(TavrinWindow::PAGE_RESULTS);
+}
+
+void copyPageAssets(const QString &resources, const QString &folder)
+{
+    for (const char *assets : PAGE_ASSET_FOLDERS)
+        copyFolderTree(resources + assets, folder + assets);
 }
 
 bool copyFolderTree(const QString &from, const QString &to)

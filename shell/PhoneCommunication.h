@@ -59,6 +59,31 @@ public:
     void getQQFriendsInfo(const std::string &backupKey, const std::string &account,
                           std::map<long long, mqq_detail> &out, int kind);
 
+    // The ticked items of a category page's list or grid; 0 for a page that
+    // exports nothing (the account choosers, the scanning page, a chat page
+    // without a chosen tab, any other number).
+    int getSelectItemsNum(int page);
+
+    // The exports of the category pages into a folder the user chose: each
+    // copies the page's items (all of them with all, else the ticked ones)
+    // and the result page's values it needs, prepares its category folder
+    // and starts one export thread, whose end export_finish tells. False when
+    // nothing was started.
+    bool export_contacts(QString folder, bool all);
+    bool export_message(QString folder, bool all);
+    bool export_localimg(QString folder, bool all);
+    bool export_weixinimg(QString folder, bool all);
+    bool export_qqimg(QString folder, bool all);
+    bool export_otherimg(QString folder, bool all);
+    bool export_notes(QString folder, bool all);
+    bool export_calender(QString folder, bool all);
+    bool export_reminder(QString folder, bool all);
+    bool export_safari(QString folder, bool all);
+    bool export_notes_attach(QString folder, bool all);
+    bool export_qq(QString folder, bool all);
+    bool export_weixin(QString folder, bool all);
+    bool export_weixin_attach(QString folder, bool all);
+
     // The notice shown while an export runs; it deletes itself when closed.
     void setExportNotice(MsgDialog *notice);
     MsgDialog *exportNotice() const;
@@ -71,7 +96,9 @@ signals:
     void despatch_callback_signal(int operation, int type, double progress, std::string msg, std::string key);
     void updateUI(int index);
     void updateBackupList();
-    void export_finish(int type);
+    // An export thread ended; nothingWritten when it wrote none of what it
+    // should have (a folder that cannot be written).
+    void export_finish(int type, bool nothingWritten);
     void backup_fail();
     void connect_fail();
 
@@ -86,7 +113,7 @@ public slots:
                                        std::string key);
     void updateDBPageUI(int index);
     void updateBackupListUI();
-    void export_finish_notify(int type);
+    void export_finish_notify(int type, bool nothingWritten = false);
     void backup_fail_notify();
     void connect_fail_notify();
 
@@ -114,6 +141,10 @@ private:
 
 // Texts of the device layer and the catalogue travel in queued signals.
 Q_DECLARE_METATYPE(std::string)
+
+// The folders of page assets ("/images", "/css", "/js") of resources copied
+// into folder, where the generated pages find them; failures are ignored.
+void copyPageAssets(const QString &resources, const QString &folder);
 
 // Copies the folder tree from into to (made when missing, one level); an
 // existing file is replaced. Stops with false at the first folder it cannot

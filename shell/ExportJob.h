@@ -1,0 +1,62 @@
+#ifndef LOOMFIX_SHELL_EXPORTJOB_H
+#define LOOMFIX_SHELL_EXPORTJOB_H
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+class PhoneCommunication;
+
+// What one export managed: outputs in place and outputs that could not be
+// written (or copied, or were refused).
+struct ExportOutcome {
+    int written = 0;
+    int failed = 0;
+
+    // Something should have been written and nothing was.
+    bool nothingWritten() const { return written == 0 && failed > 0; }
+    void add(bool done) { ++(done ? written : failed); }
+};
+
+// The tick of an item that counts: ticked (2) or not.
+constexpr int EXPORT_TICKED = 2;
+
+// The items an export takes: all of them, or the ticked ones; in order.
+template <typename Item>
+std::vector<Item> exportedItems(const std::vector<Item> &items, bool all)
+{
+    if (all)
+        return items;
+    std::vector<Item> chosen;
+    for (const Item &item : items)
+        if (item.checkState == EXPORT_TICKED)
+            chosen.push_back(item);
+    return chosen;
+}
+
+// Runs write for every item; an item whose write throws counts as failed and
+// the walk goes on.
+template <typename Item, typename Write>
+void exportEach(const std::vector<Item> &items, ExportOutcome &outcome, Write write)
+{
+    for (const Item &item : items) {
+        bool done = false;
+        try {
+            done = write(item);
+        } catch (...) {
+            done = false;
+        }
+        outcome.add(done);
+    }
+}
+
+// The category folder of an export, made (one level) when missing; false
+// when it is not there afterwards.
+bool makeCategoryFolder(const QString &folder);
+
+// Starts the export's work on a detached thread; the work counts into the
+// outcome. Whatever the work does, even throw, the controller's export_finish
+// follows exactly once with the type, unless the application is shutting down.
+void startExportThread(PhoneCommunication *controller, int type, std::function<void(ExportOutcome &)> work);
+
+#endif

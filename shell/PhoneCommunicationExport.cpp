@@ -1,0 +1,288 @@
+// The controller's exports: on the user-interface thread each copies what it
+// needs out of the shown category page and the result page, then one detached
+// thread writes the output and reports its end through export_finish.
+#include <QDir>
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CategoryPages.h"
+#include "DBPageBWLFujian.h"
+#include "DBPageBeiwanglu.h"
+#include "DBPageConnect.h"
+#include "DBPageMessage.h"
+#include "DBPageRili.h"
+#include "DBPageSafari.h"
+#include "DBPageTixing.h"
+#include "ExportConversations.h"
+#include "ExportFiles.h"
+#include "ExportJob.h"
+#include "ExportTables.h"
+#include "GlobalManager.h"
+#include "GridPage.h"
+#include "PageDetailDBWidget.h"
+#include "PhoneCommunication.h"
+#include "backup.h"
+#include "backup_manage.h"
+
+using commom::details::backup;
+using commom::details::backup_manage;
+using commom::utils::singleton;
+
+namespace {
+
+// What export_finish carries: the category's row in the result page's list.
+enum ExportType : int {
+    TYPE_CONTACTS = 2,
+    TYPE_MESSAGE = 3,
+    TYPE_WEIXIN = 4,
+    TYPE_QQ = 5,
+    TYPE_LOCAL_IMAGES = 7,
+    TYPE_WEIXIN_IMAGES = 8,
+    TYPE_QQ_IMAGES = 9,
+    TYPE_OTHER_IMAGES = 10,
+    TYPE_NOTES = 12,
+    TYPE_CALENDAR = 13,
+    TYPE_REMINDERS = 14,
+    TYPE_SAFARI = 15,
+    TYPE_NOTES_ATTACH = 16,
+    TYPE_WEIXIN_ATTACH = 17,
+};
+
+// The grids of tiles: the four picture pages and the WeChat attachments.
+using GridPageOfTiles = ModelGridPage<WchatAttachModel, WchatAttachItemDelegate>;
+
+std::string utf8(const QString &text)
+{
+    return text.toUtf8().toStdString();
+}
+
+PageDetailDBWidget *resultPage()
+{
+    return GlobalManager::Instance()->getDetailDB();
+}
+
+template <typename Page>
+Page *categoryPage(int index)
+{
+    return static_cast<Page *>(resultPage()->getWidget(index));
+}
+
+// A copy of a model's items, in its order; none without a model.
+template <typename Item, typename Model>
+std::vector<Item> itemsOf(const Model *model)
+{
+    std::vector<Item> items;
+    if (model)
+        model->getData(items);
+    return items;
+}
+
+template <typename Item>
+int tickedIn(const std::vector<Item> &items)
+{
+    return static_cast<int>(std::count_if(items.begin(), items.end(),
+                                          [](const Item &item) { return item.checkState == EXPORT_TICKED; }));
+}
+
+// Calls use with a copy of the items of the list or grid behind a category
+// page; false for a page without one.
+template <typename Use>
+bool usePageItems(int page, Use use)
+{
+    switch (page) {
+    case CategoryPage::CONTACTS:
+        use(itemsOf<ConnectDataItem>(categoryPage<DBPageConnect>(page)->model));
+        return true;
+    case CategoryPage::MESSAGE:
+        use(itemsOf<TextmsgDataItem>(categoryPage<DBPageMessage>(page)->model));
+        return true;
+    case CategoryPage::LOCAL_IMAGES:
+    case CategoryPage::WEIXIN_IMAGES:
+    case CategoryPage::QQ_IMAGES:
+    case CategoryPage::OTHER_IMAGES:
+    case CategoryPage::WEIXIN_ATTACH:
+        use(itemsOf<WchatAttachDataItem>(categoryPage<GridPageOfTiles>(page)->model));
+        return true;
+    case CategoryPage::NOTES:
+        use(itemsOf<NotesDataItem>(categoryPage<DBPageBeiwanglu>(page)->model));
+        return true;
+    case CategoryPage::CALENDAR:
+        use(itemsOf<CalendarDataItem>(categoryPage<DBPageRili>(page)->model));
+        return true;
+    case CategoryPage::REMINDERS:
+        use(itemsOf<RemindersDataItem>(categoryPage<DBPageTixing>(page)->model));
+        return true;
+    case CategoryPage::SAFARI:
+        use(itemsOf<SafariDataItem>(categoryPage<DBPageSafari>(page)->model));
+        return true;
+    case CategoryPage::NOTES_ATTACH:
+        use(itemsOf<NotesAttachDataItem>(categoryPage<DBPageBWLFujian>(page)->model));
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A folder of HTML output: made when missing and given the page assets that
+// the pages link. False when the folder is not there.
+bool prepareHtmlFolder(const QString &folder)
+{
+    const bool ready = makeCategoryFolder(folder);
+    copyPageAssets(GlobalManager::Instance()->getCurrentDir() + "/../Resources", folder);
+    return ready;
+}
+
+// The backup of a key as the export thread finds it in the catalogue.
+std::shared_ptr<backup> backupOf(const std::string &key)
+{
+    return singleton<backup_manage>::instance_ptr()->get(key);
+}
+
+template <typename Item>
+using TableWriter = bool (*)(const QString &, const std::vector<Item> &);
+
+template <typename Item>
+bool startTableExport(PhoneCommunication *controller, std::vector<Item> items, bool all, const QString &folder,
+                      const char *file, int type, TableWriter<Item> write)
+{
+    prepareHtmlFolder(folder);
+    startExportThread(controller, type,
+                      [items = std::move(items), all, path = folder + file, write](ExportOutcome &outcome) {
+                          outcome.add(write(path, exportedItems(items, all)));
+                      });
+    return true;
+}
+
+// Copies the exported tiles' files, each named after its caption and suffix.
+bool startTileCopies(PhoneCommunication *controller, int page, bool all, const QString &folder, const char *suffix,
+                     int type)
+{
+    startExportThread(controller, type,
+                      [items = itemsOf<WchatAttachDataItem>(categoryPage<GridPageOfTiles>(page)->model), all,
+                       folder, suffix](ExportOutcome &outcome) {
+                          if (!makeCategoryFolder(folder))
+                              outcome.add(false);
+                          std::vector<CopyItem> copies;
+                          for (const WchatAttachDataItem &item : exportedItems(items, all))
+                              copies.push_back({item.filePath, item.caption + suffix});
+                          exportCopies(folder, copies, outcome);
+                      });
+    return true;
+}
+
+} // namespace
+
+int PhoneCommunication::getSelectItemsNum(int page)
+{
+    int ticked = 0;
+    usePageItems(page, [&ticked](const auto &items) { ticked = tickedIn(items); });
+    return ticked;
+}
+
+bool PhoneCommunication::export_contacts(QString folder, bool all)
+{
+    return startTableExport(this, itemsOf<ConnectDataItem>(categoryPage<DBPageConnect>(CategoryPage::CONTACTS)->model),
+                            all, folder + "/联系人", "/contacts.html", TYPE_CONTACTS, &writeContactsTable);
+}
+
+bool PhoneCommunication::export_notes(QString folder, bool all)
+{
+    return startTableExport(this, itemsOf<NotesDataItem>(categoryPage<DBPageBeiwanglu>(CategoryPage::NOTES)->model),
+                            all, folder + "/备忘录", "/notes.html", TYPE_NOTES, &writeNotesTable);
+}
+
+bool PhoneCommunication::export_calender(QString folder, bool all)
+{
+    return startTableExport(this, itemsOf<CalendarDataItem>(categoryPage<DBPageRili>(CategoryPage::CALENDAR)->model),
+                            all, folder + "/日历", "/calendar.html", TYPE_CALENDAR, &writeCalendarTable);
+}
+
+bool PhoneCommunication::export_reminder(QString folder, bool all)
+{
+    return startTableExport(this,
+                            itemsOf<RemindersDataItem>(categoryPage<DBPageTixing>(CategoryPage::REMINDERS)->model),
+                            all, folder + "/提醒事项", "/reminders.html", TYPE_REMINDERS, &writeRemindersTable);
+}
+
+bool PhoneCommunication::export_safari(QString folder, bool all)
+{
+    return startTableExport(this, itemsOf<SafariDataItem>(categoryPage<DBPageSafari>(CategoryPage::SAFARI)->model),
+                            all, folder + "/safari", "/safari.html", TYPE_SAFARI, &writeSafariTable);
+}
+
+bool PhoneCommunication::export_message(QString folder, bool all)
+{
+    const QString category = folder + "/短信";
+    const bool ready = prepareHtmlFolder(category);
+    startExportThread(this, TYPE_MESSAGE,
+                      [items = itemsOf<TextmsgDataItem>(categoryPage<DBPageMessage>(CategoryPage::MESSAGE)->model),
+                       all, category, ready, key = utf8(resultPage()->currentBackupKey)](ExportOutcome &outcome) {
+                          if (!ready)
+                              outcome.add(false);
+                          exportConversations(category, messagePages(items, all), messageWriter(backupOf(key)),
+                                              outcome);
+                      });
+    return true;
+}
+
+bool PhoneCommunication::export_qq(QString, bool)
+{
+    return false;
+}
+
+bool PhoneCommunication::export_weixin(QString, bool)
+{
+    return false;
+}
+
+bool PhoneCommunication::export_localimg(QString folder, bool all)
+{
+    startExportThread(
+        this, TYPE_LOCAL_IMAGES,
+        [items = itemsOf<WchatAttachDataItem>(categoryPage<GridPageOfTiles>(CategoryPage::LOCAL_IMAGES)->model), all,
+         category = folder + "/本机图片"](ExportOutcome &outcome) {
+            if (!makeCategoryFolder(category))
+                outcome.add(false);
+            exportPhotos(category, exportedItems(items, all), outcome);
+        });
+    return true;
+}
+
+bool PhoneCommunication::export_weixinimg(QString folder, bool all)
+{
+    return startTileCopies(this, CategoryPage::WEIXIN_IMAGES, all, folder + "/微信图片", ".png", TYPE_WEIXIN_IMAGES);
+}
+
+bool PhoneCommunication::export_qqimg(QString folder, bool all)
+{
+    return startTileCopies(this, CategoryPage::QQ_IMAGES, all, folder + "/QQ图片", ".png", TYPE_QQ_IMAGES);
+}
+
+bool PhoneCommunication::export_otherimg(QString folder, bool all)
+{
+    return startTileCopies(this, CategoryPage::OTHER_IMAGES, all, folder + "/其他图片", ".png", TYPE_OTHER_IMAGES);
+}
+
+bool PhoneCommunication::export_weixin_attach(QString folder, bool all)
+{
+    // An attachment's caption is its file name.
+    return startTileCopies(this, CategoryPage::WEIXIN_ATTACH, all, folder + "/微信附件", "", TYPE_WEIXIN_ATTACH);
+}
+
+bool PhoneCommunication::export_notes_attach(QString folder, bool all)
+{
+    startExportThread(
+        this, TYPE_NOTES_ATTACH,
+        [items = itemsOf<NotesAttachDataItem>(categoryPage<DBPageBWLFujian>(CategoryPage::NOTES_ATTACH)->model), all,
+         category = folder + "/备忘录附件"](ExportOutcome &outcome) {
+            if (!makeCategoryFolder(category))
+                outcome.add(false);
+            std::vector<CopyItem> copies;
+            for (const NotesAttachDataItem &item : exportedItems(items, all))
+                copies.push_back({item.localPath, item.relativePath});
+            exportCopies(category, copies, outcome);
+        });
+    return true;
+}

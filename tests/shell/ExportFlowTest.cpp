@@ -1,0 +1,298 @@
+// The export actions end to end on a scanned fixture backup: tick, export
+// into a folder picked in the folder dialog, the notice from "正在导出数据！"
+// to its end text, and the exported pages opened in a web view.
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QLabel>
+#include <QTimer>
+#include <QWebEngineView>
+#include <gtest/gtest.h>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "DBPageBWLFujian.h"
+#include "QtPrinters.h"
+#include "DBPageBeiwanglu.h"
+#include "DBPageConnect.h"
+#include "DBPageMessage.h"
+#include "EventHandler.h"
+#include "ExportJob.h"
+#include "GlobalManager.h"
+#include "MsgDialog.h"
+#include "MsgDialogAnswer.h"
+#include "PageDetailDBWidget.h"
+#include "PhoneCommunication.h"
+#include "ReportLog.h"
+#include "TavrinWindow.h"
+#include "TempDir.h"
+#include "WaitUntil.h"
+#include "WholeScanFixture.h"
+#include "backup_manage.h"
+#include "bottomToolWidget.h"
+
+namespace {
+
+using commom::details::backup_manage;
+using testsupport::readFile;
+using testsupport::TempDir;
+
+const int SCAN_LIMIT_MS = 60000;
+const int EXPORT_LIMIT_MS = 20000;
+const int LOAD_LIMIT_MS = 20000;
+const QString EXPORTING = "正在导出数据！";
+const QString FINISHED = "已经恢复完成！";
+const QString UNWRITABLE = "导出失败，所选文件夹无法写入！";
+
+// Answers the next folder dialog with a folder, or cancels it with an empty
+// folder; remembers whether one came up.
+class FolderDialogAnswer {
+public:
+    explicit FolderDialogAnswer(const QString &folder) : state(std::make_shared<State>())
+    {
+        State *s = state.get();
+        QObject::connect(&s->timer, &QTimer::timeout, [s, folder] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            s->timer.stop();
+            s->asked = true;
+            if (folder.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            dialog->setDirectory(folder);
+            static_cast<QDialog *>(dialog)->accept();
+        });
+        s->timer.start(10);
+    }
+    bool asked() const { return state->asked; }
+
+private:
+    struct State {
+        QTimer timer;
+        bool asked = false;
+    };
+    std::shared_ptr<State> state;
+};
+
+QString noticeText(MsgDialog *notice)
+{
+    for (QLabel *label : notice->findChildren<QLabel *>())
+        if (label->wordWrap())
+            return label->text();
+    return QString();
+}
+
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+class ExportFlow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        backupDir = new TempDir;
+        testsupport::BackupBuilder builder = testsupport::wholeBackup(backupDir->file("backup"));
+        builder.info("Phone E", "SERIALE", 600000000);
+        builder.writeManifestDb();
+        window = new TavrinWindow;
+        window->show();
+        commom::utils::singleton<backup_manage>::instance_ptr()->exiting = false;
+        PhoneCommunication::Instance()->Init();
+        reportLogFile()->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
+
+        bool finished = false;
+        QObject watcher;
+        QObject::connect(PhoneCommunication::Instance(), &PhoneCommunication::despatch_callback_signal, &watcher,
+                         [&finished](int operation, int type, double, std::string, std::string) {
+                             finished = finished || (operation == commom::details::OP_SCAN && type == commom::details::TYPE_FINISHED);
+                         });
+        PhoneCommunication::Instance()->scan_target_backup(builder.folder());
+        ASSERT_TRUE(uitest::waitUntil([&finished] { return finished; }, SCAN_LIMIT_MS));
+    }
+    static void TearDownTestSuite()
+    {
+        delete window;
+        window = nullptr;
+        delete backupDir;
+    }
+
+    static PhoneCommunication *controller() { return PhoneCommunication::Instance(); }
+    static PageDetailDBWidget *page() { return GlobalManager::Instance()->getDetailDB(); }
+    static EventHandler *actions() { return GlobalManager::Instance()->getEventHandler(); }
+    static bottomToolWidget *tools() { return page()->getBottomTool(); }
+
+    // Shows a category as a click on its row does, with nothing ticked.
+    static void showRow(int row) { page()->itemClicked(row, 0); }
+
+    // Exports the shown category into folder and waits for the export's end;
+    // the notice's text at its end.
+    QString exportInto(const QString &folder, bool all)
+    {
+        FolderDialogAnswer answer(folder);
+        all ? actions()->exportAll() : actions()->exportSel();
+        EXPECT_TRUE(answer.asked());
+        MsgDialog *notice = controller()->exportNotice();
+        if (!notice) {
+            ADD_FAILURE() << "no export notice";
+            return QString();
+        }
+        EXPECT_EQ(noticeText(notice), EXPORTING);
+        EXPECT_FALSE(notice->isEnabled()) << "the notice cannot be closed while the export runs";
+        EXPECT_FALSE(tools()->exportSelButton->isEnabled());
+        EXPECT_FALSE(tools()->exportAllButton->isEnabled());
+        EXPECT_TRUE(uitest::waitUntil([notice] { return notice->isEnabled(); }, EXPORT_LIMIT_MS));
+        EXPECT_TRUE(tools()->exportSelButton->isEnabled());
+        EXPECT_TRUE(tools()->exportAllButton->isEnabled());
+        const QString text = noticeText(notice);
+        notice->okClick();
+        return text;
+    }
+
+    static QString plainTextOf(const QString &file)
+    {
+        QWebEngineView view;
+        view.resize(600, 400);
+        view.show();
+        QEventLoop loop;
+        bool loaded = false;
+        QObject::connect(&view, &QWebEngineView::loadFinished, [&](bool ok) {
+            loaded = ok;
+            loop.quit();
+        });
+        QTimer::singleShot(LOAD_LIMIT_MS, &loop, &QEventLoop::quit);
+        view.load(QUrl::fromLocalFile(file));
+        loop.exec();
+        if (!loaded)
+            return QString();
+        QString text;
+        view.page()->toPlainText([&](const QString &plain) {
+            text = plain;
+            loop.quit();
+        });
+        loop.exec();
+        return text;
+    }
+
+    static TempDir *backupDir;
+    static TavrinWindow *window;
+    TempDir target;
+    const QString folder = QString::fromStdString(target.path());
+};
+
+TempDir *ExportFlow::backupDir = nullptr;
+TavrinWindow *ExportFlow::window = nullptr;
+
+TEST_F(ExportFlow, TickedConversationsAreExportedAndOpenInAWebView)
+{
+    showRow(3);
+    auto *messages = static_cast<DBPageMessage *>(page()->getWidget(1));
+    ASSERT_EQ(page()->getCurrentSelIndex(), 1);
+    QString first;
+    QString second;
+    for (int row = 0; row < messages->model->rowCount(); ++row) {
+        const QModelIndex index = messages->model->index(row, 0);
+        const TextmsgDataItem item = index.data().value<TextmsgDataItem>();
+        if (item.handleId == 1 || item.handleId == 3) {
+            messages->model->setData(index, Qt::Checked, Qt::CheckStateRole);
+            (item.handleId == 1 ? first : second) = item.name;
+        }
+    }
+    ASSERT_FALSE(first.isEmpty());
+    ASSERT_EQ(controller()->getSelectItemsNum(1), 2);
+
+    EXPECT_EQ(exportInto(folder, false), FINISHED);
+    const QString category = folder + "/短信";
+    QStringList expected = {"css", "images", "js", first + ".html", second + ".html"};
+    expected.sort();
+    EXPECT_EQ(entriesOf(category), expected);
+    EXPECT_TRUE(QFileInfo::exists(category + "/css/stylesms.css"));
+    const QString shown = plainTextOf(category + "/" + first + ".html");
+    EXPECT_TRUE(shown.contains("你好，第一条")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("live at three")) << shown.toStdString();
+    for (int row = 0; row < messages->model->rowCount(); ++row)
+        messages->model->setData(messages->model->index(row, 0), Qt::Unchecked, Qt::CheckStateRole);
+}
+
+TEST_F(ExportFlow, TablesPicturesAndAttachmentsLandInTheirFolders)
+{
+    showRow(12);
+    EXPECT_EQ(exportInto(folder, true), FINISHED);
+    showRow(7);
+    EXPECT_EQ(exportInto(folder, true), FINISHED);
+    showRow(16);
+    EXPECT_EQ(exportInto(folder, true), FINISHED);
+    EXPECT_EQ(entriesOf(folder + "/备忘录"), QStringList({"css", "images", "js", "notes.html"}));
+    EXPECT_NE(readFile((folder + "/备忘录/notes.html").toStdString()).find("<td>Shopping</td><td>Milk, eggs</td>"),
+              std::string::npos);
+    EXPECT_EQ(entriesOf(folder + "/本机图片"), QStringList({"1.png"}));
+    EXPECT_EQ(entriesOf(folder + "/备忘录附件"), QStringList({"Recording.m4a"}));
+    EXPECT_EQ(readFile((folder + "/备忘录附件/Recording.m4a").toStdString()), "m4a audio");
+}
+
+TEST_F(ExportFlow, AFolderThatCannotBeWrittenEndsWithTheFailureText)
+{
+    // A file where the category folder would go: nothing can be made there.
+    testsupport::writeFile(target.file("联系人"), "in the way");
+    showRow(2);
+    EXPECT_EQ(exportInto(folder, true), UNWRITABLE);
+    EXPECT_EQ(readFile(target.file("联系人")), "in the way");
+}
+
+TEST_F(ExportFlow, NothingTickedAsksNoFolder)
+{
+    showRow(2);
+    ASSERT_EQ(controller()->getSelectItemsNum(0), 0);
+    MsgDialogAnswer notice(MsgDialogAnswer::OK);
+    FolderDialogAnswer folderAnswer(folder);
+    actions()->exportSel();
+    EXPECT_TRUE(uitest::waitUntil([&notice] { return notice.answered(); }, EXPORT_LIMIT_MS));
+    EXPECT_EQ(notice.title(), "温馨提示");
+    EXPECT_EQ(notice.text(), "请勾选你需要导出的数据！");
+    EXPECT_FALSE(folderAnswer.asked());
+    EXPECT_TRUE(tools()->exportSelButton->isEnabled());
+    EXPECT_TRUE(entriesOf(folder).isEmpty());
+}
+
+TEST_F(ExportFlow, PagesWithoutAnExportStartNone)
+{
+    for (int other : {2, 3, 13, 17, -1, 18})
+        EXPECT_EQ(controller()->getSelectItemsNum(other), 0) << other;
+
+    showRow(2);
+    {
+        FolderDialogAnswer cancel("");
+        actions()->exportAll();
+        EXPECT_TRUE(cancel.asked());
+    }
+    EXPECT_TRUE(tools()->exportAllButton->isEnabled()) << "a cancelled folder dialog changes nothing";
+
+    MsgDialog *before = controller()->exportNotice();
+    page()->switchPage(PageDetailDBWidget::PAGE_SCANNING);
+    FolderDialogAnswer answer(folder);
+    actions()->exportAll();
+    EXPECT_TRUE(answer.asked());
+    EXPECT_EQ(controller()->exportNotice(), before) << "no notice";
+    EXPECT_FALSE(tools()->exportAllButton->isEnabled());
+    EXPECT_TRUE(entriesOf(folder).isEmpty());
+}
+
+TEST_F(ExportFlow, AThrowingExportStillEndsWithTheFailureText)
+{
+    bool ended = false;
+    bool failed = false;
+    QObject watcher;
+    QObject::connect(controller(), &PhoneCommunication::export_finish, &watcher, [&](int type, bool nothing) {
+        ended = type == 3;
+        failed = nothing;
+    });
+    startExportThread(controller(), 3, [](ExportOutcome &) { throw std::runtime_error("broken export"); });
+    ASSERT_TRUE(uitest::waitUntil([&ended] { return ended; }, EXPORT_LIMIT_MS));
+    EXPECT_TRUE(failed);
+}
+
+} // namespace
