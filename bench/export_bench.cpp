@@ -1,0 +1,88 @@
+// Times the message export: 100,000 messages written as conversation pages
+// through the backup's page writer, as the export thread does it, into a
+// fresh folder and then once more over the pages of the first run.
+//
+//   export_bench [conversations, default 1000]
+//
+// The messages are spread evenly over the conversations; every tenth
+// conversation repeats an earlier one's name, so the repeat numbering runs too.
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ExportConversations.h"
+#include "app_message.h"
+#include "backup.h"
+
+namespace {
+
+using commom::details::app_message;
+using commom::details::backup;
+using commom::details::sms_detail;
+
+const int MESSAGES = 100000;
+const int NAME_REPEAT_EVERY = 10;
+
+std::shared_ptr<backup> backupWithMessages(const std::string &folder, int conversations,
+                                           std::vector<ConversationPage> &pages)
+{
+    auto reader = std::make_shared<app_message>(folder);
+    for (int m = 0; m < MESSAGES; ++m) {
+        sms_detail message;
+        message.handle_id = m % conversations;
+        message.date = "2021-03-01 10:" + std::to_string(10 + m % 50) + ":00";
+        message.content = "第" + std::to_string(m) + "条消息, a message of an ordinary length <with> & \"marks\"";
+        message.is_from_me = m % 3 == 0;
+        message.obtain_way = m % 7 == 0 ? 2 : 1;
+        reader->message_groups[message.handle_id].push_back(message);
+    }
+    for (int c = 0; c < conversations; ++c) {
+        const int named = c % NAME_REPEAT_EVERY == NAME_REPEAT_EVERY - 1 ? c - 1 : c;
+        pages.push_back({QString("联系人 %1").arg(named), c});
+    }
+    auto source = std::make_shared<backup>(folder);
+    source->apps.push_back(reader);
+    return source;
+}
+
+double exportOnce(const QString &folder, const std::vector<ConversationPage> &pages,
+                  const std::shared_ptr<backup> &source)
+{
+    ExportOutcome outcome;
+    QElapsedTimer clock;
+    clock.start();
+    exportConversations(folder, pages, messageWriter(source), outcome);
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    if (outcome.failed != 0 || outcome.written != static_cast<int>(pages.size())) {
+        std::fprintf(stderr, "export failed: %d written, %d failed\n", outcome.written, outcome.failed);
+        std::exit(EXIT_FAILURE);
+    }
+    return seconds;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const int conversations = argc > 1 ? std::atoi(argv[1]) : 1000;
+    if (conversations <= 0 || conversations > MESSAGES) {
+        std::fprintf(stderr, "conversations: 1 to %d\n", MESSAGES);
+        return EXIT_FAILURE;
+    }
+    QTemporaryDir backupFolder;
+    QTemporaryDir target;
+    std::vector<ConversationPage> pages;
+    const auto source = backupWithMessages(backupFolder.path().toStdString(), conversations, pages);
+
+    std::printf("%d messages in %d conversations\n", MESSAGES, conversations);
+    for (const char *run : {"fresh folder", "over the first run"}) {
+        const double seconds = exportOnce(target.path(), pages, source);
+        std::printf("%-20s %8.3f s  %10.0f messages/s  %8.0f pages/s\n", run, seconds, MESSAGES / seconds,
+                    conversations / seconds);
+    }
+    return 0;
+}
