@@ -3,6 +3,7 @@
 #include <QMetaType>
 
 #include "DBPageConnect.h"
+#include "QQModel.h"
 #include "app_calendar.h"
 #include "app_message.h"
 #include "app_note.h"
@@ -17,4 +18,5 @@ void registerResultTypes()
     qRegisterMetaType<NotesAttachDataItem>("NotesAttachDataItem");
     qRegisterMetaType<CalendarDataItem>("CalendarDataItem");
     qRegisterMetaType<RemindersDataItem>("RemindersDataItem");
+    qRegisterMetaType<QQModelItem>("QQModelItem");
 }
