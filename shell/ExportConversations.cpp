@@ -1,6 +1,7 @@
 #include "ExportConversations.h"
 
 #include "ExportNames.h"
+#include "ExportJob.h"
 #include "backup.h"
 
 using commom::details::backup;
@@ -9,7 +10,8 @@ namespace {
 
 // The count text of a WeChat or QQ row without messages.
 const char *const NO_MESSAGES = "0";
-const char *const WEIXIN_MEDIA_LINK = "files";
+// The folder of a WeChat page's media beside it, as its links name it.
+const char *const WEIXIN_MEDIA = "files";
 
 std::string utf8(const QString &text)
 {
@@ -45,22 +47,28 @@ void exportConversations(const QString &folder, const std::vector<ConversationPa
     });
 }
 
+void exportWeixinConversations(const QString &folder, const std::vector<WchatDataItem> &items, bool all,
+                               std::shared_ptr<backup> source, const std::string &account, ExportOutcome &outcome)
+{
+    const std::vector<ConversationPage> pages = weixinPages(items, all);
+    const QString media = folder + "/" + WEIXIN_MEDIA;
+    if (!pages.empty())
+        makeCategoryFolder(media);
+    PageWriter write;
+    if (source)
+        write = [source, account, media = utf8(media)](long long id, const std::string &path) {
+            return source->wchat_get_friend_record_html(account, static_cast<int>(id), path, false, media,
+                                                        WEIXIN_MEDIA, true);
+        };
+    exportConversations(folder, pages, write, outcome);
+}
+
 PageWriter messageWriter(std::shared_ptr<backup> source)
 {
     if (!source)
         return nullptr;
     return [source](long long id, const std::string &path) {
         return source->message_get_record_html(static_cast<int>(id), path, false);
-    };
-}
-
-PageWriter weixinWriter(std::shared_ptr<backup> source, const std::string &account, const std::string &mediaFolder)
-{
-    if (!source)
-        return nullptr;
-    return [source, account, mediaFolder](long long id, const std::string &path) {
-        return source->wchat_get_friend_record_html(account, static_cast<int>(id), path, false, mediaFolder,
-                                                    WEIXIN_MEDIA_LINK, true);
     };
 }
 

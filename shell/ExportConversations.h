@@ -40,12 +40,16 @@ std::vector<ConversationPage> weixinPages(const std::vector<WchatDataItem> &item
 void exportConversations(const QString &folder, const std::vector<ConversationPage> &pages, const PageWriter &write,
                          ExportOutcome &outcome);
 
+// The WeChat export of an account's rows: its pages, whose pictures, videos
+// and voice files go into the folder "files" beside them (made when a page is
+// to be written; a page whose media cannot be copied still shows its texts).
+void exportWeixinConversations(const QString &folder, const std::vector<WchatDataItem> &items, bool all,
+                               std::shared_ptr<commom::details::backup> source, const std::string &account,
+                               ExportOutcome &outcome);
+
 // The page writers of a backup, each holding the backup while it is used;
 // null for an empty backup.
 PageWriter messageWriter(std::shared_ptr<commom::details::backup> source);
-// Media go to mediaFolder, linked as "files".
-PageWriter weixinWriter(std::shared_ptr<commom::details::backup> source, const std::string &account,
-                        const std::string &mediaFolder);
 PageWriter qqWriter(std::shared_ptr<commom::details::backup> source, const std::string &account, bool groups);
 
 #endif

@@ -11,6 +11,7 @@
 #include "DBPageBWLFujian.h"
 #include "DBPageBeiwanglu.h"
 #include "DBPageConnect.h"
+#include "DBPageDetailWeixin.h"
 #include "DBPageMessage.h"
 #include "DBPageRili.h"
 #include "DBPageSafari.h"
@@ -23,6 +24,7 @@
 #include "GridPage.h"
 #include "PageDetailDBWidget.h"
 #include "PhoneCommunication.h"
+#include "WchatModel.h"
 #include "backup.h"
 #include "backup_manage.h"
 
@@ -119,6 +121,9 @@ bool usePageItems(int page, Use use)
         return true;
     case CategoryPage::NOTES_ATTACH:
         use(itemsOf<NotesAttachDataItem>(categoryPage<DBPageBWLFujian>(page)->model));
+        return true;
+    case CategoryPage::WEIXIN_CHATS:
+        use(itemsOf<WchatDataItem>(categoryPage<DBPageDetailWeixin>(page)->getSelectModel()));
         return true;
     default:
         return false;
@@ -232,9 +237,23 @@ bool PhoneCommunication::export_qq(QString, bool)
     return false;
 }
 
-bool PhoneCommunication::export_weixin(QString, bool)
+bool PhoneCommunication::export_weixin(QString folder, bool all)
 {
-    return false;
+    auto *chats = categoryPage<DBPageDetailWeixin>(CategoryPage::WEIXIN_CHATS);
+    const WchatModel *model = chats->getSelectModel();
+    if (!model)
+        return false;
+    const QString category = folder + "/微信";
+    const bool ready = prepareHtmlFolder(category);
+    startExportThread(this, TYPE_WEIXIN,
+                      [items = itemsOf<WchatDataItem>(model), all, category, ready,
+                       key = utf8(resultPage()->currentBackupKey),
+                       account = utf8(chats->accountKey)](ExportOutcome &outcome) {
+                          if (!ready)
+                              outcome.add(false);
+                          exportWeixinConversations(category, items, all, backupOf(key), account, outcome);
+                      });
+    return true;
 }
 
 bool PhoneCommunication::export_localimg(QString folder, bool all)

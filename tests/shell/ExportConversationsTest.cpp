@@ -1,6 +1,7 @@
 // The conversation exports on a scanned fixture backup: one page per exported
 // conversation, as the backup's page writer writes it, under a name that
 // stays inside the category folder.
+#include <QCryptographicHash>
 #include <QDir>
 #include <QString>
 #include <gtest/gtest.h>
@@ -10,11 +11,16 @@
 
 #include "ExportConversations.h"
 #include "QtPrinters.h"
+#include "ReaderFixtures.h"
 #include "ReportRecorder.h"
+#include "SqliteFixture.h"
 #include "TempDir.h"
+#include "WchatFixture.h"
 #include "WholeScanFixture.h"
+#include "app_wchat.h"
 #include "backup.h"
 #include "backup_manage.h"
+#include "wchat_account.h"
 
 namespace {
 
@@ -141,6 +147,62 @@ TEST(WeixinPages, OnlyTheExactCountTextZeroMarksAContactWithoutMessages)
     const std::vector<ConversationPage> ticked = weixinPages(rows, false);
     ASSERT_EQ(ticked.size(), 1u);
     EXPECT_EQ(ticked[0].id, 1);
+}
+
+// A WeChat account whose friend 1 sent a text and a picture that lies in the
+// backup; the friend 2 has no messages.
+TEST(WeixinExport, PagesCopyTheirPicturesIntoTheMediaFolderBesideThem)
+{
+    using namespace testsupport;
+    TempDir dir;
+    const std::string key = wchatAccountKey('a');
+    const std::string digest =
+        QCryptographicHash::hash("wxid_friend", QCryptographicHash::Md5).toHex().toStdString();
+    BackupBuilder builder(dir.file("backup"));
+    builder.file(WCHAT_DOMAIN, key + "/Img/" + digest + "/7.pic_thum", "picture bytes");
+    const std::string pictureId = builder.entries()[0].fileID;
+    {
+        SqliteFixture result(dir.file("result.db"), 4096);
+        result.exec(WCHAT_RESULT_SCHEMA);
+        addWchatFriend(result, {SqlValue::of(1LL), SqlValue::text("wxid_friend"), SqlValue::text("朋友"),
+                                SqlValue::of(2LL), SqlValue::of(0LL), SqlValue::of(1600000000LL), SqlValue::null(),
+                                SqlValue::null()});
+        addWchatMessage(result, {1, 1, 1600000000, 1, "hello <there>", 1, 1, "", 6});
+        addWchatMessage(result, {1, 2, 1600000100, 1, "", 3, 1, "", 7});
+        result.close();
+    }
+    auto reader = std::make_shared<commom::details::app_wchat>(builder.folder());
+    auto files = fileMapOf(builder);
+    reader->swap_file_map(files);
+    auto account = std::make_shared<commom::details::wchat_account>(
+        "", "", "", wchat_account_info{"wxid_owner", "我", "", "", ""}, key, "",
+        std::map<std::string, std::string>());
+    account->target_db_path = dir.file("result.db");
+    wc_friend_detail contact;
+    contact.rcFriendId = 1;
+    contact.usrName = "wxid_friend";
+    account->friend_details[1] = contact;
+    reader->accounts[key] = account;
+    auto source = std::make_shared<backup>(builder.folder());
+    source->apps.push_back(reader);
+
+    std::vector<WchatDataItem> rows(2);
+    rows[0].id = 1;
+    rows[0].name = "朋友";
+    rows[0].count = "2";
+    rows[1].id = 2;
+    rows[1].name = "没有消息";
+    rows[1].count = "0";
+    const std::string folder = dir.file("微信");
+    ASSERT_TRUE(QDir().mkdir(QString::fromStdString(folder)));
+    ExportOutcome outcome;
+    exportWeixinConversations(QString::fromStdString(folder), rows, true, source, key, outcome);
+    EXPECT_EQ(outcome.written, 1);
+    EXPECT_EQ(entriesOf(folder), QStringList({"files", "朋友.html"}));
+    EXPECT_EQ(readFile(folder + "/files/" + pictureId), "picture bytes");
+    const std::string page = readFile(folder + "/朋友.html");
+    EXPECT_NE(page.find("files/" + pictureId), std::string::npos) << page;
+    EXPECT_NE(page.find("hello &lt;there&gt;"), std::string::npos) << page;
 }
 
 } // namespace
