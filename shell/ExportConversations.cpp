@@ -10,12 +10,20 @@ namespace {
 
 // The count text of a WeChat or QQ row without messages.
 const char *const NO_MESSAGES = "0";
-// The folder of a WeChat page's media beside it, as its links name it.
+// The folders of a page's media beside it, as its links name them.
 const char *const WEIXIN_MEDIA = "files";
+const char *const QQ_MEDIA = "images";
 
 std::string utf8(const QString &text)
 {
     return text.toUtf8().toStdString();
+}
+
+// A media folder beside the pages, made when there is a page to write.
+void makeMediaFolder(const QString &folder, const char *name, const std::vector<ConversationPage> &pages)
+{
+    if (!pages.empty())
+        makeCategoryFolder(folder + "/" + name);
 }
 
 } // namespace
@@ -37,6 +45,15 @@ std::vector<ConversationPage> weixinPages(const std::vector<WchatDataItem> &item
     return pages;
 }
 
+std::vector<ConversationPage> qqPages(const std::vector<QQModelItem> &items, bool all)
+{
+    std::vector<ConversationPage> pages;
+    for (const QQModelItem &item : items)
+        if ((all || item.check == EXPORT_TICKED) && item.countText != NO_MESSAGES)
+            pages.push_back({item.name, item.uin});
+    return pages;
+}
+
 void exportConversations(const QString &folder, const std::vector<ConversationPage> &pages, const PageWriter &write,
                          ExportOutcome &outcome)
 {
@@ -47,40 +64,45 @@ void exportConversations(const QString &folder, const std::vector<ConversationPa
     });
 }
 
+void exportMessageConversations(const QString &folder, const std::vector<TextmsgDataItem> &items, bool all,
+                                std::shared_ptr<backup> source, ExportOutcome &outcome)
+{
+    PageWriter write;
+    if (source)
+        write = [source](long long id, const std::string &path) {
+            return source->message_get_record_html(static_cast<int>(id), path, false);
+        };
+    exportConversations(folder, messagePages(items, all), write, outcome);
+}
+
 void exportWeixinConversations(const QString &folder, const std::vector<WchatDataItem> &items, bool all,
                                std::shared_ptr<backup> source, const std::string &account, ExportOutcome &outcome)
 {
     const std::vector<ConversationPage> pages = weixinPages(items, all);
-    const QString media = folder + "/" + WEIXIN_MEDIA;
-    if (!pages.empty())
-        makeCategoryFolder(media);
+    makeMediaFolder(folder, WEIXIN_MEDIA, pages);
     PageWriter write;
     if (source)
-        write = [source, account, media = utf8(media)](long long id, const std::string &path) {
+        write = [source, account, media = utf8(folder) + "/" + WEIXIN_MEDIA](long long id, const std::string &path) {
             return source->wchat_get_friend_record_html(account, static_cast<int>(id), path, false, media,
                                                         WEIXIN_MEDIA, true);
         };
     exportConversations(folder, pages, write, outcome);
 }
 
-PageWriter messageWriter(std::shared_ptr<backup> source)
+void exportQqConversations(const QString &folder, const std::vector<QQModelItem> &items, bool all,
+                           std::shared_ptr<backup> source, const std::string &account, bool groups,
+                           ExportOutcome &outcome)
 {
-    if (!source)
-        return nullptr;
-    return [source](long long id, const std::string &path) {
-        return source->message_get_record_html(static_cast<int>(id), path, false);
-    };
-}
-
-PageWriter qqWriter(std::shared_ptr<backup> source, const std::string &account, bool groups)
-{
-    if (!source)
-        return nullptr;
-    if (groups)
-        return [source, account](long long id, const std::string &path) {
+    const std::vector<ConversationPage> pages = qqPages(items, all);
+    makeMediaFolder(folder, QQ_MEDIA, pages);
+    PageWriter write;
+    if (source && groups)
+        write = [source, account](long long id, const std::string &path) {
             return source->mqq_get_group_record_html(account, id, path, true);
         };
-    return [source, account](long long id, const std::string &path) {
-        return source->mqq_get_friend_record_html(account, id, path, true);
-    };
+    else if (source)
+        write = [source, account](long long id, const std::string &path) {
+            return source->mqq_get_friend_record_html(account, id, path, true);
+        };
+    exportConversations(folder, pages, write, outcome);
 }

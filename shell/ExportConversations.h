@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ExportJob.h"
+#include "QQModel.h"
 #include "app_message.h"
 #include "chat_records.h"
 
@@ -34,22 +35,30 @@ std::vector<ConversationPage> messagePages(const std::vector<TextmsgDataItem> &i
 // exactly "0" has no messages and no page.
 std::vector<ConversationPage> weixinPages(const std::vector<WchatDataItem> &items, bool all);
 
+// The conversations of the exported QQ rows; as for WeChat, a count text of
+// exactly "0" means no page.
+std::vector<ConversationPage> qqPages(const std::vector<QQModelItem> &items, bool all);
+
 // Writes one page per conversation into folder, named after it with ".html"
 // (ExportNames: one safe component, repeats numbered). Without a writer (the
 // backup is gone) every page fails.
 void exportConversations(const QString &folder, const std::vector<ConversationPage> &pages, const PageWriter &write,
                          ExportOutcome &outcome);
 
-// The WeChat export of an account's rows: its pages, whose pictures, videos
-// and voice files go into the folder "files" beside them (made when a page is
-// to be written; a page whose media cannot be copied still shows its texts).
+// The exports of the three kinds of conversation from a backup (none when it
+// is gone): one page per exported row into folder.
+void exportMessageConversations(const QString &folder, const std::vector<TextmsgDataItem> &items, bool all,
+                                std::shared_ptr<commom::details::backup> source, ExportOutcome &outcome);
+// The pages' pictures, videos and voice files go into the folder "files"
+// beside them (made when a page is to be written; a page whose media cannot
+// be copied still shows its texts).
 void exportWeixinConversations(const QString &folder, const std::vector<WchatDataItem> &items, bool all,
                                std::shared_ptr<commom::details::backup> source, const std::string &account,
                                ExportOutcome &outcome);
-
-// The page writers of a backup, each holding the backup while it is used;
-// null for an empty backup.
-PageWriter messageWriter(std::shared_ptr<commom::details::backup> source);
-PageWriter qqWriter(std::shared_ptr<commom::details::backup> source, const std::string &account, bool groups);
+// The friends' or, with groups, the groups' pages of a QQ account; their
+// pictures go into the folder "images" beside them.
+void exportQqConversations(const QString &folder, const std::vector<QQModelItem> &items, bool all,
+                           std::shared_ptr<commom::details::backup> source, const std::string &account, bool groups,
+                           ExportOutcome &outcome);
 
 #endif

@@ -226,8 +226,7 @@ bool PhoneCommunication::export_message(QString folder, bool all)
                        all, category, ready, key = utf8(resultPage()->currentBackupKey)](ExportOutcome &outcome) {
                           if (!ready)
                               outcome.add(false);
-                          exportConversations(category, messagePages(items, all), messageWriter(backupOf(key)),
-                                              outcome);
+                          exportMessageConversations(category, items, all, backupOf(key), outcome);
                       });
     return true;
 }

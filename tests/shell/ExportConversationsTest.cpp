@@ -87,7 +87,7 @@ TEST_F(ConversationExport, AllConversationsGiveOnePageEachAsTheBackupWritesIt)
     ASSERT_EQ(items.size(), 6u);
     ASSERT_TRUE(QDir().mkdir(QString::fromStdString(folder)));
     ExportOutcome outcome;
-    exportConversations(QString::fromStdString(folder), messagePages(items, true), messageWriter(*scanned), outcome);
+    exportMessageConversations(QString::fromStdString(folder), items, true, *scanned, outcome);
     EXPECT_EQ(outcome.written, 6);
     EXPECT_EQ(outcome.failed, 0);
     EXPECT_EQ(entriesOf(folder).size(), 6);
@@ -109,7 +109,7 @@ TEST_F(ConversationExport, NamesThatLeaveTheFolderOrRepeatStayInsideAndApart)
         items[i].checkState = 2;
     ASSERT_TRUE(QDir().mkdir(QString::fromStdString(folder)));
     ExportOutcome outcome;
-    exportConversations(QString::fromStdString(folder), messagePages(items, false), messageWriter(*scanned), outcome);
+    exportMessageConversations(QString::fromStdString(folder), items, false, *scanned, outcome);
     EXPECT_EQ(outcome.written, 3);
     EXPECT_EQ(entriesOf(folder), QStringList({".._.._escaped.html", "同名(2).html", "同名.html"}));
     EXPECT_EQ(entriesOf(dir.path()), QStringList({"短信"}));
@@ -119,13 +119,13 @@ TEST_F(ConversationExport, NamesThatLeaveTheFolderOrRepeatStayInsideAndApart)
 
 TEST_F(ConversationExport, PagesThatCannotBeWrittenAreFailures)
 {
-    const std::vector<ConversationPage> pages = messagePages(conversations(), true);
+    const std::vector<TextmsgDataItem> items = conversations();
     ExportOutcome gone;
-    exportConversations(QString::fromStdString(dir.path()), pages, messageWriter(nullptr), gone);
+    exportMessageConversations(QString::fromStdString(dir.path()), items, true, nullptr, gone);
     EXPECT_EQ(gone.failed, 6) << "the backup is no longer registered";
     EXPECT_TRUE(gone.nothingWritten());
     ExportOutcome unwritable;
-    exportConversations(QString::fromStdString(folder), pages, messageWriter(*scanned), unwritable);
+    exportMessageConversations(QString::fromStdString(folder), items, true, *scanned, unwritable);
     EXPECT_EQ(unwritable.failed, 6) << "the category folder is missing";
     EXPECT_TRUE(entriesOf(dir.path()).isEmpty());
 }
