@@ -17,6 +17,7 @@
 #include "QtPrinters.h"
 #include "DBPageBeiwanglu.h"
 #include "DBPageConnect.h"
+#include "DBPageDetailWeixin.h"
 #include "DBPageMessage.h"
 #include "EventHandler.h"
 #include "ExportJob.h"
@@ -28,6 +29,7 @@
 #include "ReportLog.h"
 #include "TavrinWindow.h"
 #include "TempDir.h"
+#include "WchatModel.h"
 #include "WaitUntil.h"
 #include "WholeScanFixture.h"
 #include "backup_manage.h"
@@ -279,6 +281,24 @@ TEST_F(ExportFlow, PagesWithoutAnExportStartNone)
     EXPECT_EQ(controller()->exportNotice(), before) << "no notice";
     EXPECT_FALSE(tools()->exportAllButton->isEnabled());
     EXPECT_TRUE(entriesOf(folder).isEmpty());
+}
+
+TEST_F(ExportFlow, TheWeixinChatPageCountsTheTicksOfItsChosenList)
+{
+    auto *chats = static_cast<DBPageDetailWeixin *>(page()->getWidget(15));
+    std::vector<WchatDataItem> rows(3);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        rows[i].id = static_cast<int>(i);
+        rows[i].count = "1";
+        rows[i].checkState = i == 2 ? 0 : 2;
+    }
+    chats->list(0)->initData(rows);
+    chats->list(1)->initData({rows[0]});
+    chats->itemFriendClick();
+    EXPECT_EQ(controller()->getSelectItemsNum(15), 2);
+    chats->itemQunClick();
+    EXPECT_EQ(controller()->getSelectItemsNum(15), 1);
+    chats->clearData();
 }
 
 TEST_F(ExportFlow, AThrowingExportStillEndsWithTheFailureText)
