@@ -4,12 +4,9 @@
 #include <QVBoxLayout>
 #include <QWebEngineView>
 
+#include "CurrentBackup.h"
 #include "DBHolder.h"
 #include "GlobalManager.h"
-#include "PageDetailDBWidget.h"
-#include "backup.h"
-#include "backup_manage.h"
-#include "singleton.h"
 #include "ui_message_title.h"
 
 namespace {
@@ -20,16 +17,6 @@ const int NAME_LEFT = 44;
 const int NAME_RIGHT = 158;
 const int NAME_ELIDE_WIDTH = 125;
 const int DATE_INDENT = 20;
-
-// The backup the results come from; null when the catalogue no longer holds it.
-std::shared_ptr<commom::details::backup> currentBackup()
-{
-    const PageDetailDBWidget *results = GlobalManager::Instance()->getDetailDB();
-    if (!results)
-        return nullptr;
-    const auto catalogue = commom::utils::singleton<commom::details::backup_manage>::instance_ptr();
-    return catalogue->get(results->currentBackupKey.toUtf8().toStdString());
-}
 
 } // namespace
 
