@@ -232,6 +232,13 @@ QString AccountChooserPage::chosenId() const
     return item ? item->text() : QString();
 }
 
+void AccountChooserPage::dropCellWidget(int row, int column)
+{
+    QWidget *cell = table->cellWidget(row, column);
+    table->removeCellWidget(row, column);
+    delete cell;
+}
+
 void AccountChooserPage::forgetAccounts()
 {
     accounts = 0;
@@ -287,6 +294,6 @@ void WeixinChooserPage::clearData()
     forgetAccounts();
     for (int r = 0; r < table->rowCount(); ++r)
         for (int c = 0; c < table->columnCount(); ++c)
-            table->removeCellWidget(r, c);
+            dropCellWidget(r, c);
     table->clear();
 }

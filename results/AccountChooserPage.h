@@ -73,7 +73,10 @@ protected:
     void showHeadImage(int row, const QString &path);
     // The id of the current account row, or of row 1 when there is none.
     QString chosenId() const;
-    // Removes the cell widgets of the account rows and forgets them.
+    // Removes and destroys a cell's widget at once, so it never lingers
+    // unplaced on the table until the event loop deletes it.
+    void dropCellWidget(int row, int column);
+    // The account rows are forgotten: the next account goes into row 1.
     void forgetAccounts();
 
 private:

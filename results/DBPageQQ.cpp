@@ -62,8 +62,8 @@ void DBPageQQ::updateHeadImg(std::string key)
 void DBPageQQ::clearData()
 {
     for (int r = TITLE_ROW + 1; r <= accountCount(); ++r) {
-        table->removeCellWidget(r, 0);
-        table->removeCellWidget(r, table->columnCount() - 1);
+        dropCellWidget(r, 0);
+        dropCellWidget(r, table->columnCount() - 1);
         table->item(r, ID_COLUMN)->setText(QString());
     }
     forgetAccounts();

@@ -39,6 +39,11 @@ QStringList column1(const AccountChooserPage &page)
     return ids;
 }
 
+int cellWidgetsLeft(const AccountChooserPage &page)
+{
+    return page.table->viewport()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly).size();
+}
+
 void clickRow(AccountChooserPage &page, int row)
 {
     QTableWidget *table = page.table;
@@ -195,6 +200,8 @@ TEST_F(WeixinChoosers, ClearingEmptiesTheTablesAndANewListStartsAtRowOne)
     EXPECT_EQ(chooser.table->rowCount(), 5);
     EXPECT_EQ(chooser.table->item(0, 1), nullptr);
     EXPECT_EQ(chooser.statusBar(1), nullptr);
+    // Gone at once, not left unplaced on the table until the event loop runs.
+    EXPECT_EQ(cellWidgetsLeft(chooser), 0);
     EXPECT_EQ(chooser.getDefaultWXID(), "");
     EXPECT_TRUE(chooser.viewButton->isEnabled());
 
@@ -256,6 +263,7 @@ TEST_F(QQChooser, ShowsHeadImagesAndClearsToItsEmptyRows)
     EXPECT_EQ(column1(page), QStringList({"", "", "", ""}));
     EXPECT_EQ(page.headLabel(1), nullptr);
     EXPECT_EQ(page.statusBar(2), nullptr);
+    EXPECT_EQ(cellWidgetsLeft(page), 0);
     EXPECT_EQ(page.table->item(0, 2)->text(), "状态");
     page.updateUI();
     EXPECT_EQ(column1(page), QStringList({"201", "202", "", ""}));
