@@ -41,6 +41,13 @@ void detail_head_title::setLabelText(QString text)
     ui->accountLabel->setText(text);
 }
 
+void detail_head_title::clearInfo()
+{
+    ui->iconLabel->setPixmap(QPixmap());
+    ui->nicknameLabel->setText(tr("未知"));
+    ui->uinLabel->setText(tr("未知"));
+}
+
 void detail_head_title::updateInfo(const mqq_account_detail &account, const QQModelItem *row, bool isFriend)
 {
     ui->nicknameLabel->setText(row->name.isEmpty() ? tr("未知") : row->name);

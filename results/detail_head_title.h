@@ -20,6 +20,8 @@ public:
 
     void resizeWidth(int w);
     void setLabelText(QString text);
+    // Back to the state before anything was shown: no picture, both lines "未知".
+    void clearInfo();
     // A QQ friend (isFriend) or group of the account.
     void updateInfo(const mqq_account_detail &account, const QQModelItem *row, bool isFriend);
     // A WeChat contact or chat of the account.

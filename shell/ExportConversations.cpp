@@ -48,8 +48,8 @@ std::vector<ConversationPage> weixinPages(const std::vector<WchatDataItem> &item
 std::vector<ConversationPage> qqPages(const std::vector<QQModelItem> &items, bool all)
 {
     std::vector<ConversationPage> pages;
-    for (const QQModelItem &item : items)
-        if ((all || item.check == EXPORT_TICKED) && item.countText != NO_MESSAGES)
+    for (const QQModelItem &item : exportedItems(items, all))
+        if (item.countText != NO_MESSAGES)
             pages.push_back({item.name, item.uin});
     return pages;
 }

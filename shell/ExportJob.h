@@ -5,6 +5,8 @@
 #include <functional>
 #include <vector>
 
+#include "RecordListModel.h"
+
 class PhoneCommunication;
 
 // What one export managed: outputs in place and outputs that could not be
@@ -21,7 +23,8 @@ struct ExportOutcome {
 // The tick of an item that counts: ticked (2) or not.
 constexpr int EXPORT_TICKED = 2;
 
-// The items an export takes: all of them, or the ticked ones; in order.
+// The items an export takes: all of them, or the ticked ones (tickOf, with
+// the overloads of the record types); in order.
 template <typename Item>
 std::vector<Item> exportedItems(const std::vector<Item> &items, bool all)
 {
@@ -29,7 +32,7 @@ std::vector<Item> exportedItems(const std::vector<Item> &items, bool all)
         return items;
     std::vector<Item> chosen;
     for (const Item &item : items)
-        if (item.checkState == EXPORT_TICKED)
+        if (tickOf(item) == EXPORT_TICKED)
             chosen.push_back(item);
     return chosen;
 }

@@ -11,6 +11,7 @@
 #include "DBPageBWLFujian.h"
 #include "DBPageBeiwanglu.h"
 #include "DBPageConnect.h"
+#include "DBPageDetailQQ.h"
 #include "DBPageDetailWeixin.h"
 #include "DBPageMessage.h"
 #include "DBPageRili.h"
@@ -23,7 +24,9 @@
 #include "GlobalManager.h"
 #include "GridPage.h"
 #include "PageDetailDBWidget.h"
+#include "OptionItem.h"
 #include "PhoneCommunication.h"
+#include "QQModel.h"
 #include "WchatModel.h"
 #include "backup.h"
 #include "backup_manage.h"
@@ -85,7 +88,7 @@ template <typename Item>
 int tickedIn(const std::vector<Item> &items)
 {
     return static_cast<int>(std::count_if(items.begin(), items.end(),
-                                          [](const Item &item) { return item.checkState == EXPORT_TICKED; }));
+                                          [](const Item &item) { return tickOf(item) == EXPORT_TICKED; }));
 }
 
 // Calls use with a copy of the items of the list or grid behind a category
@@ -121,6 +124,9 @@ bool usePageItems(int page, Use use)
         return true;
     case CategoryPage::NOTES_ATTACH:
         use(itemsOf<NotesAttachDataItem>(categoryPage<DBPageBWLFujian>(page)->model));
+        return true;
+    case CategoryPage::QQ_CHATS:
+        use(itemsOf<QQModelItem>(categoryPage<DBPageDetailQQ>(page)->getSelectModel()));
         return true;
     case CategoryPage::WEIXIN_CHATS:
         use(itemsOf<WchatDataItem>(categoryPage<DBPageDetailWeixin>(page)->getSelectModel()));
@@ -231,9 +237,23 @@ bool PhoneCommunication::export_message(QString folder, bool all)
     return true;
 }
 
-bool PhoneCommunication::export_qq(QString, bool)
+bool PhoneCommunication::export_qq(QString folder, bool all)
 {
-    return false;
+    auto *chats = categoryPage<DBPageDetailQQ>(CategoryPage::QQ_CHATS);
+    const QQModel *model = chats->getSelectModel();
+    if (!model)
+        return false;
+    const QString category = folder + "/QQ";
+    const bool ready = prepareHtmlFolder(category);
+    startExportThread(this, TYPE_QQ,
+                      [items = itemsOf<QQModelItem>(model), all, category, ready,
+                       key = utf8(resultPage()->currentBackupKey), account = utf8(chats->currentAccount),
+                       groups = chats->groupTab->isSelect()](ExportOutcome &outcome) {
+                          if (!ready)
+                              outcome.add(false);
+                          exportQqConversations(category, items, all, backupOf(key), account, groups, outcome);
+                      });
+    return true;
 }
 
 bool PhoneCommunication::export_weixin(QString folder, bool all)

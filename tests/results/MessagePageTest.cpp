@@ -1,22 +1,18 @@
 #include <QCheckBox>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
-#include <QTimer>
 #include <QWebEngineView>
-#include <chrono>
-#include <functional>
 #include <gtest/gtest.h>
-#include <thread>
 
 #include "DBPageConnect.h"
 #include "DBPageMessage.h"
 #include "GlobalManager.h"
 #include "PageDetailDBWidget.h"
 #include "TempDir.h"
+#include "PageTestHelpers.h"
 #include "WholeScanFixture.h"
 #include "backup.h"
 #include "backup_manage.h"
@@ -25,8 +21,6 @@
 #include "ui_message_title.h"
 
 namespace {
-
-const int LOAD_TIMEOUT_MS = 20000;
 
 DBHolder &store()
 {
@@ -133,35 +127,6 @@ TEST(MessageTitle, ShowsTheNameAsPlainText)
     EXPECT_EQ(title.ui->titleLabel->text(), "<b>x</b>");
 }
 
-// Waits for the web view's next load; true when it finished well.
-bool waitForLoad(QWebEngineView *view, const std::function<void()> &start)
-{
-    QEventLoop loop;
-    bool loaded = false;
-    const auto connection = QObject::connect(view, &QWebEngineView::loadFinished, [&](bool ok) {
-        loaded = ok;
-        loop.quit();
-    });
-    QTimer::singleShot(LOAD_TIMEOUT_MS, &loop, &QEventLoop::quit);
-    start();
-    loop.exec();
-    QObject::disconnect(connection);
-    return loaded;
-}
-
-QString runScript(QWebEngineView *view, const QString &script)
-{
-    QEventLoop loop;
-    QString result;
-    view->page()->runJavaScript(script, [&](const QVariant &value) {
-        result = value.toString();
-        loop.quit();
-    });
-    QTimer::singleShot(LOAD_TIMEOUT_MS, &loop, &QEventLoop::quit);
-    loop.exec();
-    return result;
-}
-
 // A backup scanned through the catalogue, its results in the store, both
 // pages filled as after a scan.
 class ScannedBackup : public ::testing::Test {
@@ -171,17 +136,8 @@ protected:
         folder = new testsupport::TempDir;
         testsupport::BackupBuilder builder = testsupport::wholeBackup(folder->file("backup"));
         builder.info("测试 iPhone", "SERIAL", 600000000).writeManifestDb();
-        auto catalogue = commom::utils::singleton<commom::details::backup_manage>::instance_ptr();
-        const auto scanned = catalogue->create(builder.folder());
-        ASSERT_TRUE(scanned);
-        key = QString::fromStdString(scanned->dir);
-        ASSERT_TRUE(scanned->seek(commom::details::APP_ALL, ""));
-        // The scan thread holds the backup until it ends; the catalogue and
-        // this test hold the other two references.
-        const int owners = 2;
-        for (int i = 0; i < 6000 && scanned.use_count() > owners; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_EQ(scanned.use_count(), owners);
+        key = scanToTheEnd(builder.folder());
+        ASSERT_FALSE(key.isEmpty());
     }
     static void TearDownTestSuite()
     {

@@ -17,6 +17,7 @@
 #include "QtPrinters.h"
 #include "DBPageBeiwanglu.h"
 #include "DBPageConnect.h"
+#include "DBPageDetailQQ.h"
 #include "DBPageDetailWeixin.h"
 #include "DBPageMessage.h"
 #include "EventHandler.h"
@@ -24,8 +25,10 @@
 #include "GlobalManager.h"
 #include "MsgDialog.h"
 #include "MsgDialogAnswer.h"
+#include "OptionItem.h"
 #include "PageDetailDBWidget.h"
 #include "PhoneCommunication.h"
+#include "QQModel.h"
 #include "ReportLog.h"
 #include "TavrinWindow.h"
 #include "TempDir.h"
@@ -298,6 +301,36 @@ TEST_F(ExportFlow, TheWeixinChatPageCountsTheTicksOfItsChosenList)
     EXPECT_EQ(controller()->getSelectItemsNum(15), 2);
     chats->itemQunClick();
     EXPECT_EQ(controller()->getSelectItemsNum(15), 1);
+    chats->clearData();
+}
+
+TEST_F(ExportFlow, TheQqChatPageCountsItsChosenListAndWithoutOneExportsNothing)
+{
+    auto *chats = static_cast<DBPageDetailQQ *>(page()->getWidget(14));
+    QQModelItem ticked;
+    ticked.countText = "1";
+    ticked.check = 2;
+    QQModelItem unticked = ticked;
+    unticked.check = 0;
+    chats->friendModel->initData({ticked, unticked, ticked});
+    chats->groupModel->initData({unticked});
+    EXPECT_EQ(controller()->getSelectItemsNum(14), 2) << "the friends";
+    chats->friendTab->changeStatus(false);
+    chats->groupTab->changeStatus(true);
+    EXPECT_EQ(controller()->getSelectItemsNum(14), 0) << "the groups";
+
+    chats->groupTab->changeStatus(false);
+    EXPECT_EQ(controller()->getSelectItemsNum(14), 0) << "no list chosen";
+    showRow(2);
+    page()->switchPage(14);
+    MsgDialog *before = controller()->exportNotice();
+    FolderDialogAnswer answer(folder);
+    actions()->exportAll();
+    EXPECT_TRUE(answer.asked());
+    EXPECT_EQ(controller()->exportNotice(), before) << "no export, no notice";
+    EXPECT_TRUE(tools()->exportAllButton->isEnabled());
+    EXPECT_TRUE(entriesOf(folder).isEmpty());
+    chats->friendTab->changeStatus(true);
     chats->clearData();
 }
 

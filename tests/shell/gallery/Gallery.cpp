@@ -7,26 +7,34 @@
 // working folder, on the offscreen platform unless another one is given.
 #include <QApplication>
 #include <QBuffer>
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPixmap>
 #include <QTableView>
+#include <QTableWidget>
 #include <cstdio>
 #include <functional>
 #include <vector>
 
 #include "DBPageBeiwanglu.h"
 #include "DBPageConnect.h"
+#include "DBPageDetailQQ.h"
 #include "DBPageDetailWeixinFujian.h"
 #include "DBPageLocalimg.h"
 #include "DBPageMessage.h"
+#include "DBPageQQ.h"
 #include "DBPageRili.h"
 #include "DBPageSafari.h"
 #include "DBPageTixing.h"
+#include "DBPageWeixin.h"
+#include "DBPageWeixinFujian.h"
 #include "EventHandler.h"
 #include "GlobalManager.h"
+#include "HeadImageCache.h"
+#include "MqqDbFixtures.h"
 #include "MsgDialog.h"
 #include "OptionItem.h"
 #include "PageConnectedWidget.h"
@@ -313,6 +321,90 @@ QPixmap weixinAttachments(TavrinWindow &window, bool empty)
     return windowWith(window, 1, TavrinWindow::PAGE_RESULTS);
 }
 
+// Three WeChat accounts on both choosers: one analysed, one at 37 %, one
+// waiting; the first row chosen.
+QPixmap weixinAccounts(TavrinWindow &window, int page, int row)
+{
+    DBHolder &store = *GlobalManager::Instance()->getDBHolder();
+    store.weixinAccounts = {{"a", {"wxid_xiaoming", "小明", "13800138000", "", ""}},
+                            {"b", {"wxid_a_very_long_user_name_2023", "一个名字很长很长的微信昵称", "", "", ""}},
+                            {"c", {"lisi_88", "李四", "13900139000", "", ""}}};
+    auto *chooser = static_cast<DBPageWeixin *>(resultPage().getWidget(2));
+    auto *attachChooser = static_cast<DBPageWeixinFujian *>(resultPage().getWidget(13));
+    chooser->clearData();
+    attachChooser->clearData();
+    chooser->init_list(4);
+    attachChooser->init_list(4);
+    for (const auto &account : store.weixinAccounts) {
+        chooser->insertWXAccount(&account.second);
+        attachChooser->insertWXAccount(&account.second);
+    }
+    chooser->updateHandleProgress("a", 100);
+    chooser->updateHandleProgress("b", 37);
+    chooser->table->selectRow(1);
+    chooser->cellClicked(1, 0);
+    resultPage().switchIndexItem(row);
+    resultPage().switchPage(page);
+    return windowWith(window, 1, TavrinWindow::PAGE_RESULTS);
+}
+
+// A one-colour square picture in the head-image cache.
+void cachedHead(const QString &path, QColor colour)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QImage picture(100, 100, QImage::Format_RGB32);
+    picture.fill(colour);
+    picture.save(path, "PNG");
+}
+
+// A backup with two QQ accounts, scanned; its accounts on the chooser and
+// some of their pictures in the head-image cache.
+void scanQQBackup()
+{
+    const QString folder = QDir::homePath() + "/gallery-qq";
+    QDir().mkpath(folder + "/tmp");
+    const testsupport::BackupBuilder sample =
+        testsupport::qqChatBackup((folder + "/backup").toStdString(), (folder + "/tmp").toStdString());
+    const auto catalogue = commom::utils::singleton<commom::details::backup_manage>::instance_ptr();
+    const auto backup = catalogue->create(sample.folder());
+    if (!backup || !backup->seek(commom::details::APP_MQQ, ""))
+        return;
+    resultPage().currentBackupKey = QString::fromStdString(backup->dir);
+    for (int i = 0; i < 300 && backup.use_count() > 2; ++i)
+        settle(20);
+    backup->list_mqq_info(GlobalManager::Instance()->getDBHolder()->qqAccounts);
+    cachedHead(HeadImageCache::qqAccountImage("111"), QColor(46, 134, 193));
+    cachedHead(HeadImageCache::qqFriendImage("111", 10001), QColor(243, 156, 18));
+    cachedHead(HeadImageCache::qqGroupImage("111", 777), QColor(39, 174, 96));
+    auto *chooser = static_cast<DBPageQQ *>(resultPage().getWidget(3));
+    chooser->clearData();
+    chooser->updateUI();
+    chooser->updateHeadImg("111");
+}
+
+QPixmap qqAccounts(TavrinWindow &window)
+{
+    scanQQBackup();
+    resultPage().switchIndexItem(5);
+    resultPage().switchPage(3);
+    return windowWith(window, 1, TavrinWindow::PAGE_RESULTS);
+}
+
+// The first account's chats through the view button: its friends, or its
+// groups with the empty ones shown.
+QPixmap qqChats(TavrinWindow &window, bool groups)
+{
+    auto *page = static_cast<DBPageDetailQQ *>(resultPage().getWidget(14));
+    GlobalManager::Instance()->getEventHandler()->viewQQRecord();
+    if (groups) {
+        page->itemQunClick();
+        page->hideEmptyRecord(false);
+        page->hideEmptyBox->setChecked(false);
+    }
+    settle(WEB_LOAD_MS);
+    return windowWith(window, 1, TavrinWindow::PAGE_RESULTS);
+}
+
 // The search folder of the temporary home with one backup of every kind of
 // record, found by the application at start.
 void placeSampleBackup()
@@ -422,6 +514,11 @@ int main(int argc, char **argv)
             {"results_reminders", [&] { return resultsWith(window, 14); }},
             {"results_safari", [&] { return resultsWith(window, 15); }},
             {"results_local_images", [&] { return localImages(window); }},
+            {"results_weixin_accounts", [&] { return weixinAccounts(window, 2, 4); }},
+            {"results_weixin_attachment_accounts", [&] { return weixinAccounts(window, 13, 17); }},
+            {"results_qq_accounts", [&] { return qqAccounts(window); }},
+            {"results_qq_chats", [&] { return qqChats(window, false); }},
+            {"results_qq_groups", [&] { return qqChats(window, true); }},
             {"results_weixin_attachments", [&] { return weixinAttachments(window, false); }},
             {"results_weixin_attachments_none", [&] { return weixinAttachments(window, true); }},
             {"msgdialog_question",

@@ -1,0 +1,61 @@
+#include "PageTestHelpers.h"
+
+#include <QEventLoop>
+#include <QTimer>
+#include <QWebEngineView>
+#include <chrono>
+#include <thread>
+
+#include "backup.h"
+#include "backup_manage.h"
+#include "singleton.h"
+
+namespace {
+
+const int LOAD_TIMEOUT_MS = 20000;
+const int SCAN_WAIT_STEPS = 6000;
+const auto SCAN_WAIT_STEP = std::chrono::milliseconds(10);
+
+} // namespace
+
+bool waitForLoad(QWebEngineView *view, const std::function<void()> &start)
+{
+    QEventLoop loop;
+    bool loaded = false;
+    const auto connection = QObject::connect(view, &QWebEngineView::loadFinished, [&](bool ok) {
+        loaded = ok;
+        loop.quit();
+    });
+    QTimer::singleShot(LOAD_TIMEOUT_MS, &loop, &QEventLoop::quit);
+    start();
+    loop.exec();
+    QObject::disconnect(connection);
+    return loaded;
+}
+
+QString runScript(QWebEngineView *view, const QString &script)
+{
+    QEventLoop loop;
+    QString result;
+    view->page()->runJavaScript(script, [&](const QVariant &value) {
+        result = value.toString();
+        loop.quit();
+    });
+    QTimer::singleShot(LOAD_TIMEOUT_MS, &loop, &QEventLoop::quit);
+    loop.exec();
+    return result;
+}
+
+
+QString scanToTheEnd(const std::string &folder)
+{
+    const auto scanned = commom::utils::singleton<commom::details::backup_manage>::instance_ptr()->create(folder);
+    if (!scanned || !scanned->seek(commom::details::APP_ALL, ""))
+        return QString();
+    // The scan thread holds the backup until it ends; the catalogue and this
+    // function hold the other two references.
+    const long owners = 2;
+    for (int i = 0; i < SCAN_WAIT_STEPS && scanned.use_count() > owners; ++i)
+        std::this_thread::sleep_for(SCAN_WAIT_STEP);
+    return scanned.use_count() == owners ? QString::fromStdString(scanned->dir) : QString();
+}

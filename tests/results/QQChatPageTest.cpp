@@ -1,0 +1,270 @@
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+#include <QWebEngineView>
+#include <gtest/gtest.h>
+
+#include "DBPageDetailQQ.h"
+#include "DBPageQQ.h"
+#include "GlobalManager.h"
+#include "MqqDbFixtures.h"
+#include "OptionItem.h"
+#include "PageDetailDBWidget.h"
+#include "TempDir.h"
+#include "PageTestHelpers.h"
+#include "backup.h"
+#include "backup_manage.h"
+#include "bottomToolWidget.h"
+#include "detail_head_title.h"
+#include "singleton.h"
+#include "ui_detail_head_title.h"
+
+namespace {
+
+const int QQ_ACCOUNTS_PAGE = 3;
+const int QQ_CHATS_PAGE = 14;
+
+DBHolder &store()
+{
+    return *GlobalManager::Instance()->getDBHolder();
+}
+
+std::shared_ptr<commom::details::backup_manage> catalogue()
+{
+    return commom::utils::singleton<commom::details::backup_manage>::instance_ptr();
+}
+
+QString shown(const QQModel &model)
+{
+    QStringList names;
+    for (const QQModelItem &row : model.getData())
+        names << row.name + (row.check == 2 ? "+" : "");
+    return names.join(' ');
+}
+
+void clickRow(QTableView *view, int row)
+{
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(view->model()->index(row, 0)).center());
+}
+
+QString pageText(QWebEngineView *web)
+{
+    return runScript(web, "document.body ? document.body.innerText : ''");
+}
+
+// The QQ backup scanned once for the suite; each test lists its accounts on
+// the chooser and opens the first one through the view button.
+class QQChats : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        folder = new testsupport::TempDir;
+        const testsupport::BackupBuilder builder = testsupport::qqChatBackup(folder->file("backup"), folder->path());
+        key = scanToTheEnd(builder.folder());
+        ASSERT_FALSE(key.isEmpty());
+    }
+    static void TearDownTestSuite()
+    {
+        catalogue()->reset(key.toStdString());
+        delete folder;
+        folder = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(QDir().mkpath(GlobalManager::Instance()->getAppdataDir()));
+        catalogue()->get(key.toStdString())->list_mqq_info(store().qqAccounts);
+        results.currentBackupKey = key;
+        results.show();
+        chooser()->updateUI();
+        results.switchPage(QQ_ACCOUNTS_PAGE);
+        ASSERT_TRUE(waitForLoad(chats()->web, [this] { QTest::mouseClick(chooser()->viewButton, Qt::LeftButton); }));
+    }
+    void TearDown() override
+    {
+        store().clearData();
+        GlobalManager::Instance()->setDetailDB(nullptr);
+    }
+
+    DBPageQQ *chooser() const { return static_cast<DBPageQQ *>(results.getWidget(QQ_ACCOUNTS_PAGE)); }
+    DBPageDetailQQ *chats() const { return static_cast<DBPageDetailQQ *>(results.getWidget(QQ_CHATS_PAGE)); }
+    bool exportsEnabled() const
+    {
+        const bottomToolWidget *tools = results.getBottomTool();
+        return tools->exportSelButton->isEnabled() && tools->exportAllButton->isEnabled();
+    }
+
+    static testsupport::TempDir *folder;
+    static QString key;
+    PageDetailDBWidget results;
+};
+
+testsupport::TempDir *QQChats::folder = nullptr;
+QString QQChats::key;
+
+} // namespace
+
+TEST_F(QQChats, TheChosenAccountOpensOnItsBusiestFriend)
+{
+    EXPECT_EQ(chooser()->accountCount(), 2);
+    EXPECT_EQ(results.getCurrentSelIndex(), QQ_CHATS_PAGE);
+    EXPECT_TRUE(exportsEnabled());
+    DBPageDetailQQ *page = chats();
+    EXPECT_EQ(page->currentAccount, "111");
+    EXPECT_EQ(page->getSelectModel(), page->friendModel);
+    // Friends with messages only, the busiest first; the reader gave no names.
+    EXPECT_EQ(shown(*page->friendModel), "10001 10002");
+    EXPECT_EQ(shown(*page->groupModel), "Family");
+    EXPECT_TRUE(page->hideEmptyBox->isChecked());
+    EXPECT_TRUE(page->friendModel->getData().at(1).deleted);
+    EXPECT_EQ(page->friendModel->getData().at(1).countText, "1(1)");
+
+    EXPECT_TRUE(page->headTitle->isVisible());
+    EXPECT_EQ(page->headTitle->ui->nicknameLabel->text(), "10001");
+    EXPECT_EQ(page->headTitle->ui->uinLabel->text(), "10001");
+    EXPECT_EQ(page->web->url(), QUrl::fromLocalFile(DBPageDetailQQ::conversationFile()));
+    EXPECT_TRUE(pageText(page->web).contains("你好，我是10001"));
+
+    // A click on another row shows its chat and ticks it.
+    ASSERT_TRUE(waitForLoad(page->web, [page] { clickRow(page->table, 1); }));
+    EXPECT_EQ(page->headTitle->ui->nicknameLabel->text(), "10002");
+    EXPECT_TRUE(pageText(page->web).contains("删掉的一句话"));
+    EXPECT_EQ(shown(*page->friendModel), "10001 10002+");
+}
+
+TEST_F(QQChats, EachTabKeepsItsBoxesAndOpensItsFirstRow)
+{
+    DBPageDetailQQ *page = chats();
+    ASSERT_TRUE(waitForLoad(page->web, [page] { QTest::mouseClick(page->groupTab, Qt::LeftButton); }));
+    EXPECT_TRUE(page->groupTab->isSelect());
+    EXPECT_FALSE(page->friendTab->isSelect());
+    EXPECT_EQ(page->getSelectModel(), page->groupModel);
+    EXPECT_EQ(page->headTitle->ui->nicknameLabel->text(), "Family");
+    EXPECT_TRUE(pageText(page->web).contains("家里的第一句"));
+    QTest::mouseClick(page->hideEmptyBox, Qt::LeftButton);
+    QTest::mouseClick(page->selectAllBox, Qt::LeftButton);
+    EXPECT_EQ(shown(*page->groupModel), "Family+ Quiet+");
+
+    ASSERT_TRUE(waitForLoad(page->web, [page] { QTest::mouseClick(page->friendTab, Qt::LeftButton); }));
+    EXPECT_TRUE(page->hideEmptyBox->isChecked());
+    EXPECT_FALSE(page->selectAllBox->isChecked());
+    EXPECT_EQ(shown(*page->friendModel), "10001 10002");
+    ASSERT_TRUE(waitForLoad(page->web, [page] { QTest::mouseClick(page->groupTab, Qt::LeftButton); }));
+    EXPECT_FALSE(page->hideEmptyBox->isChecked());
+    EXPECT_TRUE(page->selectAllBox->isChecked());
+
+    // The search narrows both lists and shows rows without messages too.
+    page->searchBox->setText("1000");
+    EXPECT_EQ(shown(*page->friendModel), "10001 10002 10003");
+    EXPECT_EQ(shown(*page->groupModel), "");
+    page->searchBox->clear();
+    EXPECT_EQ(shown(*page->groupModel), "Family+ Quiet+");
+}
+
+TEST_F(QQChats, TheSortDirectionsAreSharedByBothLists)
+{
+    DBPageDetailQQ *page = chats();
+    QTest::mouseClick(page->lastTimeButton, Qt::LeftButton);
+    const bool ascending = page->lastTimeButton->text() == "最后日期 ▲";
+    EXPECT_EQ(shown(*page->friendModel), ascending ? "10002 10001" : "10001 10002");
+    ASSERT_TRUE(waitForLoad(page->web, [page] { QTest::mouseClick(page->groupTab, Qt::LeftButton); }));
+    QTest::mouseClick(page->hideEmptyBox, Qt::LeftButton);
+    QTest::mouseClick(page->lastTimeButton, Qt::LeftButton);
+    EXPECT_EQ(page->lastTimeButton->text(), ascending ? "最后日期 ▼" : "最后日期 ▲");
+    // "Quiet" has no last message time, which sorts first.
+    EXPECT_EQ(shown(*page->groupModel), ascending ? "Family Quiet" : "Quiet Family");
+
+    QTest::mouseClick(page->countButton, Qt::LeftButton);
+    const bool countAscending = page->countButton->text() == "总数 ▲";
+    EXPECT_EQ(shown(*page->groupModel), countAscending ? "Quiet Family" : "Family Quiet");
+}
+
+TEST_F(QQChats, AnAccountWithoutChatsHidesTheHeadPanel)
+{
+    results.switchPage(QQ_ACCOUNTS_PAGE);
+    chooser()->show();
+    QTableWidget *table = chooser()->table;
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(2, 1)).center());
+    ASSERT_EQ(chooser()->getDefaultUID(), "222");
+    ASSERT_TRUE(waitForLoad(chats()->web, [this] { QTest::mouseClick(chooser()->viewButton, Qt::LeftButton); }));
+    DBPageDetailQQ *page = chats();
+    EXPECT_EQ(page->currentAccount, "222");
+    EXPECT_EQ(page->friendModel->rowCount(), 0);
+    EXPECT_FALSE(page->headTitle->isVisible());
+    QTest::mouseClick(page->hideEmptyBox, Qt::LeftButton);
+    EXPECT_EQ(shown(*page->friendModel), "20001");
+}
+
+TEST_F(QQChats, AConversationThatCannotBeWrittenShowsAnEmptyPage)
+{
+    DBPageDetailQQ *page = chats();
+    ASSERT_TRUE(pageText(page->web).contains("你好"));
+    // A backup without QQ: its writer writes nothing.
+    testsupport::BackupBuilder empty(folder->file("empty"));
+    empty.info("空 iPhone", "EMPTY", 600000000).writeManifestDb();
+    ASSERT_TRUE(catalogue()->create(empty.folder()));
+    results.currentBackupKey = QString::fromStdString(empty.folder());
+    ASSERT_TRUE(waitForLoad(page->web, [page] { clickRow(page->table, 1); }));
+    EXPECT_EQ(QFile(DBPageDetailQQ::conversationFile()).size(), 0);
+    EXPECT_EQ(pageText(page->web), "");
+    catalogue()->reset(empty.folder());
+
+    // The page file cannot be opened at all.
+    results.currentBackupKey = key;
+    const QString file = DBPageDetailQQ::conversationFile();
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QDir().mkpath(file));
+    ASSERT_TRUE(waitForLoad(page->web, [page] { clickRow(page->table, 0); }));
+    EXPECT_EQ(page->headTitle->ui->nicknameLabel->text(), "10001");
+    EXPECT_EQ(pageText(page->web), "");
+    ASSERT_TRUE(QDir(file).removeRecursively());
+}
+
+TEST_F(QQChats, ReturningToTheBackupListLeavesNothingOfTheAccount)
+{
+    DBPageDetailQQ *page = chats();
+    page->searchBox->setText("1");
+    ASSERT_TRUE(waitForLoad(page->web, [this] { results.clearAllListData(); }));
+    EXPECT_EQ(page->friendModel->rowCount(), 0);
+    EXPECT_EQ(page->groupModel->rowCount(), 0);
+    EXPECT_EQ(page->searchBox->text(), "");
+    EXPECT_EQ(page->headTitle->ui->nicknameLabel->text(), "未知");
+    EXPECT_EQ(page->headTitle->ui->uinLabel->text(), "未知");
+    EXPECT_TRUE(page->headTitle->ui->iconLabel->pixmap(Qt::ReturnByValue).isNull());
+    EXPECT_EQ(pageText(page->web), "");
+    EXPECT_EQ(chooser()->accountCount(), 0);
+    EXPECT_EQ(chooser()->getDefaultUID(), "");
+}
+
+TEST_F(QQChats, SwitchingAccountGoesBackToTheChooser)
+{
+    DBPageDetailQQ *page = chats();
+    ASSERT_TRUE(waitForLoad(page->web, [page] { QTest::mouseClick(page->groupTab, Qt::LeftButton); }));
+    QTest::mouseClick(page->selectAllBox, Qt::LeftButton);
+    ASSERT_TRUE(page->groupModel->isHeadcheckSelect());
+    ASSERT_TRUE(waitForLoad(page->web, [page] { QTest::mouseClick(page->switchButton, Qt::LeftButton); }));
+    EXPECT_EQ(results.getCurrentSelIndex(), QQ_ACCOUNTS_PAGE);
+    EXPECT_FALSE(exportsEnabled());
+    EXPECT_TRUE(page->friendTab->isSelect());
+    EXPECT_FALSE(page->groupModel->isHeadcheckSelect());
+    EXPECT_FALSE(page->friendModel->isNochatSelect());
+}
+
+TEST_F(QQChats, WidthsFollowTheMainWindow)
+{
+    // No main window: its designed width, 1080.
+    DBPageDetailQQ *page = chats();
+    page->resize();
+    EXPECT_EQ(page->selectAllBox->width(), 135);
+    EXPECT_EQ(page->lastTimeButton->width(), 144);
+    EXPECT_EQ(page->countButton->width(), 72);
+    EXPECT_EQ(page->headTitle->width(), 540);
+    EXPECT_EQ(page->headTitle->height(), 80);
+}

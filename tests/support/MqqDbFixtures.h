@@ -1,0 +1,44 @@
+#ifndef LOOMFIX_TESTS_MQQDBFIXTURES_H
+#define LOOMFIX_TESTS_MQQDBFIXTURES_H
+
+#include <string>
+
+#include "BackupBuilder.h"
+
+namespace testsupport {
+
+const char *const MQQ_DOMAIN = "AppDomain-com.tencent.mqq";
+
+// An account's QQ.db as the app keeps it: the list of one-to-one tables, one
+// message table per friend (times as REAL), the groups with one message table
+// each, the recent discussion groups with their member tables. `extra` is
+// run after the tables are made (rows, further tables).
+void writeQqDb(const std::string &path, const std::string &extra);
+// The one-to-one message table of a number.
+std::string friendTable(const std::string &number);
+// A group's message table.
+std::string groupTable(const std::string &code);
+// The member table of a discussion group.
+std::string discussTable(const std::string &number);
+
+// An account's FTSMSG.db: for friends, groups and discussion groups the
+// index content table and the list of deleted documents.
+void writeFtsDb(const std::string &path, const std::string &extra);
+// SQL adding a deleted message to the index of kind ("c2cMsg", "TroopMsg" or
+// "DiscussGrp") and listing it as deleted.
+std::string deletedMessage(const std::string &kind, int docid, const std::string &sender, long long time,
+                           int type, int flag, const std::string &nickName, const std::string &content,
+                           const std::string &conversation);
+
+// A backup in folder with two QQ accounts, its Info.plist and manifest
+// written ("QQ iPhone", serial "QQSERIAL"):
+//   111: friends 10001 (three live messages, the first "你好，我是10001"),
+//        10002 (one deleted message, "删掉的一句话") and 10003 (none); groups
+//        777 "Family" (two messages, "家里的第一句") and 778 "Quiet" (none);
+//   222: the friend 20001 without messages.
+// tmp: a folder for the databases before they are stored.
+BackupBuilder qqChatBackup(const std::string &folder, const std::string &tmp);
+
+} // namespace testsupport
+
+#endif
