@@ -1,7 +1,6 @@
 // The controller's exports: on the user-interface thread each copies what it
 // needs out of the shown category page and the result page, then one detached
 // thread writes the output and reports its end through export_finish.
-#include <QDir>
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -23,8 +22,8 @@
 #include "ExportTables.h"
 #include "GlobalManager.h"
 #include "GridPage.h"
-#include "PageDetailDBWidget.h"
 #include "OptionItem.h"
+#include "PageDetailDBWidget.h"
 #include "PhoneCommunication.h"
 #include "QQModel.h"
 #include "WchatModel.h"
