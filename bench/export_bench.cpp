@@ -2,10 +2,13 @@
 // through the backup's page writer, as the export thread does it, into a
 // fresh folder and then once more over the pages of the first run.
 //
-//   export_bench [conversations, default 1000]
+//   export_bench [conversations, default 1000] [parent of the target folder]
 //
+// A target on tmpfs (/dev/shm) leaves out the file system's cost of making
+// the files.
 // The messages are spread evenly over the conversations; every tenth
 // conversation repeats an earlier one's name, so the repeat numbering runs too.
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -28,7 +31,7 @@ const int MESSAGES = 100000;
 const int NAME_REPEAT_EVERY = 10;
 
 std::shared_ptr<backup> backupWithMessages(const std::string &folder, int conversations,
-                                           std::vector<ConversationPage> &pages)
+                                           std::vector<TextmsgDataItem> &rows)
 {
     auto reader = std::make_shared<app_message>(folder);
     for (int m = 0; m < MESSAGES; ++m) {
@@ -42,22 +45,25 @@ std::shared_ptr<backup> backupWithMessages(const std::string &folder, int conver
     }
     for (int c = 0; c < conversations; ++c) {
         const int named = c % NAME_REPEAT_EVERY == NAME_REPEAT_EVERY - 1 ? c - 1 : c;
-        pages.push_back({QString("联系人 %1").arg(named), c});
+        TextmsgDataItem row;
+        row.handleId = c;
+        row.name = QString("联系人 %1").arg(named);
+        rows.push_back(row);
     }
     auto source = std::make_shared<backup>(folder);
     source->apps.push_back(reader);
     return source;
 }
 
-double exportOnce(const QString &folder, const std::vector<ConversationPage> &pages,
+double exportOnce(const QString &folder, const std::vector<TextmsgDataItem> &rows,
                   const std::shared_ptr<backup> &source)
 {
     ExportOutcome outcome;
     QElapsedTimer clock;
     clock.start();
-    exportConversations(folder, pages, messageWriter(source), outcome);
+    exportMessageConversations(folder, rows, true, source, outcome);
     const double seconds = clock.nsecsElapsed() / 1e9;
-    if (outcome.failed != 0 || outcome.written != static_cast<int>(pages.size())) {
+    if (outcome.failed != 0 || outcome.written != static_cast<int>(rows.size())) {
         std::fprintf(stderr, "export failed: %d written, %d failed\n", outcome.written, outcome.failed);
         std::exit(EXIT_FAILURE);
     }
@@ -74,13 +80,13 @@ int main(int argc, char **argv)
         return EXIT_FAILURE;
     }
     QTemporaryDir backupFolder;
-    QTemporaryDir target;
-    std::vector<ConversationPage> pages;
-    const auto source = backupWithMessages(backupFolder.path().toStdString(), conversations, pages);
+    QTemporaryDir target((argc > 2 ? QString(argv[2]) : QDir::tempPath()) + "/export_bench-XXXXXX");
+    std::vector<TextmsgDataItem> rows;
+    const auto source = backupWithMessages(backupFolder.path().toStdString(), conversations, rows);
 
     std::printf("%d messages in %d conversations\n", MESSAGES, conversations);
     for (const char *run : {"fresh folder", "over the first run"}) {
-        const double seconds = exportOnce(target.path(), pages, source);
+        const double seconds = exportOnce(target.path(), rows, source);
         std::printf("%-20s %8.3f s  %10.0f messages/s  %8.0f pages/s\n", run, seconds, MESSAGES / seconds,
                     conversations / seconds);
     }
