@@ -239,6 +239,21 @@ TEST_F(ExportFlow, TablesPicturesAndAttachmentsLandInTheirFolders)
     EXPECT_EQ(readFile((folder + "/备忘录附件/Recording.m4a").toStdString()), "m4a audio");
 }
 
+TEST_F(ExportFlow, TheExportWritesTheItemsAsTheyWereWhenItStarted)
+{
+    showRow(12);
+    auto *notes = static_cast<DBPageBeiwanglu *>(page()->getWidget(8));
+    FolderDialogAnswer answer(folder);
+    actions()->exportAll();
+    notes->model->clearData();
+    MsgDialog *notice = controller()->exportNotice();
+    ASSERT_NE(notice, nullptr);
+    ASSERT_TRUE(uitest::waitUntil([notice] { return notice->isEnabled(); }, EXPORT_LIMIT_MS));
+    notice->okClick();
+    EXPECT_NE(readFile((folder + "/备忘录/notes.html").toStdString()).find("Shopping"), std::string::npos);
+    notes->updateUI();
+}
+
 TEST_F(ExportFlow, AFolderThatCannotBeWrittenEndsWithTheFailureText)
 {
     // A file where the category folder would go: nothing can be made there.
