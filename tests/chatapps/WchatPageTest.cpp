@@ -116,6 +116,21 @@ wc_friend_detail contact(int id, const std::string &usrName, const std::string &
     return detail;
 }
 
+// A recovered text message.
+wc_lost_friend_msg lostText(const std::string &created, const std::string &from, const std::string &message, int des,
+                            const std::string &tagged = "")
+{
+    wc_lost_friend_msg lost;
+    lost.created = created;
+    lost.fromUserName = from;
+    lost.message = message;
+    lost.type = 1;
+    lost.des = des;
+    lost.obtainWay = 2;
+    lost.taggedUserName = tagged;
+    return lost;
+}
+
 // One account of a backup whose WeChat domain holds the media of contact
 // F1: picture 12 stored flat, video 7 in its two-character folder, picture 13
 // listed but not stored. The account's records lie in a result database.
@@ -326,21 +341,9 @@ TEST_F(WchatPage, ChatRoomMembersShowTheirFaceAndName)
 TEST_F(WchatPage, UnknownContactPageHoldsItsMessagesThenTheLostOnes)
 {
     add(UNKNOWN, 1, 1600000000, 1, "", 3, 1, "", 3);
-    wc_lost_friend_msg lost;
-    lost.created = "2020-01-01 10:00:00";
-    lost.fromUserName = "wxid_x";
-    lost.message = "lost <one>";
-    lost.type = 1;
-    lost.des = 1;
-    lost.obtainWay = 2;
-    account->lost_msgs.push_back(lost);
-    lost.des = 0;
-    lost.message = "mine";
-    account->lost_msgs.push_back(lost);
-    lost.des = 1;
-    lost.taggedUserName = "wxid_m1";
-    lost.message = "wxid_m1:\nroom";
-    account->lost_msgs.push_back(lost);
+    account->lost_msgs = {lostText("2020-01-01 10:00:00", "wxid_x", "lost <one>", 1),
+                          lostText("2020-01-01 10:00:00", "wxid_x", "mine", 0),
+                          lostText("2020-01-01 10:00:00", "wxid_x", "wxid_m1:\nroom", 1, "wxid_m1")};
 
     const std::string expected =
         HEAD + frame(LEFT, "2020-09-13 20:26:40", sized(DEFAULT_FACE), "", pictureBox("file:///" + storedPath(3))) +
@@ -364,13 +367,7 @@ TEST_F(WchatPage, LostRecordPageEndsWithoutScript)
     const std::string path = dir.file("lost.html");
     EXPECT_TRUE(reader->wchat_get_lost_record_html(KEY, F1, path, true));
     EXPECT_EQ(readFile(path), HEAD + EMPTY + END);
-    wc_lost_friend_msg lost;
-    lost.created = "2020-01-02 03:04:05";
-    lost.fromUserName = "wxid_f1";
-    lost.message = "kept";
-    lost.type = 1;
-    lost.des = 1;
-    account->lost_msgs_by_friend[F1].push_back(lost);
+    account->lost_msgs_by_friend[F1].push_back(lostText("2020-01-02 03:04:05", "wxid_f1", "kept", 1));
     EXPECT_TRUE(reader->wchat_get_lost_record_html(KEY, F1, path, false));
     EXPECT_EQ(readFile(path), HEAD +
                                   frame(LEFT_DELETED, "2020-01-02 03:04:05", sized(DEFAULT_FACE), "wxid_f1",
