@@ -84,6 +84,7 @@ struct Shown {
 };
 
 // The category rows: row, bare name.
+const int WEIXIN_ATTACH_ROW = 17;
 const std::map<int, QString> ROW_NAMES = {
     {2, "联系人"}, {3, "短信"},      {4, "微信"},      {5, "QQ"},       {7, "本机图片"},
     {8, "微信图片"}, {9, "QQ图片"},   {10, "其他图片"}, {12, "备忘录"},  {13, "日历"},
@@ -178,7 +179,11 @@ protected:
             ListItemEx *item = page()->categoryRow(row.first);
             EXPECT_FALSE(item->isAnimating()) << row.first;
             const QString text = item->getLabelText();
-            if (item->isEnabled()) {
+            if (row.first == WEIXIN_ATTACH_ROW) {
+                // Listed, so enabled, though the sample holds no WeChat attachment.
+                EXPECT_TRUE(item->isEnabled());
+                EXPECT_EQ(text, row.second);
+            } else if (item->isEnabled()) {
                 EXPECT_TRUE(text.startsWith(row.second + "(")) << row.first << " " << qPrintable(text);
             } else {
                 EXPECT_EQ(text, row.second) << row.first;
