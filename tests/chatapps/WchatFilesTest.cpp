@@ -122,14 +122,16 @@ TEST_F(WchatFiles, LateRepliesAreGivenUpAndNotCounted)
 
 TEST_F(WchatFiles, AbortStopsBeforeTheNextContact)
 {
+    // The own image's answer is no picture: it is reported all the same.
     auto owner = account(OWN_URL, 3);
-    loopback().route(OWN_URL, testsupport::pngBytes(0));
+    loopback().route(OWN_URL, "not a picture");
     catalogue->abort_flag = true;
     owner->get_all_headimg(dir.path());
     owner.reset();
     catalogue->abort_flag = false;
     EXPECT_EQ(loopback().requests(), std::vector<std::string>{OWN_URL});
     EXPECT_EQ(headimgReports(), (std::vector<Report>{OWN_DONE, CONTACTS_DONE}));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(image("wxid_own"))));
 }
 
 TEST_F(WchatFiles, EveryRequestedDownloadRunsToItsEnd)
