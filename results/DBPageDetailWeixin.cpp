@@ -14,12 +14,13 @@
 #include <QWebEngineView>
 #include <cstdio>
 
+#include "CurrentBackup.h"
 #include "DBHolder.h"
+#include "EventHandler.h"
 #include "GlobalManager.h"
 #include "HeadImageCache.h"
 #include "LoadHelper.h"
 #include "OptionItem.h"
-#include "PageDetailDBWidget.h"
 #include "PhoneCommunication.h"
 #include "PreviewPage.h"
 #include "RecordItemDelegate.h"
@@ -27,7 +28,6 @@
 #include "ViewStyles.h"
 #include "WchatModel.h"
 #include "backup.h"
-#include "bottomToolWidget.h"
 #include "detail_head_title.h"
 
 namespace {
@@ -44,7 +44,6 @@ const int OPTION_BAR_HEIGHT = 36;
 const int LIST_HEADER_HEIGHT = 38;
 const int HEAD_PANEL_HEIGHT = 80;
 const int SELECT_ALL_INSET = 9;
-const int ACCOUNT_CHOOSER_PAGE = 2;
 const char *const UNKNOWN_HEAD = ":/new/image/res/unknown.png";
 const char *const LINE_STYLE = "background-color:rgb(220,220,220);";
 
@@ -63,14 +62,6 @@ QWidget *line(QWidget *parent, bool vertical)
     made->setAutoFillBackground(true);
     made->setStyleSheet(LINE_STYLE);
     return made;
-}
-
-void enableExports(bool enable)
-{
-    if (PageDetailDBWidget *results = GlobalManager::Instance()->getDetailDB()) {
-        results->getBottomTool()->exportSelButton->setEnabled(enable);
-        results->getBottomTool()->exportAllButton->setEnabled(enable);
-    }
 }
 
 // The filter of the two hide options of a list.
@@ -374,9 +365,9 @@ void DBPageDetailWeixin::chooseTab(int tab)
 
 void DBPageDetailWeixin::switchUser()
 {
-    if (PageDetailDBWidget *results = GlobalManager::Instance()->getDetailDB())
-        results->switchPage(ACCOUNT_CHOOSER_PAGE);
-    enableExports(false);
+    GlobalManager *global = GlobalManager::Instance();
+    if (global->getDetailDB() && global->getEventHandler())
+        global->getEventHandler()->switchWXUser();
     for (WchatModel *model : lists)
         model->clearStatus();
     itemFriendClick();

@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 #include <QWebEngineView>
 
+#include "CurrentBackup.h"
 #include "DBHolder.h"
 #include "GlobalManager.h"
 #include "ResultFiles.h"
