@@ -367,6 +367,10 @@ QPixmap weixinChats(TavrinWindow &window)
         if (friends[i].id > 0)
             writeHeadPicture(HeadImageCache::wxContactImage(owner, friends[i].id), colours[i % 3]);
 
+    for (int row : {PageDetailDBWidget::ROW_WEIXIN, PageDetailDBWidget::ROW_WEIXIN_ATTACH}) {
+        resultPage().enableLeftLabel(row, true);
+        resultPage().updateItemText(row);
+    }
     auto *page = static_cast<DBPageDetailWeixin *>(resultPage().getWidget(15));
     page->resetListStatus();
     page->accountKey = QString::fromStdString(accounts.begin()->first);
