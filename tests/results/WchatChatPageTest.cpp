@@ -25,6 +25,7 @@
 #include "WeChatFixture.h"
 #include "backup.h"
 #include "backup_manage.h"
+#include "bottomToolWidget.h"
 #include "detail_head_title.h"
 #include "singleton.h"
 #include "ui_detail_head_title.h"
@@ -319,6 +320,22 @@ TEST_F(ScannedWchatBackup, ViewingAnAccountFillsTheListsAndShowsAChat)
     // The chat rooms' tab shows the room's chat.
     ASSERT_TRUE(waitForLoad(page()->webView(), [this] { page()->itemQunClick(); }));
     EXPECT_FALSE(resultstest::runScript(page()->webView(), "document.body.innerText").contains(QString::fromStdString(aliceText())));
+}
+
+TEST_F(ScannedWchatBackup, SwitchingBackToTheChooserResetsTabAndBoxes)
+{
+    ASSERT_TRUE(view());
+    ASSERT_TRUE(waitForLoad(page()->webView(), [this] { page()->itemQunClick(); }));
+    QTest::mouseClick(page()->hideNormalBox(), Qt::LeftButton);
+    page()->searchBox()->setText("周");
+    results.getBottomTool()->exportAllButton->setEnabled(true);
+
+    page()->switchUser();
+    EXPECT_EQ(results.getCurrentSelIndex(), 2);
+    EXPECT_FALSE(results.getBottomTool()->exportAllButton->isEnabled());
+    EXPECT_EQ(page()->getSelectModel(), page()->list(FRIENDS));
+    EXPECT_TRUE(page()->searchBox()->text().isEmpty());
+    EXPECT_FALSE(page()->list(CHAT_ROOMS)->isHideNormalSelect() || page()->list(FRIENDS)->isNochatSelect());
 }
 
 TEST_F(ScannedWchatBackup, AFailedWriteAndClearingLeaveNothingOfThePreviousChat)
