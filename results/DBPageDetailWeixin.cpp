@@ -44,6 +44,10 @@ const int OPTION_BAR_HEIGHT = 36;
 const int LIST_HEADER_HEIGHT = 38;
 const int HEAD_PANEL_HEIGHT = 80;
 const int SELECT_ALL_INSET = 9;
+const int ACCOUNT_INDENT = 25;
+const int GAP = 20;
+// The lists of getFriendsInfo are numbered from 1, in the order of the tabs.
+const int FIRST_LIST_KIND = 1;
 const char *const UNKNOWN_HEAD = ":/new/image/res/unknown.png";
 const char *const LINE_STYLE = "background-color:rgb(220,220,220);";
 
@@ -151,13 +155,13 @@ QWidget *DBPageDetailWeixin::buildAccountBar()
     auto *bar = new QWidget(this);
     bar->setFixedHeight(ACCOUNT_BAR_HEIGHT);
     auto *row = new QHBoxLayout(bar);
-    row->addSpacing(25);
+    row->addSpacing(ACCOUNT_INDENT);
     row->addWidget(headLabel);
-    row->addSpacing(20);
+    row->addSpacing(GAP);
     row->addWidget(nickname);
     row->addStretch();
     row->addWidget(switchButton, 0, Qt::AlignBottom);
-    row->addSpacing(20);
+    row->addSpacing(GAP);
     return bar;
 }
 
@@ -203,7 +207,7 @@ QWidget *DBPageDetailWeixin::buildListHeader()
     auto *row = new QHBoxLayout(listHeader);
     row->setMargin(0);
     row->setSpacing(0);
-    row->addSpacing(20);
+    row->addSpacing(GAP);
     row->addWidget(selectAll);
     row->addWidget(line(listHeader, true));
     row->addWidget(lasttime);
@@ -228,7 +232,7 @@ QWidget *DBPageDetailWeixin::buildOptionBar()
     auto *row = new QHBoxLayout(bar);
     row->setMargin(0);
     row->setSpacing(0);
-    row->addSpacing(20);
+    row->addSpacing(GAP);
     row->addWidget(hideNormal);
     row->addStretch(1);
     row->addWidget(hideEmpty);
@@ -264,7 +268,7 @@ void DBPageDetailWeixin::updateWXFriendsInfo(std::string key, wchat_account_info
     const std::string backupKey = currentBackupKey().toUtf8().toStdString();
     for (int tab = 0; tab < TAB_COUNT; ++tab) {
         std::vector<WchatDataItem> rows;
-        PhoneCommunication::Instance()->getFriendsInfo(backupKey, key, rows, tab + 1);
+        PhoneCommunication::Instance()->getFriendsInfo(backupKey, key, rows, FIRST_LIST_KIND + tab);
         for (WchatDataItem &row : rows)
             row.headImgPath = HeadImageCache::wxContactImage(userName, row.id);
         lists[tab]->initData(rows);
