@@ -294,11 +294,11 @@ void DBPageDetailWeixin::openItemWeb(const WchatDataItem *item)
     std::printf("targetpath = %s\n", dataFolder.toUtf8().constData());
     std::fflush(stdout);
     QDir().mkpath(dataFolder);
+    // The head panel already names the new contact: without a page of its
+    // own the view goes blank rather than keep the previous chat.
     const auto backup = currentBackup();
-    if (!backup)
-        return;
     const QString path = chatFile();
-    if (!emptyPageFile(path)) {
+    if (!backup || !emptyPageFile(path)) {
         web->setHtml(QString());
         return;
     }

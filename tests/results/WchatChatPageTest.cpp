@@ -356,6 +356,14 @@ TEST_F(ScannedWchatBackup, AFailedWriteAndClearingLeaveNothingOfThePreviousChat)
     EXPECT_EQ(QFile(DBPageDetailWeixin::chatFile()).size(), 0);
     catalogue()->reset(otherBackup->dir);
 
+    // A backup the catalogue no longer holds: no page at all.
+    results.currentBackupKey = backupKey;
+    ASSERT_TRUE(showChat("Alice"));
+    results.currentBackupKey = QString::fromStdString(otherBackup->dir);
+    ASSERT_TRUE(waitForLoad(page()->webView(), [&] { clickRow(page()->tableView(), row); }));
+    EXPECT_FALSE(resultstest::runScript(page()->webView(), "document.body.innerText")
+                     .contains(QString::fromStdString(aliceText())));
+
     // Back to the backup list: nothing of the account stays on the page,
     // and no later search brings its contacts back.
     ASSERT_TRUE(waitForLoad(page()->webView(), [this] { results.clearAllListData(); }));
