@@ -1,15 +1,13 @@
 #include "DBPageMessage.h"
 
-#include <QFile>
 #include <QVBoxLayout>
 #include <QWebEngineView>
 
+#include "CurrentBackup.h"
 #include "DBHolder.h"
 #include "GlobalManager.h"
-#include "PageDetailDBWidget.h"
+#include "ResultFiles.h"
 #include "backup.h"
-#include "backup_manage.h"
-#include "singleton.h"
 #include "ui_message_title.h"
 
 namespace {
@@ -20,16 +18,6 @@ const int NAME_LEFT = 44;
 const int NAME_RIGHT = 158;
 const int NAME_ELIDE_WIDTH = 125;
 const int DATE_INDENT = 20;
-
-// The backup the results come from; null when the catalogue no longer holds it.
-std::shared_ptr<commom::details::backup> currentBackup()
-{
-    const PageDetailDBWidget *results = GlobalManager::Instance()->getDetailDB();
-    if (!results)
-        return nullptr;
-    const auto catalogue = commom::utils::singleton<commom::details::backup_manage>::instance_ptr();
-    return catalogue->get(results->currentBackupKey.toUtf8().toStdString());
-}
 
 } // namespace
 
@@ -103,14 +91,10 @@ void DBPageMessage::tableItemClick(const QModelIndex &index)
         return;
     title->updateTitle(item);
     const QString path = conversationFile();
-    // Emptied first: when the writer cannot write the new conversation, the
-    // view shows an empty page, never the previous person's messages.
-    QFile page(path);
-    if (!page.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!emptyPageFile(path)) {
         web->setHtml(QString());
         return;
     }
-    page.close();
     backup->message_get_record_html(item->handleId, path.toUtf8().toStdString(), false);
     web->load(QUrl::fromLocalFile(path));
 }

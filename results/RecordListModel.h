@@ -9,6 +9,19 @@
 #include "app_note.h"
 #include "app_safari.h"
 
+// A row's tick, 0 or 2. A record type whose tick has another name overloads
+// these beside its declaration.
+template <typename Item>
+int tickOf(const Item &item)
+{
+    return item.checkState;
+}
+template <typename Item>
+void setTick(Item &item, int tick)
+{
+    item.checkState = tick;
+}
+
 // What a record list page needs of its model whatever the record type.
 class RecordModelBase : public QAbstractTableModel {
 public:
@@ -42,7 +55,7 @@ public:
         if (!item)
             return QVariant();
         if (role == Qt::CheckStateRole)
-            return QVariant::fromValue(static_cast<Qt::CheckState>(item->checkState));
+            return QVariant::fromValue(static_cast<Qt::CheckState>(tickOf(*item)));
         return QVariant::fromValue(*item);
     }
 
@@ -52,7 +65,7 @@ public:
     {
         if (role != Qt::CheckStateRole || !itemAt(index))
             return false;
-        rows[static_cast<size_t>(index.row())].checkState = value.toInt();
+        setTick(rows[static_cast<size_t>(index.row())], value.toInt());
         return true;
     }
 
@@ -77,7 +90,7 @@ public:
     {
         this->beginResetModel();
         for (Item &row : rows)
-            row.checkState = select ? Qt::Checked : Qt::Unchecked;
+            setTick(row, select ? Qt::Checked : Qt::Unchecked);
         this->endResetModel();
     }
 

@@ -3,6 +3,8 @@
 #include <QMetaType>
 
 #include "DBPageConnect.h"
+#include "QQModel.h"
+#include "WchatModel.h"
 #include "app_calendar.h"
 #include "app_message.h"
 #include "app_note.h"
@@ -17,4 +19,6 @@ void registerResultTypes()
     qRegisterMetaType<NotesAttachDataItem>("NotesAttachDataItem");
     qRegisterMetaType<CalendarDataItem>("CalendarDataItem");
     qRegisterMetaType<RemindersDataItem>("RemindersDataItem");
+    qRegisterMetaType<QQModelItem>("QQModelItem");
+    qRegisterMetaType<WchatDataItem>("WchatDataItem");
 }

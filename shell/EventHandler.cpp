@@ -3,9 +3,17 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "DBPageDetailQQ.h"
+#include "DBPageDetailWeixin.h"
+#include "DBPageDetailWeixinFujian.h"
+#include "DBPageQQ.h"
+#include "DBPageWeixin.h"
+#include "DBPageWeixinFujian.h"
 #include "GlobalManager.h"
 #include "MsgDialog.h"
 #include "PageConnectedWidget.h"
@@ -38,6 +46,46 @@ bool confirm(const QString &text)
     question->setDlgInfo(QObject::tr("Quelt苹果Loomfix"), text);
     question->show();
     return question->exec() == QDialog::Accepted;
+}
+
+// The result page's account pages.
+const int ACCOUNTS_WEIXIN = 2;
+const int ACCOUNTS_QQ = 3;
+const int ACCOUNTS_WEIXIN_ATTACH = 13;
+const int CHATS_QQ = 14;
+const int CHATS_WEIXIN = 15;
+const int ATTACH_WEIXIN = 16;
+
+template <typename Page>
+Page *accountPage(int index)
+{
+    return static_cast<Page *>(GlobalManager::Instance()->getDetailDB()->getWidget(index));
+}
+
+void enableExports(bool on)
+{
+    bottomToolWidget *tools = GlobalManager::Instance()->getDetailDB()->getBottomTool();
+    tools->exportSelButton->setEnabled(on);
+    tools->exportAllButton->setEnabled(on);
+}
+
+// The first stored account, in key order, with that identifier; end when none.
+template <typename Map, typename Id>
+typename Map::iterator accountWith(Map &accounts, const std::string &id, Id idOf)
+{
+    return std::find_if(accounts.begin(), accounts.end(), [&](const auto &entry) { return idOf(entry.second) == id; });
+}
+
+std::map<std::string, wchat_account_info>::iterator weixinAccount(const QString &userName)
+{
+    return accountWith(GlobalManager::Instance()->getDBHolder()->weixinAccounts, utf8(userName),
+                       [](const wchat_account_info &account) { return account.usrName; });
+}
+
+void showAccountPage(int index, bool exports)
+{
+    enableExports(exports);
+    GlobalManager::Instance()->getDetailDB()->switchPage(index);
 }
 
 } // namespace
@@ -186,4 +234,57 @@ void EventHandler::insertDB()
 void EventHandler::downloadItunes()
 {
     QMessageBox::about(nullptr, "title", "downloadItunes");
+}
+
+void EventHandler::switchWXUser()
+{
+    showAccountPage(ACCOUNTS_WEIXIN, false);
+}
+
+void EventHandler::switchQQUser()
+{
+    showAccountPage(ACCOUNTS_QQ, false);
+}
+
+void EventHandler::switchWXFujianUser()
+{
+    showAccountPage(ACCOUNTS_WEIXIN_ATTACH, false);
+}
+
+void EventHandler::viewWeixinRecord()
+{
+    auto &accounts = GlobalManager::Instance()->getDBHolder()->weixinAccounts;
+    const auto found = weixinAccount(accountPage<DBPageWeixin>(ACCOUNTS_WEIXIN)->getDefaultWXID());
+    if (found != accounts.end()) {
+        auto *chats = accountPage<DBPageDetailWeixin>(CHATS_WEIXIN);
+        chats->resetListStatus();
+        chats->accountKey = QString::fromStdString(found->first);
+        chats->updateWXFriendsInfo(found->first, found->second);
+        enableExports(true);
+    }
+    GlobalManager::Instance()->getDetailDB()->switchPage(CHATS_WEIXIN);
+}
+
+void EventHandler::viewQQRecord()
+{
+    auto &accounts = GlobalManager::Instance()->getDBHolder()->qqAccounts;
+    const auto found = accountWith(accounts, utf8(accountPage<DBPageQQ>(ACCOUNTS_QQ)->getDefaultUID()),
+                                   [](const mqq_account_detail &account) { return account.uin; });
+    if (found != accounts.end()) {
+        auto *chats = accountPage<DBPageDetailQQ>(CHATS_QQ);
+        chats->currentAccount = QString::fromStdString(found->first);
+        chats->resetListStatus();
+        chats->updateQQFriendsInfo(found->first, found->second);
+        enableExports(true);
+    }
+    GlobalManager::Instance()->getDetailDB()->switchPage(CHATS_QQ);
+}
+
+void EventHandler::viewWeixinFJRecord()
+{
+    auto &accounts = GlobalManager::Instance()->getDBHolder()->weixinAccounts;
+    const auto found = weixinAccount(accountPage<DBPageWeixinFujian>(ACCOUNTS_WEIXIN_ATTACH)->getDefaultWXID());
+    if (found != accounts.end())
+        accountPage<DBPageDetailWeixinFujian>(ATTACH_WEIXIN)->updateWXFujian(found->first, found->second);
+    GlobalManager::Instance()->getDetailDB()->switchPage(ATTACH_WEIXIN);
 }

@@ -29,6 +29,16 @@ public:
     void freshHandle();
     void insertDB();
     void downloadItunes();
+
+    // Back from an account's contents to its chooser page; nothing to export there.
+    void switchWXUser();
+    void switchQQUser();
+    void switchWXFujianUser();
+    // Open the account chosen on a chooser page: its chats or its attachments.
+    // An account the result store does not hold opens the page as it was.
+    void viewWeixinRecord();
+    void viewQQRecord();
+    void viewWeixinFJRecord();
 };
 
 #endif

@@ -355,8 +355,8 @@ void PhoneCommunication::list_wchat_accounts(const std::string &key)
     chooser->init_list(rows);
     attachChooser->init_list(rows);
     for (const auto &account : accounts) {
-        chooser->insertWXAccount(account.second);
-        attachChooser->insertWXAccount(account.second);
+        chooser->insertWXAccount(&account.second);
+        attachChooser->insertWXAccount(&account.second);
     }
 }
 

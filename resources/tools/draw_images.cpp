@@ -373,7 +373,7 @@ void textButtons()
     } sets[] = {
         {"btn-dcxuanzhong", "导出选中", {120, 34}, BLUE, 3, false},
         {"btn-dcquanbu", "导出全部", {120, 34}, GREEN, 3, false},
-        {"btn-chakan", "查看", {100, 32}, BLUE, 4, false},
+        {"btn-chakan", "查看", {160, 52}, BLUE, 4, false},
         {"btn-qiehuan", "切换账号", {110, 32}, BLUE, 3, true},
         {"btn-qiehuanzh", "切换账号", {110, 32}, BLUE, 3, true},
         {"btn-shuaxin", "刷新列表", {100, 32}, BLUE, 3, true},
@@ -517,14 +517,17 @@ void resultPictures()
         save(QString("res/%1.png").arg(t.unselected), QSize(30, 22), tile(LIGHT_GREY, t.sign, 5));
         save(QString("res/%1.png").arg(t.selected), QSize(30, 22), tile(QColor(73, 153, 214), t.sign, 5));
     }
-    save("res/wancheng.png", QSize(18, 18), [](QPainter &p, const QSize &) {
+    // The state icons are drawn on an 18-pixel grid and shown at 14 pixels.
+    save("res/wancheng.png", QSize(14, 14), [](QPainter &p, const QSize &s) {
+        p.scale(s.width() / 18.0, s.height() / 18.0);
         p.setPen(Qt::NoPen);
         p.setBrush(GREEN);
         p.drawEllipse(QRectF(0, 0, 18, 18));
         p.setPen(QPen(WHITE, 2.2));
         p.drawPolyline(QPolygonF({QPointF(4.5, 9.5), QPointF(7.8, 12.8), QPointF(13.5, 5.5)}));
     });
-    save("res/dengdai.png", QSize(18, 18), [](QPainter &p, const QSize &) {
+    save("res/dengdai.png", QSize(14, 14), [](QPainter &p, const QSize &s) {
+        p.scale(s.width() / 18.0, s.height() / 18.0);
         p.setPen(QPen(ORANGE, 2));
         p.setBrush(WHITE);
         p.drawEllipse(QRectF(1, 1, 16, 16));

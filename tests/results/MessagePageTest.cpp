@@ -1,11 +1,9 @@
 #include <QCheckBox>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
-#include <QTimer>
 #include <QWebEngineView>
 #include <chrono>
 #include <functional>
@@ -17,6 +15,7 @@
 #include "GlobalManager.h"
 #include "PageDetailDBWidget.h"
 #include "TempDir.h"
+#include "WebPageWait.h"
 #include "WholeScanFixture.h"
 #include "backup.h"
 #include "backup_manage.h"
@@ -26,7 +25,9 @@
 
 namespace {
 
-const int LOAD_TIMEOUT_MS = 20000;
+using resultstest::clickRow;
+using resultstest::runScript;
+using resultstest::waitForLoad;
 
 DBHolder &store()
 {
@@ -51,11 +52,6 @@ QStringList namesOf(const TextmsgModel &model)
     for (const TextmsgDataItem &row : rows)
         names << row.name + (row.checkState == Qt::Checked ? "+" : "");
     return names;
-}
-
-void clickRow(QTableView *view, int row)
-{
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(row, 0)).center());
 }
 
 // Without a result page there is no current backup: the list works, and a
@@ -131,35 +127,6 @@ TEST(MessageTitle, ShowsTheNameAsPlainText)
     title.updateTitle(&item);
     EXPECT_EQ(title.ui->titleLabel->textFormat(), Qt::PlainText);
     EXPECT_EQ(title.ui->titleLabel->text(), "<b>x</b>");
-}
-
-// Waits for the web view's next load; true when it finished well.
-bool waitForLoad(QWebEngineView *view, const std::function<void()> &start)
-{
-    QEventLoop loop;
-    bool loaded = false;
-    const auto connection = QObject::connect(view, &QWebEngineView::loadFinished, [&](bool ok) {
-        loaded = ok;
-        loop.quit();
-    });
-    QTimer::singleShot(LOAD_TIMEOUT_MS, &loop, &QEventLoop::quit);
-    start();
-    loop.exec();
-    QObject::disconnect(connection);
-    return loaded;
-}
-
-QString runScript(QWebEngineView *view, const QString &script)
-{
-    QEventLoop loop;
-    QString result;
-    view->page()->runJavaScript(script, [&](const QVariant &value) {
-        result = value.toString();
-        loop.quit();
-    });
-    QTimer::singleShot(LOAD_TIMEOUT_MS, &loop, &QEventLoop::quit);
-    loop.exec();
-    return result;
 }
 
 // A backup scanned through the catalogue, its results in the store, both
