@@ -42,10 +42,6 @@ const char *const PAGE_HEAD =
     "<title></title>            <link href=\"css/bootstrap.css\" rel=\"stylesheet\">            "
     "<link href=\"css/style.css\" rel=\"stylesheet\">            "
     "<script src=\"js/jquery-1.11.3.min.js\"></script>            </head><body><div class=\"container\">";
-const char *const NO_CONTENT =
-    "<div style=\"vertical-align: middle; text-align: center; width: 100%;\"><img src=\"images/pic-wuneirong-01.png\" "
-    "style=\"top: 100px; padding-top: 100px; vertical-align: middle;\"></div>";
-const char *const PAGE_TAIL = "</div></body></html>";
 const char *const LEFT_MARK = "<img class=\"icon-tir\" src=\"images/icon-tri0.png\">";
 const char *const RIGHT_MARK = "<img class=\"icon-tir\" src=\"images/icon-tri1.png\">";
 const char *const IMG_OPEN = "<img>";
@@ -232,10 +228,10 @@ bool app_mqq::write_page(const page_request &given)
     page.setCodec("utf8");
     page << PAGE_HEAD;
     if (records.empty())
-        page << NO_CONTENT;
+        page << html_text::EMPTY_PAGE;
     else
         render_records(request, records, page);
-    page << PAGE_TAIL;
+    page << html_text::PAGE_END;
     page.flush();
     return true;
 }

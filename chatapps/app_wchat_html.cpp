@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QTextStream>
 
-#include <cstdio>
 #include <limits>
 #include <vector>
 
@@ -30,7 +29,6 @@ const int TYPE_VIDEO = 43;
 const int TYPE_VIDEO_OTHER = 62;
 const int RECEIVED = 1;
 const int CACHED = 2; // obtainWay of the session cache's message
-const int MD5_BYTES = 16;
 
 const char *const PAGE_HEAD =
     "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\">            <html lang=\"en\"><head><meta "
@@ -38,10 +36,6 @@ const char *const PAGE_HEAD =
     "name=\"viewport\" content=\"width=device-width, initial-scale=1\">            <title></title><link "
     "href=\"css/bootstrap.css\" rel=\"stylesheet\">            <link href=\"css/style.css\" rel=\"stylesheet\">     "
     "       <script src=\"js/jquery-1.11.3.min.js\"></script></head>            <body><div class=\"container\">";
-const char *const EMPTY_PAGE =
-    "<div style=\"vertical-align: middle; text-align: center; width: 100%;\"><img src=\"images/pic-wuneirong-01.png\" "
-    "style=\"top: 100px; padding-top: 100px; vertical-align: middle;\"></div>";
-const char *const PAGE_END = "</div></body></html>";
 const char *const CONTAINER_END = "</div>";
 const char *const BODY_END = "</body></html>";
 // Plays and pauses the voice messages of an exported page.
@@ -76,23 +70,6 @@ QString time_text(int64_t seconds)
     if (seconds < 0)
         seconds = seconds == std::numeric_limits<int64_t>::min() ? std::numeric_limits<int64_t>::max() : -seconds;
     return QString::fromStdString(data_filter::utc_time_text(seconds));
-}
-
-// 32 lowercase hexadecimal digits of the MD5 of the bytes of text.
-std::string name_digest(const std::string &text)
-{
-    MD5Context context;
-    MD5Init(&context);
-    MD5Update(&context, reinterpret_cast<const unsigned char *>(text.data()), static_cast<uint32_t>(text.size()));
-    unsigned char digest[MD5_BYTES];
-    MD5Final(digest, &context);
-    std::string hex;
-    char pair[3];
-    for (const unsigned char byte : digest) {
-        std::snprintf(pair, sizeof(pair), "%02x", byte);
-        hex += pair;
-    }
-    return hex;
 }
 
 // The session cache's last message of a conversation, shown after its records.
@@ -156,14 +133,14 @@ public:
         stream_ << FRAME_END;
     }
 
-    void empty() { stream_ << EMPTY_PAGE; }
+    void empty() { stream_ << html_text::EMPTY_PAGE; }
 
     void end(bool withScript)
     {
         if (withScript)
             stream_ << CONTAINER_END << QString::fromUtf8(PLAYER_SCRIPT) << BODY_END;
         else
-            stream_ << PAGE_END;
+            stream_ << html_text::PAGE_END;
         stream_.flush();
     }
 
@@ -206,13 +183,15 @@ private:
     std::map<std::string, std::shared_ptr<wc_friend_detail>> members_;
 };
 
-bool open_page(const std::string &path, QFile &file)
+} // namespace
+
+std::shared_ptr<wchat_account> app_wchat::page_account(const std::string &key, const std::string &path, QFile &file)
 {
     file.setFileName(QString::fromStdString(path));
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        return nullptr;
+    return get_wchat_account_ptr(key);
 }
-
-} // namespace
 
 bool app_wchat::get_wchat_friend_msg_html(std::string key, int contactId, std::string path, bool liveOnly,
                                           std::string mediaFolder, std::string mediaSubFolder, bool exportMode)
@@ -221,9 +200,7 @@ bool app_wchat::get_wchat_friend_msg_html(std::string key, int contactId, std::s
         return get_wchat_friend_msg_unknown_html(key, contactId, path, liveOnly, mediaFolder, mediaSubFolder,
                                                  exportMode);
     QFile file;
-    if (!open_page(path, file))
-        return false;
-    const auto account = get_wchat_account_ptr(key);
+    const auto account = page_account(key, path, file);
     if (!account)
         return false;
     std::vector<wc_msg_detail> records;
@@ -232,7 +209,7 @@ bool app_wchat::get_wchat_friend_msg_html(std::string key, int contactId, std::s
     const auto session = account->sessions.find(contact.usrName);
     if (session != account->sessions.end())
         records.push_back(cached_message(session->second.content));
-    const std::string digest = name_digest(contact.usrName);
+    const std::string digest = md5Hex(contact.usrName);
 
     chat_page page(file, *account);
     const media_target media{key, mediaFolder, mediaSubFolder, exportMode};
@@ -250,16 +227,14 @@ bool app_wchat::get_wchat_friend_msg_unknown_html(std::string key, int, std::str
                                                   bool exportMode)
 {
     QFile file;
-    if (!open_page(path, file))
-        return false;
-    const auto account = get_wchat_account_ptr(key);
+    const auto account = page_account(key, path, file);
     if (!account)
         return false;
     // Each message keeps the digest of its own contact, whose folder holds its media.
     std::vector<wc_msg_detail> records;
     std::vector<std::pair<size_t, std::string>> digests; // first record of each contact
     for (const wc_friend_detail &contact : account->unknown_contacts) {
-        digests.emplace_back(records.size(), name_digest(contact.usrName));
+        digests.emplace_back(records.size(), md5Hex(contact.usrName));
         data_filter::get_wchat_friend_records(account->get_target_db_path(), contact.rcFriendId, records, liveOnly);
     }
     const std::vector<wc_lost_friend_msg> lost = account->lost_msgs;
@@ -284,9 +259,7 @@ bool app_wchat::get_wchat_friend_msg_unknown_html(std::string key, int, std::str
 bool app_wchat::wchat_get_lost_record_html(std::string key, int contactId, std::string path, bool)
 {
     QFile file;
-    if (!open_page(path, file))
-        return false;
-    const auto account = get_wchat_account_ptr(key);
+    const auto account = page_account(key, path, file);
     if (!account)
         return false;
     const auto found = account->lost_msgs_by_friend.find(contactId);

@@ -5,8 +5,15 @@
 
 #include <QString>
 
-// Texts of the backups on the chat pages.
+// Texts of the chat pages and the backups' texts on them.
 namespace html_text {
+
+// Stands in a page for a conversation without messages.
+const char *const EMPTY_PAGE =
+    "<div style=\"vertical-align: middle; text-align: center; width: 100%;\"><img src=\"images/pic-wuneirong-01.png\" "
+    "style=\"top: 100px; padding-top: 100px; vertical-align: middle;\"></div>";
+// Closes the page's container and the page.
+const char *const PAGE_END = "</div></body></html>";
 
 // Text from a backup, safe inside an element or a quoted attribute.
 inline QString escaped(const QString &text)

@@ -14,12 +14,13 @@
 #include <QWebEngineView>
 #include <cstdio>
 
+#include "CurrentBackup.h"
 #include "DBHolder.h"
+#include "EventHandler.h"
 #include "GlobalManager.h"
 #include "HeadImageCache.h"
 #include "LoadHelper.h"
 #include "OptionItem.h"
-#include "PageDetailDBWidget.h"
 #include "PhoneCommunication.h"
 #include "PreviewPage.h"
 #include "RecordItemDelegate.h"
@@ -27,7 +28,6 @@
 #include "ViewStyles.h"
 #include "WchatModel.h"
 #include "backup.h"
-#include "bottomToolWidget.h"
 #include "detail_head_title.h"
 
 namespace {
@@ -44,7 +44,10 @@ const int OPTION_BAR_HEIGHT = 36;
 const int LIST_HEADER_HEIGHT = 38;
 const int HEAD_PANEL_HEIGHT = 80;
 const int SELECT_ALL_INSET = 9;
-const int ACCOUNT_CHOOSER_PAGE = 2;
+const int ACCOUNT_INDENT = 25;
+const int GAP = 20;
+// The lists of getFriendsInfo are numbered from 1, in the order of the tabs.
+const int FIRST_LIST_KIND = 1;
 const char *const UNKNOWN_HEAD = ":/new/image/res/unknown.png";
 const char *const LINE_STYLE = "background-color:rgb(220,220,220);";
 
@@ -63,14 +66,6 @@ QWidget *line(QWidget *parent, bool vertical)
     made->setAutoFillBackground(true);
     made->setStyleSheet(LINE_STYLE);
     return made;
-}
-
-void enableExports(bool enable)
-{
-    if (PageDetailDBWidget *results = GlobalManager::Instance()->getDetailDB()) {
-        results->getBottomTool()->exportSelButton->setEnabled(enable);
-        results->getBottomTool()->exportAllButton->setEnabled(enable);
-    }
 }
 
 // The filter of the two hide options of a list.
@@ -160,13 +155,13 @@ QWidget *DBPageDetailWeixin::buildAccountBar()
     auto *bar = new QWidget(this);
     bar->setFixedHeight(ACCOUNT_BAR_HEIGHT);
     auto *row = new QHBoxLayout(bar);
-    row->addSpacing(25);
+    row->addSpacing(ACCOUNT_INDENT);
     row->addWidget(headLabel);
-    row->addSpacing(20);
+    row->addSpacing(GAP);
     row->addWidget(nickname);
     row->addStretch();
     row->addWidget(switchButton, 0, Qt::AlignBottom);
-    row->addSpacing(20);
+    row->addSpacing(GAP);
     return bar;
 }
 
@@ -212,7 +207,7 @@ QWidget *DBPageDetailWeixin::buildListHeader()
     auto *row = new QHBoxLayout(listHeader);
     row->setMargin(0);
     row->setSpacing(0);
-    row->addSpacing(20);
+    row->addSpacing(GAP);
     row->addWidget(selectAll);
     row->addWidget(line(listHeader, true));
     row->addWidget(lasttime);
@@ -237,7 +232,7 @@ QWidget *DBPageDetailWeixin::buildOptionBar()
     auto *row = new QHBoxLayout(bar);
     row->setMargin(0);
     row->setSpacing(0);
-    row->addSpacing(20);
+    row->addSpacing(GAP);
     row->addWidget(hideNormal);
     row->addStretch(1);
     row->addWidget(hideEmpty);
@@ -273,7 +268,7 @@ void DBPageDetailWeixin::updateWXFriendsInfo(std::string key, wchat_account_info
     const std::string backupKey = currentBackupKey().toUtf8().toStdString();
     for (int tab = 0; tab < TAB_COUNT; ++tab) {
         std::vector<WchatDataItem> rows;
-        PhoneCommunication::Instance()->getFriendsInfo(backupKey, key, rows, tab + 1);
+        PhoneCommunication::Instance()->getFriendsInfo(backupKey, key, rows, FIRST_LIST_KIND + tab);
         for (WchatDataItem &row : rows)
             row.headImgPath = HeadImageCache::wxContactImage(userName, row.id);
         lists[tab]->initData(rows);
@@ -299,11 +294,11 @@ void DBPageDetailWeixin::openItemWeb(const WchatDataItem *item)
     std::printf("targetpath = %s\n", dataFolder.toUtf8().constData());
     std::fflush(stdout);
     QDir().mkpath(dataFolder);
+    // The head panel already names the new contact: without a page of its
+    // own the view goes blank rather than keep the previous chat.
     const auto backup = currentBackup();
-    if (!backup)
-        return;
     const QString path = chatFile();
-    if (!emptyPageFile(path)) {
+    if (!backup || !emptyPageFile(path)) {
         web->setHtml(QString());
         return;
     }
@@ -374,9 +369,9 @@ void DBPageDetailWeixin::chooseTab(int tab)
 
 void DBPageDetailWeixin::switchUser()
 {
-    if (PageDetailDBWidget *results = GlobalManager::Instance()->getDetailDB())
-        results->switchPage(ACCOUNT_CHOOSER_PAGE);
-    enableExports(false);
+    GlobalManager *global = GlobalManager::Instance();
+    if (global->getDetailDB() && global->getEventHandler())
+        global->getEventHandler()->switchWXUser();
     for (WchatModel *model : lists)
         model->clearStatus();
     itemFriendClick();

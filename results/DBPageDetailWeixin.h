@@ -55,6 +55,7 @@ public:
     QPushButton *timeButton() const { return lasttime; }
     QPushButton *countButton() const { return count; }
     QLabel *nicknameLabel() const { return nickname; }
+    QLabel *headImageLabel() const { return headLabel; }
     QWebEngineView *webView() const { return web; }
     detail_head_title *headPanel() const { return head; }
     WchatModel *list(int tab) const;

@@ -1,6 +1,7 @@
 #include "WchatModel.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <QPixmap>
 
 namespace {
@@ -13,6 +14,13 @@ const int NAME_AFTER_HEAD = 80;
 const int NAME_WITHOUT_HEAD_RIGHT = 149;
 
 } // namespace
+
+void WchatModel::initData(const std::vector<WchatDataItem> &items)
+{
+    std::vector<WchatDataItem> rows = items;
+    std::stable_sort(rows.begin(), rows.end(), WchatRules::before);
+    FilterListModel::initData(rows);
+}
 
 std::vector<WchatDataItem> WchatModel::getData() const
 {

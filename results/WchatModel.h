@@ -28,6 +28,8 @@ class WchatModel : public FilterListModel<WchatDataItem, WchatRules> {
 public:
     explicit WchatModel(QObject *parent = nullptr) : FilterListModel(parent) {}
 
+    // The rows become copies of the items in the count order.
+    void initData(const std::vector<WchatDataItem> &items);
     using FilterListModel::getData;
     // The shown rows with their ticks.
     std::vector<WchatDataItem> getData() const;

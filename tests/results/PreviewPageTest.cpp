@@ -1,15 +1,14 @@
-#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
 
 #include "PreviewPage.h"
+#include "WebPageWait.h"
 
 namespace {
 
-const int LOAD_TIMEOUT_MS = 20000;
+using resultstest::waitForLoad;
 const int SETTLE_MS = 1500;
 
 TEST(PreviewPage, FollowsNoLinkToAWebAddress)
@@ -33,21 +32,6 @@ TEST(PreviewPage, FollowsNoLinkToAWebAddress)
                 << c.url;
 }
 
-// Waits until the view finished loading or the time ran out; whether it loaded.
-bool waitForLoad(QWebEngineView &view, int ms = LOAD_TIMEOUT_MS)
-{
-    QEventLoop loop;
-    bool loaded = false;
-    const auto done = QObject::connect(&view, &QWebEngineView::loadFinished, [&](bool ok) {
-        loaded = ok;
-        loop.quit();
-    });
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-    QObject::disconnect(done);
-    return loaded;
-}
-
 void writeFile(const QString &path, const QByteArray &text)
 {
     QFile file(path);
@@ -67,15 +51,13 @@ TEST(PreviewPage, AChatPageLeadsToLocalFilesOnly)
     view.setPage(new PreviewPage(&view));
     view.resize(400, 300);
     view.show();
-    view.load(QUrl::fromLocalFile(chat));
-    ASSERT_TRUE(waitForLoad(view));
+    ASSERT_TRUE(waitForLoad(&view, [&] { view.load(QUrl::fromLocalFile(chat)); }));
 
-    view.page()->runJavaScript("document.getElementById('web').click();");
-    EXPECT_FALSE(waitForLoad(view, SETTLE_MS));
+    EXPECT_FALSE(waitForLoad(
+        &view, [&] { view.page()->runJavaScript("document.getElementById('web').click();"); }, SETTLE_MS));
     EXPECT_EQ(view.url(), QUrl::fromLocalFile(chat));
 
-    view.page()->runJavaScript("document.getElementById('local').click();");
-    ASSERT_TRUE(waitForLoad(view));
+    ASSERT_TRUE(waitForLoad(&view, [&] { view.page()->runJavaScript("document.getElementById('local').click();"); }));
     EXPECT_EQ(view.url(), QUrl::fromLocalFile(picture));
 }
 

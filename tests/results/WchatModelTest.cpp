@@ -80,6 +80,7 @@ TEST_F(WchatLists, EachFilterStartsFromEveryRowAndShowsTheCountOrder)
         // Rows put aside by the filters above all come back.
         {FILTER_SHOW_ALL, "", {"Dave", "Alice", "Bo", chen}},
     };
+    EXPECT_EQ(shownNames(model), cases[0].shown);
     for (const Case &c : cases) {
         model.sort(SORT_TIME_ASCENDING);
         model.filter(c.flags, QString::fromUtf8(c.text));

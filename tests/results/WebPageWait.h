@@ -1,0 +1,24 @@
+#ifndef LOOMFIX_TESTS_RESULTS_WEBPAGEWAIT_H
+#define LOOMFIX_TESTS_RESULTS_WEBPAGEWAIT_H
+
+#include <QString>
+#include <functional>
+
+class QTableView;
+class QWebEngineView;
+
+namespace resultstest {
+
+const int LOAD_TIMEOUT_MS = 20000;
+
+// Runs start and waits for the web view's next load; true when it finished
+// well within the time.
+bool waitForLoad(QWebEngineView *view, const std::function<void()> &start, int timeoutMs = LOAD_TIMEOUT_MS);
+// The value of a script run in the view's page, as text.
+QString runScript(QWebEngineView *view, const QString &script);
+// A left click in the middle of a row of the view.
+void clickRow(QTableView *view, int row);
+
+} // namespace resultstest
+
+#endif
