@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QLabel>
+#include <QNetworkProxy>
 #include <QTimer>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include "ExportJob.h"
 #include "GlobalManager.h"
 #include "MsgDialog.h"
+#include "MqqDbFixtures.h"
 #include "MsgDialogAnswer.h"
 #include "OptionItem.h"
 #include "PageDetailDBWidget.h"
@@ -35,6 +37,7 @@
 #include "WchatModel.h"
 #include "WaitUntil.h"
 #include "WholeScanFixture.h"
+#include "backup.h"
 #include "backup_manage.h"
 #include "bottomToolWidget.h"
 
@@ -45,6 +48,9 @@ using testsupport::readFile;
 using testsupport::TempDir;
 
 const int SCAN_LIMIT_MS = 60000;
+// A port where nothing listens: the QQ reader's name and picture queries
+// fail at once instead of leaving the machine.
+const quint16 CLOSED_PORT = 1;
 const int EXPORT_LIMIT_MS = 20000;
 const int LOAD_LIMIT_MS = 20000;
 const QString EXPORTING = "正在导出数据！";
@@ -156,6 +162,17 @@ protected:
         const QString text = noticeText(notice);
         notice->okClick();
         return text;
+    }
+
+    // Ticks the rows of the chat page's chosen list whose numbers are given.
+    static void tickNumbers(QQModel *model, const std::vector<long long> &numbers)
+    {
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex index = model->index(row, 0);
+            const long long number = model->getItemData(index)->uin;
+            if (std::find(numbers.begin(), numbers.end(), number) != numbers.end())
+                model->setData(index, Qt::Checked, Qt::CheckStateRole);
+        }
     }
 
     static QString plainTextOf(const QString &file)
@@ -347,6 +364,50 @@ TEST_F(ExportFlow, TheQqChatPageCountsItsChosenListAndWithoutOneExportsNothing)
     EXPECT_TRUE(entriesOf(folder).isEmpty());
     chats->friendTab->changeStatus(true);
     chats->clearData();
+}
+
+// A scanned backup with QQ accounts: the friends' and the groups' pages of the
+// chosen account, with the page assets beside them, open in a web view.
+TEST_F(ExportFlow, QqFriendsAndGroupsAreExportedFromTheChatPage)
+{
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", CLOSED_PORT));
+    const QString previousKey = page()->currentBackupKey;
+    ASSERT_TRUE(QDir().mkdir(QString::fromStdString(target.file("qq-tmp"))));
+    const testsupport::BackupBuilder qq = testsupport::qqChatBackup(target.file("qq-backup"), target.file("qq-tmp"));
+    const auto catalogue = commom::utils::singleton<backup_manage>::instance_ptr();
+    const auto scanned = catalogue->create(qq.folder());
+    ASSERT_TRUE(scanned && scanned->seek(commom::details::APP_MQQ, ""));
+    // The scan holds the backup until it ends.
+    ASSERT_TRUE(uitest::waitUntil([&scanned] { return scanned.use_count() <= 2; }, SCAN_LIMIT_MS));
+    page()->currentBackupKey = QString::fromStdString(scanned->dir);
+    std::map<std::string, mqq_account_detail> accounts;
+    scanned->list_mqq_info(accounts);
+    ASSERT_EQ(accounts.count("111"), 1u);
+
+    auto *chats = static_cast<DBPageDetailQQ *>(page()->getWidget(14));
+    chats->currentAccount = "111";
+    chats->resetListStatus();
+    chats->updateQQFriendsInfo("111", accounts["111"]);
+    page()->switchPage(14);
+    const QString exportFolder = folder + "/export";
+    ASSERT_TRUE(QDir().mkdir(exportFolder));
+    tickNumbers(chats->getSelectModel(), {10001, 10002});
+    EXPECT_EQ(controller()->getSelectItemsNum(14), 2);
+    EXPECT_EQ(exportInto(exportFolder, false), FINISHED);
+    chats->itemQunClick();
+    tickNumbers(chats->getSelectModel(), {777});
+    EXPECT_EQ(exportInto(exportFolder, false), FINISHED);
+
+    const QString category = exportFolder + "/QQ";
+    EXPECT_EQ(entriesOf(category), QStringList({"10001.html", "10002.html", "Family.html", "css", "images", "js"}));
+    EXPECT_TRUE(plainTextOf(category + "/10001.html").contains("你好，我是10001"));
+    EXPECT_TRUE(plainTextOf(category + "/10002.html").contains("删掉的一句话"));
+    EXPECT_TRUE(plainTextOf(category + "/Family.html").contains("家里的第一句"));
+
+    chats->clearData();
+    chats->itemFriendClick();
+    page()->currentBackupKey = previousKey;
+    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
 }
 
 TEST_F(ExportFlow, AThrowingExportStillEndsWithTheFailureText)
