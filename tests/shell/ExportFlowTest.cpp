@@ -36,6 +36,8 @@
 #include "TempDir.h"
 #include "WchatModel.h"
 #include "WaitUntil.h"
+#include "WeChatBackup.h"
+#include "WeChatFixture.h"
 #include "WholeScanFixture.h"
 #include "backup.h"
 #include "backup_manage.h"
@@ -173,6 +175,21 @@ protected:
             if (std::find(numbers.begin(), numbers.end(), number) != numbers.end())
                 model->setData(index, Qt::Checked, Qt::CheckStateRole);
         }
+    }
+
+    // Scans a backup registered in the catalogue for the readers of one kind
+    // and makes it the one the result page shows; null when it cannot be scanned.
+    static std::shared_ptr<commom::details::backup> scanAndShow(const std::string &folder,
+                                                                commom::details::APP kind)
+    {
+        const auto scanned = commom::utils::singleton<backup_manage>::instance_ptr()->create(folder);
+        if (!scanned || !scanned->seek(kind, ""))
+            return nullptr;
+        // The scan holds the backup until it ends.
+        if (!uitest::waitUntil([&scanned] { return scanned.use_count() <= 2; }, SCAN_LIMIT_MS))
+            return nullptr;
+        page()->currentBackupKey = QString::fromStdString(scanned->dir);
+        return scanned;
     }
 
     static QString plainTextOf(const QString &file)
@@ -374,12 +391,8 @@ TEST_F(ExportFlow, QqFriendsAndGroupsAreExportedFromTheChatPage)
     const QString previousKey = page()->currentBackupKey;
     ASSERT_TRUE(QDir().mkdir(QString::fromStdString(target.file("qq-tmp"))));
     const testsupport::BackupBuilder qq = testsupport::qqChatBackup(target.file("qq-backup"), target.file("qq-tmp"));
-    const auto catalogue = commom::utils::singleton<backup_manage>::instance_ptr();
-    const auto scanned = catalogue->create(qq.folder());
-    ASSERT_TRUE(scanned && scanned->seek(commom::details::APP_MQQ, ""));
-    // The scan holds the backup until it ends.
-    ASSERT_TRUE(uitest::waitUntil([&scanned] { return scanned.use_count() <= 2; }, SCAN_LIMIT_MS));
-    page()->currentBackupKey = QString::fromStdString(scanned->dir);
+    const auto scanned = scanAndShow(qq.folder(), commom::details::APP_MQQ);
+    ASSERT_TRUE(scanned);
     std::map<std::string, mqq_account_detail> accounts;
     scanned->list_mqq_info(accounts);
     ASSERT_EQ(accounts.count("111"), 1u);
@@ -406,6 +419,55 @@ TEST_F(ExportFlow, QqFriendsAndGroupsAreExportedFromTheChatPage)
 
     chats->clearData();
     chats->itemFriendClick();
+    page()->currentBackupKey = previousKey;
+    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+}
+
+// A backup whose WeChat account sw restores: the friend's page with the
+// media folder beside it opens in a web view.
+TEST_F(ExportFlow, WeixinChatsAreExportedFromTheChatPage)
+{
+    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", CLOSED_PORT));
+    const QString previousKey = page()->currentBackupKey;
+    const std::string databases = target.file("databases");
+    ASSERT_TRUE(QDir().mkdir(QString::fromStdString(databases)));
+    const swtest::WeChatAccountFixture account(databases);
+    testsupport::BackupBuilder builder(target.file("wx-backup"));
+    swtest::addWeChatAccount(builder, testsupport::wchatAccountKey('a'), databases, {"wxid_owner", "我", "", "", ""});
+    builder.info("WX", "WXSERIAL", 600000000).writeManifestDb();
+    const auto scanned = scanAndShow(builder.folder(), commom::details::APP_WCHAT);
+    ASSERT_TRUE(scanned);
+    std::map<std::string, wchat_account_info> accounts;
+    scanned->list_wchat_info(accounts);
+    ASSERT_EQ(accounts.size(), 1u);
+
+    auto *chats = static_cast<DBPageDetailWeixin *>(page()->getWidget(15));
+    chats->resetListStatus();
+    chats->accountKey = QString::fromStdString(accounts.begin()->first);
+    chats->updateWXFriendsInfo(accounts.begin()->first, accounts.begin()->second);
+    page()->switchPage(15);
+    WchatModel *friends = chats->getSelectModel();
+    QString ticked;
+    for (int row = 0; row < friends->rowCount() && ticked.isEmpty(); ++row) {
+        const QModelIndex index = friends->index(row, 0);
+        if (friends->getItemData(index)->id > 0) {
+            friends->setData(index, Qt::Checked, Qt::CheckStateRole);
+            ticked = friends->getItemData(index)->name;
+        }
+    }
+    ASSERT_FALSE(ticked.isEmpty());
+    const QString exportFolder = folder + "/export";
+    ASSERT_TRUE(QDir().mkdir(exportFolder));
+    EXPECT_EQ(exportInto(exportFolder, false), FINISHED);
+
+    const QString category = exportFolder + "/微信";
+    QStringList expected = {ticked + ".html", "css", "files", "images", "js"};
+    expected.sort();
+    EXPECT_EQ(entriesOf(category), expected);
+    const QString shown = plainTextOf(category + "/" + ticked + ".html");
+    EXPECT_TRUE(shown.contains(QString::fromStdString(account.chats.front().live.front().text))) << shown.toStdString();
+
+    chats->clearData();
     page()->currentBackupKey = previousKey;
     QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
 }
