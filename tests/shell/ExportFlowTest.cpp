@@ -14,10 +14,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "DBPageBWLFujian.h"
 #include "QtPrinters.h"
 #include "DBPageBeiwanglu.h"
-#include "DBPageConnect.h"
 #include "DBPageDetailQQ.h"
 #include "DBPageDetailWeixin.h"
 #include "DBPageMessage.h"
