@@ -404,6 +404,8 @@ void DBPageDetailQQ::countClick()
 void DBPageDetailQQ::updateTableImage()
 {
     fitRows();
+    // Unchanged sizes repaint nothing; the rows read their avatars when painted.
+    table->viewport()->update();
 }
 
 void DBPageDetailQQ::clearData()

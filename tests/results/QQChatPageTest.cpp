@@ -125,6 +125,10 @@ TEST_F(QQChats, TheChosenAccountOpensOnItsBusiestFriend)
     EXPECT_TRUE(page->hideEmptyBox->isChecked());
     EXPECT_TRUE(page->friendModel->getData().at(1).deleted);
     EXPECT_EQ(page->friendModel->getData().at(1).countText, "1(1)");
+    EXPECT_EQ(page->friendModel->getData().at(0).headImgPath,
+              GlobalManager::Instance()->getAppdataDir() + "/img/qq/111/friend/10001.png");
+    EXPECT_EQ(page->groupModel->getData().at(0).headImgPath,
+              GlobalManager::Instance()->getAppdataDir() + "/img/qq/111/group/777.png");
 
     EXPECT_TRUE(page->headTitle->isVisible());
     EXPECT_EQ(page->headTitle->ui->nicknameLabel->text(), "10001");
