@@ -129,6 +129,7 @@ void backup::wchat_list_attachments(std::string key, std::map<std::string, std::
     const auto reader = find_app<app_wchat>();
     if (!reader)
         return;
+    std::lock_guard<std::mutex> guard(reader->run_lock);
     const auto found = reader->attachments.find(key);
     out = found == reader->attachments.end() ? std::map<std::string, std::string>() : found->second;
 }

@@ -16,6 +16,7 @@
 
 #include "backup_manage.h"
 #include "data_filter.h"
+#include "html_text.h"
 #include "mqq_hosts.h"
 #include "mqq_sql.h"
 
@@ -41,20 +42,10 @@ const char *const PAGE_HEAD =
     "<title></title>            <link href=\"css/bootstrap.css\" rel=\"stylesheet\">            "
     "<link href=\"css/style.css\" rel=\"stylesheet\">            "
     "<script src=\"js/jquery-1.11.3.min.js\"></script>            </head><body><div class=\"container\">";
-const char *const NO_CONTENT =
-    "<div style=\"vertical-align: middle; text-align: center; width: 100%;\"><img src=\"images/pic-wuneirong-01.png\" "
-    "style=\"top: 100px; padding-top: 100px; vertical-align: middle;\"></div>";
-const char *const PAGE_TAIL = "</div></body></html>";
 const char *const LEFT_MARK = "<img class=\"icon-tir\" src=\"images/icon-tri0.png\">";
 const char *const RIGHT_MARK = "<img class=\"icon-tir\" src=\"images/icon-tri1.png\">";
 const char *const IMG_OPEN = "<img>";
 const char *const IMG_CLOSE = "</img>";
-
-// Text from the backup, safe inside an element or a quoted attribute.
-QString escaped(const std::string &text)
-{
-    return QString::fromStdString(text).toHtmlEscaped();
-}
 
 // "%Y-%m-%d %H:%M:%S" of seconds taken as UTC; empty beyond the calendar.
 QString page_time_text(double seconds)
@@ -112,15 +103,9 @@ QString element_texts(const QDomDocument &document, const QString &name)
     return text;
 }
 
-// Only web addresses become links; anything else could run in the page.
-bool is_web_address(const QString &address)
-{
-    return address.startsWith("http://", Qt::CaseInsensitive) || address.startsWith("https://", Qt::CaseInsensitive);
-}
-
 void write_text_box(const std::string &content, const char *mark, QTextStream &page)
 {
-    page << "<div class=\"chat-box\">" << "<p class=\"chat-cxt\">" << escaped(content) << "</p>" << mark;
+    page << "<div class=\"chat-box\">" << "<p class=\"chat-cxt\">" << html_text::escaped(content) << "</p>" << mark;
 }
 
 void write_link_box(const std::string &content, QTextStream &page)
@@ -140,7 +125,7 @@ void write_link_box(const std::string &content, QTextStream &page)
         return;
     }
     page << "<div class=\"chat-box\">" << "<p class=\"chat-cxt\">";
-    if (!address.isEmpty() && is_web_address(address))
+    if (!address.isEmpty() && html_text::is_web_address(address))
         page << "<a href=\"" << address.toHtmlEscaped() << "\">" << text.toHtmlEscaped() << "</a>";
     else
         page << text.toHtmlEscaped();
@@ -168,12 +153,12 @@ void write_bubble(const mqq_msg_detail &record, bool group, QTextStream &page)
             name = record.nickName;
         else if (left)
             name = record.remarkName.empty() ? record.nickName : record.remarkName + "(" + record.nickName + ")";
-        page << "<li><p class=\"chat-name\">" << escaped(name) << "</p>";
+        page << "<li><p class=\"chat-name\">" << html_text::escaped(name) << "</p>";
         if (record.msgType == KIND_PICTURE) {
             if (record.picUrl.empty())
                 page << "<div class=\"chat-box chat-pic\"><p></p>";
             else
-                page << "<div class=\"chat-box chat-pic\"><p>" << "<img src = \"" << escaped(record.picUrl)
+                page << "<div class=\"chat-box chat-pic\"><p>" << "<img src = \"" << html_text::escaped(record.picUrl)
                      << "\" width = \"110\" height=\"110\"></p>";
         } else if (record.msgType == KIND_LINK || record.msgType == KIND_LINK_OTHER) {
             write_link_box(record.content, page);
@@ -243,10 +228,10 @@ bool app_mqq::write_page(const page_request &given)
     page.setCodec("utf8");
     page << PAGE_HEAD;
     if (records.empty())
-        page << NO_CONTENT;
+        page << html_text::EMPTY_PAGE;
     else
         render_records(request, records, page);
-    page << PAGE_TAIL;
+    page << html_text::PAGE_END;
     page.flush();
     return true;
 }

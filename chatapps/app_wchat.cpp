@@ -25,6 +25,11 @@ const char *const SETTINGS_ARCHIVE = "mmsetting.archive";
 const char *const ACCOUNT_FILES[] = {MAIN_DB, CONTACT_DB, FTS_DB, "session/session.db", SETTINGS_ARCHIVE};
 const char *const SESSION_CACHE = "session/data";
 const char *const DROPPED_CACHE_SUFFIX = "000000";
+const char *const PICTURE_SUFFIXES[] = {".PIC", ".PIC_HD", ".PIC_THUM"};
+const char *const ATTACHMENT_SUFFIXES[] = {".aud", ".mp4", ".video_thum"};
+// The pictures and then the attachments take the last two of the reader's steps.
+const int PICTURE_STEP_FROM_END = 2;
+const int ATTACHMENT_STEP_FROM_END = 1;
 
 bool ends_with(const std::string &text, const std::string &suffix)
 {
@@ -35,6 +40,20 @@ bool ends_with(const std::string &text, const std::string &suffix)
 std::string account_key(const std::string &relativePath)
 {
     return QString::fromStdString(relativePath).left(ACCOUNT_KEY_LENGTH).toStdString();
+}
+
+template <size_t N>
+bool ends_with_any(const std::string &text, const char *const (&suffixes)[N])
+{
+    for (const char *suffix : suffixes)
+        if (ends_with(text, suffix))
+            return true;
+    return false;
+}
+
+bool is_picture(const std::string &relativePath)
+{
+    return ends_with_any(QString::fromStdString(relativePath).toUpper().toStdString(), PICTURE_SUFFIXES);
 }
 
 bool is_account_file(const std::string &relativePath)
@@ -148,18 +167,35 @@ std::shared_ptr<wchat_account> app_wchat::get_wchat_account_ptr(std::string key)
     return account == accounts.end() ? nullptr : account->second;
 }
 
-void app_wchat::get_all_photos() {}
-
-void app_wchat::get_all_attachments() {}
-
-bool app_wchat::get_wchat_friend_msg_html(std::string, int, std::string, bool, std::string, std::string, bool)
+void app_wchat::get_all_photos()
 {
-    return false;
+    const int step = step_count() - PICTURE_STEP_FROM_END;
+    report_started(OP_WCHAT_PHOTO, step);
+    for (const auto &file : file_map) {
+        if (!is_picture(file.second))
+            continue;
+        const std::string path = backup_manage::get_file_path(backup_dir, file.first, false);
+        if (!path.empty())
+            photos.emplace(file.second, path);
+    }
+    report_finished(OP_WCHAT_PHOTO, step);
 }
 
-bool app_wchat::wchat_get_lost_record_html(std::string, int, std::string, bool)
+void app_wchat::get_all_attachments()
 {
-    return false;
+    const int step = step_count() - ATTACHMENT_STEP_FROM_END;
+    report_started(OP_WCHAT_ATTACH, step);
+    for (const auto &account : known_accounts()) {
+        for (const auto &file : file_map) {
+            if (file.second.compare(0, account.first.size(), account.first) != 0 ||
+                !ends_with_any(file.second, ATTACHMENT_SUFFIXES))
+                continue;
+            const std::string path = backup_manage::get_file_path(backup_dir, file.first, false);
+            if (!path.empty())
+                attachments[account.first].emplace(file.second, path);
+        }
+    }
+    report_finished(OP_WCHAT_ATTACH, step);
 }
 
 } // namespace details

@@ -5,10 +5,14 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 
 #include "app.h"
 #include "chat_records.h"
 #include "wchat_account.h"
+
+class QFile;
+class QTextStream;
 
 namespace commom {
 namespace details {
@@ -32,11 +36,39 @@ public:
     std::string get_wchat_db_path(std::string key);
     // Null for an unknown key; runs no discovery.
     std::shared_ptr<wchat_account> get_wchat_account_ptr(std::string key);
+    // Lists the backup's WeChat pictures into photos, then every account's
+    // voice and video files into attachments.
     void get_all_photos();
     void get_all_attachments();
+
+    // Chat pages: each writes one conversation of the account as a whole
+    // UTF-8 HTML page into path; false when the file cannot be written or the
+    // key names no account (the file then stays empty). Media of an exported
+    // page are copied into mediaFolder and linked under mediaSubFolder.
     bool get_wchat_friend_msg_html(std::string key, int contactId, std::string path, bool liveOnly,
                                    std::string mediaFolder, std::string mediaSubFolder, bool exportMode);
+    // The aggregated unknown contact: every unnamed contact's messages, then
+    // the account's lost messages. contactId is not used.
+    bool get_wchat_friend_msg_unknown_html(std::string key, int contactId, std::string path, bool liveOnly,
+                                           std::string mediaFolder, std::string mediaSubFolder, bool exportMode);
+    // The lost messages held for one contact; flag has no effect.
     bool wchat_get_lost_record_html(std::string key, int contactId, std::string path, bool flag);
+
+    // One bubble of a conversation; media is the message's reference from
+    // msg_detail_get_media_path, number its place on the page from 1.
+    static void msg_detail_to_html(const wc_msg_detail &msg, QTextStream &page, const std::string &media, int number,
+                                   bool exportMode);
+    // One bubble of a lost message, which has no media.
+    static void lost_msg_detail_to_html(const wc_lost_friend_msg &msg, QTextStream &page);
+
+    // The media reference of a message: the stored picture or video preview
+    // (on screen its absolute path, in export mode the link to its copy), the
+    // voice placeholder, or empty. digest names the conversation's folder.
+    std::string msg_detail_get_media_path(const wc_msg_detail &msg, const std::string &digest,
+                                          const std::string &key, const std::string &copyFolder,
+                                          const std::string &linkFolder, bool exportMode);
+    std::string msg_detail_get_media_key(const std::string &relativePath, const std::string &copyFolder,
+                                         const std::string &linkFolder, bool exportMode);
 
     std::string backup_dir;
     std::map<std::string, std::shared_ptr<wchat_account>> accounts;
@@ -53,7 +85,18 @@ private:
                                                 const std::vector<std::pair<std::string, std::string>> &files,
                                                 const std::vector<std::pair<std::string, std::string>> &cacheFiles);
 
+    // Opens the page file for writing, emptied, then finds the account of
+    // key; null when either fails.
+    std::shared_ptr<wchat_account> page_account(const std::string &key, const std::string &path, QFile &file);
+    // The fileID of a relative path of the file map; empty when none.
+    std::string file_id_of(const std::string &relativePath);
+
     std::mutex accounts_lock;
+    // Relative path to fileID, made from the file map at the first lookup;
+    // the map is complete once the manifest has been read.
+    std::mutex media_lock;
+    bool media_indexed = false;
+    std::unordered_map<std::string, std::string> media_index;
 };
 
 } // namespace details

@@ -3,22 +3,19 @@
 
 #include <QDir>
 #include <QEventLoop>
-#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QTextCodec>
-#include <QTimer>
-#include <QUrl>
 
 #include <cstring>
 #include <memory>
 #include <thread>
 
 #include "backup_manage.h"
+#include "chat_http.h"
 #include "mqq_hosts.h"
 
 namespace commom {
@@ -38,35 +35,6 @@ std::shared_ptr<backup_manage> catalogue()
     return utils::singleton<backup_manage>::instance_ptr();
 }
 
-// Sends a GET and waits for its reply at most waitMs. A reply that did not
-// finish in time is aborted and cut from the loop, so that finishing late it
-// cannot end the wait of a later request; it is then released and null is
-// returned.
-std::unique_ptr<QNetworkReply> fetch(QNetworkAccessManager &network, QEventLoop &loop, const std::string &url, int waitMs)
-{
-    std::unique_ptr<QNetworkReply> reply(network.get(QNetworkRequest(QUrl(QString::fromStdString(url)))));
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit, Qt::DirectConnection);
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit, Qt::DirectConnection);
-    timer.start(waitMs);
-    if (!reply->isFinished())
-        loop.exec();
-    if (reply->isFinished())
-        return reply;
-    QObject::disconnect(reply.get(), nullptr, &loop, nullptr);
-    reply->abort();
-    return nullptr;
-}
-
-// Saves a reply's image as PNG; a body that is no image saves nothing.
-void save_image(QNetworkReply &reply, const QString &path)
-{
-    QImage image;
-    if (image.loadFromData(reply.readAll()))
-        image.save(path);
-}
-
 bool make_folder(const QString &path)
 {
     return QDir(path).exists() || QDir().mkdir(path);
@@ -83,7 +51,7 @@ std::string mqq_account::portrait_query(QNetworkAccessManager &network, const st
 {
     const std::string url = mqq_hosts::portrait_url(number);
     QEventLoop loop;
-    const auto reply = fetch(network, loop, url, NICKNAME_WAIT_MS);
+    const auto reply = chat_http::fetch(network, loop, url, NICKNAME_WAIT_MS);
     if (!reply) {
         report(TYPE_ERROR, url + "------time out");
         return "";
@@ -158,11 +126,11 @@ void download_list(QNetworkAccessManager &network, QEventLoop &loop, const std::
         if (catalogue()->exiting)
             return;
         const std::string text = std::to_string(number);
-        const auto reply = fetch(network, loop, url_of(text), AVATAR_WAIT_MS);
+        const auto reply = chat_http::fetch(network, loop, url_of(text), AVATAR_WAIT_MS);
         if (!reply)
             continue;
         if (reply->error() == QNetworkReply::NoError)
-            save_image(*reply, folder + "/" + QString::fromStdString(text) + ".png");
+            chat_http::save_image(*reply, folder + "/" + QString::fromStdString(text) + ".png");
         if (++answered % AVATARS_PER_REPORT == 0)
             report_headimg(OP_MQQ_FRIEND_HEADIMG, TYPE_FINISHED, "", uin);
     }
@@ -186,9 +154,9 @@ void mqq_account::download_headimgs(std::string uin, std::set<int64_t> friendIds
     QNetworkAccessManager network;
     QEventLoop loop;
     if (!uin.empty()) {
-        const auto reply = fetch(network, loop, mqq_hosts::user_avatar_url(uin), AVATAR_WAIT_MS);
+        const auto reply = chat_http::fetch(network, loop, mqq_hosts::user_avatar_url(uin), AVATAR_WAIT_MS);
         if (reply && reply->error() == QNetworkReply::NoError) {
-            save_image(*reply, account + "/" + QString::fromStdString(uin) + ".png");
+            chat_http::save_image(*reply, account + "/" + QString::fromStdString(uin) + ".png");
             report_headimg(OP_MQQ_HEADIMG, TYPE_FINISHED, "", uin);
         }
     }

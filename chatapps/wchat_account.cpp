@@ -182,8 +182,9 @@ wchat_account::wchat_account(std::string mmPath, std::string contactPath, std::s
 
 wchat_account::~wchat_account()
 {
-    if (headimg_thread && headimg_thread->joinable())
-        headimg_thread->join();
+    std::lock_guard<std::mutex> guard(headimg_lock);
+    for (std::thread &thread : headimg_threads)
+        thread.join();
 }
 
 bool wchat_account::get_wchat_info(const std::string &archivePath, wchat_account_info &info)
@@ -333,7 +334,12 @@ void wchat_account::session()
 
 void wchat_account::analyze()
 {
-    data_filter::get_wchat_allfriends(target_db_path, friend_details);
+    std::map<int, wc_friend_detail> details;
+    data_filter::get_wchat_allfriends(target_db_path, details);
+    {
+        std::lock_guard<std::mutex> guard(details_lock);
+        friend_details = std::move(details);
+    }
     std::vector<wc_friend_detail> contacts;
     contacts.reserve(friend_details.size());
     for (const auto &entry : friend_details) {
@@ -389,15 +395,32 @@ void wchat_account::list_unknowns(std::vector<WchatDataItem> &items)
     items = unknowns;
 }
 
-std::shared_ptr<wc_friend_detail> wchat_account::get_friend_detail(std::string usrName)
+std::shared_ptr<wc_friend_detail> wchat_account::get_friend_detail(std::string usrName) const
 {
+    std::lock_guard<std::mutex> guard(details_lock);
     for (const auto &entry : friend_details)
         if (entry.second.usrName == usrName)
             return std::make_shared<wc_friend_detail>(entry.second);
     return nullptr;
 }
 
-void wchat_account::get_all_headimg(std::string) {}
+wc_friend_detail wchat_account::friend_detail_of(int rcFriendId) const
+{
+    std::lock_guard<std::mutex> guard(details_lock);
+    const auto found = friend_details.find(rcFriendId);
+    return found == friend_details.end() ? wc_friend_detail() : found->second;
+}
+
+void wchat_account::get_all_headimg(std::string folder)
+{
+    std::map<int, wc_friend_detail> friends;
+    {
+        std::lock_guard<std::mutex> guard(details_lock);
+        friends = friend_details;
+    }
+    std::lock_guard<std::mutex> guard(headimg_lock);
+    headimg_threads.emplace_back(&wchat_account::download_headimgs, key, info, std::move(friends), std::move(folder));
+}
 
 } // namespace details
 } // namespace commom

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,8 +51,17 @@ public:
     void list_ghs(std::vector<WchatDataItem> &items);
     void list_unknowns(std::vector<WchatDataItem> &items);
     // A copy of the first contact, by id, of that user name; null when none.
-    std::shared_ptr<wc_friend_detail> get_friend_detail(std::string usrName);
+    std::shared_ptr<wc_friend_detail> get_friend_detail(std::string usrName) const;
+    // A copy of the contact of that id; every field empty or 0 when none.
+    wc_friend_detail friend_detail_of(int rcFriendId) const;
+    // Downloads the owner's and every contact's head image into folder on a
+    // thread of its own; returns at once. The destructor joins every thread
+    // started so.
     void get_all_headimg(std::string folder);
+    // The download thread's body; works only on its copies and reports on
+    // OP_WCHAT_HEADIMG and OP_WCHAT_FRIEND_HEADIMG with key as detail.
+    static void download_headimgs(std::string key, wchat_account_info info, std::map<int, wc_friend_detail> friends,
+                                  std::string folder);
 
     std::map<int, wc_friend_detail> friend_details;
     std::map<int, std::vector<wc_lost_friend_msg>> lost_msgs_by_friend;
@@ -71,7 +81,6 @@ public:
     wchat_account_info info;
     std::map<std::string, std::string> session_files; // absolute path to relative path
     std::atomic<bool> seek_done{false};
-    std::unique_ptr<std::thread> headimg_thread;
 
 private:
     void report(uint32_t type, double progress, const std::string &msg = "") const;
@@ -81,6 +90,12 @@ private:
     // Runs sw on the work folder while the poller reports its progress; sw's
     // exit code, -1 when it crashed, -2 when it could not be started.
     int run_sw(const std::string &folder, double progressStart, double progressWidth);
+
+    // The user-interface thread copies friend_details for the head images
+    // while the scan thread's analysis may be filling it.
+    mutable std::mutex details_lock;
+    std::mutex headimg_lock;
+    std::vector<std::thread> headimg_threads;
 };
 
 } // namespace details

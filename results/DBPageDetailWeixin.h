@@ -1,24 +1,106 @@
 #ifndef LOOMFIX_RESULTS_DBPAGEDETAILWEIXIN_H
 #define LOOMFIX_RESULTS_DBPAGEDETAILWEIXIN_H
 
+#include <QModelIndex>
 #include <QString>
 #include <QWidget>
 #include <string>
 
 #include "chat_records.h"
 
-// Category page 15: the WeChat chats of one account.
-class DBPageDetailWeixin : public QWidget {
-public:
-    explicit DBPageDetailWeixin(QWidget *parent = nullptr) : QWidget(parent) {}
-    void resetListStatus() {}
-    void updateWXFriendsInfo(std::string, wchat_account_info &) {}
-    void updateTableImage() {}
-    void resize() {}
-    void clearData() {}
+class OptionItem;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+class QWebEngineView;
+class WchatModel;
+class detail_head_title;
 
-    // The key of the WeChat account shown.
+// Category page 15: the chats of one WeChat account. On the left the account,
+// a search box, three tabs (friends, chat rooms, public accounts) over the
+// list of the chosen tab and two hide options; on the right the chosen
+// contact above its whole chat. The chat is written by the backup's page
+// writer into one file of the data folder and loaded from there.
+class DBPageDetailWeixin : public QWidget {
+    Q_OBJECT
+public:
+    explicit DBPageDetailWeixin(QWidget *parent = nullptr);
+
+    // Fills the lists of the account of the key (the key the shell has just
+    // set) and shows the chat of its first friend with messages.
+    void updateWXFriendsInfo(std::string key, wchat_account_info &info);
+    // Shows one contact's chat; the head panel shows the contact.
+    void openItemWeb(const WchatDataItem *item);
+    // Empties the lists, the search, the chat and the head panel.
+    void clearData();
+    // Repaints the rows with the head images now in the cache.
+    void updateTableImage();
+    // Fits the list header and the head panel to the main window's width.
+    void resize();
+    // The file every chat shown is written into.
+    static QString chatFile();
+    // A click on a row: the head panel and the row's chat.
+    void tableItemClick(const QModelIndex &index);
+
     QString accountKey;
+
+    // For tests and the screenshots.
+    QTableView *tableView() const { return table; }
+    QLineEdit *searchBox() const { return search; }
+    QCheckBox *hideNormalBox() const { return hideNormal; }
+    QCheckBox *hideEmptyBox() const { return hideEmpty; }
+    QCheckBox *selectAllBox() const { return selectAll; }
+    QPushButton *timeButton() const { return lasttime; }
+    QPushButton *countButton() const { return count; }
+    QLabel *nicknameLabel() const { return nickname; }
+    QLabel *headImageLabel() const { return headLabel; }
+    QWebEngineView *webView() const { return web; }
+    detail_head_title *headPanel() const { return head; }
+    WchatModel *list(int tab) const;
+
+public slots:
+    void itemFriendClick();
+    void itemQunClick();
+    void itemPublicCountClick();
+    void switchUser();
+    void headCheckClicked(bool checked);
+    void hideNodelRecord(bool checked);
+    void hideEmptyRecord(bool checked);
+    // The list of the chosen tab.
+    WchatModel *getSelectModel();
+    void resetListStatus();
+    void textChanged(const QString &text);
+    void lasttimeClick();
+    void countClick();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void chooseTab(int tab);
+    void fitRows();
+    QWidget *buildAccountBar();
+    QWidget *buildTabBar();
+    QWidget *buildListHeader();
+    QWidget *buildOptionBar();
+
+    OptionItem *tabs[3] = {};
+    QWebEngineView *web = nullptr;
+    QLabel *nickname = nullptr;
+    QLabel *headLabel = nullptr;
+    QLineEdit *search = nullptr;
+    QWidget *listHeader = nullptr;
+    QCheckBox *selectAll = nullptr;
+    QPushButton *lasttime = nullptr;
+    QPushButton *count = nullptr;
+    QCheckBox *hideNormal = nullptr;
+    QCheckBox *hideEmpty = nullptr;
+    QTableView *table = nullptr;
+    WchatModel *lists[3] = {};
+    detail_head_title *head = nullptr;
+    int selected = 0;
 };
 
 #endif

@@ -1,12 +1,13 @@
 #include "DBPageMessage.h"
 
-#include <QFile>
 #include <QVBoxLayout>
 #include <QWebEngineView>
 
 #include "CurrentBackup.h"
 #include "DBHolder.h"
 #include "GlobalManager.h"
+#include "ResultFiles.h"
+#include "backup.h"
 #include "ui_message_title.h"
 
 namespace {
@@ -90,14 +91,10 @@ void DBPageMessage::tableItemClick(const QModelIndex &index)
         return;
     title->updateTitle(item);
     const QString path = conversationFile();
-    // Emptied first: when the writer cannot write the new conversation, the
-    // view shows an empty page, never the previous person's messages.
-    QFile page(path);
-    if (!page.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!emptyPageFile(path)) {
         web->setHtml(QString());
         return;
     }
-    page.close();
     backup->message_get_record_html(item->handleId, path.toUtf8().toStdString(), false);
     web->load(QUrl::fromLocalFile(path));
 }

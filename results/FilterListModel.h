@@ -10,9 +10,19 @@
 // The rules a list's filter applies. Each filter starts again from every row,
 // shown or hidden, so rules never combine.
 enum ListFilterFlag {
-    FILTER_KEEP_MARKED = 2, // keep only the rows holding deleted records
-    FILTER_SEARCH = 4,      // keep the rows that contain the text
+    FILTER_KEEP_MARKED = 2,  // record lists: keep only the rows holding deleted records
+    FILTER_KEEP_CHATTED = 2, // chat lists: keep only the contacts with messages
+    FILTER_SEARCH = 4,       // keep the rows that contain the text
+    FILTER_KEEP_DELETED = 8, // chat lists: keep only the contacts with deleted messages
     FILTER_SHOW_ALL = 16,
+};
+
+// The orders of a chat list's sort.
+enum ListSortMode {
+    SORT_TIME_ASCENDING = 1,
+    SORT_TIME_DESCENDING = 2,
+    SORT_COUNT_ASCENDING = 3,
+    SORT_COUNT_DESCENDING = 4,
 };
 
 // A record list that a search or the hide box can narrow.
@@ -61,8 +71,10 @@ public:
         Base::initData(shown);
     }
 
-private:
-    static bool keeps(int flags, const QString &text, const Item &item)
+protected:
+    // Whether a filter with these flags shows the row; the rows it does not
+    // show are put aside.
+    virtual bool keeps(int flags, const QString &text, const Item &item) const
     {
         if (flags & FILTER_SEARCH)
             return text.isEmpty() || Rules::contains(item, text);
@@ -73,6 +85,17 @@ private:
         return true;
     }
 
+    // Reorders the shown rows; the rows put aside keep their order.
+    template <typename Less>
+    void sortShown(Less less)
+    {
+        std::vector<Item> shown;
+        this->getData(shown);
+        std::stable_sort(shown.begin(), shown.end(), less);
+        Base::initData(shown);
+    }
+
+private:
     std::vector<Item> hidden;
 };
 

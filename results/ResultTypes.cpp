@@ -4,6 +4,7 @@
 
 #include "DBPageConnect.h"
 #include "QQModel.h"
+#include "WchatModel.h"
 #include "app_calendar.h"
 #include "app_message.h"
 #include "app_note.h"
@@ -19,4 +20,5 @@ void registerResultTypes()
     qRegisterMetaType<CalendarDataItem>("CalendarDataItem");
     qRegisterMetaType<RemindersDataItem>("RemindersDataItem");
     qRegisterMetaType<QQModelItem>("QQModelItem");
+    qRegisterMetaType<WchatDataItem>("WchatDataItem");
 }

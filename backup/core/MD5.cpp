@@ -1,5 +1,6 @@
 #include "MD5.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -98,4 +99,21 @@ void MD5Final(unsigned char digest[16], MD5Context *context)
     for (int i = 0; i < 16; ++i)
         digest[i] = static_cast<unsigned char>(context->state[i / 4] >> (8 * (i % 4)));
     std::memset(context, 0, sizeof(*context));
+}
+
+std::string md5Hex(const std::string &text)
+{
+    const size_t digestBytes = 16;
+    MD5Context context;
+    MD5Init(&context);
+    MD5Update(&context, reinterpret_cast<const unsigned char *>(text.data()), static_cast<uint32_t>(text.size()));
+    unsigned char digest[digestBytes];
+    MD5Final(digest, &context);
+    std::string hex;
+    for (unsigned char byte : digest) {
+        char two[3];
+        std::snprintf(two, sizeof two, "%02x", byte);
+        hex += two;
+    }
+    return hex;
 }

@@ -347,8 +347,7 @@ unsigned long long intactCellEnd(const unsigned char *page, unsigned long long a
     unsigned long long header = cursor + bytes;
     if (header >= limit
         || !SqliteFacility::decodeVarint(page + header, static_cast<unsigned>(limit - header), headerSize, bytes)
-        || headerSize < 2 || static_cast<unsigned long long>(payload) < static_cast<unsigned long long>(headerSize)
-        || header + static_cast<unsigned long long>(payload) > limit)
+        || headerSize < 2 || payload < headerSize || static_cast<unsigned long long>(payload) > limit - header)
         return 0;
     unsigned long long values = 0;
     for (unsigned long long typeAt = header + bytes; typeAt < header + headerSize; typeAt += bytes) {

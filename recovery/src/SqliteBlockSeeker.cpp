@@ -1,5 +1,8 @@
 #include "SqliteBlockSeeker.h"
 
+#include "SqliteFacility.h"
+
+#include <algorithm>
 #include <cstring>
 
 namespace quelt {
@@ -58,7 +61,32 @@ unsigned SqliteBlockSeeker::pastZeros(const char *page, unsigned offset) const
     return end > offset + typesRead ? end - typesRead + 1 : offset;
 }
 
-bool SqliteBlockSeeker::isDeletedRecord(const char *page, unsigned offset, const Scratch &scratch,
+namespace {
+
+unsigned startOf(unsigned offset) { return offset; }
+unsigned startOf(const BtreeCell &cell) { return cell.start; }
+
+// Whether the four bytes at `at` are the header of a freeblock written over
+// older bytes: its size must end exactly where a live cell, a freeblock of
+// the chain or the page ends, and its next offset lie past it.
+bool staleFreeblockHeaderAt(const char *page, unsigned at, unsigned usable, const std::vector<BtreeCell> &cells,
+                            const std::vector<unsigned> &freeblocks)
+{
+    const unsigned FREEBLOCK_HEADER = 4;
+    if (at + FREEBLOCK_HEADER > usable)
+        return false;
+    unsigned next = SqliteFacility::readBe16(page + at);
+    unsigned end = at + SqliteFacility::readBe16(page + at + 2);
+    if (end < at + FREEBLOCK_HEADER || end > usable || (next != 0 && (next < end || next >= usable)))
+        return false;
+    return end == usable || std::binary_search(freeblocks.begin(), freeblocks.end(), end)
+        || std::binary_search(cells.begin(), cells.end(), end,
+                              [](const auto &a, const auto &b) { return startOf(a) < startOf(b); });
+}
+
+} // namespace
+
+bool SqliteBlockSeeker::isDeletedRecord(char *page, unsigned offset, const Scratch &scratch,
                                         const RecordInspector::CellExtent &extent) const
 {
     // A record that reaches into a live cell is that cell's data read from
@@ -74,8 +102,35 @@ bool SqliteBlockSeeker::isDeletedRecord(const char *page, unsigned offset, const
         if (start > extent.start && start < extent.recordEnd)
             return false;
     }
-    return !(pageMap_ && extent.recordEnd > offset
-             && pageMap_->isLiveRecordCopy(page + offset, extent.recordEnd - offset));
+    if (pageMap_ && extent.recordEnd > offset && pageMap_->isLiveRecordCopy(page + offset, extent.recordEnd - offset))
+        return false;
+    // Free space also keeps deleted cells written over the tails of older
+    // ones: their freeblock headers left the chain when it was rewritten.
+    unsigned usable = inspector_->getUsableSize();
+    for (unsigned at = extent.start + 1; at < extent.recordEnd; ++at) {
+        if (staleFreeblockHeaderAt(page, at, usable, cells, scratch.freeblocks) && startsDeletedCell(page, at))
+            return false;
+    }
+    return true;
+}
+
+bool SqliteBlockSeeker::startsDeletedCell(char *page, unsigned at) const
+{
+    // The cell's varints before its second serial type take 4 to 17 bytes,
+    // the first four of them under the freeblock header.
+    const unsigned SHORTEST_HEAD = 4;
+    const unsigned LONGEST_HEAD = 17;
+    std::vector<long long> serialTypes;
+    Record record;
+    for (unsigned headBytes = SHORTEST_HEAD; headBytes <= LONGEST_HEAD; ++headBytes) {
+        unsigned serialTypeBytes = 0;
+        RecordInspector::CellExtent extent;
+        if (inspector_->probe(page, at + headBytes, serialTypes, serialTypeBytes) == RecordInspector::PROBE_ACCEPTED
+            && inspector_->rebuild(0, page, serialTypes, at + headBytes, serialTypeBytes, record, extent)
+            && extent.start == at)
+            return true;
+    }
+    return false;
 }
 
 unsigned SqliteBlockSeeker::seekPage(char *page, unsigned pageNumber, Scratch &scratch,

@@ -36,8 +36,11 @@ private:
         std::shared_ptr<Record> record = std::make_shared<Record>();
     };
 
-    bool isDeletedRecord(const char *page, unsigned offset, const Scratch &scratch,
+    bool isDeletedRecord(char *page, unsigned offset, const Scratch &scratch,
                          const RecordInspector::CellExtent &extent) const;
+    // Whether a deleted cell of the table, headed by its freeblock header,
+    // begins at `at`.
+    bool startsDeletedCell(char *page, unsigned at) const;
     unsigned seekPage(char *page, unsigned pageNumber, Scratch &scratch, SeekEventHandler *handler) const;
     // The first offset from which a record header may start again, when
     // offset lies in a run of zeros that began at least four bytes earlier.

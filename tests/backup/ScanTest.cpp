@@ -109,18 +109,34 @@ protected:
                 {OP_SCAN, TYPE_FINISHED, 0, "", ""}};
     }
 
+    // Two reader steps from start, each started and finished in its share.
+    static std::vector<Report> twoSteps(int first, int second, double start, double step)
+    {
+        return {{OP_SCAN, TYPE_PROGRESS, start, "", ""},
+                {first, TYPE_STARTED, start, "", ""},
+                {OP_SCAN, TYPE_PROGRESS, start + step, "", ""},
+                {first, TYPE_FINISHED, start + step, "", ""},
+                {OP_SCAN, TYPE_PROGRESS, start + step, "", ""},
+                {second, TYPE_STARTED, start + step, "", ""},
+                {OP_SCAN, TYPE_PROGRESS, start + 2 * step, "", ""},
+                {second, TYPE_FINISHED, start + 2 * step, "", ""}};
+    }
+
     // The QQ reader's two steps from start: the domain holds one picture and
     // no account.
     static std::vector<Report> withQq(std::vector<Report> reports, double start, double step)
     {
-        reports.insert(reports.begin() + 2, {{OP_SCAN, TYPE_PROGRESS, start, "", ""},
-                                             {OP_MQQ_PHOTO, TYPE_STARTED, start, "", ""},
-                                             {OP_SCAN, TYPE_PROGRESS, start + step, "", ""},
-                                             {OP_MQQ_PHOTO, TYPE_FINISHED, start + step, "", ""},
-                                             {OP_SCAN, TYPE_PROGRESS, start + step, "", ""},
-                                             {OP_MQQ, TYPE_STARTED, start + step, "", ""},
-                                             {OP_SCAN, TYPE_PROGRESS, start + 2 * step, "", ""},
-                                             {OP_MQQ, TYPE_FINISHED, start + 2 * step, "", ""}});
+        const auto steps = twoSteps(OP_MQQ_PHOTO, OP_MQQ, start, step);
+        reports.insert(reports.begin() + 2, steps.begin(), steps.end());
+        return reports;
+    }
+
+    // The WeChat reader's two steps from start, before the other photos: the
+    // domain holds no account, so only its picture and attachment listings report.
+    static std::vector<Report> withWchat(std::vector<Report> reports, double start, double step)
+    {
+        const auto steps = twoSteps(OP_WCHAT_PHOTO, OP_WCHAT_ATTACH, start, step);
+        reports.insert(reports.end() - 5, steps.begin(), steps.end());
         return reports;
     }
 
@@ -144,7 +160,7 @@ TEST_F(Scan, ManifestDbBackupEndToEnd)
 
     // contacts 1, messages 1, QQ 2, notes 2, WeChat 2, other photos 1.
     const double step = 100.0 / 9;
-    std::vector<Report> expected = scanReports(builder.folder(), 8 * step, step);
+    std::vector<Report> expected = withWchat(scanReports(builder.folder(), 8 * step, step), 6 * step, step);
     // The notes domain holds no file: both notes steps fail.
     expected.insert(expected.begin() + 2, {{OP_SCAN, TYPE_PROGRESS, 4 * step, "", ""},
                                            {OP_NOTE, TYPE_STARTED, 4 * step, "", ""},
@@ -180,7 +196,8 @@ TEST_F(Scan, ManifestMbdbBackupEndToEnd)
 
     // contacts 1, messages 1, QQ 2, WeChat 2, other photos 1.
     const double step = 100.0 / 7;
-    EXPECT_EQ(withContacts(withMessages(withQq(scanReports(builder.folder(), 6 * step, step), 2 * step, step),
+    EXPECT_EQ(withContacts(withMessages(withQq(withWchat(scanReports(builder.folder(), 6 * step, step), 4 * step, step),
+                                               2 * step, step),
                                         builder, step),
                            builder),
               recorder.reports());

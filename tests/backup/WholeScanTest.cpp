@@ -28,8 +28,7 @@ const int OP_OTHER_PHOTO = 10;
 const int OP_CONTACT = 3;
 const int OP_SMS = 2;
 
-// The operation of each step of a reader; 0 for a step that reports nothing,
-// as the chat readers' steps do here.
+// The operation of each step of a reader; 0 for a step that reports nothing.
 std::vector<int> stepsOf(APP kind)
 {
     switch (kind) {
@@ -40,6 +39,7 @@ std::vector<int> stepsOf(APP kind)
     case APP_ITHMBS: return {1};
     case APP_NOTE: return {6, 14};
     case APP_MQQ: return {OP_MQQ_PHOTO, OP_MQQ};
+    case APP_WCHAT: return {OP_WCHAT_PHOTO, OP_WCHAT_ATTACH};
     default: return {0, 0};
     }
 }

@@ -1,7 +1,9 @@
 #include "LoopbackHttp.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QHostAddress>
+#include <QImage>
 #include <QNetworkProxy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -16,6 +18,7 @@ namespace testsupport {
 
 namespace {
 const char *const HEADER_END = "\r\n\r\n";
+const int PICTURE_SIDE = 4;
 }
 
 LoopbackHttp::LoopbackHttp()
@@ -111,7 +114,7 @@ public:
     void SetUp() override
     {
         static int argc = 1;
-        static char name[] = "mqq_tests";
+        static char name[] = "chat_tests";
         static char *argv[] = {name, nullptr};
         // The account lists show local times: the tests read them in UTC.
         setenv("TZ", "UTC", 1);
@@ -136,6 +139,17 @@ LoopbackHttp *QtEnvironment::server_ = nullptr;
 LoopbackHttp &loopback()
 {
     return *QtEnvironment::server_;
+}
+
+QByteArray pngBytes(unsigned rgb)
+{
+    QImage image(PICTURE_SIDE, PICTURE_SIDE, QImage::Format_RGB32);
+    image.fill(rgb);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 } // namespace testsupport

@@ -50,6 +50,9 @@ private:
 // The one server of the test program, made with the Qt application.
 LoopbackHttp &loopback();
 
+// A small PNG of one colour, as the picture services answer.
+QByteArray pngBytes(unsigned rgb);
+
 } // namespace testsupport
 
 #endif

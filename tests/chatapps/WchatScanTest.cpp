@@ -282,10 +282,10 @@ TEST_F(WchatScanTest, AScanRunsSwForEachAccountAndBuildsTheLists)
 
     EXPECT_EQ(before, testsupport::folderSnapshot(builder.folder()));
 
-    // A run whose sw has returned is not repeated.
-    const size_t reportsBefore = recorder.reports().size();
+    // A run whose sw has returned is not repeated; the file listings are.
+    const size_t reportsBefore = accountReports(KEY_A).size();
     wchat->seek(KEY_A);
-    EXPECT_EQ(reportsBefore, recorder.reports().size());
+    EXPECT_EQ(reportsBefore, accountReports(KEY_A).size());
     EXPECT_EQ(2u, swCalls().size());
 }
 

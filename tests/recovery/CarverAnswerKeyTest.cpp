@@ -26,6 +26,8 @@ const KeyCase KEY_CASES[] = {
     {"rowid alias in the middle", aliasInTheMiddleFixture},
     {"rows kept by a root that outgrew its leaf", outgrownRootFixture},
     {"quoted and bracketed names", quotedNamesFixture},
+    {"INT PRIMARY KEY stored in the record", intPrimaryKeyFixture},
+    {"INTEGER PRIMARY KEY DESC stored in the record", descendingKeyFixture},
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QWebEngineView>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "DBPageConnect.h"
@@ -12,7 +13,7 @@
 #include "GlobalManager.h"
 #include "PageDetailDBWidget.h"
 #include "TempDir.h"
-#include "PageTestHelpers.h"
+#include "WebPageWait.h"
 #include "WholeScanFixture.h"
 #include "backup.h"
 #include "backup_manage.h"
@@ -21,6 +22,11 @@
 #include "ui_message_title.h"
 
 namespace {
+
+using resultstest::clickRow;
+using resultstest::runScript;
+using resultstest::scanToTheEnd;
+using resultstest::waitForLoad;
 
 DBHolder &store()
 {
@@ -45,11 +51,6 @@ QStringList namesOf(const TextmsgModel &model)
     for (const TextmsgDataItem &row : rows)
         names << row.name + (row.checkState == Qt::Checked ? "+" : "");
     return names;
-}
-
-void clickRow(QTableView *view, int row)
-{
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(row, 0)).center());
 }
 
 // Without a result page there is no current backup: the list works, and a

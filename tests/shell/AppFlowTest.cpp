@@ -1,9 +1,12 @@
 // The program's objects end to end: backups in the temporary home are listed,
 // the chosen one is scanned with the scan head following every category, the
 // result page fills, and the return to the list clears everything again;
-// device events and the reports of a device backup reach the pages.
+// device events and the reports of a device backup reach the pages. The
+// first backup is the sample that the run command makes on a new machine.
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QProgressBar>
 #include <QTableWidget>
 #include <QTest>
@@ -63,6 +66,14 @@ void makeBackup(const QString &folder, const std::string &name, const std::strin
         builder.writeManifestDb();
 }
 
+// The run command's sample backup, made into the still empty search folder.
+bool makeSampleBackup(const QString &folder)
+{
+    QProcess maker;
+    maker.start(QCoreApplication::applicationDirPath() + "/make_sample_backup", {folder});
+    return maker.waitForFinished(30000) && maker.exitCode() == 0 && QFile::exists(folder + "/loomfix-sample/Info.plist");
+}
+
 // What the scan head showed right after the dispatcher handled a report.
 struct Shown {
     int operation;
@@ -73,6 +84,7 @@ struct Shown {
 };
 
 // The category rows: row, bare name.
+const int WEIXIN_ATTACH_ROW = 17;
 const std::map<int, QString> ROW_NAMES = {
     {2, "联系人"}, {3, "短信"},      {4, "微信"},      {5, "QQ"},       {7, "本机图片"},
     {8, "微信图片"}, {9, "QQ图片"},   {10, "其他图片"}, {12, "备忘录"},  {13, "日历"},
@@ -84,7 +96,7 @@ protected:
     static void SetUpTestSuite()
     {
         QDir().mkpath(searchFolder());
-        makeBackup(searchFolder() + "/phone-a", "Phone A", "SERIALA", 600000000, false);
+        ASSERT_TRUE(makeSampleBackup(searchFolder()));
         makeBackup(searchFolder() + "/phone-b", "Phone B", "SERIALB", 610000000, true);
         window = new TavrinWindow;
         window->show();
@@ -167,7 +179,11 @@ protected:
             ListItemEx *item = page()->categoryRow(row.first);
             EXPECT_FALSE(item->isAnimating()) << row.first;
             const QString text = item->getLabelText();
-            if (item->isEnabled()) {
+            if (row.first == WEIXIN_ATTACH_ROW) {
+                // Listed, so enabled, though the sample holds no WeChat attachment.
+                EXPECT_TRUE(item->isEnabled());
+                EXPECT_EQ(text, row.second);
+            } else if (item->isEnabled()) {
                 EXPECT_TRUE(text.startsWith(row.second + "(")) << row.first << " " << qPrintable(text);
             } else {
                 EXPECT_EQ(text, row.second) << row.first;
@@ -207,7 +223,7 @@ TavrinWindow *AppFlow::window = nullptr;
 
 TEST_F(AppFlow, ScansTheChosenBackupAndReturnsToAnEmptyList)
 {
-    ASSERT_EQ(listedBackups(), QStringList({"Phone A|SERIALA", "Phone B|SERIALB"}));
+    ASSERT_EQ(listedBackups(), QStringList({"Loomfix 样例 iPhone|LOOMFIXSAMPLE", "Phone B|SERIALB"}));
 
     chooseListed("SERIALB");
     GlobalManager::Instance()->getEventHandler()->startScan();
@@ -255,7 +271,7 @@ TEST_F(AppFlow, ScansTheChosenBackupAndReturnsToAnEmptyList)
         EXPECT_EQ(page()->categoryRow(row.first)->getLabelText(), row.second);
     }
     EXPECT_EQ(static_cast<DBPageBeiwanglu *>(page()->getWidget(8))->model->rowCount(), 0);
-    EXPECT_EQ(listedBackups(), QStringList({"Phone A|SERIALA", "Phone B|SERIALB"}));
+    EXPECT_EQ(listedBackups(), QStringList({"Loomfix 样例 iPhone|LOOMFIXSAMPLE", "Phone B|SERIALB"}));
 
     // The same backup again finds as much as the first time.
     shown.clear();
@@ -268,7 +284,7 @@ TEST_F(AppFlow, ScansTheChosenBackupAndReturnsToAnEmptyList)
 
 TEST_F(AppFlow, ReturningAsksAndACancelKeepsTheResults)
 {
-    chooseListed("SERIALA");
+    chooseListed("LOOMFIXSAMPLE");
     GlobalManager::Instance()->getEventHandler()->startScan();
     ASSERT_TRUE(waitUntil([this] { return scanFinished(); }));
     {

@@ -433,4 +433,27 @@ CarveFixture quotedNamesFixture(const std::string &dir)
     return fixture;
 }
 
+// A primary key SQLite stores in the record: no rowid alias.
+static CarveFixture storedKeyFixture(const std::string &dir, const std::string &name, const std::string &createTable)
+{
+    CarveFixture fixture = fixtureOf(dir, name, createTable, -1);
+    SqliteFixture db(fixture.path, 1024);
+    db.exec(fixture.createTable);
+    for (long long i = 1; i <= 60; ++i)
+        insertRow(db, fixture, "item", {SqlValue::of(5000 + i * 3), text("label ", i), SqlValue::of(i % 9)});
+    for (long long rowid = 4; rowid <= 60; rowid += 4)
+        eraseRow(db, fixture, "item", rowid);
+    return fixture;
+}
+
+CarveFixture intPrimaryKeyFixture(const std::string &dir)
+{
+    return storedKeyFixture(dir, "intkey", "CREATE TABLE item (id INT PRIMARY KEY, label TEXT, qty INTEGER)");
+}
+
+CarveFixture descendingKeyFixture(const std::string &dir)
+{
+    return storedKeyFixture(dir, "desckey", "CREATE TABLE item (id INTEGER PRIMARY KEY DESC, label TEXT, qty INTEGER)");
+}
+
 } // namespace testsupport

@@ -64,6 +64,8 @@ CarveFixture twinTablesFixture(const std::string &dir);
 CarveFixture aliasInTheMiddleFixture(const std::string &dir);
 CarveFixture outgrownRootFixture(const std::string &dir);
 CarveFixture quotedNamesFixture(const std::string &dir);
+CarveFixture intPrimaryKeyFixture(const std::string &dir);
+CarveFixture descendingKeyFixture(const std::string &dir);
 
 // What the carve got wrong against the fixture's key, one line each: a live
 // row not found live and exact, a deleted row whose record survives in the

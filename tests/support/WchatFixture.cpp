@@ -144,6 +144,15 @@ void addWchatChat(SqliteFixture &db, long long rcFriendId, long long rcChatId, S
                           SqlValue::of(rcChatId * 10)});
 }
 
+void addWchatMessage(SqliteFixture &db, const WchatMessageRow &row)
+{
+    db.insert("WC_ChatRoom", {SqlValue::of(row.rcChatId), SqlValue::of(row.rcFriendId), SqlValue::of(0x101LL)});
+    db.insert("WC_Chat", {SqlValue::of(row.rcChatId), SqlValue::of(1LL), SqlValue::of(row.obtainWay),
+                          SqlValue::of(row.createTime), SqlValue::text(row.message), SqlValue::of(2LL),
+                          SqlValue::of(0LL), SqlValue::of(row.type), SqlValue::text(row.taggedUserName),
+                          SqlValue::of(row.des), SqlValue::of(row.mesLocalId)});
+}
+
 void addWchatLostMessage(SqliteFixture &db, SqlValue pageNumber, SqlValue created, const std::string &message,
                          SqlValue type, SqlValue des)
 {

@@ -68,6 +68,19 @@ void addWchatFriend(SqliteFixture &db, const WchatFriendRow &row);
 void addWchatChat(SqliteFixture &db, long long rcFriendId, long long rcChatId, SqlValue createTime,
                   SqlValue obtainWay, const std::string &message, SqlValue type = SqlValue::of(1LL),
                   SqlValue des = SqlValue::of(0LL));
+// One WC_Chat row with its WC_ChatRoom link, every column chosen.
+struct WchatMessageRow {
+    long long rcFriendId = 0;
+    long long rcChatId = 0;
+    long long createTime = 0; // Unix seconds
+    long long obtainWay = 1;
+    std::string message;
+    long long type = 1;
+    long long des = 0;
+    std::string taggedUserName;
+    long long mesLocalId = 0;
+};
+void addWchatMessage(SqliteFixture &db, const WchatMessageRow &row);
 void addWchatLostMessage(SqliteFixture &db, SqlValue pageNumber, SqlValue created, const std::string &message,
                          SqlValue type = SqlValue::null(), SqlValue des = SqlValue::null());
 

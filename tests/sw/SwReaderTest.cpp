@@ -6,6 +6,7 @@
 #include "ReportRecorder.h"
 #include "TempDir.h"
 #include "WchatFixture.h"
+#include "WeChatBackup.h"
 #include "WeChatFixture.h"
 #include "app_wchat.h"
 #include "backup_manage.h"
@@ -17,7 +18,6 @@
 
 using commom::details::app_wchat;
 using commom::details::backup_manage;
-using testsupport::readFile;
 
 namespace {
 
@@ -44,11 +44,7 @@ TEST(SwWithReader, AScanRunsSwAndListsTheLiveAndRecoveredChats)
     swtest::WeChatAccountFixture account(databases.path());
     const std::string key = testsupport::wchatAccountKey('a');
     testsupport::BackupBuilder builder(dir.file("backup"));
-    builder.file(testsupport::WCHAT_DOMAIN, key + "/DB/MM.sqlite", readFile(databases.file("MM.sqlite")))
-        .file(testsupport::WCHAT_DOMAIN, key + "/DB/WCDB_Contact.sqlite", readFile(databases.file("WCDB_Contact.sqlite")))
-        .file(testsupport::WCHAT_DOMAIN, key + "/fts/fts_message.db", readFile(databases.file("fts_message.db")))
-        .file(testsupport::WCHAT_DOMAIN, key + "/mmsetting.archive",
-              testsupport::wchatSettingsArchive({"wxid_owner", "Owner", "", "", ""}));
+    swtest::addWeChatAccount(builder, key, databases.path(), {"wxid_owner", "Owner", "", "", ""});
     builder.info("iPhone", "SERIAL", 600000000).writeManifestDb();
 
     auto catalogue = commom::utils::singleton<backup_manage>::instance_ptr();

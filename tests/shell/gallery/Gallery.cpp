@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPixmap>
@@ -22,6 +23,7 @@
 #include "DBPageBeiwanglu.h"
 #include "DBPageConnect.h"
 #include "DBPageDetailQQ.h"
+#include "DBPageDetailWeixin.h"
 #include "DBPageDetailWeixinFujian.h"
 #include "DBPageLocalimg.h"
 #include "DBPageMessage.h"
@@ -45,6 +47,9 @@
 #include "Startup.h"
 #include "TavrinWindow.h"
 #include "TemporaryHome.h"
+#include "WchatModel.h"
+#include "WeChatBackup.h"
+#include "WeChatFixture.h"
 #include "WholeScanFixture.h"
 #include "backup.h"
 #include "backup_manage.h"
@@ -405,6 +410,76 @@ QPixmap qqChats(TavrinWindow &window, bool groups)
     return windowWith(window, 1, TavrinWindow::PAGE_RESULTS);
 }
 
+// A head picture for the cache: a coloured disc.
+void writeHeadPicture(const QString &path, const QColor &colour)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QImage picture(64, 64, QImage::Format_RGB32);
+    picture.fill(colour.lighter(160));
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(colour);
+    painter.setPen(Qt::NoPen);
+    painter.drawEllipse(QPoint(32, 26), 14, 14);
+    painter.drawEllipse(QPoint(32, 70), 26, 24);
+    painter.end();
+    picture.save(path + ".png", "PNG");
+}
+
+// One WeChat account of a backup scanned with sw, viewed from the account
+// chooser, with Alice's chat shown.
+QPixmap weixinChats(TavrinWindow &window)
+{
+    const QString folder = QDir::homePath() + "/gallery-wechat";
+    const std::string databases = (folder + "/databases").toStdString();
+    QDir().mkpath(QString::fromStdString(databases));
+    const swtest::WeChatAccountFixture account(databases);
+    testsupport::BackupBuilder builder((folder + "/backup").toStdString());
+    const char *const owner = "wxid_xiaoming";
+    swtest::addWeChatAccount(builder, testsupport::wchatAccountKey('a'), databases, {owner, "小明", "", "", ""});
+    builder.info("小明的 iPhone", "GALLERY-WX", 600000000).writeManifestDb();
+    const auto catalogue = commom::utils::singleton<commom::details::backup_manage>::instance_ptr();
+    const auto backup = catalogue->create(builder.folder());
+    if (!backup || !backup->seek(commom::details::APP_WCHAT, ""))
+        return QPixmap();
+    for (int i = 0; i < 1500 && backup.use_count() > 2; ++i)
+        settle(20);
+    resultPage().currentBackupKey = QString::fromStdString(backup->dir);
+    std::map<std::string, wchat_account_info> &accounts = GlobalManager::Instance()->getDBHolder()->weixinAccounts;
+    backup->list_wchat_info(accounts);
+    if (accounts.empty())
+        return QPixmap();
+
+    writeHeadPicture(HeadImageCache::wxAccountImage(owner), QColor(46, 134, 193));
+    std::vector<WchatDataItem> friends;
+    backup->wchat_list_all_friends(accounts.begin()->first, friends);
+    const QColor colours[] = {QColor(231, 76, 60), QColor(39, 174, 96), QColor(243, 156, 18)};
+    for (size_t i = 0; i < friends.size(); ++i)
+        if (friends[i].id > 0)
+            writeHeadPicture(HeadImageCache::wxContactImage(owner, friends[i].id), colours[i % 3]);
+
+    for (int row : {PageDetailDBWidget::ROW_WEIXIN, PageDetailDBWidget::ROW_WEIXIN_ATTACH}) {
+        resultPage().enableLeftLabel(row, true);
+        resultPage().updateItemText(row);
+    }
+    auto *page = static_cast<DBPageDetailWeixin *>(resultPage().getWidget(15));
+    page->resetListStatus();
+    page->accountKey = QString::fromStdString(accounts.begin()->first);
+    page->updateWXFriendsInfo(accounts.begin()->first, accounts.begin()->second);
+    resultPage().switchPage(15);
+    page->resize();
+    const WchatModel *shown = page->getSelectModel();
+    for (int row = 0; row < shown->rowCount(); ++row) {
+        const QModelIndex index = shown->index(row, 0);
+        if (shown->getItemData(index)->name == "Alice") {
+            page->tableView()->setCurrentIndex(index);
+            page->tableItemClick(index);
+        }
+    }
+    settle(WEB_LOAD_MS);
+    return windowWith(window, 1, TavrinWindow::PAGE_RESULTS);
+}
+
 // The search folder of the temporary home with one backup of every kind of
 // record, found by the application at start.
 void placeSampleBackup()
@@ -521,6 +596,7 @@ int main(int argc, char **argv)
             {"results_qq_groups", [&] { return qqChats(window, true); }},
             {"results_weixin_attachments", [&] { return weixinAttachments(window, false); }},
             {"results_weixin_attachments_none", [&] { return weixinAttachments(window, true); }},
+            {"results_weixin_chats", [&] { return weixinChats(window); }},
             {"msgdialog_question",
              [] { return dialog(false, "Quelt苹果Loomfix", "你确认要返回吗？如果返回了，扫描的结果将不会保存"); }},
             {"msgdialog_notice", [] { return dialog(true, "温馨提示", "请勾选你需要导出的数据！"); }},

@@ -1,6 +1,8 @@
-#include "PageTestHelpers.h"
+#include "WebPageWait.h"
 
 #include <QEventLoop>
+#include <QTableView>
+#include <QTest>
 #include <QTimer>
 #include <QWebEngineView>
 #include <chrono>
@@ -10,15 +12,16 @@
 #include "backup_manage.h"
 #include "singleton.h"
 
+namespace resultstest {
+
 namespace {
 
-const int LOAD_TIMEOUT_MS = 20000;
 const int SCAN_WAIT_STEPS = 6000;
 const auto SCAN_WAIT_STEP = std::chrono::milliseconds(10);
 
 } // namespace
 
-bool waitForLoad(QWebEngineView *view, const std::function<void()> &start)
+bool waitForLoad(QWebEngineView *view, const std::function<void()> &start, int timeoutMs)
 {
     QEventLoop loop;
     bool loaded = false;
@@ -26,7 +29,7 @@ bool waitForLoad(QWebEngineView *view, const std::function<void()> &start)
         loaded = ok;
         loop.quit();
     });
-    QTimer::singleShot(LOAD_TIMEOUT_MS, &loop, &QEventLoop::quit);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
     start();
     loop.exec();
     QObject::disconnect(connection);
@@ -46,6 +49,10 @@ QString runScript(QWebEngineView *view, const QString &script)
     return result;
 }
 
+void clickRow(QTableView *view, int row)
+{
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(row, 0)).center());
+}
 
 QString scanToTheEnd(const std::string &folder)
 {
@@ -59,3 +66,5 @@ QString scanToTheEnd(const std::string &folder)
         std::this_thread::sleep_for(SCAN_WAIT_STEP);
     return scanned.use_count() == owners ? QString::fromStdString(scanned->dir) : QString();
 }
+
+} // namespace resultstest

@@ -1,0 +1,37 @@
+#ifndef LOOMFIX_CHATAPPS_HTML_TEXT_H
+#define LOOMFIX_CHATAPPS_HTML_TEXT_H
+
+#include <string>
+
+#include <QString>
+
+// Texts of the chat pages and the backups' texts on them.
+namespace html_text {
+
+// Stands in a page for a conversation without messages.
+const char *const EMPTY_PAGE =
+    "<div style=\"vertical-align: middle; text-align: center; width: 100%;\"><img src=\"images/pic-wuneirong-01.png\" "
+    "style=\"top: 100px; padding-top: 100px; vertical-align: middle;\"></div>";
+// Closes the page's container and the page.
+const char *const PAGE_END = "</div></body></html>";
+
+// Text from a backup, safe inside an element or a quoted attribute.
+inline QString escaped(const QString &text)
+{
+    return text.toHtmlEscaped();
+}
+
+inline QString escaped(const std::string &text)
+{
+    return escaped(QString::fromStdString(text));
+}
+
+// Only web addresses become links; anything else could run in the page.
+inline bool is_web_address(const QString &address)
+{
+    return address.startsWith("http://", Qt::CaseInsensitive) || address.startsWith("https://", Qt::CaseInsensitive);
+}
+
+} // namespace html_text
+
+#endif

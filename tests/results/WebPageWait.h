@@ -1,0 +1,28 @@
+#ifndef LOOMFIX_TESTS_RESULTS_WEBPAGEWAIT_H
+#define LOOMFIX_TESTS_RESULTS_WEBPAGEWAIT_H
+
+#include <QString>
+#include <functional>
+#include <string>
+
+class QTableView;
+class QWebEngineView;
+
+namespace resultstest {
+
+const int LOAD_TIMEOUT_MS = 20000;
+
+// Runs start and waits for the web view's next load; true when it finished
+// well within the time.
+bool waitForLoad(QWebEngineView *view, const std::function<void()> &start, int timeoutMs = LOAD_TIMEOUT_MS);
+// The value of a script run in the view's page, as text.
+QString runScript(QWebEngineView *view, const QString &script);
+// A left click in the middle of a row of the view.
+void clickRow(QTableView *view, int row);
+// Registers the backup folder with the catalogue and scans it to the end;
+// its catalogue key, or an empty text when it could not be scanned.
+QString scanToTheEnd(const std::string &folder);
+
+} // namespace resultstest
+
+#endif
