@@ -1,15 +1,14 @@
 #include "CurrentBackup.h"
 
-#include "GlobalManager.h"
-#include "PageDetailDBWidget.h"
+#include "ResultFiles.h"
 #include "backup_manage.h"
 #include "singleton.h"
 
 std::shared_ptr<commom::details::backup> currentBackup()
 {
-    const PageDetailDBWidget *results = GlobalManager::Instance()->getDetailDB();
-    if (!results)
+    const QString key = currentBackupKey();
+    if (key.isNull())
         return nullptr;
     const auto catalogue = commom::utils::singleton<commom::details::backup_manage>::instance_ptr();
-    return catalogue->get(results->currentBackupKey.toUtf8().toStdString());
+    return catalogue->get(key.toUtf8().toStdString());
 }

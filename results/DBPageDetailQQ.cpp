@@ -1,7 +1,6 @@
 #include "DBPageDetailQQ.h"
 
 #include <QCheckBox>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -21,9 +20,9 @@
 #include "HeadImageCache.h"
 #include "LoadHelper.h"
 #include "OptionItem.h"
-#include "PageDetailDBWidget.h"
 #include "PhoneCommunication.h"
 #include "RecordItemDelegate.h"
+#include "ResultFiles.h"
 #include "ViewStyles.h"
 #include "detail_head_title.h"
 
@@ -262,8 +261,7 @@ void DBPageDetailQQ::updateQQFriendsInfo(std::string key, const mqq_account_deta
     accountPicture->setPixmap(QPixmap(HeadImageCache::qqAccountImage(uin)));
     accountPicture->setFixedSize(PICTURE_SIZE, PICTURE_SIZE);
 
-    const PageDetailDBWidget *results = GlobalManager::Instance()->getDetailDB();
-    const std::string backupKey = results ? results->currentBackupKey.toUtf8().toStdString() : std::string();
+    const std::string backupKey = currentBackupKey().toUtf8().toStdString();
     std::map<long long, mqq_detail> friends, groups;
     PhoneCommunication *controller = PhoneCommunication::Instance();
     controller->getQQFriendsInfo(backupKey, key, friends, LIST_FRIENDS);
@@ -298,14 +296,10 @@ void DBPageDetailQQ::openItemWeb(const QQModelItem *row)
         return;
     const bool group = groupTab->isSelect();
     headTitle->updateInfo(account, row, !group);
-    // Emptied first: when the writer cannot write this conversation, the
-    // view shows an empty page, never the previous one under this name.
-    QFile page(path);
-    if (!page.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    if (!emptyPageFile(path)) {
         web->setHtml(QString());
         return;
     }
-    page.close();
     const std::string key = currentAccount.toUtf8().toStdString(), file = path.toUtf8().toStdString();
     if (group)
         backup->mqq_get_group_record_html(key, row->uin, file, false);
@@ -404,6 +398,8 @@ void DBPageDetailQQ::countClick()
 void DBPageDetailQQ::updateTableImage()
 {
     fitRows();
+    // Unchanged sizes repaint nothing; the rows read their avatars when painted.
+    table->viewport()->update();
 }
 
 void DBPageDetailQQ::clearData()

@@ -41,23 +41,14 @@ std::vector<QQModelItem> QQModel::getData() const
 void QQModel::sort(int mode)
 {
     std::vector<QQModelItem> rows = getData();
-    auto byTime = [](const QQModelItem &a, const QQModelItem &b) { return a.lastTime < b.lastTime; };
-    auto byCount = [](const QQModelItem &a, const QQModelItem &b) { return a.chatCount < b.chatCount; };
-    switch (mode) {
-    case TIME_ASCENDING:
-        std::stable_sort(rows.begin(), rows.end(), byTime);
-        break;
-    case TIME_DESCENDING:
-        std::stable_sort(rows.begin(), rows.end(), [&](const auto &a, const auto &b) { return byTime(b, a); });
-        break;
-    case COUNT_ASCENDING:
-        std::stable_sort(rows.begin(), rows.end(), byCount);
-        break;
-    case COUNT_DESCENDING:
-        std::stable_sort(rows.begin(), rows.end(), [&](const auto &a, const auto &b) { return byCount(b, a); });
-        break;
-    default:
-        break;
+    if (mode >= TIME_ASCENDING && mode <= COUNT_DESCENDING) {
+        const bool byTime = mode == TIME_ASCENDING || mode == TIME_DESCENDING;
+        const bool descending = mode == TIME_DESCENDING || mode == COUNT_DESCENDING;
+        const auto less = [byTime](const QQModelItem &a, const QQModelItem &b) {
+            return byTime ? a.lastTime < b.lastTime : a.chatCount < b.chatCount;
+        };
+        std::stable_sort(rows.begin(), rows.end(),
+                         [&](const QQModelItem &a, const QQModelItem &b) { return descending ? less(b, a) : less(a, b); });
     }
     // The rows a filter put aside stay aside.
     RecordListModel::initData(rows);

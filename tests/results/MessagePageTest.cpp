@@ -5,6 +5,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QWebEngineView>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "DBPageConnect.h"
@@ -12,7 +13,6 @@
 #include "GlobalManager.h"
 #include "PageDetailDBWidget.h"
 #include "TempDir.h"
-#include "PageTestHelpers.h"
 #include "WebPageWait.h"
 #include "WholeScanFixture.h"
 #include "backup.h"
@@ -24,6 +24,9 @@
 namespace {
 
 using resultstest::clickRow;
+using resultstest::runScript;
+using resultstest::scanToTheEnd;
+using resultstest::waitForLoad;
 
 DBHolder &store()
 {

@@ -17,7 +17,7 @@
 #include "OptionItem.h"
 #include "PageDetailDBWidget.h"
 #include "TempDir.h"
-#include "PageTestHelpers.h"
+#include "WebPageWait.h"
 #include "backup.h"
 #include "backup_manage.h"
 #include "bottomToolWidget.h"
@@ -26,6 +26,11 @@
 #include "ui_detail_head_title.h"
 
 namespace {
+
+using resultstest::clickRow;
+using resultstest::runScript;
+using resultstest::scanToTheEnd;
+using resultstest::waitForLoad;
 
 const int QQ_ACCOUNTS_PAGE = 3;
 const int QQ_CHATS_PAGE = 14;
@@ -46,12 +51,6 @@ QString shown(const QQModel &model)
     for (const QQModelItem &row : model.getData())
         names << row.name + (row.check == 2 ? "+" : "");
     return names.join(' ');
-}
-
-void clickRow(QTableView *view, int row)
-{
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
-                      view->visualRect(view->model()->index(row, 0)).center());
 }
 
 QString pageText(QWebEngineView *web)
@@ -125,6 +124,10 @@ TEST_F(QQChats, TheChosenAccountOpensOnItsBusiestFriend)
     EXPECT_TRUE(page->hideEmptyBox->isChecked());
     EXPECT_TRUE(page->friendModel->getData().at(1).deleted);
     EXPECT_EQ(page->friendModel->getData().at(1).countText, "1(1)");
+    EXPECT_EQ(page->friendModel->getData().at(0).headImgPath,
+              GlobalManager::Instance()->getAppdataDir() + "/img/qq/111/friend/10001.png");
+    EXPECT_EQ(page->groupModel->getData().at(0).headImgPath,
+              GlobalManager::Instance()->getAppdataDir() + "/img/qq/111/group/777.png");
 
     EXPECT_TRUE(page->headTitle->isVisible());
     EXPECT_EQ(page->headTitle->ui->nicknameLabel->text(), "10001");

@@ -5,8 +5,21 @@
 #include <QTest>
 #include <QTimer>
 #include <QWebEngineView>
+#include <chrono>
+#include <thread>
+
+#include "backup.h"
+#include "backup_manage.h"
+#include "singleton.h"
 
 namespace resultstest {
+
+namespace {
+
+const int SCAN_WAIT_STEPS = 6000;
+const auto SCAN_WAIT_STEP = std::chrono::milliseconds(10);
+
+} // namespace
 
 bool waitForLoad(QWebEngineView *view, const std::function<void()> &start, int timeoutMs)
 {
@@ -39,6 +52,19 @@ QString runScript(QWebEngineView *view, const QString &script)
 void clickRow(QTableView *view, int row)
 {
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(row, 0)).center());
+}
+
+QString scanToTheEnd(const std::string &folder)
+{
+    const auto scanned = commom::utils::singleton<commom::details::backup_manage>::instance_ptr()->create(folder);
+    if (!scanned || !scanned->seek(commom::details::APP_ALL, ""))
+        return QString();
+    // The scan thread holds the backup until it ends; the catalogue and this
+    // function hold the other two references.
+    const long owners = 2;
+    for (int i = 0; i < SCAN_WAIT_STEPS && scanned.use_count() > owners; ++i)
+        std::this_thread::sleep_for(SCAN_WAIT_STEP);
+    return scanned.use_count() == owners ? QString::fromStdString(scanned->dir) : QString();
 }
 
 } // namespace resultstest

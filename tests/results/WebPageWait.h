@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <functional>
+#include <string>
 
 class QTableView;
 class QWebEngineView;
@@ -18,6 +19,9 @@ bool waitForLoad(QWebEngineView *view, const std::function<void()> &start, int t
 QString runScript(QWebEngineView *view, const QString &script);
 // A left click in the middle of a row of the view.
 void clickRow(QTableView *view, int row);
+// Registers the backup folder with the catalogue and scans it to the end;
+// its catalogue key, or an empty text when it could not be scanned.
+QString scanToTheEnd(const std::string &folder);
 
 } // namespace resultstest
 
