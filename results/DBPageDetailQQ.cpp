@@ -2,17 +2,16 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <QWebEngineView>
 #include <map>
 
+#include "ChatListParts.h"
 #include "CurrentBackup.h"
 #include "DBHolder.h"
 #include "EventHandler.h"
@@ -23,7 +22,6 @@
 #include "PhoneCommunication.h"
 #include "RecordItemDelegate.h"
 #include "ResultFiles.h"
-#include "ViewStyles.h"
 #include "detail_head_title.h"
 
 namespace {
@@ -39,7 +37,6 @@ const int LEFT_STRETCH = 2;
 const int RIGHT_STRETCH = 3;
 const int CONTROL_FONT_SIZE = 13;
 const int NICKNAME_FONT_SIZE = 14;
-const char LINE_STYLE[] = "background-color:rgb(220,220,220);";
 // The lists of PhoneCommunication::getQQFriendsInfo.
 const int LIST_FRIENDS = 1;
 const int LIST_GROUPS = 3;
@@ -49,19 +46,6 @@ const char SORT_BUTTON_STYLE[] = "QPushButton{background:#FFFFFF;border:0px;}";
 // One pair for both lists and every account.
 bool dateAscending = false;
 bool countAscending = false;
-
-// A one-pixel line: vertical (fixed width) or horizontal (fixed height).
-QWidget *line(QWidget *parent, bool vertical)
-{
-    auto *made = new QWidget(parent);
-    if (vertical)
-        made->setFixedWidth(1);
-    else
-        made->setFixedHeight(1);
-    made->setAutoFillBackground(true);
-    made->setStyleSheet(LINE_STYLE);
-    return made;
-}
 
 QFont yaheiFont(int pointSize)
 {
@@ -119,7 +103,7 @@ void DBPageDetailQQ::Init()
     page->setMargin(0);
     page->setSpacing(0);
     page->addWidget(makeLeftColumn(), LEFT_STRETCH);
-    page->addWidget(line(this, true));
+    page->addWidget(ChatListParts::dividerLine(this, true));
     page->addLayout(right, RIGHT_STRETCH);
 
     connect(searchBox, &QLineEdit::textChanged, this, &DBPageDetailQQ::textChanged);
@@ -137,21 +121,9 @@ void DBPageDetailQQ::InitQQFriendsList()
 {
     friendModel = new QQModel(this);
     groupModel = new QQModel(this);
-    table = new QTableView(this);
-    table->horizontalHeader()->hide();
-    table->verticalHeader()->hide();
-    table->setFrameShape(QFrame::NoFrame);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // One painter for the program's lifetime, as the rows may outlive a page.
     static QQItemDeletegate *const rows = new QQItemDeletegate;
-    table->setItemDelegate(rows);
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setModel(friendModel);
-    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    table->show();
-    table->setStyleSheet(ViewStyles::VIEW);
-    table->horizontalScrollBar()->setStyleSheet(ViewStyles::HORIZONTAL_BAR);
-    table->verticalScrollBar()->setStyleSheet(ViewStyles::VERTICAL_BAR);
+    table = ChatListParts::makeList(this, rows, friendModel);
 }
 
 QWidget *DBPageDetailQQ::makeLeftColumn()
@@ -209,9 +181,9 @@ QWidget *DBPageDetailQQ::makeLeftColumn()
     headerRow->setSpacing(0);
     headerRow->addSpacing(20);
     headerRow->addWidget(selectAllBox);
-    headerRow->addWidget(line(header, true));
+    headerRow->addWidget(ChatListParts::dividerLine(header, true));
     headerRow->addWidget(lastTimeButton);
-    headerRow->addWidget(line(header, true));
+    headerRow->addWidget(ChatListParts::dividerLine(header, true));
     headerRow->addWidget(countButton);
     for (QPushButton *button : {lastTimeButton, countButton})
         button->setStyleSheet(SORT_BUTTON_STYLE);
@@ -235,7 +207,7 @@ QWidget *DBPageDetailQQ::makeLeftColumn()
     column->addWidget(top);
     column->addWidget(searchBox);
     column->addWidget(tabs);
-    column->addWidget(line(left, false));
+    column->addWidget(ChatListParts::dividerLine(left, false));
     column->addWidget(header);
     column->addWidget(table);
     column->addWidget(bottom);

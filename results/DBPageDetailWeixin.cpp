@@ -3,12 +3,10 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <QWebEngineView>
@@ -22,10 +20,10 @@
 #include "LoadHelper.h"
 #include "OptionItem.h"
 #include "PhoneCommunication.h"
+#include "ChatListParts.h"
 #include "PreviewPage.h"
 #include "RecordItemDelegate.h"
 #include "ResultFiles.h"
-#include "ViewStyles.h"
 #include "WchatModel.h"
 #include "backup.h"
 #include "detail_head_title.h"
@@ -49,24 +47,11 @@ const int GAP = 20;
 // The lists of getFriendsInfo are numbered from 1, in the order of the tabs.
 const int FIRST_LIST_KIND = 1;
 const char *const UNKNOWN_HEAD = ":/new/image/res/unknown.png";
-const char *const LINE_STYLE = "background-color:rgb(220,220,220);";
 
 // The sort buttons' toggles belong to the buttons, not to a list or an
 // account: every page and list shares them.
 bool timeSortUp = false;
 bool countSortUp = false;
-
-QWidget *line(QWidget *parent, bool vertical)
-{
-    auto *made = new QWidget(parent);
-    if (vertical)
-        made->setFixedWidth(1);
-    else
-        made->setFixedHeight(1);
-    made->setAutoFillBackground(true);
-    made->setStyleSheet(LINE_STYLE);
-    return made;
-}
 
 // The filter of the two hide options of a list.
 int hideFlags(bool hideNormal, bool hideEmpty)
@@ -102,19 +87,7 @@ DBPageDetailWeixin::DBPageDetailWeixin(QWidget *parent) : QWidget(parent)
     for (WchatModel *&model : lists)
         model = new WchatModel(this);
 
-    table = new QTableView(this);
-    table->horizontalHeader()->hide();
-    table->verticalHeader()->hide();
-    table->setFrameShape(QFrame::NoFrame);
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setItemDelegate(new WchatItemDelegate(this));
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    table->setModel(lists[FRIENDS]);
-    table->setStyleSheet(ViewStyles::VIEW);
-    table->horizontalScrollBar()->setStyleSheet(ViewStyles::HORIZONTAL_BAR);
-    table->verticalScrollBar()->setStyleSheet(ViewStyles::VERTICAL_BAR);
-    table->show();
+    table = ChatListParts::makeList(this, new WchatItemDelegate(this), lists[FRIENDS]);
     connect(table, &QTableView::clicked, this, &DBPageDetailWeixin::tableItemClick);
 
     auto *left = new QVBoxLayout;
@@ -123,7 +96,7 @@ DBPageDetailWeixin::DBPageDetailWeixin(QWidget *parent) : QWidget(parent)
     left->addWidget(buildAccountBar());
     left->addWidget(search);
     left->addWidget(buildTabBar());
-    left->addWidget(line(this, false));
+    left->addWidget(ChatListParts::dividerLine(this, false));
     left->addWidget(buildListHeader());
     left->addWidget(table);
     left->addWidget(buildOptionBar());
@@ -136,7 +109,7 @@ DBPageDetailWeixin::DBPageDetailWeixin(QWidget *parent) : QWidget(parent)
     page->setMargin(0);
     page->setSpacing(0);
     page->addLayout(left, 2);
-    page->addWidget(line(this, true));
+    page->addWidget(ChatListParts::dividerLine(this, true));
     page->addLayout(right, 3);
 }
 
@@ -209,9 +182,9 @@ QWidget *DBPageDetailWeixin::buildListHeader()
     row->setSpacing(0);
     row->addSpacing(GAP);
     row->addWidget(selectAll);
-    row->addWidget(line(listHeader, true));
+    row->addWidget(ChatListParts::dividerLine(listHeader, true));
     row->addWidget(lasttime);
-    row->addWidget(line(listHeader, true));
+    row->addWidget(ChatListParts::dividerLine(listHeader, true));
     row->addWidget(count);
     return listHeader;
 }
