@@ -36,6 +36,19 @@ bool waitForLoad(QWebEngineView *view, const std::function<void()> &start, int t
     return loaded;
 }
 
+QString plainText(QWebEngineView *view)
+{
+    QEventLoop loop;
+    QString text;
+    view->page()->toPlainText([&](const QString &plain) {
+        text = plain;
+        loop.quit();
+    });
+    QTimer::singleShot(LOAD_TIMEOUT_MS, &loop, &QEventLoop::quit);
+    loop.exec();
+    return text;
+}
+
 QString runScript(QWebEngineView *view, const QString &script)
 {
     QEventLoop loop;

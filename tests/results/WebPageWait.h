@@ -15,6 +15,8 @@ const int LOAD_TIMEOUT_MS = 20000;
 // Runs start and waits for the web view's next load; true when it finished
 // well within the time.
 bool waitForLoad(QWebEngineView *view, const std::function<void()> &start, int timeoutMs = LOAD_TIMEOUT_MS);
+// The text of the view's page as the user reads it.
+QString plainText(QWebEngineView *view);
 // The value of a script run in the view's page, as text.
 QString runScript(QWebEngineView *view, const QString &script);
 // A left click in the middle of a row of the view.

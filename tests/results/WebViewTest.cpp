@@ -1,17 +1,14 @@
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
 
 #include "PhoneCommunication.h"
+#include "WebPageWait.h"
 
 namespace {
-
-const int LOAD_TIMEOUT_MS = 20000;
 
 // The conversation pages are shown from files of the data folder that link
 // the page assets beside them: the web view must load such a local page.
@@ -33,23 +30,8 @@ TEST(WebView, LoadsALocalPageThatUsesThePageAssets)
     QWebEngineView view;
     view.resize(400, 300);
     view.show();
-    QEventLoop loop;
-    bool loaded = false;
-    QObject::connect(&view, &QWebEngineView::loadFinished, [&](bool ok) {
-        loaded = ok;
-        loop.quit();
-    });
-    QTimer::singleShot(LOAD_TIMEOUT_MS, &loop, &QEventLoop::quit);
-    view.load(QUrl::fromLocalFile(page.fileName()));
-    loop.exec();
-    ASSERT_TRUE(loaded);
-
-    QString text;
-    view.page()->toPlainText([&](const QString &plain) {
-        text = plain;
-        loop.quit();
-    });
-    loop.exec();
+    ASSERT_TRUE(resultstest::waitForLoad(&view, [&] { view.load(QUrl::fromLocalFile(page.fileName())); }));
+    const QString text = resultstest::plainText(&view);
     EXPECT_TRUE(text.contains("你好，第一条")) << text.toStdString();
     // The script ran and the style sheet marked the deleted message red.
     EXPECT_EQ(view.title(), "function rgb(220, 0, 0)");

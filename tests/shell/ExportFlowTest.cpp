@@ -3,7 +3,6 @@
 // to its end text, and the exported pages opened in a web view.
 #include <QApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QLabel>
 #include <QNetworkProxy>
@@ -34,6 +33,7 @@
 #include "TempDir.h"
 #include "WchatModel.h"
 #include "WaitUntil.h"
+#include "WebPageWait.h"
 #include "WeChatBackup.h"
 #include "WeChatFixture.h"
 #include "WholeScanFixture.h"
@@ -52,7 +52,6 @@ const int SCAN_LIMIT_MS = 60000;
 // fail at once instead of leaving the machine.
 const quint16 CLOSED_PORT = 1;
 const int EXPORT_LIMIT_MS = 20000;
-const int LOAD_LIMIT_MS = 20000;
 const QString EXPORTING = "正在导出数据！";
 const QString FINISHED = "已经恢复完成！";
 const QString UNWRITABLE = "导出失败，所选文件夹无法写入！";
@@ -195,24 +194,9 @@ protected:
         QWebEngineView view;
         view.resize(600, 400);
         view.show();
-        QEventLoop loop;
-        bool loaded = false;
-        QObject::connect(&view, &QWebEngineView::loadFinished, [&](bool ok) {
-            loaded = ok;
-            loop.quit();
-        });
-        QTimer::singleShot(LOAD_LIMIT_MS, &loop, &QEventLoop::quit);
-        view.load(QUrl::fromLocalFile(file));
-        loop.exec();
-        if (!loaded)
+        if (!resultstest::waitForLoad(&view, [&] { view.load(QUrl::fromLocalFile(file)); }))
             return QString();
-        QString text;
-        view.page()->toPlainText([&](const QString &plain) {
-            text = plain;
-            loop.quit();
-        });
-        loop.exec();
-        return text;
+        return resultstest::plainText(&view);
     }
 
     static TempDir *backupDir;
