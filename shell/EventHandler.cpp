@@ -85,14 +85,6 @@ bool confirm(const QString &text)
     return question->exec() == QDialog::Accepted;
 }
 
-// The result page's account pages.
-const int ACCOUNTS_WEIXIN = 2;
-const int ACCOUNTS_QQ = 3;
-const int ACCOUNTS_WEIXIN_ATTACH = 13;
-const int CHATS_QQ = 14;
-const int CHATS_WEIXIN = 15;
-const int ATTACH_WEIXIN = 16;
-
 template <typename Page>
 Page *accountPage(int index)
 {
@@ -311,53 +303,54 @@ void EventHandler::downloadItunes()
 
 void EventHandler::switchWXUser()
 {
-    showAccountPage(ACCOUNTS_WEIXIN, false);
+    showAccountPage(CategoryPage::WEIXIN_ACCOUNTS, false);
 }
 
 void EventHandler::switchQQUser()
 {
-    showAccountPage(ACCOUNTS_QQ, false);
+    showAccountPage(CategoryPage::QQ_ACCOUNTS, false);
 }
 
 void EventHandler::switchWXFujianUser()
 {
-    showAccountPage(ACCOUNTS_WEIXIN_ATTACH, false);
+    showAccountPage(CategoryPage::WEIXIN_ATTACH_ACCOUNTS, false);
 }
 
 void EventHandler::viewWeixinRecord()
 {
     auto &accounts = GlobalManager::Instance()->getDBHolder()->weixinAccounts;
-    const auto found = weixinAccount(accountPage<DBPageWeixin>(ACCOUNTS_WEIXIN)->getDefaultWXID());
+    const auto found = weixinAccount(accountPage<DBPageWeixin>(CategoryPage::WEIXIN_ACCOUNTS)->getDefaultWXID());
     if (found != accounts.end()) {
-        auto *chats = accountPage<DBPageDetailWeixin>(CHATS_WEIXIN);
+        auto *chats = accountPage<DBPageDetailWeixin>(CategoryPage::WEIXIN_CHATS);
         chats->resetListStatus();
         chats->accountKey = QString::fromStdString(found->first);
         chats->updateWXFriendsInfo(found->first, found->second);
         enableExports(true);
     }
-    GlobalManager::Instance()->getDetailDB()->switchPage(CHATS_WEIXIN);
+    GlobalManager::Instance()->getDetailDB()->switchPage(CategoryPage::WEIXIN_CHATS);
 }
 
 void EventHandler::viewQQRecord()
 {
     auto &accounts = GlobalManager::Instance()->getDBHolder()->qqAccounts;
-    const auto found = accountWith(accounts, utf8(accountPage<DBPageQQ>(ACCOUNTS_QQ)->getDefaultUID()),
+    const auto found = accountWith(accounts, utf8(accountPage<DBPageQQ>(CategoryPage::QQ_ACCOUNTS)->getDefaultUID()),
                                    [](const mqq_account_detail &account) { return account.uin; });
     if (found != accounts.end()) {
-        auto *chats = accountPage<DBPageDetailQQ>(CHATS_QQ);
+        auto *chats = accountPage<DBPageDetailQQ>(CategoryPage::QQ_CHATS);
         chats->currentAccount = QString::fromStdString(found->first);
         chats->resetListStatus();
         chats->updateQQFriendsInfo(found->first, found->second);
         enableExports(true);
     }
-    GlobalManager::Instance()->getDetailDB()->switchPage(CHATS_QQ);
+    GlobalManager::Instance()->getDetailDB()->switchPage(CategoryPage::QQ_CHATS);
 }
 
 void EventHandler::viewWeixinFJRecord()
 {
     auto &accounts = GlobalManager::Instance()->getDBHolder()->weixinAccounts;
-    const auto found = weixinAccount(accountPage<DBPageWeixinFujian>(ACCOUNTS_WEIXIN_ATTACH)->getDefaultWXID());
+    const auto *chooser = accountPage<DBPageWeixinFujian>(CategoryPage::WEIXIN_ATTACH_ACCOUNTS);
+    const auto found = weixinAccount(chooser->getDefaultWXID());
     if (found != accounts.end())
-        accountPage<DBPageDetailWeixinFujian>(ATTACH_WEIXIN)->updateWXFujian(found->first, found->second);
-    GlobalManager::Instance()->getDetailDB()->switchPage(ATTACH_WEIXIN);
+        accountPage<DBPageDetailWeixinFujian>(CategoryPage::WEIXIN_ATTACH)->updateWXFujian(found->first, found->second);
+    GlobalManager::Instance()->getDetailDB()->switchPage(CategoryPage::WEIXIN_ATTACH);
 }
