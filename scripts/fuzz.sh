@@ -40,6 +40,8 @@ TARGETS=(
   "ithmb 30000 16384"
   "sms_seeker 5000 40960"
   "address_book 5000 10240"
+  "session_cache 30000 4096"
+  "chat_bubble 200000 4096"
 )
 
 run_target() { # name runs max-len; leaves the exit status in <name>.status

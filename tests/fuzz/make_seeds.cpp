@@ -4,7 +4,8 @@
 //
 // Small real inputs of each kind, shaped as phones write them: CREATE TABLE
 // statements, a Manifest.mbdb, XML and binary Info.plist files, thumbnail
-// files, an sms.db and an address book with deleted rows.
+// files, an sms.db and an address book with deleted rows, a WeChat session
+// cache and WeChat messages of each kind.
 #include "AddressBookFixture.h"
 #include "IthmbFixture.h"
 #include "SmsFixture.h"
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -105,6 +107,35 @@ void writeAddressBook(const std::string &path)
     book.close();
 }
 
+// Session-cache records: single-byte tags of fields 8, 9 and 11, each a
+// length and its bytes.
+std::string sessionCache()
+{
+    std::string file;
+    for (const auto &field : {std::pair<char, std::string>{'\x42', "wxid_friend"}, {'\x4a', "aux"},
+                              {'\x5a', "你好，最后一条"}}) {
+        file += field.first;
+        file += static_cast<char>(field.second.size());
+        file += field.second;
+    }
+    return file;
+}
+
+// WeChat messages as the bubble target reads them: type index, sender and
+// flags, the sender's user name, NUL, the message.
+const char *const BUBBLES[][3] = {
+    {"\x00\x00", "", "晚上见 <b>"},
+    {"\x00\x01", "wxid_a", "wxid_a:\n群里的话"},
+    {"\x02\x01", "", "<msg><voicemsg voicelength=\"3200\"/></msg>"},
+    {"\x03\x01", "", "<msg username=\"wxid_c\" nickname=\"C&lt;i&gt;\" smallheadimgurl=\"http://h/c\"/>"},
+    {"\x05\x00", "", "<msg><appmsg><title>T</title><url>https://e.x/?a=1&amp;b=2</url><type>5</type></appmsg></msg>"},
+    {"\x05\x01", "", "<msg><appmsg><des>张三：恭喜发财</des><type>2001</type></appmsg></msg>"},
+    {"\x06\x00", "", "<voipinvitemsg><status>1</status></voipinvitemsg><voiplocalinfo><wordingtype>4</wordingtype>"
+                     "<duration>27</duration></voiplocalinfo>"},
+    {"\x01\x04", "", "<msg><img length=\"100\"/></msg>"},
+    {"\x04\x02", "", "<msg><videomsg length=\"100\"/></msg>"},
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -114,7 +145,8 @@ int main(int argc, char **argv)
         return 2;
     }
     const std::string root = argv[1];
-    for (const char *target : {"ddl", "manifest_mbdb", "info_plist", "ithmb", "sms_seeker", "address_book"})
+    for (const char *target :
+         {"ddl", "manifest_mbdb", "info_plist", "ithmb", "sms_seeker", "address_book", "session_cache", "chat_bubble"})
         std::filesystem::create_directories(root + "/" + target);
     bool ok = true;
     int n = 0;
@@ -140,5 +172,10 @@ int main(int argc, char **argv)
     testsupport::writeSmsDb(root + "/sms_seeker/sms.db",
                             testsupport::sampleSmsContent(testsupport::SmsDateStyle::Nanoseconds, 12));
     writeAddressBook(root + "/address_book/AddressBook.sqlitedb");
+    ok = writeFile(root + "/session_cache/session.cache", sessionCache()) && ok;
+    n = 0;
+    for (const auto &bubble : BUBBLES)
+        ok = writeFile(root + "/chat_bubble/message-" + std::to_string(++n),
+                       std::string(bubble[0], 2) + bubble[1] + std::string(1, '\0') + bubble[2]) && ok;
     return ok ? 0 : 1;
 }
