@@ -5,6 +5,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "ContactRecords.h"
 #include "DBPageConnect.h"
 #include "GlobalManager.h"
 #include "app_contact.h"
@@ -17,18 +18,7 @@ DBHolder &store()
     return *GlobalManager::Instance()->getDBHolder();
 }
 
-address_detail contact(const std::string &last, const std::string &first, const std::string &display,
-                       std::vector<std::string> phones, int16_t status, const std::string &email = "")
-{
-    address_detail made;
-    made.last_name = last;
-    made.first_name = first;
-    made.display_name = display;
-    made.phones = std::move(phones);
-    made.status = status;
-    made.email = email;
-    return made;
-}
+using testsupport::contactRecord;
 
 TEST(ContactRows, JoinLastAndFirstNameAndAddTheDisplayNameInParentheses)
 {
@@ -36,9 +26,9 @@ TEST(ContactRows, JoinLastAndFirstNameAndAddTheDisplayNameInParentheses)
         address_detail record;
         QString name;
     } cases[] = {
-        {contact("张", "三", "", {}, 1), "张三"},
-        {contact("张", "三", "老张", {}, 1), "张三（老张）"},
-        {contact("", "", "Boss", {}, 1), "（Boss）"},
+        {contactRecord("张", "三", "", {}, 1), "张三"},
+        {contactRecord("张", "三", "老张", {}, 1), "张三（老张）"},
+        {contactRecord("", "", "Boss", {}, 1), "（Boss）"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(connectRowOf(c.record).name, c.name) << c.name.toStdString();
@@ -49,10 +39,10 @@ protected:
     void SetUp() override
     {
         store().contactDetails = {
-            contact("张", "三", "", {"13800138000", "010-5555"}, 1, "zhang@example.com"),
-            contact("李", "四", "", {"13900139000"}, 9),
-            contact("", "Ann", "", {}, 1),
-            contact("", "", "Boss", {""}, 3),
+            contactRecord("张", "三", "", {"13800138000", "010-5555"}, 1, "zhang@example.com"),
+            contactRecord("李", "四", "", {"13900139000"}, 9),
+            contactRecord("", "Ann", "", {}, 1),
+            contactRecord("", "", "Boss", {""}, 3),
         };
         page.setFixedHeight(500);
         page.show();
@@ -141,7 +131,7 @@ TEST_F(ContactsPage, AClickFlipsTheTickAndShowsTheContact)
 TEST_F(ContactsPage, ARefreshDropsTheRowsAnEarlierSearchHid)
 {
     page.searchBox()->setText("李");
-    store().contactDetails = {contact("王", "五", "", {}, 1)};
+    store().contactDetails = {contactRecord("王", "五", "", {}, 1)};
     page.updateUI();
     EXPECT_EQ(shown(), QStringList({"王五"}));
     page.searchBox()->clear();
@@ -154,7 +144,7 @@ TEST_F(ContactsPage, ARefreshDropsTheRowsAnEarlierSearchHid)
 
 TEST_F(ContactsPage, DeletedContactsAreDrawnRed)
 {
-    store().contactDetails = {contact("", "", "删除的联系人", {}, 9)};
+    store().contactDetails = {contactRecord("", "", "删除的联系人", {}, 9)};
     page.updateUI();
     const QImage picture = page.tableView()->viewport()->grab().toImage();
     int red = 0;

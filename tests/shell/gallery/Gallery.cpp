@@ -20,6 +20,7 @@
 #include <functional>
 #include <vector>
 
+#include "ContactRecords.h"
 #include "DBPageBeiwanglu.h"
 #include "DBPageConnect.h"
 #include "DBPageDetailQQ.h"
@@ -56,6 +57,8 @@
 #include "singleton.h"
 
 namespace {
+
+using testsupport::contactRecord;
 
 const int MESSAGE_ROW = 3;
 const int WEB_LOAD_MS = 2000;
@@ -164,19 +167,6 @@ QPixmap resourceImages()
     return sheet;
 }
 
-address_detail contact(const char *last, const char *first, const char *display,
-                       std::vector<std::string> phones, int16_t status, const char *email)
-{
-    address_detail made;
-    made.last_name = last;
-    made.first_name = first;
-    made.display_name = display;
-    made.phones = std::move(phones);
-    made.status = status;
-    made.email = email;
-    return made;
-}
-
 PageDetailDBWidget &resultPage()
 {
     return *GlobalManager::Instance()->getDetailDB();
@@ -207,11 +197,11 @@ void fillResults()
 {
     DBHolder &store = *GlobalManager::Instance()->getDBHolder();
     store.contactDetails = {
-        contact("张", "三", "", {"13800138000", "010-88886666"}, 1, "zhangsan@example.com"),
-        contact("李", "四", "老李", {"13900139000"}, 9, ""),
-        contact("欧阳", "一个名字很长很长的联系人用来看省略号是否出现在行尾", "", {"+8613700137000"}, 1, ""),
-        contact("", "Ann", "", {}, 1, "ann@example.org"),
-        contact("", "", "<b>看起来像标记的名字</b>", {"10086"}, 3, ""),
+        contactRecord("张", "三", "", {"13800138000", "010-88886666"}, 1, "zhangsan@example.com"),
+        contactRecord("李", "四", "老李", {"13900139000"}, 9, ""),
+        contactRecord("欧阳", "一个名字很长很长的联系人用来看省略号是否出现在行尾", "", {"+8613700137000"}, 1, ""),
+        contactRecord("", "Ann", "", {}, 1, "ann@example.org"),
+        contactRecord("", "", "<b>看起来像标记的名字</b>", {"10086"}, 3, ""),
     };
     scanSampleMessages(store.messageItems);
     store.localImages.resize(240);
