@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ResultSet.h"
+#include "sqlite/ResultSet.h"
 #include "despatch.h"
 #include "reader_database.h"
 

@@ -5,10 +5,10 @@
 #include <functional>
 #include <thread>
 
-#include "AbPersonFullTextSearchContent.h"
-#include "Incident.h"
-#include "IosAddressBookSeeker.h"
-#include "SeekProgressIndicator.h"
+#include "addressbook/AbPersonFullTextSearchContent.h"
+#include "common/Incident.h"
+#include "addressbook/IosAddressBookSeeker.h"
+#include "carve/SeekProgressIndicator.h"
 #include "despatch.h"
 
 namespace commom {

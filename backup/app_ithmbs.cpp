@@ -4,8 +4,8 @@
 
 #include <QDir>
 
-#include "Incident.h"
-#include "IthmbExtractor.h"
+#include "common/Incident.h"
+#include "ithmb/IthmbExtractor.h"
 #include "backup_manage.h"
 #include "despatch.h"
 

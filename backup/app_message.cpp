@@ -8,13 +8,13 @@
 #include <QFile>
 #include <QTextStream>
 
-#include "ColValue.h"
-#include "Entity.h"
-#include "Incident.h"
-#include "ResultSet.h"
-#include "SeekProgressIndicator.h"
-#include "SmsSeeker.h"
-#include "SqliteAssistant.h"
+#include "sqlite/ColValue.h"
+#include "carve/Entity.h"
+#include "common/Incident.h"
+#include "sqlite/ResultSet.h"
+#include "carve/SeekProgressIndicator.h"
+#include "sms/SmsSeeker.h"
+#include "sqlite/SqliteAssistant.h"
 #include "despatch.h"
 #include "reader_database.h"
 

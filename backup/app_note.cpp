@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "ResultSet.h"
+#include "sqlite/ResultSet.h"
 #include "backup_manage.h"
 #include "despatch.h"
 #include "reader_database.h"

@@ -1,6 +1,6 @@
 #include "app_safari.h"
 
-#include "ResultSet.h"
+#include "sqlite/ResultSet.h"
 #include "despatch.h"
 #include "reader_database.h"
 

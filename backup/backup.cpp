@@ -17,8 +17,8 @@
 #include <QImageReader>
 
 #include "SHA1.h"
-#include "SqliteAssistant.h"
-#include "StringFacility.h"
+#include "sqlite/SqliteAssistant.h"
+#include "common/StringFacility.h"
 #include "app_calendar.h"
 #include "app_contact.h"
 #include "app_ithmbs.h"

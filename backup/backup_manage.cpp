@@ -18,11 +18,11 @@
 
 #include <plist/plist.h>
 
-#include "CommonLogger.h"
-#include "FileSystemFacility.h"
+#include "common/CommonLogger.h"
+#include "common/FileSystemFacility.h"
 #include "ImsDevice.h"
 #include "ImsDeviceBackuper.h"
-#include "Incident.h"
+#include "common/Incident.h"
 #include "backup.h"
 
 namespace commom {

@@ -7,10 +7,10 @@
 //
 //   carve_bench            both ways, with 1 thread and with 6
 //   carve_bench --run WAY THREADS    one run (WAY: product or keep)
-#include "Database.h"
-#include "SeekEventHandler.h"
-#include "SqliteDatabaseSeeker.h"
-#include "Table.h"
+#include "carve/Database.h"
+#include "carve/SeekEventHandler.h"
+#include "carve/SqliteDatabaseSeeker.h"
+#include "schema/Table.h"
 
 #include <sqlite3.h>
 

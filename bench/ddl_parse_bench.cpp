@@ -2,7 +2,7 @@
 // one just under the parser's 64 KiB cap, each parsed several times.
 //
 //   ddl_parse_bench [repeats]
-#include "Table.h"
+#include "schema/Table.h"
 
 #include <algorithm>
 #include <chrono>

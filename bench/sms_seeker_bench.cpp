@@ -12,9 +12,9 @@
 // The database is generated into the folder (default: the current one) on
 // the first run, in a child process so that its memory is not counted.
 #include "SmsFixture.h"
-#include "SmsSeeker.h"
-#include "SqliteAssistant.h"
-#include "Timer.h"
+#include "sms/SmsSeeker.h"
+#include "sqlite/SqliteAssistant.h"
+#include "common/Timer.h"
 
 #include <fcntl.h>
 #include <spawn.h>

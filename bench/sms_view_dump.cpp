@@ -12,7 +12,7 @@
 // shown in the time zone CST-8.
 #include "MessagesFixtures.h"
 #include "SmsFixture.h"
-#include "SmsSeeker.h"
+#include "sms/SmsSeeker.h"
 #include "TempDir.h"
 
 #include <algorithm>

@@ -1,10 +1,10 @@
 // Carving a database whose pages are all zeros after the schema: generates
 // once a 256 MiB file (cached in the build folder) of a table with nullable
 // columns, then times reading the file and carving it with 6 threads.
-#include "Database.h"
-#include "SeekEventHandler.h"
-#include "SqliteDatabaseSeeker.h"
-#include "Table.h"
+#include "carve/Database.h"
+#include "carve/SeekEventHandler.h"
+#include "carve/SqliteDatabaseSeeker.h"
+#include "schema/Table.h"
 
 #include <sqlite3.h>
 

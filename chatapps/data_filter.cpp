@@ -5,9 +5,9 @@
 #include <functional>
 #include <limits>
 
-#include "Incident.h"
-#include "ResultSet.h"
-#include "SqliteAssistant.h"
+#include "common/Incident.h"
+#include "sqlite/ResultSet.h"
+#include "sqlite/SqliteAssistant.h"
 
 using quelt::common::Incident;
 using quelt::sqlite::baseapi::ColValue;

@@ -3,9 +3,9 @@
 
 #include <functional>
 
-#include "Incident.h"
-#include "ResultSet.h"
-#include "SqliteAssistant.h"
+#include "common/Incident.h"
+#include "sqlite/ResultSet.h"
+#include "sqlite/SqliteAssistant.h"
 #include "mqq_sql.h"
 
 using quelt::common::Incident;

@@ -4,9 +4,9 @@
 #include <optional>
 #include <vector>
 
-#include "Incident.h"
-#include "ResultSet.h"
-#include "SqliteAssistant.h"
+#include "common/Incident.h"
+#include "sqlite/ResultSet.h"
+#include "sqlite/SqliteAssistant.h"
 #include "backup_manage.h"
 #include "mqq_sql.h"
 

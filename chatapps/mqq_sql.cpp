@@ -6,9 +6,9 @@
 #include <ctime>
 #include <memory>
 
-#include "ColValue.h"
-#include "ResultSet.h"
-#include "SqliteAssistant.h"
+#include "sqlite/ColValue.h"
+#include "sqlite/ResultSet.h"
+#include "sqlite/SqliteAssistant.h"
 
 using quelt::sqlite::baseapi::ColValue;
 using quelt::sqlite::baseapi::ResultSet;

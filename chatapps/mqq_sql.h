@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "Incident.h"
+#include "common/Incident.h"
 
 namespace quelt {
 namespace sqlite {

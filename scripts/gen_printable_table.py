@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Generates recovery/src/PrintableTable.cpp, the table of code points that
+"""Generates recovery/common/PrintableTable.cpp, the table of code points that
 washUtf8 drops, from the Unicode Character Database of Debian's unicode-data
 package (install it with `apt-get install unicode-data` to regenerate).
 
@@ -101,7 +101,7 @@ def render(points):
 def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     ucd = sys.argv[1] if len(sys.argv) > 1 else "/usr/share/unicode"
-    output = sys.argv[2] if len(sys.argv) > 2 else os.path.join(root, "recovery/src/PrintableTable.cpp")
+    output = sys.argv[2] if len(sys.argv) > 2 else os.path.join(root, "recovery/common/PrintableTable.cpp")
     points = dropped_points(ucd)
     with open(output, "w", encoding="ascii") as out:
         out.write(render(points))

@@ -1,10 +1,10 @@
 #include "ChatCarver.h"
 
-#include "Database.h"
-#include "Incident.h"
-#include "SqliteDatabaseSeeker.h"
-#include "StringFacility.h"
-#include "Table.h"
+#include "carve/Database.h"
+#include "common/Incident.h"
+#include "carve/SqliteDatabaseSeeker.h"
+#include "common/StringFacility.h"
+#include "schema/Table.h"
 
 #include <algorithm>
 #include <cassert>

@@ -2,10 +2,10 @@
 #define LOOMFIX_SW_CHATCARVER_H
 
 #include "ChatMessage.h"
-#include "Record.h"
-#include "RecordFilter.h"
-#include "SeekEventHandler.h"
-#include "SeekProgressIndicator.h"
+#include "carve/Record.h"
+#include "carve/RecordFilter.h"
+#include "carve/SeekEventHandler.h"
+#include "carve/SeekProgressIndicator.h"
 
 #include <cstdint>
 #include <memory>

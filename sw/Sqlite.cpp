@@ -1,7 +1,7 @@
 #include "Sqlite.h"
 
-#include "Incident.h"
-#include "SqliteAssistant.h"
+#include "common/Incident.h"
+#include "sqlite/SqliteAssistant.h"
 
 #include <cctype>
 

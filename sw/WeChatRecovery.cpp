@@ -1,6 +1,6 @@
 #include "WeChatRecovery.h"
 
-#include "SeekProgressIndicator.h"
+#include "carve/SeekProgressIndicator.h"
 #include "Sqlite.h"
 
 #include <atomic>

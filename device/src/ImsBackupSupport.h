@@ -2,7 +2,7 @@
 #define QUELT_IMS_IMSBACKUPSUPPORT_H
 
 #include "ImsErrata.h"
-#include "Incident.h"
+#include "common/Incident.h"
 
 #include <plist/plist.h>
 

@@ -2,7 +2,7 @@
 #define QUELT_IMS_IMSDEVICE_H
 
 #include "ImsHandles.h"
-#include "Incident.h"
+#include "common/Incident.h"
 
 #include <libimobiledevice/afc.h>
 #include <libimobiledevice/libimobiledevice.h>

@@ -2,7 +2,7 @@
 // loop is in ImsDeviceLink.cpp, the file transfer in ImsFileTransfer.cpp.
 #include "ImsDeviceBackuper.h"
 
-#include "FileSystemFacility.h"
+#include "common/FileSystemFacility.h"
 #include "ImsBackupSupport.h"
 #include "ImsErrata.h"
 #include "ImsHandles.h"

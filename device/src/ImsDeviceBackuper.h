@@ -2,7 +2,7 @@
 #define QUELT_IMS_IMSDEVICEBACKUPER_H
 
 #include "ImsDevice.h"
-#include "Logger.h"
+#include "common/Logger.h"
 
 #include <libimobiledevice/mobilebackup2.h>
 #include <plist/plist.h>

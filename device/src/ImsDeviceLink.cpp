@@ -2,7 +2,7 @@
 // instructions, each answered with a status.
 #include "ImsDeviceBackuper.h"
 
-#include "FileSystemFacility.h"
+#include "common/FileSystemFacility.h"
 #include "ImsBackupSupport.h"
 #include "ImsHandles.h"
 

@@ -2,8 +2,8 @@
 // (download) and the files it sends (upload), over the raw framing.
 #include "ImsDeviceBackuper.h"
 
-#include "CommonFacility.h"
-#include "FileSystemFacility.h"
+#include "common/CommonFacility.h"
+#include "common/FileSystemFacility.h"
 #include "ImsBackupSupport.h"
 #include "ImsHandles.h"
 #include "ImsWireFraming.h"

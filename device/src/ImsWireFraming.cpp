@@ -1,6 +1,6 @@
 #include "ImsWireFraming.h"
 
-#include "CommonFacility.h"
+#include "common/CommonFacility.h"
 #include "ImsBackupSupport.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #ifndef QUELT_IMS_IMSWIREFRAMING_H
 #define QUELT_IMS_IMSWIREFRAMING_H
 
-#include "Incident.h"
+#include "common/Incident.h"
 
 #include <libimobiledevice/mobilebackup2.h>
 

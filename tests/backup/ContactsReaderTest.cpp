@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "AbPersonFullTextSearchContent.h"
+#include "addressbook/AbPersonFullTextSearchContent.h"
 #include "BackupBuilder.h"
 #include "ContactsFixtures.h"
 #include "RecordingTest.h"

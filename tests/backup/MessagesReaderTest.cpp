@@ -8,7 +8,7 @@
 #include "MessagesFixtures.h"
 #include "ReaderFixtures.h"
 #include "RecordingTest.h"
-#include "SqliteAssistant.h"
+#include "sqlite/SqliteAssistant.h"
 #include "app_message.h"
 #include "backup.h"
 #include "despatch.h"

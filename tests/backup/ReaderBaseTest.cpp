@@ -11,7 +11,7 @@
 
 #include "RecordingTest.h"
 #include "ReportRecorder.h"
-#include "SeekProgressIndicator.h"
+#include "carve/SeekProgressIndicator.h"
 #include "TempDir.h"
 #include "app.h"
 #include "backup_manage.h"

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "BackupBuilder.h"
-#include "IthmbExtractor.h"
+#include "ithmb/IthmbExtractor.h"
 #include "IthmbFixture.h"
 #include "RecordingTest.h"
 #include "ThumbnailFixtures.h"

@@ -1,8 +1,8 @@
 #ifndef LOOMFIX_TESTS_DEVICE_BACKUPTESTSUPPORT_H
 #define LOOMFIX_TESTS_DEVICE_BACKUPTESTSUPPORT_H
 
-#include "CommonLogger.h"
-#include "FileSystemFacility.h"
+#include "common/CommonLogger.h"
+#include "common/FileSystemFacility.h"
 #include "DeviceTestSupport.h"
 #include "FakeBackupLink.h"
 #include "ImsDeviceBackuper.h"

@@ -1,6 +1,6 @@
 #include "BackupTestSupport.h"
 #include "SmsFixture.h"
-#include "SmsSeeker.h"
+#include "sms/SmsSeeker.h"
 
 #include <algorithm>
 #include <cctype>

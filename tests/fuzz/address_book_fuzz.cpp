@@ -1,7 +1,7 @@
 // libFuzzer target: arbitrary bytes as a phone's address book, whose full-text
 // content table is carved by the address-book seeker.
 #include "FuzzScratch.h"
-#include "IosAddressBookSeeker.h"
+#include "addressbook/IosAddressBookSeeker.h"
 
 #include <cstdint>
 #include <string>

@@ -2,13 +2,13 @@
 // message-like table through SqliteDatabaseSeeker with overflow seeking on.
 // Every carved value is read back and printed, so that a value pointing
 // outside the bytes it was cut from shows under AddressSanitizer.
-#include "Database.h"
+#include "carve/Database.h"
 #include "FuzzScratch.h"
-#include "Record.h"
-#include "SeekEventHandler.h"
-#include "SqliteDatabaseSeeker.h"
-#include "SqliteFacility.h"
-#include "Table.h"
+#include "carve/Record.h"
+#include "carve/SeekEventHandler.h"
+#include "carve/SqliteDatabaseSeeker.h"
+#include "carve/SqliteFacility.h"
+#include "schema/Table.h"
 
 #include <cstdint>
 #include <memory>

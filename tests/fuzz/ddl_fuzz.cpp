@@ -1,7 +1,7 @@
 // libFuzzer target: arbitrary text as a CREATE TABLE statement. A table that
 // parses is asked for everything the carver asks of it, and what it
 // serializes is parsed again.
-#include "Table.h"
+#include "schema/Table.h"
 
 #include <cstdint>
 #include <memory>

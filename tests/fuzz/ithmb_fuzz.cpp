@@ -1,7 +1,7 @@
 // libFuzzer target: the first byte picks a thumbnail format, the other bytes
 // are the .ithmb file; every frame in use is turned into a BMP image.
 #include "FuzzScratch.h"
-#include "IthmbExtractor.h"
+#include "ithmb/IthmbExtractor.h"
 
 #include <cstdint>
 #include <string>

@@ -2,7 +2,7 @@
 // seeker (live rows through SQLite, deleted ones carved) into a private
 // result database.
 #include "FuzzScratch.h"
-#include "SmsSeeker.h"
+#include "sms/SmsSeeker.h"
 
 #include <cstdint>
 #include <string>

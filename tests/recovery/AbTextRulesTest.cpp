@@ -1,4 +1,4 @@
-#include "AbTextRules.h"
+#include "addressbook/AbTextRules.h"
 
 #include <gtest/gtest.h>
 

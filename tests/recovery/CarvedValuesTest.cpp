@@ -1,8 +1,8 @@
-#include "CommonException.h"
-#include "Entity.h"
-#include "FieldValue.h"
-#include "Record.h"
-#include "RecordSkippedHead.h"
+#include "common/CommonException.h"
+#include "carve/Entity.h"
+#include "carve/FieldValue.h"
+#include "carve/Record.h"
+#include "carve/RecordSkippedHead.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ColValue.h"
+#include "sqlite/ColValue.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "CommonFacility.h"
-#include "Timer.h"
+#include "common/CommonFacility.h"
+#include "common/Timer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "CommonException.h"
-#include "CommonLogger.h"
-#include "Incident.h"
+#include "common/CommonException.h"
+#include "common/CommonLogger.h"
+#include "common/Incident.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>

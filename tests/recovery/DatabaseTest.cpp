@@ -1,5 +1,5 @@
-#include "CommonException.h"
-#include "Database.h"
+#include "common/CommonException.h"
+#include "carve/Database.h"
 
 #include "SqliteFixture.h"
 #include "TempDir.h"

@@ -1,4 +1,4 @@
-#include "Field.h"
+#include "schema/Field.h"
 
 #include <gtest/gtest.h>
 

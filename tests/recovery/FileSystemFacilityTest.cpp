@@ -1,5 +1,5 @@
-#include "FileSystemFacility.h"
-#include "Incident.h"
+#include "common/FileSystemFacility.h"
+#include "common/Incident.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>

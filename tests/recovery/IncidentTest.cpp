@@ -1,5 +1,5 @@
-#include "CommonException.h"
-#include "Incident.h"
+#include "common/CommonException.h"
+#include "common/Incident.h"
 
 #include <gtest/gtest.h>
 

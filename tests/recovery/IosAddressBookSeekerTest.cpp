@@ -1,9 +1,9 @@
 // Address-book recovery from the pages of an FTS4 content table: live and
 // deleted contacts, the e-mail and phone rules, docid order and failures.
 #include "AddressBookFixture.h"
-#include "FieldValue.h"
-#include "IosAddressBookSeeker.h"
-#include "NativeAbPFTSCSeekEventHandler.h"
+#include "carve/FieldValue.h"
+#include "addressbook/IosAddressBookSeeker.h"
+#include "addressbook/NativeAbPFTSCSeekEventHandler.h"
 #include "SqliteFixture.h"
 #include "TempDir.h"
 

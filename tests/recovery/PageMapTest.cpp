@@ -1,5 +1,5 @@
 // What the carver takes each page for, from hand-made images.
-#include "PageMap.h"
+#include "carve/PageMap.h"
 #include "SqliteFixture.h"
 #include "TempDir.h"
 

@@ -1,9 +1,9 @@
-#include "Database.h"
-#include "FieldTypeInspector.h"
-#include "RecordInspector.h"
-#include "SqliteFacility.h"
+#include "carve/Database.h"
+#include "carve/FieldTypeInspector.h"
+#include "carve/RecordInspector.h"
+#include "carve/SqliteFacility.h"
 #include "SqliteFixture.h"
-#include "Table.h"
+#include "schema/Table.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>

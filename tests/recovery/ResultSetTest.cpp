@@ -1,6 +1,6 @@
-#include "CommonException.h"
-#include "ResultSet.h"
-#include "SqliteAssistant.h"
+#include "common/CommonException.h"
+#include "sqlite/ResultSet.h"
+#include "sqlite/SqliteAssistant.h"
 
 #include <gtest/gtest.h>
 

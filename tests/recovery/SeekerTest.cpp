@@ -1,9 +1,9 @@
 #include "CarveKit.h"
-#include "Database.h"
-#include "SeekProgressIndicator.h"
-#include "SqliteDatabaseSeeker.h"
+#include "carve/Database.h"
+#include "carve/SeekProgressIndicator.h"
+#include "carve/SqliteDatabaseSeeker.h"
 #include "SqliteFixture.h"
-#include "Table.h"
+#include "schema/Table.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "NativeSmsHandleRecordFilter.h"
-#include "NativeSmsHandleSeekEventHandler.h"
-#include "NativeSmsMessageRecordFilter.h"
-#include "SmsSeeker.h"
+#include "sms/NativeSmsHandleRecordFilter.h"
+#include "sms/NativeSmsHandleSeekEventHandler.h"
+#include "sms/NativeSmsMessageRecordFilter.h"
+#include "sms/SmsSeeker.h"
 
 #include <gtest/gtest.h>
 

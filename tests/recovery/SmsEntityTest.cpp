@@ -1,6 +1,6 @@
-#include "Record.h"
-#include "SmsHandle.h"
-#include "SmsMessage.h"
+#include "carve/Record.h"
+#include "sms/SmsHandle.h"
+#include "sms/SmsMessage.h"
 
 #include <gtest/gtest.h>
 

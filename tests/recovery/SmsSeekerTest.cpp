@@ -1,7 +1,7 @@
 #include "SmsFixture.h"
-#include "SmsSeeker.h"
-#include "SqliteAssistant.h"
-#include "StringFacility.h"
+#include "sms/SmsSeeker.h"
+#include "sqlite/SqliteAssistant.h"
+#include "common/StringFacility.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "SmsFixture.h"
-#include "SmsSourceDbDao.h"
-#include "SmsTargetDbDao.h"
-#include "SqliteAssistant.h"
+#include "sms/SmsSourceDbDao.h"
+#include "sms/SmsTargetDbDao.h"
+#include "sqlite/SqliteAssistant.h"
 #include "SqliteFixture.h"
 #include "TempDir.h"
 

@@ -1,4 +1,4 @@
-#include "SqliteAssistant.h"
+#include "sqlite/SqliteAssistant.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>

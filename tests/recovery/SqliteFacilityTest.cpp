@@ -1,4 +1,4 @@
-#include "SqliteFacility.h"
+#include "carve/SqliteFacility.h"
 
 #include <gtest/gtest.h>
 

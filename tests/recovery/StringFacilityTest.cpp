@@ -1,4 +1,4 @@
-#include "StringFacility.h"
+#include "common/StringFacility.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Table.h"
+#include "schema/Table.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

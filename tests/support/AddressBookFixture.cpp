@@ -1,6 +1,6 @@
 #include "AddressBookFixture.h"
 
-#include "StringFacility.h"
+#include "common/StringFacility.h"
 
 #include <algorithm>
 

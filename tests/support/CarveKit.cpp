@@ -1,8 +1,8 @@
 #include "CarveKit.h"
 
-#include "Database.h"
-#include "SqliteDatabaseSeeker.h"
-#include "Table.h"
+#include "carve/Database.h"
+#include "carve/SqliteDatabaseSeeker.h"
+#include "schema/Table.h"
 #include "TempDir.h"
 
 #include <cstring>

@@ -1,8 +1,8 @@
 #ifndef LOOMFIX_TESTS_CARVEKIT_H
 #define LOOMFIX_TESTS_CARVEKIT_H
 
-#include "Record.h"
-#include "SeekEventHandler.h"
+#include "carve/Record.h"
+#include "carve/SeekEventHandler.h"
 #include "SqliteFixture.h"
 
 #include <map>

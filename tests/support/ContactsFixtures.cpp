@@ -1,8 +1,8 @@
 #include "ContactsFixtures.h"
 
 #include "AddressBookFixture.h"
-#include "Incident.h"
-#include "IosAddressBookSeeker.h"
+#include "common/Incident.h"
+#include "addressbook/IosAddressBookSeeker.h"
 #include "TempDir.h"
 
 namespace testsupport {

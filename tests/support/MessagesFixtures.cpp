@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include "Incident.h"
-#include "SmsSeeker.h"
+#include "common/Incident.h"
+#include "sms/SmsSeeker.h"
 #include "TempDir.h"
 #include "despatch.h"
 

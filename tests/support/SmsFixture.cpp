@@ -1,6 +1,6 @@
 #include "SmsFixture.h"
 
-#include "SqliteAssistant.h"
+#include "sqlite/SqliteAssistant.h"
 #include "SqliteFixture.h"
 #include "TempDir.h"
 

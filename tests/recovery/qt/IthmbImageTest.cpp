@@ -1,4 +1,4 @@
-#include "IthmbExtractor.h"
+#include "ithmb/IthmbExtractor.h"
 
 #include "IthmbFixture.h"
 #include "TempDir.h"

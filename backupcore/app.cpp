@@ -1,0 +1,133 @@
+#include "app.h"
+
+#include <chrono>
+#include <cmath>
+#include <ctime>
+#include <thread>
+
+#include "carve/SeekProgressIndicator.h"
+#include "backup_manage.h"
+#include "despatch.h"
+
+namespace commom {
+namespace details {
+
+namespace {
+const double UNIX_TIME_OF_APPLE_EPOCH = 978307200;
+const double MAX_SECONDS = 253402300800.0; // 10000-01-01 00:00:00 UTC
+const std::chrono::milliseconds POLL_INTERVAL(100);
+// Cores left to the rest of the machine while the carver runs.
+const unsigned RESERVED_CORES = 2;
+
+// Completes the indicator and joins its poller however the carve ends.
+class poller_guard {
+public:
+    poller_guard(quelt::sqlite::SeekProgressIndicator &indicator, std::thread &poller)
+        : indicator_(indicator), poller_(poller)
+    {
+    }
+    ~poller_guard()
+    {
+        indicator_.complete();
+        poller_.join();
+    }
+    poller_guard(const poller_guard &) = delete;
+    poller_guard &operator=(const poller_guard &) = delete;
+
+private:
+    quelt::sqlite::SeekProgressIndicator &indicator_;
+    std::thread &poller_;
+};
+} // namespace
+
+void app::add_file(const std::pair<std::string, std::string> &file)
+{
+    file_map.insert(file);
+}
+
+void app::swap_file_map(std::map<std::string, std::string> &files)
+{
+    file_map.swap(files);
+}
+
+void app::reserved() {}
+
+int app::step_count()
+{
+    return 1;
+}
+
+QString app::apple_time_text(double appleSeconds, bool floating)
+{
+    const double seconds = std::fabs(appleSeconds + UNIX_TIME_OF_APPLE_EPOCH);
+    char text[100] = "";
+    // A stored value beyond any calendar year has no text.
+    if (!(seconds < MAX_SECONDS))
+        return QString();
+    const time_t unixSeconds = static_cast<time_t>(seconds);
+    struct tm broken;
+    if (floating ? gmtime_r(&unixSeconds, &broken) : localtime_r(&unixSeconds, &broken))
+        std::strftime(text, sizeof(text), "%Y-%m-%d %H:%M:%S", &broken);
+    return QString::fromUtf8(text);
+}
+
+void app::report_started(uint32_t operation, int step) const
+{
+    utils::singleton<backup_manage>::instance_ptr()->despatch(operation, TYPE_STARTED, "", "",
+                                                              progress_start + step * progress_width);
+}
+
+void app::report_finished(uint32_t operation, int step) const
+{
+    utils::singleton<backup_manage>::instance_ptr()->despatch(operation, TYPE_FINISHED, "", "",
+                                                              progress_start + (step + 1) * progress_width);
+}
+
+void app::report(uint32_t operation, uint32_t type, const std::string &msg) const
+{
+    utils::singleton<backup_manage>::instance_ptr()->despatch(operation, type, msg, "", 0);
+}
+
+std::string app::first_file_path(const std::string &dir) const
+{
+    if (file_map.empty())
+        return "";
+    return backup_manage::get_file_path(dir, file_map.begin()->first, false);
+}
+
+uint32_t app::carve_threads(unsigned cores)
+{
+    return cores > RESERVED_CORES ? cores - RESERVED_CORES : 1;
+}
+
+void app::carve_with_progress(uint32_t operation, quelt::sqlite::SeekProgressIndicator &indicator,
+                              const std::function<void()> &carve) const
+{
+    std::thread poller(&app::poll_progress, this, operation, std::cref(indicator));
+    poller_guard guard(indicator, poller);
+    carve();
+}
+
+void app::poll_progress(uint32_t operation, const quelt::sqlite::SeekProgressIndicator &indicator) const
+{
+    const auto catalogue = utils::singleton<backup_manage>::instance_ptr();
+    for (;;) {
+        std::this_thread::sleep_for(POLL_INTERVAL);
+        unsigned total = 0;
+        unsigned long long elapsed = 0;
+        unsigned done = 0;
+        unsigned records = 0;
+        bool completed = false;
+        indicator.get(total, elapsed, done, records, completed);
+        if (completed)
+            return;
+        // A seeker counts its pages only once it has opened the file: on a
+        // large database that takes a while, so an unknown total is no end.
+        if (total == 0)
+            continue;
+        catalogue->despatch(operation, TYPE_PROGRESS, "", "", progress_start + progress_width * done / total);
+    }
+}
+
+} // namespace details
+} // namespace commom

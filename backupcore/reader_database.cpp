@@ -1,0 +1,88 @@
+#include "reader_database.h"
+
+#include "sqlite/ColValue.h"
+#include "common/Incident.h"
+#include "sqlite/ResultSet.h"
+#include "sqlite/SqliteAssistant.h"
+#include "app.h"
+
+namespace commom {
+namespace details {
+
+using quelt::common::Incident;
+using quelt::sqlite::baseapi::ColValue;
+using quelt::sqlite::baseapi::ResultSet;
+using quelt::sqlite::baseapi::SqliteAssistant;
+
+backup_database::backup_database(const std::string &path) : missing_(path.empty())
+{
+    if (missing_)
+        return;
+    Incident incident;
+    db_ = SqliteAssistant::openDatabaseReadOnly(path, incident);
+}
+
+backup_database::~backup_database()
+{
+    SqliteAssistant::closeDatabase(db_);
+}
+
+std::optional<std::string> backup_database::read(const std::vector<std::string> &queries,
+                                                  const database_failure_texts &texts, ResultSet &rows) const
+{
+    if (missing_)
+        return texts.missing;
+    if (!db_)
+        return texts.open_fail;
+    Incident incident;
+    for (const std::string &sql : queries) {
+        incident.reset();
+        rows.clear();
+        SqliteAssistant::query(db_, MAX_ROWS, sql, rows, incident);
+        if (incident.succeeded())
+            break;
+    }
+    if (incident.succeeded())
+        return std::nullopt;
+    return texts.query_fail.empty() ? incident.toString("; ") : texts.query_fail;
+}
+
+std::vector<std::string> backup_database::columns(const std::string &table) const
+{
+    std::vector<std::string> names;
+    if (!db_)
+        return names;
+    ResultSet rows;
+    Incident incident;
+    SqliteAssistant::query(db_, MAX_ROWS, "PRAGMA table_info('" + table + "')", rows, incident);
+    if (!incident.succeeded())
+        return names;
+    for (unsigned int i = 0; i < rows.getRowsNum(); ++i) {
+        if (const auto name = rows.getValue(i, "name"))
+            names.push_back(name->getTextValue());
+    }
+    return names;
+}
+
+std::optional<std::string> read_backup_database(const std::string &path, const std::vector<std::string> &queries,
+                                                const database_failure_texts &texts, ResultSet &rows)
+{
+    return backup_database(path).read(queries, texts, rows);
+}
+
+QString text_of(const ColValue &cell)
+{
+    return cell.isText() ? QString::fromStdString(cell.getTextValue()) : QString();
+}
+
+QString time_text_of(const ColValue &cell, bool floating)
+{
+    if (cell.isReal())
+        return app::apple_time_text(cell.getRealValue(), floating);
+    if (cell.isInteger())
+        return app::apple_time_text(static_cast<double>(cell.getIntegerValue()), floating);
+    return QString();
+}
+
+} // namespace details
+} // namespace commom

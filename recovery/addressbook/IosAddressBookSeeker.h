@@ -1,0 +1,72 @@
+#ifndef QUELT_SQLITE_IAB_IOSADDRESSBOOKSEEKER_H
+#define QUELT_SQLITE_IAB_IOSADDRESSBOOKSEEKER_H
+
+#include "addressbook/AbPersonFullTextSearchContent.h"
+#include "carve/Database.h"
+#include "common/Incident.h"
+#include "carve/SeekProgressIndicator.h"
+#include "schema/Table.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quelt {
+namespace sqlite {
+namespace iab {
+
+// Recovers the contacts of an address-book database, live and deleted, by
+// carving its full-text content table out of the raw pages; no query is run
+// against the table, only the file's schema is read for its layout.
+class IosAddressBookSeeker {
+public:
+    using Row = AbPersonFullTextSearchContent;
+    using BeforeLoad = std::function<void()>;
+    using AfterLoad = std::function<void(uint64_t elapsedMs, uint64_t bytes)>;
+    using BeforeCarve = std::function<void(uint32_t threads)>;
+    using AfterCarve = std::function<void(uint64_t elapsedMs, uint32_t rows)>;
+
+    explicit IosAddressBookSeeker(const std::string &databasePath);
+    ~IosAddressBookSeeker();
+    IosAddressBookSeeker(const IosAddressBookSeeker &) = delete;
+    IosAddressBookSeeker &operator=(const IosAddressBookSeeker &) = delete;
+
+    // Closes the file, drops the loaded bytes and the found rows.
+    void reset();
+
+    // Not owned; must outlive seek.
+    void registerSeekAbPFTSCProgressIndicator(SeekProgressIndicator *indicator) { indicator_ = indicator; }
+    void registerCallbacksToReadDatabaseData(BeforeLoad beforeLoad, AfterLoad afterLoad);
+    void registerCallbacksToSeekAbPFTSCs(BeforeCarve beforeCarve, AfterCarve afterCarve);
+
+    // Appends the rows carved with this many threads to the found rows and
+    // orders them all by docid.
+    void seek(uint32_t threads, common::Incident &incident);
+    std::vector<std::shared_ptr<Row>> getAbPFTSCs() const { return rows_; }
+
+private:
+    void parseAbPFTSCTable(common::Incident &incident);
+    void openDatabase(common::Incident &incident);
+    void readDatabaseData(common::Incident &incident);
+    uint32_t seekAbPFTSCs(uint32_t threads, common::Incident &incident);
+
+    std::string databasePath_;
+    std::shared_ptr<schema::Table> table_;
+    AbContentColumns columns_;
+    Database database_;
+    std::shared_ptr<char> data_;
+    SeekProgressIndicator *indicator_ = nullptr;
+    std::vector<std::shared_ptr<Row>> rows_;
+    BeforeLoad beforeLoad_;
+    AfterLoad afterLoad_;
+    BeforeCarve beforeCarve_;
+    AfterCarve afterCarve_;
+};
+
+} // namespace iab
+} // namespace sqlite
+} // namespace quelt
+
+#endif

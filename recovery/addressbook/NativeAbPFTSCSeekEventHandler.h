@@ -1,0 +1,46 @@
+#ifndef NATIVEABPFTSCSEEKEVENTHANDLER_H
+#define NATIVEABPFTSCSEEKEVENTHANDLER_H
+
+#include "addressbook/AbPersonFullTextSearchContent.h"
+#include "carve/SeekEventHandler.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+// Turns the records carved on one thread into address-book rows: marks each
+// live or deleted by the cells of its page and keeps the live rows and the
+// others with a usable e-mail address or phone column.
+class NativeAbPFTSCSeekEventHandler : public quelt::sqlite::SeekEventHandler {
+public:
+    using Row = quelt::sqlite::iab::AbPersonFullTextSearchContent;
+
+    // data: the whole database file, pages of pageSize bytes each; columns:
+    // where the carved table keeps each text item.
+    NativeAbPFTSCSeekEventHandler(const std::shared_ptr<char> &data, uint32_t pageSize, uint32_t usablePageSize,
+                                  const quelt::sqlite::iab::AbContentColumns &columns = {});
+
+    void seekingPage(unsigned pageNumber) override;
+    void seekedPage(unsigned pageNumber) override;
+    unsigned seekedRecord(std::shared_ptr<quelt::sqlite::Record> &record) override;
+
+    const std::vector<std::shared_ptr<Row>> &getRows() const { return rows_; }
+
+private:
+    void markDeletedStatus(const quelt::sqlite::Record &record, Row &row) const;
+
+    std::shared_ptr<char> data_;
+    uint32_t pageSize_;
+    uint32_t usablePageSize_;
+    quelt::sqlite::iab::AbContentColumns columns_;
+    // Live cells of the current page: the page offset where each cell's
+    // record begins (past its payload-size and rowid varints) to the cell's
+    // own offset. Matching records by where they begin, found reading the cell
+    // forwards, does not depend on the byte in front of the cell, which the
+    // backward read of a record's head cannot tell from a varint byte.
+    std::map<uint32_t, uint32_t> liveRecordStarts_;
+    std::vector<std::shared_ptr<Row>> rows_;
+};
+
+#endif

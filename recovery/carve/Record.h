@@ -1,0 +1,72 @@
+#ifndef QUELT_SQLITE_RECORD_H
+#define QUELT_SQLITE_RECORD_H
+
+#include "carve/FieldValue.h"
+#include "carve/RecordSkippedHead.h"
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace quelt {
+namespace sqlite {
+
+// One carved row: its values by column index and by column name (ASCII case
+// ignored), its page number and its skipped head. Copies share the values.
+class Record {
+public:
+    Record() = default;
+    // Copies share the values and the head, not the storage kept for reuse.
+    Record(const Record &other);
+    Record &operator=(const Record &other);
+
+    // An index or a name already present keeps its first value.
+    void add(const std::shared_ptr<FieldValue> &value);
+    void clear();
+
+    unsigned getFieldValueNum() const { return static_cast<unsigned>(byIndex_.size()); }
+    std::vector<unsigned> getAllFieldIndexes() const;
+    std::vector<std::string> getAllFieldNames() const;
+    std::shared_ptr<FieldValue> getFieldValueByFieldIndex(unsigned fieldIndex) const;
+    std::shared_ptr<FieldValue> getFieldValueByFieldName(const std::string &fieldName) const;
+
+    void setPageNumber(unsigned pageNumber) { pageNumber_ = pageNumber; }
+    unsigned getPageNumber() const { return pageNumber_; }
+    void setRecordSkippedHead(const std::shared_ptr<RecordSkippedHead> &head) { head_ = head; }
+    std::shared_ptr<RecordSkippedHead> getRecordSkippedHead() const { return head_; }
+
+    // Whether the record lies at a live cell of its page; any other carved
+    // record is a deleted one.
+    void setLive(bool live) { live_ = live; }
+    bool isLive() const { return live_; }
+
+    // Storage for the carver, which refills one record at every offset: a
+    // value or a head that no copy of the record still holds is reused, so
+    // that only the records a handler keeps cost an allocation. spareValue
+    // gives a value to fill, addSpare adds it once it is filled.
+    FieldValue &spareValue(unsigned fieldIndex);
+    void addSpare(unsigned fieldIndex);
+    RecordSkippedHead &reusableHead();
+
+private:
+    // Values in the order they were added; byIndex_ holds positions in it,
+    // ascending by field index, one per distinct index. A name lookup takes
+    // the first added value of that name, so no upper-cased copy of every
+    // name is made while carving.
+    unsigned pageNumber_ = 0;
+    std::shared_ptr<RecordSkippedHead> head_;
+    std::vector<std::shared_ptr<FieldValue>> added_;
+    std::vector<unsigned> byIndex_;
+    bool live_ = false;
+    // Values and the head of earlier offsets, by field index, for reuse.
+    std::vector<std::shared_ptr<FieldValue>> spare_;
+    std::shared_ptr<RecordSkippedHead> spareHead_;
+};
+
+std::ostream &operator<<(std::ostream &out, const Record &record);
+
+} // namespace sqlite
+} // namespace quelt
+
+#endif

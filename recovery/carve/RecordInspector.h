@@ -1,0 +1,189 @@
+#ifndef QUELT_SQLITE_RECORDINSPECTOR_H
+#define QUELT_SQLITE_RECORDINSPECTOR_H
+
+#include "carve/Database.h"
+#include "carve/FieldTypeInspector.h"
+#include "carve/FieldValue.h"
+#include "common/Incident.h"
+#include "carve/Record.h"
+#include "carve/RecordSkippedHead.h"
+#include "schema/Table.h"
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace quelt {
+namespace sqlite {
+
+// The schema-driven core of the carver. For one table it tells whether the
+// bytes at a page offset read as the serial types of columns 2 to N of a
+// record, and rebuilds the record found there: the cell head backwards, the
+// first column, the values in place or along an overflow chain. Every
+// operation is const and keeps its state in its arguments, so all seek
+// threads share one inspector.
+class RecordInspector {
+public:
+    RecordInspector(Database *database, const schema::Table *table, bool seekOverflow);
+
+    // A new inspector with one column test per column; owned by the caller.
+    static RecordInspector *deduce(Database *database, const schema::Table *table, bool seekOverflow);
+
+    bool inspect(char *page, unsigned offset, std::vector<long long> &serialTypes,
+                 unsigned &serialTypeBytes, common::Incident &incident) const;
+
+    // inspect without the Incident, for the per-offset loop of the seekers.
+    enum Probe { PROBE_ACCEPTED, PROBE_REJECTED, PROBE_PAST_END, PROBE_TOO_FEW_FIELDS, PROBE_CUT };
+    Probe probe(const char *page, unsigned offset, std::vector<long long> &serialTypes,
+                unsigned &serialTypeBytes) const
+    {
+        if (offset >= usableSize_)
+            return PROBE_PAST_END;
+        if (fieldTypeInspectors_.size() < 2)
+            return PROBE_TOO_FEW_FIELDS;
+        const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page) + offset;
+        // Most offsets fail the second column's test on their first byte.
+        if (bytes[0] < 0x80 && !oneByteAccepted_[ONE_BYTE_TYPES + bytes[0]])
+            return PROBE_REJECTED;
+        return probeColumns(bytes, usableSize_ - offset, serialTypes, serialTypeBytes);
+    }
+
+    // Result bits of speculateFirstFieldTypeAndValue.
+    static const unsigned FIRST_FAILED = 0;
+    static const unsigned FIRST_DONE = 1;
+    static const unsigned FIRST_TYPE = 2;
+    static const unsigned FIRST_SIZE = 4;
+    static const unsigned FIRST_VALUE = 8;
+    static const unsigned FIRST_SETTLED = FIRST_DONE | FIRST_TYPE | FIRST_SIZE | FIRST_VALUE;
+
+    unsigned speculateFirstFieldTypeAndValue(unsigned pageNumber, char *page,
+                                             const RecordSkippedHead *head, unsigned dataOffset,
+                                             unsigned &firstFieldTypeBytes, long long &firstFieldType,
+                                             unsigned &firstValueBytes,
+                                             std::shared_ptr<FieldValue> &firstValue,
+                                             common::Incident &incident) const;
+
+    void inspectFieldValues(unsigned pageNumber, char *page, const std::vector<long long> &serialTypes,
+                            unsigned offset, const unsigned &serialTypeBytes,
+                            std::shared_ptr<Record> &record, unsigned &valueBytes,
+                            common::Incident &incident) const;
+
+    // Where a rebuilt record's cell lies on its page.
+    struct CellExtent {
+        unsigned start = 0;
+        unsigned end = 0;
+        unsigned recordEnd = 0; // end of the payload bytes on the page
+    };
+    // The seekers' form of inspectFieldValues: no Incident, and no allocation
+    // once the record's storage has grown; false when no record of the
+    // table lies at offset. A thread calls beginPage before its first
+    // rebuild on a page, so that what it learnt of the last page is dropped.
+    bool rebuild(unsigned pageNumber, char *page, const std::vector<long long> &serialTypes, unsigned offset,
+                 unsigned serialTypeBytes, Record &record, CellExtent &extent) const;
+    static void beginPage();
+
+    void pushBack(const FieldTypeInspector &inspector);
+    void setIntegerPrimaryKeyFieldIndex(int index) { integerPrimaryKeyFieldIndex_ = index; }
+    bool setIntegerFieldValueDomain(const std::string &fieldName, unsigned domain,
+                                    common::Incident &incident);
+    bool setFieldTypeMin(const std::string &fieldName, long long min, common::Incident &incident);
+    bool setFieldTypeMax(const std::string &fieldName, long long max, common::Incident &incident);
+
+    unsigned getUsableSize() const { return usableSize_; }
+    unsigned getMinLocal() const { return minLocal_; }
+    unsigned getMaxLocal() const { return maxLocal_; }
+    int getIntegerPrimaryKeyFieldIndex() const { return integerPrimaryKeyFieldIndex_; }
+    const std::vector<FieldTypeInspector> &getFieldTypeInspectors() const { return fieldTypeInspectors_; }
+
+    // The page offsets, in the order they are tried, where a carved cell's
+    // first overflow page number may lie when its estimated place is
+    // pointerOffset: the estimate can be a few bytes off.
+    std::vector<long long> overflowPointerCandidates(long long pointerOffset) const;
+
+private:
+    static const unsigned ONE_BYTE_TYPES = 128;
+
+    // The first column as the cell's bytes settle it.
+    struct FirstColumn {
+        long long type = 0;
+        bool typeKnown = false; // else only its size is known: reported as an unknown NULL
+        unsigned long long bytes = 0;
+        long long headerSize = 0;
+        long long payload = 0;
+        unsigned cellStart = 0;
+    };
+    enum Rebuilt { REBUILT, NOT_A_RECORD, DATA_PAST_END, BAD_SERIAL_TYPE, VALUES_FAILED };
+
+    Rebuilt rebuildRecord(unsigned pageNumber, char *page, const std::vector<long long> &serialTypes,
+                          unsigned offset, unsigned serialTypeBytes, Record &record, CellExtent &extent,
+                          common::Incident &incident) const;
+    // From an intact cell head read backwards.
+    bool settleFromHead(const unsigned char *page, RecordSkippedHead &head, unsigned offset,
+                        unsigned serialTypeBytes, unsigned long long sum, FirstColumn &first) const;
+    bool settleFromFreeblock(const unsigned char *page, unsigned offset, unsigned serialTypeBytes,
+                             unsigned long long sum, RecordSkippedHead &head, FirstColumn &first) const;
+    bool tryFreeblockHead(const unsigned char *page, unsigned offset, unsigned headBytes,
+                          unsigned serialTypeBytes, unsigned long long sum, RecordSkippedHead &head,
+                          FirstColumn &first) const;
+    bool survivingType(const unsigned char *page, unsigned from, unsigned offset, long long &type,
+                       unsigned long long &bytes) const;
+    unsigned long long localSizeOf(unsigned long long payload) const;
+    unsigned long long mergedCellEnd(const unsigned char *page, unsigned long long from, unsigned long long longest,
+                                     unsigned blockEnd) const;
+    void addFirstValue(unsigned pageNumber, char *page, unsigned dataOffset, const FirstColumn &first,
+                       Record &record) const;
+    bool holdsAValue(const Record &record, const FirstColumn &first) const;
+    Probe probeColumns(const unsigned char *bytes, unsigned available, std::vector<long long> &serialTypes,
+                       unsigned &serialTypeBytes) const;
+    void tabulateOneByteTypes();
+    void calculateLocalIntervalOfTBTRecord(common::Incident &incident);
+    FieldTypeInspector *inspectorOf(const std::string &fieldName, const char *function,
+                                    common::Incident &incident);
+    bool valueBytesOfFieldTypes(const std::vector<long long> &serialTypes, long long &sum,
+                                common::Incident *incident) const;
+    void parseValues(unsigned pageNumber, char *bytes, unsigned length,
+                     const std::vector<long long> &serialTypes, Record &record, unsigned &loopBytes,
+                     common::Incident &incident) const;
+    // Reads the overflowing record's values: along the longest chain when one
+    // is found, else from the page. false when the record cannot be read.
+    bool serveyOverflowedRecord(unsigned pageNumber, char *page,
+                                const std::vector<long long> &serialTypes, long long dataOffset,
+                                long long headerSize, long long payload, long long firstValueBytes,
+                                Record &record, unsigned &loopBytes, common::Incident &incident) const;
+    // file: the whole database image.
+    std::vector<unsigned> longestChain(const char *file, char *page, const std::vector<long long> &candidates,
+                                       long long overflowBytes, long long &winner) const;
+
+    Database *database_;
+    const schema::Table *table_;
+    bool seekOverflow_;
+    std::vector<FieldTypeInspector> fieldTypeInspectors_;
+    int integerPrimaryKeyFieldIndex_ = -1;
+    unsigned pages_ = 0;
+    unsigned pageSize_ = 0;
+    unsigned usableSize_ = 0;
+    unsigned minEmbeddedFraction_ = 32;
+    unsigned minLocal_ = 0;
+    unsigned maxLocal_ = 0;
+    // Column names, read once: the value loop runs for every accepted offset.
+    std::vector<std::string> fieldNames_;
+    // Per column, whether each serial type below 128 (a one-byte varint) is
+    // accepted: the column tests of the per-offset loop as table lookups.
+    std::vector<uint8_t> oneByteAccepted_;
+    // Whether the first column takes nothing but NULL (a rowid alias): its
+    // size is then known without its serial type.
+    bool firstOnlyNull_ = false;
+};
+
+// The deleter of the inspector that SqliteDatabaseSeeker holds.
+struct RecordInspectorDeleter {
+    void operator()(RecordInspector *inspector) const { delete inspector; }
+};
+
+std::ostream &operator<<(std::ostream &out, const RecordInspector &inspector);
+
+} // namespace sqlite
+} // namespace quelt
+
+#endif

@@ -1,0 +1,213 @@
+#include "carve/SqliteBlockSeeker.h"
+
+#include "carve/SqliteFacility.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace quelt {
+namespace sqlite {
+
+using common::Incident;
+
+SqliteBlockSeeker::SqliteBlockSeeker(unsigned pageSize, unsigned usableSize, RecordInspector *inspector,
+                                     RecordFilter *filter)
+    : pageSize_(pageSize), usableSize_(usableSize), inspector_(inspector), filter_(filter)
+{
+}
+
+unsigned SqliteBlockSeeker::seek(char *firstPage, unsigned firstPageNumber, unsigned pageCount,
+                                 SeekProgressIndicator *indicator, SeekEventHandler *handler) const
+{
+    unsigned total = 0;
+    unsigned pagesSinceReport = 0;
+    unsigned recordsSinceReport = 0;
+    Scratch scratch;
+    for (unsigned j = 0; j < pageCount; ++j) {
+        unsigned pageNumber = firstPageNumber + j;
+        char *page = firstPage + static_cast<size_t>(j) * pageSize_;
+        unsigned count = seekPage(page, pageNumber, scratch, handler);
+        ++pagesSinceReport;
+        recordsSinceReport += count;
+        if (pagesSinceReport >= progressStep_) {
+            if (indicator)
+                indicator->inc(pagesSinceReport, recordsSinceReport);
+            pagesSinceReport = 0;
+            recordsSinceReport = 0;
+        }
+        total += count;
+    }
+    if (indicator)
+        indicator->inc(pagesSinceReport, recordsSinceReport);
+    return total;
+}
+
+unsigned SqliteBlockSeeker::pastZeros(const char *page, unsigned offset) const
+{
+    const unsigned HEAD_BYTES = 4;
+    unsigned usable = inspector_->getUsableSize();
+    if (offset >= usable || page[offset] != 0 || offset < HEAD_BYTES || std::memcmp(page + offset - HEAD_BYTES, "\0\0\0\0", HEAD_BYTES) != 0)
+        return offset;
+    // Zeros before the offset are no cell head (neither its header size nor
+    // a freeblock size can be 0), and serial types that are all zeros make
+    // a record of nothing: skip every offset whose serial types lie in the run.
+    unsigned end = offset;
+    uint64_t word = 0;
+    while (end + sizeof word <= usable && (std::memcpy(&word, page + end, sizeof word), word == 0))
+        end += sizeof word;
+    while (end < usable && page[end] == 0)
+        ++end;
+    unsigned typesRead = static_cast<unsigned>(inspector_->getFieldTypeInspectors().size()) - 1;
+    return end > offset + typesRead ? end - typesRead + 1 : offset;
+}
+
+namespace {
+
+unsigned startOf(unsigned offset) { return offset; }
+unsigned startOf(const BtreeCell &cell) { return cell.start; }
+
+// Whether the four bytes at `at` are the header of a freeblock written over
+// older bytes: its size must end exactly where a live cell, a freeblock of
+// the chain or the page ends, and its next offset lie past it.
+bool staleFreeblockHeaderAt(const char *page, unsigned at, unsigned usable, const std::vector<BtreeCell> &cells,
+                            const std::vector<unsigned> &freeblocks)
+{
+    const unsigned FREEBLOCK_HEADER = 4;
+    if (at + FREEBLOCK_HEADER > usable)
+        return false;
+    unsigned next = SqliteFacility::readBe16(page + at);
+    unsigned end = at + SqliteFacility::readBe16(page + at + 2);
+    if (end < at + FREEBLOCK_HEADER || end > usable || (next != 0 && (next < end || next >= usable)))
+        return false;
+    return end == usable || std::binary_search(freeblocks.begin(), freeblocks.end(), end)
+        || std::binary_search(cells.begin(), cells.end(), end,
+                              [](const auto &a, const auto &b) { return startOf(a) < startOf(b); });
+}
+
+} // namespace
+
+bool SqliteBlockSeeker::isDeletedRecord(char *page, unsigned offset, const Scratch &scratch,
+                                        const RecordInspector::CellExtent &extent) const
+{
+    // A record that reaches into a live cell is that cell's data read from
+    // the wrong place; one that holds the header of a freeblock other than
+    // its own has had four bytes written over; and a whole copy of a live
+    // row is not a deleted one.
+    const std::vector<BtreeCell> &cells = scratch.cells;
+    for (size_t i = 0; i < cells.size() && cells[i].start < extent.end; ++i) {
+        if (cells[i].end > extent.start)
+            return false;
+    }
+    for (unsigned start : scratch.freeblocks) {
+        if (start > extent.start && start < extent.recordEnd)
+            return false;
+    }
+    if (pageMap_ && extent.recordEnd > offset && pageMap_->isLiveRecordCopy(page + offset, extent.recordEnd - offset))
+        return false;
+    // Free space also keeps deleted cells written over the tails of older
+    // ones: their freeblock headers left the chain when it was rewritten.
+    unsigned usable = inspector_->getUsableSize();
+    for (unsigned at = extent.start + 1; at < extent.recordEnd; ++at) {
+        if (staleFreeblockHeaderAt(page, at, usable, cells, scratch.freeblocks) && startsDeletedCell(page, at))
+            return false;
+    }
+    return true;
+}
+
+bool SqliteBlockSeeker::startsDeletedCell(char *page, unsigned at) const
+{
+    // The cell's varints before its second serial type take 4 to 17 bytes,
+    // the first four of them under the freeblock header.
+    const unsigned SHORTEST_HEAD = 4;
+    const unsigned LONGEST_HEAD = 17;
+    std::vector<long long> serialTypes;
+    Record record;
+    for (unsigned headBytes = SHORTEST_HEAD; headBytes <= LONGEST_HEAD; ++headBytes) {
+        unsigned serialTypeBytes = 0;
+        RecordInspector::CellExtent extent;
+        if (inspector_->probe(page, at + headBytes, serialTypes, serialTypeBytes) == RecordInspector::PROBE_ACCEPTED
+            && inspector_->rebuild(0, page, serialTypes, at + headBytes, serialTypeBytes, record, extent)
+            && extent.start == at)
+            return true;
+    }
+    return false;
+}
+
+unsigned SqliteBlockSeeker::seekPage(char *page, unsigned pageNumber, Scratch &scratch,
+                                     SeekEventHandler *handler) const
+{
+    handler->seekingPage(pageNumber);
+    PageMap::Kind kind = pageMap_ ? pageMap_->kindOf(pageNumber) : PageMap::kindByHeader(page, pageNumber);
+    unsigned count = 0;
+    if (kind == PageMap::KIND_NO_RECORDS) {
+        handler->seekedPage(pageNumber);
+        return 0;
+    }
+    RecordInspector::beginPage();
+    std::vector<BtreeCell> &cells = scratch.cells;
+    // A freed interior page's stale cells are child pointers written over
+    // older bytes: records that reach into them are not whole.
+    uint8_t flag = PageMap::flagOf(page, pageNumber);
+    bool freedInterior =
+        kind == PageMap::KIND_FREE && (flag == PageMap::TABLE_INTERIOR || flag == PageMap::INDEX_INTERIOR);
+    if (kind == PageMap::KIND_TABLE_LEAF || kind == PageMap::KIND_INDEX || kind == PageMap::KIND_TABLE_INTERIOR
+        || freedInterior)
+        PageMap::liveCells(page, pageNumber, inspector_->getUsableSize(), cells);
+    else
+        cells.clear();
+    PageMap::freeblockStarts(page, pageNumber, inspector_->getUsableSize(), scratch.freeblocks);
+    size_t cell = 0;
+    // An interior page's free space begins with the cell pointers of its
+    // leaf days, which are no record's bytes; nor are the bytes that its
+    // cells, live or stale, were written over.
+    bool interior = kind == PageMap::KIND_TABLE_INTERIOR;
+    unsigned floor = interior ? PageMap::stalePointersEnd(page, pageNumber, inspector_->getUsableSize())
+                              : PageMap::cellPointersEnd(page, pageNumber, inspector_->getUsableSize());
+    unsigned ceiling = interior ? pageMap_->interiorCellsStart(page, pageNumber) : inspector_->getUsableSize();
+    // From the first byte after a leaf page's header. Offsets inside a live
+    // cell are its data read from the wrong place, except the cell's own
+    // record, which is the live row.
+    for (unsigned offset = 8;;) {
+        while (cell < cells.size() && cells[cell].end <= offset)
+            ++cell;
+        bool inCell = cell < cells.size() && cells[cell].start <= offset;
+        bool atLiveRecord = false;
+        if (inCell) {
+            const BtreeCell &live = cells[cell];
+            if (kind == PageMap::KIND_TABLE_LEAF && live.recordOffset >= offset && live.recordOffset < live.end) {
+                offset = live.recordOffset;
+                atLiveRecord = true;
+            } else {
+                offset = live.end;
+                continue;
+            }
+        } else {
+            unsigned next = pastZeros(page, offset);
+            if (next != offset) {
+                offset = next;
+                continue;
+            }
+        }
+        unsigned serialTypeBytes = 0;
+        RecordInspector::Probe found = inspector_->probe(page, offset, scratch.serialTypes, serialTypeBytes);
+        if (found != RecordInspector::PROBE_ACCEPTED && found != RecordInspector::PROBE_REJECTED)
+            break;
+        RecordInspector::CellExtent extent;
+        Record &record = *scratch.record;
+        bool accepted = found == RecordInspector::PROBE_ACCEPTED
+            && inspector_->rebuild(pageNumber, page, scratch.serialTypes, offset, serialTypeBytes, record, extent);
+        accepted = accepted && extent.start >= floor && extent.end <= ceiling
+            && (atLiveRecord || isDeletedRecord(page, offset, scratch, extent));
+        if (accepted) {
+            record.setLive(atLiveRecord);
+            if (!filter_ || filter_->check(scratch.record))
+                count += handler->seekedRecord(scratch.record);
+        }
+        ++offset;
+    }
+    handler->seekedPage(pageNumber);
+    return count;
+}
+
+} // namespace sqlite
+} // namespace quelt

@@ -1,0 +1,60 @@
+#ifndef QUELT_SQLITE_SQLITEBLOCKSEEKER_H
+#define QUELT_SQLITE_SQLITEBLOCKSEEKER_H
+
+#include "carve/PageMap.h"
+#include "carve/RecordFilter.h"
+#include "carve/RecordInspector.h"
+#include "carve/SeekEventHandler.h"
+#include "carve/SeekProgressIndicator.h"
+
+namespace quelt {
+namespace sqlite {
+
+// Scans a run of consecutive pages on one thread: every byte offset of every
+// page goes through the record inspector, and each record it rebuilds and
+// the filter accepts goes to the handler. Owns nothing.
+class SqliteBlockSeeker {
+public:
+    SqliteBlockSeeker(unsigned pageSize, unsigned usableSize, RecordInspector *inspector,
+                      RecordFilter *filter);
+
+    // What the pages are; without a map each page is judged by its own
+    // header. The map must outlive the seeker.
+    void setPageMap(const PageMap *pageMap) { pageMap_ = pageMap; }
+
+    // Returns the sum of the handler's seekedRecord results; the indicator
+    // may be null.
+    unsigned seek(char *firstPage, unsigned firstPageNumber, unsigned pageCount,
+                  SeekProgressIndicator *indicator, SeekEventHandler *handler) const;
+
+private:
+    // Per-thread storage, reused from page to page.
+    struct Scratch {
+        std::vector<long long> serialTypes;
+        std::vector<BtreeCell> cells;
+        std::vector<unsigned> freeblocks;
+        std::shared_ptr<Record> record = std::make_shared<Record>();
+    };
+
+    bool isDeletedRecord(char *page, unsigned offset, const Scratch &scratch,
+                         const RecordInspector::CellExtent &extent) const;
+    // Whether a deleted cell of the table, headed by its freeblock header,
+    // begins at `at`.
+    bool startsDeletedCell(char *page, unsigned at) const;
+    unsigned seekPage(char *page, unsigned pageNumber, Scratch &scratch, SeekEventHandler *handler) const;
+    // The first offset from which a record header may start again, when
+    // offset lies in a run of zeros that began at least four bytes earlier.
+    unsigned pastZeros(const char *page, unsigned offset) const;
+
+    unsigned pageSize_;
+    unsigned usableSize_;
+    RecordInspector *inspector_;
+    RecordFilter *filter_;
+    unsigned progressStep_ = 100;
+    const PageMap *pageMap_ = nullptr;
+};
+
+} // namespace sqlite
+} // namespace quelt
+
+#endif

@@ -1,0 +1,68 @@
+#ifndef QUELT_SQLITE_SQLITEDATABASESEEKER_H
+#define QUELT_SQLITE_SQLITEDATABASESEEKER_H
+
+#include "carve/Database.h"
+#include "common/Incident.h"
+#include "carve/RecordFilter.h"
+#include "carve/RecordInspector.h"
+#include "carve/SeekEventHandler.h"
+#include "carve/SeekProgressIndicator.h"
+#include "schema/Table.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quelt {
+namespace sqlite {
+
+// Carves the live and deleted records of one table from the raw pages of
+// one opened database: loads the file, cuts its pages into one slice per
+// thread and adds up what the slices' handlers count.
+class SqliteDatabaseSeeker {
+public:
+    static const unsigned INTEGER_VALUEDOMAIN_ZERO;
+    static const unsigned INTEGER_VALUEDOMAIN_ONE;
+    static const unsigned INTEGER_VALUEDOMAIN_ZERO_OR_ONE;
+    static const unsigned INTEGER_VALUEDOMAIN_ONE_BYTE;
+    static const unsigned INTEGER_VALUEDOMAIN_TWO_BYTES;
+    static const unsigned INTEGER_VALUEDOMAIN_THREE_BYTES;
+    static const unsigned INTEGER_VALUEDOMAIN_FOUR_BYTES;
+    static const unsigned INTEGER_VALUEDOMAIN_SIX_BYTES;
+    static const unsigned INTEGER_VALUEDOMAIN_EIGHT_BYTES;
+    static const unsigned INTEGER_VALUEDOMAIN_NOLIMITS;
+
+    // The database must be open; it, the table and the filter must outlive
+    // the seeker.
+    SqliteDatabaseSeeker(Database &database, const schema::Table &table, RecordFilter *filter,
+                         bool seekOverflow);
+
+    // handlers holds one handler per thread; the indicator may be null.
+    unsigned seek(unsigned threads, SeekProgressIndicator *indicator, SeekEventHandler **handlers,
+                  common::Incident &incident);
+    // Every thread shares the one handler, which must guard itself.
+    unsigned seek(unsigned threads, SeekProgressIndicator *indicator, SeekEventHandler *handler,
+                  common::Incident &incident);
+
+    // Tables whose rows have the carved table's columns (an app may keep one
+    // such table per conversation): their pages are carved too.
+    void setSameShapeTables(const std::vector<std::string> &tableNames) { sameShapeTables_ = tableNames; }
+
+    bool setIntegerFieldValueDomain(const std::string &fieldName, unsigned domain,
+                                    common::Incident &incident);
+    bool setFieldTypeMin(const std::string &fieldName, long long min, common::Incident &incident);
+    bool setFieldTypeMax(const std::string &fieldName, long long max, common::Incident &incident);
+
+private:
+    Database *database_;
+    const schema::Table *table_;
+    RecordFilter *filter_;
+    bool seekOverflow_;
+    std::shared_ptr<RecordInspector> inspector_;
+    std::vector<std::string> sameShapeTables_;
+};
+
+} // namespace sqlite
+} // namespace quelt
+
+#endif

@@ -1,0 +1,73 @@
+#ifndef QUELT_SQLITE_SCHEMA_TABLE_H
+#define QUELT_SQLITE_SCHEMA_TABLE_H
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "schema/Field.h"
+#include "common/Incident.h"
+
+namespace quelt {
+namespace sqlite {
+namespace schema {
+
+class DdlScanner;
+
+// The schema of one table: its name and its columns in record order.
+class Table {
+public:
+    Table() = default;
+    explicit Table(const std::string &tableName);
+
+    void setTableName(const std::string &tableName) { tableName_ = tableName; }
+    std::string getTableName() const { return tableName_; }
+
+    // The field's index must be the next position.
+    void pushBack(const Field &field, common::Incident &incident);
+    uint32_t getFieldNum() const { return static_cast<uint32_t>(fields_.size()); }
+    // 0 on failure, which is also a valid position: test the incident.
+    uint32_t getFieldIndex(const std::string &fieldName, common::Incident &incident) const;
+    // A missing field gives a shared empty field.
+    const Field &getFieldByFieldIndex(uint32_t fieldIndex, common::Incident &incident) const;
+    const Field &getFieldByFieldName(const std::string &fieldName, common::Incident &incident) const;
+    std::vector<Field> getPrimarykey() const;
+    // Position of the column that names the rowid (its value is stored as
+    // NULL in the record and read from the cell's rowid), or -1. The column
+    // is the table's one primary key, declared exactly INTEGER, not DESC.
+    int getRowidAliasIndex() const;
+    // A WITHOUT ROWID table has no rowid and so no alias.
+    bool isWithoutRowid() const { return withoutRowid_; }
+    void setWithoutRowid(bool withoutRowid) { withoutRowid_ = withoutRowid; }
+    void setNotNullToField(const std::string &fieldName, common::Incident &incident);
+    // Stops at the first failure.
+    void setNotNullToFields(const std::vector<std::string> &fieldNames, common::Incident &incident);
+
+    bool check() const;
+    std::string serialize() const;
+    void clear();
+
+    // The caller owns the returned table. Null on failure. Names may be
+    // quoted in any way SQLite allows; they are kept without their quotes.
+    static Table *parse(const std::string &createTableText, common::Incident &incident);
+
+private:
+    // Reads the column definitions and table constraints of a column list.
+    bool parseColumns(DdlScanner columns, common::Incident &incident);
+    // Position of the field, or fields_.size() with the incident set.
+    size_t find(const std::string &fieldName, const char *functionName, common::Incident &incident) const;
+
+    std::string tableName_;
+    std::map<std::string, uint32_t> fieldIndex_;
+    std::vector<Field> fields_;
+    // The columns named by a PRIMARY KEY table constraint.
+    std::vector<std::string> keyColumns_;
+    bool withoutRowid_ = false;
+};
+
+} // namespace schema
+} // namespace sqlite
+} // namespace quelt
+
+#endif

@@ -1,0 +1,31 @@
+#include "sms/SmsMessage.h"
+
+namespace quelt {
+namespace sqlite {
+namespace isms {
+
+std::shared_ptr<SmsMessage> SmsMessage::translate(const Record &record)
+{
+    auto message = carvedRow(record, &SmsMessage::setRowId);
+#define QUELT_CARVE(Type, Stem, Bit, Column, Carved)                                               \
+    if (Carved)                                                                                    \
+        carveColumn(record, *message, Column, Bit, &SmsMessage::set##Stem, true);
+    QUELT_SMS_MESSAGE_FIELDS(QUELT_CARVE)
+#undef QUELT_CARVE
+    return message;
+}
+
+std::ostream &operator<<(std::ostream &out, const SmsMessage &message)
+{
+    printField(out, "PageNumber", message.hasPageNumber(), message.getPageNumber());
+    printDeletedStatus(out, message.getDeletedStatus());
+#define QUELT_PRINT(Type, Stem, Bit, Column, Carved)                                               \
+    printField(out, #Stem, message.has##Stem(), message.get##Stem());
+    QUELT_SMS_MESSAGE_FIELDS(QUELT_PRINT)
+#undef QUELT_PRINT
+    return out;
+}
+
+} // namespace isms
+} // namespace sqlite
+} // namespace quelt

@@ -1,0 +1,484 @@
+#include "sms/SmsSeeker.h"
+
+#include "common/FileSystemFacility.h"
+#include "sms/NativeSmsHandleRecordFilter.h"
+#include "sms/NativeSmsHandleSeekEventHandler.h"
+#include "sms/NativeSmsMessageRecordFilter.h"
+#include "sms/SmsSourceDbDao.h"
+#include "sms/SmsTargetDbDao.h"
+#include "sqlite/SqliteAssistant.h"
+#include "carve/SqliteDatabaseSeeker.h"
+#include "schema/Table.h"
+#include "common/Timer.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <tuple>
+#include <utility>
+
+namespace quelt {
+namespace sqlite {
+namespace isms {
+
+using baseapi::ResultSet;
+using baseapi::SqliteAssistant;
+using common::Incident;
+
+namespace {
+
+const char *const SOURCE = "src/SmsSeeker";
+
+// The handle table as phones declare it; carving reads its records by it.
+const char *const HANDLE_DDL =
+    "CREATE TABLE handle (ROWID INTEGER PRIMARY KEY AUTOINCREMENT UNIQUE, id TEXT NOT NULL, "
+    "country TEXT,\tservice TEXT NOT NULL, uncanonicalized_id TEXT)";
+
+// Live messages read and saved at a time.
+const unsigned MESSAGE_BATCH = 5000;
+
+using MessageBatch = std::vector<std::shared_ptr<SmsMessage>>;
+
+// Runs an action when it goes out of scope, however the scope is left.
+template <class Action>
+class AtExit {
+public:
+    explicit AtExit(Action action) : action_(std::move(action)) {}
+    ~AtExit() { action_(); }
+    AtExit(const AtExit &) = delete;
+    AtExit &operator=(const AtExit &) = delete;
+
+private:
+    Action action_;
+};
+
+// Passes batches of live messages from the thread that reads them to the
+// thread that saves them. It holds two at most, so that reading runs a
+// little ahead of saving and the live history is never held whole.
+class BatchHandOver {
+public:
+    // Waits for room; false when the taker has stopped.
+    bool put(MessageBatch &batch)
+    {
+        std::unique_lock<std::mutex> guard(lock_);
+        room_.wait(guard, [this] { return batches_.size() < CAPACITY || stopped_; });
+        if (stopped_)
+            return false;
+        batches_.push_back(std::move(batch));
+        ready_.notify_one();
+        return true;
+    }
+    // No batch follows.
+    void finish()
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        finished_ = true;
+        ready_.notify_one();
+    }
+    // Waits for a batch; false once the reader has finished and every
+    // batch is taken.
+    bool take(MessageBatch &batch)
+    {
+        std::unique_lock<std::mutex> guard(lock_);
+        ready_.wait(guard, [this] { return !batches_.empty() || finished_; });
+        if (batches_.empty())
+            return false;
+        batch = std::move(batches_.front());
+        batches_.pop_front();
+        room_.notify_one();
+        return true;
+    }
+    // The taker wants no more batches.
+    void stop()
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        stopped_ = true;
+        room_.notify_one();
+    }
+
+private:
+    static const size_t CAPACITY = 2;
+    std::mutex lock_;
+    std::condition_variable room_;
+    std::condition_variable ready_;
+    std::deque<MessageBatch> batches_;
+    bool finished_ = false;
+    bool stopped_ = false;
+};
+
+// Runs seek handlers of one kind over the raw pages, one per thread.
+template <class Handler>
+unsigned carve(Database &database, const schema::Table &table, RecordFilter &filter,
+               bool seekOverflow, unsigned threads, SeekProgressIndicator *indicator,
+               std::vector<std::unique_ptr<Handler>> &handlers, Incident &incident)
+{
+    std::vector<SeekEventHandler *> slots;
+    for (auto &handler : handlers)
+        slots.push_back(handler.get());
+    SqliteDatabaseSeeker seeker(database, table, &filter, seekOverflow);
+    return seeker.seek(threads, indicator, slots.data(), incident);
+}
+
+} // namespace
+
+SmsSeeker::SmsSeeker(const std::string &sourcePath, const std::string &targetPath,
+                     common::Logger *logger)
+    : sourcePath_(sourcePath), targetPath_(targetPath), logger_(logger)
+{
+}
+
+SmsSeeker::~SmsSeeker()
+{
+    reset();
+}
+
+void SmsSeeker::reset()
+{
+    database_.close();
+    data_.reset();
+    SqliteAssistant::closeDatabase(sourceDb_);
+    sourceDb_ = nullptr;
+    SmsTargetDbDao::releaseStatements(targetDb_);
+    SqliteAssistant::closeDatabase(targetDb_);
+    targetDb_ = nullptr;
+}
+
+void SmsSeeker::seek(unsigned threads, Incident &incident)
+{
+    threads = std::max(1u, threads);
+    common::Timer timer;
+    auto begin = [&timer](auto &callbacks, auto... values) {
+        if (callbacks.begin)
+            callbacks.begin(values...);
+        timer.start();
+    };
+    auto end = [&timer](auto &callbacks, auto... values) {
+        if (callbacks.end)
+            callbacks.end(timer.elapsed(), values...);
+    };
+    // Runs one step; false when it failed (its end callback is then skipped).
+    auto step = [&](auto &callbacks, auto run, auto results) {
+        begin(callbacks);
+        run();
+        if (!incident.succeeded())
+            return false;
+        std::apply([&](auto... values) { end(callbacks, values...); }, results());
+        return true;
+    };
+    auto none = [] { return std::tuple<>(); };
+
+    if (!step(openSourceDbCallbacks_, [&] { openSourceDb(incident); }, none) ||
+        !step(createTargetDbCallbacks_, [&] { createTargetDb(incident); }, none) ||
+        !step(openDatabaseCallbacks_, [&] { openDatabase(incident); },
+              [&] { return std::make_tuple(database_.getPageSize(), database_.getPages()); }) ||
+        !step(readDatabaseDataCallbacks_, [&] { readDatabaseData(incident); }, [&] {
+            return std::make_tuple(static_cast<uint64_t>(database_.getPages()) *
+                                   database_.getPageSize());
+        }))
+        return;
+
+    std::vector<std::shared_ptr<SmsHandle>> liveHandles;
+    if (!step(selectSmsHandlesCallbacks_, [&] { liveHandles = selectSmsHandles(incident); },
+              [&] { return std::make_tuple(static_cast<uint32_t>(liveHandles.size())); }))
+        return;
+    buildUndeletedHandlesIndex(liveHandles);
+
+    // The handles are carved on threads of their own while the live
+    // messages are read and saved: both only read the same immutable file.
+    // The steps still end, and report, in their order.
+    begin(seekSmsHandlesCallbacks_, static_cast<uint32_t>(threads));
+    common::Timer handleTimer;
+    Incident handleIncident;
+    auto handleCarving = std::async(std::launch::async, [&] {
+        auto carved = seekSmsHandles(threads, handleIncident);
+        return std::make_pair(std::move(carved), handleTimer.elapsed());
+    });
+    LiveMessagesRun live = selectAndSaveSmsMessages();
+    auto carvedHandles = handleCarving.get();
+    if (!handleIncident.succeeded()) {
+        incident = handleIncident;
+        return;
+    }
+    if (seekSmsHandlesCallbacks_.end)
+        seekSmsHandlesCallbacks_.end(carvedHandles.second,
+                                     static_cast<uint32_t>(carvedHandles.first.size()));
+    std::vector<std::shared_ptr<SmsHandle>> handles;
+    mergeSmsHandles(liveHandles, carvedHandles.first, handles);
+
+    if (!step(saveSmsHandlesCallbacks_, [&] { saveSmsHandlesToTargerDb(handles, incident); }, none))
+        return;
+    if (!live.incident.succeeded()) {
+        incident = live.incident;
+        return;
+    }
+    if (selectSmsMessagesCallbacks_.end)
+        selectSmsMessagesCallbacks_.end(live.selectMs, live.count);
+    if (saveSmsMessagesCallbacks_.end)
+        saveSmsMessagesCallbacks_.end(live.saveMs);
+
+    // A failed carving leaves the live messages: it is kept, not returned.
+    Incident carving;
+    begin(seekSmsMessagesCallbacks_, static_cast<uint32_t>(threads));
+    unsigned carved = seekSmsMessages(threads, carving);
+    end(seekSmsMessagesCallbacks_, static_cast<uint32_t>(carved));
+    if (!carving.succeeded())
+        recordCarvingLoss(0, carving);
+    // The file image has served: it goes before the result database is
+    // indexed, so that the two never take memory at once.
+    data_.reset();
+    database_.close();
+
+    begin(postProcessCallbacks_);
+    postProcess(incident);
+    end(postProcessCallbacks_);
+}
+
+SmsSeeker::LiveMessagesRun SmsSeeker::selectAndSaveSmsMessages()
+{
+    if (selectSmsMessagesCallbacks_.begin)
+        selectSmsMessagesCallbacks_.begin();
+    if (saveSmsMessagesCallbacks_.begin)
+        saveSmsMessagesCallbacks_.begin();
+    liveMessageKeys_.clear();
+    LiveMessagesRun run;
+    BatchHandOver handOver;
+    Incident readIncident;
+    // One thread reads while this one saves what it has read.
+    auto reading = std::async(std::launch::async, [&] {
+        AtExit finishing([&handOver] { handOver.finish(); });
+        uint64_t selectMs = 0;
+        common::Timer timer;
+        SmsSourceDbDao::selectSmsMessagesInBatches(
+            sourceDb_, MESSAGE_BATCH,
+            [&](MessageBatch &batch) {
+                selectMs += timer.elapsed();
+                bool wanted = handOver.put(batch);
+                timer.start();
+                return wanted;
+            },
+            readIncident);
+        return selectMs;
+    });
+    // Whatever ends the saving, the reader is not left waiting for room.
+    AtExit stopping([&handOver] { handOver.stop(); });
+    MessageBatch batch;
+    while (handOver.take(batch)) {
+        run.count += static_cast<uint32_t>(batch.size());
+        addToUndeletedMessagesIndex(batch);
+        common::Timer timer;
+        saveSmsMessagesToTargerDb(batch, run.incident);
+        run.saveMs += timer.elapsed();
+        if (!run.incident.succeeded())
+            break;
+    }
+    handOver.stop();
+    run.selectMs = reading.get();
+    std::sort(liveMessageKeys_.begin(), liveMessageKeys_.end());
+    if (run.incident.succeeded())
+        run.incident = readIncident;
+    return run;
+}
+
+void SmsSeeker::openSourceDb(Incident &incident)
+{
+    reset();
+    {
+        std::lock_guard<std::mutex> guard(lossLock_);
+        carvingIncident_.reset();
+        lostPages_ = 0;
+    }
+    sourceDb_ = SqliteAssistant::openDatabaseReadOnly(sourcePath_, incident);
+}
+
+void SmsSeeker::createTargetDb(Incident &incident)
+{
+    int16_t kind = 0;
+    if (!targetPath_.empty() &&
+        common::FileSystemFacility::exists(targetPath_, common::FileSystemFacility::FSFLAG_ANY, kind)) {
+        incident.set(Incident::FAIL_GENERAL, targetPath_ + " already exist!", SOURCE,
+                     "createTargetDb", 134);
+        return;
+    }
+    targetDb_ = SqliteAssistant::openDatabase(targetPath_, incident);
+    if (incident.succeeded())
+        SmsTargetDbDao::initialize(targetDb_, incident);
+}
+
+void SmsSeeker::openDatabase(Incident &incident)
+{
+    database_.open(sourcePath_, incident);
+}
+
+void SmsSeeker::readDatabaseData(Incident &incident)
+{
+    data_ = database_.getData(incident);
+}
+
+std::vector<std::shared_ptr<SmsHandle>> SmsSeeker::selectSmsHandles(Incident &incident)
+{
+    return SmsSourceDbDao::selectSmsHandles(sourceDb_, incident);
+}
+
+std::vector<std::shared_ptr<SmsHandle>> SmsSeeker::seekSmsHandles(unsigned threads,
+                                                                  Incident &incident)
+{
+    std::unique_ptr<schema::Table> table(schema::Table::parse(HANDLE_DDL, incident));
+    if (!table)
+        return {};
+    if (!table->check()) {
+        incident.set(Incident::FAIL_GENERAL, "Parse Apple Sms-handle DDL fail!", SOURCE,
+                     "seekSmsHandles", 262);
+        return {};
+    }
+    std::vector<std::unique_ptr<NativeSmsHandleSeekEventHandler>> handlers;
+    for (unsigned i = 0; i < threads; ++i)
+        handlers.push_back(std::make_unique<NativeSmsHandleSeekEventHandler>(liveHandleIds_));
+    NativeSmsHandleRecordFilter filter;
+    carve(database_, *table, filter, false, threads, handleProgress_, handlers, incident);
+
+    std::vector<std::shared_ptr<SmsHandle>> carved;
+    for (auto &handler : handlers)
+        carved.insert(carved.end(), handler->getHandles().begin(), handler->getHandles().end());
+    return carved;
+}
+
+void SmsSeeker::saveSmsHandlesToTargerDb(std::vector<std::shared_ptr<SmsHandle>> &handles,
+                                         Incident &incident)
+{
+    SmsTargetDbDao::insertSmsHandles(targetDb_, handles, incident);
+}
+
+void SmsSeeker::saveSmsMessagesToTargerDb(std::vector<std::shared_ptr<SmsMessage>> &messages,
+                                          Incident &incident)
+{
+    SmsTargetDbDao::insertSmsMessages(targetDb_, messages, incident);
+}
+
+unsigned SmsSeeker::seekSmsMessages(unsigned threads, Incident &incident)
+{
+    ResultSet result;
+    SqliteAssistant::query(sourceDb_, 1,
+                           "SELECT sql FROM sqlite_master WHERE (type='table') AND "
+                           "(tbl_name='message');",
+                           result, incident);
+    if (!incident.succeeded())
+        return 0;
+    if (result.getRowsNum() == 0) {
+        incident.set(Incident::FAIL_GENERAL, "table[message] not exist!", SOURCE, "seekSmsMessages",
+                     346);
+        return 0;
+    }
+    std::string ddl = result.getValue(0, 0u)->getTextValue();
+    incident.reset();
+    std::unique_ptr<schema::Table> table(schema::Table::parse(ddl, incident));
+    if (!table)
+        return 0;
+    if (!table->check()) {
+        incident.set(Incident::FAIL_GENERAL, "Parse Apple SMS-message DDL fail!", SOURCE,
+                     "seekSmsMessages", 359);
+        return 0;
+    }
+    table->setNotNullToFields({"text", "handle_id"}, incident);
+    if (!incident.succeeded())
+        return 0;
+
+    auto lostPages = [this](unsigned pages, const Incident &failure) {
+        recordCarvingLoss(pages, failure);
+    };
+    std::vector<std::unique_ptr<NativeSmsMessageSeekEventHandler>> handlers;
+    for (unsigned i = 0; i < threads; ++i)
+        handlers.push_back(std::make_unique<NativeSmsMessageSeekEventHandler>(
+            targetDb_, liveMessageKeys_, lostPages));
+    NativeSmsMessageRecordFilter filter;
+    unsigned carved =
+        carve(database_, *table, filter, true, threads, messageProgress_, handlers, incident);
+    for (auto &handler : handlers)
+        handler->flush();
+    return carved;
+}
+
+void SmsSeeker::postProcess(Incident &incident)
+{
+    SmsTargetDbDao::postProcess(targetDb_, incident);
+    std::vector<NativeSmsMessageSeekEventHandler::MessageKey>().swap(liveMessageKeys_);
+}
+
+void SmsSeeker::buildUndeletedHandlesIndex(const std::vector<std::shared_ptr<SmsHandle>> &handles)
+{
+    liveHandleIds_.clear();
+    for (const auto &handle : handles)
+        liveHandleIds_.insert(handle->getHandleId());
+}
+
+void SmsSeeker::mergeSmsHandles(const std::vector<std::shared_ptr<SmsHandle>> &live,
+                                const std::vector<std::shared_ptr<SmsHandle>> &carved,
+                                std::vector<std::shared_ptr<SmsHandle>> &merged)
+{
+    buildUndeletedHandlesIndex(live);
+    merged = live;
+    for (const auto &handle : carved)
+        if (liveHandleIds_.insert(handle->getHandleId()).second)
+            merged.push_back(handle);
+}
+
+void SmsSeeker::addToUndeletedMessagesIndex(const std::vector<std::shared_ptr<SmsMessage>> &messages)
+{
+    for (const auto &message : messages)
+        liveMessageKeys_.push_back(NativeSmsMessageSeekEventHandler::keyOf(*message));
+}
+
+void SmsSeeker::recordCarvingLoss(unsigned lostPages, const Incident &incident)
+{
+    std::lock_guard<std::mutex> guard(lossLock_);
+    if (carvingIncident_.succeeded())
+        carvingIncident_ = incident;
+    lostPages_ += lostPages;
+}
+
+Incident SmsSeeker::getCarvingIncident() const
+{
+    std::lock_guard<std::mutex> guard(lossLock_);
+    return carvingIncident_;
+}
+
+unsigned SmsSeeker::getLostPages() const
+{
+    std::lock_guard<std::mutex> guard(lossLock_);
+    return lostPages_;
+}
+
+#define QUELT_REGISTER(Step, Member, Begin, End)                                                   \
+    void SmsSeeker::registerCallbacksTo##Step(Begin begin, End end)                                \
+    {                                                                                              \
+        Member.begin = std::move(begin);                                                           \
+        Member.end = std::move(end);                                                               \
+    }
+
+using Plain = std::function<void()>;
+using Threaded = std::function<void(uint32_t)>;
+QUELT_REGISTER(OpenSourceDb, openSourceDbCallbacks_, Plain, std::function<void(uint64_t)>)
+QUELT_REGISTER(CreateTargetDb, createTargetDbCallbacks_, Plain, std::function<void(uint64_t)>)
+QUELT_REGISTER(OpenDatabase, openDatabaseCallbacks_, Plain,
+               std::function<void(uint64_t, uint32_t, uint32_t)>)
+QUELT_REGISTER(ReadDatabaseData, readDatabaseDataCallbacks_, Plain,
+               std::function<void(uint64_t, uint64_t)>)
+QUELT_REGISTER(SelectSmsHandles, selectSmsHandlesCallbacks_, Plain,
+               std::function<void(uint64_t, uint32_t)>)
+QUELT_REGISTER(SeekSmsHandles, seekSmsHandlesCallbacks_, Threaded,
+               std::function<void(uint64_t, uint32_t)>)
+QUELT_REGISTER(SaveSmsHandlesToTargerDb, saveSmsHandlesCallbacks_, Plain,
+               std::function<void(uint64_t)>)
+QUELT_REGISTER(SelectSmsMessages, selectSmsMessagesCallbacks_, Plain,
+               std::function<void(uint64_t, uint32_t)>)
+QUELT_REGISTER(SaveSmsMessagesToTargerDb, saveSmsMessagesCallbacks_, Plain,
+               std::function<void(uint64_t)>)
+QUELT_REGISTER(SeekSmsMessages, seekSmsMessagesCallbacks_, Threaded,
+               std::function<void(uint64_t, uint32_t)>)
+QUELT_REGISTER(PostProcess, postProcessCallbacks_, Plain, std::function<void(uint64_t)>)
+
+#undef QUELT_REGISTER
+
+} // namespace isms
+} // namespace sqlite
+} // namespace quelt

@@ -1,0 +1,156 @@
+#ifndef QUELT_SQLITE_ISMS_SMSSEEKER_H
+#define QUELT_SQLITE_ISMS_SMSSEEKER_H
+
+#include "carve/Database.h"
+#include "common/Incident.h"
+#include "common/Logger.h"
+#include "sms/NativeSmsMessageSeekEventHandler.h"
+#include "carve/SeekProgressIndicator.h"
+#include "sms/SmsHandle.h"
+#include "sms/SmsMessage.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace quelt {
+namespace sqlite {
+namespace isms {
+
+// Rebuilds the SMS/iMessage history of one phone message database, deleted
+// messages included, in a result database: live rows by query, deleted rows
+// carved from the raw pages, carved copies of live rows dropped.
+class SmsSeeker {
+public:
+    template <class... Values>
+    struct StepCallbacks {
+        std::function<void()> begin;
+        std::function<void(uint64_t elapsedMs, Values...)> end;
+    };
+    template <class... Values>
+    struct ThreadedStepCallbacks {
+        std::function<void(uint32_t threads)> begin;
+        std::function<void(uint64_t elapsedMs, Values...)> end;
+    };
+
+    // An empty result path gives a private temporary result database.
+    SmsSeeker(const std::string &sourcePath, const std::string &targetPath, common::Logger *logger);
+    ~SmsSeeker();
+    SmsSeeker(const SmsSeeker &) = delete;
+    SmsSeeker &operator=(const SmsSeeker &) = delete;
+
+    // threads: carving threads (0 counts as 1). A failed message carving
+    // still ends in success, so that the live messages show; its failure is
+    // kept in getCarvingIncident and getLostPages. The handles are carved
+    // while the live messages are read and saved (their begin callbacks thus
+    // come before the carving's end); the end callbacks come in step order.
+    void seek(unsigned threads, common::Incident &incident);
+    // Valid until the seeker is destroyed or seek or reset runs again.
+    void *getTargetDb() const { return targetDb_; }
+    void reset();
+
+    // The first failure of the last message carving (a success when there
+    // was none) and the number of pages whose carved messages were lost.
+    common::Incident getCarvingIncident() const;
+    unsigned getLostPages() const;
+
+    void registerSeekSmsHandleProgressIndicator(SeekProgressIndicator *indicator) { handleProgress_ = indicator; }
+    void registerSeekSmsMessageProgressIndicator(SeekProgressIndicator *indicator) { messageProgress_ = indicator; }
+
+    void registerCallbacksToOpenSourceDb(std::function<void()> begin, std::function<void(uint64_t)> end);
+    void registerCallbacksToCreateTargetDb(std::function<void()> begin, std::function<void(uint64_t)> end);
+    void registerCallbacksToOpenDatabase(std::function<void()> begin,
+                                         std::function<void(uint64_t, uint32_t, uint32_t)> end);
+    void registerCallbacksToReadDatabaseData(std::function<void()> begin,
+                                             std::function<void(uint64_t, uint64_t)> end);
+    void registerCallbacksToSelectSmsHandles(std::function<void()> begin,
+                                             std::function<void(uint64_t, uint32_t)> end);
+    void registerCallbacksToSeekSmsHandles(std::function<void(uint32_t)> begin,
+                                           std::function<void(uint64_t, uint32_t)> end);
+    void registerCallbacksToSaveSmsHandlesToTargerDb(std::function<void()> begin,
+                                                     std::function<void(uint64_t)> end);
+    void registerCallbacksToSelectSmsMessages(std::function<void()> begin,
+                                              std::function<void(uint64_t, uint32_t)> end);
+    void registerCallbacksToSaveSmsMessagesToTargerDb(std::function<void()> begin,
+                                                      std::function<void(uint64_t)> end);
+    void registerCallbacksToSeekSmsMessages(std::function<void(uint32_t)> begin,
+                                            std::function<void(uint64_t, uint32_t)> end);
+    void registerCallbacksToPostProcess(std::function<void()> begin, std::function<void(uint64_t)> end);
+
+    // The steps of seek, in order.
+    void openSourceDb(common::Incident &incident);
+    void createTargetDb(common::Incident &incident);
+    void openDatabase(common::Incident &incident);
+    void readDatabaseData(common::Incident &incident);
+    std::vector<std::shared_ptr<SmsHandle>> selectSmsHandles(common::Incident &incident);
+    std::vector<std::shared_ptr<SmsHandle>> seekSmsHandles(unsigned threads, common::Incident &incident);
+    void saveSmsHandlesToTargerDb(std::vector<std::shared_ptr<SmsHandle>> &handles,
+                                  common::Incident &incident);
+    void saveSmsMessagesToTargerDb(std::vector<std::shared_ptr<SmsMessage>> &messages,
+                                   common::Incident &incident);
+    unsigned seekSmsMessages(unsigned threads, common::Incident &incident);
+    void postProcess(common::Incident &incident);
+
+    void buildUndeletedHandlesIndex(const std::vector<std::shared_ptr<SmsHandle>> &handles);
+    // merged := the live handles, then each carved handle whose ROWID is new.
+    void mergeSmsHandles(const std::vector<std::shared_ptr<SmsHandle>> &live,
+                         const std::vector<std::shared_ptr<SmsHandle>> &carved,
+                         std::vector<std::shared_ptr<SmsHandle>> &merged);
+    // Adds the messages' keys to the live-message index (sorted once the
+    // live messages are all read).
+    void addToUndeletedMessagesIndex(const std::vector<std::shared_ptr<SmsMessage>> &messages);
+
+private:
+    // What reading and saving the live messages gave: their number, the
+    // time each of the two took, and the first failure.
+    struct LiveMessagesRun {
+        uint32_t count = 0;
+        uint64_t selectMs = 0;
+        uint64_t saveMs = 0;
+        common::Incident incident;
+    };
+    // Steps 8 and 9 of seek, batch by batch, the reading on a thread of its
+    // own; stops at the first failure.
+    LiveMessagesRun selectAndSaveSmsMessages();
+
+    void recordCarvingLoss(unsigned lostPages, const common::Incident &incident);
+
+    std::string sourcePath_;
+    std::string targetPath_;
+    common::Logger *logger_;
+    void *sourceDb_ = nullptr;
+    void *targetDb_ = nullptr;
+    Database database_;
+    std::shared_ptr<char> data_;
+    SeekProgressIndicator *handleProgress_ = nullptr;
+    SeekProgressIndicator *messageProgress_ = nullptr;
+    std::set<long long> liveHandleIds_;
+    std::vector<NativeSmsMessageSeekEventHandler::MessageKey> liveMessageKeys_;
+
+    // Guards the carving losses, reported from the carving threads.
+    mutable std::mutex lossLock_;
+    common::Incident carvingIncident_;
+    unsigned lostPages_ = 0;
+
+    StepCallbacks<> openSourceDbCallbacks_;
+    StepCallbacks<> createTargetDbCallbacks_;
+    StepCallbacks<uint32_t, uint32_t> openDatabaseCallbacks_;
+    StepCallbacks<uint64_t> readDatabaseDataCallbacks_;
+    StepCallbacks<uint32_t> selectSmsHandlesCallbacks_;
+    ThreadedStepCallbacks<uint32_t> seekSmsHandlesCallbacks_;
+    StepCallbacks<> saveSmsHandlesCallbacks_;
+    StepCallbacks<uint32_t> selectSmsMessagesCallbacks_;
+    StepCallbacks<> saveSmsMessagesCallbacks_;
+    ThreadedStepCallbacks<uint32_t> seekSmsMessagesCallbacks_;
+    StepCallbacks<> postProcessCallbacks_;
+};
+
+} // namespace isms
+} // namespace sqlite
+} // namespace quelt
+
+#endif

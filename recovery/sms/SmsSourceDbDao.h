@@ -1,0 +1,38 @@
+#ifndef QUELT_SQLITE_ISMS_SMSSOURCEDBDAO_H
+#define QUELT_SQLITE_ISMS_SMSSOURCEDBDAO_H
+
+#include "common/Incident.h"
+#include "sms/SmsHandle.h"
+#include "sms/SmsMessage.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace quelt {
+namespace sqlite {
+namespace isms {
+
+// The live reads of a phone's message database.
+class SmsSourceDbDao {
+public:
+    static std::vector<std::shared_ptr<SmsHandle>> selectSmsHandles(void *db,
+                                                                    common::Incident &incident);
+    static std::vector<std::shared_ptr<SmsMessage>> selectSmsMessages(void *db,
+                                                                      common::Incident &incident);
+    // Hands over a batch of messages and tells whether to go on.
+    using MessageBatchTaker = std::function<bool(std::vector<std::shared_ptr<SmsMessage>> &)>;
+    // Every live message, in batches of at most batchRows, as one pass of
+    // a single query returns them: the whole live history is never held at
+    // once, and the pass ends whatever order the rows come in. A failure ends
+    // the pass; the rows of the batch it cut short are not handed over.
+    static void selectSmsMessagesInBatches(void *db, unsigned batchRows,
+                                           const MessageBatchTaker &take,
+                                           common::Incident &incident);
+};
+
+} // namespace isms
+} // namespace sqlite
+} // namespace quelt
+
+#endif

@@ -1,0 +1,435 @@
+#include "sms/SmsTargetDbDao.h"
+
+#include "sqlite/SqliteAssistant.h"
+
+#include <sqlite3.h>
+
+#include <cassert>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quelt {
+namespace sqlite {
+namespace isms {
+
+using baseapi::SqliteAssistant;
+using common::Incident;
+
+namespace {
+
+const char *const SOURCE = "src/SmsTargetDbDao";
+
+const char *const HANDLE_INSERT =
+    "INSERT INTO ISMS_Handle (validFlag, obtainWay, pageNumber, pageOffset, handleId, country, "
+    "service, id) VALUES (@validFlag, @obtainWay, @pageNumber, @pageOffset, @handleId, @country, "
+    "@service, @id);";
+
+const char *const MESSAGE_INSERT =
+    "INSERT INTO ISMS_Message (validFlag, obtainWay, pageNumber, pageOffset, srcSmsId, handleId, "
+    "content, service, \"date\", dateRead, isDeliverd, isFromMe, isRead, isSent) VALUES "
+    "(@validFlag, @obtainWay, @pageNumber, @pageOffset, @srcSmsId, @handleId, @content, @service, "
+    "@date, @dateRead, @isDeliverd, @isFromMe, @isRead, @isSent);";
+
+const char *const INITIALIZE[] = {
+    "PRAGMA synchronous = OFF",
+    "PRAGMA journal_mode = MEMORY",
+    "PRAGMA temp_store = MEMORY",
+    "PRAGMA page_size = 4096",
+    // Index builds and groupings sort a million rows on big phones: let the
+    // sorter spread them over a few threads.
+    "PRAGMA threads = 4",
+    "CREATE TABLE ISMS_Handle (rcHandleId INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, validFlag "
+    "BIGINT NOT NULL, obtainWay SMALLINT NOT NULL, pageNumber INTEGER, pageOffset INTEGER, "
+    "handleId INTEGER NOT NULL, country VARCHAR(16), service VARCHAR(16), id VARCHAR(64) NOT NULL, "
+    "smsNum INTEGER NOT NULL DEFAULT 0, rcSmsNum INTEGER NOT NULL DEFAULT 0);",
+    "CREATE TABLE ISMS_Message (rcSmsId INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, validFlag "
+    "BIGINT NOT NULL, obtainWay SMALLINT NOT NULL, pageNumber INTEGER, pageOffset INTEGER, "
+    "srcSmsId INTEGER, handleId INTEGER, content VARCHAR(512), service VARCHAR(16), \"date\" "
+    "INTEGER, dateRead INTEGER, isDeliverd INTEGER, isFromMe INTEGER, isRead INTEGER, isSent "
+    "INTEGER);",
+};
+
+const char *const POST_PROCESS[] = {
+    "CREATE INDEX Handle_Id_Index on ISMS_Handle (id ASC);",
+    "CREATE INDEX Handle_SmsNum_Index on ISMS_Handle (smsNum ASC);",
+    "CREATE UNIQUE INDEX Handle_HandleId_Index on ISMS_Handle (handleId ASC);",
+    "CREATE INDEX Message_ObtainWay_Index on ISMS_Message (obtainWay ASC);",
+    "CREATE INDEX Message_HandleId_Index on ISMS_Message (handleId ASC);",
+    "CREATE INDEX Message_Date_Index on ISMS_Message (\"date\" ASC);",
+    "UPDATE ISMS_Handle SET smsNum = (SELECT count(1) FROM ISMS_Message WHERE "
+    "ISMS_Message.handleId = ISMS_Handle.handleId);",
+    // The carved rows are counted in one pass over the few of them, not
+    // once per handle over all its rows.
+    "WITH C AS MATERIALIZED (SELECT handleId AS h, count(1) AS n FROM ISMS_Message WHERE "
+    "obtainWay=2 GROUP BY handleId) UPDATE ISMS_Handle SET rcSmsNum = ifnull((SELECT n FROM C "
+    "WHERE h = ISMS_Handle.handleId), 0);",
+    // Duplicates share their content and date (dates are whole numbers or
+    // NULL). Of each such group the live rows stay; the carved rows go, but
+    // for the latest carved one of a group without a live row. Rows without
+    // content are never duplicates. Only rows whose date is shared (found on
+    // the date index) are grouped by their content.
+    "CREATE TEMP TABLE ISMS_Duplicate AS SELECT \"date\" AS d, content AS c, MAX(rcSmsId) AS keep, "
+    "MAX(obtainWay=1) AS live FROM ISMS_Message WHERE content IS NOT NULL AND (\"date\" IS NULL "
+    "OR \"date\" IN (SELECT \"date\" FROM ISMS_Message GROUP BY \"date\" HAVING count(*)>1)) "
+    "GROUP BY \"date\", content HAVING count(*)>1;",
+    "DELETE FROM ISMS_Message WHERE obtainWay<>1 AND rcSmsId IN (SELECT M.rcSmsId FROM "
+    "temp.ISMS_Duplicate D JOIN ISMS_Message M ON M.\"date\" IS D.d AND M.content=D.c WHERE D.live "
+    "OR M.rcSmsId<>D.keep);",
+    "DROP TABLE temp.ISMS_Duplicate;",
+    "PRAGMA synchronous = NORMAL",
+    "PRAGMA journal_mode = OFF",
+    "PRAGMA temp_store=DEFAULT",
+    "CREATE VIEW ISMS_ShortMessage AS  SELECT H.handleId, H.id, H.country, M.rcSmsId, M.validFlag, "
+    "M.obtainWay, M.pageNumber, M.pageOffset, M.srcSmsId, M.content, M.service, datetime(M.date + "
+    "978307200, 'unixepoch', 'localtime') AS date, M.dateRead, M.isDeliverd, M.isFromMe, M.isRead, "
+    "M.isSent FROM ISMS_Message M LEFT JOIN ISMS_Handle H ON M.handleId=H.handleId ORDER BY h.id, "
+    "m.date;",
+};
+
+// The lock of every operation, and the INSERT statements kept between calls.
+std::mutex lock;
+
+// An INSERT prepared on one connection, with the index of each named
+// parameter in the order rows bind them, and the report lines of its
+// failures.
+struct KeptStatement {
+    KeptStatement(std::string insert, std::vector<std::string> bindOrder, const char *reporter,
+                  uint32_t prepareAt, uint32_t resetAt, uint32_t stepAt)
+        : sql(std::move(insert)), names(std::move(bindOrder)), function(reporter),
+          prepareLine(prepareAt), resetLine(resetAt), stepLine(stepAt)
+    {
+    }
+
+    std::string sql;
+    std::vector<std::string> names;
+    const char *function;
+    uint32_t prepareLine;
+    uint32_t resetLine;
+    uint32_t stepLine;
+    sqlite3_stmt *statement = nullptr;
+    sqlite3 *db = nullptr;
+    std::vector<int> indexes;
+
+    void release()
+    {
+        sqlite3_finalize(statement);
+        statement = nullptr;
+        db = nullptr;
+        indexes.clear();
+    }
+
+    // Ready for a new row on db: reused after a reset, or prepared anew.
+    bool prepare(void *connection, Incident &incident)
+    {
+        if (statement && db != connection) {
+            release();
+        } else if (statement) {
+            int rc = sqlite3_reset(statement);
+            if (rc != SQLITE_OK) {
+                fail("sqlite3_reset: ", rc, resetLine, incident);
+                return false;
+            }
+        }
+        if (statement)
+            return true;
+        sqlite3 *target = static_cast<sqlite3 *>(connection);
+        int rc = sqlite3_prepare_v2(target, sql.c_str(), -1, &statement, nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(statement);
+            statement = nullptr;
+            fail("sqlite3_prepare_v2: ", rc, prepareLine, incident);
+            return false;
+        }
+        db = target;
+        for (const auto &name : names)
+            indexes.push_back(sqlite3_bind_parameter_index(statement, ("@" + name).c_str()));
+        return true;
+    }
+
+    // Runs the bound row; returns its row id, or 0 on failure.
+    long long step(Incident &incident)
+    {
+        int rc = sqlite3_step(statement);
+        if (rc != SQLITE_DONE) {
+            // A failed step leaves its error in the statement until reset:
+            // clear it here so that it does not fail the next row.
+            sqlite3_reset(statement);
+            sqlite3_clear_bindings(statement);
+            fail("sqlite3_step: ", rc, stepLine, incident);
+            return 0;
+        }
+        sqlite3_clear_bindings(statement);
+        return sqlite3_last_insert_rowid(db);
+    }
+
+    void fail(const char *call, int rc, uint32_t line, Incident &incident) const
+    {
+        incident.set(Incident::FAIL_GENERAL, std::string(call) + sqlite3_errstr(rc), SOURCE,
+                     function, line);
+    }
+};
+
+const std::vector<std::string> MESSAGE_COLUMNS{
+    "validFlag", "obtainWay", "pageNumber", "pageOffset", "srcSmsId", "handleId", "content",
+    "service",   "date",      "dateRead",   "isDeliverd", "isFromMe", "isRead",   "isSent"};
+
+// Messages that one multi-row INSERT takes: a million rows go in with far
+// fewer statement runs (each of which also updates the AUTOINCREMENT count).
+const size_t MESSAGES_PER_INSERT = 32;
+
+// The message INSERT for MESSAGES_PER_INSERT rows, and its parameters: each
+// column's name followed by "_" and the row's number.
+std::string messageChunkInsert()
+{
+    std::string sql = MESSAGE_INSERT;
+    sql = sql.substr(0, sql.find(" VALUES ") + 8);
+    for (size_t row = 0; row < MESSAGES_PER_INSERT; ++row) {
+        sql += row ? ", (" : "(";
+        for (size_t column = 0; column < MESSAGE_COLUMNS.size(); ++column)
+            sql += (column ? ", @" : "@") + MESSAGE_COLUMNS[column] + "_" + std::to_string(row);
+        sql += ")";
+    }
+    return sql + ";";
+}
+
+std::vector<std::string> messageChunkParameters()
+{
+    std::vector<std::string> names;
+    for (size_t row = 0; row < MESSAGES_PER_INSERT; ++row)
+        for (const auto &column : MESSAGE_COLUMNS)
+            names.push_back(column + "_" + std::to_string(row));
+    return names;
+}
+
+KeptStatement handleInsert{HANDLE_INSERT,
+                           {"validFlag", "obtainWay", "pageNumber", "pageOffset", "handleId",
+                            "country", "service", "id"},
+                           "_insertSmsHandle", 155, 174, 216};
+KeptStatement messageInsert{MESSAGE_INSERT, MESSAGE_COLUMNS, "_insertSmsMessage", 281, 306, 372};
+KeptStatement messageChunk{messageChunkInsert(), messageChunkParameters(), "_insertSmsMessage", 281,
+                           306, 372};
+
+// Binds the named parameters of a kept statement in their order; after the
+// first failure the others are skipped and the incident keeps that failure.
+class Binder {
+public:
+    Binder(KeptStatement &kept, Incident &incident) : kept_(kept), incident_(incident) {}
+
+    Binder &int64(const char *name, bool hasValue, long long value)
+    {
+        int index = next(name);
+        if (incident_.succeeded())
+            SqliteAssistant::bindInt64ValueToField(name, kept_.statement, index, true, !hasValue,
+                                                   value, incident_);
+        return *this;
+    }
+    Binder &int32(const char *name, bool hasValue, int value)
+    {
+        int index = next(name);
+        if (incident_.succeeded())
+            SqliteAssistant::bindIntValueToField(name, kept_.statement, index, true, !hasValue,
+                                                 value, incident_);
+        return *this;
+    }
+    Binder &text(const char *name, bool hasValue, const std::string &value)
+    {
+        int index = next(name);
+        if (incident_.succeeded())
+            SqliteAssistant::bindTextValueToField(name, kept_.statement, index, true, !hasValue,
+                                                  value, incident_);
+        return *this;
+    }
+    // validFlag and obtainWay: always written.
+    Binder &entity(const Entity &row)
+    {
+        int index = next("validFlag");
+        if (incident_.succeeded())
+            SqliteAssistant::bindInt64ValueToField("validFlag", kept_.statement, index, false, false,
+                                                   static_cast<long long>(row.getValidFlags()),
+                                                   incident_);
+        index = next("obtainWay");
+        if (incident_.succeeded())
+            SqliteAssistant::bindIntValueToField("obtainWay", kept_.statement, index, false, false,
+                                                 row.getObtainWay(), incident_);
+        return *this;
+    }
+
+private:
+    // A parameter of a multi-row statement carries its row's number after
+    // the column's name.
+    int next(const char *name)
+    {
+        assert(position_ < kept_.names.size() && kept_.names[position_].rfind(name, 0) == 0);
+        (void)name;
+        return kept_.indexes[position_++];
+    }
+
+    size_t position_ = 0;
+    KeptStatement &kept_;
+    Incident &incident_;
+};
+
+void executeAll(void *db, const char *const *statements, size_t count, Incident &incident)
+{
+    for (size_t i = 0; i < count; ++i) {
+        SqliteAssistant::executeSql(db, statements[i], incident);
+        if (!incident.succeeded())
+            return;
+    }
+}
+
+// Runs insertions in one transaction; rows inserted before a failure stay
+// committed.
+template <class Insertions>
+void inTransaction(void *db, Insertions insertions)
+{
+    Incident ignored;
+    SqliteAssistant::executeSql(db, "BEGIN TRANSACTION;", ignored);
+    insertions();
+    SqliteAssistant::executeSql(db, "END TRANSACTION;", ignored);
+}
+
+// Inserts rows from first on, giving each its new row id, up to the first
+// failure.
+template <class Row, class Insert, class SetId>
+void insertEach(void *db, std::vector<std::shared_ptr<Row>> &rows, size_t first, Insert insert,
+                SetId setId, Incident &incident)
+{
+    incident.reset();
+    for (size_t i = first; i < rows.size(); ++i) {
+        long long id = insert(db, *rows[i], incident);
+        if (!incident.succeeded())
+            break;
+        ((*rows[i]).*setId)(id);
+    }
+}
+
+void bindMessage(Binder &binder, const SmsMessage &message)
+{
+    using Dao = SmsTargetDbDao;
+    binder.entity(message)
+        .int32("pageNumber", message.hasPageNumber(), static_cast<int>(message.getPageNumber()))
+        .int32("pageOffset", message.hasPageOffset(), static_cast<int>(message.getPageOffset()))
+        .int64("srcSmsId", message.hasRowId(), message.getRowId())
+        .int64("handleId", message.hasHandleId(), message.getHandleId())
+        .text("content", message.hasText(), message.getText())
+        .text("service", message.hasService(), message.getService())
+        .int64("date", message.hasDate(), Dao::toSeconds(message.getDate()))
+        .int64("dateRead", message.hasDateRead(), Dao::toSeconds(message.getDateRead()))
+        .int32("isDeliverd", message.hasIsDelivered(), message.getIsDelivered())
+        .int32("isFromMe", message.hasIsFromMe(), message.getIsFromMe())
+        .int32("isRead", message.hasIsRead(), message.getIsRead())
+        .int32("isSent", message.hasIsSent(), message.getIsSent());
+}
+
+// Inserts whole runs of MESSAGES_PER_INSERT messages, each with one
+// statement, and gives each message its row id (AUTOINCREMENT numbers the
+// rows of one statement one after another). Stops at a run that fails,
+// which leaves nothing of it behind; returns the number of messages in.
+size_t insertMessageRuns(void *db, std::vector<std::shared_ptr<SmsMessage>> &messages)
+{
+    size_t done = 0;
+    for (; messages.size() - done >= MESSAGES_PER_INSERT; done += MESSAGES_PER_INSERT) {
+        Incident incident;
+        if (!messageChunk.prepare(db, incident))
+            return done;
+        Binder binder(messageChunk, incident);
+        for (size_t i = done; i < done + MESSAGES_PER_INSERT; ++i)
+            bindMessage(binder, *messages[i]);
+        long long last = incident.succeeded() ? messageChunk.step(incident) : 0;
+        if (!incident.succeeded()) {
+            sqlite3_clear_bindings(messageChunk.statement);
+            return done;
+        }
+        for (size_t i = 0; i < MESSAGES_PER_INSERT; ++i)
+            messages[done + i]->setRcSmsId(last -
+                                           static_cast<long long>(MESSAGES_PER_INSERT - 1 - i));
+    }
+    return done;
+}
+} // namespace
+
+long long SmsTargetDbDao::toSeconds(long long date)
+{
+    const long long NANOSECONDS_FROM = 100000000000LL;
+    return date >= NANOSECONDS_FROM || date <= -NANOSECONDS_FROM ? date / 1000000000LL : date;
+}
+
+void SmsTargetDbDao::initialize(void *db, Incident &incident)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    executeAll(db, INITIALIZE, sizeof INITIALIZE / sizeof *INITIALIZE, incident);
+}
+
+void SmsTargetDbDao::insertSmsHandles(void *db, std::vector<std::shared_ptr<SmsHandle>> &handles,
+                                      Incident &incident)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    inTransaction(db, [&] {
+        insertEach(db, handles, 0, _insertSmsHandle, &SmsHandle::setRcHandleId, incident);
+    });
+}
+
+void SmsTargetDbDao::insertSmsMessages(void *db, std::vector<std::shared_ptr<SmsMessage>> &messages,
+                                       Incident &incident)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    // After a failed run its rows go in one by one, so that a failure
+    // leaves in what came before it, as ever.
+    inTransaction(db, [&] {
+        size_t done = insertMessageRuns(db, messages);
+        insertEach(db, messages, done, _insertSmsMessage, &SmsMessage::setRcSmsId, incident);
+    });
+}
+
+long long SmsTargetDbDao::insertSmsMessage(void *db, const SmsMessage &message, Incident &incident)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    return _insertSmsMessage(db, message, incident);
+}
+
+void SmsTargetDbDao::postProcess(void *db, Incident &incident)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    executeAll(db, POST_PROCESS, sizeof POST_PROCESS / sizeof *POST_PROCESS, incident);
+}
+
+void SmsTargetDbDao::releaseStatements(void *db)
+{
+    std::lock_guard<std::mutex> guard(lock);
+    for (KeptStatement *kept : {&handleInsert, &messageInsert, &messageChunk})
+        if (kept->statement && kept->db == db)
+            kept->release();
+}
+
+long long SmsTargetDbDao::_insertSmsHandle(void *db, const SmsHandle &handle, Incident &incident)
+{
+    incident.reset();
+    if (!handleInsert.prepare(db, incident))
+        return 0;
+    Binder(handleInsert, incident)
+        .entity(handle)
+        .int32("pageNumber", handle.hasPageNumber(), static_cast<int>(handle.getPageNumber()))
+        .int32("pageOffset", handle.hasPageOffset(), static_cast<int>(handle.getPageOffset()))
+        .int64("handleId", handle.hasHandleId(), handle.getHandleId())
+        .text("country", handle.hasCountry(), handle.getCountry())
+        .text("service", handle.hasService(), handle.getService())
+        .text("id", handle.hasId(), handle.getId());
+    return incident.succeeded() ? handleInsert.step(incident) : 0;
+}
+
+long long SmsTargetDbDao::_insertSmsMessage(void *db, const SmsMessage &message, Incident &incident)
+{
+    incident.reset();
+    if (!messageInsert.prepare(db, incident))
+        return 0;
+    Binder binder(messageInsert, incident);
+    bindMessage(binder, message);
+    return incident.succeeded() ? messageInsert.step(incident) : 0;
+}
+
+} // namespace isms
+} // namespace sqlite
+} // namespace quelt
