@@ -17,7 +17,7 @@ class Ui_contact_view;
 struct ConnectDataItem {
     QString name;
     QString secondText; // nothing fills or reads it
-    int checkState = 0;
+    int checkState = Qt::Unchecked;
     std::vector<std::string> phones; // UTF-8, in the record's order
     std::string email;               // UTF-8
     int status = 0;                  // 1 a normal record; anything else is drawn red

@@ -23,7 +23,7 @@ struct WchatAttachDataItem {
     QString spare3;
     // A complete encoded image, or empty.
     QByteArray imageBytes;
-    int checkState = 0;
+    int checkState = Qt::Unchecked;
 };
 Q_DECLARE_METATYPE(WchatAttachDataItem)
 
@@ -80,7 +80,8 @@ public:
             return QVariant();
         const int i = itemIndex(index);
         if (role == Qt::CheckStateRole)
-            return QVariant::fromValue(static_cast<Qt::CheckState>(i < 0 ? 0 : items[size_t(i)].checkState));
+            return QVariant::fromValue(i < 0 ? Qt::Unchecked
+                                             : static_cast<Qt::CheckState>(items[size_t(i)].checkState));
         return QVariant::fromValue(i < 0 ? Item() : items[size_t(i)]);
     }
 

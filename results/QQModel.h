@@ -17,7 +17,7 @@ struct QQModelItem {
     QString extraText;   // the reader's second text, kept as given
     QString headImgPath; // the avatar in the head-image cache
     qint64 uin = 0;      // friend number or group number
-    int check = 0;       // 0 unticked, 2 ticked
+    int check = Qt::Unchecked; // or Qt::Checked
     int chatCount = 0;
     bool deleted = false; // the conversation has deleted messages
 };

@@ -9,8 +9,8 @@
 #include "app_note.h"
 #include "app_safari.h"
 
-// A row's tick, 0 or 2. A record type whose tick has another name overloads
-// these beside its declaration.
+// A row's tick, Qt::Unchecked or Qt::Checked. A record type whose tick has
+// another name overloads these beside its declaration.
 template <typename Item>
 int tickOf(const Item &item)
 {

@@ -33,11 +33,6 @@ using commom::utils::singleton;
 
 namespace {
 
-std::string utf8(const QString &text)
-{
-    return text.toUtf8().toStdString();
-}
-
 // The export of a category page; none for the account choosers and the
 // scanning page.
 using ExportOperation = bool (PhoneCommunication::*)(QString, bool);
@@ -107,7 +102,7 @@ typename Map::iterator accountWith(Map &accounts, const std::string &id, Id idOf
 
 std::map<std::string, wchat_account_info>::iterator weixinAccount(const QString &userName)
 {
-    return accountWith(GlobalManager::Instance()->getDBHolder()->weixinAccounts, utf8(userName),
+    return accountWith(GlobalManager::Instance()->getDBHolder()->weixinAccounts, userName.toStdString(),
                        [](const wchat_account_info &account) { return account.usrName; });
 }
 
@@ -166,8 +161,8 @@ void EventHandler::startScan()
     auto *list = static_cast<PageTwoWidget *>(window->getBottomPage(TavrinWindow::PAGE_BACKUP_LIST));
     if (!list->getDefaultDeviceSerial(name, date, serial))
         return;
-    const std::string wantedSerial = utf8(serial);
-    const std::string wantedDate = utf8(date);
+    const std::string wantedSerial = serial.toStdString();
+    const std::string wantedDate = date.toStdString();
     for (const auto &entry : global->getDBHolder()->backupDetails) {
         const backup_detail &detail = *entry.second;
         if (detail.serial_number != wantedSerial || detail.last_backup_date != wantedDate)
@@ -193,7 +188,7 @@ void EventHandler::selectHandle()
                                                              QObject::tr("选择备份文件目录"), QString(),
                                                              QFileDialog::ShowDirsOnly);
     if (!folder.isEmpty())
-        PhoneCommunication::Instance()->scan_target_backup(utf8(folder));
+        PhoneCommunication::Instance()->scan_target_backup(folder.toStdString());
 }
 
 void EventHandler::recoveryByPhone()
@@ -253,7 +248,7 @@ void EventHandler::retMainUI()
     page->clearAllListData();
     page->disableLeftLabel();
     global->getDBHolder()->clearData();
-    singleton<backup_manage>::instance_ptr()->reset(utf8(page->currentBackupKey));
+    singleton<backup_manage>::instance_ptr()->reset(page->currentBackupKey.toStdString());
     switchBottomPage(TavrinWindow::PAGE_BACKUP_LIST);
     page->switchPage(PageDetailDBWidget::PAGE_SCANNING);
     window->changeToolPage(TavrinWindow::TOOL_MODE_TABS);
@@ -333,8 +328,8 @@ void EventHandler::viewWeixinRecord()
 void EventHandler::viewQQRecord()
 {
     auto &accounts = GlobalManager::Instance()->getDBHolder()->qqAccounts;
-    const auto found = accountWith(accounts, utf8(accountPage<DBPageQQ>(CategoryPage::QQ_ACCOUNTS)->getDefaultUID()),
-                                   [](const mqq_account_detail &account) { return account.uin; });
+    const std::string uin = accountPage<DBPageQQ>(CategoryPage::QQ_ACCOUNTS)->getDefaultUID().toStdString();
+    const auto found = accountWith(accounts, uin, [](const mqq_account_detail &account) { return account.uin; });
     if (found != accounts.end()) {
         auto *chats = accountPage<DBPageDetailQQ>(CategoryPage::QQ_CHATS);
         chats->currentAccount = QString::fromStdString(found->first);

@@ -14,11 +14,6 @@ const char *const NO_MESSAGES = "0";
 const char *const WEIXIN_MEDIA = "files";
 const char *const QQ_MEDIA = "images";
 
-std::string utf8(const QString &text)
-{
-    return text.toUtf8().toStdString();
-}
-
 // A media folder beside the pages, made when there is a page to write.
 void makeMediaFolder(const QString &folder, const char *name, const std::vector<ConversationPage> &pages)
 {
@@ -58,9 +53,9 @@ void exportConversations(const QString &folder, const std::vector<ConversationPa
                          ExportOutcome &outcome)
 {
     ExportNames names;
-    const std::string prefix = utf8(folder) + "/";
+    const std::string prefix = folder.toStdString() + "/";
     exportEach(pages, outcome, [&](const ConversationPage &page) {
-        return write && write(page.id, prefix + utf8(names.claim(page.name, ".html")));
+        return write && write(page.id, prefix + names.claim(page.name, ".html").toStdString());
     });
 }
 
@@ -82,7 +77,8 @@ void exportWeixinConversations(const QString &folder, const std::vector<WchatDat
     makeMediaFolder(folder, WEIXIN_MEDIA, pages);
     PageWriter write;
     if (source)
-        write = [source, account, media = utf8(folder) + "/" + WEIXIN_MEDIA](long long id, const std::string &path) {
+        write = [source, account,
+                 media = folder.toStdString() + "/" + WEIXIN_MEDIA](long long id, const std::string &path) {
             return source->wchat_get_friend_record_html(account, static_cast<int>(id), path, false, media,
                                                         WEIXIN_MEDIA, true);
         };

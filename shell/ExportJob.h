@@ -20,9 +20,6 @@ struct ExportOutcome {
     void add(bool done) { ++(done ? written : failed); }
 };
 
-// The tick of an item that counts: ticked (2) or not.
-constexpr int EXPORT_TICKED = 2;
-
 // The items an export takes: all of them, or the ticked ones (tickOf, with
 // the overloads of the record types); in order.
 template <typename Item>
@@ -32,7 +29,7 @@ std::vector<Item> exportedItems(const std::vector<Item> &items, bool all)
         return items;
     std::vector<Item> chosen;
     for (const Item &item : items)
-        if (tickOf(item) == EXPORT_TICKED)
+        if (tickOf(item) == Qt::Checked)
             chosen.push_back(item);
     return chosen;
 }

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QTimerEvent>
 #include <iostream>
+#include <libimobiledevice/libimobiledevice.h>
 
 #include "EventHandler.h"
 #include "GlobalManager.h"
@@ -28,18 +29,11 @@ using commom::utils::singleton;
 namespace {
 
 const char *const PAGE_ASSET_FOLDERS[] = {"/images", "/css", "/js"};
-const int DEVICE_ATTACHED = 1;
-const int DEVICE_DETACHED = 2;
 
 PageConnectedWidget *connectedPage()
 {
     return static_cast<PageConnectedWidget *>(
         GlobalManager::Instance()->getMainDialog()->getBottomPage(TavrinWindow::PAGE_CONNECTED));
-}
-
-std::string utf8(const QString &text)
-{
-    return text.toUtf8().toStdString();
 }
 
 } // namespace
@@ -71,12 +65,12 @@ void PhoneCommunication::Init()
 
     GlobalManager *global = GlobalManager::Instance();
     auto catalogue = singleton<backup_manage>::instance_ptr();
-    catalogue->init({utf8(QDir::homePath() + "/Library/Application Support/MobileSync/Backup"),
-                     utf8(global->getAppdataDir())},
-                    utf8(global->getTempDir()));
+    catalogue->init({(QDir::homePath() + "/Library/Application Support/MobileSync/Backup").toStdString(),
+                     global->getAppdataDir().toStdString()},
+                    global->getTempDir().toStdString());
     qDebug() << "currentdir = " << global->getCurrentDir();
-    catalogue->set_bin_path(utf8(global->getCurrentDir()));
-    catalogue->set_log_dir(utf8(WorkingFolder::path()));
+    catalogue->set_bin_path(global->getCurrentDir().toStdString());
+    catalogue->set_log_dir(WorkingFolder::path().toStdString());
 
     // The callbacks reach the controller only while the shutdown gate is
     // open: a worker that reports during shutdown finds nothing to call.
@@ -124,7 +118,7 @@ void PhoneCommunication::handleDeviceEvent(int type, const std::string &udid)
     GlobalManager *global = GlobalManager::Instance();
     DBHolder *store = global->getDBHolder();
     TavrinWindow *window = global->getMainDialog();
-    if (type == DEVICE_ATTACHED) {
+    if (type == IDEVICE_DEVICE_ADD) {
         store->attachedUdids.insert(udid);
         get_phone_list();
         window->autoSwitch2ConnectPage(true);
@@ -134,7 +128,7 @@ void PhoneCommunication::handleDeviceEvent(int type, const std::string &udid)
             if (!first.info_ok)
                 emit connect_fail();
         }
-    } else if (type == DEVICE_DETACHED) {
+    } else if (type == IDEVICE_DEVICE_REMOVE) {
         get_phone_list();
         store->attachedUdids.erase(udid);
         if (store->attachedUdids.empty())
@@ -187,7 +181,7 @@ void PhoneCommunication::get_backup()
     const phone_info &first = phones.front();
     std::cout << first.device_name << ", second : " << first.udid << std::endl;
     global->getDetailDB()->currentBackupKey = QString::fromStdString(first.udid);
-    singleton<backup_manage>::instance_ptr()->ims_backup(first.udid, utf8(global->getAppdataDir()));
+    singleton<backup_manage>::instance_ptr()->ims_backup(first.udid, global->getAppdataDir().toStdString());
 }
 
 void PhoneCommunication::cancel_backup()
@@ -263,7 +257,7 @@ void PhoneCommunication::updateBackupListUI()
     window->changeToolPage(TavrinWindow::TOOL_SCAN);
     page->updateItemText(PageDetailDBWidget::ROW_WEIXIN);
     const auto &details = global->getDBHolder()->backupDetails;
-    const auto found = details.find(utf8(page->currentBackupKey));
+    const auto found = details.find(page->currentBackupKey.toStdString());
     if (found != details.end())
         page->changeLabelName(QString::fromStdString(found->second->device_name));
     global->getEventHandler()->switchBottomPage(TavrinWindow::PAGE_RESULTS);

@@ -57,11 +57,6 @@ enum ExportType : int {
 // The grids of tiles: the four picture pages and the WeChat attachments.
 using GridPageOfTiles = ModelGridPage<WchatAttachModel, WchatAttachItemDelegate>;
 
-std::string utf8(const QString &text)
-{
-    return text.toUtf8().toStdString();
-}
-
 PageDetailDBWidget *resultPage()
 {
     return GlobalManager::Instance()->getDetailDB();
@@ -87,7 +82,7 @@ template <typename Item>
 int tickedIn(const std::vector<Item> &items)
 {
     return static_cast<int>(std::count_if(items.begin(), items.end(),
-                                          [](const Item &item) { return tickOf(item) == EXPORT_TICKED; }));
+                                          [](const Item &item) { return tickOf(item) == Qt::Checked; }));
 }
 
 // Calls use with a copy of the items of the list or grid behind a category
@@ -228,7 +223,8 @@ bool PhoneCommunication::export_message(QString folder, bool all)
     const bool ready = prepareHtmlFolder(category);
     startExportThread(this, TYPE_MESSAGE,
                       [items = itemsOf<TextmsgDataItem>(categoryPage<DBPageMessage>(CategoryPage::MESSAGE)->model),
-                       all, category, ready, key = utf8(resultPage()->currentBackupKey)](ExportOutcome &outcome) {
+                       all, category, ready,
+                       key = resultPage()->currentBackupKey.toStdString()](ExportOutcome &outcome) {
                           if (!ready)
                               outcome.add(false);
                           exportMessageConversations(category, items, all, backupOf(key), outcome);
@@ -246,7 +242,8 @@ bool PhoneCommunication::export_qq(QString folder, bool all)
     const bool ready = prepareHtmlFolder(category);
     startExportThread(this, TYPE_QQ,
                       [items = itemsOf<QQModelItem>(model), all, category, ready,
-                       key = utf8(resultPage()->currentBackupKey), account = utf8(chats->currentAccount),
+                       key = resultPage()->currentBackupKey.toStdString(),
+                       account = chats->currentAccount.toStdString(),
                        groups = chats->groupTab->isSelect()](ExportOutcome &outcome) {
                           if (!ready)
                               outcome.add(false);
@@ -265,8 +262,8 @@ bool PhoneCommunication::export_weixin(QString folder, bool all)
     const bool ready = prepareHtmlFolder(category);
     startExportThread(this, TYPE_WEIXIN,
                       [items = itemsOf<WchatDataItem>(model), all, category, ready,
-                       key = utf8(resultPage()->currentBackupKey),
-                       account = utf8(chats->accountKey)](ExportOutcome &outcome) {
+                       key = resultPage()->currentBackupKey.toStdString(),
+                       account = chats->accountKey.toStdString()](ExportOutcome &outcome) {
                           if (!ready)
                               outcome.add(false);
                           exportWeixinConversations(category, items, all, backupOf(key), account, outcome);

@@ -104,11 +104,6 @@ const int OFFICIAL_ACCOUNTS = 3;
 const int UNKNOWNS = 4;
 const int QQ_GROUPS = 3;
 
-std::string utf8(const QString &text)
-{
-    return text.toUtf8().toStdString();
-}
-
 PageDetailDBWidget *resultPage()
 {
     return GlobalManager::Instance()->getDetailDB();
@@ -201,7 +196,7 @@ void PhoneCommunication::dispatchCategory(int operation, int type, const std::st
     if (type != TYPE_FINISHED && !everyType)
         return;
     DBHolder *store = GlobalManager::Instance()->getDBHolder();
-    const auto found = singleton<backup_manage>::instance_ptr()->get(utf8(page->currentBackupKey));
+    const auto found = singleton<backup_manage>::instance_ptr()->get(page->currentBackupKey.toStdString());
     if (!found && category->needsBackup)
         return;
     if (found && type == TYPE_FINISHED)
@@ -272,7 +267,7 @@ void PhoneCommunication::dispatchDeviceBackup(int type, double progress)
         global->setAppStatus(GlobalManager::APP_IDLE);
         PageDetailDBWidget *page = resultPage();
         const auto made = singleton<backup_manage>::instance_ptr()->create(
-            utf8(global->getAppdataDir() + "/" + page->currentBackupKey));
+            (global->getAppdataDir() + "/" + page->currentBackupKey).toStdString());
         if (!made) {
             // A backup that cannot be opened is no success: say so.
             connected->updateBackupProgress(0);

@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 #include <cstdio>
 #include <cstdlib>
+#include <libimobiledevice/libimobiledevice.h>
 
 #include "GlobalManager.h"
 #include "ImsDevice.h"
@@ -18,16 +19,9 @@
 using commom::details::backup_manage;
 using commom::utils::singleton;
 
-namespace {
-
-const int DEVICE_ATTACHED = 1;
-const int DEVICE_DETACHED = 2;
-
-} // namespace
-
 void onDeviceEvent(int event, const std::string &udid, int, void *)
 {
-    if (event != DEVICE_ATTACHED && event != DEVICE_DETACHED)
+    if (event != IDEVICE_DEVICE_ADD && event != IDEVICE_DEVICE_REMOVE)
         return;
     ShutdownGate::Pass pass = ShutdownGate::process().enter();
     if (!pass)
