@@ -10,7 +10,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <QWebEngineView>
-#include <cstdio>
+#include <iostream>
 
 #include "CurrentBackup.h"
 #include "DBHolder.h"
@@ -264,8 +264,9 @@ void DBPageDetailWeixin::openItemWeb(const WchatDataItem *item)
     head->updateWXInfo(found != accounts.end() ? found->second : wchat_account_info(), item);
 
     const QString dataFolder = GlobalManager::Instance()->getAppdataDir();
-    std::printf("targetpath = %s\n", dataFolder.toUtf8().constData());
-    std::fflush(stdout);
+    // A console line on standard output, not the debug log, like the shell's
+    // device lines.
+    std::cout << "targetpath = " << dataFolder.toStdString() << std::endl;
     QDir().mkpath(dataFolder);
     // The head panel already names the new contact: without a page of its
     // own the view goes blank rather than keep the previous chat.

@@ -154,6 +154,7 @@ void PhoneCommunication::get_phone_list()
     std::vector<phone_info> &phones = GlobalManager::Instance()->getDBHolder()->phoneList;
     phones.clear();
     singleton<backup_manage>::instance_ptr()->ims_list_devices(phones);
+    // The device lines are for the console: standard output, not the debug log.
     for (const phone_info &phone : phones)
         std::cout << phone.device_name << "\n" << phone.udid << std::endl;
 }
@@ -179,6 +180,7 @@ void PhoneCommunication::get_backup()
         return;
     }
     const phone_info &first = phones.front();
+    // A console line, like those of get_phone_list.
     std::cout << first.device_name << ", second : " << first.udid << std::endl;
     global->getDetailDB()->currentBackupKey = QString::fromStdString(first.udid);
     singleton<backup_manage>::instance_ptr()->ims_backup(first.udid, global->getAppdataDir().toStdString());

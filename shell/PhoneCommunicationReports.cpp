@@ -132,7 +132,8 @@ void PhoneCommunication::despatch_callback_signal_impl(int operation, int type, 
 {
     if (operation < 0 || operation > int(OP_LAST))
         return;
-    // The message reader's step messages are worth seeing in a console.
+    // The message reader's step messages are worth seeing in a console: on
+    // standard output, not the debug log.
     if (operation == OP_SMS && type != TYPE_STARTED && type != TYPE_FINISHED && type != TYPE_ERROR)
         std::cout << "warning: " << msg << std::endl;
     switch (operation) {
