@@ -70,7 +70,7 @@ void contact_view::updateItem(const ConnectDataItem *item)
 DBPageConnect::DBPageConnect(QWidget *parent)
     : FilterListPage(parent), model(new ConnectModel(this)), panel(new contact_view(this))
 {
-    InitFiltered(model, new ConnectItemDelegate(this), panel);
+    initFiltered(model, new ConnectItemDelegate(this), panel);
     tableView()->horizontalScrollBar()->setEnabled(false);
 }
 

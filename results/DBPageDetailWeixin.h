@@ -66,7 +66,7 @@ public slots:
     void itemPublicCountClick();
     void switchUser();
     void headCheckClicked(bool checked);
-    void hideNodelRecord(bool checked);
+    void hideNodelRecord(bool checked); // the established name, misspelt
     void hideEmptyRecord(bool checked);
     // The list of the chosen tab.
     WchatModel *getSelectModel();

@@ -60,7 +60,7 @@ DBPageMessage::DBPageMessage(QWidget *parent)
     detailColumn->setMargin(0);
     detailColumn->addWidget(title);
     detailColumn->addWidget(web);
-    InitFiltered(model, new TextmsgItemDelegate(this), detail);
+    initFiltered(model, new TextmsgItemDelegate(this), detail);
 }
 
 QString DBPageMessage::conversationFile()

@@ -13,7 +13,7 @@ const int CONTROL_FONT_SIZE = 13;
 
 FilterListPage::FilterListPage(QWidget *parent) : RecordListPage(parent) {}
 
-void FilterListPage::InitFiltered(FilterModelBase *model, QAbstractItemDelegate *delegate, QWidget *panel)
+void FilterListPage::initFiltered(FilterModelBase *model, QAbstractItemDelegate *delegate, QWidget *panel)
 {
     rows = model;
     const QFont controlFont("微软雅黑", CONTROL_FONT_SIZE);

@@ -36,7 +36,7 @@ public slots:
 
 protected:
     explicit FilterListPage(QWidget *parent);
-    void InitFiltered(FilterModelBase *model, QAbstractItemDelegate *delegate, QWidget *panel);
+    void initFiltered(FilterModelBase *model, QAbstractItemDelegate *delegate, QWidget *panel);
     // Lists every row in the model's order, the first one selected and the
     // list focused.
     void showAllRows();

@@ -56,7 +56,8 @@ private:
     mutable QCache<QByteArray, QPixmap> pictures;
 };
 
-// Tiles of pictures and WeChat attachments (WchatAttachDataItem).
+// Tiles of every picture grid and of the WeChat attachments
+// (WchatAttachDataItem).
 class WchatAttachItemDelegate : public GridItemDelegate {
 public:
     using GridItemDelegate::GridItemDelegate;

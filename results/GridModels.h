@@ -11,7 +11,8 @@
 
 #include "app_note.h"
 
-// One tile of a picture or attachment grid.
+// One tile of a picture or attachment grid. This tile, its model and its
+// delegate serve every picture grid; the WeChat prefix is the established name.
 struct WchatAttachDataItem {
     // The text under the tile: a picture's 1-based position, or an
     // attachment's file name (whose suffix also picks its icon).
@@ -124,6 +125,7 @@ private:
     std::vector<Item> items;
 };
 
+// The model of every picture grid and of the WeChat attachments.
 class WchatAttachModel : public GridModel<WchatAttachDataItem> {
 public:
     using GridModel::GridModel;

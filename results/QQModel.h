@@ -80,6 +80,7 @@ private:
 // A QQ row: the tick box, the avatar and name, the last message time and the
 // message count; rows with deleted messages are drawn red. The avatar is read
 // at every paint, so pictures downloaded later show on the next repaint.
+// The class name is the established one, misspelt.
 class QQItemDeletegate : public RecordItemDelegate {
     Q_OBJECT
 public:

@@ -20,7 +20,8 @@ class MsgDialog;
 // The controller between the user interface and the backup catalogue: the
 // catalogue's folders and callbacks, the report log, device events, device
 // backups with their stall watchdog, the scans and the reports that fill the
-// result page. Made and released on the user-interface thread.
+// result page. Made and released on the user-interface thread. Its members
+// keep their established names, snake_case and misspellings included.
 class PhoneCommunication : public QObject {
     Q_OBJECT
 public:
@@ -39,8 +40,9 @@ public:
     // no report reaches the user interface afterwards.
     void UnInit();
 
-    // A device attached (1) or detached (2); called on the device library's
-    // event thread, handled on the user-interface thread.
+    // A device attached (IDEVICE_DEVICE_ADD) or detached
+    // (IDEVICE_DEVICE_REMOVE); called on the device library's event thread,
+    // handled on the user-interface thread.
     void addormovePhone(int type, std::string udid);
     void get_backup_list();
     void get_phone_list();

@@ -54,7 +54,7 @@ public:
 public slots:
     void quitApplication();
     void maxEvent();
-    void restroeNormalEvent();
+    void restroeNormalEvent(); // the established name, misspelt
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

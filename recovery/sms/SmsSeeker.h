@@ -88,6 +88,7 @@ public:
     void readDatabaseData(common::Incident &incident);
     std::vector<std::shared_ptr<SmsHandle>> selectSmsHandles(common::Incident &incident);
     std::vector<std::shared_ptr<SmsHandle>> seekSmsHandles(unsigned threads, common::Incident &incident);
+    // The two save steps keep their established names, misspelt.
     void saveSmsHandlesToTargerDb(std::vector<std::shared_ptr<SmsHandle>> &handles,
                                   common::Incident &incident);
     void saveSmsMessagesToTargerDb(std::vector<std::shared_ptr<SmsMessage>> &messages,
