@@ -15,6 +15,7 @@
 #include "app.h"
 #include "app_calendar.h"
 #include "app_contact.h"
+#include "app_kind.h"
 #include "app_message.h"
 #include "app_note.h"
 #include "app_safari.h"
@@ -26,19 +27,6 @@ namespace details {
 
 class wchat_account;
 class mqq_account;
-
-// The kind of a reader; as an argument, APP_ALL stands for every reader.
-enum APP : int {
-    APP_ALL = 0,
-    APP_ITHMBS = 1,
-    APP_MESSAGE = 2,
-    APP_CONTACT = 3,
-    APP_MQQ = 4,
-    APP_WCHAT = 5,
-    APP_NOTE = 6,
-    APP_SAFARI = 7,
-    APP_CALENDAR = 11,
-};
 
 // One record of a Manifest.mbdb. Texts are the file's bytes, which need not be
 // UTF-8.

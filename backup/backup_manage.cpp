@@ -1,22 +1,13 @@
 #include "backup_manage.h"
 
-#include <algorithm>
-#include <cctype>
 #include <chrono>
-#include <ctime>
 #include <set>
 #include <thread>
+#include <utility>
 
-#include <QDateTime>
 #include <QDebug>
 #include <QDir>
-#include <QDomDocument>
-#include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
-#include <QTextStream>
-
-#include <plist/plist.h>
 
 #include "common/CommonLogger.h"
 #include "common/FileSystemFacility.h"
@@ -35,144 +26,9 @@ const int FOLDER_REMOVE_TRIES = 5;
 // The wait between clearing a device's backup folder and starting its backup.
 const std::chrono::seconds BACKUP_START_DELAY(2);
 
-// Backup dates are shown eight hours ahead of UTC.
-const time_t DISPLAY_OFFSET = 28800;
-
 QString qs(const std::string &text)
 {
     return QString::fromStdString(text);
-}
-
-// One "%d" of the date pattern: blanks, an optional sign, digits. At most
-// nine digits, so that no later arithmetic on the value can overflow.
-bool scan_number(const char *&p, int &value)
-{
-    while (std::isspace(static_cast<unsigned char>(*p)))
-        ++p;
-    const bool negative = *p == '-' || *p == '+' ? *p++ == '-' : false;
-    int digits = 0;
-    long magnitude = 0;
-    for (; std::isdigit(static_cast<unsigned char>(*p)) && digits < 10; ++p, ++digits)
-        magnitude = magnitude * 10 + (*p - '0');
-    if (digits == 0 || digits > 9)
-        return false;
-    value = int(negative ? -magnitude : magnitude);
-    return true;
-}
-
-// Reads year-month-day hour:minute:second with the pattern "%d-%d-%d %d:%d:%d"
-// (a blank in the pattern stands for any number of blanks).
-bool scan_date(const std::string &text, int (&fields)[6])
-{
-    const char *p = text.c_str();
-    const char separators[] = {'-', '-', ' ', ':', ':'};
-    for (int i = 0; i < 6; ++i) {
-        if (!scan_number(p, fields[i]))
-            return false;
-        if (i == 5)
-            break;
-        if (separators[i] == ' ') {
-            while (std::isspace(static_cast<unsigned char>(*p)))
-                ++p;
-        } else if (*p++ != separators[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool is_leap_year(int year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-// Whether year, month, day, hour, minute and second name a real moment:
-// mktime would roll a field that is out of range over into the next one.
-bool is_calendar_date(const int (&f)[6])
-{
-    static const int DAYS_IN_MONTH[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (f[1] < 1 || f[1] > 12 || f[2] < 1)
-        return false;
-    const int days = DAYS_IN_MONTH[f[1] - 1] + (f[1] == 2 && is_leap_year(f[0]) ? 1 : 0);
-    return f[2] <= days && f[3] >= 0 && f[3] <= 23 && f[4] >= 0 && f[4] <= 59 && f[5] >= 0 && f[5] <= 59;
-}
-
-// The plist date (UTC, "2017-03-01T08:30:00Z") as "%Y-%m-%d %H:%M:%S" eight
-// hours later; the raw text when it is not such a date.
-std::string display_date(const std::string &raw)
-{
-    const std::string text = qs(raw).replace(QRegularExpression("[A-Z]"), "  ").toStdString();
-    int f[6];
-    if (!scan_date(text, f) || !is_calendar_date(f))
-        return raw;
-    std::tm when{};
-    when.tm_year = f[0] - 1900;
-    when.tm_mon = f[1] - 1;
-    when.tm_mday = f[2];
-    when.tm_hour = f[3];
-    when.tm_min = f[4];
-    when.tm_sec = f[5];
-    when.tm_isdst = 0;
-    const time_t local = std::mktime(&when);
-    if (local == time_t(-1))
-        return raw;
-    const time_t shown = local + DISPLAY_OFFSET;
-    std::tm broken{};
-    char buffer[64];
-    if (!localtime_r(&shown, &broken) || std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &broken) == 0)
-        return raw;
-    return buffer;
-}
-
-// Walks the children of one element: a child whose text is one of the keys
-// gives the next child's text to that key's field.
-void read_keys(const QDomNode &parent, backup_detail &detail)
-{
-    const struct {
-        const char *key;
-        std::string backup_detail::*field;
-    } keys[] = {
-        {"Device Name", &backup_detail::device_name},
-        {"Last Backup Date", &backup_detail::last_backup_date},
-        {"Serial Number", &backup_detail::serial_number},
-    };
-    const QDomNodeList children = parent.childNodes();
-    for (int i = 0; i < children.count();) {
-        const QDomNode node = children.at(i);
-        auto match = std::find_if(std::begin(keys), std::end(keys), [&](const auto &k) {
-            return node.isElement() && node.toElement().text() == QLatin1String(k.key);
-        });
-        if (match == std::end(keys)) {
-            ++i;
-            continue;
-        }
-        detail.*(match->field) = children.at(i + 1).toElement().text().toStdString();
-        i += 2;
-    }
-}
-
-// The XML of a property list file: a binary list ("bplist00", as current
-// backup software writes Info.plist) converted by libplist, an XML one read
-// as UTF-8 text. Empty when a binary list does not decode.
-QString plist_xml(const QByteArray &bytes)
-{
-    static const char BINARY_MAGIC[] = "bplist00";
-    if (!bytes.startsWith(BINARY_MAGIC)) {
-        QTextStream stream(bytes);
-        stream.setCodec("UTF-8");
-        return stream.readAll();
-    }
-    plist_t root = nullptr;
-    plist_from_bin(bytes.constData(), uint32_t(bytes.size()), &root);
-    if (!root)
-        return QString();
-    char *xml = nullptr;
-    uint32_t length = 0;
-    plist_to_xml(root, &xml, &length);
-    plist_free(root);
-    const QString text = xml ? QString::fromUtf8(xml, int(length)) : QString();
-    plist_to_xml_free(xml);
-    return text;
 }
 
 // A backup object for a folder key with its Info.plist detail; null when the
@@ -215,10 +71,52 @@ void open_backup_log(quelt::common::CommonLogger &log, const std::string &udid, 
 
 } // namespace
 
+backup_manage::backup_manage() : channel_(utils::singleton<report_channel>::instance_ptr()) {}
+
 void backup_manage::init(const std::vector<std::string> &roots, const std::string &temp)
 {
-    search_roots = roots;
-    temp_dir = temp;
+    search_roots_ = roots;
+    channel_->set_temp_dir(temp);
+}
+
+std::vector<std::string> backup_manage::search_roots() const
+{
+    return search_roots_;
+}
+
+void backup_manage::set_bin_path(const std::string &path)
+{
+    channel_->set_bin_path(path);
+}
+
+std::string backup_manage::get_bin_path() const
+{
+    return channel_->get_bin_path();
+}
+
+void backup_manage::set_log_dir(const std::string &path)
+{
+    log_dir_ = path;
+}
+
+std::string backup_manage::log_dir() const
+{
+    return log_dir_;
+}
+
+std::string backup_manage::get_file_path(const std::string &dir, const std::string &fileID, bool relative)
+{
+    return report_channel::get_file_path(dir, fileID, relative);
+}
+
+void backup_manage::despatch(uint32_t operation, uint32_t type, std::string msg, std::string key, double progress)
+{
+    channel_->despatch(operation, type, std::move(msg), std::move(key), progress);
+}
+
+report_channel &backup_manage::channel() const
+{
+    return *channel_;
 }
 
 backup_manage::backup_map backup_manage::search_all_backups(const std::string &root)
@@ -238,38 +136,16 @@ backup_manage::backup_map backup_manage::search_all_backups(const std::string &r
     return found;
 }
 
-std::shared_ptr<backup_detail> backup_manage::search_backup_details(const std::string &path)
-{
-    QFile file(qs(path));
-    if (!file.open(QIODevice::ReadOnly))
-        return nullptr;
-    QDomDocument document;
-    if (!document.setContent(plist_xml(file.readAll())))
-        return nullptr;
-    auto detail = std::make_shared<backup_detail>();
-    const QDomNodeList levels = document.documentElement().childNodes();
-    for (int i = 0; i < levels.count(); ++i) {
-        if (levels.at(i).isElement())
-            read_keys(levels.at(i), *detail);
-    }
-    if (!detail->last_backup_date.empty())
-        detail->last_backup_date = display_date(detail->last_backup_date);
-    else
-        detail->last_backup_date =
-            QFileInfo(file).lastModified().toString("yyyy-MM-dd HH:mm:ss").toStdString();
-    return detail;
-}
-
 backup_manage::detail_map backup_manage::list_all_backup_details()
 {
     std::vector<backup_map> found;
-    for (const std::string &root : search_roots)
+    for (const std::string &root : search_roots_)
         found.push_back(search_all_backups(root));
     detail_map details;
-    std::lock_guard<std::mutex> guard(lock);
+    std::lock_guard<std::mutex> guard(lock_);
     for (backup_map &one : found)
-        backups.insert(one.begin(), one.end());
-    for (const auto &entry : backups)
+        backups_.insert(one.begin(), one.end());
+    for (const auto &entry : backups_)
         details.emplace(entry.first, entry.second->detail);
     return details;
 }
@@ -282,26 +158,26 @@ std::shared_ptr<backup> backup_manage::create(const std::string &folder)
     const std::string key = dir.absolutePath().toStdString();
     auto opened = open_backup(key);
     if (opened) {
-        std::lock_guard<std::mutex> guard(lock);
-        backups[key] = opened;
+        std::lock_guard<std::mutex> guard(lock_);
+        backups_[key] = opened;
     }
     return opened;
 }
 
 std::shared_ptr<backup> backup_manage::get(const std::string &key)
 {
-    std::lock_guard<std::mutex> guard(lock);
-    const auto found = backups.find(key);
-    return found == backups.end() ? nullptr : found->second;
+    std::lock_guard<std::mutex> guard(lock_);
+    const auto found = backups_.find(key);
+    return found == backups_.end() ? nullptr : found->second;
 }
 
 void backup_manage::reset(const std::string &key)
 {
     {
-        std::lock_guard<std::mutex> guard(lock);
-        if (backups.erase(key) == 0)
+        std::lock_guard<std::mutex> guard(lock_);
+        if (backups_.erase(key) == 0)
             return;
-        abort_flag = true;
+        channel_->set_abort_flag(true);
     }
     create(key);
 }
@@ -311,16 +187,22 @@ bool backup_manage::seek(const std::string &key, APP kind, std::string account)
     const auto found = get(key);
     if (!found)
         return false;
-    abort_flag = false;
+    channel_->set_abort_flag(false);
     return found->seek(kind, std::move(account));
+}
+
+void backup_manage::clear()
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    backups_.clear();
 }
 
 void backup_manage::refresh()
 {
     std::vector<std::string> keys;
     {
-        std::lock_guard<std::mutex> guard(lock);
-        for (const auto &entry : backups)
+        std::lock_guard<std::mutex> guard(lock_);
+        for (const auto &entry : backups_)
             keys.push_back(entry.first);
     }
     backup_map reopened;
@@ -328,8 +210,8 @@ void backup_manage::refresh()
         if (auto opened = open_backup(key))
             reopened.emplace(key, std::move(opened));
     }
-    std::lock_guard<std::mutex> guard(lock);
-    backups = std::move(reopened);
+    std::lock_guard<std::mutex> guard(lock_);
+    backups_ = std::move(reopened);
 }
 
 void backup_manage::init_imsdevice(device_event_function callback, void *key)
@@ -377,16 +259,16 @@ void backup_manage::ims_backup_impl(const std::string &udid, const std::string &
     quelt::common::CommonLogger backup_log;
     auto backuper = std::make_shared<ImsDeviceBackuper>(udid, "backup", root);
     {
-        std::lock_guard<std::mutex> guard(lock);
-        current_backuper = backuper;
+        std::lock_guard<std::mutex> guard(lock_);
+        current_backuper_ = backuper;
     }
     backuper->registerProgressOverallCallback(
         [this](double percent) { despatch(OP_DEVICE_BACKUP, TYPE_PROGRESS, "", "", percent); });
     backuper->registerProgressReceiveFilesCallback([this](unsigned int received, unsigned int total) {
-        if (receive_callback)
-            receive_callback(received, total);
+        if (const auto receive = channel_->receive_callback())
+            receive(received, total);
     });
-    open_backup_log(backup_log, udid, log_dir);
+    open_backup_log(backup_log, udid, log_dir_);
     backuper->setLog(backup_log);
 
     quelt::common::Incident incident;
@@ -395,9 +277,9 @@ void backup_manage::ims_backup_impl(const std::string &udid, const std::string &
     qDebug().noquote() << "imsDeviceBackuper :" << qs(outcome);
     {
         // A later backup may have taken the place meanwhile: it stays.
-        std::lock_guard<std::mutex> guard(lock);
-        if (current_backuper == backuper)
-            current_backuper.reset();
+        std::lock_guard<std::mutex> guard(lock_);
+        if (current_backuper_ == backuper)
+            current_backuper_.reset();
     }
     if (incident.succeeded())
         despatch(OP_DEVICE_BACKUP, TYPE_FINISHED, "", "", 0);
@@ -410,9 +292,15 @@ void backup_manage::ims_backup_cancel()
 {
     // Cancelled under the lock: no other thread ever owns the backuper, so it
     // ends on its own thread, before its log.
-    std::lock_guard<std::mutex> guard(lock);
-    if (current_backuper)
-        current_backuper->cancel();
+    std::lock_guard<std::mutex> guard(lock_);
+    if (current_backuper_)
+        current_backuper_->cancel();
+}
+
+std::shared_ptr<quelt::ims::ImsDeviceBackuper> backup_manage::current_backuper() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return current_backuper_;
 }
 
 } // namespace details

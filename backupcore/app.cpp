@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "carve/SeekProgressIndicator.h"
-#include "backup_manage.h"
+#include "report_channel.h"
 #include "despatch.h"
 
 namespace commom {
@@ -73,26 +73,26 @@ QString app::apple_time_text(double appleSeconds, bool floating)
 
 void app::report_started(uint32_t operation, int step) const
 {
-    utils::singleton<backup_manage>::instance_ptr()->despatch(operation, TYPE_STARTED, "", "",
-                                                              progress_start + step * progress_width);
+    utils::singleton<report_channel>::instance_ptr()->despatch(operation, TYPE_STARTED, "", "",
+                                                               progress_start + step * progress_width);
 }
 
 void app::report_finished(uint32_t operation, int step) const
 {
-    utils::singleton<backup_manage>::instance_ptr()->despatch(operation, TYPE_FINISHED, "", "",
-                                                              progress_start + (step + 1) * progress_width);
+    utils::singleton<report_channel>::instance_ptr()->despatch(operation, TYPE_FINISHED, "", "",
+                                                               progress_start + (step + 1) * progress_width);
 }
 
 void app::report(uint32_t operation, uint32_t type, const std::string &msg) const
 {
-    utils::singleton<backup_manage>::instance_ptr()->despatch(operation, type, msg, "", 0);
+    utils::singleton<report_channel>::instance_ptr()->despatch(operation, type, msg, "", 0);
 }
 
 std::string app::first_file_path(const std::string &dir) const
 {
     if (file_map.empty())
         return "";
-    return backup_manage::get_file_path(dir, file_map.begin()->first, false);
+    return report_channel::get_file_path(dir, file_map.begin()->first, false);
 }
 
 uint32_t app::carve_threads(unsigned cores)
@@ -110,7 +110,7 @@ void app::carve_with_progress(uint32_t operation, quelt::sqlite::SeekProgressInd
 
 void app::poll_progress(uint32_t operation, const quelt::sqlite::SeekProgressIndicator &indicator) const
 {
-    const auto catalogue = utils::singleton<backup_manage>::instance_ptr();
+    const auto channel = utils::singleton<report_channel>::instance_ptr();
     for (;;) {
         std::this_thread::sleep_for(POLL_INTERVAL);
         unsigned total = 0;
@@ -125,7 +125,7 @@ void app::poll_progress(uint32_t operation, const quelt::sqlite::SeekProgressInd
         // large database that takes a while, so an unknown total is no end.
         if (total == 0)
             continue;
-        catalogue->despatch(operation, TYPE_PROGRESS, "", "", progress_start + progress_width * done / total);
+        channel->despatch(operation, TYPE_PROGRESS, "", "", progress_start + progress_width * done / total);
     }
 }
 

@@ -68,7 +68,7 @@ int main()
 
     testsupport::ReportRecorder recorder;
     const auto catalogue = commom::utils::singleton<backup_manage>::instance_ptr();
-    catalogue->notify_callback = recorder.callback();
+    catalogue->channel().set_notify_callback(recorder.callback());
     const auto b = std::make_shared<backup>(dir.path());
     const auto scanStart = Clock::now();
     b->seek(commom::details::APP_ALL, "");

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "backup_manage.h"
+#include "report_channel.h"
 #include "mqq_sql.h"
 
 namespace commom {
@@ -77,7 +77,7 @@ void app_mqq::get_all_photos()
     for (const auto &file : file_map) {
         if (!is_picture(file.second))
             continue;
-        const std::string path = backup_manage::get_file_path(dir, file.first, false);
+        const std::string path = report_channel::get_file_path(dir, file.first, false);
         if (is_file(path))
             photos.emplace(file.second, path);
     }
@@ -97,14 +97,14 @@ void app_mqq::get_all_mqqs()
             databases.insert(file);
     }
     for (const auto &database : databases) {
-        const std::string dbPath = backup_manage::get_file_path(dir, database.first, false);
+        const std::string dbPath = report_channel::get_file_path(dir, database.first, false);
         std::string ftsPath;
         const size_t slash = database.second.rfind('/');
         if (slash != std::string::npos && slash > 0) {
             const std::string folder = database.second.substr(0, slash + 1);
             for (const auto &index : indexes)
                 if (index.second.compare(0, folder.size(), folder) == 0) {
-                    ftsPath = backup_manage::get_file_path(dir, index.first, false);
+                    ftsPath = report_channel::get_file_path(dir, index.first, false);
                     break;
                 }
         }

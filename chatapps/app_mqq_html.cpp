@@ -14,7 +14,7 @@
 #include <ctime>
 #include <vector>
 
-#include "backup_manage.h"
+#include "report_channel.h"
 #include "data_filter.h"
 #include "html_text.h"
 #include "mqq_hosts.h"
@@ -291,7 +291,7 @@ std::string app_mqq::picture_link(const page_request &request, const std::string
     const std::string fileID = get_mqq_img_path(name);
     if (fileID.empty())
         return "";
-    const std::string local = backup_manage::get_file_path(dir, fileID, false);
+    const std::string local = report_channel::get_file_path(dir, fileID, false);
     if (local.empty())
         return "";
     if (!request.exportMode)

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "backup_manage.h"
+#include "report_channel.h"
 
 namespace commom {
 namespace details {
@@ -96,7 +96,7 @@ std::shared_ptr<wchat_account> app_wchat::make_account(const std::string &key, c
     wchat_account_info info;
     bool parsed = false;
     for (const auto &file : files) {
-        const std::string path = backup_manage::get_file_path(backup_dir, file.first, false);
+        const std::string path = report_channel::get_file_path(backup_dir, file.first, false);
         if (ends_with(file.second, MAIN_DB))
             mmPath = path;
         else if (ends_with(file.second, CONTACT_DB))
@@ -112,7 +112,7 @@ std::shared_ptr<wchat_account> app_wchat::make_account(const std::string &key, c
         return nullptr;
     std::map<std::string, std::string> sessionFiles;
     for (const auto &file : cacheFiles) {
-        const std::string path = backup_manage::get_file_path(backup_dir, file.first, false);
+        const std::string path = report_channel::get_file_path(backup_dir, file.first, false);
         if (!path.empty() && !ends_with(file.second, DROPPED_CACHE_SUFFIX))
             sessionFiles.emplace(path, file.second);
     }
@@ -174,7 +174,7 @@ void app_wchat::get_all_photos()
     for (const auto &file : file_map) {
         if (!is_picture(file.second))
             continue;
-        const std::string path = backup_manage::get_file_path(backup_dir, file.first, false);
+        const std::string path = report_channel::get_file_path(backup_dir, file.first, false);
         if (!path.empty())
             photos.emplace(file.second, path);
     }
@@ -190,7 +190,7 @@ void app_wchat::get_all_attachments()
             if (file.second.compare(0, account.first.size(), account.first) != 0 ||
                 !ends_with_any(file.second, ATTACHMENT_SUFFIXES))
                 continue;
-            const std::string path = backup_manage::get_file_path(backup_dir, file.first, false);
+            const std::string path = report_channel::get_file_path(backup_dir, file.first, false);
             if (!path.empty())
                 attachments[account.first].emplace(file.second, path);
         }

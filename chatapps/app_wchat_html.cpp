@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "MD5.h"
-#include "backup_manage.h"
+#include "report_channel.h"
 #include "data_filter.h"
 #include "html_text.h"
 #include "wchat_hosts.h"
@@ -301,7 +301,7 @@ std::string app_wchat::msg_detail_get_media_key(const std::string &relativePath,
     const std::string fileID = file_id_of(relativePath);
     if (fileID.empty())
         return "";
-    const std::string stored = backup_manage::get_file_path(backup_dir, fileID, false);
+    const std::string stored = report_channel::get_file_path(backup_dir, fileID, false);
     if (!exportMode)
         return stored;
     // An existing copy stays; the link stands whether or not the copy worked.

@@ -7,7 +7,7 @@
 #include "common/Incident.h"
 #include "sqlite/ResultSet.h"
 #include "sqlite/SqliteAssistant.h"
-#include "backup_manage.h"
+#include "report_channel.h"
 #include "mqq_sql.h"
 
 using quelt::common::Incident;
@@ -41,9 +41,9 @@ const char *const SQL_FTS_DISCUSSGRPS =
     "tb_Index_DiscussGrp_content ON tb_delete_discussGrp.docid = tb_Index_DiscussGrp_content.docid "
     "group by c8conversationUin order by c2time desc";
 
-std::shared_ptr<backup_manage> catalogue()
+std::shared_ptr<report_channel> channel()
 {
-    return utils::singleton<backup_manage>::instance_ptr();
+    return utils::singleton<report_channel>::instance_ptr();
 }
 
 // Time text of a numeric time cell; empty for any other cell.
@@ -85,7 +85,7 @@ mqq_account::mqq_account(std::string uin, std::string dbPath, std::string ftsPat
 
 void mqq_account::report(uint32_t type, const std::string &msg) const
 {
-    catalogue()->despatch(OP_MQQ, type, msg, uin, 0);
+    channel()->despatch(OP_MQQ, type, msg, uin, 0);
 }
 
 bool mqq_account::query(void *db, unsigned maxRows, const std::string &sql, ResultSet &rows) const

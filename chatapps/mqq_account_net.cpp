@@ -14,7 +14,7 @@
 #include <memory>
 #include <thread>
 
-#include "backup_manage.h"
+#include "report_channel.h"
 #include "chat_http.h"
 #include "mqq_hosts.h"
 
@@ -30,9 +30,9 @@ const int NICKNAME_INDEX = 6;
 const char *const CALLBACK_HEAD = "portraitCallBack(";
 const int CALLBACK_TAIL = 1; // the closing ")"
 
-std::shared_ptr<backup_manage> catalogue()
+std::shared_ptr<report_channel> channel()
 {
-    return utils::singleton<backup_manage>::instance_ptr();
+    return utils::singleton<report_channel>::instance_ptr();
 }
 
 bool make_folder(const QString &path)
@@ -42,7 +42,7 @@ bool make_folder(const QString &path)
 
 void report_headimg(uint32_t operation, uint32_t type, const std::string &msg, const std::string &uin)
 {
-    catalogue()->despatch(operation, type, msg, uin, 0);
+    channel()->despatch(operation, type, msg, uin, 0);
 }
 
 } // namespace
@@ -123,7 +123,7 @@ void download_list(QNetworkAccessManager &network, QEventLoop &loop, const std::
                    const std::string &uin)
 {
     for (const int64_t number : numbers) {
-        if (catalogue()->exiting)
+        if (channel()->exiting())
             return;
         const std::string text = std::to_string(number);
         const auto reply = chat_http::fetch(network, loop, url_of(text), AVATAR_WAIT_MS);

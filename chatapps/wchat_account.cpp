@@ -19,7 +19,7 @@
 #include <plist/plist.h>
 
 #include "app.h"
-#include "backup_manage.h"
+#include "report_channel.h"
 #include "data_filter.h"
 
 namespace commom {
@@ -218,7 +218,7 @@ std::string wchat_account::own_headimg_file_name(const wchat_account_info &info)
 
 void wchat_account::report(uint32_t type, double progress, const std::string &msg) const
 {
-    utils::singleton<backup_manage>::instance_ptr()->despatch(OP_WCHAT, type, msg, key, progress);
+    utils::singleton<report_channel>::instance_ptr()->despatch(OP_WCHAT, type, msg, key, progress);
 }
 
 void wchat_account::seek(double progressStart, double progressWidth)
@@ -227,7 +227,7 @@ void wchat_account::seek(double progressStart, double progressWidth)
         return;
     report(TYPE_STARTED, progressStart);
     std::this_thread::sleep_for(START_PAUSE);
-    const std::string temp = utils::singleton<backup_manage>::instance_ptr()->temp_dir;
+    const std::string temp = utils::singleton<report_channel>::instance_ptr()->temp_dir();
     if (temp.empty())
         return report(TYPE_ERROR, 0, "temp dir is empty");
     const std::string folder =
@@ -270,13 +270,13 @@ std::string wchat_account::prepare_work_folder(const std::string &folder) const
 
 int wchat_account::run_sw(const std::string &folder, double progressStart, double progressWidth)
 {
-    const auto catalogue = utils::singleton<backup_manage>::instance_ptr();
+    const auto channel = utils::singleton<report_channel>::instance_ptr();
     const QString work = QString::fromStdString(folder);
     const unsigned threads = app::carve_threads(std::thread::hardware_concurrency());
     QProcess sw;
-    sw.setProgram(QString::fromStdString(catalogue->get_bin_path()) + "/" + SW_PROGRAM);
+    sw.setProgram(QString::fromStdString(channel->get_bin_path()) + "/" + SW_PROGRAM);
     sw.setArguments({"-t", QString::number(threads), "-d", work, "-o", work, "-f", TARGET_NAME});
-    sw.setWorkingDirectory(QString::fromStdString(catalogue->temp_dir));
+    sw.setWorkingDirectory(QString::fromStdString(channel->temp_dir()));
     sw.setProcessChannelMode(QProcess::ForwardedChannels);
 
     std::thread poller(&wchat_account::get_seek_progress, this, folder + PROGRESS_FILE, progressStart,
@@ -295,7 +295,7 @@ int wchat_account::run_sw(const std::string &folder, double progressStart, doubl
 void wchat_account::get_seek_progress(std::string progressFile, double progressStart, double progressWidth)
 {
     const QString path = QString::fromStdString(progressFile);
-    while (!utils::singleton<backup_manage>::instance_ptr()->exiting && !seek_done) {
+    while (!utils::singleton<report_channel>::instance_ptr()->exiting() && !seek_done) {
         if (!QFileInfo::exists(path)) {
             std::this_thread::sleep_for(MISSING_FILE_PAUSE);
             continue;
@@ -308,8 +308,8 @@ void wchat_account::get_seek_progress(std::string progressFile, double progressS
         if (!text.isEmpty()) {
             const double percent = progress_value(text);
             report(TYPE_PROGRESS, progressStart + percent * progressWidth / PERCENT);
-            utils::singleton<backup_manage>::instance_ptr()->despatch(OP_WCHAT_PROGRESS, TYPE_PROGRESS, "", key,
-                                                                      percent);
+            utils::singleton<report_channel>::instance_ptr()->despatch(OP_WCHAT_PROGRESS, TYPE_PROGRESS, "", key,
+                                                                       percent);
             if (percent == PROGRESS_DONE)
                 return;
         }

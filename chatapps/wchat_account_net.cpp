@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "backup_manage.h"
+#include "report_channel.h"
 #include "chat_http.h"
 
 namespace commom {
@@ -20,19 +20,19 @@ const int HEADIMG_WAIT_MS = 1000;
 const int HEADIMGS_PER_REPORT = 20;
 const char *const CONTACT_HEADIMG_SIZE = "96";
 
-std::shared_ptr<backup_manage> catalogue()
+std::shared_ptr<report_channel> channel()
 {
-    return utils::singleton<backup_manage>::instance_ptr();
+    return utils::singleton<report_channel>::instance_ptr();
 }
 
 void report_headimg(uint32_t operation, uint32_t type, const std::string &msg, const std::string &key)
 {
-    catalogue()->despatch(operation, type, msg, key, 0);
+    channel()->despatch(operation, type, msg, key, 0);
 }
 
 bool stopped()
 {
-    return catalogue()->exiting || catalogue()->abort_flag;
+    return channel()->exiting() || channel()->abort_flag();
 }
 
 // A contact's stored address asks for one size; the pages show the 96-pixel one.

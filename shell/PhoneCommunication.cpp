@@ -74,15 +74,15 @@ void PhoneCommunication::Init()
 
     // The callbacks reach the controller only while the shutdown gate is
     // open: a worker that reports during shutdown finds nothing to call.
-    catalogue->notify_callback = [this](int operation, int type, double progress, std::string msg,
-                                        std::string key) {
+    catalogue->channel().set_notify_callback([this](int operation, int type, double progress, std::string msg,
+                                                    std::string key) {
         if (ShutdownGate::Pass pass = ShutdownGate::process().enter())
             despatch_callback(operation, type, progress, std::move(msg), std::move(key));
-    };
-    catalogue->receive_callback = [this](uint32_t received, uint32_t total) {
+    });
+    catalogue->channel().set_receive_callback([this](uint32_t received, uint32_t total) {
         if (ShutdownGate::Pass pass = ShutdownGate::process().enter())
             backup_callback(received, total);
-    };
+    });
 
     get_backup_list();
 
@@ -91,7 +91,7 @@ void PhoneCommunication::Init()
 
 void PhoneCommunication::UnInit()
 {
-    singleton<backup_manage>::instance_ptr()->exiting.exchange(true);
+    singleton<backup_manage>::instance_ptr()->channel().set_exiting(true);
     disconnect(this, SIGNAL(despatch_callback_signal(int, int, double, std::string, std::string)), this,
                SLOT(despatch_callback_signal_impl(int, int, double, std::string, std::string)));
 }

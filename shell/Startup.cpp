@@ -59,7 +59,7 @@ RunningApplication startApplication(QApplication &app)
 void stopApplication(RunningApplication &running)
 {
     ShutdownGate::process().close();
-    running.catalogue->exiting.exchange(true);
+    running.catalogue->channel().set_exiting(true);
     quelt::ims::ImsDevice::clearDeviceEventCallbacks();
 
     PhoneCommunication::Release();

@@ -108,7 +108,7 @@ TEST_F(Channel, MirrorsCategoryProgressStartAndEndOnTheWholeScan)
     };
     for (const Case &c : cases) {
         ReportRecorder one;
-        catalogue->notify_callback = one.callback();
+        catalogue->channel().set_notify_callback(one.callback());
         catalogue->despatch(c.operation, c.type, "sms.db not exsit", "wxid", 42.5);
         const Report own{int(c.operation), int(c.type), 42.5, "sms.db not exsit", "wxid"};
         std::vector<Report> expected{own};
@@ -127,7 +127,7 @@ TEST_F(Channel, CarriesEmptyTextsUnchanged)
 
 TEST_F(Channel, DropsReportsWhileNoReceiverIsStored)
 {
-    catalogue->notify_callback = nullptr;
+    catalogue->channel().set_notify_callback(nullptr);
     catalogue->despatch(OP_SMS, TYPE_STARTED, "", "", 0);
     EXPECT_TRUE(recorder.reports().empty());
 }
@@ -140,8 +140,8 @@ TEST(ChannelDeathTest, FallsSilentOnceTheApplicationExits)
         {
             ReportRecorder recorder;
             const auto catalogue = singleton<backup_manage>::instance_ptr();
-            catalogue->notify_callback = recorder.callback();
-            catalogue->exiting = true;
+            catalogue->channel().set_notify_callback(recorder.callback());
+            catalogue->channel().set_exiting(true);
             for (despatch_operation operation : {OP_DEVICE_BACKUP, OP_SMS, OP_SCAN})
                 catalogue->despatch(operation, TYPE_ERROR, "text", "", 0);
             std::exit(recorder.reports().empty() ? 0 : 1);
@@ -300,13 +300,13 @@ protected:
     void SetUp() override
     {
         RecordingTest::SetUp();
-        catalogue->backups.clear();
-        catalogue->search_roots.clear();
-        catalogue->abort_flag = false;
+        catalogue->clear();
+        catalogue->init({}, catalogue->channel().temp_dir());
+        catalogue->channel().set_abort_flag(false);
     }
     void TearDown() override
     {
-        catalogue->backups.clear();
+        catalogue->clear();
         RecordingTest::TearDown();
     }
 
@@ -393,16 +393,16 @@ TEST_F(BackupList, ResetReplacesARegisteredBackupAndRaisesTheAbortFlag)
 {
     const std::string folder = backupIn(dir.file("backup"), "phone");
     for (bool flag : {false, true}) {
-        catalogue->abort_flag = flag;
+        catalogue->channel().set_abort_flag(flag);
         catalogue->reset(folder);
-        EXPECT_EQ(flag, catalogue->abort_flag) << "an unregistered key changes nothing";
+        EXPECT_EQ(flag, catalogue->channel().abort_flag()) << "an unregistered key changes nothing";
     }
     EXPECT_FALSE(catalogue->get(folder));
 
-    catalogue->abort_flag = false;
+    catalogue->channel().set_abort_flag(false);
     const auto before = catalogue->create(folder);
     catalogue->reset(folder);
-    EXPECT_TRUE(catalogue->abort_flag);
+    EXPECT_TRUE(catalogue->channel().abort_flag());
     const auto after = catalogue->get(folder);
     ASSERT_TRUE(after);
     EXPECT_NE(before, after);
@@ -433,21 +433,21 @@ TEST_F(BackupList, RefreshReopensEveryFolderAndDropsThoseThatNoLongerOpen)
 TEST_F(BackupList, SeekLowersTheAbortFlagAndScansTheRegisteredBackup)
 {
     const std::string folder = backupIn(dir.file("backup"), "phone");
-    catalogue->abort_flag = true;
+    catalogue->channel().set_abort_flag(true);
     EXPECT_FALSE(catalogue->seek(folder, APP_ALL, ""));
-    EXPECT_TRUE(catalogue->abort_flag) << "an unregistered key changes nothing";
+    EXPECT_TRUE(catalogue->channel().abort_flag()) << "an unregistered key changes nothing";
 
     auto scanned = catalogue->create(folder);
     ASSERT_TRUE(scanned);
     EXPECT_FALSE(catalogue->seek(folder, APP_SAFARI, "")) << "the backup has no Safari history";
-    EXPECT_FALSE(catalogue->abort_flag);
+    EXPECT_FALSE(catalogue->channel().abort_flag());
 
-    catalogue->abort_flag = true;
+    catalogue->channel().set_abort_flag(true);
     ASSERT_TRUE(catalogue->seek(folder, APP_ALL, ""));
-    EXPECT_FALSE(catalogue->abort_flag);
+    EXPECT_FALSE(catalogue->channel().abort_flag());
     ASSERT_TRUE(recorder.waitForScanFinished());
     EXPECT_EQ((Report{OP_ITHMB, TYPE_ERROR, 0, folder, ""}), recorder.reports().front());
-    catalogue->backups.clear();
+    catalogue->clear();
     ASSERT_TRUE(waitForRelease(scanned));
 }
 
@@ -460,7 +460,8 @@ TEST_F(BackupList, ResetLeavesARunningScanOnItsOwnObject)
     bool started = false;
     bool released = false;
     const auto record = recorder.callback();
-    catalogue->notify_callback = [&](int operation, int type, double progress, std::string msg, std::string key) {
+    catalogue->channel().set_notify_callback([&](int operation, int type, double progress, std::string msg,
+                                                 std::string key) {
         if (operation == OP_ITHMB && type == TYPE_ERROR) {
             std::unique_lock<std::mutex> guard(mutex);
             started = true;
@@ -468,7 +469,7 @@ TEST_F(BackupList, ResetLeavesARunningScanOnItsOwnObject)
             changed.wait(guard, [&] { return released; });
         }
         record(operation, type, progress, msg, key);
-    };
+    });
     auto scanned = catalogue->create(folder);
     ASSERT_TRUE(catalogue->seek(folder, APP_ALL, ""));
     {
@@ -476,7 +477,7 @@ TEST_F(BackupList, ResetLeavesARunningScanOnItsOwnObject)
         changed.wait(guard, [&] { return started; });
     }
     catalogue->reset(folder);
-    EXPECT_TRUE(catalogue->abort_flag);
+    EXPECT_TRUE(catalogue->channel().abort_flag());
     EXPECT_NE(scanned, catalogue->get(folder));
     EXPECT_GT(scanned.use_count(), 1) << "the scan holds the replaced object";
     {

@@ -185,7 +185,7 @@ TEST_F(ContactsReader, ReportsAMissingAddressBook)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::ReportRecorder caseRecorder;
-        catalogue->notify_callback = caseRecorder.callback();
+        catalogue->channel().set_notify_callback(caseRecorder.callback());
         BackupBuilder builder(dir.file(c.name));
         for (const auto &file : c.files)
             builder.file(HOME, file.first, "", file.second);

@@ -29,8 +29,8 @@ bool waitForRelease(const std::shared_ptr<T> &object)
 // A test whose reports reach its own recorder, with a fresh folder.
 class RecordingTest : public ::testing::Test {
 protected:
-    void SetUp() override { catalogue->notify_callback = recorder.callback(); }
-    void TearDown() override { catalogue->notify_callback = nullptr; }
+    void SetUp() override { catalogue->channel().set_notify_callback(recorder.callback()); }
+    void TearDown() override { catalogue->channel().set_notify_callback(nullptr); }
 
     // One failure case of a reader: its backup, the fresh reader that ran
     // over it, and the reports of that run alone.
@@ -50,13 +50,13 @@ protected:
                                         testsupport::BackupBuilder::Storage storage)
     {
         testsupport::ReportRecorder caseRecorder;
-        catalogue->notify_callback = caseRecorder.callback();
+        catalogue->channel().set_notify_callback(caseRecorder.callback());
         testsupport::BackupBuilder builder(folder.empty() ? dir.file("empty") : folder);
         if (!folder.empty())
             builder.file(domain, path, content, storage);
         Reader reader = testsupport::readerOf<Reader>(builder);
         reader.seek("");
-        catalogue->notify_callback = recorder.callback();
+        catalogue->channel().set_notify_callback(recorder.callback());
         return {std::move(builder), std::move(reader), caseRecorder.reports()};
     }
 

@@ -275,7 +275,7 @@ TEST_F(Scan, AnUnreadableManifestDbIsReportedOnce)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::ReportRecorder caseRecorder;
-        catalogue->notify_callback = caseRecorder.callback();
+        catalogue->channel().set_notify_callback(caseRecorder.callback());
         std::filesystem::create_directories(c.folder);
         testsupport::writeFile(c.folder + "/Manifest.db", std::string(4096, 'x'));
         const auto b = std::make_shared<backup>(c.folder);
@@ -349,7 +349,7 @@ TEST_F(Scan, QuittingStopsTheOtherPhotoSearch)
     EXPECT_EXIT(
         {
             const auto b = std::make_shared<backup>(builder.folder());
-            catalogue->exiting = true;
+            catalogue->channel().set_exiting(true);
             b->seek(APP_ALL, "");
             std::exit(waitForRelease(b) && b->other_photos.empty() && recorder.reports().empty() ? 0 : 1);
         },

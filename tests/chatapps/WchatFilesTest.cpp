@@ -16,7 +16,7 @@
 #include "TempDir.h"
 #include "WchatFixture.h"
 #include "app_wchat.h"
-#include "backup_manage.h"
+#include "report_channel.h"
 
 namespace {
 
@@ -41,9 +41,9 @@ protected:
     void SetUp() override
     {
         loopback().clear();
-        catalogue->notify_callback = recorder.callback();
+        channel->set_notify_callback(recorder.callback());
     }
-    void TearDown() override { catalogue->notify_callback = nullptr; }
+    void TearDown() override { channel->set_notify_callback(nullptr); }
 
     // An account whose contacts 1 to count have head-image addresses on the
     // loopback host.
@@ -68,7 +68,7 @@ protected:
         return out;
     }
 
-    std::shared_ptr<backup_manage> catalogue = commom::utils::singleton<backup_manage>::instance_ptr();
+    std::shared_ptr<report_channel> channel = commom::utils::singleton<report_channel>::instance_ptr();
     testsupport::ReportRecorder recorder;
     testsupport::TempDir dir;
 };
@@ -125,10 +125,10 @@ TEST_F(WchatFiles, AbortStopsBeforeTheNextContact)
     // The own image's answer is no picture: it is reported all the same.
     auto owner = account(OWN_URL, 3);
     loopback().route(OWN_URL, "not a picture");
-    catalogue->abort_flag = true;
+    channel->set_abort_flag(true);
     owner->get_all_headimg(dir.path());
     owner.reset();
-    catalogue->abort_flag = false;
+    channel->set_abort_flag(false);
     EXPECT_EQ(loopback().requests(), std::vector<std::string>{OWN_URL});
     EXPECT_EQ(headimgReports(), (std::vector<Report>{OWN_DONE, CONTACTS_DONE}));
     EXPECT_FALSE(QFile::exists(QString::fromStdString(image("wxid_own"))));

@@ -22,10 +22,10 @@
 #include "WchatFixture.h"
 #include "app_wchat.h"
 #include "backup.h"
-#include "backup_manage.h"
+#include "report_channel.h"
 
 using commom::details::app_wchat;
-using commom::details::backup_manage;
+using commom::details::report_channel;
 using commom::details::OP_WCHAT;
 using commom::details::OP_WCHAT_PROGRESS;
 using commom::details::TYPE_ERROR;
@@ -63,16 +63,16 @@ protected:
         std::filesystem::create_directories(temp);
         std::filesystem::create_directories(control);
         ::setenv("LOOMFIX_FAKE_SW_DIR", control.c_str(), 1);
-        catalogue->temp_dir = temp;
-        catalogue->set_bin_path(FAKE_SW_FOLDER);
-        catalogue->notify_callback = recorder.callback();
+        channel->set_temp_dir(temp);
+        channel->set_bin_path(FAKE_SW_FOLDER);
+        channel->set_notify_callback(recorder.callback());
         writeResults();
     }
     void TearDown() override
     {
-        catalogue->notify_callback = nullptr;
-        catalogue->temp_dir.clear();
-        catalogue->set_bin_path("");
+        channel->set_notify_callback(nullptr);
+        channel->set_temp_dir("");
+        channel->set_bin_path("");
     }
 
     BackupBuilder &backup()
@@ -161,7 +161,7 @@ protected:
         return rows;
     }
 
-    std::shared_ptr<backup_manage> catalogue = commom::utils::singleton<backup_manage>::instance_ptr();
+    std::shared_ptr<report_channel> channel = commom::utils::singleton<report_channel>::instance_ptr();
     testsupport::ReportRecorder recorder;
     testsupport::TempDir dir;
     std::string temp = dir.file("temp");
@@ -300,10 +300,10 @@ TEST_F(WchatScanTest, AFailedRunSendsStartedThenOneErrorAndLeavesTheListsEmpty)
     };
     const Case cases[] = {
         {"crash", nullptr, "sw.exe process crashes", true},
-        {"ok", [this] { catalogue->set_bin_path(dir.file("nothing")); },
+        {"ok", [this] { channel->set_bin_path(dir.file("nothing")); },
          "sw.exe process cannot be started", true},
         {"nodb", nullptr, "sw.exe did not write target.sqlite.db", true},
-        {"ok", [this] { catalogue->temp_dir.clear(); }, "temp dir is empty", false},
+        {"ok", [this] { channel->set_temp_dir(""); }, "temp dir is empty", false},
         // Last: the account is no longer found once its main database is gone.
         {"ok",
          [this] { std::filesystem::remove(builder.storedPath(builder.entries()[0])); },
@@ -329,8 +329,8 @@ TEST_F(WchatScanTest, AFailedRunSendsStartedThenOneErrorAndLeavesTheListsEmpty)
         EXPECT_EQ(c.swReturned, account->seek_done);
         EXPECT_EQ("", account->get_target_db_path());
         EXPECT_TRUE(list(*wchat, KEY_A, &commom::details::wchat_account::list_friends).empty());
-        catalogue->temp_dir = temp;
-        catalogue->set_bin_path(FAKE_SW_FOLDER);
+        channel->set_temp_dir(temp);
+        channel->set_bin_path(FAKE_SW_FOLDER);
     }
 }
 

@@ -219,7 +219,7 @@ protected:
         builder.info("iPhone", "SERIAL", 600000000).writeManifestDb();
 
         QDir().mkpath(QString::fromStdString(folder->file("temp")));
-        catalogue()->temp_dir = folder->file("temp");
+        catalogue()->channel().set_temp_dir(folder->file("temp"));
         catalogue()->set_bin_path(QCoreApplication::applicationDirPath().toStdString());
         const auto scanned = catalogue()->create(builder.folder());
         ASSERT_TRUE(scanned);
@@ -233,7 +233,7 @@ protected:
     static void TearDownTestSuite()
     {
         catalogue()->reset(backupKey.toStdString());
-        catalogue()->temp_dir.clear();
+        catalogue()->channel().set_temp_dir("");
         catalogue()->set_bin_path("");
         delete account;
         delete folder;

@@ -101,7 +101,7 @@ protected:
         window = new TavrinWindow;
         window->show();
         // An earlier test may have quit the application's objects.
-        commom::utils::singleton<backup_manage>::instance_ptr()->exiting = false;
+        commom::utils::singleton<backup_manage>::instance_ptr()->channel().set_exiting(false);
         PhoneCommunication::Instance()->Init();
         reportLogFile()->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
     }

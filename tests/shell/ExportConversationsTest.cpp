@@ -43,13 +43,13 @@ protected:
         testsupport::BackupBuilder builder = testsupport::wholeBackup(backupDir->file("backup"));
         builder.writeManifestDb();
         auto catalogue = commom::utils::singleton<backup_manage>::instance_ptr();
-        const auto earlier = catalogue->notify_callback;
+        const auto earlier = catalogue->channel().notify_callback();
         testsupport::ReportRecorder recorder;
-        catalogue->notify_callback = recorder.callback();
+        catalogue->channel().set_notify_callback(recorder.callback());
         scanned = new std::shared_ptr<backup>(std::make_shared<backup>(builder.folder()));
         ASSERT_TRUE((*scanned)->seek(APP_ALL, ""));
         ASSERT_TRUE(recorder.waitForScanFinished());
-        catalogue->notify_callback = earlier;
+        catalogue->channel().set_notify_callback(earlier);
     }
     static void TearDownTestSuite()
     {

@@ -111,7 +111,7 @@ protected:
         builder.writeManifestDb();
         window = new TavrinWindow;
         window->show();
-        commom::utils::singleton<backup_manage>::instance_ptr()->exiting = false;
+        commom::utils::singleton<backup_manage>::instance_ptr()->channel().set_exiting(false);
         PhoneCommunication::Instance()->Init();
         reportLogFile()->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
 

@@ -99,10 +99,10 @@ void startUpAndCheck()
 
     // The controller gave the catalogue its folders and loaded the backup list.
     const auto &catalogue = running.catalogue;
-    EXPECT_EQ(catalogue->search_roots, (std::vector<std::string>{utf8(backups), utf8(dataFolder)}));
-    EXPECT_EQ(catalogue->temp_dir, utf8(global->getTempDir()));
+    EXPECT_EQ(catalogue->search_roots(), (std::vector<std::string>{utf8(backups), utf8(dataFolder)}));
+    EXPECT_EQ(catalogue->channel().temp_dir(), utf8(global->getTempDir()));
     EXPECT_EQ(catalogue->get_bin_path(), utf8(global->getCurrentDir()));
-    EXPECT_EQ(catalogue->log_dir, utf8(WorkingFolder::path()));
+    EXPECT_EQ(catalogue->log_dir(), utf8(WorkingFolder::path()));
     const auto &listed = global->getDBHolder()->backupDetails;
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed.begin()->second->device_name, "iPhone 样例");
@@ -128,7 +128,7 @@ void shutDownUnderReportsAndCheck()
                 if (i % 2 == 0)
                     catalogue->despatch(OP_SMS, TYPE_MESSAGE, "line", "key", 0);
                 else
-                    catalogue->notify_callback(OP_SMS, TYPE_MESSAGE, 0, "line", "key");
+                    catalogue->channel().notify_callback()(OP_SMS, TYPE_MESSAGE, 0, "line", "key");
             }
         });
     // Stop while the reports flow: once some have reached the log.
@@ -139,7 +139,7 @@ void shutDownUnderReportsAndCheck()
     stopApplication(running);
 
     EXPECT_TRUE(ShutdownGate::process().isClosed());
-    EXPECT_TRUE(catalogue->exiting);
+    EXPECT_TRUE(catalogue->channel().exiting());
     EXPECT_EQ(running.window, nullptr);
     // Released singletons are not made again by late callers, and a second
     // release does nothing.

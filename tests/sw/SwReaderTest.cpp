@@ -50,17 +50,17 @@ TEST(SwWithReader, AScanRunsSwAndListsTheLiveAndRecoveredChats)
     auto catalogue = commom::utils::singleton<backup_manage>::instance_ptr();
     testsupport::ReportRecorder recorder;
     std::filesystem::create_directories(dir.file("temp"));
-    catalogue->temp_dir = dir.file("temp");
+    catalogue->channel().set_temp_dir(dir.file("temp"));
     catalogue->set_bin_path(SW_FOLDER);
-    catalogue->notify_callback = recorder.callback();
+    catalogue->channel().set_notify_callback(recorder.callback());
     auto wchat = std::make_shared<app_wchat>(builder.folder());
     auto files = testsupport::fileMapOf(builder);
     wchat->swap_file_map(files);
     wchat->progress_start = 0;
     wchat->progress_width = 100;
     wchat->seek("");
-    catalogue->notify_callback = nullptr;
-    catalogue->temp_dir.clear();
+    catalogue->channel().set_notify_callback(nullptr);
+    catalogue->channel().set_temp_dir("");
     catalogue->set_bin_path("");
 
     const auto reports = recorder.reports();

@@ -50,19 +50,19 @@ protected:
     {
         phone.attach();
         devicetest::subscribeToDeviceEvents();
-        catalogue()->notify_callback = recorder.callback();
+        catalogue()->channel().set_notify_callback(recorder.callback());
         // Called on the backup thread only; read after its outcome report.
-        catalogue()->receive_callback = [this](uint32_t received, uint32_t total) {
+        catalogue()->channel().set_receive_callback([this](uint32_t received, uint32_t total) {
             receivedTicks.emplace_back(received, total);
-        };
+        });
         std::filesystem::current_path(workFolder.path());
     }
 
     void TearDown() override
     {
         std::filesystem::current_path(startFolder);
-        catalogue()->notify_callback = nullptr;
-        catalogue()->receive_callback = nullptr;
+        catalogue()->channel().set_notify_callback(nullptr);
+        catalogue()->channel().set_receive_callback(nullptr);
     }
 
     void start(std::function<void(FakeBackupLink &)> script)
@@ -78,7 +78,7 @@ protected:
         EXPECT_TRUE(recorder.waitFor(
             [](const std::vector<Report> &reports) { return std::any_of(reports.begin(), reports.end(), isOutcome); },
             std::chrono::seconds(60)));
-        EXPECT_EQ(catalogue()->current_backuper, nullptr);
+        EXPECT_EQ(catalogue()->current_backuper(), nullptr);
         return recorder.reports();
     }
 
@@ -164,7 +164,7 @@ TEST_F(DeviceBackupRunner, CancelAndDetachEndInOneErrorReportWithTheirTexts)
     };
     for (const auto &c : cases) {
         recorder = testsupport::ReportRecorder();
-        catalogue()->notify_callback = recorder.callback();
+        catalogue()->channel().set_notify_callback(recorder.callback());
         start(c.second);
         const std::vector<Report> reports = outcome();
         ASSERT_EQ(reports.size(), 1u) << c.first;
@@ -197,14 +197,14 @@ TEST_F(DeviceBackupRunner, AUdidThatCouldNameAnotherFolderIsRefusedTouchingNothi
     testsupport::writeFile(root + "/old/Info.plist", "keep");
     for (const std::string bad : {"", ".", "..", "../data", "old/..", "a b", "a\\b", "udid."}) {
         recorder = testsupport::ReportRecorder();
-        catalogue()->notify_callback = recorder.callback();
+        catalogue()->channel().set_notify_callback(recorder.callback());
         catalogue()->ims_backup_impl(bad, root);
         EXPECT_EQ((std::vector<Report>{{OP_DEVICE_BACKUP, TYPE_ERROR, 0, "udid[" + bad + "] invalid", ""}}), recorder.reports());
         EXPECT_EQ(testsupport::readFile(parent.file("sibling")), "keep") << bad;
         EXPECT_EQ(testsupport::readFile(root + "/old/Info.plist"), "keep") << bad;
         EXPECT_TRUE(entries(workFolder.path()).empty()) << "no log for " << bad;
     }
-    EXPECT_EQ(catalogue()->current_backuper, nullptr);
+    EXPECT_EQ(catalogue()->current_backuper(), nullptr);
 }
 
 } // namespace

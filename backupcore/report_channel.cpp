@@ -1,16 +1,11 @@
-// The catalogue members that the readers use: the notification channel, the
-// file lookup and the folder of the external programs. They live in the
-// backup core, below the chat-app readers; the catalogue's other members
-// (backups, devices) are defined by the backup library above them.
-#include "backup_manage.h"
+#include "report_channel.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-
-#include "despatch.h"
+#include <utility>
 
 namespace commom {
 namespace details {
@@ -46,22 +41,7 @@ const uint32_t UNMIRRORED_OPERATIONS = bit(OP_DEVICE_BACKUP) | bit(OP_WCHAT_FRIE
 
 } // namespace
 
-void backup_manage::set_bin_path(const std::string &path)
-{
-    bin_path = path;
-}
-
-std::string backup_manage::get_bin_path() const
-{
-    return bin_path;
-}
-
-void backup_manage::set_log_dir(const std::string &path)
-{
-    log_dir = path;
-}
-
-std::string backup_manage::get_file_path(const std::string &dir, const std::string &fileID, bool relative)
+std::string report_channel::get_file_path(const std::string &dir, const std::string &fileID, bool relative)
 {
     if (!is_file_id(fileID))
         return "";
@@ -73,14 +53,74 @@ std::string backup_manage::get_file_path(const std::string &dir, const std::stri
     return "";
 }
 
-void backup_manage::despatch(uint32_t operation, uint32_t type, std::string msg, std::string key, double progress)
+void report_channel::despatch(uint32_t operation, uint32_t type, std::string msg, std::string key, double progress)
 {
-    if (exiting || !notify_callback)
+    if (exiting_ || !notify_callback_)
         return;
     const bool unmirrored = operation <= OP_LAST && ((UNMIRRORED_OPERATIONS >> operation) & 1);
     if (!unmirrored && type <= TYPE_FINISHED)
-        notify_callback(OP_SCAN, TYPE_PROGRESS, progress, msg, key);
-    notify_callback(int(operation), int(type), progress, msg, key);
+        notify_callback_(OP_SCAN, TYPE_PROGRESS, progress, msg, key);
+    notify_callback_(int(operation), int(type), progress, msg, key);
+}
+
+void report_channel::set_notify_callback(notify_function callback)
+{
+    notify_callback_ = std::move(callback);
+}
+
+report_channel::notify_function report_channel::notify_callback() const
+{
+    return notify_callback_;
+}
+
+void report_channel::set_receive_callback(receive_function callback)
+{
+    receive_callback_ = std::move(callback);
+}
+
+report_channel::receive_function report_channel::receive_callback() const
+{
+    return receive_callback_;
+}
+
+bool report_channel::exiting() const
+{
+    return exiting_;
+}
+
+void report_channel::set_exiting(bool value)
+{
+    exiting_ = value;
+}
+
+bool report_channel::abort_flag() const
+{
+    return abort_flag_;
+}
+
+void report_channel::set_abort_flag(bool value)
+{
+    abort_flag_ = value;
+}
+
+void report_channel::set_temp_dir(const std::string &path)
+{
+    temp_dir_ = path;
+}
+
+std::string report_channel::temp_dir() const
+{
+    return temp_dir_;
+}
+
+void report_channel::set_bin_path(const std::string &path)
+{
+    bin_path_ = path;
+}
+
+std::string report_channel::get_bin_path() const
+{
+    return bin_path_;
 }
 
 } // namespace details
