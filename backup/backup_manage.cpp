@@ -26,10 +26,6 @@ const int FOLDER_REMOVE_TRIES = 5;
 // The wait between clearing a device's backup folder and starting its backup.
 const std::chrono::seconds BACKUP_START_DELAY(2);
 
-QString qs(const std::string &text)
-{
-    return QString::fromStdString(text);
-}
 
 // A backup object for a folder key with its Info.plist detail; null when the
 // folder holds no readable Info.plist.
@@ -48,8 +44,8 @@ std::shared_ptr<backup> open_backup(const std::string &key)
 void remove_folder(const std::string &path)
 {
     for (int attempt = 0; attempt < FOLDER_REMOVE_TRIES; ++attempt) {
-        const bool removed = QDir(qs(path)).removeRecursively();
-        qDebug().noquote() << "removeRecursively:" << qs(path) << "--" << removed;
+        const bool removed = QDir(QString::fromStdString(path)).removeRecursively();
+        qDebug().noquote() << "removeRecursively:" << QString::fromStdString(path) << "--" << removed;
         if (removed)
             return;
     }
@@ -122,7 +118,7 @@ report_channel &backup_manage::channel() const
 backup_manage::backup_map backup_manage::search_all_backups(const std::string &root)
 {
     backup_map found;
-    const QDir folder(qs(root));
+    const QDir folder(QString::fromStdString(root));
     if (!folder.exists())
         return found;
     const std::string own = folder.absolutePath().toStdString();
@@ -152,7 +148,7 @@ backup_manage::detail_map backup_manage::list_all_backup_details()
 
 std::shared_ptr<backup> backup_manage::create(const std::string &folder)
 {
-    const QDir dir(qs(folder));
+    const QDir dir(QString::fromStdString(folder));
     if (!dir.exists())
         return nullptr;
     const std::string key = dir.absolutePath().toStdString();
@@ -274,7 +270,7 @@ void backup_manage::ims_backup_impl(const std::string &udid, const std::string &
     quelt::common::Incident incident;
     backuper->backup(incident);
     const std::string outcome = incident.toString("; ");
-    qDebug().noquote() << "imsDeviceBackuper :" << qs(outcome);
+    qDebug().noquote() << "imsDeviceBackuper :" << QString::fromStdString(outcome);
     {
         // A later backup may have taken the place meanwhile: it stays.
         std::lock_guard<std::mutex> guard(lock_);
