@@ -26,7 +26,6 @@ const int FOLDER_REMOVE_TRIES = 5;
 // The wait between clearing a device's backup folder and starting its backup.
 const std::chrono::seconds BACKUP_START_DELAY(2);
 
-
 // A backup object for a folder key with its Info.plist detail; null when the
 // folder holds no readable Info.plist.
 std::shared_ptr<backup> open_backup(const std::string &key)
