@@ -18,6 +18,7 @@
 
 #include "SHA1.h"
 #include "sqlite/SqliteAssistant.h"
+#include "sqlite/SqliteConnection.h"
 #include "common/StringFacility.h"
 #include "app_calendar.h"
 #include "app_contact.h"
@@ -38,6 +39,7 @@ using quelt::common::Incident;
 using quelt::common::StringFacility;
 using quelt::sqlite::baseapi::ResultSet;
 using quelt::sqlite::baseapi::SqliteAssistant;
+using quelt::sqlite::baseapi::SqliteConnection;
 
 namespace {
 
@@ -261,7 +263,8 @@ void backup::add_app(std::shared_ptr<app> reader, const file_list &files)
 void backup::init_app_from_db()
 {
     Incident incident;
-    void *db = SqliteAssistant::openDatabaseReadOnly(dir + "/Manifest.db", incident);
+    const auto manifest = SqliteConnection::openReadOnly(dir + "/Manifest.db", incident);
+    void *db = manifest.get();
     if (!db) {
         report_discovery_failure("Manifest.db open fail");
         return;
@@ -295,7 +298,6 @@ void backup::init_app_from_db()
         else
             report_discovery_failure(reader.failure);
     }
-    SqliteAssistant::closeDatabase(db);
 }
 
 void backup::init_app_from_mbdb()
@@ -499,18 +501,17 @@ void backup::get_other_photo_impl(double start, double width)
 bool backup::get_other_photo_from_db()
 {
     Incident incident;
-    void *db = SqliteAssistant::openDatabaseReadOnly(dir + "/Manifest.db", incident);
-    if (!db) {
+    const auto manifest = SqliteConnection::openReadOnly(dir + "/Manifest.db", incident);
+    if (!manifest) {
         report(OP_OTHER_PHOTO, TYPE_ERROR, "Manifest.db open fail", 0);
         return false;
     }
     file_list files;
-    const bool read = query_files(db, SQL_OTHER_PHOTOS, files);
+    const bool read = query_files(manifest.get(), SQL_OTHER_PHOTOS, files);
     if (read)
         photo_candidates.insert(files.begin(), files.end());
     else
         report(OP_OTHER_PHOTO, TYPE_ERROR, "get other photo file map fail", 0);
-    SqliteAssistant::closeDatabase(db);
     return read;
 }
 
