@@ -11,7 +11,7 @@
 #include <QImage>
 #include <QImageReader>
 
-#include "sqlite/SqliteAssistant.h"
+#include "sqlite/SqliteConnection.h"
 #include "common/StringFacility.h"
 #include "backup_files.h"
 #include "backup_manage.h"
@@ -22,7 +22,7 @@ namespace details {
 
 using quelt::common::Incident;
 using quelt::common::StringFacility;
-using quelt::sqlite::baseapi::SqliteAssistant;
+using quelt::sqlite::baseapi::SqliteConnection;
 using namespace backup_files;
 
 namespace {
@@ -77,18 +77,17 @@ void backup::get_other_photo_impl(double start, double width)
 bool backup::get_other_photo_from_db()
 {
     Incident incident;
-    void *db = SqliteAssistant::openDatabaseReadOnly(dir + "/Manifest.db", incident);
-    if (!db) {
+    const auto manifest = SqliteConnection::openReadOnly(dir + "/Manifest.db", incident);
+    if (!manifest) {
         report(OP_OTHER_PHOTO, TYPE_ERROR, "Manifest.db open fail", 0);
         return false;
     }
     file_list files;
-    const bool read = query_files(db, SQL_OTHER_PHOTOS, files);
+    const bool read = query_files(manifest.get(), SQL_OTHER_PHOTOS, files);
     if (read)
         photo_candidates.insert(files.begin(), files.end());
     else
         report(OP_OTHER_PHOTO, TYPE_ERROR, "get other photo file map fail", 0);
-    SqliteAssistant::closeDatabase(db);
     return read;
 }
 

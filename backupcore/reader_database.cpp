@@ -4,6 +4,7 @@
 #include "common/Incident.h"
 #include "sqlite/ResultSet.h"
 #include "sqlite/SqliteAssistant.h"
+#include "sqlite/SqliteConnection.h"
 #include "app.h"
 
 namespace commom {
@@ -13,32 +14,31 @@ using quelt::common::Incident;
 using quelt::sqlite::baseapi::ColValue;
 using quelt::sqlite::baseapi::ResultSet;
 using quelt::sqlite::baseapi::SqliteAssistant;
+using quelt::sqlite::baseapi::SqliteConnection;
 
-backup_database::backup_database(const std::string &path) : missing_(path.empty())
+backup_database::backup_database(const std::string &path)
+    : missing_(path.empty()), db_(std::make_unique<SqliteConnection>())
 {
     if (missing_)
         return;
     Incident incident;
-    db_ = SqliteAssistant::openDatabaseReadOnly(path, incident);
+    *db_ = SqliteConnection::openReadOnly(path, incident);
 }
 
-backup_database::~backup_database()
-{
-    SqliteAssistant::closeDatabase(db_);
-}
+backup_database::~backup_database() = default;
 
 std::optional<std::string> backup_database::read(const std::vector<std::string> &queries,
                                                   const database_failure_texts &texts, ResultSet &rows) const
 {
     if (missing_)
         return texts.missing;
-    if (!db_)
+    if (!*db_)
         return texts.open_fail;
     Incident incident;
     for (const std::string &sql : queries) {
         incident.reset();
         rows.clear();
-        SqliteAssistant::query(db_, MAX_ROWS, sql, rows, incident);
+        SqliteAssistant::query(db_->get(), MAX_ROWS, sql, rows, incident);
         if (incident.succeeded())
             break;
     }
@@ -50,11 +50,11 @@ std::optional<std::string> backup_database::read(const std::vector<std::string> 
 std::vector<std::string> backup_database::columns(const std::string &table) const
 {
     std::vector<std::string> names;
-    if (!db_)
+    if (!*db_)
         return names;
     ResultSet rows;
     Incident incident;
-    SqliteAssistant::query(db_, MAX_ROWS, "PRAGMA table_info('" + table + "')", rows, incident);
+    SqliteAssistant::query(db_->get(), MAX_ROWS, "PRAGMA table_info('" + table + "')", rows, incident);
     if (!incident.succeeded())
         return names;
     for (unsigned int i = 0; i < rows.getRowsNum(); ++i) {

@@ -1,6 +1,7 @@
 #ifndef LOOMFIX_BACKUP_READER_DATABASE_H
 #define LOOMFIX_BACKUP_READER_DATABASE_H
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@ namespace sqlite {
 namespace baseapi {
 class ColValue;
 class ResultSet;
+class SqliteConnection;
 } // namespace baseapi
 } // namespace sqlite
 } // namespace quelt
@@ -49,7 +51,7 @@ public:
 
 private:
     bool missing_;
-    void *db_ = nullptr;
+    std::unique_ptr<quelt::sqlite::baseapi::SqliteConnection> db_;
 };
 
 // The rows of the database at path, read once through a backup_database.

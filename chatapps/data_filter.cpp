@@ -8,11 +8,13 @@
 #include "common/Incident.h"
 #include "sqlite/ResultSet.h"
 #include "sqlite/SqliteAssistant.h"
+#include "sqlite/SqliteConnection.h"
 
 using quelt::common::Incident;
 using quelt::sqlite::baseapi::ColValue;
 using quelt::sqlite::baseapi::ResultSet;
 using quelt::sqlite::baseapi::SqliteAssistant;
+using quelt::sqlite::baseapi::SqliteConnection;
 
 namespace {
 
@@ -73,26 +75,6 @@ const char *const SQL_RESULT_TABLES =
     "('WC_Friend', 'WC_ChatRoom', 'WC_Chat', 'WC_LostFriendChat')";
 const long long RESULT_TABLE_COUNT = 4;
 
-// A connection closed with its owner.
-class result_database {
-public:
-    explicit result_database(const std::string &path, Incident &incident)
-        : db_(SqliteAssistant::openDatabase(path, incident))
-    {
-    }
-    ~result_database()
-    {
-        if (db_)
-            SqliteAssistant::closeDatabase(db_);
-    }
-    result_database(const result_database &) = delete;
-    result_database &operator=(const result_database &) = delete;
-    void *handle() const { return db_; }
-
-private:
-    void *db_;
-};
-
 // Opens, keys and queries the result database, then hands every row to take;
 // the Incident code of the first failed step, or 0. A database that is not
 // there is not made: opening it would leave an empty file where sw writes.
@@ -103,14 +85,14 @@ int64_t read_rows(const std::string &path, unsigned int maxRows, const std::stri
     if (!std::filesystem::is_regular_file(path, error))
         return Incident::FAIL_GENERAL;
     Incident incident;
-    result_database db(path, incident);
+    const auto db = SqliteConnection::openReadWrite(path, incident);
     if (!incident.succeeded())
         return incident.getCode();
-    SqliteAssistant::decryptDatabase(db.handle(), WCHAT_DB_KEY, incident);
+    SqliteAssistant::decryptDatabase(db.get(), WCHAT_DB_KEY, incident);
     if (!incident.succeeded())
         return incident.getCode();
     ResultSet rows;
-    SqliteAssistant::query(db.handle(), maxRows, sql, rows, incident);
+    SqliteAssistant::query(db.get(), maxRows, sql, rows, incident);
     if (!incident.succeeded())
         return incident.getCode();
     for (unsigned int i = 0; i < rows.getRowsNum(); ++i)

@@ -6,11 +6,13 @@
 #include "common/Incident.h"
 #include "sqlite/ResultSet.h"
 #include "sqlite/SqliteAssistant.h"
+#include "sqlite/SqliteConnection.h"
 #include "mqq_sql.h"
 
 using quelt::common::Incident;
 using quelt::sqlite::baseapi::ResultSet;
 using quelt::sqlite::baseapi::SqliteAssistant;
+using quelt::sqlite::baseapi::SqliteConnection;
 
 namespace {
 
@@ -26,8 +28,8 @@ int read_records(const std::string &path, const std::string &sql, bool deleted, 
                  std::vector<mqq_msg_detail> &records)
 {
     Incident incident;
-    const mqq_sql::connection db(path, incident);
-    if (!db.is_open())
+    const auto db = SqliteConnection::openReadOnly(path, incident);
+    if (!db)
         return static_cast<int>(incident.getCode());
     ResultSet rows;
     SqliteAssistant::query(db.get(), MAX_MESSAGES, sql, rows, incident);

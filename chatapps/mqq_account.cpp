@@ -7,12 +7,14 @@
 #include "common/Incident.h"
 #include "sqlite/ResultSet.h"
 #include "sqlite/SqliteAssistant.h"
+#include "sqlite/SqliteConnection.h"
 #include "report_channel.h"
 #include "mqq_sql.h"
 
 using quelt::common::Incident;
 using quelt::sqlite::baseapi::ResultSet;
 using quelt::sqlite::baseapi::SqliteAssistant;
+using quelt::sqlite::baseapi::SqliteConnection;
 
 namespace commom {
 namespace details {
@@ -104,8 +106,8 @@ void mqq_account::seek_impl()
     nickname = get_nickname(uin);
     {
         Incident incident;
-        const mqq_sql::connection db(db_path, incident);
-        if (!db.is_open()) {
+        const auto db = SqliteConnection::openReadOnly(db_path, incident);
+        if (!db) {
             report(TYPE_ERROR, incident.toString(INCIDENT_SEPARATOR));
             return;
         }
@@ -115,8 +117,8 @@ void mqq_account::seek_impl()
     }
     if (!fts_path.empty()) {
         Incident incident;
-        const mqq_sql::connection fts(fts_path, incident);
-        if (fts.is_open()) {
+        const auto fts = SqliteConnection::openReadOnly(fts_path, incident);
+        if (fts) {
             get_all_fts_friends(fts.get());
             get_all_fts_groups(fts.get());
             get_all_fts_discussgrps(fts.get());

@@ -8,11 +8,9 @@
 
 #include "sqlite/ColValue.h"
 #include "sqlite/ResultSet.h"
-#include "sqlite/SqliteAssistant.h"
 
 using quelt::sqlite::baseapi::ColValue;
 using quelt::sqlite::baseapi::ResultSet;
-using quelt::sqlite::baseapi::SqliteAssistant;
 
 namespace mqq_sql {
 
@@ -25,17 +23,6 @@ std::shared_ptr<ColValue> cell(const ResultSet &rows, unsigned row, const char *
     return rows.getValue(row, column);
 }
 } // namespace
-
-connection::connection(const std::string &path, quelt::common::Incident &incident)
-    : db_(SqliteAssistant::openDatabaseReadOnly(path, incident))
-{
-}
-
-connection::~connection()
-{
-    if (db_)
-        SqliteAssistant::closeDatabase(db_);
-}
 
 std::optional<int64_t> integer_cell(const ResultSet &rows, unsigned row, const char *column)
 {

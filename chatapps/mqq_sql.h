@@ -5,8 +5,6 @@
 #include <optional>
 #include <string>
 
-#include "common/Incident.h"
-
 namespace quelt {
 namespace sqlite {
 namespace baseapi {
@@ -17,21 +15,6 @@ class ResultSet;
 
 // Helpers of the QQ readers for the account's two databases.
 namespace mqq_sql {
-
-// A database of the backup, opened read-only and immutable (nothing is ever
-// written beside it) and closed with this object.
-class connection {
-public:
-    connection(const std::string &path, quelt::common::Incident &incident);
-    ~connection();
-    connection(const connection &) = delete;
-    connection &operator=(const connection &) = delete;
-    void *get() const { return db_; }
-    bool is_open() const { return db_ != nullptr; }
-
-private:
-    void *db_;
-};
 
 // The cell of column in row when it holds that storage class.
 std::optional<int64_t> integer_cell(const quelt::sqlite::baseapi::ResultSet &rows, unsigned row, const char *column);

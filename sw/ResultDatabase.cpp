@@ -1,5 +1,7 @@
 #include "ResultDatabase.h"
 
+#include "common/Incident.h"
+
 #include <cassert>
 #include <cstdio>
 #include <ctime>
@@ -75,11 +77,11 @@ std::string createdText(long long createTime)
 bool ResultDatabase::create(const std::string &path)
 {
     std::remove(path.c_str());
-    sqlite3 *db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    db_.reset(db);
-    if (rc != SQLITE_OK || sqlite3_exec(db, SCHEMA, nullptr, nullptr, nullptr) != SQLITE_OK) {
-        db_.reset();
+    quelt::common::Incident incident;
+    db_ = Connection::openReadWrite(path, incident);
+    sqlite3 *db = db_.get();
+    if (!db || sqlite3_exec(db, SCHEMA, nullptr, nullptr, nullptr) != SQLITE_OK) {
+        db_.close();
         return false;
     }
     friend_ = prepare(db, "INSERT INTO WC_Friend VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
@@ -139,7 +141,7 @@ bool ResultDatabase::finish()
     lost_.reset();
     bool ok = !failed_ && db_ && sqlite3_exec(db_.get(), "COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK
         && sqlite3_exec(db_.get(), INDEXES, nullptr, nullptr, nullptr) == SQLITE_OK;
-    db_.reset();
+    db_.close();
     return ok;
 }
 

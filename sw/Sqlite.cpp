@@ -1,7 +1,6 @@
 #include "Sqlite.h"
 
 #include "common/Incident.h"
-#include "sqlite/SqliteAssistant.h"
 
 #include <cctype>
 
@@ -10,8 +9,7 @@ namespace sw {
 Connection openInput(const std::string &path)
 {
     quelt::common::Incident incident;
-    Connection db(static_cast<sqlite3 *>(
-        quelt::sqlite::baseapi::SqliteAssistant::openDatabaseReadOnly(path, incident)));
+    Connection db = Connection::openReadOnly(path, incident);
     if (!incident.succeeded() || !db)
         return Connection();
     // Opening is lazy: reading the schema tells whether this is a database.

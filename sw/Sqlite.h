@@ -1,6 +1,8 @@
 #ifndef LOOMFIX_SW_SQLITE_H
 #define LOOMFIX_SW_SQLITE_H
 
+#include "sqlite/SqliteConnection.h"
+
 #include <sqlite3.h>
 
 #include <memory>
@@ -10,10 +12,7 @@
 
 namespace sw {
 
-struct ConnectionCloser {
-    void operator()(sqlite3 *db) const { sqlite3_close_v2(db); }
-};
-using Connection = std::unique_ptr<sqlite3, ConnectionCloser>;
+using Connection = quelt::sqlite::baseapi::SqliteConnection;
 
 struct StatementFinalizer {
     void operator()(sqlite3_stmt *statement) const { sqlite3_finalize(statement); }

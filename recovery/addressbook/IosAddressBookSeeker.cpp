@@ -4,6 +4,7 @@
 #include "addressbook/NativeAbPFTSCSeekEventHandler.h"
 #include "sqlite/ResultSet.h"
 #include "sqlite/SqliteAssistant.h"
+#include "sqlite/SqliteConnection.h"
 #include "carve/SqliteDatabaseSeeker.h"
 #include "common/StringFacility.h"
 #include "common/Timer.h"
@@ -66,13 +67,15 @@ std::string textOf(const std::shared_ptr<baseapi::ColValue> &cell)
 std::unique_ptr<schema::Table> ownContentTable(const std::string &path)
 {
     Incident incident;
-    void *db = baseapi::SqliteAssistant::openDatabaseReadOnly(path, incident);
-    if (!db)
-        return nullptr;
     baseapi::ResultSet info;
-    baseapi::SqliteAssistant::query(db, MAX_OWN_COLUMNS + 1,
-                                    "PRAGMA table_info('" + std::string(AB_PFTSC_TABLE_NAME) + "')", info, incident);
-    baseapi::SqliteAssistant::closeDatabase(db);
+    {
+        const auto db = baseapi::SqliteConnection::openReadOnly(path, incident);
+        if (!db)
+            return nullptr;
+        baseapi::SqliteAssistant::query(db.get(), MAX_OWN_COLUMNS + 1,
+                                        "PRAGMA table_info('" + std::string(AB_PFTSC_TABLE_NAME) + "')", info,
+                                        incident);
+    }
     if (!incident.succeeded() || info.getRowsNum() == 0 || info.getRowsNum() > MAX_OWN_COLUMNS)
         return nullptr;
     Columns names;

@@ -3,7 +3,7 @@
 #include "carve/SqliteFacility.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cassert>
 
 namespace quelt {
 namespace sqlite {
@@ -13,8 +13,8 @@ using common::Incident;
 namespace {
 
 const char *const SOURCE = "src/RecordInspector";
-// A reassembled payload is at most 8 MiB.
-const long long MAX_REASSEMBLED = 8388608;
+// The first overflow page number that ends an overflowing cell.
+const unsigned OVERFLOW_PAGE_NUMBER = 4;
 
 const uint8_t INTEGER = schema::Field::INTEGER;
 const uint8_t REAL = schema::Field::REAL;
@@ -195,6 +195,7 @@ unsigned RecordInspector::speculateFirstFieldTypeAndValue(
         firstFieldTypeBytes = head->getFirstFieldTypeBytes();
 
     if (t == 0) {
+        assert(head != nullptr); // t is -1 without a head
         firstFieldType = 0;
         firstValueBytes = 0;
         long long rowId = 0;
@@ -248,48 +249,6 @@ bool RecordInspector::valueBytesOfFieldTypes(const std::vector<long long> &seria
     return true;
 }
 
-namespace {
-
-// The serial types that a column of this affinity stores in `bytes` value
-// bytes, most likely first; count of them in types.
-unsigned typesOfLength(uint8_t affinity, unsigned long long bytes, long long types[4])
-{
-    static const unsigned long long INTEGER_BYTES[] = {1, 2, 3, 4, 6, 8};
-    unsigned count = 0;
-    if (bytes == 0) {
-        types[count++] = 0;
-        if (affinity == TEXT)
-            types[count++] = 13;
-        else if (affinity == BLOB)
-            types[count++] = 12;
-        else {
-            types[count++] = 8;
-            types[count++] = 9;
-        }
-        return count;
-    }
-    if (affinity == TEXT || affinity == BLOB) {
-        types[count++] = static_cast<long long>(2 * bytes) + (affinity == TEXT ? 13 : 12);
-        return count;
-    }
-    // A REAL column stores integral values as integers.
-    if (bytes == 8 && affinity != INTEGER)
-        types[count++] = 7;
-    for (unsigned i = 0; i < 6; ++i) {
-        if (INTEGER_BYTES[i] == bytes && !(bytes == 8 && affinity == REAL))
-            types[count++] = i + 1;
-    }
-    return count;
-}
-
-// Byte i of the length-byte varint of a value below 2^56.
-unsigned char varintByte(unsigned long long value, unsigned length, unsigned i)
-{
-    return static_cast<unsigned char>(((value >> (7 * (length - 1 - i))) & 0x7F) | (i + 1 < length ? 0x80 : 0));
-}
-
-} // namespace
-
 bool RecordInspector::settleFromHead(const unsigned char *page, RecordSkippedHead &head, unsigned offset,
                                      unsigned serialTypeBytes, unsigned long long sum, FirstColumn &first) const
 {
@@ -323,263 +282,6 @@ bool RecordInspector::settleFromHead(const unsigned char *page, RecordSkippedHea
     first.payload = payload;
     first.cellStart = head.getRecordSizeOffset();
     return true;
-}
-
-unsigned long long RecordInspector::localSizeOf(unsigned long long payload) const
-{
-    unsigned long long local = minLocal_ + (payload - minLocal_) % (usableSize_ - 4);
-    return local > maxLocal_ ? minLocal_ : local;
-}
-
-namespace {
-
-// The end of the intact cell that starts at `at` and ends by limit (payload
-// size, rowid, a header whose serial types add up to the payload size), or 0.
-unsigned long long intactCellEnd(const unsigned char *page, unsigned long long at, unsigned long long limit)
-{
-    long long payload = 0, rowid = 0, headerSize = 0, type = 0;
-    unsigned bytes = 0;
-    if (at >= limit || !SqliteFacility::decodeVarint(page + at, static_cast<unsigned>(limit - at), payload, bytes))
-        return 0;
-    unsigned long long cursor = at + bytes;
-    if (cursor >= limit || !SqliteFacility::decodeVarint(page + cursor, static_cast<unsigned>(limit - cursor), rowid, bytes))
-        return 0;
-    unsigned long long header = cursor + bytes;
-    if (header >= limit
-        || !SqliteFacility::decodeVarint(page + header, static_cast<unsigned>(limit - header), headerSize, bytes)
-        || headerSize < 2 || payload < headerSize || static_cast<unsigned long long>(payload) > limit - header)
-        return 0;
-    unsigned long long values = 0;
-    for (unsigned long long typeAt = header + bytes; typeAt < header + headerSize; typeAt += bytes) {
-        unsigned long long length = 0;
-        if (!SqliteFacility::decodeVarint(page + typeAt, static_cast<unsigned>(header + headerSize - typeAt), type, bytes)
-            || !SqliteFacility::valueLength(type, length))
-            return 0;
-        values += length;
-    }
-    bool whole = static_cast<unsigned long long>(payload) == static_cast<unsigned long long>(headerSize) + values;
-    return whole ? header + static_cast<unsigned long long>(payload) : 0;
-}
-
-// The bytes from `from` to `to` that the freeblock header left of a cell
-// head must read as the varints settled for it: the payload size from the
-// cell's start to rowidAt, a rowid up to headerAt, then the header size.
-bool survivorsMatch(const unsigned char *page, unsigned from, unsigned to, unsigned long long payload,
-                    unsigned rowidAt, unsigned headerAt, unsigned long long headerSize, unsigned headerBytes)
-{
-    unsigned start = rowidAt - SqliteFacility::varintLength(payload);
-    for (unsigned at = from; at < to; ++at) {
-        bool matches = true;
-        if (at < rowidAt)
-            matches = page[at] == varintByte(payload, rowidAt - start, at - start);
-        else if (at < headerAt)
-            matches = ((page[at] & 0x80) != 0) == (at + 1 < headerAt);
-        else if (at < headerAt + headerBytes)
-            matches = page[at] == varintByte(headerSize, headerBytes, at - headerAt);
-        if (!matches)
-            return false;
-    }
-    return true;
-}
-
-// Where the intact cell that starts at each offset of one page ends (0: no
-// cell starts there), found as the offsets are asked for. One per thread:
-// the seekers ask about the same page again and again.
-struct IntactCellEnds {
-    const unsigned char *page = nullptr;
-    std::vector<int32_t> ends; // -1: not yet known
-
-    unsigned long long endAt(const unsigned char *of, unsigned long long at, unsigned usable)
-    {
-        if (page != of || ends.size() != usable) {
-            page = of;
-            ends.assign(usable, -1);
-        }
-        if (ends[at] < 0)
-            ends[at] = static_cast<int32_t>(intactCellEnd(of, at, usable));
-        return static_cast<unsigned long long>(ends[at]);
-    }
-};
-
-thread_local IntactCellEnds intactCellEnds;
-
-} // namespace
-
-void RecordInspector::beginPage()
-{
-    intactCellEnds.page = nullptr;
-}
-
-// A freed cell merged into the freeblock of the cell before it is followed
-// in that freeblock by the next freed cell: one with its own stale
-// freeblock header (whose size ends with the freeblock) or one left whole.
-// The first such cell start from `from` on, up to `from + longest`, or 0.
-unsigned long long RecordInspector::mergedCellEnd(const unsigned char *page, unsigned long long from,
-                                                  unsigned long long longest, unsigned blockEnd) const
-{
-    const unsigned FREEBLOCK_HEADER = 4;
-    for (unsigned long long at = from; at <= from + longest && at + FREEBLOCK_HEADER <= blockEnd; ++at) {
-        unsigned size = (page[at + 2] << 8) | page[at + 3];
-        if (size >= FREEBLOCK_HEADER && at + size == blockEnd)
-            return at;
-        unsigned long long end = intactCellEnds.endAt(page, at, usableSize_);
-        if (end != 0 && end <= blockEnd)
-            return at;
-    }
-    return 0;
-}
-
-// The first serial type when the varint that ends at offset, and the
-// header size before it, lie from `from` on (so that the header size is
-// checked against the serial types read) and the first column takes it.
-bool RecordInspector::survivingType(const unsigned char *page, unsigned from, unsigned offset, long long &type,
-                                   unsigned long long &bytes) const
-{
-    const unsigned LONGEST_VARINT = 9;
-    if (offset <= from + 1 || (page[offset - 1] & 0x80) != 0)
-        return false;
-    unsigned begin = offset - 1;
-    while (begin > from && offset - begin < LONGEST_VARINT && (page[begin - 1] & 0x80) != 0)
-        --begin;
-    if (begin <= from || (page[begin - 1] & 0x80) != 0)
-        return false;
-    unsigned consumed = 0;
-    return SqliteFacility::decodeVarint(page + begin, offset - begin, type, consumed) && consumed == offset - begin
-        && fieldTypeInspectors_[0].inspect(type) && SqliteFacility::valueLength(type, bytes);
-}
-
-// A deleted cell's first four bytes hold the freeblock's next offset and
-// size; the size is the old cell's (unless free space next to it was merged
-// in). headBytes is the guessed length of the cell's varints before the
-// second serial type: payload size, rowid, header size and first type.
-bool RecordInspector::tryFreeblockHead(const unsigned char *page, unsigned offset, unsigned headBytes,
-                                       unsigned serialTypeBytes, unsigned long long sum, RecordSkippedHead &head,
-                                       FirstColumn &first) const
-{
-    const unsigned FREEBLOCK_HEADER = 4;
-    const unsigned LEAF_HEADER = 8;
-    if (offset < headBytes + LEAF_HEADER)
-        return false;
-    unsigned start = offset - headBytes;
-    unsigned next = (page[start] << 8) | page[start + 1];
-    unsigned size = (page[start + 2] << 8) | page[start + 3];
-    unsigned blockEnd = start + size;
-    if (size < headBytes + serialTypeBytes || blockEnd > usableSize_
-        || (next != 0 && (next < blockEnd || next >= usableSize_)))
-        return false;
-    long long types[4];
-    unsigned count = 0;
-    unsigned long long bytes = 0;
-    // The first value's size is known from its column, or from its serial
-    // type where that survives the freeblock header.
-    bool sized = firstOnlyNull_ || survivingType(page, start + FREEBLOCK_HEADER, offset, types[0], bytes);
-    if (firstOnlyNull_) {
-        types[count++] = 0;
-    } else if (sized) {
-        ++count;
-    } else {
-        // The first value ends where the other values begin, which is fixed
-        // by where the cell ends: at the freeblock's end, or where the stale
-        // header of a freed cell merged into the freeblock begins.
-        unsigned long long least = offset + serialTypeBytes + sum;
-        uint8_t affinity = fieldTypeInspectors_[0].getTypeAffinity();
-        // A number takes at most 8 bytes.
-        unsigned long long longest = affinity == TEXT || affinity == BLOB ? blockEnd : 8;
-        unsigned long long end = mergedCellEnd(page, least, longest, blockEnd);
-        if (end == 0)
-            end = blockEnd;
-        if (end < least)
-            return false;
-        bytes = end - least;
-        long long all[4];
-        unsigned found = typesOfLength(affinity, bytes, all);
-        for (unsigned i = 0; i < found; ++i) {
-            if (fieldTypeInspectors_[0].inspect(all[i]))
-                types[count++] = all[i];
-        }
-        if (count == 0)
-            return false;
-    }
-    unsigned typeBytes = SqliteFacility::varintLength(static_cast<unsigned long long>(types[0]));
-    for (unsigned i = 1; i < count; ++i) {
-        if (SqliteFacility::varintLength(static_cast<unsigned long long>(types[i])) != typeBytes)
-            return false;
-    }
-    long long headerSize = 1 + typeBytes + serialTypeBytes;
-    unsigned headerBytes = 1;
-    if (headerSize > 127) {
-        headerBytes = 2;
-        ++headerSize;
-    }
-    long long payload = headerSize + static_cast<long long>(bytes + sum);
-    bool overflows = maxLocal_ != 0 && payload > maxLocal_;
-    // Only a first value of known size leaves the payload size to the
-    // serial types alone, as an overflowing cell needs.
-    if (overflows && !sized)
-        return false;
-    unsigned payloadBytes = SqliteFacility::varintLength(static_cast<unsigned long long>(payload));
-    if (headBytes < payloadBytes + headerBytes + typeBytes + 1
-        || headBytes > payloadBytes + headerBytes + typeBytes + 9)
-        return false;
-    unsigned rowidBytes = headBytes - payloadBytes - headerBytes - typeBytes;
-    if (sized) {
-        // A cell that ends before its freeblock does shares it with the
-        // next freed cell; without a surviving serial type to vouch for the
-        // head, that cell must start right there.
-        unsigned long long onPage = overflows ? localSizeOf(payload) + 4 : static_cast<unsigned long long>(payload);
-        unsigned long long cellEnd = start + payloadBytes + rowidBytes + onPage;
-        if (cellEnd > blockEnd
-            || (cellEnd < blockEnd && firstOnlyNull_ && mergedCellEnd(page, cellEnd, 0, blockEnd) != cellEnd))
-            return false;
-    }
-    unsigned rowidAt = start + payloadBytes;
-    unsigned headerAt = rowidAt + rowidBytes;
-    if (!survivorsMatch(page, start + FREEBLOCK_HEADER, offset, static_cast<unsigned long long>(payload), rowidAt,
-                        headerAt, static_cast<unsigned long long>(headerSize), headerBytes))
-        return false;
-    unsigned typeAt = offset - typeBytes;
-    if (typeAt >= start + FREEBLOCK_HEADER) {
-        // The first serial type survives: it must be one of the candidates.
-        long long stored = 0;
-        unsigned consumed = 0;
-        if (!SqliteFacility::decodeVarint(page + typeAt, typeBytes, stored, consumed) || consumed != typeBytes
-            || std::find(types, types + count, stored) == types + count)
-            return false;
-        types[0] = stored;
-        count = 1;
-    }
-
-    head = RecordSkippedHead();
-    head.setPart(RecordSkippedHead::RECORD_SIZE, payload, start, static_cast<uint8_t>(payloadBytes));
-    long long rowid = 0;
-    unsigned consumed = 0;
-    if (rowidAt >= start + FREEBLOCK_HEADER
-        && SqliteFacility::decodeVarint(page + rowidAt, rowidBytes, rowid, consumed))
-        head.setPart(RecordSkippedHead::ROW_ID, rowid, rowidAt, static_cast<uint8_t>(rowidBytes));
-    head.setPart(RecordSkippedHead::HEADER_SIZE, headerSize, headerAt, static_cast<uint8_t>(headerBytes));
-    first.typeKnown = count == 1;
-    if (first.typeKnown)
-        head.setPart(RecordSkippedHead::FIRST_FIELD_TYPE, types[0], typeAt, static_cast<uint8_t>(typeBytes));
-    first.type = first.typeKnown ? types[0] : 0;
-    first.bytes = bytes;
-    first.headerSize = headerSize;
-    first.payload = payload;
-    first.cellStart = start;
-    return true;
-}
-
-bool RecordInspector::settleFromFreeblock(const unsigned char *page, unsigned offset, unsigned serialTypeBytes,
-                                          unsigned long long sum, RecordSkippedHead &head, FirstColumn &first) const
-{
-    // Payload size up to 3 bytes, rowid up to 9, header size up to 2, a
-    // first serial type of a value on the page up to 3.
-    const unsigned SHORTEST = 4;
-    const unsigned LONGEST = 17;
-    for (unsigned headBytes = SHORTEST; headBytes <= LONGEST; ++headBytes) {
-        if (tryFreeblockHead(page, offset, headBytes, serialTypeBytes, sum, head, first))
-            return true;
-    }
-    return false;
 }
 
 void RecordInspector::addFirstValue(unsigned pageNumber, char *page, unsigned dataOffset, const FirstColumn &first,
@@ -633,22 +335,28 @@ RecordInspector::Rebuilt RecordInspector::rebuildRecord(unsigned pageNumber, cha
     FirstColumn first;
     unsigned long long values = static_cast<unsigned long long>(sum);
     if (!settleFromHead(bytes, head, offset, serialTypeBytes, values, first)
-        && !settleFromFreeblock(bytes, offset, serialTypeBytes, values, head, first))
+        && (fieldTypeInspectors_.empty()
+            || !FreedCellHead(fieldTypeInspectors_[0], firstOnlyNull_, localPayload())
+                    .settle(bytes, offset, serialTypeBytes, values, head, first)))
         return NOT_A_RECORD;
 
     addFirstValue(pageNumber, page, static_cast<unsigned>(dataOffset), first, record);
     long long firstBytes = static_cast<long long>(first.bytes);
     long long valuesStart = dataOffset + firstBytes;
     unsigned loopBytes = 0;
-    bool inPlace = !seekOverflow_ || maxLocal_ == 0 || first.payload <= maxLocal_;
+    const LocalPayload local = localPayload();
+    bool inPlace = !seekOverflow_ || !local.overflows(first.payload);
     if (valuesStart > usableSize_)
         return VALUES_FAILED;
     if (inPlace) {
         parseValues(pageNumber, page + valuesStart, static_cast<unsigned>(usableSize_ - valuesStart), serialTypes,
                     record, loopBytes, incident);
-    } else if (!serveyOverflowedRecord(pageNumber, page, serialTypes, dataOffset, first.headerSize,
-                                       first.payload, firstBytes, record, loopBytes, incident)) {
-        return VALUES_FAILED;
+    } else {
+        OverflowChain::Values values;
+        if (!overflowChain().serveyOverflowedRecord(page, dataOffset, first.headerSize, first.payload, firstBytes,
+                                                    values, incident))
+            return VALUES_FAILED;
+        parseValues(pageNumber, values.bytes, values.length, serialTypes, record, loopBytes, incident);
     }
     if (!incident.succeeded())
         return VALUES_FAILED;
@@ -658,12 +366,35 @@ RecordInspector::Rebuilt RecordInspector::rebuildRecord(unsigned pageNumber, cha
     long long end = valuesStart + loopBytes;
     if (!inPlace) {
         // The cell's local part and its overflow page number.
-        long long local = minLocal_ + (first.payload - minLocal_) % (usableSize_ - 4);
-        end = (dataOffset - first.headerSize) + (local > maxLocal_ ? minLocal_ : local) + 4;
+        end = (dataOffset - first.headerSize) + local.localSize(first.payload) + OVERFLOW_PAGE_NUMBER;
     }
     extent.end = static_cast<unsigned>(std::min<long long>(end, usableSize_));
-    extent.recordEnd = inPlace ? extent.end : std::max(extent.end, 4u) - 4;
+    extent.recordEnd = inPlace ? extent.end : std::max(extent.end, OVERFLOW_PAGE_NUMBER) - OVERFLOW_PAGE_NUMBER;
     return REBUILT;
+}
+
+void RecordInspector::beginPage()
+{
+    FreedCellHead::beginPage();
+}
+
+LocalPayload RecordInspector::localPayload() const
+{
+    LocalPayload local;
+    local.usableSize = usableSize_;
+    local.minLocal = minLocal_;
+    local.maxLocal = maxLocal_;
+    return local;
+}
+
+OverflowChain RecordInspector::overflowChain() const
+{
+    return OverflowChain(database_, localPayload(), pages_, pageSize_);
+}
+
+std::vector<long long> RecordInspector::overflowPointerCandidates(long long pointerOffset) const
+{
+    return overflowChain().pointerCandidates(pointerOffset);
 }
 
 bool RecordInspector::rebuild(unsigned pageNumber, char *page, const std::vector<long long> &serialTypes,
@@ -712,124 +443,6 @@ void RecordInspector::inspectFieldValues(unsigned pageNumber, char *page,
                          SOURCE, "inspectFieldValues", __LINE__);
         return;
     }
-}
-
-std::vector<long long> RecordInspector::overflowPointerCandidates(long long pointerOffset) const
-{
-    long long usable = usableSize_;
-    if (pointerOffset >= usable - 7)
-        return {usable - 4};
-    std::vector<long long> candidates;
-    for (int d : {0, 1, 2, -1, 3, -2, -3})
-        candidates.push_back(pointerOffset + d);
-    return candidates;
-}
-
-std::vector<unsigned> RecordInspector::longestChain(const char *file, char *page,
-                                                    const std::vector<long long> &candidates,
-                                                    long long overflowBytes, long long &winner) const
-{
-    std::vector<unsigned> best;
-    std::vector<unsigned> chain;
-    winner = -1;
-    for (long long position : candidates) {
-        unsigned q = SqliteFacility::readBe32(page + position);
-        if (q < 2 || q > pages_)
-            continue;
-        chain.clear();
-        // Bounded by the overflow size, which is below the reassembly cap:
-        // a chain that names itself cannot loop for ever.
-        for (long long reach = 3;;) {
-            chain.push_back(q);
-            reach += usableSize_;
-            if (reach > overflowBytes)
-                break;
-            q = SqliteFacility::readBe32(file + static_cast<size_t>(q - 1) * pageSize_);
-            if (q < 2 || q > pages_)
-                break;
-        }
-        if (chain.size() > best.size()) {
-            best.swap(chain);
-            winner = position;
-        }
-    }
-    return best;
-}
-
-bool RecordInspector::serveyOverflowedRecord(unsigned pageNumber, char *page,
-                                             const std::vector<long long> &serialTypes, long long dataOffset,
-                                             long long headerSize, long long payload, long long firstValueBytes,
-                                             Record &record, unsigned &loopBytes, Incident &incident) const
-{
-    long long usable = usableSize_;
-    long long h = headerSize;
-    long long local = minLocal_ + (payload - minLocal_) % (usable - 4);
-    if (local > maxLocal_)
-        local = minLocal_;
-    if (local <= h || local <= 3) {
-        incident.set(SqliteFacility::FAIL_OUT_OF_RANGE, "localSize[" + n(local) + "] <= headerSize[" + n(h) + "] or 3!", SOURCE,
-                     "serveyOverflowedRecord", __LINE__);
-        return false;
-    }
-    long long recordStart = dataOffset - h;
-    long long pointerOffset = recordStart + local;
-    if (pointerOffset <= 10) {
-        incident.set(SqliteFacility::FAIL_OUT_OF_RANGE, "overflowPageNumberOffset[" + n(pointerOffset) + "] <= 10!", SOURCE,
-                     "serveyLocalPartOfOverflowedRecord", __LINE__);
-        return false;
-    }
-    if (pointerOffset >= usable) {
-        incident.set(SqliteFacility::FAIL_OUT_OF_RANGE, "overflowPageNumberOffset[" + n(pointerOffset) + "] + 4 > pageLength[" + n(usable) + "]!",
-                     SOURCE, "serveyLocalPartOfOverflowedRecord", __LINE__);
-        return false;
-    }
-    char *valuesInPlace = page + dataOffset + firstValueBytes;
-    unsigned inPlaceLength = static_cast<unsigned>(usable - dataOffset - firstValueBytes);
-    long long total = payload - h;
-    // Too large to reassemble: whatever chain were found, the values would
-    // be read from the page, so the chains are not walked.
-    if (total > MAX_REASSEMBLED) {
-        parseValues(pageNumber, valuesInPlace, inPlaceLength, serialTypes, record, loopBytes, incident);
-        return true;
-    }
-    Incident loading;
-    std::shared_ptr<char> data = database_->getData(loading);
-    long long winner = -1;
-    std::vector<unsigned> chain;
-    if (data)
-        chain = longestChain(data.get(), page, overflowPointerCandidates(pointerOffset), payload - local, winner);
-    if (chain.empty()) {
-        parseValues(pageNumber, valuesInPlace, inPlaceLength, serialTypes, record, loopBytes, incident);
-        return true;
-    }
-    local = winner - recordStart;
-    if (total <= local) {
-        parseValues(pageNumber, valuesInPlace, inPlaceLength, serialTypes, record, loopBytes, incident);
-        return true;
-    }
-    if (local <= h + firstValueBytes) {
-        incident.set(SqliteFacility::FAIL_OUT_OF_RANGE, "tunedLocalSize[" + n(local) + "] <= headerSize[" + n(h) + "] + firstValueBytes["
-                             + n(firstValueBytes) + "]!",
-                     SOURCE, "serveyOverflowedRecord", __LINE__);
-        return false;
-    }
-    const char *file = data.get();
-    // Only the bytes that the chain can supply are allocated.
-    size_t perPage = usableSize_ - 4;
-    size_t available = static_cast<size_t>(local - h) + chain.size() * perPage;
-    std::vector<char> values(std::min(static_cast<size_t>(total), available));
-    size_t copied = static_cast<size_t>(local - h);
-    std::memcpy(values.data(), page + dataOffset, copied);
-    for (unsigned q : chain) {
-        if (copied >= values.size())
-            break;
-        size_t part = std::min(perPage, values.size() - copied);
-        std::memcpy(values.data() + copied, file + static_cast<size_t>(q - 1) * pageSize_ + 4, part);
-        copied += part;
-    }
-    parseValues(pageNumber, values.data() + firstValueBytes, static_cast<unsigned>(copied - firstValueBytes),
-                serialTypes, record, loopBytes, incident);
-    return true;
 }
 
 void RecordInspector::parseValues(unsigned pageNumber, char *bytes, unsigned length,

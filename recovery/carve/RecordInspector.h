@@ -4,6 +4,8 @@
 #include "carve/Database.h"
 #include "carve/FieldTypeInspector.h"
 #include "carve/FieldValue.h"
+#include "carve/FreedCellHead.h"
+#include "carve/OverflowChain.h"
 #include "common/Incident.h"
 #include "carve/Record.h"
 #include "carve/RecordSkippedHead.h"
@@ -104,15 +106,6 @@ public:
 private:
     static const unsigned ONE_BYTE_TYPES = 128;
 
-    // The first column as the cell's bytes settle it.
-    struct FirstColumn {
-        long long type = 0;
-        bool typeKnown = false; // else only its size is known: reported as an unknown NULL
-        unsigned long long bytes = 0;
-        long long headerSize = 0;
-        long long payload = 0;
-        unsigned cellStart = 0;
-    };
     enum Rebuilt { REBUILT, NOT_A_RECORD, DATA_PAST_END, BAD_SERIAL_TYPE, VALUES_FAILED };
 
     Rebuilt rebuildRecord(unsigned pageNumber, char *page, const std::vector<long long> &serialTypes,
@@ -121,16 +114,8 @@ private:
     // From an intact cell head read backwards.
     bool settleFromHead(const unsigned char *page, RecordSkippedHead &head, unsigned offset,
                         unsigned serialTypeBytes, unsigned long long sum, FirstColumn &first) const;
-    bool settleFromFreeblock(const unsigned char *page, unsigned offset, unsigned serialTypeBytes,
-                             unsigned long long sum, RecordSkippedHead &head, FirstColumn &first) const;
-    bool tryFreeblockHead(const unsigned char *page, unsigned offset, unsigned headBytes,
-                          unsigned serialTypeBytes, unsigned long long sum, RecordSkippedHead &head,
-                          FirstColumn &first) const;
-    bool survivingType(const unsigned char *page, unsigned from, unsigned offset, long long &type,
-                       unsigned long long &bytes) const;
-    unsigned long long localSizeOf(unsigned long long payload) const;
-    unsigned long long mergedCellEnd(const unsigned char *page, unsigned long long from, unsigned long long longest,
-                                     unsigned blockEnd) const;
+    LocalPayload localPayload() const;
+    OverflowChain overflowChain() const;
     void addFirstValue(unsigned pageNumber, char *page, unsigned dataOffset, const FirstColumn &first,
                        Record &record) const;
     bool holdsAValue(const Record &record, const FirstColumn &first) const;
@@ -145,15 +130,6 @@ private:
     void parseValues(unsigned pageNumber, char *bytes, unsigned length,
                      const std::vector<long long> &serialTypes, Record &record, unsigned &loopBytes,
                      common::Incident &incident) const;
-    // Reads the overflowing record's values: along the longest chain when one
-    // is found, else from the page. false when the record cannot be read.
-    bool serveyOverflowedRecord(unsigned pageNumber, char *page,
-                                const std::vector<long long> &serialTypes, long long dataOffset,
-                                long long headerSize, long long payload, long long firstValueBytes,
-                                Record &record, unsigned &loopBytes, common::Incident &incident) const;
-    // file: the whole database image.
-    std::vector<unsigned> longestChain(const char *file, char *page, const std::vector<long long> &candidates,
-                                       long long overflowBytes, long long &winner) const;
 
     Database *database_;
     const schema::Table *table_;

@@ -1,4 +1,5 @@
 #include "sqlite/SqliteAssistant.h"
+#include "sqlite/SqliteConnection.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@ using quelt::common::Incident;
 using quelt::sqlite::baseapi::ColValue;
 using quelt::sqlite::baseapi::ResultSet;
 using quelt::sqlite::baseapi::SqliteAssistant;
+using quelt::sqlite::baseapi::SqliteConnection;
 using testsupport::TempDir;
 
 namespace {
@@ -21,32 +23,29 @@ public:
     explicit Connection(const std::string &path = "", bool readOnly = false)
     {
         Incident incident;
-        db_ = readOnly ? SqliteAssistant::openDatabaseReadOnly(path, incident)
-                       : SqliteAssistant::openDatabase(path, incident);
+        db_ = readOnly ? SqliteConnection::openReadOnly(path, incident)
+                       : SqliteConnection::openReadWrite(path, incident);
         EXPECT_TRUE(db_) << incident.toString("; ");
     }
-    ~Connection() { SqliteAssistant::closeDatabase(db_); }
-    Connection(const Connection &) = delete;
-    Connection &operator=(const Connection &) = delete;
 
-    void *get() const { return db_; }
+    void *get() const { return db_.get(); }
     void run(const std::string &sql) const
     {
         Incident incident;
-        SqliteAssistant::executeSql(db_, sql, incident);
+        SqliteAssistant::executeSql(get(), sql, incident);
         ASSERT_TRUE(incident.succeeded()) << incident.toString("; ");
     }
     long long count(const std::string &table) const
     {
         Incident incident;
         ResultSet result;
-        SqliteAssistant::query(db_, 0, "SELECT count(*) FROM " + table, result, incident);
+        SqliteAssistant::query(get(), 0, "SELECT count(*) FROM " + table, result, incident);
         EXPECT_TRUE(incident.succeeded()) << incident.toString("; ");
         return incident.succeeded() ? result.getValue(0, "count(*)")->getIntegerValue() : -1;
     }
 
 private:
-    void *db_ = nullptr;
+    SqliteConnection db_;
 };
 
 const char *const TEN_ROWS = "CREATE TABLE t(n INTEGER);"

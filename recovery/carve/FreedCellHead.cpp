@@ -1,0 +1,333 @@
+#include "carve/FreedCellHead.h"
+
+#include "carve/SqliteFacility.h"
+#include "schema/Field.h"
+
+#include <algorithm>
+#include <vector>
+
+// A table b-tree leaf cell, as SQLite writes it:
+//
+//   payload size    varint
+//   rowid           varint
+//   record header   header size varint (counting itself), then one serial
+//                   type varint per column
+//   record values   as the serial types size them
+//   overflow page   4-byte big-endian page number, only when the payload
+//                   does not fit on the page
+//
+// Deleting a cell makes it a freeblock (or part of one), whose first four
+// bytes are overwritten by the freeblock header:
+//
+//   next freeblock  2-byte big-endian page offset; 0 on the last one
+//   size            2-byte big-endian bytes of the freeblock, header included
+//
+// That takes the payload size, the rowid and often the header size and the
+// first serial type; the rest of the cell stays until the space is reused.
+
+namespace quelt {
+namespace sqlite {
+
+namespace {
+
+const unsigned FREEBLOCK_HEADER = 4;
+const unsigned OVERFLOW_PAGE_NUMBER = 4;
+const uint8_t INTEGER = schema::Field::INTEGER;
+const uint8_t REAL = schema::Field::REAL;
+const uint8_t TEXT = schema::Field::TEXT;
+const uint8_t BLOB = schema::Field::BLOB;
+
+// The serial types that a column of this affinity stores in `bytes` value
+// bytes, most likely first; count of them in types.
+unsigned typesOfLength(uint8_t affinity, unsigned long long bytes, long long types[4])
+{
+    static const unsigned long long INTEGER_BYTES[] = {1, 2, 3, 4, 6, 8};
+    unsigned count = 0;
+    if (bytes == 0) {
+        types[count++] = 0;
+        if (affinity == TEXT)
+            types[count++] = 13;
+        else if (affinity == BLOB)
+            types[count++] = 12;
+        else {
+            types[count++] = 8;
+            types[count++] = 9;
+        }
+        return count;
+    }
+    if (affinity == TEXT || affinity == BLOB) {
+        types[count++] = static_cast<long long>(2 * bytes) + (affinity == TEXT ? 13 : 12);
+        return count;
+    }
+    // A REAL column stores integral values as integers.
+    if (bytes == 8 && affinity != INTEGER)
+        types[count++] = 7;
+    for (unsigned i = 0; i < 6; ++i) {
+        if (INTEGER_BYTES[i] == bytes && !(bytes == 8 && affinity == REAL))
+            types[count++] = i + 1;
+    }
+    return count;
+}
+
+// Byte i of the length-byte varint of a value below 2^56.
+unsigned char varintByte(unsigned long long value, unsigned length, unsigned i)
+{
+    return static_cast<unsigned char>(((value >> (7 * (length - 1 - i))) & 0x7F) | (i + 1 < length ? 0x80 : 0));
+}
+
+
+// The end of the intact cell that starts at `at` and ends by limit (payload
+// size, rowid, a header whose serial types add up to the payload size), or 0.
+unsigned long long intactCellEnd(const unsigned char *page, unsigned long long at, unsigned long long limit)
+{
+    long long payload = 0, rowid = 0, headerSize = 0, type = 0;
+    unsigned bytes = 0;
+    if (at >= limit || !SqliteFacility::decodeVarint(page + at, static_cast<unsigned>(limit - at), payload, bytes))
+        return 0;
+    unsigned long long cursor = at + bytes;
+    if (cursor >= limit || !SqliteFacility::decodeVarint(page + cursor, static_cast<unsigned>(limit - cursor), rowid, bytes))
+        return 0;
+    unsigned long long header = cursor + bytes;
+    if (header >= limit
+        || !SqliteFacility::decodeVarint(page + header, static_cast<unsigned>(limit - header), headerSize, bytes)
+        || headerSize < 2 || payload < headerSize || static_cast<unsigned long long>(payload) > limit - header)
+        return 0;
+    unsigned long long values = 0;
+    for (unsigned long long typeAt = header + bytes; typeAt < header + headerSize; typeAt += bytes) {
+        unsigned long long length = 0;
+        if (!SqliteFacility::decodeVarint(page + typeAt, static_cast<unsigned>(header + headerSize - typeAt), type, bytes)
+            || !SqliteFacility::valueLength(type, length))
+            return 0;
+        values += length;
+    }
+    bool whole = static_cast<unsigned long long>(payload) == static_cast<unsigned long long>(headerSize) + values;
+    return whole ? header + static_cast<unsigned long long>(payload) : 0;
+}
+
+// The bytes from `from` to `to` that the freeblock header left of a cell
+// head must read as the varints settled for it: the payload size from the
+// cell's start to rowidAt, a rowid up to headerAt, then the header size.
+bool survivorsMatch(const unsigned char *page, unsigned from, unsigned to, unsigned long long payload,
+                    unsigned rowidAt, unsigned headerAt, unsigned long long headerSize, unsigned headerBytes)
+{
+    unsigned start = rowidAt - SqliteFacility::varintLength(payload);
+    for (unsigned at = from; at < to; ++at) {
+        bool matches = true;
+        if (at < rowidAt)
+            matches = page[at] == varintByte(payload, rowidAt - start, at - start);
+        else if (at < headerAt)
+            matches = ((page[at] & 0x80) != 0) == (at + 1 < headerAt);
+        else if (at < headerAt + headerBytes)
+            matches = page[at] == varintByte(headerSize, headerBytes, at - headerAt);
+        if (!matches)
+            return false;
+    }
+    return true;
+}
+
+// Where the intact cell that starts at each offset of one page ends (0: no
+// cell starts there), found as the offsets are asked for. One per thread:
+// the seekers ask about the same page again and again.
+struct IntactCellEnds {
+    const unsigned char *page = nullptr;
+    std::vector<int32_t> ends; // -1: not yet known
+
+    unsigned long long endAt(const unsigned char *of, unsigned long long at, unsigned usable)
+    {
+        if (page != of || ends.size() != usable) {
+            page = of;
+            ends.assign(usable, -1);
+        }
+        if (ends[at] < 0)
+            ends[at] = static_cast<int32_t>(intactCellEnd(of, at, usable));
+        return static_cast<unsigned long long>(ends[at]);
+    }
+};
+
+thread_local IntactCellEnds intactCellEnds;
+
+} // namespace
+
+FreedCellHead::FreedCellHead(const FieldTypeInspector &firstColumn, bool firstOnlyNull, const LocalPayload &local)
+    : firstColumn_(firstColumn), firstOnlyNull_(firstOnlyNull), local_(local)
+{
+}
+
+void FreedCellHead::beginPage()
+{
+    intactCellEnds.page = nullptr;
+}
+
+// A freed cell merged into the freeblock of the cell before it is followed
+// in that freeblock by the next freed cell: one with its own stale
+// freeblock header (whose size ends with the freeblock) or one left whole.
+// The first such cell start from `from` on, up to `from + longest`, or 0.
+unsigned long long FreedCellHead::mergedCellEnd(const unsigned char *page, unsigned long long from,
+                                                unsigned long long longest, unsigned blockEnd) const
+{
+    for (unsigned long long at = from; at <= from + longest && at + FREEBLOCK_HEADER <= blockEnd; ++at) {
+        unsigned size = (page[at + 2] << 8) | page[at + 3];
+        if (size >= FREEBLOCK_HEADER && at + size == blockEnd)
+            return at;
+        unsigned long long end = intactCellEnds.endAt(page, at, local_.usableSize);
+        if (end != 0 && end <= blockEnd)
+            return at;
+    }
+    return 0;
+}
+
+// The first serial type when the varint that ends at offset, and the
+// header size before it, lie from `from` on (so that the header size is
+// checked against the serial types read) and the first column takes it.
+bool FreedCellHead::survivingType(const unsigned char *page, unsigned from, unsigned offset, long long &type,
+                                  unsigned long long &bytes) const
+{
+    const unsigned LONGEST_VARINT = 9;
+    if (offset <= from + 1 || (page[offset - 1] & 0x80) != 0)
+        return false;
+    unsigned begin = offset - 1;
+    while (begin > from && offset - begin < LONGEST_VARINT && (page[begin - 1] & 0x80) != 0)
+        --begin;
+    if (begin <= from || (page[begin - 1] & 0x80) != 0)
+        return false;
+    unsigned consumed = 0;
+    return SqliteFacility::decodeVarint(page + begin, offset - begin, type, consumed) && consumed == offset - begin
+        && firstColumn_.inspect(type) && SqliteFacility::valueLength(type, bytes);
+}
+
+// A deleted cell's first four bytes hold the freeblock's next offset and
+// size; the size is the old cell's (unless free space next to it was merged
+// in). headBytes is the guessed length of the cell's varints before the
+// second serial type: payload size, rowid, header size and first type.
+bool FreedCellHead::tryHead(const unsigned char *page, unsigned offset, unsigned headBytes,
+                            unsigned serialTypeBytes, unsigned long long sum, RecordSkippedHead &head,
+                            FirstColumn &first) const
+{
+    const unsigned LEAF_HEADER = 8;
+    if (offset < headBytes + LEAF_HEADER)
+        return false;
+    unsigned start = offset - headBytes;
+    unsigned next = (page[start] << 8) | page[start + 1];
+    unsigned size = (page[start + 2] << 8) | page[start + 3];
+    unsigned blockEnd = start + size;
+    if (size < headBytes + serialTypeBytes || blockEnd > local_.usableSize
+        || (next != 0 && (next < blockEnd || next >= local_.usableSize)))
+        return false;
+    long long types[4];
+    unsigned count = 0;
+    unsigned long long bytes = 0;
+    // The first value's size is known from its column, or from its serial
+    // type where that survives the freeblock header.
+    bool sized = firstOnlyNull_ || survivingType(page, start + FREEBLOCK_HEADER, offset, types[0], bytes);
+    if (firstOnlyNull_) {
+        types[count++] = 0;
+    } else if (sized) {
+        ++count;
+    } else {
+        // The first value ends where the other values begin, which is fixed
+        // by where the cell ends: at the freeblock's end, or where the stale
+        // header of a freed cell merged into the freeblock begins.
+        unsigned long long least = offset + serialTypeBytes + sum;
+        uint8_t affinity = firstColumn_.getTypeAffinity();
+        // A number takes at most 8 bytes.
+        unsigned long long longest = affinity == TEXT || affinity == BLOB ? blockEnd : 8;
+        unsigned long long end = mergedCellEnd(page, least, longest, blockEnd);
+        if (end == 0)
+            end = blockEnd;
+        if (end < least)
+            return false;
+        bytes = end - least;
+        long long all[4];
+        unsigned found = typesOfLength(affinity, bytes, all);
+        for (unsigned i = 0; i < found; ++i) {
+            if (firstColumn_.inspect(all[i]))
+                types[count++] = all[i];
+        }
+        if (count == 0)
+            return false;
+    }
+    unsigned typeBytes = SqliteFacility::varintLength(static_cast<unsigned long long>(types[0]));
+    for (unsigned i = 1; i < count; ++i) {
+        if (SqliteFacility::varintLength(static_cast<unsigned long long>(types[i])) != typeBytes)
+            return false;
+    }
+    long long headerSize = 1 + typeBytes + serialTypeBytes;
+    unsigned headerBytes = 1;
+    if (headerSize > 127) {
+        headerBytes = 2;
+        ++headerSize;
+    }
+    long long payload = headerSize + static_cast<long long>(bytes + sum);
+    bool overflows = local_.overflows(payload);
+    // Only a first value of known size leaves the payload size to the
+    // serial types alone, as an overflowing cell needs.
+    if (overflows && !sized)
+        return false;
+    unsigned payloadBytes = SqliteFacility::varintLength(static_cast<unsigned long long>(payload));
+    if (headBytes < payloadBytes + headerBytes + typeBytes + 1
+        || headBytes > payloadBytes + headerBytes + typeBytes + 9)
+        return false;
+    unsigned rowidBytes = headBytes - payloadBytes - headerBytes - typeBytes;
+    if (sized) {
+        // A cell that ends before its freeblock does shares it with the
+        // next freed cell; without a surviving serial type to vouch for the
+        // head, that cell must start right there.
+        unsigned long long onPage =
+            static_cast<unsigned long long>(overflows ? local_.localSize(payload) + OVERFLOW_PAGE_NUMBER : payload);
+        unsigned long long cellEnd = start + payloadBytes + rowidBytes + onPage;
+        if (cellEnd > blockEnd
+            || (cellEnd < blockEnd && firstOnlyNull_ && mergedCellEnd(page, cellEnd, 0, blockEnd) != cellEnd))
+            return false;
+    }
+    unsigned rowidAt = start + payloadBytes;
+    unsigned headerAt = rowidAt + rowidBytes;
+    if (!survivorsMatch(page, start + FREEBLOCK_HEADER, offset, static_cast<unsigned long long>(payload), rowidAt,
+                        headerAt, static_cast<unsigned long long>(headerSize), headerBytes))
+        return false;
+    unsigned typeAt = offset - typeBytes;
+    if (typeAt >= start + FREEBLOCK_HEADER) {
+        // The first serial type survives: it must be one of the candidates.
+        long long stored = 0;
+        unsigned consumed = 0;
+        if (!SqliteFacility::decodeVarint(page + typeAt, typeBytes, stored, consumed) || consumed != typeBytes
+            || std::find(types, types + count, stored) == types + count)
+            return false;
+        types[0] = stored;
+        count = 1;
+    }
+
+    head = RecordSkippedHead();
+    head.setPart(RecordSkippedHead::RECORD_SIZE, payload, start, static_cast<uint8_t>(payloadBytes));
+    long long rowid = 0;
+    unsigned consumed = 0;
+    if (rowidAt >= start + FREEBLOCK_HEADER
+        && SqliteFacility::decodeVarint(page + rowidAt, rowidBytes, rowid, consumed))
+        head.setPart(RecordSkippedHead::ROW_ID, rowid, rowidAt, static_cast<uint8_t>(rowidBytes));
+    head.setPart(RecordSkippedHead::HEADER_SIZE, headerSize, headerAt, static_cast<uint8_t>(headerBytes));
+    first.typeKnown = count == 1;
+    if (first.typeKnown)
+        head.setPart(RecordSkippedHead::FIRST_FIELD_TYPE, types[0], typeAt, static_cast<uint8_t>(typeBytes));
+    first.type = first.typeKnown ? types[0] : 0;
+    first.bytes = bytes;
+    first.headerSize = headerSize;
+    first.payload = payload;
+    first.cellStart = start;
+    return true;
+}
+
+bool FreedCellHead::settle(const unsigned char *page, unsigned offset, unsigned serialTypeBytes,
+                           unsigned long long sum, RecordSkippedHead &head, FirstColumn &first) const
+{
+    // Payload size up to 3 bytes, rowid up to 9, header size up to 2, a
+    // first serial type of a value on the page up to 3.
+    const unsigned SHORTEST = 4;
+    const unsigned LONGEST = 17;
+    for (unsigned headBytes = SHORTEST; headBytes <= LONGEST; ++headBytes) {
+        if (tryHead(page, offset, headBytes, serialTypeBytes, sum, head, first))
+            return true;
+    }
+    return false;
+}
+
+} // namespace sqlite
+} // namespace quelt

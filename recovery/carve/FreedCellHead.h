@@ -1,0 +1,55 @@
+#ifndef QUELT_SQLITE_FREEDCELLHEAD_H
+#define QUELT_SQLITE_FREEDCELLHEAD_H
+
+#include "carve/FieldTypeInspector.h"
+#include "carve/OverflowChain.h"
+#include "carve/RecordSkippedHead.h"
+
+namespace quelt {
+namespace sqlite {
+
+// The first column of a carved record as the cell's bytes settle it.
+struct FirstColumn {
+    long long type = 0;
+    bool typeKnown = false; // else only its size is known: reported as an unknown NULL
+    unsigned long long bytes = 0;
+    long long headerSize = 0;
+    long long payload = 0;
+    unsigned cellStart = 0;
+};
+
+// Rebuilds the head of a deleted table leaf cell, whose first bytes the
+// freeblock header overwrote, from what survives of it and from the record
+// that follows: the payload size, the rowid where it survives, the header
+// size and the first column.
+class FreedCellHead {
+public:
+    // firstOnlyNull: the first column takes nothing but NULL (a rowid
+    // alias), so its size is known without its serial type.
+    FreedCellHead(const FieldTypeInspector &firstColumn, bool firstOnlyNull, const LocalPayload &local);
+
+    // offset: where the second serial type begins; serialTypeBytes: the
+    // bytes of the serial types of columns 2 to N; sum: their value bytes.
+    bool settle(const unsigned char *page, unsigned offset, unsigned serialTypeBytes, unsigned long long sum,
+                RecordSkippedHead &head, FirstColumn &first) const;
+
+    // Drops what the calling thread learnt of the cells of the last page.
+    static void beginPage();
+
+private:
+    bool tryHead(const unsigned char *page, unsigned offset, unsigned headBytes, unsigned serialTypeBytes,
+                 unsigned long long sum, RecordSkippedHead &head, FirstColumn &first) const;
+    bool survivingType(const unsigned char *page, unsigned from, unsigned offset, long long &type,
+                       unsigned long long &bytes) const;
+    unsigned long long mergedCellEnd(const unsigned char *page, unsigned long long from, unsigned long long longest,
+                                     unsigned blockEnd) const;
+
+    const FieldTypeInspector &firstColumn_;
+    bool firstOnlyNull_;
+    LocalPayload local_;
+};
+
+} // namespace sqlite
+} // namespace quelt
+
+#endif
