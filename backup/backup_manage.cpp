@@ -23,6 +23,7 @@
 #include "ImsDevice.h"
 #include "ImsDeviceBackuper.h"
 #include "common/Incident.h"
+#include "common/TimeText.h"
 #include "backup.h"
 
 namespace commom {
@@ -34,9 +35,6 @@ namespace {
 const int FOLDER_REMOVE_TRIES = 5;
 // The wait between clearing a device's backup folder and starting its backup.
 const std::chrono::seconds BACKUP_START_DELAY(2);
-
-// Backup dates are shown eight hours ahead of UTC.
-const time_t DISPLAY_OFFSET = 28800;
 
 QString qs(const std::string &text)
 {
@@ -116,12 +114,9 @@ std::string display_date(const std::string &raw)
     const time_t local = std::mktime(&when);
     if (local == time_t(-1))
         return raw;
-    const time_t shown = local + DISPLAY_OFFSET;
-    std::tm broken{};
-    char buffer[64];
-    if (!localtime_r(&shown, &broken) || std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &broken) == 0)
-        return raw;
-    return buffer;
+    using quelt::common::TimeText;
+    const std::string shown = TimeText::of(local + TimeText::DISPLAY_OFFSET, TimeText::LOCAL);
+    return shown.empty() ? raw : shown;
 }
 
 // Walks the children of one element: a child whose text is one of the keys

@@ -10,6 +10,7 @@
 
 #include "MD5.h"
 #include "backup_manage.h"
+#include "common/TimeText.h"
 #include "data_filter.h"
 #include "html_text.h"
 #include "wchat_hosts.h"
@@ -69,7 +70,8 @@ QString time_text(int64_t seconds)
 {
     if (seconds < 0)
         seconds = seconds == std::numeric_limits<int64_t>::min() ? std::numeric_limits<int64_t>::max() : -seconds;
-    return QString::fromStdString(data_filter::utc_time_text(seconds));
+    using quelt::common::TimeText;
+    return QString::fromStdString(TimeText::of(seconds, TimeText::UTC));
 }
 
 // The session cache's last message of a conversation, shown after its records.

@@ -1,15 +1,16 @@
 #include "data_filter.h"
 
-#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <limits>
 
 #include "common/Incident.h"
+#include "common/TimeText.h"
 #include "sqlite/ResultSet.h"
 #include "sqlite/SqliteAssistant.h"
 
 using quelt::common::Incident;
+using quelt::common::TimeText;
 using quelt::sqlite::baseapi::ColValue;
 using quelt::sqlite::baseapi::ResultSet;
 using quelt::sqlite::baseapi::SqliteAssistant;
@@ -21,7 +22,6 @@ const char *const WCHAT_DB_KEY = "20150629";
 const unsigned int MAX_FRIEND_ROWS = 100000;
 const unsigned int MAX_LOST_MSG_ROWS = 100000;
 const unsigned int MAX_CHAT_ROWS = 1000000;
-const int64_t UTC8_OFFSET_SECONDS = 28800;
 const int32_t NULL_CHAT_TYPE = 1;
 const int32_t NULL_CHAT_DES = 2;
 const int64_t LOW_BYTE = 0xFF;
@@ -166,7 +166,7 @@ void take_friend(const ResultSet::Row &row, std::map<int, wc_friend_detail> &fri
     contact.city = text_of(*row[F_CITY]);
     contact.sign = text_of(*row[F_SIGN]);
     if (contact.lastChatTime > 0)
-        contact.lastChatTimeText = data_filter::utc_time_text(data_filter::utc8_seconds(contact.lastChatTime));
+        contact.lastChatTimeText = TimeText::of(data_filter::utc8_seconds(contact.lastChatTime), TimeText::UTC);
     friends[contact.rcFriendId] = std::move(contact);
 }
 
@@ -246,18 +246,7 @@ bool data_filter::has_wchat_tables(std::string dbPath)
 
 int64_t data_filter::utc8_seconds(int64_t unixSeconds)
 {
-    if (unixSeconds > std::numeric_limits<int64_t>::max() - UTC8_OFFSET_SECONDS)
+    if (unixSeconds > std::numeric_limits<int64_t>::max() - TimeText::DISPLAY_OFFSET)
         return std::numeric_limits<int64_t>::max();
-    return unixSeconds + UTC8_OFFSET_SECONDS;
-}
-
-std::string data_filter::utc_time_text(int64_t seconds)
-{
-    static_assert(sizeof(time_t) >= sizeof(int64_t), "time_t holds every stored time");
-    const time_t time = static_cast<time_t>(seconds);
-    struct tm utc;
-    char text[100] = "";
-    if (!gmtime_r(&time, &utc) || !std::strftime(text, sizeof(text), "%Y-%m-%d %H:%M:%S", &utc))
-        return "";
-    return text;
+    return unixSeconds + TimeText::DISPLAY_OFFSET;
 }

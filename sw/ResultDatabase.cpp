@@ -2,13 +2,13 @@
 
 #include <cassert>
 #include <cstdio>
-#include <ctime>
+
+#include "common/TimeText.h"
 
 namespace sw {
 
 namespace {
 
-const long long UTC_PLUS_8 = 28800;
 const long long VALID = 1;
 const long long RECOVERED = 0;
 
@@ -64,12 +64,8 @@ void bindAll(sqlite3_stmt *statement, const Values &...values)
 
 std::string createdText(long long createTime)
 {
-    std::time_t shown = static_cast<std::time_t>(createTime + UTC_PLUS_8);
-    std::tm parts{};
-    char text[100];
-    if (!gmtime_r(&shown, &parts) || std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts) == 0)
-        return std::string();
-    return text;
+    using quelt::common::TimeText;
+    return TimeText::of(createTime + TimeText::DISPLAY_OFFSET, TimeText::UTC);
 }
 
 bool ResultDatabase::create(const std::string &path)
