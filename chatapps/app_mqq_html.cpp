@@ -226,7 +226,7 @@ bool app_mqq::write_page(const page_request &given)
         page << html_text::EMPTY_PAGE;
     else
         render_records(request, records, page);
-    page << html_text::PAGE_END;
+    html_text::end_page(page);
     page.flush();
     return true;
 }

@@ -7,6 +7,7 @@
 
 #include "common/Incident.h"
 #include "SwContract.h"
+#include "reader_database.h"
 #include "common/TimeText.h"
 #include "sqlite/ResultSet.h"
 #include "sqlite/SqliteAssistant.h"
@@ -23,7 +24,6 @@ namespace {
 const char *const WCHAT_DB_KEY = "20150629";
 const unsigned int MAX_FRIEND_ROWS = 100000;
 const unsigned int MAX_LOST_MSG_ROWS = 100000;
-const unsigned int MAX_CHAT_ROWS = 1000000;
 const int32_t NULL_CHAT_TYPE = 1;
 const int32_t NULL_CHAT_DES = 2;
 const int64_t LOW_BYTE = 0xFF;
@@ -229,7 +229,7 @@ int64_t data_filter::get_wchat_friend_records(std::string dbPath, int contactId,
 {
     const std::string sql = SQL_FRIEND_RECORDS + "'" + std::to_string(contactId) +
                             (liveOnly ? SQL_FRIEND_LIVE_RECORDS_END : SQL_FRIEND_RECORDS_END);
-    return read_rows(dbPath, MAX_CHAT_ROWS, sql,
+    return read_rows(dbPath, commom::details::MAX_ROWS, sql,
                      [&records](const ResultSet::Row &row) { take_chat_record(row, records); });
 }
 
