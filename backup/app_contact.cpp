@@ -18,7 +18,6 @@ namespace {
 
 // "exsit" is the text the user interface and its logs know; it stays.
 const char *const NO_ADDRESS_BOOK = "AddressBook.sqlitedb not exsit";
-const char *const SEPARATOR = "; ";
 const int16_t STATUS_UNKNOWN = 3;
 
 bool is_digit(char c)
@@ -90,7 +89,7 @@ void app_contact::seek(std::string)
     carve_with_progress(OP_CONTACT, indicator,
                         [&] { seeker.seek(carve_threads(std::thread::hardware_concurrency()), incident); });
     if (!incident.succeeded()) {
-        report(OP_CONTACT, TYPE_ERROR, incident.toString(SEPARATOR));
+        report(OP_CONTACT, TYPE_ERROR, incident.toString(INCIDENT_SEPARATOR));
         return;
     }
     add_rows(seeker.getAbPFTSCs());

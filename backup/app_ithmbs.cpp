@@ -16,7 +16,6 @@ namespace {
 const char *const THUMBNAIL_PATH = "Media/PhotoData/Thumbnails/4031.ithmb";
 // "exsit" is the text the user interface and its logs know; it stays.
 const char *const NO_THUMBNAILS = "4031.ithmb not exsit";
-const char *const SEPARATOR = "; ";
 } // namespace
 
 app_ithmbs::app_ithmbs(std::string dir) : dir(std::move(dir)) {}
@@ -35,7 +34,7 @@ void app_ithmbs::seek(std::string)
     extractor.open(path, quelt::ithmb::IthmbExtractor::ITHMBCODE_4031, incident);
     if (!incident.succeeded()) {
         extractor.close();
-        report(OP_ITHMB, TYPE_ERROR, incident.toString(SEPARATOR));
+        report(OP_ITHMB, TYPE_ERROR, incident.toString(INCIDENT_SEPARATOR));
         report(OP_ITHMB, TYPE_ERROR, QDir::currentPath().toStdString());
         return;
     }
@@ -48,7 +47,7 @@ void app_ithmbs::seek(std::string)
         if (incident.succeeded())
             images.emplace_back(buffer.data(), static_cast<int>(buffer.size()));
         else
-            report(OP_ITHMB, TYPE_MESSAGE, incident.toString(SEPARATOR));
+            report(OP_ITHMB, TYPE_MESSAGE, incident.toString(INCIDENT_SEPARATOR));
     }
     extractor.close();
     report_finished(OP_ITHMB, 0);

@@ -16,6 +16,7 @@
 #include "sms/SmsSeeker.h"
 #include "sqlite/SqliteAssistant.h"
 #include "despatch.h"
+#include "html_text.h"
 #include "reader_database.h"
 
 namespace commom {
@@ -37,7 +38,6 @@ const char *const PAGE_HEAD =
     "            <link href=\"css/stylesms.css\" rel=\"stylesheet\">"
     "            <script src=\"js/jquery-1.11.3.min.js\"></script>            </head>"
     "            <body style=\"background: #f6f6f6;\">            <div class=\"container\">";
-const char *const PAGE_FOOT = "</div></body></html>";
 // How a message of the result database was found: read live, or carved.
 const int OBTAIN_WAY_LIVE = quelt::sqlite::Entity::OBTAIN_WAY_QUERIED;
 const int OBTAIN_WAY_CARVED = quelt::sqlite::Entity::OBTAIN_WAY_SEEKED;
@@ -45,7 +45,6 @@ const int OBTAIN_WAY_CARVED = quelt::sqlite::Entity::OBTAIN_WAY_SEEKED;
 // "exsit" is the text the user interface and its logs know; it stays.
 const char *const NO_FILE = "sms not exsit";
 const char *const NO_DATABASE = "sms.db not exsit";
-const char *const SEPARATOR = "; ";
 // Messages without a handle are numbered from here on, one conversation each.
 const int NO_HANDLE_BASE = 800000;
 // Shorter numbers (service numbers and the like) name no contact.
@@ -177,12 +176,12 @@ void app_message::seek(std::string)
     carve_with_progress(OP_SMS, indicator,
                         [&] { seeker.seek(carve_threads(std::thread::hardware_concurrency()), incident); });
     if (!incident.succeeded())
-        return report(OP_SMS, TYPE_ERROR, incident.toString(SEPARATOR));
+        return report(OP_SMS, TYPE_ERROR, incident.toString(INCIDENT_SEPARATOR));
     // A failed carving still leaves the live messages; the user learns that
     // deleted ones may be missing.
     const Incident carving = seeker.getCarvingIncident();
     if (!carving.succeeded())
-        report(OP_SMS, TYPE_MESSAGE, carving.toString(SEPARATOR));
+        report(OP_SMS, TYPE_MESSAGE, carving.toString(INCIDENT_SEPARATOR));
     read_conversations(seeker.getTargetDb());
     report_finished(OP_SMS, 0);
 }
@@ -193,7 +192,7 @@ void app_message::read_conversations(void *resultDb)
     Incident incident;
     SqliteAssistant::query(resultDb, MAX_ROWS, SQL_MESSAGES, rows, incident);
     if (!incident.succeeded())
-        return report(OP_SMS, TYPE_MESSAGE, incident.toString(SEPARATOR));
+        return report(OP_SMS, TYPE_MESSAGE, incident.toString(INCIDENT_SEPARATOR));
     add_messages(rows);
     add_items();
 }
@@ -259,7 +258,7 @@ bool app_message::message_get_record_html(int handle, std::string path, bool car
         if (!(carvedOnly && message.obtain_way == OBTAIN_WAY_LIVE))
             write_message(page, message);
     }
-    page << PAGE_FOOT;
+    html_text::end_page(page);
     page.flush();
     // A full disk or a failing device must not pass for a written page.
     const bool written = page.status() == QTextStream::Ok && file.flush();

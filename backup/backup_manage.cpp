@@ -225,7 +225,7 @@ void backup_manage::ims_list_devices(std::vector<phone_info> &devices)
         incident.reset();
         const auto info = quelt::ims::ImsDevice::listDeviceInfo(udid, incident);
         if (!incident.succeeded()) {
-            devices.push_back({udid, false, "", incident.toString("; ")});
+            devices.push_back({udid, false, "", incident.toString(INCIDENT_SEPARATOR)});
             continue;
         }
         const auto name = info.find("DeviceName");
@@ -268,7 +268,7 @@ void backup_manage::ims_backup_impl(const std::string &udid, const std::string &
 
     quelt::common::Incident incident;
     backuper->backup(incident);
-    const std::string outcome = incident.toString("; ");
+    const std::string outcome = incident.toString(INCIDENT_SEPARATOR);
     qDebug().noquote() << "imsDeviceBackuper :" << QString::fromStdString(outcome);
     {
         // A later backup may have taken the place meanwhile: it stays.

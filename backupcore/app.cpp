@@ -1,11 +1,10 @@
 #include "app.h"
 
 #include <chrono>
-#include <cmath>
-#include <ctime>
 #include <thread>
 
 #include "carve/SeekProgressIndicator.h"
+#include "common/TimeText.h"
 #include "report_channel.h"
 #include "despatch.h"
 
@@ -14,7 +13,6 @@ namespace details {
 
 namespace {
 const double UNIX_TIME_OF_APPLE_EPOCH = 978307200;
-const double MAX_SECONDS = 253402300800.0; // 10000-01-01 00:00:00 UTC
 const std::chrono::milliseconds POLL_INTERVAL(100);
 // Cores left to the rest of the machine while the carver runs.
 const unsigned RESERVED_CORES = 2;
@@ -59,16 +57,9 @@ int app::step_count()
 
 QString app::apple_time_text(double appleSeconds, bool floating)
 {
-    const double seconds = std::fabs(appleSeconds + UNIX_TIME_OF_APPLE_EPOCH);
-    char text[100] = "";
-    // A stored value beyond any calendar year has no text.
-    if (!(seconds < MAX_SECONDS))
-        return QString();
-    const time_t unixSeconds = static_cast<time_t>(seconds);
-    struct tm broken;
-    if (floating ? gmtime_r(&unixSeconds, &broken) : localtime_r(&unixSeconds, &broken))
-        std::strftime(text, sizeof(text), "%Y-%m-%d %H:%M:%S", &broken);
-    return QString::fromUtf8(text);
+    using quelt::common::TimeText;
+    return QString::fromStdString(
+        TimeText::ofMagnitude(appleSeconds + UNIX_TIME_OF_APPLE_EPOCH, floating ? TimeText::UTC : TimeText::LOCAL));
 }
 
 void app::report_started(uint32_t operation, int step) const

@@ -44,6 +44,9 @@ enum despatch_type : uint32_t {
     TYPE_MESSAGE = 5,
 };
 
+// Joins the entries of an incident in the text of a report.
+const char *const INCIDENT_SEPARATOR = "; ";
+
 } // namespace details
 } // namespace commom
 

@@ -6,6 +6,7 @@
 #include "sqlite/SqliteAssistant.h"
 #include "sqlite/SqliteConnection.h"
 #include "app.h"
+#include "despatch.h"
 
 namespace commom {
 namespace details {
@@ -44,7 +45,7 @@ std::optional<std::string> backup_database::read(const std::vector<std::string> 
     }
     if (incident.succeeded())
         return std::nullopt;
-    return texts.query_fail.empty() ? incident.toString("; ") : texts.query_fail;
+    return texts.query_fail.empty() ? incident.toString(INCIDENT_SEPARATOR) : texts.query_fail;
 }
 
 std::vector<std::string> backup_database::columns(const std::string &table) const

@@ -10,10 +10,9 @@
 #include <QTextStream>
 
 #include <algorithm>
-#include <cmath>
-#include <ctime>
 #include <vector>
 
+#include "common/TimeText.h"
 #include "report_channel.h"
 #include "data_filter.h"
 #include "html_text.h"
@@ -32,8 +31,6 @@ const int KIND_LINK_OTHER = 7141;
 const int KIND_RIGHT_MARKED = 7337;
 const int FLAG_LEFT = 1;
 const int FLAG_RIGHT = 0;
-const double UTC_PLUS_8 = 28800.0;
-const double MAX_SECONDS = 253402300800.0; // 10000-01-01 00:00:00 UTC
 
 const char *const PAGE_HEAD =
     "<!DOCTYPE html>            <html lang=\"en\">            <head><meta charset=\"utf-8\">            "
@@ -47,12 +44,11 @@ const char *const RIGHT_MARK = "<img class=\"icon-tir\" src=\"images/icon-tri1.p
 const char *const IMG_OPEN = "<img>";
 const char *const IMG_CLOSE = "</img>";
 
-// "%Y-%m-%d %H:%M:%S" of seconds taken as UTC; empty beyond the calendar.
+// The page's time of a send time: |seconds + 8 h| taken as UTC.
 QString page_time_text(double seconds)
 {
-    if (!(seconds < MAX_SECONDS))
-        return QString();
-    return QString::fromStdString(data_filter::utc_time_text(static_cast<int64_t>(seconds)));
+    using quelt::common::TimeText;
+    return QString::fromStdString(TimeText::ofMagnitude(seconds + TimeText::DISPLAY_OFFSET, TimeText::UTC));
 }
 
 // The send time of a record in seconds since 1970.
@@ -138,8 +134,7 @@ void write_bubble(const mqq_msg_detail &record, bool group, QTextStream &page)
 {
     if (record.flag == FLAG_LEFT || record.flag == FLAG_RIGHT) {
         const bool left = record.flag == FLAG_LEFT;
-        const double seconds = group || record.deleted ? std::fabs(static_cast<double>(record.msgTime) + UTC_PLUS_8)
-                                                       : std::trunc(std::fabs(record.time + UTC_PLUS_8));
+        const double seconds = group || record.deleted ? static_cast<double>(record.msgTime) : record.time;
         page << "<div class=\"chat " << (left ? "leftside" : "rightside") << (record.deleted ? " delete" : "")
              << "\">";
         page << "<p class=\"chat-date\">" << page_time_text(seconds) << "</p>";
@@ -231,7 +226,7 @@ bool app_mqq::write_page(const page_request &given)
         page << html_text::EMPTY_PAGE;
     else
         render_records(request, records, page);
-    page << html_text::PAGE_END;
+    html_text::end_page(page);
     page.flush();
     return true;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "MD5.h"
+#include "common/TimeText.h"
 #include "report_channel.h"
 #include "data_filter.h"
 #include "html_text.h"
@@ -36,8 +37,6 @@ const char *const PAGE_HEAD =
     "name=\"viewport\" content=\"width=device-width, initial-scale=1\">            <title></title><link "
     "href=\"css/bootstrap.css\" rel=\"stylesheet\">            <link href=\"css/style.css\" rel=\"stylesheet\">     "
     "       <script src=\"js/jquery-1.11.3.min.js\"></script></head>            <body><div class=\"container\">";
-const char *const CONTAINER_END = "</div>";
-const char *const BODY_END = "</body></html>";
 // Plays and pauses the voice messages of an exported page.
 const char *const PLAYER_SCRIPT = "<script type=\"text/javascript\">\r\n"
                                   "                function playOrPaused(id,obj){\r\n"
@@ -69,7 +68,8 @@ QString time_text(int64_t seconds)
 {
     if (seconds < 0)
         seconds = seconds == std::numeric_limits<int64_t>::min() ? std::numeric_limits<int64_t>::max() : -seconds;
-    return QString::fromStdString(data_filter::utc_time_text(seconds));
+    using quelt::common::TimeText;
+    return QString::fromStdString(TimeText::of(seconds, TimeText::UTC));
 }
 
 // The session cache's last message of a conversation, shown after its records.
@@ -137,10 +137,7 @@ public:
 
     void end(bool withScript)
     {
-        if (withScript)
-            stream_ << CONTAINER_END << QString::fromUtf8(PLAYER_SCRIPT) << BODY_END;
-        else
-            stream_ << html_text::PAGE_END;
+        html_text::end_page(stream_, withScript ? QString::fromUtf8(PLAYER_SCRIPT) : QString());
         stream_.flush();
     }
 

@@ -1,16 +1,20 @@
 #include "data_filter.h"
 
-#include <ctime>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <limits>
 
 #include "common/Incident.h"
+#include "SwContract.h"
+#include "reader_database.h"
+#include "common/TimeText.h"
 #include "sqlite/ResultSet.h"
 #include "sqlite/SqliteAssistant.h"
 #include "sqlite/SqliteConnection.h"
 
 using quelt::common::Incident;
+using quelt::common::TimeText;
 using quelt::sqlite::baseapi::ColValue;
 using quelt::sqlite::baseapi::ResultSet;
 using quelt::sqlite::baseapi::SqliteAssistant;
@@ -22,58 +26,51 @@ namespace {
 const char *const WCHAT_DB_KEY = "20150629";
 const unsigned int MAX_FRIEND_ROWS = 100000;
 const unsigned int MAX_LOST_MSG_ROWS = 100000;
-const unsigned int MAX_CHAT_ROWS = 1000000;
-const int64_t UTC8_OFFSET_SECONDS = 28800;
 const int32_t NULL_CHAT_TYPE = 1;
 const int32_t NULL_CHAT_DES = 2;
 const int64_t LOW_BYTE = 0xFF;
 
-const char *const SQL_ALL_FRIENDS =
-    "SELECT WC_Friend.rcFriendId, WC_Friend.validFlag, WC_Friend.obtainWay, WC_Friend.wcFriend,            "
-    "WC_Friend.deduceFriendType, WC_Friend.usrName, WC_Friend.nickName, WC_Friend.mobilePhone, WC_Friend.sex, "
-    "WC_Friend.fullPY, WC_Friend.lastChatTime,            WC_Friend.headImgUrl, WC_Friend.headImgHDUrl, "
-    "WC_Friend.conRemark, WC_Friend.chatNum, WC_Friend.rcChatNum, WC_Friend.country,            "
-    "WC_Friend.province, WC_Friend.city, WC_Friend.sign            FROM WC_Friend";
-// Column positions in SQL_ALL_FRIENDS.
+// The queries select whole tables in column order: the cells of a row come in
+// the order of the column enums.
 enum FriendColumn {
     F_RC_FRIEND_ID, F_VALID_FLAG, F_OBTAIN_WAY, F_WC_FRIEND, F_DEDUCE_FRIEND_TYPE, F_USR_NAME, F_NICK_NAME,
     F_MOBILE_PHONE, F_SEX, F_FULL_PY, F_LAST_CHAT_TIME, F_HEAD_IMG_URL, F_HEAD_IMG_HD_URL, F_CON_REMARK,
     F_CHAT_NUM, F_RC_CHAT_NUM, F_COUNTRY, F_PROVINCE, F_CITY, F_SIGN
 };
+static_assert(F_SIGN + 1 == std::size(swcontract::FRIEND_COLUMNS), "one enumerator a column");
+const std::string SQL_ALL_FRIENDS = "SELECT " + swcontract::selectList(swcontract::FRIEND_TABLE) + " FROM WC_Friend";
 
-const char *const SQL_LOST_MSGS =
-    "SELECT            WC_LostFriendChat.rcChatId,            WC_LostFriendChat.validFlag,            "
-    "WC_LostFriendChat.obtainWay,            WC_LostFriendChat.pageNumber,            "
-    "WC_LostFriendChat.taggedUserName,            WC_LostFriendChat.fromUserName,            "
-    "WC_LostFriendChat.tableVer,            WC_LostFriendChat.mesLocalId,            "
-    "WC_LostFriendChat.mesSvrId,            WC_LostFriendChat.created,            WC_LostFriendChat.message,   "
-    "         WC_LostFriendChat.status,            WC_LostFriendChat.imgStatus,            "
-    "WC_LostFriendChat.type,            WC_LostFriendChat.des            FROM            WC_LostFriendChat   "
-    "         ORDER BY            WC_LostFriendChat.created ASC";
 enum LostColumn {
     L_RC_CHAT_ID, L_VALID_FLAG, L_OBTAIN_WAY, L_PAGE_NUMBER, L_TAGGED_USER_NAME, L_FROM_USER_NAME, L_TABLE_VER,
     L_MES_LOCAL_ID, L_MES_SVR_ID, L_CREATED, L_MESSAGE, L_STATUS, L_IMG_STATUS, L_TYPE, L_DES
 };
+static_assert(L_DES + 1 == std::size(swcontract::LOST_CHAT_COLUMNS), "one enumerator a column");
+const std::string SQL_LOST_MSGS = "SELECT " + swcontract::selectList(swcontract::LOST_CHAT_TABLE) +
+                                  " FROM WC_LostFriendChat ORDER BY WC_LostFriendChat.created ASC";
 
-const char *const SQL_FRIEND_RECORDS =
-    "SELECT            WC_ChatRoom.rcFriendId,            WC_ChatRoom.deduceType,            "
-    "WC_ChatRoom.rcChatId,                    WC_Chat.validFlag,                    WC_Chat.obtainWay,          "
-    "          WC_Chat.createTime,                    WC_Chat.message,                    WC_Chat.status,       "
-    "             WC_Chat.imgStatus,                    WC_Chat.type,                    "
-    "WC_Chat.taggedUserName,                    WC_Chat.des,                    WC_Chat.mesLocalId              "
-    "      FROM                    WC_Chat                    INNER JOIN WC_ChatRoom ON WC_ChatRoom.rcChatId = "
-    "WC_Chat.rcChatId                    WHERE                    WC_ChatRoom.rcFriendId = ";
-const char *const SQL_FRIEND_RECORDS_END = "' ORDER BY createTime ASC";
-const char *const SQL_FRIEND_LIVE_RECORDS_END = "' and WC_Chat.obtainWay=1 ORDER BY createTime ASC";
+// The chat's link to its contact, then the message without the chat again.
 enum ChatColumn {
-    C_RC_FRIEND_ID, C_DEDUCE_TYPE, C_RC_CHAT_ID, C_VALID_FLAG, C_OBTAIN_WAY, C_CREATE_TIME, C_MESSAGE, C_STATUS,
+    C_RC_CHAT_ID, C_RC_FRIEND_ID, C_DEDUCE_TYPE, C_VALID_FLAG, C_OBTAIN_WAY, C_CREATE_TIME, C_MESSAGE, C_STATUS,
     C_IMG_STATUS, C_TYPE, C_TAGGED_USER_NAME, C_DES, C_MES_LOCAL_ID
 };
+static_assert(C_MES_LOCAL_ID + 1 ==
+                  std::size(swcontract::CHAT_ROOM_COLUMNS) + std::size(swcontract::CHAT_COLUMNS) - 1,
+              "one enumerator a column");
+const std::string SQL_FRIEND_RECORDS = "SELECT " + swcontract::selectList(swcontract::CHAT_ROOM_TABLE) + ", " +
+                                       swcontract::selectList(swcontract::CHAT_TABLE, 1) +
+                                       " FROM WC_Chat INNER JOIN WC_ChatRoom ON WC_ChatRoom.rcChatId = "
+                                       "WC_Chat.rcChatId WHERE WC_ChatRoom.rcFriendId = ";
+const char *const SQL_FRIEND_RECORDS_END = "' ORDER BY createTime ASC";
+const char *const SQL_FRIEND_LIVE_RECORDS_END = "' and WC_Chat.obtainWay=1 ORDER BY createTime ASC";
 
-const char *const SQL_RESULT_TABLES =
-    "SELECT count(*) FROM sqlite_master WHERE type='table' AND name IN "
-    "('WC_Friend', 'WC_ChatRoom', 'WC_Chat', 'WC_LostFriendChat')";
-const long long RESULT_TABLE_COUNT = 4;
+// The number of the result tables that the database holds.
+std::string result_tables_sql()
+{
+    std::string names;
+    for (const swcontract::Table *table : swcontract::RESULT_TABLES)
+        names += std::string(names.empty() ? "'" : ", '") + table->name + "'";
+    return "SELECT count(*) FROM sqlite_master WHERE type='table' AND name IN (" + names + ")";
+}
 
 // Opens, keys and queries the result database, then hands every row to take;
 // the Incident code of the first failed step, or 0. A database that is not
@@ -148,7 +145,7 @@ void take_friend(const ResultSet::Row &row, std::map<int, wc_friend_detail> &fri
     contact.city = text_of(*row[F_CITY]);
     contact.sign = text_of(*row[F_SIGN]);
     if (contact.lastChatTime > 0)
-        contact.lastChatTimeText = data_filter::utc_time_text(data_filter::utc8_seconds(contact.lastChatTime));
+        contact.lastChatTimeText = TimeText::of(data_filter::utc8_seconds(contact.lastChatTime), TimeText::UTC);
     friends[contact.rcFriendId] = std::move(contact);
 }
 
@@ -212,34 +209,23 @@ int64_t data_filter::get_wchat_lostfriendmsgs(std::string dbPath, std::vector<wc
 int64_t data_filter::get_wchat_friend_records(std::string dbPath, int contactId, std::vector<wc_msg_detail> &records,
                                               bool liveOnly)
 {
-    const std::string sql = std::string(SQL_FRIEND_RECORDS) + "'" + std::to_string(contactId) +
+    const std::string sql = SQL_FRIEND_RECORDS + "'" + std::to_string(contactId) +
                             (liveOnly ? SQL_FRIEND_LIVE_RECORDS_END : SQL_FRIEND_RECORDS_END);
-    return read_rows(dbPath, MAX_CHAT_ROWS, sql,
+    return read_rows(dbPath, commom::details::MAX_ROWS, sql,
                      [&records](const ResultSet::Row &row) { take_chat_record(row, records); });
 }
 
 bool data_filter::has_wchat_tables(std::string dbPath)
 {
     long long tables = 0;
-    const int64_t code = read_rows(dbPath, 1, SQL_RESULT_TABLES,
+    const int64_t code = read_rows(dbPath, 1, result_tables_sql(),
                                    [&tables](const ResultSet::Row &row) { tables = integer_of(*row[0]); });
-    return code == Incident::SUCCEEDED && tables == RESULT_TABLE_COUNT;
+    return code == Incident::SUCCEEDED && tables == static_cast<long long>(std::size(swcontract::RESULT_TABLES));
 }
 
 int64_t data_filter::utc8_seconds(int64_t unixSeconds)
 {
-    if (unixSeconds > std::numeric_limits<int64_t>::max() - UTC8_OFFSET_SECONDS)
+    if (unixSeconds > std::numeric_limits<int64_t>::max() - TimeText::DISPLAY_OFFSET)
         return std::numeric_limits<int64_t>::max();
-    return unixSeconds + UTC8_OFFSET_SECONDS;
-}
-
-std::string data_filter::utc_time_text(int64_t seconds)
-{
-    static_assert(sizeof(time_t) >= sizeof(int64_t), "time_t holds every stored time");
-    const time_t time = static_cast<time_t>(seconds);
-    struct tm utc;
-    char text[100] = "";
-    if (!gmtime_r(&time, &utc) || !std::strftime(text, sizeof(text), "%Y-%m-%d %H:%M:%S", &utc))
-        return "";
-    return text;
+    return unixSeconds + TimeText::DISPLAY_OFFSET;
 }

@@ -26,9 +26,6 @@ public:
     // Unix seconds as the seconds of UTC+8 wall-clock time counted as UTC;
     // the largest time stays the largest.
     static int64_t utc8_seconds(int64_t unixSeconds);
-    // "%Y-%m-%d %H:%M:%S" of seconds taken as UTC; empty when the C library
-    // cannot break the time down.
-    static std::string utc_time_text(int64_t seconds);
 
     // QQ conversations of one account: the live messages of QQ.db and the
     // deleted ones still in FTSMSG.db's index, appended to records. Each

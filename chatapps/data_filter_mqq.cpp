@@ -8,6 +8,7 @@
 #include "sqlite/SqliteAssistant.h"
 #include "sqlite/SqliteConnection.h"
 #include "mqq_sql.h"
+#include "reader_database.h"
 
 using quelt::common::Incident;
 using quelt::sqlite::baseapi::ResultSet;
@@ -16,7 +17,6 @@ using quelt::sqlite::baseapi::SqliteConnection;
 
 namespace {
 
-const unsigned MAX_MESSAGES = 1000000;
 const int64_t FROM_OTHER_SIDE = 1;
 const int64_t FROM_OWNER = 0;
 
@@ -32,7 +32,7 @@ int read_records(const std::string &path, const std::string &sql, bool deleted, 
     if (!db)
         return static_cast<int>(incident.getCode());
     ResultSet rows;
-    SqliteAssistant::query(db.get(), MAX_MESSAGES, sql, rows, incident);
+    SqliteAssistant::query(db.get(), commom::details::MAX_ROWS, sql, rows, incident);
     if (!incident.succeeded())
         return static_cast<int>(incident.getCode());
     for (unsigned row = 0; row < rows.getRowsNum(); ++row) {

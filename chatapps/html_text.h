@@ -4,6 +4,7 @@
 #include <string>
 
 #include <QString>
+#include <QTextStream>
 
 // Texts of the chat pages and the backups' texts on them.
 namespace html_text {
@@ -12,8 +13,12 @@ namespace html_text {
 const char *const EMPTY_PAGE =
     "<div style=\"vertical-align: middle; text-align: center; width: 100%;\"><img src=\"images/pic-wuneirong-01.png\" "
     "style=\"top: 100px; padding-top: 100px; vertical-align: middle;\"></div>";
-// Closes the page's container and the page.
-const char *const PAGE_END = "</div></body></html>";
+// Ends a page: closes its container, then the page, with the page's script
+// between the two when it has one.
+inline void end_page(QTextStream &page, const QString &script = QString())
+{
+    page << "</div>" << script << "</body></html>";
+}
 
 // Text from a backup, safe inside an element or a quoted attribute.
 inline QString escaped(const QString &text)

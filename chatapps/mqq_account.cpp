@@ -28,7 +28,6 @@ const char *const GROUP_TABLE_PREFIX = "tb_TroopMsg_";
 const char *const DISCUSS_TABLE_PREFIX = "tb_discussGrp_";
 // Numbers up to this one are QQ's system conversations, not friends.
 const int64_t LAST_SYSTEM_NUMBER = 10000;
-const char *const INCIDENT_SEPARATOR = "; ";
 
 const char *const SQL_FTS_FRIENDS =
     "select count(*), c8conversationUin, max(c2time) as c2time from tb_delete_c2cMsg INNER JOIN "

@@ -1,11 +1,10 @@
 #include "mqq_sql.h"
 
 #include <cerrno>
-#include <cmath>
 #include <cstdlib>
-#include <ctime>
 #include <memory>
 
+#include "common/TimeText.h"
 #include "sqlite/ColValue.h"
 #include "sqlite/ResultSet.h"
 
@@ -15,9 +14,6 @@ using quelt::sqlite::baseapi::ResultSet;
 namespace mqq_sql {
 
 namespace {
-const int64_t UTC_PLUS_8 = 28800;
-const double MAX_SECONDS = 253402300800.0; // 10000-01-01 00:00:00 UTC
-
 std::shared_ptr<ColValue> cell(const ResultSet &rows, unsigned row, const char *column)
 {
     return rows.getValue(row, column);
@@ -83,15 +79,8 @@ bool all_digits(const std::string &text)
 
 std::string list_time_text(double seconds)
 {
-    const double shifted = std::fabs(seconds + UTC_PLUS_8);
-    if (!(shifted < MAX_SECONDS))
-        return "";
-    const time_t whole = static_cast<time_t>(shifted);
-    struct tm local;
-    char text[100] = "";
-    if (localtime_r(&whole, &local))
-        std::strftime(text, sizeof(text), "%Y-%m-%d %H:%M:%S", &local);
-    return text;
+    using quelt::common::TimeText;
+    return TimeText::ofMagnitude(seconds + TimeText::DISPLAY_OFFSET, TimeText::LOCAL);
 }
 
 std::string list_time_text(int64_t seconds)

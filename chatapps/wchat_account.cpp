@@ -18,6 +18,7 @@
 
 #include <plist/plist.h>
 
+#include "SwContract.h"
 #include "app.h"
 #include "report_channel.h"
 #include "data_filter.h"
@@ -36,13 +37,9 @@ const int POSITION_NICK_NAME = 2;
 const int POSITION_MOBILE_PHONE = 4;
 const int POSITION_EXTRA_TEXT = 11;
 
-const char *const SW_PROGRAM = "sw";
 const char *const WORK_FOLDER_TIME_FORMAT = "yyyyMMddhhmmss";
-const char *const TARGET_NAME = "target.sqlite";
-const char *const PROGRESS_FILE = "/target.sqlite.pg";
-const char *const RESULT_DB_FILE = "/target.sqlite.db";
-const int SW_CANNOT_START = -2;
-const int SW_CRASHED = -1;
+const std::string PROGRESS_FILE = std::string("/") + swcontract::TARGET_NAME + swcontract::PROGRESS_SUFFIX;
+const std::string RESULT_DB_FILE = std::string("/") + swcontract::TARGET_NAME + swcontract::RESULT_SUFFIX;
 const double PROGRESS_DONE = 100;
 const double PERCENT = 100;
 const std::chrono::milliseconds START_PAUSE(1000);
@@ -50,12 +47,9 @@ const std::chrono::milliseconds MISSING_FILE_PAUSE(10);
 const std::chrono::milliseconds READ_PAUSE(50);
 const std::chrono::milliseconds LOOP_PAUSE(10);
 
-const char *const UNKNOWN_CONTACT_PREFIX = "未知联系人-";
 const char *const UNKNOWN_CONTACT_NAME = "未知联系人";
 const char *const UNKNOWN_CONTACT_PINYIN = "weizhilianxiren";
 const int UNKNOWN_CONTACT_ID = -1;
-const char *const OFFICIAL_ACCOUNT_PREFIX = "gh_";
-const char *const CHATROOM_SUFFIX = "@chatroom";
 
 bool starts_with(const std::string &text, const std::string &prefix)
 {
@@ -237,9 +231,9 @@ void wchat_account::seek(double progressStart, double progressWidth)
         return report(TYPE_ERROR, 0, failure);
 
     const int code = run_sw(folder, progressStart, progressWidth);
-    if (code == SW_CRASHED)
+    if (code == swcontract::RUN_CRASHED)
         return report(TYPE_ERROR, 0, "sw.exe process crashes");
-    if (code == SW_CANNOT_START)
+    if (code == swcontract::RUN_NOT_STARTED)
         return report(TYPE_ERROR, 0, "sw.exe process cannot be started");
     // Lists read from a database sw did not finish would pass for an account
     // without contacts.
@@ -259,12 +253,12 @@ std::string wchat_account::prepare_work_folder(const std::string &folder) const
         return "target dir is not exist or mkdir fail";
     if (!is_file(mm_path))
         return "MM.sqlite is not exist";
-    if (!QFile::copy(QString::fromStdString(mm_path), work + "/MM.sqlite"))
+    if (!QFile::copy(QString::fromStdString(mm_path), work + "/" + swcontract::MESSAGE_DB))
         return "copy MM.sqlite to target dir fail";
     if (is_file(contact_path))
-        QFile::copy(QString::fromStdString(contact_path), work + "/WCDB_Contact.sqlite");
+        QFile::copy(QString::fromStdString(contact_path), work + "/" + swcontract::CONTACT_DB);
     if (is_file(fts_path))
-        QFile::copy(QString::fromStdString(fts_path), work + "/fts_message.db");
+        QFile::copy(QString::fromStdString(fts_path), work + "/" + swcontract::INDEX_DB);
     return "";
 }
 
@@ -274,18 +268,19 @@ int wchat_account::run_sw(const std::string &folder, double progressStart, doubl
     const QString work = QString::fromStdString(folder);
     const unsigned threads = app::carve_threads(std::thread::hardware_concurrency());
     QProcess sw;
-    sw.setProgram(QString::fromStdString(channel->get_bin_path()) + "/" + SW_PROGRAM);
-    sw.setArguments({"-t", QString::number(threads), "-d", work, "-o", work, "-f", TARGET_NAME});
+    sw.setProgram(QString::fromStdString(channel->get_bin_path()) + "/" + swcontract::PROGRAM);
+    sw.setArguments({swcontract::OPTION_THREADS, QString::number(threads), swcontract::OPTION_INPUT, work,
+                     swcontract::OPTION_OUTPUT, work, swcontract::OPTION_NAME, swcontract::TARGET_NAME});
     sw.setWorkingDirectory(QString::fromStdString(channel->temp_dir()));
     sw.setProcessChannelMode(QProcess::ForwardedChannels);
 
     std::thread poller(&wchat_account::get_seek_progress, this, folder + PROGRESS_FILE, progressStart,
                        progressWidth);
     sw.start(QIODevice::ReadOnly);
-    int code = SW_CANNOT_START;
+    int code = swcontract::RUN_NOT_STARTED;
     if (sw.waitForStarted(-1)) {
         sw.waitForFinished(-1);
-        code = sw.exitStatus() == QProcess::CrashExit ? SW_CRASHED : sw.exitCode();
+        code = sw.exitStatus() == QProcess::CrashExit ? swcontract::RUN_CRASHED : sw.exitCode();
     }
     seek_done = true;
     poller.join();
@@ -352,11 +347,11 @@ void wchat_account::analyze()
     std::stable_sort(contacts.begin(), contacts.end(),
                      [](const wc_friend_detail &a, const wc_friend_detail &b) { return a.chatNum > b.chatNum; });
     for (const auto &contact : contacts) {
-        if (starts_with(contact.nickName, UNKNOWN_CONTACT_PREFIX))
+        if (starts_with(contact.nickName, swcontract::UNKNOWN_CONTACT_PREFIX))
             unknown_contacts.push_back(contact);
-        else if (starts_with(contact.usrName, OFFICIAL_ACCOUNT_PREFIX))
+        else if (starts_with(contact.usrName, swcontract::OFFICIAL_PREFIX))
             ghs.push_back(contact_row(contact));
-        else if (ends_with(contact.usrName, CHATROOM_SUFFIX))
+        else if (ends_with(contact.usrName, swcontract::CHAT_ROOM_SUFFIX))
             chatrooms.push_back(contact_row(contact));
         else
             friends.push_back(contact_row(contact));

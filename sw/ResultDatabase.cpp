@@ -4,37 +4,41 @@
 
 #include <cassert>
 #include <cstdio>
-#include <ctime>
+
+#include "SwContract.h"
+#include "common/TimeText.h"
 
 namespace sw {
 
 namespace {
 
-const long long UTC_PLUS_8 = 28800;
 const long long VALID = 1;
 const long long RECOVERED = 0;
 
-const char *const SCHEMA =
-    "PRAGMA journal_mode=OFF;"
-    "PRAGMA synchronous=OFF;"
-    "CREATE TABLE WC_Friend (rcFriendId INTEGER PRIMARY KEY, validFlag INTEGER, obtainWay INTEGER, "
-    "wcFriend INTEGER, deduceFriendType INTEGER, usrName TEXT, nickName TEXT, mobilePhone TEXT, sex INTEGER, "
-    "fullPY TEXT, lastChatTime INTEGER, headImgUrl TEXT, headImgHDUrl TEXT, conRemark TEXT, chatNum INTEGER, "
-    "rcChatNum INTEGER, country TEXT, province TEXT, city TEXT, sign TEXT);"
-    "CREATE TABLE WC_ChatRoom (rcChatId INTEGER PRIMARY KEY, rcFriendId INTEGER, deduceType INTEGER);"
-    "CREATE TABLE WC_Chat (rcChatId INTEGER, validFlag INTEGER, obtainWay INTEGER, createTime INTEGER, "
-    "message TEXT, status INTEGER, imgStatus INTEGER, type INTEGER, taggedUserName TEXT, des INTEGER, "
-    "mesLocalId INTEGER);"
-    "CREATE TABLE WC_LostFriendChat (rcChatId INTEGER PRIMARY KEY, validFlag INTEGER, obtainWay INTEGER, "
-    "pageNumber INTEGER, taggedUserName TEXT, fromUserName TEXT, tableVer INTEGER, mesLocalId INTEGER, "
-    "mesSvrId INTEGER, created TEXT, message TEXT, status INTEGER, imgStatus INTEGER, type INTEGER, "
-    "des INTEGER);"
-    "BEGIN;";
+// The tables, each keyed by its first column but for the messages, opened
+// in one transaction.
+std::string schema()
+{
+    using namespace swcontract;
+    return std::string("PRAGMA journal_mode=OFF;"
+                       "PRAGMA synchronous=OFF;") +
+           createTableSql(FRIEND_TABLE, true) + createTableSql(CHAT_ROOM_TABLE, true) +
+           createTableSql(CHAT_TABLE, false) + createTableSql(LOST_CHAT_TABLE, true) + "BEGIN;";
+}
 
 // The readers look a contact's chats up by contact and read them by time.
 const char *const INDEXES =
     "CREATE INDEX WC_ChatRoom_friend ON WC_ChatRoom (rcFriendId);"
     "CREATE INDEX WC_Chat_chat ON WC_Chat (rcChatId, createTime);";
+
+// "INSERT INTO table VALUES (?, ...)", one parameter a column.
+std::string insertSql(const swcontract::Table &table)
+{
+    std::string sql = std::string("INSERT INTO ") + table.name + " VALUES (";
+    for (std::size_t i = 0; i < table.count; ++i)
+        sql += i ? ", ?" : "?";
+    return sql + ")";
+}
 
 void bind(sqlite3_stmt *statement, int index, long long value)
 {
@@ -66,12 +70,8 @@ void bindAll(sqlite3_stmt *statement, const Values &...values)
 
 std::string createdText(long long createTime)
 {
-    std::time_t shown = static_cast<std::time_t>(createTime + UTC_PLUS_8);
-    std::tm parts{};
-    char text[100];
-    if (!gmtime_r(&shown, &parts) || std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &parts) == 0)
-        return std::string();
-    return text;
+    using quelt::common::TimeText;
+    return TimeText::of(createTime + TimeText::DISPLAY_OFFSET, TimeText::UTC);
 }
 
 bool ResultDatabase::create(const std::string &path)
@@ -80,14 +80,14 @@ bool ResultDatabase::create(const std::string &path)
     quelt::common::Incident incident;
     db_ = Connection::openReadWrite(path, incident);
     sqlite3 *db = db_.get();
-    if (!db || sqlite3_exec(db, SCHEMA, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    if (!db || sqlite3_exec(db, schema().c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
         db_.close();
         return false;
     }
-    friend_ = prepare(db, "INSERT INTO WC_Friend VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    chatRoom_ = prepare(db, "INSERT INTO WC_ChatRoom VALUES (?, ?, ?)");
-    chat_ = prepare(db, "INSERT INTO WC_Chat VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    lost_ = prepare(db, "INSERT INTO WC_LostFriendChat VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    friend_ = prepare(db, insertSql(swcontract::FRIEND_TABLE));
+    chatRoom_ = prepare(db, insertSql(swcontract::CHAT_ROOM_TABLE));
+    chat_ = prepare(db, insertSql(swcontract::CHAT_TABLE));
+    lost_ = prepare(db, insertSql(swcontract::LOST_CHAT_TABLE));
     assert(friend_ && chatRoom_ && chat_ && lost_);
     return true;
 }

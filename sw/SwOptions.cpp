@@ -8,6 +8,11 @@ namespace sw {
 
 namespace {
 
+using swcontract::OPTION_INPUT;
+using swcontract::OPTION_NAME;
+using swcontract::OPTION_OUTPUT;
+using swcontract::OPTION_THREADS;
+
 const unsigned MAX_THREADS = 256;
 const size_t MAX_THREAD_DIGITS = 9;
 
@@ -44,7 +49,7 @@ bool parseOptions(int argc, const char *const argv[], SwOptions &options, std::s
     std::map<std::string, std::string> values;
     for (int i = 1; i < argc; i += 2) {
         const std::string option = argv[i];
-        if (option != "-t" && option != "-d" && option != "-o" && option != "-f") {
+        if (option != OPTION_THREADS && option != OPTION_INPUT && option != OPTION_OUTPUT && option != OPTION_NAME) {
             error = "unknown option " + option;
             return false;
         }
@@ -57,22 +62,22 @@ bool parseOptions(int argc, const char *const argv[], SwOptions &options, std::s
             return false;
         }
     }
-    for (const char *option : {"-t", "-d", "-o", "-f"}) {
+    for (const char *option : {OPTION_THREADS, OPTION_INPUT, OPTION_OUTPUT, OPTION_NAME}) {
         if (!values.count(option)) {
             error = std::string("option ") + option + " missing";
             return false;
         }
     }
-    if (!parseThreads(values["-t"], options.threads))
+    if (!parseThreads(values[OPTION_THREADS], options.threads))
         error = "-t must be a positive thread count";
-    else if (!existingFolder(values["-d"], options.inputDir))
+    else if (!existingFolder(values[OPTION_INPUT], options.inputDir))
         error = "-d must name an existing folder";
-    else if (!existingFolder(values["-o"], options.outputDir))
+    else if (!existingFolder(values[OPTION_OUTPUT], options.outputDir))
         error = "-o must name an existing folder";
-    else if (!plainFileName(values["-f"]))
+    else if (!plainFileName(values[OPTION_NAME]))
         error = "-f must be a file name without folders";
     else
-        options.name = values["-f"];
+        options.name = values[OPTION_NAME];
     return error.empty();
 }
 

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "SwContract.h"
+
 namespace sw {
 
 // The command line: "-t" carving threads, "-d" the folder of the database
@@ -15,8 +17,8 @@ struct SwOptions {
     std::string name;
 
     std::string inputPath(const std::string &file) const { return inputDir + "/" + file; }
-    std::string resultPath() const { return outputDir + "/" + name + ".db"; }
-    std::string progressPath() const { return outputDir + "/" + name + ".pg"; }
+    std::string resultPath() const { return outputDir + "/" + name + swcontract::RESULT_SUFFIX; }
+    std::string progressPath() const { return outputDir + "/" + name + swcontract::PROGRESS_SUFFIX; }
 };
 
 // Each option once, in any order; the folders must exist and are made

@@ -2,6 +2,7 @@
 
 #include "carve/SeekProgressIndicator.h"
 #include "Sqlite.h"
+#include "SwContract.h"
 
 #include <atomic>
 #include <chrono>
@@ -13,12 +14,12 @@ namespace sw {
 
 namespace {
 
-const char *const MESSAGE_DB = "MM.sqlite";
-const char *const CONTACT_DB = "WCDB_Contact.sqlite";
-const char *const INDEX_DB = "fts_message.db";
-const char *const UNKNOWN_CONTACT = "未知联系人-";
-const char *const CHAT_ROOM_SUFFIX = "@chatroom";
-const char *const OFFICIAL_PREFIX = "gh_";
+using swcontract::CHAT_ROOM_SUFFIX;
+using swcontract::CONTACT_DB;
+using swcontract::INDEX_DB;
+using swcontract::MESSAGE_DB;
+using swcontract::OFFICIAL_PREFIX;
+using swcontract::UNKNOWN_CONTACT_PREFIX;
 
 // Progress in percent at the end of each step.
 const double CONTACTS_READ = 5;
@@ -144,7 +145,7 @@ void WeChatRecovery::assignChats(const std::vector<ChatTable> &tables)
             row.rcFriendId = static_cast<long long>(friends_.size()) + 1;
             row.obtainWay = OBTAINED_CARVED;
             row.contact.usrName = book_.indexedUserName(table.hash);
-            row.contact.nickName = row.contact.usrName.empty() ? UNKNOWN_CONTACT + table.hash : row.contact.usrName;
+            row.contact.nickName = row.contact.usrName.empty() ? UNKNOWN_CONTACT_PREFIX + table.hash : row.contact.usrName;
             nameContact(row.contact);
             row.deduceFriendType = row.contact.usrName.empty() ? static_cast<long long>(KIND_UNKNOWN) : kindOf(row.contact.usrName);
             chat.friendIndex = friends_.size();

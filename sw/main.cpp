@@ -6,18 +6,15 @@
 // reads MM.sqlite (and WCDB_Contact.sqlite and fts_message.db when present)
 // from the input folder, keeps its progress in percent in <name>.pg and
 // writes <name>.db into the output folder.
+#include "SwContract.h"
 #include "SwOptions.h"
 #include "WeChatRecovery.h"
 
 #include <iostream>
 
-namespace {
-
-const int EXIT_DONE = 0;
-const int EXIT_NOT_WRITTEN = 1;
-const int EXIT_USAGE = 2;
-
-} // namespace
+using swcontract::EXIT_DONE;
+using swcontract::EXIT_NOT_WRITTEN;
+using swcontract::EXIT_USAGE;
 
 int main(int argc, char *argv[])
 {

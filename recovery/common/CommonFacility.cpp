@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+#include "common/TimeText.h"
+
 namespace quelt {
 namespace common {
 
@@ -152,12 +154,7 @@ bool CommonFacility::runningAsSuperUser()
 
 std::string CommonFacility::localTime()
 {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    ::localtime_r(&now, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return text;
+    return TimeText::of(std::time(nullptr), TimeText::LOCAL);
 }
 
 } // namespace common

@@ -1,9 +1,12 @@
 #include "common/CommonFacility.h"
+#include "common/TimeText.h"
 #include "common/Timer.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <regex>
 
 #include <unistd.h>
@@ -11,6 +14,7 @@
 using quelt::common::CommonException;
 using quelt::common::CommonFacility;
 using quelt::common::Incident;
+using quelt::common::TimeText;
 using quelt::common::Timer;
 
 TEST(CommonFacility, ByteOrder)
@@ -165,4 +169,30 @@ TEST(Timer, DurationTexts)
     EXPECT_EQ(Timer::format(3723456, 3), "1h2");
     EXPECT_EQ(Timer::format(500, 40), "500ms");
     EXPECT_EQ(Timer::format(500, 0), "");
+}
+
+TEST(TimeText, WholeSecondsOfUtcAndTheMagnitudeCap)
+{
+    const int64_t lastSecond = static_cast<int64_t>(TimeText::MAX_SECONDS) - 1;
+    EXPECT_EQ(TimeText::of(0, TimeText::UTC), "1970-01-01 00:00:00");
+    EXPECT_EQ(TimeText::of(-1, TimeText::UTC), "1969-12-31 23:59:59");
+    EXPECT_EQ(TimeText::of(TimeText::DISPLAY_OFFSET, TimeText::UTC), "1970-01-01 08:00:00");
+    EXPECT_EQ(TimeText::of(lastSecond, TimeText::UTC), "9999-12-31 23:59:59");
+    // A year the C library cannot hold has no text.
+    EXPECT_EQ(TimeText::of(std::numeric_limits<int64_t>::max(), TimeText::UTC), "");
+
+    const struct {
+        double seconds;
+        const char *text;
+    } cases[] = {
+        {1.9, "1970-01-01 00:00:01"},
+        {-3661.5, "1970-01-01 01:01:01"},
+        {static_cast<double>(lastSecond), "9999-12-31 23:59:59"},
+        {TimeText::MAX_SECONDS, ""},
+        {-TimeText::MAX_SECONDS, ""},
+        {std::nan(""), ""},
+        {std::numeric_limits<double>::infinity(), ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TimeText::ofMagnitude(c.seconds, TimeText::UTC), c.text) << c.seconds;
 }

@@ -3,6 +3,7 @@
 #include <plist/plist.h>
 
 #include "ReaderFixtures.h"
+#include "SwContract.h"
 
 namespace testsupport {
 
@@ -114,22 +115,23 @@ std::string wchatContactDatabase()
                          "INSERT INTO Friend (userName, type) VALUES ('wxid_friend1', 3);");
 }
 
-const char *const WCHAT_RESULT_SCHEMA =
-    "CREATE TABLE WC_Friend (rcFriendId INTEGER, validFlag INTEGER, obtainWay INTEGER, wcFriend INTEGER, "
-    "deduceFriendType INTEGER, usrName TEXT, nickName TEXT, mobilePhone TEXT, sex INTEGER, fullPY TEXT, "
-    "lastChatTime INTEGER, headImgUrl TEXT, headImgHDUrl TEXT, conRemark TEXT, chatNum INTEGER, rcChatNum INTEGER, "
-    "country TEXT, province TEXT, city TEXT, sign TEXT);"
-    "CREATE TABLE WC_ChatRoom (rcChatId INTEGER, rcFriendId INTEGER, deduceType INTEGER);"
-    "CREATE TABLE WC_Chat (rcChatId INTEGER, validFlag INTEGER, obtainWay INTEGER, createTime INTEGER, message "
-    "TEXT, status INTEGER, imgStatus INTEGER, type INTEGER, taggedUserName TEXT, des INTEGER, mesLocalId INTEGER);"
-    "CREATE TABLE WC_LostFriendChat (rcChatId INTEGER, validFlag INTEGER, obtainWay INTEGER, pageNumber INTEGER, "
-    "taggedUserName TEXT, fromUserName TEXT, tableVer INTEGER, mesLocalId INTEGER, mesSvrId INTEGER, created TEXT, "
-    "message TEXT, status INTEGER, imgStatus INTEGER, type INTEGER, des INTEGER);";
+namespace {
+// Unkeyed, so that a fixture may link one chat more than once.
+std::string unkeyedResultSchema()
+{
+    std::string schema;
+    for (const swcontract::Table *table : swcontract::RESULT_TABLES)
+        schema += swcontract::createTableSql(*table, false);
+    return schema;
+}
+} // namespace
+
+const std::string WCHAT_RESULT_SCHEMA = unkeyedResultSchema();
 
 void addWchatFriend(SqliteFixture &db, const WchatFriendRow &row)
 {
     const SqlValue null;
-    db.insert("WC_Friend", {row.rcFriendId, SqlValue::of(1LL), SqlValue::of(1LL), SqlValue::of(1LL),
+    db.insert(swcontract::FRIEND_TABLE.name, {row.rcFriendId, SqlValue::of(1LL), SqlValue::of(1LL), SqlValue::of(1LL),
                             SqlValue::of(0LL), row.usrName, row.nickName, null, SqlValue::of(1LL), row.fullPY,
                             row.lastChatTime, SqlValue::text("http://wx.qlogo.cn/mmhead/abc/0"), null, null,
                             row.chatNum, row.rcChatNum, null, null, null, row.sign});
@@ -138,16 +140,16 @@ void addWchatFriend(SqliteFixture &db, const WchatFriendRow &row)
 void addWchatChat(SqliteFixture &db, long long rcFriendId, long long rcChatId, SqlValue createTime,
                   SqlValue obtainWay, const std::string &message, SqlValue type, SqlValue des)
 {
-    db.insert("WC_ChatRoom", {SqlValue::of(rcChatId), SqlValue::of(rcFriendId), SqlValue::of(0x101LL)});
-    db.insert("WC_Chat", {SqlValue::of(rcChatId), SqlValue::of(1LL), obtainWay, createTime, SqlValue::text(message),
+    db.insert(swcontract::CHAT_ROOM_TABLE.name, {SqlValue::of(rcChatId), SqlValue::of(rcFriendId), SqlValue::of(0x101LL)});
+    db.insert(swcontract::CHAT_TABLE.name, {SqlValue::of(rcChatId), SqlValue::of(1LL), obtainWay, createTime, SqlValue::text(message),
                           SqlValue::of(2LL), SqlValue::of(0LL), type, SqlValue::text(""), des,
                           SqlValue::of(rcChatId * 10)});
 }
 
 void addWchatMessage(SqliteFixture &db, const WchatMessageRow &row)
 {
-    db.insert("WC_ChatRoom", {SqlValue::of(row.rcChatId), SqlValue::of(row.rcFriendId), SqlValue::of(0x101LL)});
-    db.insert("WC_Chat", {SqlValue::of(row.rcChatId), SqlValue::of(1LL), SqlValue::of(row.obtainWay),
+    db.insert(swcontract::CHAT_ROOM_TABLE.name, {SqlValue::of(row.rcChatId), SqlValue::of(row.rcFriendId), SqlValue::of(0x101LL)});
+    db.insert(swcontract::CHAT_TABLE.name, {SqlValue::of(row.rcChatId), SqlValue::of(1LL), SqlValue::of(row.obtainWay),
                           SqlValue::of(row.createTime), SqlValue::text(row.message), SqlValue::of(2LL),
                           SqlValue::of(0LL), SqlValue::of(row.type), SqlValue::text(row.taggedUserName),
                           SqlValue::of(row.des), SqlValue::of(row.mesLocalId)});
@@ -156,7 +158,7 @@ void addWchatMessage(SqliteFixture &db, const WchatMessageRow &row)
 void addWchatLostMessage(SqliteFixture &db, SqlValue pageNumber, SqlValue created, const std::string &message,
                          SqlValue type, SqlValue des)
 {
-    db.insert("WC_LostFriendChat", {SqlValue::of(7LL), SqlValue::of(1LL), SqlValue::of(2LL), pageNumber,
+    db.insert(swcontract::LOST_CHAT_TABLE.name, {SqlValue::of(7LL), SqlValue::of(1LL), SqlValue::of(2LL), pageNumber,
                                     SqlValue::text(""), SqlValue::text("wxid_lost"), SqlValue::of(1LL),
                                     SqlValue::of(3LL), SqlValue::of(99LL), created, SqlValue::text(message),
                                     SqlValue::of(2LL), SqlValue::of(0LL), type, des});

@@ -51,7 +51,7 @@ std::string wchatMainDatabase();
 std::string wchatContactDatabase();
 
 // The tables sw leaves in its result database.
-extern const char *const WCHAT_RESULT_SCHEMA;
+extern const std::string WCHAT_RESULT_SCHEMA;
 
 // Rows of a result database; a column left out of a row is NULL.
 struct WchatFriendRow {

@@ -1,5 +1,7 @@
 #include "SwRun.h"
 
+#include "SwContract.h"
+
 #include <sqlite3.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -27,7 +29,9 @@ int runSw(const std::vector<std::string> &arguments)
 
 int runSwOn(const std::string &folder, unsigned threads)
 {
-    return runSw({"-t", std::to_string(threads), "-d", folder, "-o", folder, "-f", "target.sqlite"});
+    using namespace swcontract;
+    return runSw({OPTION_THREADS, std::to_string(threads), OPTION_INPUT, folder, OPTION_OUTPUT, folder, OPTION_NAME,
+                  TARGET_NAME});
 }
 
 std::vector<std::string> queryRows(const std::string &database, const std::string &sql)

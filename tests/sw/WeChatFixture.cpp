@@ -2,6 +2,7 @@
 
 #include "ContactBook.h"
 #include "SqliteFixture.h"
+#include "SwContract.h"
 
 using testsupport::SqlRow;
 using testsupport::SqlValue;
@@ -129,9 +130,9 @@ void writeIndex(const std::string &path)
 
 WeChatAccountFixture::WeChatAccountFixture(const std::string &folder)
 {
-    writeContacts(folder + "/WCDB_Contact.sqlite");
-    writeIndex(folder + "/fts_message.db");
-    SqliteFixture db(folder + "/MM.sqlite", PAGE_SIZE);
+    writeContacts(folder + "/" + swcontract::CONTACT_DB);
+    writeIndex(folder + "/" + swcontract::INDEX_DB);
+    SqliteFixture db(folder + "/" + swcontract::MESSAGE_DB, PAGE_SIZE);
     long long clock = FIRST_TIME;
     long long serverId = 1000;
     chats.push_back(fillChat(db, FRIEND, 60, false, clock, serverId));

@@ -18,6 +18,8 @@
 #include <string>
 #include <thread>
 
+#include "SwContract.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -34,9 +36,10 @@ std::string readText(const fs::path &path)
 // Replaced whole, so a reader never sees half a number.
 void writeProgress(const fs::path &folder, const std::string &text)
 {
-    const fs::path part = folder / "target.sqlite.pg.part";
+    const std::string progress = std::string(swcontract::TARGET_NAME) + swcontract::PROGRESS_SUFFIX;
+    const fs::path part = folder / (progress + ".part");
     std::ofstream(part, std::ios::binary | std::ios::trunc) << text;
-    fs::rename(part, folder / "target.sqlite.pg");
+    fs::rename(part, folder / progress);
     std::this_thread::sleep_for(HOLD);
 }
 
@@ -45,7 +48,8 @@ void writeResult(const fs::path &control, int call, const fs::path &folder)
     fs::path result = control / ("result" + std::to_string(call) + ".db");
     if (!fs::exists(result))
         result = control / "result0.db";
-    fs::copy_file(result, folder / "target.sqlite.db", fs::copy_options::overwrite_existing);
+    fs::copy_file(result, folder / (std::string(swcontract::TARGET_NAME) + swcontract::RESULT_SUFFIX),
+                  fs::copy_options::overwrite_existing);
 }
 
 } // namespace
@@ -67,7 +71,7 @@ int main(int argc, char **argv)
     }
     fs::path output;
     for (int i = 1; i + 1 < argc; ++i)
-        if (std::string(argv[i]) == "-o")
+        if (std::string(argv[i]) == swcontract::OPTION_OUTPUT)
             output = argv[i + 1];
 
     std::string mode = readText(control / ("mode" + std::to_string(call)));
