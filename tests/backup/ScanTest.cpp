@@ -295,8 +295,7 @@ TEST_F(Scan, AnUnreadableManifestDbIsReportedOnce)
                                           {OP_SCAN, TYPE_FINISHED, 0, "", ""}};
         expected.insert(expected.end(), scanned.begin(), scanned.end());
         EXPECT_EQ(expected, caseRecorder.reports());
-        for (int i = 0; i < 6000 && b.use_count() > 1; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        waitForRelease(b);
     }
 }
 

@@ -10,13 +10,13 @@
 #include <QProgressBar>
 #include <QTableWidget>
 #include <QTest>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "WaitUntil.h"
 #include "DBPageBeiwanglu.h"
 #include "DBPageSafari.h"
 #include "EventHandler.h"
@@ -27,6 +27,7 @@
 #include "MsgDialogAnswer.h"
 #include "PageDetailDBWidget.h"
 #include "PhoneCommunication.h"
+#include "QtWaitUntil.h"
 #include "ReportLog.h"
 #include "ScanHeadWidget.h"
 #include "TavrinWindow.h"
@@ -43,7 +44,7 @@ const int SCAN_LIMIT_MS = 60000;
 template <typename Done>
 bool waitUntil(Done done, int limitMs = SCAN_LIMIT_MS)
 {
-    return uitest::waitUntil(done, limitMs);
+    return testsupport::waitUntilProcessingEvents(done, std::chrono::milliseconds(limitMs));
 }
 
 std::string utf8(const QString &text)
