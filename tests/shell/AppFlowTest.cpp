@@ -30,6 +30,7 @@
 #include "QtWaitUntil.h"
 #include "ReportLog.h"
 #include "ScanHeadWidget.h"
+#include "ScopedBackupKey.h"
 #include "TavrinWindow.h"
 #include "WholeScanFixture.h"
 #include "backup_manage.h"
@@ -388,7 +389,7 @@ TEST_F(AppFlow, AFinishedBackupThatCannotBeOpenedIsAFailure)
 {
     GlobalManager *global = GlobalManager::Instance();
     global->setAppStatus(GlobalManager::APP_BACKING_UP);
-    page()->currentBackupKey = "udid-without-backup";
+    const testsupport::ScopedBackupKey key(*page(), "udid-without-backup");
     MsgDialogAnswer answer(MsgDialogAnswer::OK);
     report(OP_DEVICE_BACKUP, TYPE_FINISHED, 100);
     ASSERT_TRUE(waitUntil([&answer] { return answer.answered(); }, 5000));

@@ -31,6 +31,8 @@
 #include "QQModel.h"
 #include "QtWaitUntil.h"
 #include "ReportLog.h"
+#include "ScopedApplicationProxy.h"
+#include "ScopedBackupKey.h"
 #include "TavrinWindow.h"
 #include "TempDir.h"
 #include "WchatModel.h"
@@ -370,8 +372,8 @@ TEST_F(ExportFlow, TheQqChatPageCountsItsChosenListAndWithoutOneExportsNothing)
 // chosen account, with the page assets beside them, open in a web view.
 TEST_F(ExportFlow, QqFriendsAndGroupsAreExportedFromTheChatPage)
 {
-    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", CLOSED_PORT));
-    const QString previousKey = page()->currentBackupKey;
+    const testsupport::ScopedApplicationProxy proxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", CLOSED_PORT));
+    const testsupport::ScopedBackupKey key(*page());
     ASSERT_TRUE(QDir().mkdir(QString::fromStdString(target.file("qq-tmp"))));
     const testsupport::BackupBuilder qq = testsupport::qqChatBackup(target.file("qq-backup"), target.file("qq-tmp"));
     const auto scanned = scanAndShow(qq.folder(), commom::details::APP_MQQ);
@@ -402,16 +404,14 @@ TEST_F(ExportFlow, QqFriendsAndGroupsAreExportedFromTheChatPage)
 
     chats->clearData();
     chats->itemFriendClick();
-    page()->currentBackupKey = previousKey;
-    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
 }
 
 // A backup whose WeChat account sw restores: the friend's page with the
 // media folder beside it opens in a web view.
 TEST_F(ExportFlow, WeixinChatsAreExportedFromTheChatPage)
 {
-    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", CLOSED_PORT));
-    const QString previousKey = page()->currentBackupKey;
+    const testsupport::ScopedApplicationProxy proxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", CLOSED_PORT));
+    const testsupport::ScopedBackupKey key(*page());
     const std::string databases = target.file("databases");
     ASSERT_TRUE(QDir().mkdir(QString::fromStdString(databases)));
     const swtest::WeChatAccountFixture account(databases);
@@ -451,8 +451,6 @@ TEST_F(ExportFlow, WeixinChatsAreExportedFromTheChatPage)
     EXPECT_TRUE(shown.contains(QString::fromStdString(account.chats.front().live.front().text))) << shown.toStdString();
 
     chats->clearData();
-    page()->currentBackupKey = previousKey;
-    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
 }
 
 TEST_F(ExportFlow, AThrowingExportStillEndsWithTheFailureText)
