@@ -4,7 +4,6 @@
 #include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "ReaderFixtures.h"
 #include "ReportRecorder.h"
 #include "TempDir.h"
+#include "WaitUntil.h"
 #include "backup_manage.h"
 
 // Waits until a scan thread has let go of its object, and with it of the
@@ -21,9 +21,7 @@
 template <typename T>
 bool waitForRelease(const std::shared_ptr<T> &object)
 {
-    for (int i = 0; i < 6000 && object.use_count() > 1; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return object.use_count() == 1;
+    return testsupport::waitUntil([&object] { return object.use_count() == 1; }, std::chrono::minutes(1));
 }
 
 // A test whose reports reach its own recorder, with a fresh folder.

@@ -286,14 +286,16 @@ TEST_F(Scan, AnUnreadableManifestDbIsReportedOnce)
 
         std::vector<Report> expected;
         for (const std::string &failure : c.discoveryFailures)
-            expected.push_back({11, 3, 0, failure, ""});
-        const std::vector<Report> scanned{{1, 3, 0, c.folder, ""}, {18, 1, 0, "", ""},     {18, 0, 0, "", ""},
-                                          {10, 1, 0, "", ""},      {10, 3, 0, c.photoFailure, ""},
-                                          {18, 2, 0, "", ""}};
+            expected.push_back({OP_MANIFEST, TYPE_ERROR, 0, failure, ""});
+        const std::vector<Report> scanned{{OP_ITHMB, TYPE_ERROR, 0, c.folder, ""},
+                                          {OP_SCAN, TYPE_STARTED, 0, "", ""},
+                                          {OP_SCAN, TYPE_PROGRESS, 0, "", ""},
+                                          {OP_OTHER_PHOTO, TYPE_STARTED, 0, "", ""},
+                                          {OP_OTHER_PHOTO, TYPE_ERROR, 0, c.photoFailure, ""},
+                                          {OP_SCAN, TYPE_FINISHED, 0, "", ""}};
         expected.insert(expected.end(), scanned.begin(), scanned.end());
         EXPECT_EQ(expected, caseRecorder.reports());
-        for (int i = 0; i < 6000 && b.use_count() > 1; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        waitForRelease(b);
     }
 }
 

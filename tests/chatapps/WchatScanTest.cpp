@@ -19,6 +19,7 @@
 #include "ReportRecorder.h"
 #include "SqliteFixture.h"
 #include "TempDir.h"
+#include "WaitUntil.h"
 #include "WchatFixture.h"
 #include "app_wchat.h"
 #include "backup.h"
@@ -374,8 +375,7 @@ TEST_F(WchatScanTest, AWholeScanOfTheBackupRecoversBothAccountsForTheAccessors)
     ASSERT_EQ(2u, accounts.size());
     ASSERT_TRUE(b->seek(commom::details::APP_ALL, ""));
     ASSERT_TRUE(recorder.waitForScanFinished());
-    for (int i = 0; i < 6000 && b.use_count() > 1; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    testsupport::waitUntil([&b] { return b.use_count() == 1; }, std::chrono::minutes(1));
 
     for (const std::string &key : {KEY_A, KEY_B}) {
         const auto reports = accountReports(key);

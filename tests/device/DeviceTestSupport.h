@@ -3,6 +3,7 @@
 
 #include "FakePhone.h"
 #include "ImsDevice.h"
+#include "WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -101,13 +102,7 @@ inline void subscribeToDeviceEvents()
 // For a flag that the library's threads set and no condition announces.
 inline bool eventually(const std::function<bool()> &condition)
 {
-    const auto deadline = std::chrono::steady_clock::now() + WAIT;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
+    return testsupport::waitUntil(condition, WAIT);
 }
 
 } // namespace devicetest

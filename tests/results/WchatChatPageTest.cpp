@@ -10,7 +10,6 @@
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
-#include <thread>
 
 #include "DBHolder.h"
 #include "DBPageDetailWeixin.h"
@@ -19,6 +18,7 @@
 #include "PageDetailDBWidget.h"
 #include "ResultTypes.h"
 #include "TempDir.h"
+#include "WaitUntil.h"
 #include "WchatModel.h"
 #include "WeChatBackup.h"
 #include "WebPageWait.h"
@@ -226,8 +226,7 @@ protected:
         backupKey = QString::fromStdString(scanned->dir);
         ASSERT_TRUE(scanned->seek(commom::details::APP_WCHAT, ""));
         const int owners = 2;
-        for (int i = 0; i < 6000 && scanned.use_count() > owners; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        testsupport::waitUntil([&scanned] { return scanned.use_count() <= owners; }, std::chrono::minutes(1));
         ASSERT_EQ(scanned.use_count(), owners);
     }
     static void TearDownTestSuite()

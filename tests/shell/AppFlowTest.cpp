@@ -10,13 +10,13 @@
 #include <QProgressBar>
 #include <QTableWidget>
 #include <QTest>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "WaitUntil.h"
 #include "DBPageBeiwanglu.h"
 #include "DBPageSafari.h"
 #include "EventHandler.h"
@@ -27,8 +27,10 @@
 #include "MsgDialogAnswer.h"
 #include "PageDetailDBWidget.h"
 #include "PhoneCommunication.h"
+#include "QtWaitUntil.h"
 #include "ReportLog.h"
 #include "ScanHeadWidget.h"
+#include "ScopedBackupKey.h"
 #include "TavrinWindow.h"
 #include "WholeScanFixture.h"
 #include "backup_manage.h"
@@ -43,7 +45,7 @@ const int SCAN_LIMIT_MS = 60000;
 template <typename Done>
 bool waitUntil(Done done, int limitMs = SCAN_LIMIT_MS)
 {
-    return uitest::waitUntil(done, limitMs);
+    return testsupport::waitUntilProcessingEvents(done, std::chrono::milliseconds(limitMs));
 }
 
 std::string utf8(const QString &text)
@@ -387,7 +389,7 @@ TEST_F(AppFlow, AFinishedBackupThatCannotBeOpenedIsAFailure)
 {
     GlobalManager *global = GlobalManager::Instance();
     global->setAppStatus(GlobalManager::APP_BACKING_UP);
-    page()->currentBackupKey = "udid-without-backup";
+    const testsupport::ScopedBackupKey key(*page(), "udid-without-backup");
     MsgDialogAnswer answer(MsgDialogAnswer::OK);
     report(OP_DEVICE_BACKUP, TYPE_FINISHED, 100);
     ASSERT_TRUE(waitUntil([&answer] { return answer.answered(); }, 5000));

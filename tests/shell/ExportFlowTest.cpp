@@ -8,6 +8,7 @@
 #include <QNetworkProxy>
 #include <QTimer>
 #include <QWebEngineView>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>
@@ -28,11 +29,13 @@
 #include "PageDetailDBWidget.h"
 #include "PhoneCommunication.h"
 #include "QQModel.h"
+#include "QtWaitUntil.h"
 #include "ReportLog.h"
+#include "ScopedApplicationProxy.h"
+#include "ScopedBackupKey.h"
 #include "TavrinWindow.h"
 #include "TempDir.h"
 #include "WchatModel.h"
-#include "WaitUntil.h"
 #include "WebPageWait.h"
 #include "WeChatBackup.h"
 #include "WeChatFixture.h"
@@ -47,11 +50,11 @@ using commom::details::backup_manage;
 using testsupport::readFile;
 using testsupport::TempDir;
 
-const int SCAN_LIMIT_MS = 60000;
+const std::chrono::milliseconds SCAN_LIMIT(60000);
 // A port where nothing listens: the QQ reader's name and picture queries
 // fail at once instead of leaving the machine.
 const quint16 CLOSED_PORT = 1;
-const int EXPORT_LIMIT_MS = 20000;
+const std::chrono::milliseconds EXPORT_LIMIT(20000);
 const QString EXPORTING = "正在导出数据！";
 const QString FINISHED = "已经恢复完成！";
 const QString UNWRITABLE = "导出失败，所选文件夹无法写入！";
@@ -122,7 +125,7 @@ protected:
                              finished = finished || (operation == commom::details::OP_SCAN && type == commom::details::TYPE_FINISHED);
                          });
         PhoneCommunication::Instance()->scan_target_backup(builder.folder());
-        ASSERT_TRUE(uitest::waitUntil([&finished] { return finished; }, SCAN_LIMIT_MS));
+        ASSERT_TRUE(testsupport::waitUntilProcessingEvents([&finished] { return finished; }, SCAN_LIMIT));
     }
     static void TearDownTestSuite()
     {
@@ -155,7 +158,7 @@ protected:
         EXPECT_FALSE(notice->isEnabled()) << "the notice cannot be closed while the export runs";
         EXPECT_FALSE(tools()->exportSelButton->isEnabled());
         EXPECT_FALSE(tools()->exportAllButton->isEnabled());
-        EXPECT_TRUE(uitest::waitUntil([notice] { return notice->isEnabled(); }, EXPORT_LIMIT_MS));
+        EXPECT_TRUE(testsupport::waitUntilProcessingEvents([notice] { return notice->isEnabled(); }, EXPORT_LIMIT));
         EXPECT_TRUE(tools()->exportSelButton->isEnabled());
         EXPECT_TRUE(tools()->exportAllButton->isEnabled());
         const QString text = noticeText(notice);
@@ -183,7 +186,7 @@ protected:
         if (!scanned || !scanned->seek(kind, ""))
             return nullptr;
         // The scan holds the backup until it ends.
-        if (!uitest::waitUntil([&scanned] { return scanned.use_count() <= 2; }, SCAN_LIMIT_MS))
+        if (!testsupport::waitUntilProcessingEvents([&scanned] { return scanned.use_count() <= 2; }, SCAN_LIMIT))
             return nullptr;
         page()->currentBackupKey = QString::fromStdString(scanned->dir);
         return scanned;
@@ -264,7 +267,7 @@ TEST_F(ExportFlow, TheExportWritesTheItemsAsTheyWereWhenItStarted)
     notes->model->clearData();
     MsgDialog *notice = controller()->exportNotice();
     ASSERT_NE(notice, nullptr);
-    ASSERT_TRUE(uitest::waitUntil([notice] { return notice->isEnabled(); }, EXPORT_LIMIT_MS));
+    ASSERT_TRUE(testsupport::waitUntilProcessingEvents([notice] { return notice->isEnabled(); }, EXPORT_LIMIT));
     notice->okClick();
     EXPECT_NE(readFile((folder + "/备忘录/notes.html").toStdString()).find("Shopping"), std::string::npos);
     notes->updateUI();
@@ -286,7 +289,7 @@ TEST_F(ExportFlow, NothingTickedAsksNoFolder)
     MsgDialogAnswer notice(MsgDialogAnswer::OK);
     FolderDialogAnswer folderAnswer(folder);
     actions()->exportSel();
-    EXPECT_TRUE(uitest::waitUntil([&notice] { return notice.answered(); }, EXPORT_LIMIT_MS));
+    EXPECT_TRUE(testsupport::waitUntilProcessingEvents([&notice] { return notice.answered(); }, EXPORT_LIMIT));
     EXPECT_EQ(notice.title(), "温馨提示");
     EXPECT_EQ(notice.text(), "请勾选你需要导出的数据！");
     EXPECT_FALSE(folderAnswer.asked());
@@ -369,8 +372,8 @@ TEST_F(ExportFlow, TheQqChatPageCountsItsChosenListAndWithoutOneExportsNothing)
 // chosen account, with the page assets beside them, open in a web view.
 TEST_F(ExportFlow, QqFriendsAndGroupsAreExportedFromTheChatPage)
 {
-    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", CLOSED_PORT));
-    const QString previousKey = page()->currentBackupKey;
+    const testsupport::ScopedApplicationProxy proxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", CLOSED_PORT));
+    const testsupport::ScopedBackupKey key(*page());
     ASSERT_TRUE(QDir().mkdir(QString::fromStdString(target.file("qq-tmp"))));
     const testsupport::BackupBuilder qq = testsupport::qqChatBackup(target.file("qq-backup"), target.file("qq-tmp"));
     const auto scanned = scanAndShow(qq.folder(), commom::details::APP_MQQ);
@@ -401,16 +404,14 @@ TEST_F(ExportFlow, QqFriendsAndGroupsAreExportedFromTheChatPage)
 
     chats->clearData();
     chats->itemFriendClick();
-    page()->currentBackupKey = previousKey;
-    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
 }
 
 // A backup whose WeChat account sw restores: the friend's page with the
 // media folder beside it opens in a web view.
 TEST_F(ExportFlow, WeixinChatsAreExportedFromTheChatPage)
 {
-    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", CLOSED_PORT));
-    const QString previousKey = page()->currentBackupKey;
+    const testsupport::ScopedApplicationProxy proxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", CLOSED_PORT));
+    const testsupport::ScopedBackupKey key(*page());
     const std::string databases = target.file("databases");
     ASSERT_TRUE(QDir().mkdir(QString::fromStdString(databases)));
     const swtest::WeChatAccountFixture account(databases);
@@ -450,8 +451,6 @@ TEST_F(ExportFlow, WeixinChatsAreExportedFromTheChatPage)
     EXPECT_TRUE(shown.contains(QString::fromStdString(account.chats.front().live.front().text))) << shown.toStdString();
 
     chats->clearData();
-    page()->currentBackupKey = previousKey;
-    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
 }
 
 TEST_F(ExportFlow, AThrowingExportStillEndsWithTheFailureText)
@@ -464,7 +463,7 @@ TEST_F(ExportFlow, AThrowingExportStillEndsWithTheFailureText)
         failed = nothing;
     });
     startExportThread(controller(), 3, [](ExportOutcome &) { throw std::runtime_error("broken export"); });
-    ASSERT_TRUE(uitest::waitUntil([&ended] { return ended; }, EXPORT_LIMIT_MS));
+    ASSERT_TRUE(testsupport::waitUntilProcessingEvents([&ended] { return ended; }, EXPORT_LIMIT));
     EXPECT_TRUE(failed);
 }
 

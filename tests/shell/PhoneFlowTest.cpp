@@ -11,7 +11,6 @@
 #include <memory>
 #include <plist/plist.h>
 
-#include "WaitUntil.h"
 #include "EventHandler.h"
 #include "FakeBackupLink.h"
 #include "FakePhone.h"
@@ -21,6 +20,7 @@
 #include "PageDetailDBWidget.h"
 #include "ImsDevice.h"
 #include "PhoneCommunication.h"
+#include "QtWaitUntil.h"
 #include "Startup.h"
 #include "TavrinWindow.h"
 #include "backup_manage.h"
@@ -32,7 +32,7 @@ const int WAIT_MS = 10000;
 template <typename Done>
 bool waitUntil(Done done, int limitMs = WAIT_MS)
 {
-    return uitest::waitUntil(done, limitMs);
+    return testsupport::waitUntilProcessingEvents(done, std::chrono::milliseconds(limitMs));
 }
 
 bool showsText(QWidget *page, const QString &text)

@@ -16,6 +16,7 @@
 #include "GlobalManager.h"
 #include "PageDetailDBWidget.h"
 #include "PhoneCommunication.h"
+#include "QtWaitUntil.h"
 #include "ShutdownGate.h"
 #include "Startup.h"
 #include "TavrinWindow.h"
@@ -132,8 +133,7 @@ void shutDownUnderReportsAndCheck()
             }
         });
     // Stop while the reports flow: once some have reached the log.
-    for (int wait = 0; wait < 500 && readLog().isEmpty(); ++wait)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    testsupport::waitUntil([] { return !readLog().isEmpty(); }, std::chrono::seconds(5));
     auto catalogue = running.catalogue;
 
     stopApplication(running);
@@ -172,8 +172,7 @@ TEST(Startup, OnlyAttachAndDetachEventsReachTheController)
         onDeviceEvent(event, "udid-" + std::to_string(event), 1, nullptr);
     // Handled on the user-interface thread, after the callback returned.
     EXPECT_TRUE(forwarded.isEmpty());
-    for (int i = 0; i < 100 && forwarded.size() < 2; ++i)
-        QTest::qWait(10);
+    testsupport::waitUntilProcessingEvents([&forwarded] { return forwarded.size() >= 2; }, std::chrono::seconds(1));
     ASSERT_EQ(forwarded.size(), 2);
     EXPECT_EQ(forwarded[0][0].toInt(), 1);
     EXPECT_EQ(forwarded[0][1].value<std::string>(), "udid-1");

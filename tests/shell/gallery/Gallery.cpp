@@ -16,6 +16,7 @@
 #include <QPixmap>
 #include <QTableView>
 #include <QTableWidget>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -44,6 +45,7 @@
 #include "PageDetailDBWidget.h"
 #include "PageTwoWidget.h"
 #include "PhoneCommunication.h"
+#include "QtWaitUntil.h"
 #include "ScanHeadWidget.h"
 #include "Startup.h"
 #include "TavrinWindow.h"
@@ -62,6 +64,10 @@ using testsupport::contactRecord;
 
 const int MESSAGE_ROW = 3;
 const int WEB_LOAD_MS = 2000;
+// How long the scans of the fixture backups may take; sw makes the WeChat
+// one the longest.
+const std::chrono::seconds SHORT_SCAN_LIMIT(6);
+const std::chrono::seconds WECHAT_SCAN_LIMIT(30);
 
 struct Shot {
     const char *name;
@@ -186,8 +192,7 @@ void scanSampleMessages(std::vector<TextmsgDataItem> &out)
     resultPage().currentBackupKey = QString::fromStdString(backup->dir);
     // The scan thread lets go of the backup when it ends; the catalogue and
     // this function keep theirs.
-    for (int i = 0; i < 300 && backup.use_count() > 2; ++i)
-        settle(20);
+    testsupport::waitUntilProcessingEvents([&backup] { return backup.use_count() <= 2; }, SHORT_SCAN_LIMIT);
     settle();
     backup->list_all_message_items(out);
 }
@@ -365,8 +370,7 @@ void scanQQBackup()
     if (!backup || !backup->seek(commom::details::APP_MQQ, ""))
         return;
     resultPage().currentBackupKey = QString::fromStdString(backup->dir);
-    for (int i = 0; i < 300 && backup.use_count() > 2; ++i)
-        settle(20);
+    testsupport::waitUntilProcessingEvents([&backup] { return backup.use_count() <= 2; }, SHORT_SCAN_LIMIT);
     backup->list_mqq_info(GlobalManager::Instance()->getDBHolder()->qqAccounts);
     cachedHead(HeadImageCache::qqAccountImage("111"), QColor(46, 134, 193));
     cachedHead(HeadImageCache::qqFriendImage("111", 10001), QColor(243, 156, 18));
@@ -432,8 +436,7 @@ QPixmap weixinChats(TavrinWindow &window)
     const auto backup = catalogue->create(builder.folder());
     if (!backup || !backup->seek(commom::details::APP_WCHAT, ""))
         return QPixmap();
-    for (int i = 0; i < 1500 && backup.use_count() > 2; ++i)
-        settle(20);
+    testsupport::waitUntilProcessingEvents([&backup] { return backup.use_count() <= 2; }, WECHAT_SCAN_LIMIT);
     resultPage().currentBackupKey = QString::fromStdString(backup->dir);
     std::map<std::string, wchat_account_info> &accounts = GlobalManager::Instance()->getDBHolder()->weixinAccounts;
     backup->list_wchat_info(accounts);
@@ -525,10 +528,7 @@ QPixmap scannedSample(TavrinWindow &window)
     window.changePage(TavrinWindow::PAGE_BACKUP_LIST);
     PhoneCommunication::Instance()->get_backup_list();
     GlobalManager::Instance()->getEventHandler()->startScan();
-    QElapsedTimer clock;
-    clock.start();
-    while (!window.detailFullHeight && clock.elapsed() < 60000)
-        settle(50);
+    testsupport::waitUntilProcessingEvents([&window] { return window.detailFullHeight; }, std::chrono::minutes(1));
     settle();
     QPixmap picture = window.grab();
     clearResults(window);

@@ -6,18 +6,17 @@
 #include <QTimer>
 #include <QWebEngineView>
 #include <chrono>
-#include <thread>
 
 #include "backup.h"
 #include "backup_manage.h"
 #include "singleton.h"
+#include "WaitUntil.h"
 
 namespace resultstest {
 
 namespace {
 
-const int SCAN_WAIT_STEPS = 6000;
-const auto SCAN_WAIT_STEP = std::chrono::milliseconds(10);
+const std::chrono::minutes SCAN_LIMIT(1);
 
 } // namespace
 
@@ -75,8 +74,8 @@ QString scanToTheEnd(const std::string &folder)
     // The scan thread holds the backup until it ends; the catalogue and this
     // function hold the other two references.
     const long owners = 2;
-    for (int i = 0; i < SCAN_WAIT_STEPS && scanned.use_count() > owners; ++i)
-        std::this_thread::sleep_for(SCAN_WAIT_STEP);
+    if (!testsupport::waitUntil([&scanned] { return scanned.use_count() <= owners; }, SCAN_LIMIT))
+        return QString();
     return scanned.use_count() == owners ? QString::fromStdString(scanned->dir) : QString();
 }
 

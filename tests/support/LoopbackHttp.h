@@ -1,5 +1,5 @@
-#ifndef LOOMFIX_TESTS_CHATAPPS_LOOPBACKHTTP_H
-#define LOOMFIX_TESTS_CHATAPPS_LOOPBACKHTTP_H
+#ifndef LOOMFIX_TESTS_LOOPBACKHTTP_H
+#define LOOMFIX_TESTS_LOOPBACKHTTP_H
 
 #include <QByteArray>
 #include <QThread>
@@ -7,8 +7,11 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "ScopedApplicationProxy.h"
 
 class QTcpSocket;
 
@@ -45,6 +48,7 @@ private:
     std::map<std::string, Route> routes_;
     std::vector<std::string> requests_;
     std::promise<quint16> port_;
+    std::optional<ScopedApplicationProxy> proxy_; // how Qt reaches the server while it runs
 };
 
 // The one server of the test program, made with the Qt application.

@@ -25,12 +25,12 @@ LoopbackHttp::LoopbackHttp()
 {
     std::future<quint16> port = port_.get_future();
     start();
-    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", port.get()));
+    proxy_.emplace(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", port.get()));
 }
 
 LoopbackHttp::~LoopbackHttp()
 {
-    QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
+    proxy_.reset();
     quit();
     wait();
 }

@@ -1,0 +1,36 @@
+#ifndef LOOMFIX_TESTS_WAITUNTIL_H
+#define LOOMFIX_TESTS_WAITUNTIL_H
+
+#include <chrono>
+#include <thread>
+
+namespace testsupport {
+
+// How often a wait asks its condition again.
+const std::chrono::milliseconds POLL_STEP(10);
+
+// Asks done until it holds, calling pause between two asks; false when it
+// still does not hold once limit has passed.
+template <typename Done, typename Pause>
+bool pollUntil(Done done, std::chrono::milliseconds limit, Pause pause)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        pause();
+    }
+    return true;
+}
+
+// For a state that other threads change and no signal announces: sleeps
+// between the asks.
+template <typename Done>
+bool waitUntil(Done done, std::chrono::milliseconds limit)
+{
+    return pollUntil(done, limit, [] { std::this_thread::sleep_for(POLL_STEP); });
+}
+
+} // namespace testsupport
+
+#endif
