@@ -97,6 +97,7 @@ void app_calendar::seek_calendar_impl(const backup_database &calendar)
         if (row[0]->isNull())
             continue;
         const bool floating = is_floating(row);
+        const std::lock_guard<std::mutex> guard(data_lock);
         calendar_items.push_back({text_of(*row[0]), text_of(*row[1]), time_text_of(*row[2]),
                                   time_text_of(*row[3], floating), time_text_of(*row[4], floating), 0});
     }
@@ -115,6 +116,7 @@ void app_calendar::seek_reminder_impl(const backup_database &calendar)
         if (row[0]->isNull())
             continue;
         const bool done = !row[2]->isNull();
+        const std::lock_guard<std::mutex> guard(data_lock);
         reminder_items.push_back({text_of(*row[0]), text_of(*row[1]), time_text_of(*row[3]),
                                   done ? time_text_of(*row[2]) : QString(), done, 0});
     }

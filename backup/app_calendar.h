@@ -45,6 +45,7 @@ public:
     int step_count() override;
 
     std::string dir;
+    // Guarded by data_lock: calendar_items, reminder_items.
     std::vector<CalendarDataItem> calendar_items;
     std::vector<RemindersDataItem> reminder_items;
 

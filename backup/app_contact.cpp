@@ -100,9 +100,12 @@ void app_contact::add_rows(const std::vector<std::shared_ptr<Row>> &rows)
 {
     for (const auto &row : rows) {
         address_detail contact = detail_of(*row);
-        if (has_name(contact))
+        if (has_name(contact)) {
+            const std::lock_guard<std::mutex> guard(data_lock);
             contacts.push_back(std::move(contact));
+        }
     }
+    const std::lock_guard<std::mutex> guard(data_lock);
     contacts.erase(std::unique(contacts.begin(), contacts.end(), same_contact), contacts.end());
     std::stable_sort(contacts.begin(), contacts.end(),
                      [](const address_detail &a, const address_detail &b) { return a.status > b.status; });

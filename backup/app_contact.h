@@ -42,6 +42,7 @@ public:
     void seek(std::string key) override;
 
     std::string dir;
+    // Guarded by data_lock.
     std::vector<address_detail> contacts;
 
 protected:

@@ -44,10 +44,12 @@ void app_ithmbs::seek(std::string)
     for (uint32_t index = 0; index < count; ++index) {
         incident.reset();
         extract_image(extractor, index, buffer.data(), incident);
-        if (incident.succeeded())
+        if (incident.succeeded()) {
+            const std::lock_guard<std::mutex> guard(data_lock);
             images.emplace_back(buffer.data(), static_cast<int>(buffer.size()));
-        else
+        } else {
             report(OP_ITHMB, TYPE_MESSAGE, incident.toString(INCIDENT_SEPARATOR));
+        }
     }
     extractor.close();
     report_finished(OP_ITHMB, 0);

@@ -208,6 +208,7 @@ void app_message::add_messages(const ResultSet &rows)
         const int handleId = handle.isNull() ? ++lastWithoutHandle : static_cast<int>(handle.getIntegerValue());
         if (dated_2001_or_earlier(*row[COL_DATE]))
             continue;
+        const std::lock_guard<std::mutex> guard(data_lock);
         message_groups[handleId].push_back(message_of(handleId, row));
     }
 }
@@ -223,6 +224,7 @@ void app_message::add_items()
         QString count = QString::number(messages.size());
         if (carved > 0)
             count += "(" + QString::number(carved) + ")";
+        const std::lock_guard<std::mutex> guard(data_lock);
         message_items.push_back(
             {group.first, conversation_name(newest), QString::fromStdString(newest.date), count, 0, carved > 0});
     }
@@ -242,14 +244,19 @@ QString app_message::conversation_name(const sms_detail &newest) const
     return QStringLiteral("未知联系人-") + QString::number(newest.handle_id);
 }
 
+std::vector<sms_detail> app_message::conversation_of(int handle) const
+{
+    const std::lock_guard<std::mutex> guard(data_lock);
+    const auto group = message_groups.find(handle);
+    return group == message_groups.end() ? std::vector<sms_detail>() : group->second;
+}
+
 bool app_message::message_get_record_html(int handle, std::string path, bool carvedOnly)
 {
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
         return false;
-    static const std::vector<sms_detail> NO_MESSAGES;
-    const auto group = message_groups.find(handle);
-    const std::vector<sms_detail> &messages = group == message_groups.end() ? NO_MESSAGES : group->second;
+    const std::vector<sms_detail> messages = conversation_of(handle);
 
     QTextStream page(&file);
     page.setCodec("utf8");

@@ -62,6 +62,8 @@ public:
     bool message_get_record_html(int handle, std::string path, bool carvedOnly);
 
     std::string dir;
+    // Guarded by data_lock: message_groups, message_items. contact_list is
+    // the scan thread's alone.
     std::map<int, std::vector<sms_detail>> message_groups;
     std::vector<TextmsgDataItem> message_items;
     std::vector<address_detail> contact_list;
@@ -74,6 +76,7 @@ protected:
 private:
     void add_messages(const quelt::sqlite::baseapi::ResultSet &rows);
     void add_items();
+    std::vector<sms_detail> conversation_of(int handle) const;
     QString conversation_name(const sms_detail &newest) const;
 };
 

@@ -119,6 +119,7 @@ void app_note::seek_notes_impl(const backup_database &store)
         const auto &row = rows.getRowRef(i);
         if (row[dates + 1]->isNull())
             continue;
+        const std::lock_guard<std::mutex> guard(data_lock);
         note_items.push_back({text_of(*row[dates + 1]), text_of(*row[dates]), creation_time_of(row, dates), 0});
     }
     report_finished(OP_NOTE, 0);
@@ -132,7 +133,10 @@ void app_note::seek_notes_attach_impl(const backup_database &store)
     quelt::sqlite::baseapi::ResultSet rows;
     if (const auto failure = store.read({SQL_IDENTIFIERS}, ATTACH_FAILURES, rows))
         return report(OP_NOTE_ATTACH, TYPE_ERROR, *failure);
-    attach_items.clear();
+    {
+        const std::lock_guard<std::mutex> guard(data_lock);
+        attach_items.clear();
+    }
     file_texts files;
     for (const auto &file : file_map)
         files.emplace_back(QString::fromStdString(file.second), file.first);
@@ -153,6 +157,7 @@ void app_note::add_attachment_of(const QString &identifier, const file_texts &fi
             continue;
         const std::string localPath = backup_manage::get_file_path(dir, file.second, false);
         if (!localPath.empty()) {
+            const std::lock_guard<std::mutex> guard(data_lock);
             attach_items.push_back({file.first, QString::fromStdString(localPath), QString(), 0});
             return;
         }

@@ -42,6 +42,7 @@ public:
     int step_count() override;
 
     std::string dir;
+    // Guarded by data_lock: note_items, attach_items.
     std::vector<NotesDataItem> note_items;
     std::vector<NotesAttachDataItem> attach_items;
 

@@ -28,6 +28,7 @@ void app_safari::seek(std::string)
         const QString title = text_of(*row[2]);
         if (title.isEmpty())
             continue;
+        const std::lock_guard<std::mutex> guard(data_lock);
         safari_items.push_back({title, text_of(*row[0]), time_text_of(*row[1]), 0});
     }
     report_finished(OP_SAFARI, 0);

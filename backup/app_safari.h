@@ -29,6 +29,7 @@ public:
     void seek(std::string key) override;
 
     std::string dir;
+    // Guarded by data_lock.
     std::vector<SafariDataItem> safari_items;
 };
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -86,8 +87,29 @@ bool backup::seek(APP kind, std::string account)
     }
     if (kind != APP_ALL && get_app_count(kind) == 0)
         return false;
-    std::thread(&backup::seek_impl, shared_from_this(), kind, std::move(account)).detach();
+    std::promise<void> done;
+    {
+        std::lock_guard<std::mutex> guard(discovery_lock);
+        scan_done = done.get_future().share();
+    }
+    const uint64_t scan = utils::singleton<report_channel>::instance_ptr()->begin_scan();
+    std::thread([self = shared_from_this(), kind, account = std::move(account), scan,
+                 done = std::move(done)]() mutable {
+        {
+            const report_channel::scan_scope scope(scan);
+            self->seek_impl(kind, std::move(account));
+        }
+        // Whoever waits for the end may hold the last other reference.
+        self.reset();
+        done.set_value();
+    }).detach();
     return true;
+}
+
+std::shared_future<void> backup::scan_finished()
+{
+    std::lock_guard<std::mutex> guard(discovery_lock);
+    return scan_done;
 }
 
 int backup::get_app_count(APP kind)

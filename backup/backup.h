@@ -1,6 +1,7 @@
 #ifndef LOOMFIX_BACKUP_BACKUP_H
 #define LOOMFIX_BACKUP_BACKUP_H
 
+#include <future>
 #include <istream>
 #include <map>
 #include <memory>
@@ -62,6 +63,9 @@ public:
     // Starts a detached scan of every reader (APP_ALL) or of the readers of one
     // kind; false when there is no reader of that kind.
     bool seek(APP kind, std::string account);
+    // The end of the scan started last: ready once it has sent its last
+    // report and let go of this object; not valid before the first scan.
+    std::shared_future<void> scan_finished();
     int get_app_count(APP kind);
 
     // Accessors: each copies a result of the first reader of its kind into the
@@ -99,15 +103,15 @@ public:
     void mqq_list_all_friends(std::string uin, std::map<long long, mqq_detail> &out);
     void mqq_list_all_groups(std::string uin, std::map<long long, mqq_detail> &out);
     void mqq_list_all_discuss(std::string uin, std::map<long long, mqq_detail> &out);
-    void mqq_get_headimg(std::string uin, std::string folder);
+    // The end of the download; not valid without such an account.
+    std::shared_future<void> mqq_get_headimg(std::string uin, std::string folder);
     void list_all_otherphotos(std::map<std::string, std::string> &out);
 
     std::shared_ptr<backup_detail> detail;
     std::string dir;
+    // Guarded by discovery_lock once a scan may run.
     std::vector<std::shared_ptr<app>> apps;
     std::map<std::string, std::vector<mbdb_file_record>> file_records;
-    std::map<std::string, std::string> photo_candidates;
-    std::map<std::string, std::string> other_photos;
 
 private:
     void init_app_locked();
@@ -123,7 +127,7 @@ private:
     // False when the manifest could not be read; the failure is reported.
     bool get_other_photo_from_db();
     void get_other_photo_from_mbdb();
-    bool load_other_photos();
+    bool load_other_photos(const std::vector<std::pair<std::string, std::string>> &candidates);
 
     std::vector<std::shared_ptr<app>> readers();
     template <typename Reader>
@@ -133,11 +137,18 @@ private:
     std::shared_ptr<wchat_account> find_wchat_account(const std::string &key);
     std::shared_ptr<mqq_account> find_mqq_account(const std::string &uin);
 
-    // Serialises discovery and every use of apps and the manifest records.
+    // Serialises discovery and every use of apps and the manifest records;
+    // guards photo_candidates, reported_discovery_failures, scanned and
+    // scan_done too.
     std::mutex discovery_lock;
+    std::map<std::string, std::string> photo_candidates;
     std::set<std::string> reported_discovery_failures;
     // Whether a scan of every reader has started on this object.
     bool scanned = false;
+    std::shared_future<void> scan_done;
+    // Guards other_photos: held only while it is written or copied.
+    std::mutex results_lock;
+    std::map<std::string, std::string> other_photos;
 };
 
 } // namespace details

@@ -23,7 +23,7 @@ template <typename Reader, typename Result>
 void backup::copy_result(Result Reader::*member, Result &out)
 {
     if (const auto reader = find_app<Reader>()) {
-        std::lock_guard<std::mutex> guard(reader->run_lock);
+        const std::lock_guard<std::mutex> guard(reader->data_lock);
         out = (*reader).*member;
     }
 }
@@ -57,10 +57,8 @@ std::vector<APP> backup::list_apps()
 void backup::list_wchat_info(std::map<std::string, wchat_account_info> &out)
 {
     init_app();
-    if (const auto reader = find_app<app_wchat>()) {
-        std::lock_guard<std::mutex> guard(reader->run_lock);
+    if (const auto reader = find_app<app_wchat>())
         out = reader->list_wchat_accounts();
-    }
 }
 
 std::string backup::get_wchat_db_path(std::string key)
@@ -129,7 +127,7 @@ void backup::wchat_list_attachments(std::string key, std::map<std::string, std::
     const auto reader = find_app<app_wchat>();
     if (!reader)
         return;
-    std::lock_guard<std::mutex> guard(reader->run_lock);
+    const std::lock_guard<std::mutex> guard(reader->data_lock);
     const auto found = reader->attachments.find(key);
     out = found == reader->attachments.end() ? std::map<std::string, std::string>() : found->second;
 }
@@ -208,10 +206,8 @@ bool backup::mqq_get_group_record_html(std::string uin, long long groupId, std::
 
 void backup::list_mqq_info(std::map<std::string, mqq_account_detail> &out)
 {
-    if (const auto reader = find_app<app_mqq>()) {
-        std::lock_guard<std::mutex> guard(reader->run_lock);
+    if (const auto reader = find_app<app_mqq>())
         out = reader->list_mqq_accounts();
-    }
 }
 
 void backup::mqq_list_all_friends(std::string uin, std::map<long long, mqq_detail> &out)
@@ -232,14 +228,15 @@ void backup::mqq_list_all_discuss(std::string uin, std::map<long long, mqq_detai
         account->list_all_discussgrps(out);
 }
 
-void backup::mqq_get_headimg(std::string uin, std::string folder)
+std::shared_future<void> backup::mqq_get_headimg(std::string uin, std::string folder)
 {
-    if (const auto account = find_mqq_account(uin))
-        account->get_all_headimg(folder);
+    const auto account = find_mqq_account(uin);
+    return account ? account->get_all_headimg(folder) : std::shared_future<void>();
 }
 
 void backup::list_all_otherphotos(std::map<std::string, std::string> &out)
 {
+    const std::lock_guard<std::mutex> guard(results_lock);
     out = other_photos;
 }
 

@@ -1,6 +1,7 @@
 #include "backup_manage.h"
 
 #include <chrono>
+#include <future>
 #include <set>
 #include <thread>
 #include <utility>
@@ -173,6 +174,7 @@ void backup_manage::reset(const std::string &key)
         if (backups_.erase(key) == 0)
             return;
         channel_->set_abort_flag(true);
+        channel_->retire_scans();
     }
     create(key);
 }
@@ -233,9 +235,15 @@ void backup_manage::ims_list_devices(std::vector<phone_info> &devices)
     }
 }
 
-void backup_manage::ims_backup(const std::string &udid, const std::string &root)
+std::shared_future<void> backup_manage::ims_backup(const std::string &udid, const std::string &root)
 {
-    std::thread(&backup_manage::ims_backup_impl, this, udid, root).detach();
+    std::promise<void> done;
+    std::shared_future<void> finished = done.get_future().share();
+    std::thread([this, udid, root, done = std::move(done)]() mutable {
+        ims_backup_impl(udid, root);
+        done.set_value();
+    }).detach();
+    return finished;
 }
 
 void backup_manage::ims_backup_impl(const std::string &udid, const std::string &root)

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -78,7 +79,8 @@ public:
     std::shared_ptr<backup> create(const std::string &folder);
     std::shared_ptr<backup> get(const std::string &key);
     // Raises the abort flag and replaces a registered backup by a fresh
-    // object; a scan that runs keeps the old one.
+    // object; a scan that runs keeps the old one, and its reports are
+    // dropped from then on.
     void reset(const std::string &key);
     // Lowers the abort flag and starts the registered backup's scan; false
     // when the key is not registered or the backup refuses.
@@ -92,8 +94,9 @@ public:
     // Appends one entry per connected device.
     void ims_list_devices(std::vector<phone_info> &devices);
     // Backs the device up into root + "/" + udid on a detached thread and
-    // returns at once; the thread reports on OP_DEVICE_BACKUP.
-    void ims_backup(const std::string &udid, const std::string &root);
+    // returns at once; the thread reports on OP_DEVICE_BACKUP. The future is
+    // ready once the backup has reported its outcome and closed its log.
+    std::shared_future<void> ims_backup(const std::string &udid, const std::string &root);
     // The backup thread: clears the folder, runs the backuper with the log
     // udid + ".log" in the log folder, reports progress and the outcome.
     void ims_backup_impl(const std::string &udid, const std::string &root);

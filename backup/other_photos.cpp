@@ -56,6 +56,7 @@ bool loads_as_image(const std::string &path)
 void backup::get_other_photo_impl(double start, double width)
 {
     report(OP_OTHER_PHOTO, TYPE_STARTED, "", start);
+    std::vector<std::pair<std::string, std::string>> candidates;
     {
         std::lock_guard<std::mutex> guard(discovery_lock);
         init_app_locked();
@@ -65,10 +66,14 @@ void backup::get_other_photo_impl(double start, double width)
         } else {
             get_other_photo_from_mbdb();
         }
+        candidates.assign(photo_candidates.begin(), photo_candidates.end());
     }
-    if (!photo_candidates.empty()) {
-        other_photos.clear();
-        if (!load_other_photos())
+    if (!candidates.empty()) {
+        {
+            const std::lock_guard<std::mutex> guard(results_lock);
+            other_photos.clear();
+        }
+        if (!load_other_photos(candidates))
             return;
     }
     report(OP_OTHER_PHOTO, TYPE_FINISHED, "", start + width);
@@ -112,14 +117,11 @@ void backup::get_other_photo_from_mbdb()
 
 // Decodes the candidates on a pool of threads; false when the application
 // began to quit meanwhile.
-bool backup::load_other_photos()
+bool backup::load_other_photos(const std::vector<std::pair<std::string, std::string>> &candidates)
 {
-    const std::vector<std::pair<std::string, std::string>> candidates(photo_candidates.begin(),
-                                                                       photo_candidates.end());
     const auto channel = utils::singleton<report_channel>::instance_ptr();
     std::atomic<size_t> next{0};
     std::atomic<bool> stopped{false};
-    std::mutex found_lock;
     const auto work = [&] {
         for (size_t i; (i = next++) < candidates.size();) {
             if (channel->exiting()) {
@@ -128,7 +130,7 @@ bool backup::load_other_photos()
             }
             const std::string path = backup_manage::get_file_path(dir, candidates[i].first, false);
             if (!path.empty() && loads_as_image(path)) {
-                std::lock_guard<std::mutex> guard(found_lock);
+                const std::lock_guard<std::mutex> guard(results_lock);
                 other_photos[candidates[i].first] = path;
             }
         }

@@ -94,7 +94,11 @@ uint32_t app::carve_threads(unsigned cores)
 void app::carve_with_progress(uint32_t operation, quelt::sqlite::SeekProgressIndicator &indicator,
                               const std::function<void()> &carve) const
 {
-    std::thread poller(&app::poll_progress, this, operation, std::cref(indicator));
+    // The poller reports for the scan the carve belongs to.
+    std::thread poller([this, operation, &indicator, scan = report_channel::reporting_scan()] {
+        const report_channel::scan_scope scope(scan);
+        poll_progress(operation, indicator);
+    });
     poller_guard guard(indicator, poller);
     carve();
 }

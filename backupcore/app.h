@@ -21,7 +21,8 @@ namespace details {
 
 // Base of every per-app reader of a backup. The manifest reader fills the file
 // map, the scan thread sets the progress share and runs seek, and the backup's
-// accessors copy the results out after the reader reported that it finished.
+// accessors copy the results out after the reader reported that a step
+// finished, while its later steps may still run.
 class app {
 public:
     app() = default;
@@ -48,15 +49,19 @@ public:
     double progress_start = 0;
     double progress_width = 0;
     std::map<std::string, std::string> file_map;
-    // Held by the scan while this reader runs and by the accessors while they
-    // copy its results, so a copy never sees a container half filled. A copy
-    // of a reader has a lock of its own.
+    // A copy of a reader has locks of its own.
     struct copyable_mutex : std::mutex {
         copyable_mutex() = default;
         copyable_mutex(const copyable_mutex &) : std::mutex() {}
         copyable_mutex &operator=(const copyable_mutex &) { return *this; }
     };
+    // Held by the scan for the whole run of this reader: two scans never run
+    // one reader at once. Nothing else waits for it.
     copyable_mutex run_lock;
+    // Guards the reader's result containers (each reader names them): held
+    // only while one is written or copied, never across a file read or a
+    // report, so a copy never waits for the reader's remaining steps.
+    mutable copyable_mutex data_lock;
 
 protected:
     // Reports of the reader pattern: step 0 or 1 of the reader's steps, on the

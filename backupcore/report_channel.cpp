@@ -39,7 +39,41 @@ const uint32_t UNMIRRORED_OPERATIONS = bit(OP_DEVICE_BACKUP) | bit(OP_WCHAT_FRIE
                                        bit(OP_MQQ_FRIEND_HEADIMG) | bit(OP_SCAN) | bit(OP_WCHAT_HEADIMG) |
                                        bit(OP_MQQ_HEADIMG) | bit(OP_WCHAT_PROGRESS);
 
+thread_local uint64_t scan_of_thread = report_channel::NO_SCAN;
+
 } // namespace
+
+report_channel::scan_scope::scan_scope(uint64_t scan) : outer_(scan_of_thread)
+{
+    scan_of_thread = scan;
+}
+
+report_channel::scan_scope::~scan_scope()
+{
+    scan_of_thread = outer_;
+}
+
+uint64_t report_channel::begin_scan()
+{
+    const uint64_t scan = ++last_scan_;
+    current_scan_ = scan;
+    return scan;
+}
+
+void report_channel::retire_scans()
+{
+    current_scan_ = NO_SCAN;
+}
+
+uint64_t report_channel::reporting_scan()
+{
+    return scan_of_thread;
+}
+
+bool report_channel::is_current_scan(uint64_t scan) const
+{
+    return scan == NO_SCAN || scan == current_scan_;
+}
 
 std::string report_channel::get_file_path(const std::string &dir, const std::string &fileID, bool relative)
 {
@@ -55,7 +89,7 @@ std::string report_channel::get_file_path(const std::string &dir, const std::str
 
 void report_channel::despatch(uint32_t operation, uint32_t type, std::string msg, std::string key, double progress)
 {
-    if (exiting_ || !notify_callback_)
+    if (exiting_ || !notify_callback_ || !is_current_scan(scan_of_thread))
         return;
     const bool unmirrored = operation <= OP_LAST && ((UNMIRRORED_OPERATIONS >> operation) & 1);
     if (!unmirrored && type <= TYPE_FINISHED)

@@ -29,8 +29,30 @@ public:
 
     // Hands one report to the notification callback on the calling thread;
     // category reports from TYPE_PROGRESS to TYPE_FINISHED are first mirrored
-    // as whole-scan progress on OP_SCAN.
+    // as whole-scan progress on OP_SCAN. A report of a scan that is no longer
+    // current is dropped.
     void despatch(uint32_t operation, uint32_t type, std::string msg, std::string key, double progress);
+
+    // Scan identity. Every scan takes a number of its own, and the threads
+    // that report for it carry that number (scan_scope); other work reports
+    // as NO_SCAN. Only the scan started last is current, until retire_scans.
+    static const uint64_t NO_SCAN = 0;
+    class scan_scope {
+    public:
+        explicit scan_scope(uint64_t scan);
+        ~scan_scope();
+        scan_scope(const scan_scope &) = delete;
+        scan_scope &operator=(const scan_scope &) = delete;
+
+    private:
+        uint64_t outer_;
+    };
+    uint64_t begin_scan();
+    void retire_scans();
+    // The scan the calling thread reports for.
+    static uint64_t reporting_scan();
+    // True for NO_SCAN and for the scan started last, when not retired.
+    bool is_current_scan(uint64_t scan) const;
 
     // Where the backed-up file fileID is stored in the backup folder dir: flat
     // or under its two-character folder, relative to dir or absolute; empty
@@ -61,6 +83,8 @@ private:
     std::string bin_path_;
     std::atomic<bool> exiting_{false};
     std::atomic<bool> abort_flag_{false};
+    std::atomic<uint64_t> last_scan_{NO_SCAN};
+    std::atomic<uint64_t> current_scan_{NO_SCAN};
     notify_function notify_callback_;
     receive_function receive_callback_;
 };

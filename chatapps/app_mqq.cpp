@@ -78,8 +78,10 @@ void app_mqq::get_all_photos()
         if (!is_picture(file.second))
             continue;
         const std::string path = report_channel::get_file_path(dir, file.first, false);
-        if (is_file(path))
+        if (is_file(path)) {
+            const std::lock_guard<std::mutex> guard(data_lock);
             photos.emplace(file.second, path);
+        }
     }
     report_finished(OP_MQQ_PHOTO, STEP_PHOTOS);
 }
@@ -121,13 +123,16 @@ void app_mqq::get_mqq_impl(std::string relativePath, std::string dbPath, std::st
     if (!mqq_sql::all_digits(uin))
         return;
     auto account = std::make_shared<mqq_account>(uin, dbPath, ftsPath);
-    accounts[uin] = account;
     account->seek_impl();
+    // Listed once read: the account is only copied out afterwards.
+    const std::lock_guard<std::mutex> guard(data_lock);
+    accounts[uin] = account;
 }
 
 std::map<std::string, mqq_account_detail> app_mqq::list_mqq_accounts()
 {
     std::map<std::string, mqq_account_detail> out;
+    const std::lock_guard<std::mutex> guard(data_lock);
     for (const auto &account : accounts)
         out[account.first] = mqq_account_detail{account.second->uin, account.second->nickname};
     return out;
@@ -147,6 +152,7 @@ std::string app_mqq::get_mqq_fts_path(std::string uin)
 
 std::shared_ptr<mqq_account> app_mqq::get_mqq_account_ptr(std::string uin)
 {
+    const std::lock_guard<std::mutex> guard(data_lock);
     const auto found = accounts.find(uin);
     return found == accounts.end() ? nullptr : found->second;
 }

@@ -45,6 +45,7 @@ public:
     std::string get_mqq_img_path(QString &md5);
 
     std::string dir;
+    // Guarded by data_lock: photos, accounts (an account is listed once read).
     std::map<std::string, std::string> photos;
     std::map<std::string, std::shared_ptr<mqq_account>> accounts;
 

@@ -175,8 +175,10 @@ void app_wchat::get_all_photos()
         if (!is_picture(file.second))
             continue;
         const std::string path = report_channel::get_file_path(backup_dir, file.first, false);
-        if (!path.empty())
+        if (!path.empty()) {
+            const std::lock_guard<std::mutex> guard(data_lock);
             photos.emplace(file.second, path);
+        }
     }
     report_finished(OP_WCHAT_PHOTO, step);
 }
@@ -191,8 +193,10 @@ void app_wchat::get_all_attachments()
                 !ends_with_any(file.second, ATTACHMENT_SUFFIXES))
                 continue;
             const std::string path = report_channel::get_file_path(backup_dir, file.first, false);
-            if (!path.empty())
+            if (!path.empty()) {
+                const std::lock_guard<std::mutex> guard(data_lock);
                 attachments[account.first].emplace(file.second, path);
+            }
         }
     }
     report_finished(OP_WCHAT_ATTACH, step);

@@ -71,7 +71,9 @@ public:
                                          const std::string &linkFolder, bool exportMode);
 
     std::string backup_dir;
+    // Guarded by accounts_lock.
     std::map<std::string, std::shared_ptr<wchat_account>> accounts;
+    // Guarded by data_lock: photos, attachments.
     std::map<std::string, std::string> photos;
     std::map<std::string, std::map<std::string, std::string>> attachments;
 

@@ -2,6 +2,7 @@
 #define LOOMFIX_CHATAPPS_MQQ_ACCOUNT_H
 
 #include <cstdint>
+#include <future>
 #include <map>
 #include <set>
 #include <string>
@@ -48,8 +49,9 @@ public:
     std::string get_nickname(std::string number);
     // Replaces every friend's name by its nickname (empty when not found).
     void get_all_nickname();
-    // Downloads the avatars into folder on a detached thread; returns at once.
-    void get_all_headimg(std::string folder);
+    // Downloads the avatars into folder on a detached thread; returns at once
+    // with the download's end, ready after its last report.
+    std::shared_future<void> get_all_headimg(std::string folder);
     // The download thread's body; touches no account.
     static void download_headimgs(std::string uin, std::set<int64_t> friendIds, std::set<int64_t> groupCodes,
                                   std::string folder);

@@ -11,6 +11,7 @@
 #include <QTextCodec>
 
 #include <cstring>
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -101,7 +102,7 @@ void mqq_account::get_all_nickname()
     }
 }
 
-void mqq_account::get_all_headimg(std::string folder)
+std::shared_future<void> mqq_account::get_all_headimg(std::string folder)
 {
     std::set<int64_t> friendIds;
     for (const auto &entry : friends)
@@ -109,9 +110,14 @@ void mqq_account::get_all_headimg(std::string folder)
     std::set<int64_t> groupCodes;
     for (const auto &entry : groups)
         groupCodes.insert(entry.first);
-    std::thread(&mqq_account::download_headimgs, uin, std::move(friendIds), std::move(groupCodes),
-                std::move(folder))
-        .detach();
+    std::promise<void> done;
+    std::shared_future<void> finished = done.get_future().share();
+    std::thread([uin = uin, friendIds = std::move(friendIds), groupCodes = std::move(groupCodes),
+                 folder = std::move(folder), done = std::move(done)]() mutable {
+        download_headimgs(uin, std::move(friendIds), std::move(groupCodes), std::move(folder));
+        done.set_value();
+    }).detach();
+    return finished;
 }
 
 namespace {

@@ -274,8 +274,11 @@ int wchat_account::run_sw(const std::string &folder, double progressStart, doubl
     sw.setWorkingDirectory(QString::fromStdString(channel->temp_dir()));
     sw.setProcessChannelMode(QProcess::ForwardedChannels);
 
-    std::thread poller(&wchat_account::get_seek_progress, this, folder + PROGRESS_FILE, progressStart,
-                       progressWidth);
+    std::thread poller([this, file = folder + PROGRESS_FILE, progressStart, progressWidth,
+                        scan = report_channel::reporting_scan()] {
+        const report_channel::scan_scope scope(scan);
+        get_seek_progress(file, progressStart, progressWidth);
+    });
     sw.start(QIODevice::ReadOnly);
     int code = swcontract::RUN_NOT_STARTED;
     if (sw.waitForStarted(-1)) {

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <future>
 #include <thread>
 
 #include "PhoneCommunication.h"
@@ -14,9 +15,12 @@ bool makeCategoryFolder(const QString &folder)
     return QFileInfo(folder).isDir();
 }
 
-void startExportThread(PhoneCommunication *controller, int type, std::function<void(ExportOutcome &)> work)
+std::shared_future<void> startExportThread(PhoneCommunication *controller, int type,
+                                           std::function<void(ExportOutcome &)> work)
 {
-    std::thread([controller, type, work = std::move(work)] {
+    std::promise<void> done;
+    std::shared_future<void> finished = done.get_future().share();
+    std::thread([controller, type, work = std::move(work), done = std::move(done)]() mutable {
         ExportOutcome outcome;
         try {
             work(outcome);
@@ -25,5 +29,7 @@ void startExportThread(PhoneCommunication *controller, int type, std::function<v
         }
         if (ShutdownGate::Pass pass = ShutdownGate::process().enter())
             emit controller->export_finish(type, outcome.nothingWritten());
+        done.set_value();
     }).detach();
+    return finished;
 }

@@ -55,8 +55,8 @@ void PhoneCommunication::Init()
 
     connect(this, SIGNAL(add_or_remove_phone(int, std::string)), this,
             SLOT(add_or_remove_phone_impl(int, std::string)));
-    connect(this, SIGNAL(despatch_callback_signal(int, int, double, std::string, std::string)), this,
-            SLOT(despatch_callback_signal_impl(int, int, double, std::string, std::string)));
+    connect(this, SIGNAL(despatch_callback_signal(int, int, double, std::string, std::string, quint64)), this,
+            SLOT(despatch_callback_signal_impl(int, int, double, std::string, std::string, quint64)));
     connect(this, SIGNAL(updateUI(int)), this, SLOT(updateDBPageUI(int)));
     connect(this, SIGNAL(updateBackupList()), this, SLOT(updateBackupListUI()));
     connect(this, SIGNAL(export_finish(int, bool)), this, SLOT(export_finish_notify(int, bool)));
@@ -92,8 +92,8 @@ void PhoneCommunication::Init()
 void PhoneCommunication::UnInit()
 {
     singleton<backup_manage>::instance_ptr()->channel().set_exiting(true);
-    disconnect(this, SIGNAL(despatch_callback_signal(int, int, double, std::string, std::string)), this,
-               SLOT(despatch_callback_signal_impl(int, int, double, std::string, std::string)));
+    disconnect(this, SIGNAL(despatch_callback_signal(int, int, double, std::string, std::string, quint64)), this,
+               SLOT(despatch_callback_signal_impl(int, int, double, std::string, std::string, quint64)));
 }
 
 void PhoneCommunication::despatch_callback(int operation, int type, double progress, std::string msg,
@@ -101,7 +101,8 @@ void PhoneCommunication::despatch_callback(int operation, int type, double progr
 {
     if (!msg.empty())
         appendReportLine(*reportLogFile(), msg, key);
-    emit despatch_callback_signal(operation, type, progress, msg, key);
+    emit despatch_callback_signal(operation, type, progress, msg, key,
+                                  commom::details::report_channel::reporting_scan());
 }
 
 void PhoneCommunication::backup_callback(uint32_t, uint32_t) {}

@@ -95,7 +95,9 @@ public:
 
 signals:
     void add_or_remove_phone(int type, std::string uuid);
-    void despatch_callback_signal(int operation, int type, double progress, std::string msg, std::string key);
+    // scan: the number of the scan that reported (0 for other work).
+    void despatch_callback_signal(int operation, int type, double progress, std::string msg, std::string key,
+                                  quint64 scan);
     void updateUI(int index);
     void updateBackupList();
     // An export thread ended; nothingWritten when it wrote none of what it
@@ -110,9 +112,10 @@ public slots:
     void despatch_callback(int operation, int type, double progress, std::string msg, std::string key);
     void backup_callback(uint32_t receivedBytes, uint32_t totalBytes);
     void add_or_remove_phone_impl(int type, std::string uuid);
-    // The one place where reports change the user interface.
+    // The one place where reports change the user interface; a report of a
+    // scan that is no longer current (the user left its backup) is dropped.
     void despatch_callback_signal_impl(int operation, int type, double progress, std::string msg,
-                                       std::string key);
+                                       std::string key, quint64 scan = 0);
     void updateDBPageUI(int index);
     void updateBackupListUI();
     void export_finish_notify(int type, bool nothingWritten = false);

@@ -128,9 +128,12 @@ ScanHeadWidget *scanHead()
 } // namespace
 
 void PhoneCommunication::despatch_callback_signal_impl(int operation, int type, double progress, std::string msg,
-                                                       std::string key)
+                                                       std::string key, quint64 scan)
 {
     if (operation < 0 || operation > int(OP_LAST))
+        return;
+    // Queued before the user left the scan's backup.
+    if (!singleton<backup_manage>::instance_ptr()->channel().is_current_scan(scan))
         return;
     // The message reader's step messages are worth seeing in a console: on
     // standard output, not the debug log.

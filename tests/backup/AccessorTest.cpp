@@ -1,14 +1,21 @@
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "BackupBuilder.h"
 #include "RecordingTest.h"
+#include "WholeScanFixture.h"
 #include "app_wchat.h"
 #include "backup.h"
+#include "despatch.h"
 
 namespace {
 
@@ -26,6 +33,14 @@ std::vector<std::shared_ptr<Reader>> readersOf(const std::shared_ptr<backup> &b)
             found.push_back(r);
     }
     return found;
+}
+
+template <typename Result>
+size_t sizeOf(backup &b, void (backup::*list)(Result &))
+{
+    Result out;
+    (b.*list)(out);
+    return out.size();
 }
 
 TEST_F(Accessors, CopyFromTheFirstReaderOfTheirKind)
@@ -59,6 +74,39 @@ TEST_F(Accessors, CopyFromTheFirstReaderOfTheirKind)
     EXPECT_EQ(2u, reminders.size());
     ASSERT_EQ(1u, conversations.size());
     EXPECT_EQ(7, conversations[0].handleId);
+}
+
+// The user interface copies a step's results on the report of its end, while
+// the reader's next step (reminders after events, notes' attachments after
+// notes, attachments after WeChat pictures) is still to run.
+TEST_F(Accessors, CopyAFinishedStepWithoutWaitingForTheReadersLaterSteps)
+{
+    using Copy = std::function<size_t(backup &)>;
+    const std::map<int, Copy> copies = {
+        {OP_CALENDAR, [](backup &b) { return sizeOf(b, &backup::list_all_calendar); }},
+        {OP_NOTE, [](backup &b) { return sizeOf(b, &backup::list_all_notes); }},
+        {OP_WCHAT_PHOTO, [](backup &b) { return sizeOf(b, &backup::wchat_list_all_photos); }},
+    };
+    const size_t WAITED = SIZE_MAX;
+    const BackupBuilder builder = testsupport::wholeBackup(dir.file("backup"));
+    builder.writeManifestDb();
+    const auto b = std::make_shared<backup>(builder.folder());
+    std::map<int, size_t> copied;
+    catalogue->channel().set_notify_callback([&](int operation, int type, double, std::string, std::string) {
+        const auto copy = copies.find(operation);
+        if (type != TYPE_FINISHED || copy == copies.end())
+            return;
+        // From another thread, as the user interface would, while this one waits.
+        std::packaged_task<size_t()> task([b, run = copy->second] { return run(*b); });
+        std::future<size_t> size = task.get_future();
+        std::thread(std::move(task)).detach();
+        copied[operation] = size.wait_for(std::chrono::seconds(5)) == std::future_status::ready ? size.get() : WAITED;
+    });
+    ASSERT_TRUE(b->seek(APP_ALL, ""));
+    ASSERT_TRUE(waitForScanEnd(b));
+    // The sample's WeChat picture belongs to no account, so none is listed;
+    // what counts there is that the copy came back at once.
+    EXPECT_EQ((std::map<int, size_t>{{OP_CALENDAR, 1}, {OP_NOTE, 1}, {OP_WCHAT_PHOTO, 0}}), copied);
 }
 
 TEST_F(Accessors, LeaveTheOutputAloneWithoutAReader)

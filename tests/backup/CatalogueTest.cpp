@@ -448,11 +448,13 @@ TEST_F(BackupList, SeekLowersTheAbortFlagAndScansTheRegisteredBackup)
     ASSERT_TRUE(recorder.waitForScanFinished());
     EXPECT_EQ((Report{OP_ITHMB, TYPE_ERROR, 0, folder, ""}), recorder.reports().front());
     catalogue->clear();
-    ASSERT_TRUE(waitForRelease(scanned));
+    ASSERT_TRUE(waitForScanEnd(scanned));
 }
 
-// A scan blocked in its first report while the user returns to the backup list.
-TEST_F(BackupList, ResetLeavesARunningScanOnItsOwnObject)
+// A scan blocked in its first report while the user returns to the backup
+// list: it goes on with the replaced object, and nothing it reports afterwards
+// arrives (its end would otherwise be taken for the end of the new object's).
+TEST_F(BackupList, ResetLeavesARunningScanOnItsOwnObjectAndDropsItsLaterReports)
 {
     const std::string folder = backupIn(dir.file("backup"), "phone");
     std::mutex mutex;
@@ -479,15 +481,19 @@ TEST_F(BackupList, ResetLeavesARunningScanOnItsOwnObject)
     catalogue->reset(folder);
     EXPECT_TRUE(catalogue->channel().abort_flag());
     EXPECT_NE(scanned, catalogue->get(folder));
-    EXPECT_GT(scanned.use_count(), 1) << "the scan holds the replaced object";
+    EXPECT_FALSE(testsupport::hasEnded(scanned->scan_finished()));
     {
         std::lock_guard<std::mutex> guard(mutex);
         released = true;
     }
     changed.notify_all();
+    ASSERT_TRUE(waitForScanEnd(scanned));
+    EXPECT_EQ((std::vector<Report>{{OP_ITHMB, TYPE_ERROR, 0, folder, ""}}), recorder.reports());
+
+    // The next scan is current again.
+    ASSERT_TRUE(catalogue->seek(folder, APP_ALL, ""));
     ASSERT_TRUE(recorder.waitForScanFinished());
-    EXPECT_EQ((Report{OP_ITHMB, TYPE_ERROR, 0, folder, ""}), recorder.reports().front());
-    ASSERT_TRUE(waitForRelease(scanned));
+    ASSERT_TRUE(waitForScanEnd(catalogue->get(folder)));
 }
 
 } // namespace

@@ -327,7 +327,7 @@ TEST_F(MessagesReaderTest, AScanNamesTheConversationsAfterTheContactsAndLeavesTh
     const auto b = std::make_shared<commom::details::backup>(builder.folder());
     ASSERT_TRUE(b->seek(commom::details::APP_ALL, ""));
     ASSERT_TRUE(recorder.waitForScanFinished());
-    ASSERT_TRUE(waitForRelease(b));
+    ASSERT_TRUE(waitForScanEnd(b));
 
     // contacts 1, messages 1, other photos 1.
     const double step = 100.0 / 3;

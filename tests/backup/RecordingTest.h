@@ -14,14 +14,15 @@
 #include "ReportRecorder.h"
 #include "TempDir.h"
 #include "WaitUntil.h"
+#include "backup.h"
 #include "backup_manage.h"
 
-// Waits until a scan thread has let go of its object, and with it of the
-// notification callback; false when it still holds it after a minute.
-template <typename T>
-bool waitForRelease(const std::shared_ptr<T> &object)
+// Waits for the end of the scan started last on the object: its last report
+// has been sent and the object let go of; false when it has not ended after a
+// minute.
+inline bool waitForScanEnd(const std::shared_ptr<commom::details::backup> &object)
 {
-    return testsupport::waitUntil([&object] { return object.use_count() == 1; }, std::chrono::minutes(1));
+    return testsupport::waitForEnd(object->scan_finished(), std::chrono::minutes(1));
 }
 
 // A test whose reports reach its own recorder, with a fresh folder.

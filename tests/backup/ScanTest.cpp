@@ -84,7 +84,7 @@ protected:
     {
         ASSERT_TRUE(b->seek(kind, ""));
         ASSERT_TRUE(recorder.waitForScanFinished());
-        ASSERT_TRUE(waitForRelease(b));
+        ASSERT_TRUE(waitForScanEnd(b));
     }
 
     // The messages reader, starting at start, cannot carve the stand-in
@@ -295,7 +295,7 @@ TEST_F(Scan, AnUnreadableManifestDbIsReportedOnce)
                                           {OP_SCAN, TYPE_FINISHED, 0, "", ""}};
         expected.insert(expected.end(), scanned.begin(), scanned.end());
         EXPECT_EQ(expected, caseRecorder.reports());
-        waitForRelease(b);
+        waitForScanEnd(b);
     }
 }
 
@@ -342,18 +342,46 @@ TEST_F(Scan, KeepsWhatAFullDecodeAccepts)
     EXPECT_EQ(fullyDecoded, photos);
 }
 
+// The user interface may copy the other photos of an object whose search
+// still runs (the scan of a backup it has left): every copy is a part of the
+// final list, never a torn one.
+TEST_F(Scan, OtherPhotosCanBeCopiedWhileTheSearchFillsThem)
+{
+    const int PICTURES = 60;
+    BackupBuilder builder(dir.file("backup"));
+    for (int i = 0; i < PICTURES; ++i)
+        builder.file(OTHER, "Library/" + std::to_string(i) + ".png", imageBytes("PNG"));
+    builder.writeManifestDb();
+    const auto b = std::make_shared<backup>(builder.folder());
+    ASSERT_TRUE(b->seek(APP_ALL, ""));
+    std::vector<std::map<std::string, std::string>> copies;
+    do {
+        copies.emplace_back();
+        b->list_all_otherphotos(copies.back());
+    } while (!testsupport::hasEnded(b->scan_finished()));
+    std::map<std::string, std::string> last;
+    b->list_all_otherphotos(last);
+    ASSERT_EQ(static_cast<size_t>(PICTURES), last.size());
+    for (const auto &copy : copies)
+        EXPECT_TRUE(std::includes(last.begin(), last.end(), copy.begin(), copy.end()));
+}
+
 // The exiting flag is never lowered again, so it is raised in a child process.
 TEST_F(Scan, QuittingStopsTheOtherPhotoSearch)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     BackupBuilder builder = build();
     builder.writeManifestDb();
+    using PhotoMap = std::map<std::string, std::string>;
     EXPECT_EXIT(
         {
             const auto b = std::make_shared<backup>(builder.folder());
             catalogue->channel().set_exiting(true);
             b->seek(APP_ALL, "");
-            std::exit(waitForRelease(b) && b->other_photos.empty() && recorder.reports().empty() ? 0 : 1);
+            PhotoMap photos;
+            const bool ended = waitForScanEnd(b);
+            b->list_all_otherphotos(photos);
+            std::exit(ended && photos.empty() && recorder.reports().empty() ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -105,7 +105,7 @@ TEST_P(WholeScan, ReadsEveryCategoryAndLeavesTheBackupUnchanged)
     const auto b = std::make_shared<backup>(builder.folder());
     ASSERT_TRUE(b->seek(APP_ALL, ""));
     ASSERT_TRUE(recorder.waitForScanFinished());
-    ASSERT_TRUE(waitForRelease(b));
+    ASSERT_TRUE(waitForScanEnd(b));
 
     EXPECT_EQ(GetParam().readers, b->list_apps());
     EXPECT_EQ(wholeScanReports(builder.folder(), GetParam().readers),
@@ -215,7 +215,7 @@ TEST_P(WholeScan, ASecondScanStartsFromEmptyResults)
     };
     ASSERT_TRUE(b->seek(APP_ALL, ""));
     ASSERT_TRUE(recorder.waitForScanFinished());
-    ASSERT_TRUE(waitForRelease(b));
+    ASSERT_TRUE(waitForScanEnd(b));
     const std::vector<size_t> first = counts();
     EXPECT_EQ(2u, first[0]);
 
@@ -225,7 +225,7 @@ TEST_P(WholeScan, ASecondScanStartsFromEmptyResults)
                    return r.operation == OP_SCAN && r.type == TYPE_FINISHED;
                }) == 2;
     }));
-    ASSERT_TRUE(waitForRelease(b));
+    ASSERT_TRUE(waitForScanEnd(b));
     EXPECT_EQ(first, counts());
 }
 

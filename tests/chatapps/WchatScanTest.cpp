@@ -375,7 +375,7 @@ TEST_F(WchatScanTest, AWholeScanOfTheBackupRecoversBothAccountsForTheAccessors)
     ASSERT_EQ(2u, accounts.size());
     ASSERT_TRUE(b->seek(commom::details::APP_ALL, ""));
     ASSERT_TRUE(recorder.waitForScanFinished());
-    testsupport::waitUntil([&b] { return b.use_count() == 1; }, std::chrono::minutes(1));
+    ASSERT_TRUE(testsupport::waitForEnd(b->scan_finished(), std::chrono::minutes(1)));
 
     for (const std::string &key : {KEY_A, KEY_B}) {
         const auto reports = accountReports(key);

@@ -225,9 +225,7 @@ protected:
         ASSERT_TRUE(scanned);
         backupKey = QString::fromStdString(scanned->dir);
         ASSERT_TRUE(scanned->seek(commom::details::APP_WCHAT, ""));
-        const int owners = 2;
-        testsupport::waitUntil([&scanned] { return scanned.use_count() <= owners; }, std::chrono::minutes(1));
-        ASSERT_EQ(scanned.use_count(), owners);
+        ASSERT_TRUE(testsupport::waitForEnd(scanned->scan_finished(), std::chrono::minutes(1)));
     }
     static void TearDownTestSuite()
     {

@@ -298,6 +298,25 @@ TEST_F(AppFlow, ReturningAsksAndACancelKeepsTheResults)
     returnToList();
 }
 
+// A report of the scan the user left, still queued when its backup was
+// reset, changes nothing: its end would show the result page's final layout
+// over the backup list.
+TEST_F(AppFlow, AReportOfALeftScanIsDropped)
+{
+    quint64 scan = 0;
+    QObject::connect(controller(), &PhoneCommunication::despatch_callback_signal, &watcher,
+                     [&scan](int, int, double, std::string, std::string, quint64 from) { scan = from; });
+    chooseListed("SERIALB");
+    GlobalManager::Instance()->getEventHandler()->startScan();
+    ASSERT_TRUE(waitUntil([this] { return scanFinished(); }));
+    ASSERT_NE(scan, 0u);
+    returnToList();
+    controller()->despatch_callback_signal_impl(OP_SCAN, TYPE_FINISHED, 0, "", "", scan);
+    EXPECT_FALSE(window->detailFullHeight);
+    EXPECT_TRUE(window->getToolPage(TavrinWindow::TOOL_MODE_TABS)->isVisible());
+    EXPECT_EQ(window->getCurrentBottomPage(), TavrinWindow::PAGE_BACKUP_LIST);
+}
+
 TEST_F(AppFlow, APickedFolderIsScannedUnderItsAbsolutePath)
 {
     const QString picked = QDir::homePath() + "/备份 文件夹/../备份 文件夹";

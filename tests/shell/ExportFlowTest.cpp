@@ -185,8 +185,7 @@ protected:
         const auto scanned = commom::utils::singleton<backup_manage>::instance_ptr()->create(folder);
         if (!scanned || !scanned->seek(kind, ""))
             return nullptr;
-        // The scan holds the backup until it ends.
-        if (!testsupport::waitUntilProcessingEvents([&scanned] { return scanned.use_count() <= 2; }, SCAN_LIMIT))
+        if (!testsupport::waitForEndProcessingEvents(scanned->scan_finished(), SCAN_LIMIT))
             return nullptr;
         page()->currentBackupKey = QString::fromStdString(scanned->dir);
         return scanned;

@@ -15,6 +15,13 @@ bool waitUntilProcessingEvents(Done done, std::chrono::milliseconds limit)
     return pollUntil(done, limit, [] { QTest::qWait(static_cast<int>(POLL_STEP.count())); });
 }
 
+// For work that hands out a completion handle and reports to this thread's
+// event loop: runs the loop until the work has ended.
+inline bool waitForEndProcessingEvents(const std::shared_future<void> &end, std::chrono::milliseconds limit)
+{
+    return waitUntilProcessingEvents([&end] { return hasEnded(end); }, limit);
+}
+
 } // namespace testsupport
 
 #endif

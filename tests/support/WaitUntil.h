@@ -2,6 +2,7 @@
 #define LOOMFIX_TESTS_WAITUNTIL_H
 
 #include <chrono>
+#include <future>
 #include <thread>
 
 namespace testsupport {
@@ -29,6 +30,19 @@ template <typename Done>
 bool waitUntil(Done done, std::chrono::milliseconds limit)
 {
     return pollUntil(done, limit, [] { std::this_thread::sleep_for(POLL_STEP); });
+}
+
+// Whether a completion handle is ready now; false for a handle of no work.
+inline bool hasEnded(const std::shared_future<void> &end)
+{
+    return end.valid() && end.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+// For work that hands out a completion handle: false when the handle is of no
+// work or the work has not ended once limit has passed.
+inline bool waitForEnd(const std::shared_future<void> &end, std::chrono::milliseconds limit)
+{
+    return end.valid() && end.wait_for(limit) == std::future_status::ready;
 }
 
 } // namespace testsupport

@@ -71,12 +71,9 @@ QString scanToTheEnd(const std::string &folder)
     const auto scanned = commom::utils::singleton<commom::details::backup_manage>::instance_ptr()->create(folder);
     if (!scanned || !scanned->seek(commom::details::APP_ALL, ""))
         return QString();
-    // The scan thread holds the backup until it ends; the catalogue and this
-    // function hold the other two references.
-    const long owners = 2;
-    if (!testsupport::waitUntil([&scanned] { return scanned.use_count() <= owners; }, SCAN_LIMIT))
+    if (!testsupport::waitForEnd(scanned->scan_finished(), SCAN_LIMIT))
         return QString();
-    return scanned.use_count() == owners ? QString::fromStdString(scanned->dir) : QString();
+    return QString::fromStdString(scanned->dir);
 }
 
 } // namespace resultstest

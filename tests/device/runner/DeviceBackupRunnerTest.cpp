@@ -1,10 +1,12 @@
 #include "../BackupTestSupport.h"
 #include "ReportRecorder.h"
+#include "WaitUntil.h"
 #include "backup.h"
 #include "backup_manage.h"
 #include "despatch.h"
 
 #include <filesystem>
+#include <future>
 #include <utility>
 
 using devicetest::ask;
@@ -68,18 +70,18 @@ protected:
     void start(std::function<void(FakeBackupLink &)> script)
     {
         testsupport::installBackupScript(phone, std::move(script));
-        catalogue()->ims_backup(udid, data.path());
+        backupEnd = catalogue()->ims_backup(udid, data.path());
     }
 
-    // Waits for the outcome report of the backup; returns every report so
-    // far: the device backup's are never mirrored as scan progress.
+    // Waits for the end of the backup; returns every report: the device
+    // backup's are never mirrored as scan progress.
     std::vector<Report> outcome()
     {
-        EXPECT_TRUE(recorder.waitFor(
-            [](const std::vector<Report> &reports) { return std::any_of(reports.begin(), reports.end(), isOutcome); },
-            std::chrono::seconds(60)));
+        EXPECT_TRUE(testsupport::waitForEnd(backupEnd, std::chrono::seconds(60)));
+        const std::vector<Report> reports = recorder.reports();
+        EXPECT_TRUE(std::any_of(reports.begin(), reports.end(), isOutcome));
         EXPECT_EQ(catalogue()->current_backuper(), nullptr);
-        return recorder.reports();
+        return reports;
     }
 
     std::string backupPath(const std::string &path) const { return data.path() + "/" + udid + "/" + path; }
@@ -91,6 +93,7 @@ protected:
     const std::filesystem::path startFolder = std::filesystem::current_path();
     testsupport::ReportRecorder recorder;
     std::vector<std::pair<uint32_t, uint32_t>> receivedTicks;
+    std::shared_future<void> backupEnd;
 };
 
 TEST_F(DeviceBackupRunner, SmallBackupEndsFinishedWithItsLogAndScansWithTheDeletedMessage)
@@ -142,8 +145,7 @@ TEST_F(DeviceBackupRunner, SmallBackupEndsFinishedWithItsLogAndScansWithTheDelet
             EXPECT_NE(html.find(message), std::string::npos) << message;
         EXPECT_EQ(html.find("Thanks, on my way") != std::string::npos, !page.first);
     }
-    // The scan thread lets go of the backup when it ends.
-    EXPECT_TRUE(devicetest::eventually([&] { return opened.use_count() <= 2; }));
+    EXPECT_TRUE(testsupport::waitForEnd(opened->scan_finished(), std::chrono::seconds(60)));
 }
 
 TEST_F(DeviceBackupRunner, CancelAndDetachEndInOneErrorReportWithTheirTexts)

@@ -190,9 +190,7 @@ void scanSampleMessages(std::vector<TextmsgDataItem> &out)
     if (!backup || !backup->seek(commom::details::APP_MESSAGE, ""))
         return;
     resultPage().currentBackupKey = QString::fromStdString(backup->dir);
-    // The scan thread lets go of the backup when it ends; the catalogue and
-    // this function keep theirs.
-    testsupport::waitUntilProcessingEvents([&backup] { return backup.use_count() <= 2; }, SHORT_SCAN_LIMIT);
+    testsupport::waitForEndProcessingEvents(backup->scan_finished(), SHORT_SCAN_LIMIT);
     settle();
     backup->list_all_message_items(out);
 }
@@ -370,7 +368,7 @@ void scanQQBackup()
     if (!backup || !backup->seek(commom::details::APP_MQQ, ""))
         return;
     resultPage().currentBackupKey = QString::fromStdString(backup->dir);
-    testsupport::waitUntilProcessingEvents([&backup] { return backup.use_count() <= 2; }, SHORT_SCAN_LIMIT);
+    testsupport::waitForEndProcessingEvents(backup->scan_finished(), SHORT_SCAN_LIMIT);
     backup->list_mqq_info(GlobalManager::Instance()->getDBHolder()->qqAccounts);
     cachedHead(HeadImageCache::qqAccountImage("111"), QColor(46, 134, 193));
     cachedHead(HeadImageCache::qqFriendImage("111", 10001), QColor(243, 156, 18));
@@ -436,7 +434,7 @@ QPixmap weixinChats(TavrinWindow &window)
     const auto backup = catalogue->create(builder.folder());
     if (!backup || !backup->seek(commom::details::APP_WCHAT, ""))
         return QPixmap();
-    testsupport::waitUntilProcessingEvents([&backup] { return backup.use_count() <= 2; }, WECHAT_SCAN_LIMIT);
+    testsupport::waitForEndProcessingEvents(backup->scan_finished(), WECHAT_SCAN_LIMIT);
     resultPage().currentBackupKey = QString::fromStdString(backup->dir);
     std::map<std::string, wchat_account_info> &accounts = GlobalManager::Instance()->getDBHolder()->weixinAccounts;
     backup->list_wchat_info(accounts);
