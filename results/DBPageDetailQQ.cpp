@@ -2,22 +2,19 @@
 
 #include <QCheckBox>
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
-#include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <QWebEngineView>
 #include <map>
 
 #include "ChatListParts.h"
+#include "ChatPageWriter.h"
 #include "CurrentBackup.h"
 #include "DBHolder.h"
 #include "EventHandler.h"
 #include "GlobalManager.h"
 #include "HeadImageCache.h"
-#include "LoadHelper.h"
 #include "OptionItem.h"
 #include "PhoneCommunication.h"
 #include "RecordItemDelegate.h"
@@ -26,33 +23,14 @@
 
 namespace {
 
-const int TOP_BAR_HEIGHT = 80;
-const int SEARCH_HEIGHT = 30;
-const int TAB_HEIGHT = 58;
-const int LIST_HEADER_HEIGHT = 38;
-const int BOTTOM_BAR_HEIGHT = 36;
+enum Tab { FRIENDS, GROUPS };
+
 const int HEAD_PANEL_HEIGHT = 80;
-const int PICTURE_SIZE = 40;
 const int LEFT_STRETCH = 2;
 const int RIGHT_STRETCH = 3;
-const int CONTROL_FONT_SIZE = 13;
-const int NICKNAME_FONT_SIZE = 14;
 // The lists of PhoneCommunication::getQQFriendsInfo.
 const int LIST_FRIENDS = 1;
 const int LIST_GROUPS = 3;
-const char SORT_BUTTON_STYLE[] = "QPushButton{background:#FFFFFF;border:0px;}";
-
-// The sort buttons' directions: true after an ascending sort by that key.
-// One pair for both lists and every account.
-bool dateAscending = false;
-bool countAscending = false;
-
-QFont yaheiFont(int pointSize)
-{
-    QFont made("微软雅黑");
-    made.setPointSize(pointSize);
-    return made;
-}
 
 // The rows of one list of the account, in number order.
 std::vector<QQModelItem> rowsOf(const std::map<long long, mqq_detail> &entries, const QString &uin, bool friends)
@@ -95,6 +73,7 @@ void DBPageDetailQQ::Init()
     headTitle->setFixedHeight(HEAD_PANEL_HEIGHT);
     web = new QWebEngineView(this);
     web->load(QUrl());
+    writer = new ChatPageWriter(web, this);
     auto *right = new QVBoxLayout;
     right->addWidget(headTitle);
     right->addWidget(web);
@@ -102,19 +81,15 @@ void DBPageDetailQQ::Init()
     auto *page = new QHBoxLayout(this);
     page->setMargin(0);
     page->setSpacing(0);
-    page->addWidget(makeLeftColumn(), LEFT_STRETCH);
+    page->addWidget(listColumn, LEFT_STRETCH);
     page->addWidget(ChatListParts::dividerLine(this, true));
     page->addLayout(right, RIGHT_STRETCH);
 
-    connect(searchBox, &QLineEdit::textChanged, this, &DBPageDetailQQ::textChanged);
-    connect(friendTab, &OptionItem::clicked, this, &DBPageDetailQQ::itemFriendClick);
-    connect(groupTab, &OptionItem::clicked, this, &DBPageDetailQQ::itemQunClick);
-    connect(switchButton, &QPushButton::clicked, this, &DBPageDetailQQ::switchUser);
-    connect(table, &QTableView::clicked, this, &DBPageDetailQQ::tableItemClick);
-    connect(hideEmptyBox, &QCheckBox::clicked, this, &DBPageDetailQQ::hideEmptyRecord);
-    connect(selectAllBox, &QCheckBox::clicked, this, &DBPageDetailQQ::headCheckClicked);
-    connect(lastTimeButton, &QPushButton::clicked, this, &DBPageDetailQQ::lasttimeClick);
-    connect(countButton, &QPushButton::clicked, this, &DBPageDetailQQ::countClick);
+    connect(writer, &ChatPageWriter::shown, this, &DBPageDetailQQ::chatShown);
+    connect(listColumn, &ChatListColumn::searchChanged, this, &DBPageDetailQQ::textChanged);
+    connect(listColumn, &ChatListColumn::tabChosen, this, &DBPageDetailQQ::openFirstRow);
+    connect(listColumn, &ChatListColumn::switchClicked, this, &DBPageDetailQQ::switchUser);
+    connect(listColumn, &ChatListColumn::rowClicked, this, &DBPageDetailQQ::tableItemClick);
 }
 
 void DBPageDetailQQ::InitQQFriendsList()
@@ -123,95 +98,16 @@ void DBPageDetailQQ::InitQQFriendsList()
     groupModel = new QQModel(this);
     // One painter for the program's lifetime, as the rows may outlive a page.
     static QQItemDeletegate *const rows = new QQItemDeletegate;
-    table = ChatListParts::makeList(this, rows, friendModel);
-}
-
-QWidget *DBPageDetailQQ::makeLeftColumn()
-{
-    auto *left = new QWidget(this);
-
-    auto *top = new QWidget(left);
-    top->setFixedHeight(TOP_BAR_HEIGHT);
-    accountPicture = new QLabel(top);
-    accountPicture->setPixmap(QPixmap(":/new/image/res/disconnect.png"));
-    nicknameLabel = new QLabel(top);
-    nicknameLabel->setTextFormat(Qt::PlainText);
-    switchButton = new QPushButton(top);
-    LoadHelper::setButtonImage(switchButton, ":/new/image/res/btn-qiehuan-01.png",
-                               ":/new/image/res/btn-qiehuan-02.png", ":/new/image/res/btn-qiehuan-03.png");
-    switchButton->setCursor(Qt::PointingHandCursor);
-    auto *topRow = new QHBoxLayout(top);
-    topRow->addSpacing(25);
-    topRow->addWidget(accountPicture);
-    topRow->addSpacing(20);
-    topRow->addWidget(nicknameLabel);
-    topRow->addStretch();
-    topRow->addWidget(switchButton, 0, Qt::AlignBottom);
-    topRow->addSpacing(20);
-
-    searchBox = new QLineEdit(left);
-    searchBox->setFixedHeight(SEARCH_HEIGHT);
-    searchBox->setPlaceholderText(tr("搜索：好友，群"));
-    searchBox->setStyleSheet("QLineEdit {border:1px solid #E5E5E5;}");
-    searchBox->setFont(yaheiFont(CONTROL_FONT_SIZE));
-
-    auto *tabs = new QWidget(left);
-    tabs->setFixedHeight(TAB_HEIGHT);
-    friendTab = new OptionItem(tabs);
-    friendTab->Init(":/new/image/res/hyh.png", ":/new/image/res/hy.png", tr("好友"));
-    friendTab->changeStatus(true);
-    groupTab = new OptionItem(tabs);
-    groupTab->Init(":/new/image/res/qunh.png", ":/new/image/res/qun.png", tr("群"));
-    auto *tabRow = new QHBoxLayout(tabs);
-    tabRow->setMargin(0);
-    tabRow->setSpacing(0);
-    for (OptionItem *tab : {friendTab, groupTab}) {
-        tab->setFixedHeight(TAB_HEIGHT);
-        tab->setCursor(Qt::PointingHandCursor);
-        tabRow->addWidget(tab);
-    }
-
-    auto *header = new QWidget(left);
-    header->setFixedHeight(LIST_HEADER_HEIGHT);
-    selectAllBox = new QCheckBox(tr("   好友"), header);
-    lastTimeButton = new QPushButton(tr("最后日期 ▼"), header);
-    countButton = new QPushButton(tr("总数 ▼"), header);
-    auto *headerRow = new QHBoxLayout(header);
-    headerRow->setMargin(0);
-    headerRow->setSpacing(0);
-    headerRow->addSpacing(20);
-    headerRow->addWidget(selectAllBox);
-    headerRow->addWidget(ChatListParts::dividerLine(header, true));
-    headerRow->addWidget(lastTimeButton);
-    headerRow->addWidget(ChatListParts::dividerLine(header, true));
-    headerRow->addWidget(countButton);
-    for (QPushButton *button : {lastTimeButton, countButton})
-        button->setStyleSheet(SORT_BUTTON_STYLE);
-
-    auto *bottom = new QWidget(left);
-    bottom->setFixedHeight(BOTTOM_BAR_HEIGHT);
-    bottom->setStyleSheet("background-color: rgb(222,236,248);");
-    hideEmptyBox = new QCheckBox(tr("隐藏无聊天记录好友"), bottom);
-    hideEmptyBox->setFont(yaheiFont(CONTROL_FONT_SIZE));
-    auto *bottomRow = new QHBoxLayout(bottom);
-    bottomRow->setMargin(0);
-    bottomRow->setSpacing(0);
-    bottomRow->addSpacing(20);
-    bottomRow->addStretch();
-    bottomRow->addWidget(hideEmptyBox);
-    bottomRow->addStretch();
-
-    auto *column = new QVBoxLayout(left);
-    column->setMargin(0);
-    column->setSpacing(0);
-    column->addWidget(top);
-    column->addWidget(searchBox);
-    column->addWidget(tabs);
-    column->addWidget(ChatListParts::dividerLine(left, false));
-    column->addWidget(header);
-    column->addWidget(table);
-    column->addWidget(bottom);
-    return left;
+    const ChatListColumn::Look look{":/new/image/res/disconnect.png",
+                                    QString(),
+                                    tr("搜索：好友，群"),
+                                    {{":/new/image/res/hyh.png", ":/new/image/res/hy.png", tr("好友")},
+                                     {":/new/image/res/qunh.png", ":/new/image/res/qun.png", tr("群")}},
+                                    false};
+    listColumn = new ChatListColumn(look, rows, {friendModel, groupModel}, this);
+    friendTab = listColumn->tab(FRIENDS);
+    groupTab = listColumn->tab(GROUPS);
+    hideEmptyBox = listColumn->hideEmptyBox();
 }
 
 void DBPageDetailQQ::paintEvent(QPaintEvent *event)
@@ -225,13 +121,9 @@ void DBPageDetailQQ::paintEvent(QPaintEvent *event)
 
 void DBPageDetailQQ::updateQQFriendsInfo(std::string key, const mqq_account_detail &account)
 {
-    searchBox->clear();
-    nicknameLabel->setText(tr("昵称：") + QString::fromStdString(account.nickname));
-    nicknameLabel->setFont(yaheiFont(NICKNAME_FONT_SIZE));
+    listColumn->clearSearch();
     const QString uin = QString::fromStdString(account.uin);
-    accountPicture->setScaledContents(true);
-    accountPicture->setPixmap(QPixmap(HeadImageCache::qqAccountImage(uin)));
-    accountPicture->setFixedSize(PICTURE_SIZE, PICTURE_SIZE);
+    listColumn->showAccount(QString::fromStdString(account.nickname), HeadImageCache::qqAccountImage(uin));
 
     const std::string backupKey = currentBackupKey().toUtf8().toStdString();
     std::map<long long, mqq_detail> friends, groups;
@@ -245,11 +137,16 @@ void DBPageDetailQQ::updateQQFriendsInfo(std::string key, const mqq_account_deta
         model->filter(FILTER_KEEP_MARKED, QString());
     }
     hideEmptyBox->setChecked(true);
-    fitRows();
-    openFirstRow(friendModel);
+    listColumn->fitRows();
+    openFirstOf(friendModel);
 }
 
-void DBPageDetailQQ::openFirstRow(const QQModel *model)
+void DBPageDetailQQ::openFirstRow()
+{
+    openFirstOf(getSelectModel());
+}
+
+void DBPageDetailQQ::openFirstOf(const QQModel *model)
 {
     const std::vector<QQModelItem> shown = model->getData();
     headTitle->setVisible(!shown.empty());
@@ -268,16 +165,13 @@ void DBPageDetailQQ::openItemWeb(const QQModelItem *row)
         return;
     const bool group = groupTab->isSelect();
     headTitle->updateInfo(account, row, !group);
-    if (!emptyPageFile(path)) {
-        web->setHtml(QString());
-        return;
-    }
-    const std::string key = currentAccount.toUtf8().toStdString(), file = path.toUtf8().toStdString();
-    if (group)
-        backup->mqq_get_group_record_html(key, row->uin, file, false);
-    else
-        backup->mqq_get_friend_record_html(key, row->uin, file, false);
-    web->load(QUrl::fromLocalFile(path));
+    writer->show(path, [backup, group, key = currentAccount.toUtf8().toStdString(), uin = row->uin](
+                           const std::string &file) {
+        if (group)
+            backup->mqq_get_group_record_html(key, uin, file, false);
+        else
+            backup->mqq_get_friend_record_html(key, uin, file, false);
+    });
 }
 
 void DBPageDetailQQ::tableItemClick(const QModelIndex &index)
@@ -290,46 +184,31 @@ void DBPageDetailQQ::tableItemClick(const QModelIndex &index)
     openItemWeb(row);
 }
 
-void DBPageDetailQQ::showList(QQModel *model, OptionItem *selected, OptionItem *other)
-{
-    selectAllBox->setChecked(model->isHeadcheckSelect());
-    hideEmptyBox->setChecked(model->isNochatSelect());
-    selected->changeStatus(true);
-    other->changeStatus(false);
-    table->setModel(model);
-    fitRows();
-    openFirstRow(model);
-}
-
 void DBPageDetailQQ::itemFriendClick()
 {
-    showList(friendModel, friendTab, groupTab);
+    listColumn->chooseTab(FRIENDS);
 }
 
 void DBPageDetailQQ::itemQunClick()
 {
-    showList(groupModel, groupTab, friendTab);
+    listColumn->chooseTab(GROUPS);
 }
 
 void DBPageDetailQQ::resetListStatus()
 {
-    friendModel->clearStatus();
-    groupModel->clearStatus();
-    itemFriendClick();
+    listColumn->resetLists();
 }
 
 void DBPageDetailQQ::switchUser()
 {
     GlobalManager::Instance()->getEventHandler()->switchQQUser();
     resetListStatus();
-    searchBox->clear();
+    listColumn->clearSearch();
 }
 
 QQModel *DBPageDetailQQ::getSelectModel() const
 {
-    if (groupTab->isSelect())
-        return groupModel;
-    return friendTab->isSelect() ? friendModel : nullptr;
+    return static_cast<QQModel *>(listColumn->shownList());
 }
 
 void DBPageDetailQQ::textChanged(const QString &text)
@@ -340,64 +219,44 @@ void DBPageDetailQQ::textChanged(const QString &text)
 
 void DBPageDetailQQ::hideEmptyRecord(bool bCheck)
 {
-    QQModel *model = getSelectModel();
-    model->filter(bCheck ? FILTER_KEEP_MARKED : FILTER_SHOW_ALL, QString());
-    model->setNochatSelect(bCheck);
-    fitRows();
+    listColumn->hideEmptyRows(bCheck);
 }
 
 void DBPageDetailQQ::headCheckClicked(bool checked)
 {
-    QQModel *model = getSelectModel();
-    model->setHeadcheckStatus(checked);
-    model->selectAll(checked);
+    listColumn->tickAllRows(checked);
 }
 
 void DBPageDetailQQ::lasttimeClick()
 {
-    dateAscending = !dateAscending;
-    getSelectModel()->sort(dateAscending ? QQModel::TIME_ASCENDING : QQModel::TIME_DESCENDING);
-    lastTimeButton->setText(dateAscending ? tr("最后日期 ▲") : tr("最后日期 ▼"));
+    listColumn->sortByTime();
 }
 
 void DBPageDetailQQ::countClick()
 {
-    countAscending = !countAscending;
-    getSelectModel()->sort(countAscending ? QQModel::COUNT_ASCENDING : QQModel::COUNT_DESCENDING);
-    countButton->setText(countAscending ? tr("总数 ▲") : tr("总数 ▼"));
+    listColumn->sortByCount();
 }
 
 void DBPageDetailQQ::updateTableImage()
 {
-    fitRows();
+    listColumn->fitRows();
     // Unchanged sizes repaint nothing; the rows read their avatars when painted.
-    table->viewport()->update();
+    listColumn->table()->viewport()->update();
 }
 
 void DBPageDetailQQ::clearData()
 {
     friendModel->clearData();
     groupModel->clearData();
-    searchBox->clear();
+    listColumn->clearSearch();
     // Nothing of the last backup stays on the page once its results are gone.
     headTitle->clearInfo();
-    web->setHtml(QString());
+    writer->blank();
 }
 
 void DBPageDetailQQ::resize()
 {
     const int page = RecordItemDelegate::pageArea();
-    const int list = page - 3 * (page / 5);
-    const int dateWidth = 2 * list / 5;
-    selectAllBox->setFixedWidth(dateWidth - 9);
-    lastTimeButton->setFixedWidth(dateWidth);
-    countButton->setFixedWidth(list / 5);
+    listColumn->fitWidths(page);
     headTitle->resizeWidth(page - 2 * (page / 5));
-    fitRows();
-}
-
-void DBPageDetailQQ::fitRows()
-{
-    table->resizeRowsToContents();
-    table->resizeColumnsToContents();
 }

@@ -6,22 +6,20 @@
 #include <QWidget>
 #include <string>
 
+#include "ChatListColumn.h"
 #include "QQModel.h"
 #include "chat_records.h"
 
+class ChatPageWriter;
 class OptionItem;
 class QCheckBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QTableView;
 class QWebEngineView;
 class detail_head_title;
 
 // Category page 14: the chats of one QQ account. The friends or the groups
-// are listed on the left; the chosen one's conversation is written by the
-// backup's page writer into one file of the data folder and shown on the
-// right under the head panel.
+// are listed in the list column on the left; the chosen one's conversation is
+// written by the backup's page writer into one file of the data folder, off
+// the user-interface thread, and shown on the right under the head panel.
 class DBPageDetailQQ : public QWidget {
     Q_OBJECT
 public:
@@ -40,29 +38,29 @@ public:
     void clearData();
     // Fits the columns to the main window's width.
     void resize();
-    // Shows one friend's or group's conversation.
+    // Shows one friend's or group's conversation once written.
     void openItemWeb(const QQModelItem *row);
     // The file every conversation shown is written into.
     static QString conversationFile();
 
+    ChatListColumn *column() const { return listColumn; }
+
     // The key of the account shown: its QQ number.
     QString currentAccount;
-    OptionItem *friendTab = nullptr;
-    OptionItem *groupTab = nullptr;
     QQModel *friendModel = nullptr;
     QQModel *groupModel = nullptr;
     detail_head_title *headTitle = nullptr;
-
-    QLabel *accountPicture = nullptr;
-    QLabel *nicknameLabel = nullptr;
-    QPushButton *switchButton = nullptr;
-    QLineEdit *searchBox = nullptr;
-    QCheckBox *selectAllBox = nullptr;
-    QPushButton *lastTimeButton = nullptr;
-    QPushButton *countButton = nullptr;
-    QCheckBox *hideEmptyBox = nullptr;
-    QTableView *table = nullptr;
     QWebEngineView *web = nullptr;
+    // The list column's tabs and hide box, which the shell and the exports
+    // use by these names.
+    OptionItem *friendTab = nullptr;
+    OptionItem *groupTab = nullptr;
+    QCheckBox *hideEmptyBox = nullptr;
+
+signals:
+    // The conversation asked for last is in the web view (or the view was
+    // emptied).
+    void chatShown();
 
 public slots:
     void itemFriendClick();
@@ -81,12 +79,12 @@ protected:
 private:
     void Init();
     void InitQQFriendsList();
-    QWidget *makeLeftColumn();
-    // Shows one list: its tab selected, its box states back, its first row open.
-    void showList(QQModel *model, OptionItem *selected, OptionItem *other);
     // Opens the list's first shown row, or an empty row without the head panel.
-    void openFirstRow(const QQModel *model);
-    void fitRows();
+    void openFirstOf(const QQModel *model);
+    void openFirstRow();
+
+    ChatListColumn *listColumn = nullptr;
+    ChatPageWriter *writer = nullptr;
 };
 
 #endif

@@ -6,9 +6,10 @@
 #include <QWidget>
 #include <string>
 
+#include "ChatListColumn.h"
 #include "chat_records.h"
 
-class OptionItem;
+class ChatPageWriter;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -18,11 +19,11 @@ class QWebEngineView;
 class WchatModel;
 class detail_head_title;
 
-// Category page 15: the chats of one WeChat account. On the left the account,
-// a search box, three tabs (friends, chat rooms, public accounts) over the
-// list of the chosen tab and two hide options; on the right the chosen
-// contact above its whole chat. The chat is written by the backup's page
-// writer into one file of the data folder and loaded from there.
+// Category page 15: the chats of one WeChat account. On the left the list
+// column with three tabs (friends, chat rooms, public accounts) and two hide
+// options; on the right the chosen contact above its whole chat. The chat is
+// written by the backup's page writer into one file of the data folder, off
+// the user-interface thread, and loaded from there.
 class DBPageDetailWeixin : public QWidget {
     Q_OBJECT
 public:
@@ -31,7 +32,8 @@ public:
     // Fills the lists of the account of the key (the key the shell has just
     // set) and shows the chat of its first friend with messages.
     void updateWXFriendsInfo(std::string key, wchat_account_info &info);
-    // Shows one contact's chat; the head panel shows the contact.
+    // Shows one contact's chat once written; the head panel shows the contact
+    // at once.
     void openItemWeb(const WchatDataItem *item);
     // Empties the lists, the search, the chat and the head panel.
     void clearData();
@@ -47,18 +49,23 @@ public:
     QString accountKey;
 
     // For tests and the screenshots.
-    QTableView *tableView() const { return table; }
-    QLineEdit *searchBox() const { return search; }
-    QCheckBox *hideNormalBox() const { return hideNormal; }
-    QCheckBox *hideEmptyBox() const { return hideEmpty; }
-    QCheckBox *selectAllBox() const { return selectAll; }
-    QPushButton *timeButton() const { return lasttime; }
-    QPushButton *countButton() const { return count; }
-    QLabel *nicknameLabel() const { return nickname; }
-    QLabel *headImageLabel() const { return headLabel; }
+    ChatListColumn *column() const { return listColumn; }
+    QTableView *tableView() const { return listColumn->table(); }
+    QLineEdit *searchBox() const { return listColumn->searchBox(); }
+    QCheckBox *hideNormalBox() const { return listColumn->hideNormalBox(); }
+    QCheckBox *hideEmptyBox() const { return listColumn->hideEmptyBox(); }
+    QCheckBox *selectAllBox() const { return listColumn->selectAllBox(); }
+    QPushButton *timeButton() const { return listColumn->timeButton(); }
+    QPushButton *countButton() const { return listColumn->countButton(); }
+    QLabel *nicknameLabel() const { return listColumn->nicknameLabel(); }
+    QLabel *headImageLabel() const { return listColumn->pictureLabel(); }
     QWebEngineView *webView() const { return web; }
     detail_head_title *headPanel() const { return head; }
     WchatModel *list(int tab) const;
+
+signals:
+    // The chat asked for last is in the web view (or the view was emptied).
+    void chatShown();
 
 public slots:
     void itemFriendClick();
@@ -79,28 +86,13 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void chooseTab(int tab);
-    void fitRows();
-    QWidget *buildAccountBar();
-    QWidget *buildTabBar();
-    QWidget *buildListHeader();
-    QWidget *buildOptionBar();
+    void openFirstRow();
 
-    OptionItem *tabs[3] = {};
+    ChatListColumn *listColumn = nullptr;
     QWebEngineView *web = nullptr;
-    QLabel *nickname = nullptr;
-    QLabel *headLabel = nullptr;
-    QLineEdit *search = nullptr;
-    QWidget *listHeader = nullptr;
-    QCheckBox *selectAll = nullptr;
-    QPushButton *lasttime = nullptr;
-    QPushButton *count = nullptr;
-    QCheckBox *hideNormal = nullptr;
-    QCheckBox *hideEmpty = nullptr;
-    QTableView *table = nullptr;
+    ChatPageWriter *writer = nullptr;
     WchatModel *lists[3] = {};
     detail_head_title *head = nullptr;
-    int selected = 0;
 };
 
 #endif

@@ -37,9 +37,10 @@ public:
 //   static bool contains(const Item &item, const QString &text)   the search;
 //   static bool marked(const Item &item)   the row holds deleted records.
 // The rows a filter puts aside keep their ticks and come back with them.
-template <typename Item, typename Rules>
-class FilterListModel : public RecordListModel<Item, FilterModelBase> {
-    using Base = RecordListModel<Item, FilterModelBase>;
+// Interface is FilterModelBase or an interface derived from it.
+template <typename Item, typename Rules, typename Interface = FilterModelBase>
+class FilterListModel : public RecordListModel<Item, Interface> {
+    using Base = RecordListModel<Item, Interface>;
 
 public:
     using Base::Base;

@@ -6,7 +6,7 @@
 #include <QtGlobal>
 #include <vector>
 
-#include "FilterListModel.h"
+#include "ChatListModel.h"
 #include "RecordItemDelegate.h"
 
 // One friend or group of a QQ account as its list shows it.
@@ -46,10 +46,9 @@ struct QQRules {
     static bool marked(const QQModelItem &item) { return item.chatCount != 0; }
 };
 
-// The friends or the groups of one QQ account. It also remembers the page's
-// two boxes for its list, so the page can put them back on a tab switch.
-class QQModel : public FilterListModel<QQModelItem, QQRules> {
-    using Base = FilterListModel<QQModelItem, QQRules>;
+// The friends or the groups of one QQ account.
+class QQModel : public FilterListModel<QQModelItem, QQRules, ChatListModel> {
+    using Base = FilterListModel<QQModelItem, QQRules, ChatListModel>;
 
 public:
     // The orders of sort().
@@ -64,17 +63,7 @@ public:
     // The shown row of the index; valid until the rows change.
     const QQModelItem *getItemData(const QModelIndex &index) const { return itemAt(index); }
     // Orders the shown rows; any other mode keeps the order.
-    void sort(int mode);
-
-    bool isNochatSelect() const { return nochatSelect; }
-    void setNochatSelect(bool on) { nochatSelect = on; }
-    bool isHeadcheckSelect() const { return headcheckSelect; }
-    void setHeadcheckStatus(bool on) { headcheckSelect = on; }
-    void clearStatus() { nochatSelect = headcheckSelect = false; }
-
-private:
-    bool nochatSelect = false;
-    bool headcheckSelect = false;
+    void sort(int mode) override;
 };
 
 // A QQ row: the tick box, the avatar and name, the last message time and the

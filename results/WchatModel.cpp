@@ -51,11 +51,6 @@ void WchatModel::sort(int mode)
     }
 }
 
-void WchatModel::clearStatus()
-{
-    headcheck = nochat = hideNormal = false;
-}
-
 // The first rule that the flags name decides; without one every row is put
 // aside, so a later filter can still bring it back.
 bool WchatModel::keeps(int flags, const QString &text, const WchatDataItem &item) const

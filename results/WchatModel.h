@@ -5,6 +5,7 @@
 #include <QString>
 #include <vector>
 
+#include "ChatListModel.h"
 #include "FilterListPage.h"
 #include "chat_records.h"
 
@@ -22,9 +23,8 @@ struct WchatRules {
 };
 
 // One contact list of a WeChat account (friends, chat rooms or public
-// accounts). Besides its rows it remembers, for the chat page, the states of
-// the page's select-all box and its two hide boxes while this list is shown.
-class WchatModel : public FilterListModel<WchatDataItem, WchatRules> {
+// accounts).
+class WchatModel : public FilterListModel<WchatDataItem, WchatRules, ChatListModel> {
 public:
     explicit WchatModel(QObject *parent = nullptr) : FilterListModel(parent) {}
 
@@ -36,23 +36,10 @@ public:
     // The shown row of the index; null for an index without a row.
     const WchatDataItem *getItemData(const QModelIndex &index) const { return itemAt(index); }
     // Reorders the shown rows by a ListSortMode; another mode keeps the order.
-    void sort(int mode);
-
-    bool isHeadcheckSelect() const { return headcheck; }
-    void setHeadcheckStatus(bool select) { headcheck = select; }
-    bool isNochatSelect() const { return nochat; }
-    void setNochatSelect(bool select) { nochat = select; }
-    bool isHideNormalSelect() const { return hideNormal; }
-    void setHideNormalSelect(bool select) { hideNormal = select; }
-    void clearStatus();
+    void sort(int mode) override;
 
 protected:
     bool keeps(int flags, const QString &text, const WchatDataItem &item) const override;
-
-private:
-    bool headcheck = false;
-    bool nochat = false;
-    bool hideNormal = false;
 };
 
 // A contact row: the tick box, the head image and name, the last chat time and

@@ -30,7 +30,7 @@ namespace {
 using resultstest::clickRow;
 using resultstest::runScript;
 using resultstest::scanToTheEnd;
-using resultstest::waitForLoad;
+using resultstest::waitForChat;
 
 const int QQ_ACCOUNTS_PAGE = 3;
 const int QQ_CHATS_PAGE = 14;
@@ -84,7 +84,7 @@ protected:
         results.show();
         chooser()->updateUI();
         results.switchPage(QQ_ACCOUNTS_PAGE);
-        ASSERT_TRUE(waitForLoad(chats()->web, [this] { QTest::mouseClick(chooser()->viewButton, Qt::LeftButton); }));
+        ASSERT_TRUE(waitForChat(chats(), chats()->web, [this] { QTest::mouseClick(chooser()->viewButton, Qt::LeftButton); }));
     }
     void TearDown() override
     {
@@ -136,7 +136,7 @@ TEST_F(QQChats, TheChosenAccountOpensOnItsBusiestFriend)
     EXPECT_TRUE(pageText(page->web).contains("你好，我是10001"));
 
     // A click on another row shows its chat and ticks it.
-    ASSERT_TRUE(waitForLoad(page->web, [page] { clickRow(page->table, 1); }));
+    ASSERT_TRUE(waitForChat(page, page->web, [page] { clickRow(page->column()->table(), 1); }));
     EXPECT_EQ(page->headTitle->ui->nicknameLabel->text(), "10002");
     EXPECT_TRUE(pageText(page->web).contains("删掉的一句话"));
     EXPECT_EQ(shown(*page->friendModel), "10001 10002+");
@@ -145,48 +145,30 @@ TEST_F(QQChats, TheChosenAccountOpensOnItsBusiestFriend)
 TEST_F(QQChats, EachTabKeepsItsBoxesAndOpensItsFirstRow)
 {
     DBPageDetailQQ *page = chats();
-    ASSERT_TRUE(waitForLoad(page->web, [page] { QTest::mouseClick(page->groupTab, Qt::LeftButton); }));
+    ASSERT_TRUE(waitForChat(page, page->web, [page] { QTest::mouseClick(page->groupTab, Qt::LeftButton); }));
     EXPECT_TRUE(page->groupTab->isSelect());
     EXPECT_FALSE(page->friendTab->isSelect());
     EXPECT_EQ(page->getSelectModel(), page->groupModel);
     EXPECT_EQ(page->headTitle->ui->nicknameLabel->text(), "Family");
     EXPECT_TRUE(pageText(page->web).contains("家里的第一句"));
     QTest::mouseClick(page->hideEmptyBox, Qt::LeftButton);
-    QTest::mouseClick(page->selectAllBox, Qt::LeftButton);
+    QTest::mouseClick(page->column()->selectAllBox(), Qt::LeftButton);
     EXPECT_EQ(shown(*page->groupModel), "Family+ Quiet+");
 
-    ASSERT_TRUE(waitForLoad(page->web, [page] { QTest::mouseClick(page->friendTab, Qt::LeftButton); }));
+    ASSERT_TRUE(waitForChat(page, page->web, [page] { QTest::mouseClick(page->friendTab, Qt::LeftButton); }));
     EXPECT_TRUE(page->hideEmptyBox->isChecked());
-    EXPECT_FALSE(page->selectAllBox->isChecked());
+    EXPECT_FALSE(page->column()->selectAllBox()->isChecked());
     EXPECT_EQ(shown(*page->friendModel), "10001 10002");
-    ASSERT_TRUE(waitForLoad(page->web, [page] { QTest::mouseClick(page->groupTab, Qt::LeftButton); }));
+    ASSERT_TRUE(waitForChat(page, page->web, [page] { QTest::mouseClick(page->groupTab, Qt::LeftButton); }));
     EXPECT_FALSE(page->hideEmptyBox->isChecked());
-    EXPECT_TRUE(page->selectAllBox->isChecked());
+    EXPECT_TRUE(page->column()->selectAllBox()->isChecked());
 
     // The search narrows both lists and shows rows without messages too.
-    page->searchBox->setText("1000");
+    page->column()->searchBox()->setText("1000");
     EXPECT_EQ(shown(*page->friendModel), "10001 10002 10003");
     EXPECT_EQ(shown(*page->groupModel), "");
-    page->searchBox->clear();
+    page->column()->searchBox()->clear();
     EXPECT_EQ(shown(*page->groupModel), "Family+ Quiet+");
-}
-
-TEST_F(QQChats, TheSortDirectionsAreSharedByBothLists)
-{
-    DBPageDetailQQ *page = chats();
-    QTest::mouseClick(page->lastTimeButton, Qt::LeftButton);
-    const bool ascending = page->lastTimeButton->text() == "最后日期 ▲";
-    EXPECT_EQ(shown(*page->friendModel), ascending ? "10002 10001" : "10001 10002");
-    ASSERT_TRUE(waitForLoad(page->web, [page] { QTest::mouseClick(page->groupTab, Qt::LeftButton); }));
-    QTest::mouseClick(page->hideEmptyBox, Qt::LeftButton);
-    QTest::mouseClick(page->lastTimeButton, Qt::LeftButton);
-    EXPECT_EQ(page->lastTimeButton->text(), ascending ? "最后日期 ▼" : "最后日期 ▲");
-    // "Quiet" has no last message time, which sorts first.
-    EXPECT_EQ(shown(*page->groupModel), ascending ? "Family Quiet" : "Quiet Family");
-
-    QTest::mouseClick(page->countButton, Qt::LeftButton);
-    const bool countAscending = page->countButton->text() == "总数 ▲";
-    EXPECT_EQ(shown(*page->groupModel), countAscending ? "Quiet Family" : "Family Quiet");
 }
 
 TEST_F(QQChats, AnAccountWithoutChatsHidesTheHeadPanel)
@@ -196,7 +178,7 @@ TEST_F(QQChats, AnAccountWithoutChatsHidesTheHeadPanel)
     QTableWidget *table = chooser()->table;
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(2, 1)).center());
     ASSERT_EQ(chooser()->getDefaultUID(), "222");
-    ASSERT_TRUE(waitForLoad(chats()->web, [this] { QTest::mouseClick(chooser()->viewButton, Qt::LeftButton); }));
+    ASSERT_TRUE(waitForChat(chats(), chats()->web, [this] { QTest::mouseClick(chooser()->viewButton, Qt::LeftButton); }));
     DBPageDetailQQ *page = chats();
     EXPECT_EQ(page->currentAccount, "222");
     EXPECT_EQ(page->friendModel->rowCount(), 0);
@@ -214,7 +196,7 @@ TEST_F(QQChats, AConversationThatCannotBeWrittenShowsAnEmptyPage)
     empty.info("空 iPhone", "EMPTY", 600000000).writeManifestDb();
     ASSERT_TRUE(catalogue()->create(empty.folder()));
     results.currentBackupKey = QString::fromStdString(empty.folder());
-    ASSERT_TRUE(waitForLoad(page->web, [page] { clickRow(page->table, 1); }));
+    ASSERT_TRUE(waitForChat(page, page->web, [page] { clickRow(page->column()->table(), 1); }));
     EXPECT_EQ(QFile(DBPageDetailQQ::conversationFile()).size(), 0);
     EXPECT_EQ(pageText(page->web), "");
     catalogue()->reset(empty.folder());
@@ -224,7 +206,7 @@ TEST_F(QQChats, AConversationThatCannotBeWrittenShowsAnEmptyPage)
     const QString file = DBPageDetailQQ::conversationFile();
     ASSERT_TRUE(QFile::remove(file));
     ASSERT_TRUE(QDir().mkpath(file));
-    ASSERT_TRUE(waitForLoad(page->web, [page] { clickRow(page->table, 0); }));
+    ASSERT_TRUE(waitForChat(page, page->web, [page] { clickRow(page->column()->table(), 0); }));
     EXPECT_EQ(page->headTitle->ui->nicknameLabel->text(), "10001");
     EXPECT_EQ(pageText(page->web), "");
     ASSERT_TRUE(QDir(file).removeRecursively());
@@ -233,11 +215,11 @@ TEST_F(QQChats, AConversationThatCannotBeWrittenShowsAnEmptyPage)
 TEST_F(QQChats, ReturningToTheBackupListLeavesNothingOfTheAccount)
 {
     DBPageDetailQQ *page = chats();
-    page->searchBox->setText("1");
-    ASSERT_TRUE(waitForLoad(page->web, [this] { results.clearAllListData(); }));
+    page->column()->searchBox()->setText("1");
+    ASSERT_TRUE(waitForChat(page, page->web, [this] { results.clearAllListData(); }));
     EXPECT_EQ(page->friendModel->rowCount(), 0);
     EXPECT_EQ(page->groupModel->rowCount(), 0);
-    EXPECT_EQ(page->searchBox->text(), "");
+    EXPECT_EQ(page->column()->searchBox()->text(), "");
     EXPECT_EQ(page->headTitle->ui->nicknameLabel->text(), "未知");
     EXPECT_EQ(page->headTitle->ui->uinLabel->text(), "未知");
     EXPECT_TRUE(page->headTitle->ui->iconLabel->pixmap(Qt::ReturnByValue).isNull());
@@ -249,10 +231,10 @@ TEST_F(QQChats, ReturningToTheBackupListLeavesNothingOfTheAccount)
 TEST_F(QQChats, SwitchingAccountGoesBackToTheChooser)
 {
     DBPageDetailQQ *page = chats();
-    ASSERT_TRUE(waitForLoad(page->web, [page] { QTest::mouseClick(page->groupTab, Qt::LeftButton); }));
-    QTest::mouseClick(page->selectAllBox, Qt::LeftButton);
+    ASSERT_TRUE(waitForChat(page, page->web, [page] { QTest::mouseClick(page->groupTab, Qt::LeftButton); }));
+    QTest::mouseClick(page->column()->selectAllBox(), Qt::LeftButton);
     ASSERT_TRUE(page->groupModel->isHeadcheckSelect());
-    ASSERT_TRUE(waitForLoad(page->web, [page] { QTest::mouseClick(page->switchButton, Qt::LeftButton); }));
+    ASSERT_TRUE(waitForChat(page, page->web, [page] { QTest::mouseClick(page->column()->switchButton(), Qt::LeftButton); }));
     EXPECT_EQ(results.getCurrentSelIndex(), QQ_ACCOUNTS_PAGE);
     EXPECT_FALSE(exportsEnabled());
     EXPECT_TRUE(page->friendTab->isSelect());
@@ -260,14 +242,3 @@ TEST_F(QQChats, SwitchingAccountGoesBackToTheChooser)
     EXPECT_FALSE(page->friendModel->isNochatSelect());
 }
 
-TEST_F(QQChats, WidthsFollowTheMainWindow)
-{
-    // No main window: its designed width, 1080.
-    DBPageDetailQQ *page = chats();
-    page->resize();
-    EXPECT_EQ(page->selectAllBox->width(), 135);
-    EXPECT_EQ(page->lastTimeButton->width(), 144);
-    EXPECT_EQ(page->countButton->width(), 72);
-    EXPECT_EQ(page->headTitle->width(), 540);
-    EXPECT_EQ(page->headTitle->height(), 80);
-}

@@ -35,7 +35,7 @@ namespace {
 using commom::details::backup_manage;
 
 using resultstest::clickRow;
-using resultstest::waitForLoad;
+using resultstest::waitForChat;
 enum { FRIENDS, CHAT_ROOMS, PUBLIC_ACCOUNTS };
 
 DBHolder &store()
@@ -130,66 +130,6 @@ TEST_F(WchatPageControls, HideOptionsActOnTheChosenListAndASearchOnAll)
     EXPECT_EQ(namesOf(page.list(CHAT_ROOMS)), QStringList({"Room one", "Room three", "Room four"}));
 }
 
-TEST_F(WchatPageControls, TabsTakeTheirListsStatesAndEmptyListsHideTheHeadPanel)
-{
-    page.itemQunClick();
-    QTest::mouseClick(page.selectAllBox(), Qt::LeftButton);
-    QTest::mouseClick(page.hideNormalBox(), Qt::LeftButton);
-    for (const WchatDataItem &item : page.list(CHAT_ROOMS)->getData())
-        EXPECT_EQ(item.checkState, 2);
-
-    page.itemFriendClick();
-    EXPECT_FALSE(page.selectAllBox()->isChecked() || page.hideNormalBox()->isChecked());
-    EXPECT_FALSE(page.headPanel()->isHidden());
-    page.itemPublicCountClick();
-    EXPECT_EQ(page.list(PUBLIC_ACCOUNTS)->rowCount(), 0);
-    EXPECT_TRUE(page.headPanel()->isHidden());
-    page.itemQunClick();
-    EXPECT_TRUE(page.selectAllBox()->isChecked() && page.hideNormalBox()->isChecked());
-    EXPECT_FALSE(page.headPanel()->isHidden());
-
-    page.resetListStatus();
-    EXPECT_EQ(page.getSelectModel(), page.list(FRIENDS));
-    page.itemQunClick();
-    EXPECT_FALSE(page.selectAllBox()->isChecked() || page.hideNormalBox()->isChecked());
-}
-
-TEST_F(WchatPageControls, SortButtonsToggleTheirOrderAndCaption)
-{
-    page.itemQunClick();
-    const QString time = page.timeButton()->text(), count = page.countButton()->text();
-    // The toggles are shared by every page: start from the first click.
-    if (time != "最后日期 ▼")
-        page.lasttimeClick();
-    if (count != "总数 ▼")
-        page.countClick();
-
-    QTest::mouseClick(page.timeButton(), Qt::LeftButton);
-    EXPECT_EQ(page.timeButton()->text(), "最后日期 ▲");
-    EXPECT_EQ(namesOf(page.list(CHAT_ROOMS)), QStringList({"Room two", "Room four", "Room three", "Room one"}));
-    QTest::mouseClick(page.timeButton(), Qt::LeftButton);
-    EXPECT_EQ(page.timeButton()->text(), "最后日期 ▼");
-    EXPECT_EQ(namesOf(page.list(CHAT_ROOMS)), QStringList({"Room one", "Room three", "Room four", "Room two"}));
-
-    QTest::mouseClick(page.countButton(), Qt::LeftButton);
-    EXPECT_EQ(page.countButton()->text(), "总数 ▲");
-    EXPECT_EQ(namesOf(page.list(CHAT_ROOMS)).front(), "Room two");
-    // Another tab keeps the toggle: the next click sorts descending.
-    page.itemFriendClick();
-    QTest::mouseClick(page.countButton(), Qt::LeftButton);
-    EXPECT_EQ(page.countButton()->text(), "总数 ▼");
-    EXPECT_EQ(namesOf(page.list(FRIENDS)), QStringList({"Cal", "Amy", "Ben"}));
-}
-
-TEST_F(WchatPageControls, ListHeaderAndHeadPanelFollowTheWindowWidth)
-{
-    // Without a main window the rows are measured for a window 1080 wide.
-    EXPECT_EQ(page.selectAllBox()->width(), 135);
-    EXPECT_EQ(page.timeButton()->width(), 144);
-    EXPECT_EQ(page.countButton()->width(), 72);
-    EXPECT_EQ(page.headPanel()->width(), 540);
-}
-
 int rowNamed(const WchatModel *model, const QString &name)
 {
     return namesOf(model).indexOf(name);
@@ -259,7 +199,7 @@ protected:
     // Views the account, as the shell does from the account chooser.
     bool view()
     {
-        return waitForLoad(page()->webView(),
+        return waitForChat(page(), page()->webView(),
                            [this] { page()->updateWXFriendsInfo(key, store().weixinAccounts.begin()->second); });
     }
     // Shows the chat of the contact of that name in the shown list.
@@ -267,7 +207,7 @@ protected:
     {
         const int row = rowNamed(page()->getSelectModel(), name);
         EXPECT_GE(row, 0) << name.toStdString();
-        return row >= 0 && waitForLoad(page()->webView(), [&] { clickRow(page()->tableView(), row); });
+        return row >= 0 && waitForChat(page(), page()->webView(), [&] { clickRow(page()->tableView(), row); });
     }
     std::string aliceText() const { return account->chats[0].live.front().text; }
 
@@ -315,14 +255,34 @@ TEST_F(ScannedWchatBackup, ViewingAnAccountFillsTheListsAndShowsAChat)
     EXPECT_EQ(alice->headImgPath, HeadImageCache::wxContactImage(OWNER, alice->id));
 
     // The chat rooms' tab shows the room's chat.
-    ASSERT_TRUE(waitForLoad(page()->webView(), [this] { page()->itemQunClick(); }));
+    ASSERT_TRUE(waitForChat(page(), page()->webView(), [this] { page()->itemQunClick(); }));
     EXPECT_FALSE(resultstest::runScript(page()->webView(), "document.body.innerText").contains(QString::fromStdString(aliceText())));
+}
+
+// Chats are written off the user-interface thread: of two asked for at once,
+// only the later reaches the view, however the writes end.
+TEST_F(ScannedWchatBackup, OnlyTheChatAskedForLastIsShown)
+{
+    ASSERT_TRUE(view());
+    const int alice = rowNamed(page()->getSelectModel(), "Alice");
+    ASSERT_GE(alice, 0);
+    int shown = 0;
+    const auto counter = QObject::connect(page(), &DBPageDetailWeixin::chatShown, [&shown] { ++shown; });
+    ASSERT_TRUE(waitForChat(page(), page()->webView(), [&] {
+        clickRow(page()->tableView(), alice);
+        page()->itemQunClick();
+    }));
+    QObject::disconnect(counter);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(page()->headPanel()->ui->nicknameLabel->text(), "周末群");
+    EXPECT_FALSE(resultstest::runScript(page()->webView(), "document.body.innerText")
+                     .contains(QString::fromStdString(aliceText())));
 }
 
 TEST_F(ScannedWchatBackup, SwitchingBackToTheChooserResetsTabAndBoxes)
 {
     ASSERT_TRUE(view());
-    ASSERT_TRUE(waitForLoad(page()->webView(), [this] { page()->itemQunClick(); }));
+    ASSERT_TRUE(waitForChat(page(), page()->webView(), [this] { page()->itemQunClick(); }));
     QTest::mouseClick(page()->hideNormalBox(), Qt::LeftButton);
     page()->searchBox()->setText("周");
     results.getBottomTool()->exportAllButton->setEnabled(true);
@@ -348,7 +308,7 @@ TEST_F(ScannedWchatBackup, AFailedWriteAndClearingLeaveNothingOfThePreviousChat)
     ASSERT_TRUE(otherBackup);
     results.currentBackupKey = QString::fromStdString(otherBackup->dir);
     const int row = rowNamed(page()->getSelectModel(), "Alice");
-    ASSERT_TRUE(waitForLoad(page()->webView(), [&] { clickRow(page()->tableView(), row); }));
+    ASSERT_TRUE(waitForChat(page(), page()->webView(), [&] { clickRow(page()->tableView(), row); }));
     EXPECT_FALSE(resultstest::runScript(page()->webView(), "document.body.innerText").contains(QString::fromStdString(aliceText())));
     EXPECT_EQ(QFile(DBPageDetailWeixin::chatFile()).size(), 0);
     catalogue()->reset(otherBackup->dir);
@@ -357,13 +317,13 @@ TEST_F(ScannedWchatBackup, AFailedWriteAndClearingLeaveNothingOfThePreviousChat)
     results.currentBackupKey = backupKey;
     ASSERT_TRUE(showChat("Alice"));
     results.currentBackupKey = QString::fromStdString(otherBackup->dir);
-    ASSERT_TRUE(waitForLoad(page()->webView(), [&] { clickRow(page()->tableView(), row); }));
+    ASSERT_TRUE(waitForChat(page(), page()->webView(), [&] { clickRow(page()->tableView(), row); }));
     EXPECT_FALSE(resultstest::runScript(page()->webView(), "document.body.innerText")
                      .contains(QString::fromStdString(aliceText())));
 
     // Back to the backup list: nothing of the account stays on the page,
     // and no later search brings its contacts back.
-    ASSERT_TRUE(waitForLoad(page()->webView(), [this] { results.clearAllListData(); }));
+    ASSERT_TRUE(waitForChat(page(), page()->webView(), [this] { results.clearAllListData(); }));
     EXPECT_TRUE(resultstest::runScript(page()->webView(), "document.body.innerText").trimmed().isEmpty());
     EXPECT_TRUE(page()->headPanel()->isHidden());
     EXPECT_EQ(page()->nicknameLabel()->text(), "昵称：");

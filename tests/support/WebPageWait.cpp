@@ -22,16 +22,32 @@ const std::chrono::minutes SCAN_LIMIT(1);
 
 bool waitForLoad(QWebEngineView *view, const std::function<void()> &start, int timeoutMs)
 {
+    // Any load counts: the page is taken as shown from the start.
+    const auto shownAtOnce = [](std::function<void()> shown) {
+        shown();
+        return QMetaObject::Connection();
+    };
+    return waitForShownPage(shownAtOnce, view, start, timeoutMs);
+}
+
+bool waitForShownPage(const std::function<QMetaObject::Connection(std::function<void()>)> &connectShown,
+                      QWebEngineView *view, const std::function<void()> &start, int timeoutMs)
+{
     QEventLoop loop;
-    bool loaded = false;
-    const auto connection = QObject::connect(view, &QWebEngineView::loadFinished, [&](bool ok) {
+    bool shown = false, loaded = false;
+    const QMetaObject::Connection shownConnection = connectShown([&shown] { shown = true; });
+    // A load that ends before the page is shown belongs to an earlier page.
+    const auto loadConnection = QObject::connect(view, &QWebEngineView::loadFinished, [&](bool ok) {
+        if (!shown)
+            return;
         loaded = ok;
         loop.quit();
     });
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
     start();
     loop.exec();
-    QObject::disconnect(connection);
+    QObject::disconnect(shownConnection);
+    QObject::disconnect(loadConnection);
     return loaded;
 }
 
