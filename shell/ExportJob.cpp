@@ -24,6 +24,6 @@ void startExportThread(PhoneCommunication *controller, int type, std::function<v
             outcome.failed += 1;
         }
         if (ShutdownGate::Pass pass = ShutdownGate::process().enter())
-            emit controller->export_finish(type, outcome.nothingWritten());
+            emit controller->export_finish(type, outcome.written, outcome.failed);
     }).detach();
 }

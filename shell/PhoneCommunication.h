@@ -98,9 +98,9 @@ signals:
     void despatch_callback_signal(int operation, int type, double progress, std::string msg, std::string key);
     void updateUI(int index);
     void updateBackupList();
-    // An export thread ended; nothingWritten when it wrote none of what it
-    // should have (a folder that cannot be written).
-    void export_finish(int type, bool nothingWritten);
+    // An export thread ended, with how many of its outputs it wrote and how
+    // many failed.
+    void export_finish(int type, int written, int failed);
     void backup_fail();
     void connect_fail();
 
@@ -115,7 +115,7 @@ public slots:
                                        std::string key);
     void updateDBPageUI(int index);
     void updateBackupListUI();
-    void export_finish_notify(int type, bool nothingWritten = false);
+    void export_finish_notify(int type, int written = 0, int failed = 0);
     void backup_fail_notify();
     void connect_fail_notify();
 
