@@ -5,7 +5,7 @@
 #include <functional>
 #include <thread>
 
-#include <QFile>
+#include <QSaveFile>
 #include <QTextStream>
 
 #include "sqlite/ColValue.h"
@@ -17,6 +17,7 @@
 #include "sqlite/SqliteAssistant.h"
 #include "despatch.h"
 #include "html_text.h"
+#include "output_file.h"
 #include "reader_database.h"
 
 namespace commom {
@@ -253,8 +254,8 @@ std::vector<sms_detail> app_message::conversation_of(int handle) const
 
 bool app_message::message_get_record_html(int handle, std::string path, bool carvedOnly)
 {
-    QFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+    QSaveFile file;
+    if (!open_output_file(file, QString::fromStdString(path), QIODevice::WriteOnly | QIODevice::Text))
         return false;
     const std::vector<sms_detail> messages = conversation_of(handle);
 
@@ -268,9 +269,7 @@ bool app_message::message_get_record_html(int handle, std::string path, bool car
     html_text::end_page(page);
     page.flush();
     // A full disk or a failing device must not pass for a written page.
-    const bool written = page.status() == QTextStream::Ok && file.flush();
-    file.close();
-    return written;
+    return page.status() == QTextStream::Ok && commit_output_file(file);
 }
 
 } // namespace details

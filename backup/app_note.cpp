@@ -1,8 +1,13 @@
 #include "app_note.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cctype>
 #include <cstdlib>
+#include <map>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "sqlite/ResultSet.h"
 #include "backup_manage.h"
@@ -79,6 +84,70 @@ QString creation_time_of(const quelt::sqlite::baseapi::ResultSet::Row &row, size
     }
     return QString();
 }
+
+// The note identifiers that still look for their file: which of them a path
+// holds, found without comparing the path with each identifier. The views
+// point into the caller's texts, which must outlive the set.
+class identifier_set {
+public:
+    explicit identifier_set(const std::vector<QString> &identifiers);
+    // The distinct identifiers that occur in the path, in no set order.
+    std::vector<std::u16string_view> held_by(const QString &path) const;
+    void remove(std::u16string_view identifier);
+    bool empty() const { return open_.empty(); }
+    static std::u16string_view view_of(const QString &text);
+
+private:
+    std::unordered_set<std::u16string_view> open_;
+    // How many open identifiers have each length.
+    std::map<size_t, size_t> length_uses_;
+};
+
+// Where an identifier's file was found.
+struct attach_item_source {
+    QString relative_path;
+    QString local_path;
+};
+
+identifier_set::identifier_set(const std::vector<QString> &identifiers)
+{
+    for (const QString &identifier : identifiers) {
+        if (open_.insert(view_of(identifier)).second)
+            ++length_uses_[size_t(identifier.size())];
+    }
+}
+
+std::u16string_view identifier_set::view_of(const QString &text)
+{
+    return std::u16string_view(reinterpret_cast<const char16_t *>(text.utf16()), size_t(text.size()));
+}
+
+// Every piece of the path of a length some identifier has is looked up: the
+// work grows with the files times the few lengths, not with the identifiers.
+std::vector<std::u16string_view> identifier_set::held_by(const QString &path) const
+{
+    std::vector<std::u16string_view> held;
+    const std::u16string_view text = view_of(path);
+    for (const auto &length : length_uses_) {
+        for (size_t start = 0; length.first <= text.size() && start <= text.size() - length.first; ++start) {
+            const auto match = open_.find(text.substr(start, length.first));
+            if (match != open_.end() && std::find(held.begin(), held.end(), *match) == held.end())
+                held.push_back(*match);
+        }
+    }
+    return held;
+}
+
+void identifier_set::remove(std::u16string_view identifier)
+{
+    if (open_.erase(identifier) == 0)
+        return;
+    const auto uses = length_uses_.find(identifier.size());
+    assert(uses != length_uses_.end());
+    if (--uses->second == 0)
+        length_uses_.erase(uses);
+}
+
 } // namespace
 
 app_note::app_note(std::string dir) : dir(std::move(dir)) {}
@@ -137,30 +206,41 @@ void app_note::seek_notes_attach_impl(const backup_database &store)
         const std::lock_guard<std::mutex> guard(data_lock);
         attach_items.clear();
     }
-    file_texts files;
-    for (const auto &file : file_map)
-        files.emplace_back(QString::fromStdString(file.second), file.first);
+    std::vector<QString> identifiers;
     for (unsigned int i = 0; i < rows.getRowsNum(); ++i) {
         const auto &identifier = rows.getRowRef(i)[0];
         if (!identifier->isNull())
-            add_attachment_of(text_of(*identifier), files);
+            identifiers.push_back(text_of(*identifier));
     }
+    add_attachments_of(identifiers);
     report_finished(OP_NOTE_ATTACH, 1);
 }
 
-// The first file of the map whose path holds the identifier and that is in
-// the backup folder.
-void app_note::add_attachment_of(const QString &identifier, const file_texts &files)
+// For each identifier, in their order, the first file of the map whose path
+// holds it and that is in the backup folder. The files are walked once, each
+// path looked up against every identifier at once.
+void app_note::add_attachments_of(const std::vector<QString> &identifiers)
 {
-    for (const auto &file : files) {
-        if (!file.first.contains(identifier))
+    identifier_set open(identifiers);
+    std::unordered_map<std::u16string_view, attach_item_source> found;
+    for (auto file = file_map.begin(); file != file_map.end() && !open.empty(); ++file) {
+        const QString path = QString::fromStdString(file->second);
+        const std::vector<std::u16string_view> held = open.held_by(path);
+        if (held.empty())
             continue;
-        const std::string localPath = backup_manage::get_file_path(dir, file.second, false);
-        if (!localPath.empty()) {
-            const std::lock_guard<std::mutex> guard(data_lock);
-            attach_items.push_back({file.first, QString::fromStdString(localPath), QString(), 0});
-            return;
+        const std::string localPath = backup_manage::get_file_path(dir, file->first, false);
+        if (localPath.empty())
+            continue;
+        for (const std::u16string_view identifier : held) {
+            found.emplace(identifier, attach_item_source{path, QString::fromStdString(localPath)});
+            open.remove(identifier);
         }
+    }
+    const std::lock_guard<std::mutex> guard(data_lock);
+    for (const QString &identifier : identifiers) {
+        const auto source = found.find(identifier_set::view_of(identifier));
+        if (source != found.end())
+            attach_items.push_back({source->second.relative_path, source->second.local_path, QString(), 0});
     }
 }
 

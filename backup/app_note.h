@@ -33,6 +33,7 @@ namespace details {
 
 class backup_database;
 
+
 // Reader of the notes and their attachments (two steps).
 class app_note : public app {
 public:
@@ -49,9 +50,7 @@ public:
 private:
     void seek_notes_impl(const backup_database &store);
     void seek_notes_attach_impl(const backup_database &store);
-    // (relative path, fileID) of every file of the map, the paths as text.
-    using file_texts = std::vector<std::pair<QString, std::string>>;
-    void add_attachment_of(const QString &identifier, const file_texts &files);
+    void add_attachments_of(const std::vector<QString> &identifiers);
     // The stored NoteStore.sqlite of the notes domain; empty when the map
     // names none or the file is not in the backup folder.
     std::string note_store_path() const;

@@ -16,6 +16,7 @@
 #include "report_channel.h"
 #include "data_filter.h"
 #include "html_text.h"
+#include "output_file.h"
 #include "mqq_hosts.h"
 #include "mqq_sql.h"
 
@@ -189,14 +190,14 @@ bool app_mqq::mqq_get_group_record_html(std::string uin, long long groupId, std:
 
 bool app_mqq::write_page(const page_request &given)
 {
-    QFile file(QString::fromStdString(given.path));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+    QSaveFile file;
+    if (!open_output_file(file, QString::fromStdString(given.path), QIODevice::WriteOnly | QIODevice::Text))
         return false;
     const auto account = get_mqq_account_ptr(given.uin);
     if (!account || !QFileInfo(QString::fromStdString(account->db_path)).isFile())
-        return true;
+        return commit_output_file(file);
     page_request request = given;
-    request.folder = QFileInfo(file).absolutePath();
+    request.folder = QFileInfo(QString::fromStdString(given.path)).absolutePath();
     const long long own = mqq_sql::number_of(given.uin);
 
     std::vector<mqq_msg_detail> records;
@@ -228,7 +229,7 @@ bool app_mqq::write_page(const page_request &given)
         render_records(request, records, page);
     html_text::end_page(page);
     page.flush();
-    return true;
+    return page.status() == QTextStream::Ok && commit_output_file(file);
 }
 
 void app_mqq::render_records(const page_request &request, std::vector<mqq_msg_detail> &records, QTextStream &page)

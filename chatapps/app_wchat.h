@@ -11,7 +11,7 @@
 #include "chat_records.h"
 #include "wchat_account.h"
 
-class QFile;
+class QSaveFile;
 class QTextStream;
 
 namespace commom {
@@ -87,9 +87,9 @@ private:
                                                 const std::vector<std::pair<std::string, std::string>> &files,
                                                 const std::vector<std::pair<std::string, std::string>> &cacheFiles);
 
-    // Opens the page file for writing, emptied, then finds the account of
-    // key; null when either fails.
-    std::shared_ptr<wchat_account> page_account(const std::string &key, const std::string &path, QFile &file);
+    // Opens the page for writing (a file beside it until committed), then
+    // finds the account of key; null when either fails.
+    std::shared_ptr<wchat_account> page_account(const std::string &key, const std::string &path, QSaveFile &file);
     // The fileID of a relative path of the file map; empty when none.
     std::string file_id_of(const std::string &relativePath);
 

@@ -13,6 +13,7 @@
 #include "report_channel.h"
 #include "data_filter.h"
 #include "html_text.h"
+#include "output_file.h"
 #include "wchat_hosts.h"
 
 namespace commom {
@@ -94,7 +95,7 @@ struct media_target {
 // One page being written: the frames of its messages around their bubbles.
 class chat_page {
 public:
-    chat_page(QFile &file, const wchat_account &account) : stream_(&file), account_(account)
+    chat_page(QIODevice &file, const wchat_account &account) : stream_(&file), account_(account)
     {
         stream_.setCodec("utf8");
         own_face_ = account.info.headImgUrl.empty() ? QString(DEFAULT_FACE)
@@ -135,10 +136,12 @@ public:
 
     void empty() { stream_ << html_text::EMPTY_PAGE; }
 
-    void end(bool withScript)
+    // False when any write of the page failed.
+    bool end(bool withScript)
     {
         html_text::end_page(stream_, withScript ? QString::fromUtf8(PLAYER_SCRIPT) : QString());
         stream_.flush();
+        return stream_.status() == QTextStream::Ok;
     }
 
 private:
@@ -182,10 +185,10 @@ private:
 
 } // namespace
 
-std::shared_ptr<wchat_account> app_wchat::page_account(const std::string &key, const std::string &path, QFile &file)
+std::shared_ptr<wchat_account> app_wchat::page_account(const std::string &key, const std::string &path,
+                                                       QSaveFile &file)
 {
-    file.setFileName(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+    if (!open_output_file(file, QString::fromStdString(path), QIODevice::WriteOnly | QIODevice::Text))
         return nullptr;
     return get_wchat_account_ptr(key);
 }
@@ -196,7 +199,7 @@ bool app_wchat::get_wchat_friend_msg_html(std::string key, int contactId, std::s
     if (contactId == UNKNOWN_CONTACT)
         return get_wchat_friend_msg_unknown_html(key, contactId, path, liveOnly, mediaFolder, mediaSubFolder,
                                                  exportMode);
-    QFile file;
+    QSaveFile file;
     const auto account = page_account(key, path, file);
     if (!account)
         return false;
@@ -215,15 +218,14 @@ bool app_wchat::get_wchat_friend_msg_html(std::string key, int contactId, std::s
         page.message(*this, msg, partnerFace, digest, media);
     if (records.empty())
         page.empty();
-    page.end(exportMode);
-    return true;
+    return page.end(exportMode) && commit_output_file(file);
 }
 
 bool app_wchat::get_wchat_friend_msg_unknown_html(std::string key, int, std::string path, bool liveOnly,
                                                   std::string mediaFolder, std::string mediaSubFolder,
                                                   bool exportMode)
 {
-    QFile file;
+    QSaveFile file;
     const auto account = page_account(key, path, file);
     if (!account)
         return false;
@@ -249,13 +251,12 @@ bool app_wchat::get_wchat_friend_msg_unknown_html(std::string key, int, std::str
         page.lost(msg);
     if (records.empty() && lost.empty())
         page.empty();
-    page.end(exportMode);
-    return true;
+    return page.end(exportMode) && commit_output_file(file);
 }
 
 bool app_wchat::wchat_get_lost_record_html(std::string key, int contactId, std::string path, bool)
 {
-    QFile file;
+    QSaveFile file;
     const auto account = page_account(key, path, file);
     if (!account)
         return false;
@@ -268,8 +269,7 @@ bool app_wchat::wchat_get_lost_record_html(std::string key, int contactId, std::
         page.lost(msg);
     if (lost.empty())
         page.empty();
-    page.end(false);
-    return true;
+    return page.end(false) && commit_output_file(file);
 }
 
 std::string app_wchat::msg_detail_get_media_path(const wc_msg_detail &msg, const std::string &digest,

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <limits>
 
 #include <QDateTime>
@@ -19,6 +17,7 @@
 #include <plist/plist.h>
 
 #include "SwContract.h"
+#include "common/FileSystemFacility.h"
 #include "app.h"
 #include "report_channel.h"
 #include "data_filter.h"
@@ -30,6 +29,8 @@ namespace {
 
 const char *const BPLIST_MAGIC = "bplist00";
 const size_t BPLIST_MAGIC_LENGTH = 8;
+// The account's settings archive is a few KiB; a far larger one is not read.
+const size_t MAX_ARCHIVE_BYTES = 16u << 20;
 const char *const ARCHIVE_ARRAY = "array";
 const char *const ARCHIVE_STRING = "string";
 const int POSITION_USR_NAME = 1;
@@ -183,10 +184,9 @@ wchat_account::~wchat_account()
 
 bool wchat_account::get_wchat_info(const std::string &archivePath, wchat_account_info &info)
 {
-    std::ifstream file(archivePath, std::ios::binary);
-    if (!file)
+    std::string bytes;
+    if (!quelt::common::FileSystemFacility::readSmallFile(archivePath, MAX_ARCHIVE_BYTES, bytes))
         return false;
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     if (bytes.compare(0, BPLIST_MAGIC_LENGTH, BPLIST_MAGIC) != 0)
         return false;
     const std::string xml = plist_xml_of(bytes);

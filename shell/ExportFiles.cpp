@@ -3,9 +3,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QSaveFile>
 #include <cassert>
 
 #include "ExportNames.h"
+#include "output_file.h"
 
 void exportPhotos(const QString &folder, const std::vector<WchatAttachDataItem> &items, ExportOutcome &outcome)
 {
@@ -13,7 +15,11 @@ void exportPhotos(const QString &folder, const std::vector<WchatAttachDataItem> 
     exportEach(items, outcome, [&](const WchatAttachDataItem &item) {
         const QString target = folder + "/" + names.claim(item.caption, ".png");
         QImage image;
-        return image.loadFromData(item.imageBytes) && image.save(target, "PNG");
+        if (!image.loadFromData(item.imageBytes))
+            return false;
+        QSaveFile file;
+        return open_output_file(file, target, QIODevice::WriteOnly) && image.save(&file, "PNG") &&
+               commit_output_file(file);
     });
 }
 

@@ -28,7 +28,7 @@ std::shared_future<void> startExportThread(PhoneCommunication *controller, int t
             outcome.failed += 1;
         }
         if (ShutdownGate::Pass pass = ShutdownGate::process().enter())
-            emit controller->export_finish(type, outcome.nothingWritten());
+            emit controller->export_finish(type, outcome.written, outcome.failed);
         done.set_value();
     }).detach();
     return finished;

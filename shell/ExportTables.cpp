@@ -1,9 +1,11 @@
 #include "ExportTables.h"
 
-#include <QFile>
 #include <QObject>
+#include <QSaveFile>
 #include <QStringList>
 #include <QTextStream>
+
+#include "output_file.h"
 
 namespace {
 
@@ -22,8 +24,8 @@ QString fromUtf8(const std::string &text)
 template <typename Item, typename Cells>
 bool writeTable(const QString &path, const QString &startAndHeader, const std::vector<Item> &items, Cells cells)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+    QSaveFile file;
+    if (!open_output_file(file, path, QIODevice::WriteOnly | QIODevice::Text))
         return false;
     QTextStream out(&file);
     out.setCodec("utf8");
@@ -41,7 +43,7 @@ bool writeTable(const QString &path, const QString &startAndHeader, const std::v
     }
     out << TABLE_END;
     out.flush();
-    return out.status() == QTextStream::Ok && file.flush();
+    return out.status() == QTextStream::Ok && commit_output_file(file);
 }
 
 } // namespace

@@ -36,6 +36,17 @@ PageConnectedWidget *connectedPage()
         GlobalManager::Instance()->getMainDialog()->getBottomPage(TavrinWindow::PAGE_CONNECTED));
 }
 
+// The export notice's text at the end: the count of failed outputs whenever
+// any failed, so that a partial export never reads as a whole one.
+QString exportFinishedText(int written, int failed)
+{
+    if (failed == 0)
+        return PhoneCommunication::tr("已经恢复完成！");
+    if (written == 0)
+        return PhoneCommunication::tr("导出失败，所选文件夹无法写入！");
+    return PhoneCommunication::tr("已经恢复完成，其中%1项失败！").arg(failed);
+}
+
 } // namespace
 
 PhoneCommunication *PhoneCommunication::Instance()
@@ -59,7 +70,7 @@ void PhoneCommunication::Init()
             SLOT(despatch_callback_signal_impl(int, int, double, std::string, std::string, quint64)));
     connect(this, SIGNAL(updateUI(int)), this, SLOT(updateDBPageUI(int)));
     connect(this, SIGNAL(updateBackupList()), this, SLOT(updateBackupListUI()));
-    connect(this, SIGNAL(export_finish(int, bool)), this, SLOT(export_finish_notify(int, bool)));
+    connect(this, SIGNAL(export_finish(int, int, int)), this, SLOT(export_finish_notify(int, int, int)));
     connect(this, SIGNAL(backup_fail()), this, SLOT(backup_fail_notify()));
     connect(this, SIGNAL(connect_fail()), this, SLOT(connect_fail_notify()));
 
@@ -238,7 +249,7 @@ MsgDialog *PhoneCommunication::exportNotice() const
     return notice.data();
 }
 
-void PhoneCommunication::export_finish_notify(int, bool nothingWritten)
+void PhoneCommunication::export_finish_notify(int, int written, int failed)
 {
     bottomToolWidget *tools = GlobalManager::Instance()->getDetailDB()->getBottomTool();
     tools->exportSelButton->setEnabled(true);
@@ -246,7 +257,7 @@ void PhoneCommunication::export_finish_notify(int, bool nothingWritten)
     // The user may have closed the notice meanwhile.
     if (!notice)
         return;
-    notice->setDlgInfo(QString(), nothingWritten ? tr("导出失败，所选文件夹无法写入！") : tr("已经恢复完成！"));
+    notice->setDlgInfo(QString(), exportFinishedText(written, failed));
     notice->setEnabled(true);
 }
 

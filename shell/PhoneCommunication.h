@@ -100,9 +100,9 @@ signals:
                                   quint64 scan);
     void updateUI(int index);
     void updateBackupList();
-    // An export thread ended; nothingWritten when it wrote none of what it
-    // should have (a folder that cannot be written).
-    void export_finish(int type, bool nothingWritten);
+    // An export thread ended, with how many of its outputs it wrote and how
+    // many failed.
+    void export_finish(int type, int written, int failed);
     void backup_fail();
     void connect_fail();
 
@@ -118,7 +118,7 @@ public slots:
                                        std::string key, quint64 scan = 0);
     void updateDBPageUI(int index);
     void updateBackupListUI();
-    void export_finish_notify(int type, bool nothingWritten = false);
+    void export_finish_notify(int type, int written = 0, int failed = 0);
     void backup_fail_notify();
     void connect_fail_notify();
 

@@ -249,6 +249,36 @@ bool FileSystemFacility::exists(const std::string &path, int16_t wantedKinds, in
     return false;
 }
 
+bool FileSystemFacility::readSmallFile(const std::string &path, size_t maxBytes, std::string &bytes)
+{
+    // Non-blocking, so that opening a FIFO returns at once; fstat then
+    // refuses it.
+    Descriptor in(path, O_RDONLY | O_NONBLOCK);
+    struct stat info;
+    if (!in.isOpen() || ::fstat(in.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        uint64_t(info.st_size) > maxBytes)
+        return false;
+    // One byte more than the size found is asked for: a file that grew
+    // meanwhile is refused rather than read past its bound.
+    std::string content(size_t(info.st_size) + 1, '\0');
+    size_t filled = 0;
+    for (;;) {
+        const ssize_t got = ::read(in.get(), &content[filled], content.size() - filled);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        filled += size_t(got);
+        if (filled == content.size())
+            return false;
+    }
+    content.resize(filled);
+    bytes = std::move(content);
+    return true;
+}
+
 void FileSystemFacility::copyPathRecursively(const std::string &source, const std::string &destination,
                                              Incident &incident)
 {

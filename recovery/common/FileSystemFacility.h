@@ -33,6 +33,10 @@ public:
     // Leaves the incident untouched on success.
     static uint64_t getFreeSpaceInDirectory(const std::string &path, Incident &incident);
     static uint64_t getFileSize(const std::string &path, Incident &incident);
+    // The whole content of a regular file (links followed) of at most
+    // maxBytes; false for a missing file, anything that is not a regular
+    // file (a FIFO is never waited on) and a larger file.
+    static bool readSmallFile(const std::string &path, size_t maxBytes, std::string &bytes);
 
 private:
     static void _copyDirectoryRecursively(const std::string &source, const std::string &destination,

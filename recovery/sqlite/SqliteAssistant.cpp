@@ -5,6 +5,7 @@
 #include <memory>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include "common/StringFacility.h"
 
@@ -180,6 +181,13 @@ void *SqliteAssistant::openDatabase(const std::string &path, Incident &incident)
 
 void *SqliteAssistant::openDatabaseReadOnly(const std::string &path, Incident &incident)
 {
+    // Opening a FIFO would wait for a writer forever, a device could be
+    // endless: only a regular file (or a link to one) is a database.
+    struct stat info;
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        fail(incident, "Open database[" + path + "]: not a regular file", "openDatabaseReadOnly", __LINE__);
+        return nullptr;
+    }
     return open(immutableUri(path), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, "Open database[" + path + "]: ",
                 "openDatabaseReadOnly", incident);
 }

@@ -47,7 +47,7 @@ TEST_F(Accessors, CopyFromTheFirstReaderOfTheirKind)
 {
     BackupBuilder(dir.path())
         .file("HomeDomain", "Library/Calendar/Calendar.sqlitedb", "")
-        .file("OtherDomain", "Library/Calendar/Calendar.sqlitedb", "")
+        .rawFile("HomeDomain", "Library/Calendar/Calendar.sqlitedb", std::string(40, 'c'), "")
         .file("HomeDomain", "Library/SMS/sms.db", "")
         .writeManifestDb();
     const auto b = std::make_shared<backup>(dir.path());

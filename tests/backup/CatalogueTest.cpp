@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <condition_variable>
@@ -18,6 +19,7 @@
 #include "RecordingTest.h"
 #include "ReportRecorder.h"
 #include "TempDir.h"
+#include "WaitUntil.h"
 #include "backup.h"
 #include "backup_manage.h"
 #include "despatch.h"
@@ -365,6 +367,29 @@ TEST_F(BackupList, ListsTheBackupsOfEveryRootAndKeepsTheirObjects)
     ASSERT_TRUE(opened);
     EXPECT_NE(listed, opened);
     EXPECT_EQ(opened, catalogue->get(first + "/a")) << "create replaces it";
+}
+
+// Info.plist is read on the user-interface thread at every start: what is
+// not a small regular file makes the folder no backup, at once.
+TEST_F(BackupList, AnInfoPlistThatIsNoSmallRegularFileIsNoBackup)
+{
+    const std::string root = dir.file("root");
+    backupIn(root + "/good", "good");
+    for (const char *name : {"fifo", "huge", "zero", "folder"})
+        backupIn(root + "/" + name, name);
+    ASSERT_EQ(0, ::unlink((root + "/fifo/Info.plist").c_str()));
+    ASSERT_EQ(0, ::mkfifo((root + "/fifo/Info.plist").c_str(), 0600));
+    ASSERT_EQ(0, ::truncate((root + "/huge/Info.plist").c_str(), 1LL << 30)) << "sparse, a GiB";
+    ASSERT_EQ(0, ::unlink((root + "/zero/Info.plist").c_str()));
+    ASSERT_EQ(0, ::symlink("/dev/zero", (root + "/zero/Info.plist").c_str()));
+    ASSERT_EQ(0, ::unlink((root + "/folder/Info.plist").c_str()));
+    ASSERT_EQ(0, ::mkdir((root + "/folder/Info.plist").c_str(), 0755));
+    catalogue->init({root}, dir.file("tmp"));
+
+    auto details = std::make_shared<backup_manage::detail_map>();
+    ASSERT_TRUE(testsupport::finishesWithin([details, c = catalogue] { *details = c->list_all_backup_details(); },
+                                            std::chrono::seconds(10)));
+    EXPECT_EQ((std::map<std::string, std::string>{{root + "/good", "good/SN-good"}}), namesOf(*details));
 }
 
 TEST_F(BackupList, CreateRegistersOnlyBackupFolders)

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <memory>
 #include <sstream>
 #include <string>
@@ -8,6 +10,9 @@
 
 #include "BackupBuilder.h"
 #include "RecordingTest.h"
+#include "ReportRecorder.h"
+#include "TempDir.h"
+#include "WaitUntil.h"
 #include "app_ithmbs.h"
 #include "backup.h"
 #include "despatch.h"
@@ -57,29 +62,35 @@ TEST_F(Discovery, ManifestDbPutsContactsFirstThenRowOrderThenTheChatAndNotesRead
         .file(HOME, CALENDAR, "")
         .file(HOME, ADDRESS_BOOK, "")
         .file("MediaDomain", SMS_DB, "")
+        .file(NOTES, ADDRESS_BOOK, "")
+        .file(WCHAT, CALENDAR, "")
+        .file(MQQ, THUMBNAILS, "")
+        .file(CAMERA, HISTORY, "")
         .file(HOME, "Library/SMS/old_sms.db", "")
         .file(CAMERA, THUMBNAILS, "")
         .file(CAMERA, "Media/PhotoData/Thumbnails/3303.ithmb", "")
         .file(SAFARI, HISTORY, "")
+        .file(HOME, HISTORY, "")
         .file(NOTES, "NoteStore.sqlite", "")
         .file(NOTES, "Accounts/a/Media/1/photo.jpg", "")
         .writeManifestDb();
     const auto b = std::make_shared<backup>(dir.path());
     b->init_app();
 
-    EXPECT_EQ((std::vector<APP>{APP_CONTACT, APP_MESSAGE, APP_CALENDAR, APP_MESSAGE, APP_ITHMBS, APP_SAFARI, APP_MQQ,
+    // A well-known path in a foreign domain is not that database.
+    EXPECT_EQ((std::vector<APP>{APP_CONTACT, APP_MESSAGE, APP_CALENDAR, APP_ITHMBS, APP_SAFARI, APP_SAFARI, APP_MQQ,
                                 APP_NOTE, APP_WCHAT}),
               kinds(b));
     const std::map<std::string, std::string> expectedFiles[] = {
         files({{HOME, ADDRESS_BOOK}}),
         files({{HOME, SMS_DB}}),
         files({{HOME, CALENDAR}}),
-        files({{"MediaDomain", SMS_DB}}),
         files({{CAMERA, THUMBNAILS}}),
         files({{SAFARI, HISTORY}}),
-        {},
-        files({{NOTES, "NoteStore.sqlite"}, {NOTES, "Accounts/a/Media/1/photo.jpg"}}),
-        {},
+        files({{HOME, HISTORY}}),
+        files({{MQQ, THUMBNAILS}}),
+        files({{NOTES, "NoteStore.sqlite"}, {NOTES, "Accounts/a/Media/1/photo.jpg"}, {NOTES, ADDRESS_BOOK}}),
+        files({{WCHAT, CALENDAR}}),
     };
     for (size_t i = 0; i < b->apps.size(); ++i)
         EXPECT_EQ(expectedFiles[i], b->apps[i]->file_map) << "reader " << i;
@@ -100,6 +111,24 @@ TEST_F(Discovery, AnUnreadableManifestDbReportsEveryFailedQuery)
                                    {OP_MANIFEST, TYPE_ERROR, 0, "get notes file map fail", ""},
                                    {OP_MANIFEST, TYPE_ERROR, 0, "get wchat file map fail", ""}}),
               recorder.reports());
+}
+
+// Opening a FIFO waits for a writer forever: a manifest that is not a
+// regular file is reported, at once.
+TEST_F(Discovery, AManifestThatIsNoRegularFileIsReportedWithoutWaiting)
+{
+    for (const char *name : {"Manifest.db", "Manifest.mbdb"}) {
+        testsupport::TempDir folder;
+        ASSERT_EQ(0, ::mkfifo(folder.file(name).c_str(), 0600));
+        testsupport::ReportRecorder caseRecorder;
+        catalogue->channel().set_notify_callback(caseRecorder.callback());
+        const auto b = std::make_shared<backup>(folder.path());
+        ASSERT_TRUE(testsupport::finishesWithin([b] { b->init_app(); }, std::chrono::seconds(10))) << name;
+        catalogue->channel().set_notify_callback(recorder.callback());
+        EXPECT_TRUE(b->apps.empty()) << name;
+        ASSERT_FALSE(caseRecorder.reports().empty()) << name;
+        EXPECT_EQ(std::string(name) + " open fail", caseRecorder.reports().front().msg) << name;
+    }
 }
 
 TEST_F(Discovery, ManifestMbdbMakesReadersOnlyForDomainsThatHoldFiles)

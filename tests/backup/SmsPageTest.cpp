@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ScopedFileSizeLimit.h"
 #include "TempDir.h"
 #include "app_message.h"
 
@@ -98,8 +99,15 @@ TEST_F(SmsPage, APageThatCannotBeWrittenIsAFailure)
     const std::string missingFolder = dir.file("missing/sms.html");
     EXPECT_FALSE(reader.message_get_record_html(HANDLE, missingFolder, false));
     EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
-    // Opens, but takes no byte.
+    // Not a regular file: refused, never replaced.
     EXPECT_FALSE(reader.message_get_record_html(HANDLE, "/dev/full", false));
+    // On a full disk the earlier page stays whole.
+    testsupport::writeFile(page, "earlier page");
+    {
+        testsupport::ScopedFileSizeLimit full(64);
+        EXPECT_FALSE(reader.message_get_record_html(HANDLE, page, false));
+    }
+    EXPECT_EQ("earlier page", readFile(page));
 }
 
 } // namespace

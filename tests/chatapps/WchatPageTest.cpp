@@ -9,6 +9,7 @@
 #include "BackupBuilder.h"
 #include "ReaderFixtures.h"
 #include "SqliteFixture.h"
+#include "ScopedFileSizeLimit.h"
 #include "TempDir.h"
 #include "WchatFixture.h"
 #include "app_wchat.h"
@@ -375,15 +376,21 @@ TEST_F(WchatPage, LostRecordPageEndsWithoutScript)
                                   END);
 }
 
-TEST_F(WchatPage, FailuresLeaveNoPage)
+TEST_F(WchatPage, FailuresLeaveAnEarlierPageAsItWas)
 {
     const std::string path = dir.file("page.html");
     testsupport::writeFile(path, "old page");
     EXPECT_FALSE(reader->get_wchat_friend_msg_html(testsupport::wchatAccountKey('b'), F1, path, false, "", "", false));
-    EXPECT_EQ(readFile(path), "");
-    testsupport::writeFile(path, "old page");
+    EXPECT_EQ(readFile(path), "old page");
     EXPECT_FALSE(reader->wchat_get_lost_record_html(testsupport::wchatAccountKey('b'), F1, path, false));
-    EXPECT_EQ(readFile(path), "");
+    EXPECT_EQ(readFile(path), "old page");
+    // On a full disk a page is not written, whatever part of it would fit.
+    for (const rlim_t room : {rlim_t(0), rlim_t(256)}) {
+        testsupport::ScopedFileSizeLimit full(room);
+        EXPECT_FALSE(reader->get_wchat_friend_msg_html(KEY, F1, path, false, "", "", false)) << room;
+        EXPECT_FALSE(reader->wchat_get_lost_record_html(KEY, F1, path, false)) << room;
+    }
+    EXPECT_EQ(readFile(path), "old page");
     // A folder cannot be written as a page.
     EXPECT_FALSE(reader->get_wchat_friend_msg_html(KEY, F1, dir.path(), false, "", "", false));
     EXPECT_FALSE(reader->get_wchat_friend_msg_html(KEY, -1, dir.path(), false, "", "", false));

@@ -1,6 +1,7 @@
 #include "common/FileSystemFacility.h"
 #include "common/Incident.h"
 #include "TempDir.h"
+#include "WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -340,4 +341,40 @@ TEST(FileSystemFacility, FileSizeAndCurrentDirectory)
     incident = stale();
     EXPECT_EQ(FileSystemFacility::getCurrentDirectory(incident), expected);
     EXPECT_TRUE(incident.succeeded());
+}
+
+// A file read whole must be a regular file within the bound: a FIFO is not
+// waited on, and a huge or endless file is refused before anything is read.
+TEST(FileSystemFacility, ReadSmallFileTakesOnlyBoundedRegularFiles)
+{
+    TempDir dir;
+    const size_t limit = 8;
+    writeFile(dir.file("small"), "1234");
+    writeFile(dir.file("full"), "12345678");
+    writeFile(dir.file("over"), "123456789");
+    writeFile(dir.file("empty"), "");
+    ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/zero", dir.file("zero").c_str()), 0);
+    ASSERT_EQ(::symlink(dir.file("small").c_str(), dir.file("link").c_str()), 0);
+    ASSERT_EQ(::truncate(dir.file("over").c_str(), 1LL << 32), 0) << "a sparse file of 4 GiB";
+    const struct {
+        const char *name;
+        bool read;
+        std::string bytes;
+    } cases[] = {
+        {"small", true, "1234"}, {"full", true, "12345678"}, {"empty", true, ""},  {"link", true, "1234"},
+        {"over", false, ""},     {"fifo", false, ""},        {"zero", false, ""}, {"missing", false, ""},
+        {"", false, ""},
+    };
+    for (const auto &c : cases) {
+        const std::string path = c.name[0] ? dir.file(c.name) : dir.path();
+        std::string bytes = "stale";
+        bool read = true;
+        ASSERT_TRUE(testsupport::finishesWithin(
+            [path, &bytes, &read, limit] { read = FileSystemFacility::readSmallFile(path, limit, bytes); },
+            std::chrono::seconds(5)))
+            << c.name;
+        EXPECT_EQ(c.read, read) << c.name;
+        EXPECT_EQ(c.read ? c.bytes : "stale", bytes) << c.name;
+    }
 }

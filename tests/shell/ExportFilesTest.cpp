@@ -11,6 +11,7 @@
 #include "ExportFiles.h"
 #include "QtPrinters.h"
 #include "ExportNames.h"
+#include "ScopedFileSizeLimit.h"
 #include "TempDir.h"
 #include "WholeScanFixture.h"
 
@@ -85,6 +86,16 @@ TEST(ExportFiles, PhotosBecomePngFilesNamedByTheirTileNumber)
     QImage written;
     ASSERT_TRUE(written.load(QString::fromStdString(dir.file("3.png")), "PNG"));
     EXPECT_EQ(written.size(), QImage::fromData(QByteArray::fromStdString(bmp)).size());
+
+    // On a full disk the picture fails and the earlier one stays whole.
+    writeFile(dir.file("3.png"), "old");
+    ExportOutcome full;
+    {
+        testsupport::ScopedFileSizeLimit room(16);
+        exportPhotos(QString::fromStdString(dir.path()), exportedItems(tiles, false), full);
+    }
+    EXPECT_EQ(full.written, 0);
+    EXPECT_EQ(readFile(dir.file("3.png")), "old");
 }
 
 TEST(ExportFiles, CopiesKeepTheBytesAndNeverReplaceAnEarlierExport)

@@ -455,15 +455,43 @@ TEST_F(ExportFlow, WeixinChatsAreExportedFromTheChatPage)
 TEST_F(ExportFlow, AThrowingExportStillEndsWithTheFailureText)
 {
     bool ended = false;
-    bool failed = false;
+    int written = -1;
+    int failed = -1;
     QObject watcher;
-    QObject::connect(controller(), &PhoneCommunication::export_finish, &watcher, [&](int type, bool nothing) {
-        ended = type == 3;
-        failed = nothing;
-    });
+    QObject::connect(controller(), &PhoneCommunication::export_finish, &watcher,
+                     [&](int type, int writtenCount, int failedCount) {
+                         ended = type == 3;
+                         written = writtenCount;
+                         failed = failedCount;
+                     });
     startExportThread(controller(), 3, [](ExportOutcome &) { throw std::runtime_error("broken export"); });
     ASSERT_TRUE(testsupport::waitUntilProcessingEvents([&ended] { return ended; }, EXPORT_LIMIT));
-    EXPECT_TRUE(failed);
+    EXPECT_EQ(0, written);
+    EXPECT_EQ(1, failed);
+}
+
+// Some outputs written and some not is no success: the notice counts the
+// failures.
+TEST_F(ExportFlow, TheNoticeCountsFailedOutputsWheneverAnyFailed)
+{
+    const struct {
+        int written;
+        int failed;
+        QString text;
+    } cases[] = {
+        {2, 4, "已经恢复完成，其中4项失败！"}, {6, 1, "已经恢复完成，其中1项失败！"},
+        {0, 3, UNWRITABLE},                   {5, 0, FINISHED},
+        {0, 0, FINISHED},
+    };
+    for (const auto &c : cases) {
+        auto *notice = new MsgDialog(window);
+        notice->Init(true);
+        controller()->setExportNotice(notice);
+        controller()->export_finish_notify(0, c.written, c.failed);
+        EXPECT_EQ(noticeText(notice), c.text) << c.written << "/" << c.failed;
+        EXPECT_TRUE(notice->isEnabled());
+        notice->okClick();
+    }
 }
 
 } // namespace

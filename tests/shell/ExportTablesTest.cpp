@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ExportTables.h"
+#include "ScopedFileSizeLimit.h"
 #include "TempDir.h"
 
 namespace {
@@ -103,6 +104,23 @@ TEST(ExportTables, AFileThatCannotBeOpenedIsAFailure)
     TempDir dir;
     EXPECT_FALSE(writeSafariTable(QString::fromStdString(dir.file("missing/safari.html")), {}));
     EXPECT_FALSE(writeSafariTable(QString::fromStdString(dir.path()), {})) << "a folder of that name";
+}
+
+// On a full disk the table fails and yesterday's table stays whole.
+TEST(ExportTables, AFailedWriteLeavesTheEarlierFileAsItWas)
+{
+    TempDir dir;
+    const std::string path = dir.file("notes.html");
+    const std::string earlier(3000, 'e');
+    testsupport::writeFile(path, earlier);
+    const std::vector<NotesDataItem> notes(100, NotesDataItem{"title", QString(100, 'c'), "2020-01-01 00:00:00", 0});
+    bool written = true;
+    {
+        testsupport::ScopedFileSizeLimit full(4096);
+        written = writeNotesTable(QString::fromStdString(path), notes);
+    }
+    EXPECT_FALSE(written);
+    EXPECT_EQ(earlier, readFile(path));
 }
 
 } // namespace

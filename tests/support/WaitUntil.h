@@ -2,7 +2,9 @@
 #define LOOMFIX_TESTS_WAITUNTIL_H
 
 #include <chrono>
+#include <functional>
 #include <future>
+#include <memory>
 #include <thread>
 
 namespace testsupport {
@@ -43,6 +45,21 @@ inline bool hasEnded(const std::shared_future<void> &end)
 inline bool waitForEnd(const std::shared_future<void> &end, std::chrono::milliseconds limit)
 {
     return end.valid() && end.wait_for(limit) == std::future_status::ready;
+}
+
+// Runs work on a thread of its own; false when it has not finished once
+// limit has passed. Such a thread is left behind (detached), so that a test
+// of something that must not block fails instead of hanging; work should
+// own what it touches.
+inline bool finishesWithin(std::function<void()> work, std::chrono::milliseconds limit)
+{
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    std::thread([done, work = std::move(work)] {
+        work();
+        done->set_value();
+    }).detach();
+    return finished.wait_for(limit) == std::future_status::ready;
 }
 
 } // namespace testsupport
