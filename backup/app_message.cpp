@@ -137,7 +137,7 @@ bool phone_matches(const QString &address, const std::string &phone)
 
 QString name_of(const address_detail &contact)
 {
-    return QString::fromStdString(contact.display_name.empty() ? contact.first_name + contact.last_name
+    return QString::fromStdString(contact.display_name.empty() ? contact_name(contact, name_order::first_last)
                                                                : contact.display_name);
 }
 

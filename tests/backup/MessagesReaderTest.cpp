@@ -138,7 +138,7 @@ TEST_F(MessagesReaderTest, ListsConversationsNewestFirstNamedAfterTheContacts)
         {"contacts",
          {contact("中国移动", "", "", {"10086"}), contact("", "San", "Zhang", {"5551234567"}),
           contact("张三", "三", "张", {"13800138000", "13900139000"})},
-         {"张三", "10086", "SanZhang", "friend@example.com", "未知联系人-800001", "未知联系人-800002"}},
+         {"张三", "10086", "San Zhang", "friend@example.com", "未知联系人-800001", "未知联系人-800002"}},
         {"no contacts",
          {},
          {"+8613800138000", "10086", "+15551234567", "friend@example.com", "未知联系人-800001",
@@ -287,6 +287,8 @@ TEST_F(MessagesReaderTest, GroupsTheResultRowsByHandle)
 TEST_F(MessagesReaderTest, NamesAConversationAfterTheFirstContactWithItsNumber)
 {
     const address_detail zhang = contact("张三", "", "", {"13800138000"});
+    address_detail bank = contact("", "", "", {"4008895588"});
+    bank.organization = "Acme Bank";
     struct Case {
         std::string address;
         std::vector<address_detail> contacts;
@@ -298,9 +300,10 @@ TEST_F(MessagesReaderTest, NamesAConversationAfterTheFirstContactWithItsNumber)
         // Numbers shorter than seven characters name nobody.
         {"10086", {contact("中国移动", "", "", {"10086"})}, "10086"},
         {"10086", {contact("客服", "", "", {"95510086"})}, "客服"},
-        {"+15551234567", {contact("", "San", "Zhang", {"555", "5551234567"})}, "SanZhang"},
+        {"+15551234567", {contact("", "San", "Zhang", {"555", "5551234567"})}, "San Zhang"}, // Latin parts take a blank
         {"+15551234567", {contact("", "", "", {"5551234567"}), zhang}, "+15551234567"},
         {"friend@example.com", {zhang}, "friend@example.com"},
+        {"4008895588", {bank}, "Acme Bank"}, // a company goes by its organization
         {"", {contact("", "", "", {"1234567"}), zhang}, "未知联系人-800001"},
     };
     for (const Case &c : cases) {
