@@ -8,6 +8,7 @@
 #include "MessagesFixtures.h"
 #include "ReaderFixtures.h"
 #include "RecordingTest.h"
+#include "TempDir.h"
 #include "sqlite/SqliteAssistant.h"
 #include "app_message.h"
 #include "backup.h"
@@ -282,6 +283,48 @@ TEST_F(MessagesReaderTest, GroupsTheResultRowsByHandle)
     EXPECT_EQ(2u, reader.message_groups[800001].size());
     EXPECT_EQ(10u, reader.message_items.size());
     EXPECT_TRUE(recorder.reports().empty());
+}
+
+// A group chat is one conversation of all its messages, the owner's and
+// the carved ones included; one-to-one chats stay by their handle.
+TEST_F(MessagesReaderTest, GroupChatsAreOneConversationEach)
+{
+    BackupBuilder builder = backupOf(testsupport::smsDbBytes(testsupport::groupChatsContent()));
+    auto reader = testsupport::readerOf<MessagesReader>(builder);
+    reader.contact_list = {contact("张三", "", "", {"13800138000"}), contact("", "Josh", "Hickman", {"5551234567"})};
+    reader.seek("");
+    EXPECT_EQ(seekReports({}), reports());
+
+    const int family = app_message::group_chat_key(1);
+    const int hiking = app_message::group_chat_key(2);
+    // The owner's deleted reply follows its carved link, the deleted message
+    // whose link stayed follows that; the one whose link went with its
+    // cell's head has nothing that names its chat and stays with its sender.
+    EXPECT_EQ((std::vector<Item>{{hiking, "周末爬山", "2021-03-01 01:07:00", "3(1)", true},
+                                 {family, "张三, +8613900139000", "2021-03-01 01:04:00", "4(1)", true},
+                                 {2, "+8613900139000", "2021-03-01 01:03:00", "1(1)", true},
+                                 {3, "Josh Hickman", "2021-03-01 01:09:00", "2", false},
+                                 {800001, "未知联系人-800001", "2021-03-01 01:10:00", "1", false}}),
+              itemsOf(reader.message_items));
+    std::vector<std::string> texts;
+    for (const sms_detail &message : reader.message_groups[family])
+        texts.push_back(message.content);
+    EXPECT_EQ((std::vector<std::string>{"deleted, its link kept, a text long enough to carve", "我也来", "我也在", "大家好"}),
+              texts);
+
+    // The page of a group chat names the sender of each incoming message.
+    testsupport::TempDir pages;
+    ASSERT_TRUE(reader.message_get_record_html(family, pages.file("group.html"), false));
+    const std::string page = testsupport::readFile(pages.file("group.html"));
+    std::vector<std::string> senders;
+    for (size_t at = page.find("<p class=\"sender\">"); at != std::string::npos;
+         at = page.find("<p class=\"sender\">", at + 1)) {
+        const size_t from = page.find('>', at) + 1;
+        senders.push_back(page.substr(from, page.find("</p>", from) - from));
+    }
+    EXPECT_EQ((std::vector<std::string>{"张三", "+8613900139000", "张三"}), senders);
+    ASSERT_TRUE(reader.message_get_record_html(3, pages.file("single.html"), false));
+    EXPECT_EQ(std::string::npos, testsupport::readFile(pages.file("single.html")).find("class=\"sender\""));
 }
 
 TEST_F(MessagesReaderTest, NamesAConversationAfterTheFirstContactWithItsNumber)
