@@ -25,9 +25,9 @@ const database_failure_texts REMINDER_FAILURES{MISSING, OPEN_FAIL, ""};
 
 const char *const CALENDAR_TABLE = "CalendarItem";
 // Events and reminders share the table; where it says which an item is, an
-// event that also has a creation date is no reminder.
+// event that also has a creation date is no reminder. A row whose type is not
+// stored is an event, as on phones that keep no type at all.
 const char *const ENTITY_TYPE_COLUMN = "entity_type";
-const int ENTITY_TYPE_EVENT = 2;
 const int ENTITY_TYPE_REMINDER = 3;
 // An all-day event's times float: start_tz says so.
 const char *const START_ZONE_COLUMN = "start_tz";
@@ -44,11 +44,15 @@ std::string qualified(const char *column)
     return std::string(CALENDAR_TABLE) + "." + column;
 }
 
-std::string of_entity_type(const std::vector<std::string> &columns, int type)
+// Keeps the rows that are reminders (or, with reminders false, the others)
+// where the table tells them apart.
+std::string of_entity_type(const std::vector<std::string> &columns, bool reminders)
 {
     if (!has_column(columns, ENTITY_TYPE_COLUMN))
         return "";
-    return " AND " + qualified(ENTITY_TYPE_COLUMN) + " = " + std::to_string(type);
+    const std::string type = qualified(ENTITY_TYPE_COLUMN);
+    const std::string reminder = std::to_string(ENTITY_TYPE_REMINDER);
+    return reminders ? " AND " + type + " = " + reminder : " AND (" + type + " IS NULL OR " + type + " <> " + reminder + ")";
 }
 
 // With the zone of its start as the last column.
@@ -57,12 +61,12 @@ std::string events_query(const std::vector<std::string> &columns)
     std::string sql = SQL_EVENTS;
     if (has_column(columns, START_ZONE_COLUMN))
         sql.insert(sql.find(" FROM "), ", " + qualified(START_ZONE_COLUMN));
-    return sql + of_entity_type(columns, ENTITY_TYPE_EVENT);
+    return sql + of_entity_type(columns, false);
 }
 
 std::string reminders_query(const std::vector<std::string> &columns)
 {
-    return SQL_REMINDERS + of_entity_type(columns, ENTITY_TYPE_REMINDER);
+    return SQL_REMINDERS + of_entity_type(columns, true);
 }
 
 bool is_floating(const quelt::sqlite::baseapi::ResultSet::Row &row)

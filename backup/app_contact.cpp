@@ -5,6 +5,9 @@
 #include <functional>
 #include <thread>
 
+#include <QString>
+#include <QVector>
+
 #include "addressbook/AbPersonFullTextSearchContent.h"
 #include "common/Incident.h"
 #include "addressbook/IosAddressBookSeeker.h"
@@ -58,18 +61,53 @@ address_detail detail_of(const app_contact::Row &row)
 
 bool has_name(const address_detail &contact)
 {
-    return !contact.first_name.empty() || !contact.last_name.empty() || !contact.display_name.empty();
+    return !contact.first_name.empty() || !contact.last_name.empty() || !contact.display_name.empty() ||
+           !contact.organization.empty();
 }
 
 // A repeat of the same person: equal names and equal phone lists. Distinct
-// people without numbers, or sharing one, stay apart.
+// people (or companies) without numbers, or sharing one, stay apart.
 bool same_contact(const address_detail &a, const address_detail &b)
 {
     return a.first_name == b.first_name && a.last_name == b.last_name && a.display_name == b.display_name &&
-           a.phones == b.phones;
+           a.organization == b.organization && a.phones == b.phones;
+}
+
+// Han ideographs with their extensions and compatibility forms, kana and
+// Hangul: scripts whose names are written without a blank.
+bool is_cjk(uint code)
+{
+    static const struct {
+        uint first;
+        uint last;
+    } RANGES[] = {
+        {0x1100, 0x11FF},   {0x2E80, 0x2FDF},   {0x3000, 0x303F}, {0x3040, 0x30FF}, {0x3130, 0x318F},
+        {0x31F0, 0x31FF},   {0x3400, 0x4DBF},   {0x4E00, 0x9FFF}, {0xAC00, 0xD7AF}, {0xF900, 0xFAFF},
+        {0x20000, 0x3134F},
+    };
+    return std::any_of(std::begin(RANGES), std::end(RANGES),
+                       [code](const auto &range) { return code >= range.first && code <= range.last; });
+}
+
+bool has_cjk(const std::string &utf8)
+{
+    const QVector<uint> codes = QString::fromStdString(utf8).toUcs4();
+    return std::any_of(codes.begin(), codes.end(), is_cjk);
 }
 
 } // namespace
+
+std::string contact_name(const address_detail &contact, name_order order)
+{
+    const bool lastFirst = order == name_order::last_first;
+    const std::string &before = lastFirst ? contact.last_name : contact.first_name;
+    const std::string &after = lastFirst ? contact.first_name : contact.last_name;
+    if (before.empty() && after.empty())
+        return contact.organization;
+    if (before.empty() || after.empty() || has_cjk(before) || has_cjk(after))
+        return before + after;
+    return before + " " + after;
+}
 
 app_contact::app_contact(std::string dir) : dir(std::move(dir)) {}
 

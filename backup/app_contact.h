@@ -32,6 +32,14 @@ struct address_detail {
 namespace commom {
 namespace details {
 
+enum class name_order { last_first, first_last };
+
+// A contact's name of last and first name in the given order, run together
+// when either part is written in CJK characters (张三) and with one blank
+// between Latin and other parts; a company's entry, which names no person,
+// goes by its organization.
+std::string contact_name(const address_detail &contact, name_order order);
+
 // Reader of the address book, deleted contacts included.
 class app_contact : public app {
 public:

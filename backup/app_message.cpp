@@ -60,8 +60,17 @@ const char *const SQL_MESSAGES =
     "            ISMS_ShortMessage.service,            ISMS_ShortMessage.date,"
     "            ISMS_ShortMessage.dateRead,            ISMS_ShortMessage.isDeliverd,"
     "            ISMS_ShortMessage.isFromMe,            ISMS_ShortMessage.isRead,"
-    "            ISMS_ShortMessage.isSent            FROM            ISMS_ShortMessage"
-    "            ORDER BY            ISMS_ShortMessage.date DESC";
+    "            ISMS_ShortMessage.isSent,            ISMS_ShortMessage.chatId"
+    "            FROM            ISMS_ShortMessage            ORDER BY            ISMS_ShortMessage.date DESC";
+
+// The group chats that hold messages: display name and member addresses,
+// members in the phone's order.
+const char *const SQL_GROUP_CHATS =
+    "SELECT C.chatId, C.displayName, H.id FROM ISMS_Chat C LEFT JOIN ISMS_ChatHandle CH ON CH.chatId = "
+    "C.chatId LEFT JOIN ISMS_Handle H ON H.handleId = CH.handleId WHERE C.chatId IN (SELECT chatId FROM "
+    "ISMS_MessageChat) ORDER BY C.chatId, CH.rowid";
+enum chat_column { CHAT_ID, CHAT_DISPLAY_NAME, CHAT_MEMBER };
+const char *const MEMBER_SEPARATOR = ", ";
 
 // The columns of SQL_MESSAGES.
 enum column {
@@ -82,6 +91,7 @@ enum column {
     COL_IS_FROM_ME,
     COL_IS_READ,
     COL_IS_SENT,
+    COL_CHAT_ID,
 };
 
 void set_text(std::string &field, const ColValue &cell)
@@ -138,7 +148,7 @@ bool phone_matches(const QString &address, const std::string &phone)
 
 QString name_of(const address_detail &contact)
 {
-    return QString::fromStdString(contact.display_name.empty() ? contact.first_name + contact.last_name
+    return QString::fromStdString(contact.display_name.empty() ? contact_name(contact, name_order::first_last)
                                                                : contact.display_name);
 }
 
@@ -148,11 +158,14 @@ QString html_text(const std::string &utf8)
     return QString::fromStdString(utf8).toHtmlEscaped().replace('\'', QLatin1String("&#39;"));
 }
 
-void write_message(QTextStream &page, const sms_detail &message)
+// sender: who wrote an incoming message of a group chat; empty elsewhere.
+void write_message(QTextStream &page, const sms_detail &message, const QString &sender)
 {
     page << (message.is_from_me ? "<ul class=\"msg-mine\">" : "<ul class=\"msg-sender\">") << "<li>"
-         << "<p class=\"time\">" << html_text(message.date) << "</p>"
-         << (message.obtain_way == OBTAIN_WAY_CARVED ? "<p class=\"cxt delete\">" : "<p class=\"cxt\">")
+         << "<p class=\"time\">" << html_text(message.date) << "</p>";
+    if (!sender.isEmpty())
+        page << "<p class=\"sender\">" << html_text(sender.toStdString()) << "</p>";
+    page << (message.obtain_way == OBTAIN_WAY_CARVED ? "<p class=\"cxt delete\">" : "<p class=\"cxt\">")
          << html_text(message.content) << "</p>"
          << "</li><div class=\"clear\"></div> </ul>";
 }
@@ -195,7 +208,42 @@ void app_message::read_conversations(void *resultDb)
     if (!incident.succeeded())
         return report(OP_SMS, TYPE_MESSAGE, incident.toString(INCIDENT_SEPARATOR));
     add_messages(rows);
+    name_group_chats(resultDb);
     add_items();
+}
+
+void app_message::name_group_chats(void *resultDb)
+{
+    ResultSet rows;
+    Incident incident;
+    SqliteAssistant::query(resultDb, MAX_ROWS, SQL_GROUP_CHATS, rows, incident);
+    std::map<int, QStringList> members;
+    for (unsigned int i = 0; incident.succeeded() && i < rows.getRowsNum(); ++i) {
+        const ResultSet::Row &row = rows.getRowRef(i);
+        if (!row[CHAT_ID]->isInteger())
+            continue;
+        const int key = group_chat_key(row[CHAT_ID]->getIntegerValue());
+        std::string displayName;
+        set_text(displayName, *row[CHAT_DISPLAY_NAME]);
+        if (!displayName.empty())
+            chat_names[key] = QString::fromStdString(displayName);
+        std::string address;
+        set_text(address, *row[CHAT_MEMBER]);
+        if (!address.empty())
+            members[key] << sender_name(address);
+    }
+    for (const auto &chat : members)
+        chat_names.emplace(chat.first, chat.second.join(MEMBER_SEPARATOR));
+}
+
+int app_message::group_chat_key(long long chatId)
+{
+    return -static_cast<int>(chatId);
+}
+
+bool app_message::is_group_chat(int key)
+{
+    return key < 0;
 }
 
 void app_message::add_messages(const ResultSet &rows)
@@ -204,9 +252,12 @@ void app_message::add_messages(const ResultSet &rows)
     for (unsigned int i = 0; i < rows.getRowsNum(); ++i) {
         const ResultSet::Row &row = rows.getRowRef(i);
         const ColValue &handle = *row[COL_HANDLE_ID];
-        if (!handle.isNull() && !handle.isInteger())
+        const ColValue &chat = *row[COL_CHAT_ID];
+        if (!chat.isInteger() && !handle.isNull() && !handle.isInteger())
             continue;
-        const int handleId = handle.isNull() ? ++lastWithoutHandle : static_cast<int>(handle.getIntegerValue());
+        const int handleId = chat.isInteger()   ? group_chat_key(chat.getIntegerValue())
+                             : handle.isNull() ? ++lastWithoutHandle
+                                               : static_cast<int>(handle.getIntegerValue());
         if (dated_2001_or_earlier(*row[COL_DATE]))
             continue;
         const std::lock_guard<std::mutex> guard(data_lock);
@@ -233,15 +284,11 @@ void app_message::add_items()
 
 QString app_message::conversation_name(const sms_detail &newest) const
 {
-    const QString address = QString::fromStdString(newest.address);
-    if (!address.isEmpty()) {
-        const auto contact = std::find_if(contact_list.begin(), contact_list.end(), [&](const address_detail &c) {
-            return std::any_of(c.phones.begin(), c.phones.end(),
-                               [&](const std::string &phone) { return phone_matches(address, phone); });
-        });
-        const QString name = contact == contact_list.end() ? QString() : name_of(*contact);
-        return name.isEmpty() ? address : name;
-    }
+    const auto chat = chat_names.find(newest.handle_id);
+    if (chat != chat_names.end() && !chat->second.isEmpty())
+        return chat->second;
+    if (!newest.address.empty())
+        return sender_name(newest.address);
     return QStringLiteral("未知联系人-") + QString::number(newest.handle_id);
 }
 
@@ -250,6 +297,22 @@ std::vector<sms_detail> app_message::conversation_of(int handle) const
     const std::lock_guard<std::mutex> guard(data_lock);
     const auto group = message_groups.find(handle);
     return group == message_groups.end() ? std::vector<sms_detail>() : group->second;
+}
+
+QString app_message::sender_name(const std::string &utf8Address) const
+{
+    const QString address = QString::fromStdString(utf8Address);
+    const auto contact = std::find_if(contact_list.begin(), contact_list.end(), [&](const address_detail &c) {
+        return std::any_of(c.phones.begin(), c.phones.end(),
+                           [&](const std::string &phone) { return phone_matches(address, phone); });
+    });
+    const QString name = contact == contact_list.end() ? QString() : name_of(*contact);
+    return name.isEmpty() ? address : name;
+}
+
+QString app_message::group_sender(const sms_detail &message) const
+{
+    return message.address.empty() ? QStringLiteral("未知联系人") : sender_name(message.address);
 }
 
 bool app_message::message_get_record_html(int handle, std::string path, bool carvedOnly)
@@ -263,8 +326,10 @@ bool app_message::message_get_record_html(int handle, std::string path, bool car
     page.setCodec("utf8");
     page << PAGE_HEAD;
     for (const sms_detail &message : messages) {
-        if (!(carvedOnly && message.obtain_way == OBTAIN_WAY_LIVE))
-            write_message(page, message);
+        if (carvedOnly && message.obtain_way == OBTAIN_WAY_LIVE)
+            continue;
+        const bool namesSender = is_group_chat(handle) && !message.is_from_me;
+        write_message(page, message, namesSender ? group_sender(message) : QString());
     }
     html_text::end_page(page);
     page.flush();

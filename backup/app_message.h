@@ -67,6 +67,13 @@ public:
     std::map<int, std::vector<sms_detail>> message_groups;
     std::vector<TextmsgDataItem> message_items;
     std::vector<address_detail> contact_list;
+    // The names of the group chats among message_groups, by their keys.
+    std::map<int, QString> chat_names;
+
+    // A group chat's messages are kept under a key of their own: the chat's
+    // ROWID negated, apart from every handle.
+    static int group_chat_key(long long chatId);
+    static bool is_group_chat(int key);
 
 protected:
     // Reads the conversations from the carver's result database; a failed
@@ -77,7 +84,11 @@ private:
     void add_messages(const quelt::sqlite::baseapi::ResultSet &rows);
     void add_items();
     std::vector<sms_detail> conversation_of(int handle) const;
+    void name_group_chats(void *resultDb);
     QString conversation_name(const sms_detail &newest) const;
+    // The contact whose number matches the address, else the address.
+    QString sender_name(const std::string &utf8Address) const;
+    QString group_sender(const sms_detail &message) const;
 };
 
 } // namespace details

@@ -19,7 +19,7 @@ const int NAME_ELIDE_WIDTH = 280;
 ConnectDataItem connectRowOf(const address_detail &contact)
 {
     ConnectDataItem row;
-    row.name = QString::fromStdString(contact.last_name) + QString::fromStdString(contact.first_name);
+    row.name = QString::fromStdString(commom::details::contact_name(contact, commom::details::name_order::last_first));
     if (!contact.display_name.empty())
         row.name += QObject::tr("（") + QString::fromStdString(contact.display_name) + QObject::tr("）");
     row.phones = contact.phones;

@@ -3,7 +3,8 @@
 using namespace quelt::sqlite::iab;
 
 NativeAbPFTSCFilter::NativeAbPFTSCFilter(const AbContentColumns &columns)
-    : nameColumns_{columns.of(AB_FIRST), columns.of(AB_LAST), columns.of(AB_NICKNAME), columns.of(AB_DISPLAY_NAME)}
+    : nameColumns_{columns.of(AB_FIRST), columns.of(AB_LAST), columns.of(AB_NICKNAME), columns.of(AB_DISPLAY_NAME),
+                   columns.of(AB_ORGANIZATION)}
 {
 }
 

@@ -8,7 +8,8 @@
 #include <vector>
 
 // Accepts a carved address-book row only when it names someone: a first
-// name, last name, nickname or display name that is present and not NULL.
+// name, last name, nickname, display name or, for a company's entry, an
+// organization that is present and not NULL.
 class NativeAbPFTSCFilter : public quelt::sqlite::RecordFilter {
 public:
     // columns: where the carved table keeps those names.

@@ -23,6 +23,9 @@ public:
     // |seconds| since 1970 cut to whole seconds and broken down in zone; ""
     // when that is NaN or not below MAX_SECONDS.
     static std::string ofMagnitude(double seconds, Zone zone);
+    // Seconds since 1970 of a UTC date and time (month 1 to 12), counted
+    // without the C library, so that no local zone and no summer time enter.
+    static int64_t secondsOfUtc(int year, int month, int day, int hour, int minute, int second);
 };
 
 } // namespace common

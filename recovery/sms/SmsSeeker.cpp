@@ -3,7 +3,9 @@
 #include "common/FileSystemFacility.h"
 #include "sms/NativeSmsHandleRecordFilter.h"
 #include "sms/NativeSmsHandleSeekEventHandler.h"
+#include "sms/NativeSmsChatMessageSeek.h"
 #include "sms/NativeSmsMessageRecordFilter.h"
+#include "sms/SmsChatDao.h"
 #include "sms/SmsSourceDbDao.h"
 #include "sms/SmsTargetDbDao.h"
 #include "sqlite/SqliteAssistant.h"
@@ -224,6 +226,7 @@ void SmsSeeker::seek(unsigned threads, Incident &incident)
     end(seekSmsMessagesCallbacks_, static_cast<uint32_t>(carved));
     if (!carving.succeeded())
         recordCarvingLoss(0, carving);
+    seekChats(threads);
     // The file image has served: it goes before the result database is
     // indexed, so that the two never take memory at once.
     data_.reset();
@@ -396,6 +399,36 @@ unsigned SmsSeeker::seekSmsMessages(unsigned threads, Incident &incident)
     for (auto &handler : handlers)
         handler->flush();
     return carved;
+}
+
+void SmsSeeker::seekChats(unsigned threads)
+{
+    Incident incident;
+    SmsChatDao::copyLiveChats(sourceDb_, targetDb_, incident);
+    const std::string ddl = incident.succeeded() ? SmsChatDao::chatMessageJoinDdl(sourceDb_, incident) : "";
+    std::unique_ptr<schema::Table> table;
+    if (!ddl.empty())
+        table.reset(schema::Table::parse(ddl, incident));
+    if (table && table->check())
+        table->setNotNullToFields({"chat_id", "message_id"}, incident);
+    if (!table || !table->check() || !incident.succeeded()) {
+        // Without chats the messages stay grouped by their handles.
+        if (!incident.succeeded())
+            recordCarvingLoss(0, incident);
+        return;
+    }
+    std::vector<std::unique_ptr<NativeSmsChatMessageSeekEventHandler>> handlers;
+    for (unsigned i = 0; i < threads; ++i)
+        handlers.push_back(std::make_unique<NativeSmsChatMessageSeekEventHandler>());
+    NativeSmsChatMessageRecordFilter filter;
+    carve(database_, *table, filter, false, threads, nullptr, handlers, incident);
+    std::vector<ChatMessageLink> links;
+    for (const auto &handler : handlers)
+        links.insert(links.end(), handler->getLinks().begin(), handler->getLinks().end());
+    if (incident.succeeded())
+        SmsChatDao::insertCarvedChatMessages(targetDb_, links, incident);
+    if (!incident.succeeded())
+        recordCarvingLoss(0, incident);
 }
 
 void SmsSeeker::postProcess(Incident &incident)

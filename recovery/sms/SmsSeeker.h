@@ -119,6 +119,9 @@ private:
     LiveMessagesRun selectAndSaveSmsMessages();
 
     void recordCarvingLoss(unsigned lostPages, const common::Incident &incident);
+    // Stores the live chats and carves the links of messages to chats; a
+    // failure is kept as a carving loss.
+    void seekChats(unsigned threads);
 
     std::string sourcePath_;
     std::string targetPath_;

@@ -49,6 +49,12 @@ const char *const INITIALIZE[] = {
     "srcSmsId INTEGER, handleId INTEGER, content VARCHAR(512), service VARCHAR(16), \"date\" "
     "INTEGER, dateRead INTEGER, isDeliverd INTEGER, isFromMe INTEGER, isRead INTEGER, isSent "
     "INTEGER);",
+    // The phone's chats: their names, members and messages (srcSmsId is the
+    // message's ROWID), the links read live or carved.
+    "CREATE TABLE ISMS_Chat (chatId INTEGER NOT NULL PRIMARY KEY, displayName TEXT);",
+    "CREATE TABLE ISMS_ChatHandle (chatId INTEGER NOT NULL, handleId INTEGER NOT NULL);",
+    "CREATE TABLE ISMS_ChatMessage (chatId INTEGER NOT NULL, srcSmsId INTEGER NOT NULL, obtainWay "
+    "SMALLINT NOT NULL, messageDate INTEGER);",
 };
 
 const char *const POST_PROCESS[] = {
@@ -78,13 +84,37 @@ const char *const POST_PROCESS[] = {
     "temp.ISMS_Duplicate D JOIN ISMS_Message M ON M.\"date\" IS D.d AND M.content=D.c WHERE D.live "
     "OR M.rcSmsId<>D.keep);",
     "DROP TABLE temp.ISMS_Duplicate;",
+    // The group chat (a chat of several members) of each message that has
+    // one. A message is linked by its ROWID; a carved message, whose ROWID
+    // is mostly lost with its cell's head, also by its date, which newer
+    // phones keep in the link. A live link wins over a carved one; a carved
+    // message or link counts only when the message's sender is a member of
+    // the chat or the owner (handle 0), since a carved row may be a leftover
+    // of another.
+    "CREATE INDEX ChatMessage_SrcSmsId_Index on ISMS_ChatMessage (srcSmsId ASC, obtainWay ASC);",
+    "CREATE INDEX ChatMessage_Date_Index on ISMS_ChatMessage (messageDate ASC, obtainWay ASC);",
+    "CREATE INDEX ChatHandle_ChatId_Index on ISMS_ChatHandle (chatId ASC, handleId ASC);",
+    "CREATE TABLE ISMS_MessageChat (rcSmsId INTEGER NOT NULL PRIMARY KEY, chatId INTEGER NOT NULL);",
+    "INSERT INTO ISMS_MessageChat SELECT rcSmsId, chatId FROM (SELECT M.rcSmsId AS rcSmsId, (SELECT "
+    "J.chatId FROM ISMS_ChatMessage J WHERE J.srcSmsId = M.srcSmsId AND ((J.obtainWay = 1 AND "
+    "M.obtainWay = 1) OR M.handleId = 0 OR EXISTS (SELECT 1 FROM ISMS_ChatHandle CH WHERE CH.chatId = "
+    "J.chatId AND CH.handleId = M.handleId)) ORDER BY J.obtainWay, J.chatId LIMIT 1) AS chatId FROM "
+    "ISMS_Message M WHERE M.srcSmsId IS NOT NULL) WHERE chatId IS NOT NULL;",
+    "INSERT INTO ISMS_MessageChat SELECT rcSmsId, chatId FROM (SELECT M.rcSmsId AS rcSmsId, (SELECT "
+    "J.chatId FROM ISMS_ChatMessage J WHERE J.messageDate = M.\"date\" AND (M.handleId = 0 OR EXISTS "
+    "(SELECT 1 FROM ISMS_ChatHandle CH WHERE CH.chatId = J.chatId AND CH.handleId = M.handleId)) ORDER BY "
+    "J.obtainWay, J.chatId LIMIT 1) AS chatId FROM ISMS_Message M WHERE M.obtainWay <> 1 AND M.\"date\" "
+    "<> 0 AND M.rcSmsId NOT IN (SELECT rcSmsId FROM ISMS_MessageChat)) WHERE chatId IS NOT NULL;",
+    "DELETE FROM ISMS_MessageChat WHERE chatId NOT IN (SELECT chatId FROM ISMS_ChatHandle GROUP BY chatId "
+    "HAVING count(DISTINCT handleId) > 1);",
     "PRAGMA synchronous = NORMAL",
     "PRAGMA journal_mode = OFF",
     "PRAGMA temp_store=DEFAULT",
     "CREATE VIEW ISMS_ShortMessage AS  SELECT H.handleId, H.id, H.country, M.rcSmsId, M.validFlag, "
     "M.obtainWay, M.pageNumber, M.pageOffset, M.srcSmsId, M.content, M.service, datetime(M.date + "
     "978307200, 'unixepoch', 'localtime') AS date, M.dateRead, M.isDeliverd, M.isFromMe, M.isRead, "
-    "M.isSent FROM ISMS_Message M LEFT JOIN ISMS_Handle H ON M.handleId=H.handleId ORDER BY h.id, "
+    "M.isSent, MC.chatId AS chatId FROM ISMS_Message M LEFT JOIN ISMS_Handle H ON "
+    "M.handleId=H.handleId LEFT JOIN ISMS_MessageChat MC ON MC.rcSmsId = M.rcSmsId ORDER BY h.id, "
     "m.date;",
 };
 

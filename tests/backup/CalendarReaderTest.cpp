@@ -159,6 +159,27 @@ TEST_F(CalendarReader, PhoneTablesTellRemindersFromEventsAndKeepAllDayTimesAsSto
     EXPECT_EQ(testsupport::twice(calendarReports()), recorder.reports());
 }
 
+TEST_F(CalendarReader, RowWithoutAStoredTypeIsAnEventAndNoReminder)
+{
+    // Synced and older items leave entity_type NULL; some carry a creation
+    // date like every event does.
+    BackupBuilder builder(dir.file("backup"));
+    builder.file(HOME, CALENDAR,
+                 testsupport::databaseBytes(std::string(PHONE_CALENDAR) +
+                                            "INSERT INTO CalendarItem (summary, start_date, end_date, entity_type,"
+                                            " creation_date) VALUES ('Standup', 600090000, 600091800, NULL, 599990000),"
+                                            " ('Call', 600100000, 600101800, NULL, NULL);"));
+    testsupport::ScopedTimeZone timeZone("Asia/Shanghai");
+    auto reader = testsupport::readerOf<app_calendar>(builder);
+    reader.seek("");
+    std::vector<std::string> events;
+    for (const CalendarDataItem &item : reader.calendar_items)
+        events.push_back(item.title.toStdString());
+    EXPECT_EQ((std::vector<std::string>{"Dentist", "Holiday", "Standup", "Call"}), events);
+    ASSERT_EQ(1u, reader.reminder_items.size());
+    EXPECT_EQ("Buy milk", reader.reminder_items[0].title.toStdString());
+}
+
 // The reminders step reports the failed query's own text, whose line number
 // is left out of the comparison.
 std::vector<Report> withoutLineNumbers(std::vector<Report> reports)

@@ -17,6 +17,7 @@
 
 #include "BackupBuilder.h"
 #include "RecordingTest.h"
+#include "ReaderFixtures.h"
 #include "ReportRecorder.h"
 #include "TempDir.h"
 #include "WaitUntil.h"
@@ -208,6 +209,32 @@ TEST(InfoPlist, DateIsShownEightHoursAfterUtcInAnyZoneWithoutDaylightSaving)
             EXPECT_EQ("张三的 iPhone", detail->device_name);
             EXPECT_EQ("2017-01-01 04:00:00", detail->last_backup_date) << zone << " " << int(format);
             EXPECT_EQ("F2LXK0ABHG7F", detail->serial_number);
+        }
+    }
+}
+
+TEST(InfoPlist, DateIsShownEightHoursAfterUtcWhateverTheZoneAndItsSummerTime)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.file("Info.plist");
+    const struct {
+        const char *plistDate;
+        const char *shown;
+    } dates[] = {
+        {"2017-07-01T14:30:00Z", "2017-07-01 22:30:00"}, // northern summer
+        {"2017-01-15T14:30:00Z", "2017-01-15 22:30:00"}, // southern summer
+        {"2017-03-12T07:30:00Z", "2017-03-12 15:30:00"}, // New York's clocks go forward
+    };
+    const char *const zones[] = {"EST5EDT,M3.2.0,M11.1.0", "GMT0BST,M3.5.0/1,M10.5.0", "CST-8",
+                                 "AEST-10AEDT,M10.1.0,M4.1.0/3", "UTC0"};
+    for (const auto &date : dates) {
+        testsupport::writeFile(path, plistXml(std::string("<key>Last Backup Date</key><date>") + date.plistDate +
+                                              "</date>"));
+        for (const char *zone : zones) {
+            testsupport::ScopedTimeZone tz(zone);
+            const auto detail = backup_manage::search_backup_details(path);
+            ASSERT_TRUE(detail) << zone;
+            EXPECT_EQ(date.shown, detail->last_backup_date) << date.plistDate << " in " << zone;
         }
     }
 }

@@ -109,6 +109,61 @@ protected:
     }
 };
 
+// A company's entry (every phone has some) names no person: its
+// organization is its name.
+TEST_F(ContactsReader, ListsCompaniesUnderTheirOrganization)
+{
+    const std::vector<FixtureContact> book = {
+        {1, {{"Organization", "Acme Bank"}, {"Phone", "400-889-5588 a b c"}}, false},
+        {2, {{"Organization", "Acme Taxi"}, {"Email", "taxi@example.com"}}, false},
+        {3, {{"Organization", "Acme Air"}, {"Email", "air@example.com"}}, false},
+        {4, {{"Department", "Sales"}, {"Email", "sales@example.com"}}, false},
+    };
+    BackupBuilder builder(dir.file("backup"));
+    builder.file(HOME, ADDRESS_BOOK, testsupport::addressBookBytes(book), Storage::TwoLevel);
+    const auto reader = readerOf(builder);
+    reader->seek("");
+
+    std::vector<std::string> names;
+    for (const address_detail &contact : reader->contacts)
+        names.push_back(commom::details::contact_name(contact, commom::details::name_order::last_first));
+    EXPECT_EQ((std::vector<std::string>{"Acme Bank", "Acme Taxi", "Acme Air"}), names);
+    ASSERT_FALSE(reader->contacts.empty());
+    EXPECT_EQ(Phones{"4008895588"}, reader->contacts[0].phones);
+}
+
+TEST(ContactName, CjkPartsRunTogetherOthersTakeOneBlank)
+{
+    using commom::details::name_order;
+    const struct {
+        const char *last;
+        const char *first;
+        const char *organization;
+        const char *lastFirst;
+        const char *firstLast;
+    } cases[] = {
+        {"张", "三", "", "张三", "三张"},
+        {"Hickman", "Josh", "Acme", "Hickman Josh", "Josh Hickman"},
+        {"Hickman", "", "", "Hickman", "Hickman"},
+        {"", "Josh", "", "Josh", "Josh"},
+        {"张", "Josh", "", "张Josh", "Josh张"},   // either part in CJK: run together
+        {"山田", "たろう", "", "山田たろう", "たろう山田"}, // kana
+        {"김", "민수", "", "김민수", "민수김"},   // Hangul
+        {"\xF0\xA0\x80\x80", "Li", "", "\xF0\xA0\x80\x80Li", "Li\xF0\xA0\x80\x80"}, // beyond U+FFFF
+        {"Ünal", "Ayşe", "", "Ünal Ayşe", "Ayşe Ünal"},
+        {"", "", "Acme Bank", "Acme Bank", "Acme Bank"},
+        {"", "", "", "", ""},
+    };
+    for (const auto &c : cases) {
+        address_detail contact;
+        contact.last_name = c.last;
+        contact.first_name = c.first;
+        contact.organization = c.organization;
+        EXPECT_EQ(c.lastFirst, commom::details::contact_name(contact, name_order::last_first)) << c.lastFirst;
+        EXPECT_EQ(c.firstLast, commom::details::contact_name(contact, name_order::first_last)) << c.firstLast;
+    }
+}
+
 // A live and a deleted contact carved from a real address book, with the
 // texts as the result browser shows them.
 TEST_F(ContactsReader, ReadsLiveAndDeletedContactsOfTheBackup)

@@ -8,6 +8,7 @@
 #include "MessagesFixtures.h"
 #include "ReaderFixtures.h"
 #include "RecordingTest.h"
+#include "TempDir.h"
 #include "sqlite/SqliteAssistant.h"
 #include "app_message.h"
 #include "backup.h"
@@ -138,7 +139,7 @@ TEST_F(MessagesReaderTest, ListsConversationsNewestFirstNamedAfterTheContacts)
         {"contacts",
          {contact("中国移动", "", "", {"10086"}), contact("", "San", "Zhang", {"5551234567"}),
           contact("张三", "三", "张", {"13800138000", "13900139000"})},
-         {"张三", "10086", "SanZhang", "friend@example.com", "未知联系人-800001", "未知联系人-800002"}},
+         {"张三", "10086", "San Zhang", "friend@example.com", "未知联系人-800001", "未知联系人-800002"}},
         {"no contacts",
          {},
          {"+8613800138000", "10086", "+15551234567", "friend@example.com", "未知联系人-800001",
@@ -284,9 +285,53 @@ TEST_F(MessagesReaderTest, GroupsTheResultRowsByHandle)
     EXPECT_TRUE(recorder.reports().empty());
 }
 
+// A group chat is one conversation of all its messages, the owner's and
+// the carved ones included; one-to-one chats stay by their handle.
+TEST_F(MessagesReaderTest, GroupChatsAreOneConversationEach)
+{
+    BackupBuilder builder = backupOf(testsupport::smsDbBytes(testsupport::groupChatsContent()));
+    auto reader = testsupport::readerOf<MessagesReader>(builder);
+    reader.contact_list = {contact("张三", "", "", {"13800138000"}), contact("", "Josh", "Hickman", {"5551234567"})};
+    reader.seek("");
+    EXPECT_EQ(seekReports({}), reports());
+
+    const int family = app_message::group_chat_key(1);
+    const int hiking = app_message::group_chat_key(2);
+    // The owner's deleted reply follows its carved link, the deleted message
+    // whose link stayed follows that; the one whose link went with its
+    // cell's head has nothing that names its chat and stays with its sender.
+    EXPECT_EQ((std::vector<Item>{{hiking, "周末爬山", "2021-03-01 01:07:00", "3(1)", true},
+                                 {family, "张三, +8613900139000", "2021-03-01 01:04:00", "4(1)", true},
+                                 {2, "+8613900139000", "2021-03-01 01:03:00", "1(1)", true},
+                                 {3, "Josh Hickman", "2021-03-01 01:09:00", "2", false},
+                                 {800001, "未知联系人-800001", "2021-03-01 01:10:00", "1", false}}),
+              itemsOf(reader.message_items));
+    std::vector<std::string> texts;
+    for (const sms_detail &message : reader.message_groups[family])
+        texts.push_back(message.content);
+    EXPECT_EQ((std::vector<std::string>{"deleted, its link kept, a text long enough to carve", "我也来", "我也在", "大家好"}),
+              texts);
+
+    // The page of a group chat names the sender of each incoming message.
+    testsupport::TempDir pages;
+    ASSERT_TRUE(reader.message_get_record_html(family, pages.file("group.html"), false));
+    const std::string page = testsupport::readFile(pages.file("group.html"));
+    std::vector<std::string> senders;
+    for (size_t at = page.find("<p class=\"sender\">"); at != std::string::npos;
+         at = page.find("<p class=\"sender\">", at + 1)) {
+        const size_t from = page.find('>', at) + 1;
+        senders.push_back(page.substr(from, page.find("</p>", from) - from));
+    }
+    EXPECT_EQ((std::vector<std::string>{"张三", "+8613900139000", "张三"}), senders);
+    ASSERT_TRUE(reader.message_get_record_html(3, pages.file("single.html"), false));
+    EXPECT_EQ(std::string::npos, testsupport::readFile(pages.file("single.html")).find("class=\"sender\""));
+}
+
 TEST_F(MessagesReaderTest, NamesAConversationAfterTheFirstContactWithItsNumber)
 {
     const address_detail zhang = contact("张三", "", "", {"13800138000"});
+    address_detail bank = contact("", "", "", {"4008895588"});
+    bank.organization = "Acme Bank";
     struct Case {
         std::string address;
         std::vector<address_detail> contacts;
@@ -298,9 +343,10 @@ TEST_F(MessagesReaderTest, NamesAConversationAfterTheFirstContactWithItsNumber)
         // Numbers shorter than seven characters name nobody.
         {"10086", {contact("中国移动", "", "", {"10086"})}, "10086"},
         {"10086", {contact("客服", "", "", {"95510086"})}, "客服"},
-        {"+15551234567", {contact("", "San", "Zhang", {"555", "5551234567"})}, "SanZhang"},
+        {"+15551234567", {contact("", "San", "Zhang", {"555", "5551234567"})}, "San Zhang"}, // Latin parts take a blank
         {"+15551234567", {contact("", "", "", {"5551234567"}), zhang}, "+15551234567"},
         {"friend@example.com", {zhang}, "friend@example.com"},
+        {"4008895588", {bank}, "Acme Bank"}, // a company goes by its organization
         {"", {contact("", "", "", {"1234567"}), zhang}, "未知联系人-800001"},
     };
     for (const Case &c : cases) {

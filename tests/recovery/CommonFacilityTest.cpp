@@ -196,3 +196,22 @@ TEST(TimeText, WholeSecondsOfUtcAndTheMagnitudeCap)
     for (const auto &c : cases)
         EXPECT_EQ(TimeText::ofMagnitude(c.seconds, TimeText::UTC), c.text) << c.seconds;
 }
+
+TEST(TimeText, SecondsOfAUtcDateAcrossLeapRulesAndEras)
+{
+    const struct {
+        int fields[6];
+        int64_t seconds;
+    } cases[] = {
+        {{1970, 1, 1, 0, 0, 0}, 0},
+        {{1969, 12, 31, 23, 59, 59}, -1},
+        {{2000, 2, 29, 12, 0, 0}, 951825600},
+        {{2100, 3, 1, 0, 0, 0}, 4107542400}, // 2100 has no leap day
+        {{1600, 1, 1, 0, 0, 0}, -11676096000},
+        {{9999, 12, 31, 23, 59, 59}, 253402300799},
+    };
+    for (const auto &c : cases) {
+        const int *f = c.fields;
+        EXPECT_EQ(TimeText::secondsOfUtc(f[0], f[1], f[2], f[3], f[4], f[5]), c.seconds) << f[0] << "-" << f[1];
+    }
+}

@@ -304,8 +304,11 @@ TEST(IosAddressBookSeeker, NamesEmailAndPhoneColumnsDecideWhichRowsAreKept)
         std::vector<std::string> telnos;
     };
     const std::vector<Case> cases = {
-        // No name: the filter rejects it whatever else it holds.
+        // A company's entry names no person: its organization is its name.
         {11, {{"Organization", "某某公司"}, {"Email", "a@b.com"}, {"Phone", "13812345678 a b c"}},
+         false, true, false, true, {"13812345678"}},
+        // No name at all: the filter rejects it whatever else it holds.
+        {18, {{"Department", "Sales"}, {"Email", "a@b.com"}, {"Phone", "13812345678 a b c"}},
          false, false, false, false, {}},
         // A nickname and a good address are enough; three phone pieces give no list.
         {12, {{"Nickname", "小李"}, {"Email", "Li.Lei@MAIL.EXAMPLE.COM"}, {"Phone", "1 2 3"}},
@@ -350,7 +353,7 @@ TEST(IosAddressBookSeeker, NamesEmailAndPhoneColumnsDecideWhichRowsAreKept)
         EXPECT_EQ(row.isValid(Row::TIDY_TELNOS), c.hasTelnos);
         EXPECT_EQ(row.getTidyTelnos(), c.telnos);
     }
-    EXPECT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows.size(), 6u);
 }
 
 TEST(IosAddressBookSeeker, ASecondSeekAppendsAndResetClears)

@@ -309,3 +309,33 @@ TEST(SmsSourceDbDaoTest, BatchedReadOfAMissingMessageTableFails)
     EXPECT_NE(incident.getMessage().find("no such table: Message"), std::string::npos);
     SqliteAssistant::closeDatabase(source);
 }
+
+namespace {
+
+// Which group chat each message joins: by its ROWID, a carved one also by
+// its date; carved rows only where the sender belongs to the chat.
+TEST_F(SmsTargetDbDaoTest, MessagesJoinTheirGroupChatByRowidOrCarvedByDate)
+{
+    SqliteAssistant::executeSql(
+        db_,
+        "INSERT INTO ISMS_ChatHandle (chatId, handleId) VALUES (1, 1), (1, 2), (2, 1), (2, 3), (3, 3);"
+        "INSERT INTO ISMS_Message (rcSmsId, validFlag, obtainWay, srcSmsId, handleId, content, \"date\") VALUES"
+        " (1, 0, 1, 10, 1, 'live in a group', 100), (2, 0, 1, 11, 0, 'the owner in a group', 200),"
+        " (3, 0, 1, 12, 3, 'one to one', 300), (4, 0, 2, NULL, 2, 'carved, linked by date', 500),"
+        " (5, 0, 2, NULL, 2, 'carved, dated like a chat it is no member of', 600),"
+        " (6, 0, 2, 13, 1, 'carved, a live and a carved link', 700),"
+        " (7, 0, 2, 14, 3, 'carved, linked to a chat it is no member of', 800);"
+        "INSERT INTO ISMS_ChatMessage (chatId, srcSmsId, obtainWay, messageDate) VALUES"
+        " (1, 10, 1, 100), (2, 11, 1, 200), (3, 12, 1, 300), (1, 99, 2, 500), (2, 98, 2, 600),"
+        " (2, 13, 1, 700), (1, 13, 2, 700), (1, 14, 2, NULL);",
+        incident_);
+    ASSERT_TRUE(incident_.succeeded()) << incident_.getMessage();
+    SmsTargetDbDao::postProcess(db_, incident_);
+    ASSERT_TRUE(incident_.succeeded()) << incident_.getMessage();
+    EXPECT_EQ(queryRows(db_, "SELECT rcSmsId, chatId FROM ISMS_MessageChat ORDER BY rcSmsId"),
+              (Table{"1|1", "2|2", "4|1", "6|2"}));
+    EXPECT_EQ(queryRows(db_, "SELECT rcSmsId, chatId FROM ISMS_ShortMessage WHERE rcSmsId IN (3, 4)"),
+              (Table{"3|<NULL>", "4|1"}));
+}
+
+} // namespace

@@ -29,9 +29,15 @@ TEST(ContactRows, JoinLastAndFirstNameAndAddTheDisplayNameInParentheses)
         {contactRecord("张", "三", "", {}, 1), "张三"},
         {contactRecord("张", "三", "老张", {}, 1), "张三（老张）"},
         {contactRecord("", "", "Boss", {}, 1), "（Boss）"},
+        {contactRecord("Hickman", "Josh", "", {}, 1), "Hickman Josh"},
+        {contactRecord("Hickman", "Josh", "JH", {}, 1), "Hickman Josh（JH）"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(connectRowOf(c.record).name, c.name) << c.name.toStdString();
+
+    address_detail company = contactRecord("", "", "", {"4008895588"}, 1);
+    company.organization = "Acme Bank";
+    EXPECT_EQ(connectRowOf(company).name, "Acme Bank");
 }
 
 class ContactsPage : public ::testing::Test {

@@ -24,6 +24,20 @@ const long long MARCH_2021 = 636249600;
 //   no handle: live at 09:00 and 10:00.
 SmsDbContent conversationsContent();
 
+// A history of three people in two group chats and one one-to-one chat
+// (iOS 11 and later, dates in nanoseconds, message n at 01:00 + n - 1
+// minutes on 2021-03-01 UTC):
+//   handles 1 +8613800138000, 2 +8613900139000, 3 +15551234567;
+//   chat 1, no display name, members 1 and 2: 1 "大家好", the owner "我也在",
+//     2 "我也来", then two deleted: 2 "deleted in the group..." with its
+//     link, 1 "deleted, its link kept..." whose link stays;
+//   chat 2 "周末爬山", members 1 and 3: 3 "hiking on Saturday?", the owner
+//     "count me in", the owner "deleted reply..." (deleted with its link);
+//   chat 3, one-to-one with 3: 3 "just us", the owner "sure" (under handle
+//     3, as phones keep it);
+//   no chat, handle 0: the owner "no chat at all".
+SmsDbContent groupChatsContent();
+
 // The bytes of an sms.db of that content in WAL mode, as phones keep it:
 // a connection that may write leaves files beside it.
 std::string smsDbBytes(const SmsDbContent &content, const std::string &messageTable = "message");

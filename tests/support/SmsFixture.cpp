@@ -196,6 +196,63 @@ SmsDbContent sampleSmsContent(SmsDateStyle style, unsigned messages)
     return content;
 }
 
+namespace {
+
+// The chat tables as phones declare them (the columns that matter here).
+void createChatTables(SqliteFixture &db, bool ios7)
+{
+    db.exec("CREATE TABLE chat (ROWID INTEGER PRIMARY KEY AUTOINCREMENT, guid TEXT UNIQUE NOT NULL, style INTEGER, "
+            "state INTEGER, account_id TEXT, properties BLOB, chat_identifier TEXT, service_name TEXT, room_name "
+            "TEXT, account_login TEXT, is_archived INTEGER DEFAULT 0, last_addressed_handle TEXT, display_name "
+            "TEXT, group_id TEXT, is_filtered INTEGER DEFAULT 0, successful_query INTEGER)");
+    db.exec("CREATE TABLE chat_handle_join (chat_id INTEGER REFERENCES chat (ROWID) ON DELETE CASCADE, handle_id "
+            "INTEGER REFERENCES handle (ROWID) ON DELETE CASCADE, UNIQUE(chat_id, handle_id))");
+    db.exec(std::string("CREATE TABLE chat_message_join (chat_id INTEGER REFERENCES chat (ROWID) ON DELETE "
+                        "CASCADE, message_id INTEGER REFERENCES message (ROWID) ON DELETE CASCADE, ") +
+            (ios7 ? "" : "message_date INTEGER DEFAULT 0, ") + "PRIMARY KEY (chat_id, message_id))");
+}
+
+const SmsMessageRow *messageOf(const SmsDbContent &content, long long rowid)
+{
+    for (const SmsMessageRow &m : content.messages)
+        if (m.rowid == rowid)
+            return &m;
+    return nullptr;
+}
+
+// Inserts the chats; returns the join rows of deleted messages to remove
+// after them, by their ROWIDs.
+std::vector<long long> insertChats(SqliteFixture &db, const SmsDbContent &content)
+{
+    const int GROUP_STYLE = 43;
+    const int SINGLE_STYLE = 45;
+    std::vector<long long> deletedLinks;
+    for (const SmsChatRow &chat : content.chats) {
+        const bool group = chat.handles.size() > 1;
+        db.insert("chat", {SqlValue::of(chat.rowid), SqlValue::text("iMessage;" + std::string(group ? "+;" : "-;") +
+                                                                    chat.identifier),
+                           SqlValue::of(static_cast<long long>(group ? GROUP_STYLE : SINGLE_STYLE)),
+                           SqlValue::of(3LL), SqlValue::null(), SqlValue::null(), SqlValue::text(chat.identifier),
+                           SqlValue::text("iMessage"), SqlValue::null(), SqlValue::null(), SqlValue::of(0LL),
+                           SqlValue::null(), textOrNull(chat.displayName), SqlValue::null(), SqlValue::of(0LL),
+                           SqlValue::of(1LL)});
+        for (long long handle : chat.handles)
+            db.insert("chat_handle_join", {SqlValue::of(chat.rowid), SqlValue::of(handle)});
+        for (long long message : chat.messages) {
+            const SmsMessageRow *m = messageOf(content, message);
+            SqlRow row{SqlValue::of(chat.rowid), SqlValue::of(message)};
+            if (!content.ios7)
+                row.push_back(SqlValue::of(m ? m->date : 0));
+            const long long link = db.insert("chat_message_join", row);
+            if (m && m->deleted && chat.keptLinks.count(message) == 0)
+                deletedLinks.push_back(link);
+        }
+    }
+    return deletedLinks;
+}
+
+} // namespace
+
 void writeSmsDb(const std::string &path, const SmsDbContent &content, const std::string &messageTable)
 {
     SqliteFixture db(path, 4096);
@@ -208,14 +265,19 @@ void writeSmsDb(const std::string &path, const SmsDbContent &content, const std:
     db.exec("CREATE INDEX message_idx_handle ON " + messageTable + "(handle_id, date)");
     db.exec("CREATE INDEX message_idx_is_read ON " + messageTable + "(is_read, is_from_me, " +
             (content.ios7 ? "is_finished)" : "item_type)"));
+    if (!content.chats.empty())
+        createChatTables(db, content.ios7);
     db.exec("BEGIN");
     for (const auto &h : content.handles)
         db.insert("handle", handleRow(h, content.personCentricId));
     for (const auto &m : content.messages)
         db.insert(messageTable, messageRow(m, content));
+    const std::vector<long long> deletedLinks = insertChats(db, content);
     for (auto m = content.messages.rbegin(); m != content.messages.rend(); ++m)
         if (m->deleted)
             db.erase(messageTable, m->rowid);
+    for (auto link = deletedLinks.rbegin(); link != deletedLinks.rend(); ++link)
+        db.erase("chat_message_join", *link);
     for (auto h = content.handles.rbegin(); h != content.handles.rend(); ++h)
         if (h->deleted)
             db.erase("handle", h->rowid);

@@ -32,6 +32,20 @@ struct SmsMessageRow {
     bool deleted = false;
 };
 
+// One row of a phone's chat table with its members (chat_handle_join) and
+// its messages (chat_message_join). A chat of several members is a group
+// chat; the owner's own messages in it have handle 0. The link of a deleted
+// message goes with it, as the phone's trigger removes it, unless
+// keptLinks names that message.
+struct SmsChatRow {
+    long long rowid = 0;
+    std::string identifier;
+    std::string displayName;
+    std::vector<long long> handles;
+    std::vector<long long> messages;
+    std::set<long long> keptLinks;
+};
+
 struct SmsDbContent {
     // Newer phones add the column person_centric_id to the handle table.
     bool personCentricId = false;
@@ -42,6 +56,9 @@ struct SmsDbContent {
     std::set<long long> undated;
     std::vector<SmsHandleRow> handles;
     std::vector<SmsMessageRow> messages;
+    // With chats, the database has the chat tables of iOS 11 and later (of
+    // iOS 7 with ios7).
+    std::vector<SmsChatRow> chats;
 };
 
 // Dates in seconds since 2001 (older phones) or nanoseconds since 2001
