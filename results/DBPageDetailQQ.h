@@ -16,6 +16,7 @@ class QLineEdit;
 class QPushButton;
 class QTableView;
 class QWebEngineView;
+class ResultSource;
 class detail_head_title;
 
 // Category page 14: the chats of one QQ account. The friends or the groups
@@ -25,7 +26,7 @@ class detail_head_title;
 class DBPageDetailQQ : public QWidget {
     Q_OBJECT
 public:
-    explicit DBPageDetailQQ(QWidget *parent = nullptr);
+    explicit DBPageDetailQQ(ResultSource &source, QWidget *parent = nullptr);
 
     // Lists the account's friends and groups and opens the friend with the
     // most messages.
@@ -43,7 +44,7 @@ public:
     // Shows one friend's or group's conversation.
     void openItemWeb(const QQModelItem *row);
     // The file every conversation shown is written into.
-    static QString conversationFile();
+    QString conversationFile() const;
 
     // The key of the account shown: its QQ number.
     QString currentAccount;
@@ -75,10 +76,15 @@ public slots:
     void lasttimeClick();
     void countClick();
 
+signals:
+    // Asks for the account chooser.
+    void accountSwitchRequested();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    ResultSource &source;
     void Init();
     void InitQQFriendsList();
     QWidget *makeLeftColumn();

@@ -12,14 +12,11 @@
 #include <QWebEngineView>
 #include <iostream>
 
-#include "CurrentBackup.h"
 #include "DBHolder.h"
-#include "EventHandler.h"
-#include "GlobalManager.h"
 #include "HeadImageCache.h"
 #include "LoadHelper.h"
 #include "OptionItem.h"
-#include "PhoneCommunication.h"
+#include "ResultSource.h"
 #include "ChatListParts.h"
 #include "PreviewPage.h"
 #include "RecordItemDelegate.h"
@@ -67,7 +64,7 @@ int hideFlags(bool hideNormal, bool hideEmpty)
 
 } // namespace
 
-DBPageDetailWeixin::DBPageDetailWeixin(QWidget *parent) : QWidget(parent)
+DBPageDetailWeixin::DBPageDetailWeixin(ResultSource &source, QWidget *parent) : QWidget(parent), source(source)
 {
     search = new QLineEdit(this);
     search->setFixedHeight(SEARCH_HEIGHT);
@@ -213,9 +210,9 @@ QWidget *DBPageDetailWeixin::buildOptionBar()
     return bar;
 }
 
-QString DBPageDetailWeixin::chatFile()
+QString DBPageDetailWeixin::chatFile() const
 {
-    return GlobalManager::Instance()->getAppdataDir() + "/web.html";
+    return source.dataFolder() + "/web.html";
 }
 
 WchatModel *DBPageDetailWeixin::list(int tab) const
@@ -238,10 +235,10 @@ void DBPageDetailWeixin::updateWXFriendsInfo(std::string key, wchat_account_info
     headLabel->setScaledContents(true);
     headLabel->setFixedSize(ACCOUNT_HEAD_SIZE, ACCOUNT_HEAD_SIZE);
 
-    const std::string backupKey = currentBackupKey().toUtf8().toStdString();
+    const std::string backupKey = source.backupKey().toUtf8().toStdString();
     for (int tab = 0; tab < TAB_COUNT; ++tab) {
         std::vector<WchatDataItem> rows;
-        PhoneCommunication::Instance()->getFriendsInfo(backupKey, key, rows, FIRST_LIST_KIND + tab);
+        source.getFriendsInfo(backupKey, key, rows, FIRST_LIST_KIND + tab);
         for (WchatDataItem &row : rows)
             row.headImgPath = HeadImageCache::wxContactImage(userName, row.id);
         lists[tab]->initData(rows);
@@ -258,19 +255,19 @@ void DBPageDetailWeixin::updateWXFriendsInfo(std::string key, wchat_account_info
 
 void DBPageDetailWeixin::openItemWeb(const WchatDataItem *item)
 {
-    const std::map<std::string, wchat_account_info> &accounts = GlobalManager::Instance()->getDBHolder()->weixinAccounts;
+    const std::map<std::string, wchat_account_info> &accounts = source.store().weixinAccounts;
     const std::string key = accountKey.toUtf8().toStdString();
     const auto found = accounts.find(key);
     head->updateWXInfo(found != accounts.end() ? found->second : wchat_account_info(), item);
 
-    const QString dataFolder = GlobalManager::Instance()->getAppdataDir();
+    const QString dataFolder = source.dataFolder();
     // A console line on standard output, not the debug log, like the shell's
     // device lines.
     std::cout << "targetpath = " << dataFolder.toStdString() << std::endl;
     QDir().mkpath(dataFolder);
     // The head panel already names the new contact: without a page of its
     // own the view goes blank rather than keep the previous chat.
-    const auto backup = currentBackup();
+    const auto backup = source.currentBackup();
     const QString path = chatFile();
     if (!backup || !emptyPageFile(path)) {
         web->setHtml(QString());
@@ -343,9 +340,7 @@ void DBPageDetailWeixin::chooseTab(int tab)
 
 void DBPageDetailWeixin::switchUser()
 {
-    GlobalManager *global = GlobalManager::Instance();
-    if (global->getDetailDB() && global->getEventHandler())
-        global->getEventHandler()->switchWXUser();
+    emit accountSwitchRequested();
     for (WchatModel *model : lists)
         model->clearStatus();
     itemFriendClick();

@@ -15,6 +15,7 @@ class QLineEdit;
 class QPushButton;
 class QTableView;
 class QWebEngineView;
+class ResultSource;
 class WchatModel;
 class detail_head_title;
 
@@ -26,7 +27,7 @@ class detail_head_title;
 class DBPageDetailWeixin : public QWidget {
     Q_OBJECT
 public:
-    explicit DBPageDetailWeixin(QWidget *parent = nullptr);
+    explicit DBPageDetailWeixin(ResultSource &source, QWidget *parent = nullptr);
 
     // Fills the lists of the account of the key (the key the shell has just
     // set) and shows the chat of its first friend with messages.
@@ -40,7 +41,7 @@ public:
     // Fits the list header and the head panel to the main window's width.
     void resize();
     // The file every chat shown is written into.
-    static QString chatFile();
+    QString chatFile() const;
     // A click on a row: the head panel and the row's chat.
     void tableItemClick(const QModelIndex &index);
 
@@ -75,10 +76,15 @@ public slots:
     void lasttimeClick();
     void countClick();
 
+signals:
+    // Asks for the account chooser.
+    void accountSwitchRequested();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    ResultSource &source;
     void chooseTab(int tab);
     void fitRows();
     QWidget *buildAccountBar();

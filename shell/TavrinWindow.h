@@ -9,6 +9,7 @@
 class QLabel;
 class QPushButton;
 class QStackedLayout;
+class PageDetailDBWidget;
 
 // The application's only top-level window: frameless, 1080 x 720, cut into
 // the title bar (50 px), the tool band (95 px, one of three head bars) and the
@@ -69,7 +70,7 @@ private:
     template <typename Page>
     void addToolPage();
     void addBottomPage(QWidget *page);
-    void resizeResultPages(int width);
+    PageDetailDBWidget *makeResultPage();
     void launchUpdater();
 
     bool dragging = false;
