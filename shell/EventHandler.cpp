@@ -224,10 +224,7 @@ void EventHandler::retMainUI()
     static_cast<PageConnectedWidget *>(window->getBottomPage(TavrinWindow::PAGE_CONNECTED))
         ->showBackupProgress(false);
     enableExports(false);
-    window->detailFullHeight = false;
-    const QSize size = window->windowSize;
-    const int top = TavrinWindow::TITLE_HEIGHT + TavrinWindow::TOOL_HEIGHT;
-    page->setGeometry(0, top, size.width(), size.height() - top);
+    window->showResults(false);
 }
 
 void EventHandler::insertBackupList()

@@ -189,15 +189,13 @@ void PhoneCommunication::dispatchScan(int type, double progress)
         scanHead()->setScanText(tr(SCAN_STARTED_TEXT));
         page->startAllLeftGif();
         page->getBottomTool()->backButton->setEnabled(false);
-        page->setGeometry(0, TavrinWindow::TITLE_HEIGHT + TavrinWindow::TOOL_HEIGHT, size.width(),
-                          size.height() - TavrinWindow::TITLE_HEIGHT - TavrinWindow::TOOL_HEIGHT);
+        window->showResults(false);
         window->layout(size);
         break;
     case TYPE_FINISHED:
         page->stopAllLeftGif();
         window->changeToolPage(TavrinWindow::TOOL_STATUS);
-        window->detailFullHeight = true;
-        page->setGeometry(0, TavrinWindow::TITLE_HEIGHT, size.width(), size.height() - TavrinWindow::TITLE_HEIGHT);
+        window->showResults(true);
         page->raise();
         page->getBottomTool()->backButton->setEnabled(true);
         window->layout(size);

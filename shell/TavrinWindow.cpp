@@ -91,6 +91,13 @@ TavrinWindow::TavrinWindow(QWidget *parent)
 
 TavrinWindow::~TavrinWindow() = default;
 
+void TavrinWindow::showResults(bool fullHeight)
+{
+    detailFullHeight = fullHeight;
+    const int top = fullHeight ? TITLE_HEIGHT : TITLE_HEIGHT + TOOL_HEIGHT;
+    bottomPages[PAGE_RESULTS]->setGeometry(0, top, windowSize.width(), windowSize.height() - top);
+}
+
 // The result page, with its source and its bottom bar's actions.
 PageDetailDBWidget *TavrinWindow::makeResultPage()
 {

@@ -44,6 +44,9 @@ public:
     void changeToolPage(int index);
     void autoSwitch2ConnectPage(bool devicePresent);
     void layout(QSize size);
+    // Places the result page under the tool band, or over it at full height
+    // once the scan has ended.
+    void showResults(bool fullHeight);
     QWidget *getTitleUI();
 
     // The updater's one argument for the process id pid.
