@@ -22,8 +22,9 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "DBHolder.h"
 #include "DBPageWeixinimg.h"
-#include "GlobalManager.h"
+#include "ResultSource.h"
 
 namespace {
 
@@ -72,6 +73,16 @@ double scrollThrough(DBPageWeixinimg &page)
     return clock.nsecsElapsed() / 1e6;
 }
 
+// The page's source: a store of its own, nothing else.
+class BenchSource : public ResultSource {
+public:
+    const DBHolder &store() const override { return holder; }
+    QString dataFolder() const override { return QString(); }
+    QString backupKey() const override { return QString(); }
+
+    DBHolder holder;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -90,7 +101,8 @@ int main(int argc, char **argv)
         cameraPicture(i).save(path, "JPG", 90);
         bytes += QFileInfo(path).size();
     }
-    std::map<std::string, std::string> &pictures = GlobalManager::Instance()->getDBHolder()->weixinImages;
+    BenchSource source;
+    std::map<std::string, std::string> &pictures = source.holder.weixinImages;
     for (int i = 0; i < PICTURES; ++i) {
         const QString link = folder.filePath(QString("%1.jpg").arg(i, 5, 10, QChar('0')));
         QFile::link(folder.filePath(QString("source%1.jpg").arg(i % distinct)), link);
@@ -99,7 +111,7 @@ int main(int argc, char **argv)
     std::printf("%d files of %dx%d (%d distinct, %.1f MB each on average), made in %.1f s\n", PICTURES,
                 CAMERA_SIZE.width(), CAMERA_SIZE.height(), distinct, bytes / 1e6 / distinct, clock.elapsed() / 1e3);
 
-    DBPageWeixinimg page;
+    DBPageWeixinimg page(source);
     page.setFixedHeight(VIEW_HEIGHT);
     page.show();
     page.updateUI();
@@ -131,6 +143,5 @@ int main(int argc, char **argv)
     const double cold = scrollThrough(page);
     const double kept = scrollThrough(page);
     std::printf("scroll through page %d (%d rows): %.0f ms, pictures kept: %.0f ms\n", pages, rows, cold, kept);
-    GlobalManager::Release();
     return 0;
 }

@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 #include "DBHolder.h"
-#include "GlobalManager.h"
+#include "ResultSource.h"
 #include "HeadImageCache.h"
 #include "LoadHelper.h"
 
@@ -67,7 +67,8 @@ QWidget *cellOf(std::initializer_list<QWidget *> parts, bool centred)
 
 } // namespace
 
-AccountChooserPage::AccountChooserPage(QWidget *parent, Form form) : QWidget(parent), form(std::move(form))
+AccountChooserPage::AccountChooserPage(ResultSource &source, QWidget *parent, Form form)
+    : QWidget(parent), source(source), form(std::move(form))
 {
     Init();
 }
@@ -244,8 +245,9 @@ void AccountChooserPage::forgetAccounts()
     accounts = 0;
 }
 
-WeixinChooserPage::WeixinChooserPage(QWidget *parent, bool rowsStartDone, QString disabledViewImage)
-    : AccountChooserPage(parent, Form{tr("已检测到你手机登录过的微信号，请选择你需要恢复的微信号："),
+WeixinChooserPage::WeixinChooserPage(ResultSource &source, QWidget *parent, bool rowsStartDone,
+                                     QString disabledViewImage)
+    : AccountChooserPage(source, parent, Form{tr("已检测到你手机登录过的微信号，请选择你需要恢复的微信号："),
                                       {tr("头像"), tr("微信号"), tr("昵称"), tr("手机号码"), tr("状态")},
                                       {90, 180, 140, 140, 140},
                                       QSize(692, 242),
@@ -275,7 +277,7 @@ void WeixinChooserPage::insertWXAccount(const wchat_account_info *info)
 
 int WeixinChooserPage::rowOfKey(const std::string &key) const
 {
-    const auto &accounts = GlobalManager::Instance()->getDBHolder()->weixinAccounts;
+    const auto &accounts = source.store().weixinAccounts;
     const auto found = accounts.find(key);
     return found == accounts.end() ? -1 : rowOf(found->second.usrName);
 }

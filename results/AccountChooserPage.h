@@ -13,6 +13,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTableWidget;
+class ResultSource;
 
 // A page where the user picks one chat-app account: a prompt, a table with a
 // title row and one row per account (head image, identifiers, state), and the
@@ -49,11 +50,14 @@ public:
     QLabel *headLabel(int row) const;
 
 public slots:
-    // Opens the chosen account.
-    virtual void dirClick() = 0;
+    // Asks to open the chosen account.
+    void dirClick() { emit accountChosen(); }
+
+signals:
+    void accountChosen();
 
 protected:
-    AccountChooserPage(QWidget *parent, Form form);
+    AccountChooserPage(ResultSource &source, QWidget *parent, Form form);
     void Init();
     void paintEvent(QPaintEvent *event) override;
 
@@ -79,6 +83,8 @@ protected:
     // The account rows are forgotten: the next account goes into row 1.
     void forgetAccounts();
 
+    ResultSource &source;
+
 private:
     void makeStatusCell(int row, bool done);
     void makeHeadCell(int row);
@@ -102,7 +108,7 @@ public:
 
 protected:
     // New rows are waiting for their analysis, or done at once.
-    WeixinChooserPage(QWidget *parent, bool rowsStartDone, QString disabledViewImage);
+    WeixinChooserPage(ResultSource &source, QWidget *parent, bool rowsStartDone, QString disabledViewImage);
     // The row of the account stored under the key; -1 when none.
     int rowOfKey(const std::string &key) const;
 

@@ -20,7 +20,7 @@
 
 // The one store of what the user interface shows: the computer's backups and
 // devices, and the results of the scan being shown, as copies. Owned by
-// GlobalManager; used on the user-interface thread.
+// the application; used on the user-interface thread.
 class DBHolder {
 public:
     // Empties the scan results; the backups, devices and attached devices stay.

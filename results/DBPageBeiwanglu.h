@@ -8,7 +8,10 @@
 // Category page 8: the notes.
 class DBPageBeiwanglu : public RecordPage<NotesDataItem, notes_view, NotesItemDelegate> {
 public:
-    explicit DBPageBeiwanglu(QWidget *parent = nullptr) : RecordPage(parent, &DBHolder::notesItems) {}
+    explicit DBPageBeiwanglu(ResultSource &source, QWidget *parent = nullptr)
+        : RecordPage(source, parent, ResultCategory::NOTES, &DBHolder::notesItems)
+    {
+    }
 };
 
 #endif

@@ -4,7 +4,7 @@
 #include <QTableView>
 
 #include "DBHolder.h"
-#include "GlobalManager.h"
+#include "ResultSource.h"
 #include "app_contact.h"
 #include "ui_contact_view.h"
 
@@ -67,9 +67,10 @@ void contact_view::updateItem(const ConnectDataItem *item)
     ui->mailLabel->setText(QString::fromStdString(item->email));
 }
 
-DBPageConnect::DBPageConnect(QWidget *parent)
-    : FilterListPage(parent), model(new ConnectModel(this)), panel(new contact_view(this))
+DBPageConnect::DBPageConnect(ResultSource &source, QWidget *parent)
+    : FilterListPage(parent), model(new ConnectModel(this)), panel(new contact_view(this)), source(source)
 {
+    whenReady(source, ResultCategory::CONTACTS, this);
     initFiltered(model, new ConnectItemDelegate(this), panel);
     tableView()->horizontalScrollBar()->setEnabled(false);
 }
@@ -77,7 +78,7 @@ DBPageConnect::DBPageConnect(QWidget *parent)
 void DBPageConnect::updateUI()
 {
     std::vector<ConnectDataItem> rows;
-    for (const address_detail &contact : GlobalManager::Instance()->getDBHolder()->contactDetails)
+    for (const address_detail &contact : source.store().contactDetails)
         rows.push_back(connectRowOf(contact));
     model->initData(rows);
     showAllRows();

@@ -12,6 +12,7 @@
 
 struct address_detail;
 class Ui_contact_view;
+class ResultSource;
 
 // One contact as the contacts page lists it.
 struct ConnectDataItem {
@@ -64,12 +65,15 @@ public:
 class DBPageConnect : public FilterListPage {
     Q_OBJECT
 public:
-    explicit DBPageConnect(QWidget *parent = nullptr);
+    explicit DBPageConnect(ResultSource &source, QWidget *parent = nullptr);
     // Lists every contact of the result store and shows the first.
     void updateUI();
 
     ConnectModel *const model;
     contact_view *const panel;
+
+private:
+    ResultSource &source;
 
 protected:
     void showRecord(const QModelIndex &index) override;

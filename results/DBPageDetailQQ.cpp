@@ -10,13 +10,10 @@
 
 #include "ChatListParts.h"
 #include "ChatPageWriter.h"
-#include "CurrentBackup.h"
 #include "DBHolder.h"
-#include "EventHandler.h"
-#include "GlobalManager.h"
 #include "HeadImageCache.h"
 #include "OptionItem.h"
-#include "PhoneCommunication.h"
+#include "ResultSource.h"
 #include "RecordItemDelegate.h"
 #include "ResultFiles.h"
 #include "detail_head_title.h"
@@ -28,9 +25,9 @@ enum Tab { FRIENDS, GROUPS };
 const int HEAD_PANEL_HEIGHT = 80;
 const int LEFT_STRETCH = 2;
 const int RIGHT_STRETCH = 3;
-// The lists of PhoneCommunication::getQQFriendsInfo.
-const int LIST_FRIENDS = 1;
-const int LIST_GROUPS = 3;
+// The lists of ResultSource::getQQFriendsInfo.
+const int LIST_FRIENDS = ResultSource::FRIENDS;
+const int LIST_GROUPS = ResultSource::QQ_GROUPS;
 
 // The rows of one list of the account, in number order.
 std::vector<QQModelItem> rowsOf(const std::map<long long, mqq_detail> &entries, const QString &uin, bool friends)
@@ -56,14 +53,14 @@ std::vector<QQModelItem> rowsOf(const std::map<long long, mqq_detail> &entries, 
 
 } // namespace
 
-DBPageDetailQQ::DBPageDetailQQ(QWidget *parent) : QWidget(parent)
+DBPageDetailQQ::DBPageDetailQQ(ResultSource &source, QWidget *parent) : QWidget(parent), source(source)
 {
     Init();
 }
 
-QString DBPageDetailQQ::conversationFile()
+QString DBPageDetailQQ::conversationFile() const
 {
-    return GlobalManager::Instance()->getAppdataDir() + "/qqweb.html";
+    return source.dataFolder() + "/qqweb.html";
 }
 
 void DBPageDetailQQ::Init()
@@ -125,11 +122,10 @@ void DBPageDetailQQ::updateQQFriendsInfo(std::string key, const mqq_account_deta
     const QString uin = QString::fromStdString(account.uin);
     listColumn->showAccount(QString::fromStdString(account.nickname), HeadImageCache::qqAccountImage(uin));
 
-    const std::string backupKey = currentBackupKey().toUtf8().toStdString();
+    const std::string backupKey = source.backupKey().toUtf8().toStdString();
     std::map<long long, mqq_detail> friends, groups;
-    PhoneCommunication *controller = PhoneCommunication::Instance();
-    controller->getQQFriendsInfo(backupKey, key, friends, LIST_FRIENDS);
-    controller->getQQFriendsInfo(backupKey, key, groups, LIST_GROUPS);
+    source.getQQFriendsInfo(backupKey, key, friends, LIST_FRIENDS);
+    source.getQQFriendsInfo(backupKey, key, groups, LIST_GROUPS);
     friendModel->initData(rowsOf(friends, uin, true));
     groupModel->initData(rowsOf(groups, uin, false));
     for (QQModel *model : {friendModel, groupModel}) {
@@ -157,10 +153,10 @@ void DBPageDetailQQ::openFirstOf(const QQModel *model)
 void DBPageDetailQQ::openItemWeb(const QQModelItem *row)
 {
     const QString path = conversationFile();
-    const auto &accounts = GlobalManager::Instance()->getDBHolder()->qqAccounts;
+    const auto &accounts = source.store().qqAccounts;
     const auto stored = accounts.find(currentAccount.toUtf8().toStdString());
     const mqq_account_detail account = stored == accounts.end() ? mqq_account_detail() : stored->second;
-    const auto backup = currentBackup();
+    const auto backup = source.currentBackup();
     if (!backup)
         return;
     const bool group = groupTab->isSelect();
@@ -201,7 +197,7 @@ void DBPageDetailQQ::resetListStatus()
 
 void DBPageDetailQQ::switchUser()
 {
-    GlobalManager::Instance()->getEventHandler()->switchQQUser();
+    emit accountSwitchRequested();
     resetListStatus();
     listColumn->clearSearch();
 }

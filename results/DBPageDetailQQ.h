@@ -14,6 +14,7 @@ class ChatPageWriter;
 class OptionItem;
 class QCheckBox;
 class QWebEngineView;
+class ResultSource;
 class detail_head_title;
 
 // Category page 14: the chats of one QQ account. The friends or the groups
@@ -23,7 +24,7 @@ class detail_head_title;
 class DBPageDetailQQ : public QWidget {
     Q_OBJECT
 public:
-    explicit DBPageDetailQQ(QWidget *parent = nullptr);
+    explicit DBPageDetailQQ(ResultSource &source, QWidget *parent = nullptr);
 
     // Lists the account's friends and groups and opens the friend with the
     // most messages.
@@ -41,7 +42,7 @@ public:
     // Shows one friend's or group's conversation once written.
     void openItemWeb(const QQModelItem *row);
     // The file every conversation shown is written into.
-    static QString conversationFile();
+    QString conversationFile() const;
 
     ChatListColumn *column() const { return listColumn; }
 
@@ -73,10 +74,15 @@ public slots:
     void lasttimeClick();
     void countClick();
 
+signals:
+    // Asks for the account chooser.
+    void accountSwitchRequested();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    ResultSource &source;
     void Init();
     void InitQQFriendsList();
     // Opens the list's first shown row, or an empty row without the head panel.

@@ -11,12 +11,9 @@
 
 #include "ChatListParts.h"
 #include "ChatPageWriter.h"
-#include "CurrentBackup.h"
 #include "DBHolder.h"
-#include "EventHandler.h"
-#include "GlobalManager.h"
 #include "HeadImageCache.h"
-#include "PhoneCommunication.h"
+#include "ResultSource.h"
 #include "PreviewPage.h"
 #include "RecordItemDelegate.h"
 #include "ResultFiles.h"
@@ -36,7 +33,7 @@ const int FIRST_LIST_KIND = 1;
 
 } // namespace
 
-DBPageDetailWeixin::DBPageDetailWeixin(QWidget *parent) : QWidget(parent)
+DBPageDetailWeixin::DBPageDetailWeixin(ResultSource &source, QWidget *parent) : QWidget(parent), source(source)
 {
     web = new QWebEngineView(this);
     web->load(QUrl());
@@ -76,9 +73,9 @@ DBPageDetailWeixin::DBPageDetailWeixin(QWidget *parent) : QWidget(parent)
     page->addLayout(right, RIGHT_STRETCH);
 }
 
-QString DBPageDetailWeixin::chatFile()
+QString DBPageDetailWeixin::chatFile() const
 {
-    return GlobalManager::Instance()->getAppdataDir() + "/web.html";
+    return source.dataFolder() + "/web.html";
 }
 
 WchatModel *DBPageDetailWeixin::list(int tab) const
@@ -97,10 +94,10 @@ void DBPageDetailWeixin::updateWXFriendsInfo(std::string key, wchat_account_info
     const QString userName = QString::fromStdString(info.usrName);
     listColumn->showAccount(QString::fromStdString(info.nickName), HeadImageCache::wxAccountImage(userName));
 
-    const std::string backupKey = currentBackupKey().toUtf8().toStdString();
+    const std::string backupKey = source.backupKey().toUtf8().toStdString();
     for (int tab = 0; tab < TAB_COUNT; ++tab) {
         std::vector<WchatDataItem> rows;
-        PhoneCommunication::Instance()->getFriendsInfo(backupKey, key, rows, FIRST_LIST_KIND + tab);
+        source.getFriendsInfo(backupKey, key, rows, FIRST_LIST_KIND + tab);
         for (WchatDataItem &row : rows)
             row.headImgPath = HeadImageCache::wxContactImage(userName, row.id);
         lists[tab]->initData(rows);
@@ -117,19 +114,19 @@ void DBPageDetailWeixin::updateWXFriendsInfo(std::string key, wchat_account_info
 
 void DBPageDetailWeixin::openItemWeb(const WchatDataItem *item)
 {
-    const std::map<std::string, wchat_account_info> &accounts = GlobalManager::Instance()->getDBHolder()->weixinAccounts;
+    const std::map<std::string, wchat_account_info> &accounts = source.store().weixinAccounts;
     const std::string key = accountKey.toUtf8().toStdString();
     const auto found = accounts.find(key);
     head->updateWXInfo(found != accounts.end() ? found->second : wchat_account_info(), item);
 
-    const QString dataFolder = GlobalManager::Instance()->getAppdataDir();
+    const QString dataFolder = source.dataFolder();
     // A console line on standard output, not the debug log, like the shell's
     // device lines.
     std::cout << "targetpath = " << dataFolder.toStdString() << std::endl;
     QDir().mkpath(dataFolder);
     // The head panel already names the new contact: without a page of its
     // own the view goes blank rather than keep the previous chat.
-    const auto backup = currentBackup();
+    const auto backup = source.currentBackup();
     if (!backup) {
         writer->blank();
         return;
@@ -192,9 +189,7 @@ void DBPageDetailWeixin::openFirstRow()
 
 void DBPageDetailWeixin::switchUser()
 {
-    GlobalManager *global = GlobalManager::Instance();
-    if (global->getDetailDB() && global->getEventHandler())
-        global->getEventHandler()->switchWXUser();
+    emit accountSwitchRequested();
     listColumn->resetLists();
     listColumn->clearSearch();
 }

@@ -16,6 +16,7 @@ class QLineEdit;
 class QPushButton;
 class QTableView;
 class QWebEngineView;
+class ResultSource;
 class WchatModel;
 class detail_head_title;
 
@@ -27,7 +28,7 @@ class detail_head_title;
 class DBPageDetailWeixin : public QWidget {
     Q_OBJECT
 public:
-    explicit DBPageDetailWeixin(QWidget *parent = nullptr);
+    explicit DBPageDetailWeixin(ResultSource &source, QWidget *parent = nullptr);
 
     // Fills the lists of the account of the key (the key the shell has just
     // set) and shows the chat of its first friend with messages.
@@ -42,7 +43,7 @@ public:
     // Fits the list header and the head panel to the main window's width.
     void resize();
     // The file every chat shown is written into.
-    static QString chatFile();
+    QString chatFile() const;
     // A click on a row: the head panel and the row's chat.
     void tableItemClick(const QModelIndex &index);
 
@@ -82,10 +83,15 @@ public slots:
     void lasttimeClick();
     void countClick();
 
+signals:
+    // Asks for the account chooser.
+    void accountSwitchRequested();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    ResultSource &source;
     void openFirstRow();
 
     ChatListColumn *listColumn = nullptr;

@@ -6,13 +6,9 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "GlobalManager.h"
 #include "LoadHelper.h"
-#include "PageDetailDBWidget.h"
+#include "ResultSource.h"
 #include "backup.h"
-#include "backup_manage.h"
-#include "bottomToolWidget.h"
-#include "singleton.h"
 
 namespace {
 
@@ -21,20 +17,12 @@ const int TITLE_POINTS = 14;
 const int TITLE_BAR_HEIGHT = 30;
 const int TITLE_INDENT = 30;
 const int PAGING_BAR_HEIGHT = 36;
-const int ACCOUNT_CHOOSER_PAGE = 13;
 const QColor TITLE_COLOUR(255, 0, 46);
-
-void enableExports(bool enable)
-{
-    if (PageDetailDBWidget *results = GlobalManager::Instance()->getDetailDB()) {
-        results->getBottomTool()->exportSelButton->setEnabled(enable);
-        results->getBottomTool()->exportAllButton->setEnabled(enable);
-    }
-}
 
 } // namespace
 
-DBPageDetailWeixinFujian::DBPageDetailWeixinFujian(QWidget *parent) : ModelGridPage(parent)
+DBPageDetailWeixinFujian::DBPageDetailWeixinFujian(ResultSource &source, QWidget *parent)
+    : ModelGridPage(parent), source(source)
 {
     QHBoxLayout *pagingRow = buildGrid(CHECK_BOX_POINTS);
 
@@ -82,12 +70,7 @@ void DBPageDetailWeixinFujian::updateWXFujian(std::string account, wchat_account
 {
     title->setText(tr("当前显示微信 ") + QString::fromStdString(info.nickName) +
                    tr("，如需要查看其它账号请点击右侧\"切换\""));
-    const PageDetailDBWidget *results = GlobalManager::Instance()->getDetailDB();
-    if (!results)
-        return;
-    using commom::details::backup_manage;
-    const auto current =
-        commom::utils::singleton<backup_manage>::instance_ptr()->get(results->currentBackupKey.toStdString());
+    const auto current = source.currentBackup();
     if (!current)
         return;
     std::map<std::string, std::string> attachments;
@@ -98,7 +81,7 @@ void DBPageDetailWeixinFujian::updateWXFujian(std::string account, wchat_account
 void DBPageDetailWeixinFujian::showAttachments(const std::map<std::string, std::string> &attachments)
 {
     if (!attachments.empty())
-        enableExports(true);
+        emit exportsAvailable(true);
     std::vector<WchatAttachDataItem> tiles;
     tiles.reserve(attachments.size());
     for (const auto &attachment : attachments) {
@@ -122,9 +105,8 @@ void DBPageDetailWeixinFujian::resize(int width)
 
 void DBPageDetailWeixinFujian::switchUser()
 {
-    if (PageDetailDBWidget *results = GlobalManager::Instance()->getDetailDB())
-        results->switchPage(ACCOUNT_CHOOSER_PAGE);
-    enableExports(false);
+    emit accountSwitchRequested();
+    emit exportsAvailable(false);
 }
 
 int DBPageDetailWeixinFujian::itemCount() const

@@ -8,6 +8,7 @@
 #include "chat_records.h"
 
 class QLabel;
+class ResultSource;
 
 // Category page 16: the attachments of one WeChat account (voice messages,
 // videos and video thumbnails), fetched from the current backup when the
@@ -21,7 +22,7 @@ public:
     static constexpr int NOTICE_HEIGHT = 240;
     static constexpr int NOTICE_TOP = 140;
 
-    explicit DBPageDetailWeixinFujian(QWidget *parent = nullptr);
+    explicit DBPageDetailWeixinFujian(ResultSource &source, QWidget *parent = nullptr);
 
     // Shows the attachments of the account whose folder key is given; without
     // a registered current backup only the title changes.
@@ -38,10 +39,17 @@ public slots:
     // Back to the account chooser.
     void switchUser();
 
+signals:
+    // Asks for the account chooser.
+    void accountSwitchRequested();
+    // There is something to export now, or nothing.
+    void exportsAvailable(bool available);
+
 protected:
     int itemCount() const override;
 
 private:
+    ResultSource &source;
     QLabel *title = nullptr;
     QLabel *notice = nullptr;
     QWidget *pagingBar = nullptr;

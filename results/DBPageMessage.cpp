@@ -3,10 +3,9 @@
 #include <QVBoxLayout>
 #include <QWebEngineView>
 
-#include "CurrentBackup.h"
 #include "DBHolder.h"
-#include "GlobalManager.h"
 #include "ResultFiles.h"
+#include "ResultSource.h"
 #include "backup.h"
 #include "ui_message_title.h"
 
@@ -49,10 +48,11 @@ void message_title::updateTitle(const TextmsgDataItem *item)
     ui->titleLabel->setText(item->name);
 }
 
-DBPageMessage::DBPageMessage(QWidget *parent)
+DBPageMessage::DBPageMessage(ResultSource &source, QWidget *parent)
     : FilterListPage(parent), model(new TextmsgModel(this)), title(new message_title(this)),
-      web(new QWebEngineView(this))
+      web(new QWebEngineView(this)), source(source)
 {
+    whenReady(source, ResultCategory::MESSAGE, this);
     title->setFixedHeight(TITLE_HEIGHT);
     web->load(QUrl());
     auto *detail = new QWidget(this);
@@ -63,14 +63,14 @@ DBPageMessage::DBPageMessage(QWidget *parent)
     initFiltered(model, new TextmsgItemDelegate(this), detail);
 }
 
-QString DBPageMessage::conversationFile()
+QString DBPageMessage::conversationFile() const
 {
-    return GlobalManager::Instance()->getAppdataDir() + "/sms.html";
+    return source.dataFolder() + "/sms.html";
 }
 
 void DBPageMessage::updateUI()
 {
-    model->initData(GlobalManager::Instance()->getDBHolder()->messageItems);
+    model->initData(source.store().messageItems);
     showAllRows();
     if (model->rowCount() > 0)
         tableItemClick(model->index(0, 0));
@@ -86,7 +86,7 @@ void DBPageMessage::resize()
 void DBPageMessage::tableItemClick(const QModelIndex &index)
 {
     const TextmsgDataItem *item = model->itemAt(index);
-    const auto backup = currentBackup();
+    const auto backup = source.currentBackup();
     if (!item || !backup)
         return;
     title->updateTitle(item);

@@ -9,6 +9,7 @@
 #include "app_message.h"
 
 class QWebEngineView;
+class ResultSource;
 class Ui_message_title;
 
 // Conversations sort by their date text, newest first; the search looks at
@@ -49,13 +50,13 @@ public:
 class DBPageMessage : public FilterListPage {
     Q_OBJECT
 public:
-    explicit DBPageMessage(QWidget *parent = nullptr);
+    explicit DBPageMessage(ResultSource &source, QWidget *parent = nullptr);
     // Lists every conversation of the result store and shows the newest.
     void updateUI();
     // Fits the title to the detail side and the rows to their contents.
     void resize();
     // The file every conversation shown is written into.
-    static QString conversationFile();
+    QString conversationFile() const;
 
     TextmsgModel *const model;
     message_title *const title;
@@ -66,6 +67,9 @@ public slots:
 
 protected:
     void showRecord(const QModelIndex &index) override { tableItemClick(index); }
+
+private:
+    ResultSource &source;
 };
 
 #endif

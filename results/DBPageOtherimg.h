@@ -6,7 +6,10 @@
 // Category page 7: the pictures of other apps.
 class DBPageOtherimg : public PictureFilePage {
 public:
-    explicit DBPageOtherimg(QWidget *parent = nullptr) : PictureFilePage(parent, &DBHolder::otherImages, 13) {}
+    explicit DBPageOtherimg(ResultSource &source, QWidget *parent = nullptr)
+        : PictureFilePage(source, parent, ResultCategory::OTHER_IMAGES, &DBHolder::otherImages, 13)
+    {
+    }
 };
 
 #endif

@@ -3,14 +3,12 @@
 #include <QDir>
 #include <QTableWidget>
 
-#include "CurrentBackup.h"
 #include "DBHolder.h"
-#include "EventHandler.h"
-#include "GlobalManager.h"
 #include "HeadImageCache.h"
+#include "ResultSource.h"
 
-DBPageQQ::DBPageQQ(QWidget *parent)
-    : AccountChooserPage(parent, Form{tr("已检测到你手机登录过的QQ号，请选择你需要恢复的QQ号："),
+DBPageQQ::DBPageQQ(ResultSource &source, QWidget *parent)
+    : AccountChooserPage(source, parent, Form{tr("已检测到你手机登录过的QQ号，请选择你需要恢复的QQ号："),
                                       {tr("头像"), tr("QQ号"), tr("状态")},
                                       {80, 200, 120},
                                       QSize(402, 242),
@@ -22,6 +20,8 @@ DBPageQQ::DBPageQQ(QWidget *parent)
     setTitleRow();
     for (int r = TITLE_ROW; r <= MAX_ACCOUNTS; ++r)
         dressRow(r);
+    connect(&source, &ResultSource::qqHeadImageReady, this, &DBPageQQ::updateHeadImg);
+    whenReady(source, ResultCategory::QQ, this);
 }
 
 bool DBPageQQ::insertLoginedQQ(const mqq_account_detail *detail)
@@ -34,8 +34,8 @@ bool DBPageQQ::insertLoginedQQ(const mqq_account_detail *detail)
 
 void DBPageQQ::updateUI()
 {
-    const auto backup = currentBackup();
-    for (const auto &account : GlobalManager::Instance()->getDBHolder()->qqAccounts) {
+    const auto backup = source.currentBackup();
+    for (const auto &account : source.store().qqAccounts) {
         insertLoginedQQ(&account.second);
         // The reader names its folders after the number: only a number that
         // is one folder name gets them.
@@ -50,7 +50,7 @@ void DBPageQQ::updateUI()
 
 void DBPageQQ::updateHeadImg(std::string key)
 {
-    const auto &accounts = GlobalManager::Instance()->getDBHolder()->qqAccounts;
+    const auto &accounts = source.store().qqAccounts;
     const auto found = accounts.find(key);
     if (found == accounts.end())
         return;
@@ -67,9 +67,4 @@ void DBPageQQ::clearData()
         table->item(r, ID_COLUMN)->setText(QString());
     }
     forgetAccounts();
-}
-
-void DBPageQQ::dirClick()
-{
-    GlobalManager::Instance()->getEventHandler()->viewQQRecord();
 }

@@ -11,7 +11,7 @@ class DBPageQQ : public AccountChooserPage {
 public:
     static constexpr int MAX_ACCOUNTS = 4;
 
-    explicit DBPageQQ(QWidget *parent = nullptr);
+    explicit DBPageQQ(ResultSource &source, QWidget *parent = nullptr);
     // Adds the account's row; false when four rows are taken.
     bool insertLoginedQQ(const mqq_account_detail *detail);
     // Lists the accounts of the result store and requests their head images.
@@ -20,9 +20,6 @@ public:
     QString getDefaultUID() const { return chosenId(); }
     // Empties the account rows; the title row and the rows stay.
     void clearData();
-
-public slots:
-    void dirClick() override;
 };
 
 #endif

@@ -6,7 +6,10 @@
 // Category page 6: the QQ pictures.
 class DBPageQQImg : public PictureFilePage {
 public:
-    explicit DBPageQQImg(QWidget *parent = nullptr) : PictureFilePage(parent, &DBHolder::qqImages, 13) {}
+    explicit DBPageQQImg(ResultSource &source, QWidget *parent = nullptr)
+        : PictureFilePage(source, parent, ResultCategory::QQ_IMAGES, &DBHolder::qqImages, 13)
+    {
+    }
 };
 
 #endif

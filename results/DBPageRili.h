@@ -8,7 +8,10 @@
 // Category page 9: the calendar events.
 class DBPageRili : public RecordPage<CalendarDataItem, calendar_view, CalendarItemDelegate> {
 public:
-    explicit DBPageRili(QWidget *parent = nullptr) : RecordPage(parent, &DBHolder::calendarItems) {}
+    explicit DBPageRili(ResultSource &source, QWidget *parent = nullptr)
+        : RecordPage(source, parent, ResultCategory::CALENDAR, &DBHolder::calendarItems)
+    {
+    }
 };
 
 #endif

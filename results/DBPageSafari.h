@@ -8,7 +8,10 @@
 // Category page 11: the Safari history.
 class DBPageSafari : public RecordPage<SafariDataItem, safari_view, SafariItemDelegate> {
 public:
-    explicit DBPageSafari(QWidget *parent = nullptr) : RecordPage(parent, &DBHolder::safariItems) {}
+    explicit DBPageSafari(ResultSource &source, QWidget *parent = nullptr)
+        : RecordPage(source, parent, ResultCategory::SAFARI, &DBHolder::safariItems)
+    {
+    }
 };
 
 #endif

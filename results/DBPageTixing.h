@@ -8,7 +8,10 @@
 // Category page 10: the reminders.
 class DBPageTixing : public RecordPage<RemindersDataItem, reminder_view, RemindersItemDelegate> {
 public:
-    explicit DBPageTixing(QWidget *parent = nullptr) : RecordPage(parent, &DBHolder::remindersItems) {}
+    explicit DBPageTixing(ResultSource &source, QWidget *parent = nullptr)
+        : RecordPage(source, parent, ResultCategory::REMINDERS, &DBHolder::remindersItems)
+    {
+    }
 };
 
 #endif

@@ -5,16 +5,19 @@
 #include <QPushButton>
 #include <QTableWidget>
 
-#include "CurrentBackup.h"
-#include "EventHandler.h"
-#include "GlobalManager.h"
 #include "HeadImageCache.h"
+#include "ResultSource.h"
 
-DBPageWeixin::DBPageWeixin(QWidget *parent)
-    : WeixinChooserPage(parent, false, ":/new/image/res/btn-chakan-04.png")
+DBPageWeixin::DBPageWeixin(ResultSource &source, QWidget *parent)
+    : WeixinChooserPage(source, parent, false, ":/new/image/res/btn-chakan-04.png")
 {
     viewButton->setEnabled(false);
     connect(table, &QTableWidget::cellClicked, this, &DBPageWeixin::cellClicked);
+    connect(&source, &ResultSource::weixinHeadImageReady, this, &DBPageWeixin::updateHeadImg);
+    connect(&source, &ResultSource::weixinProgress, this, [this](std::string key, int percent) {
+        if (!key.empty())
+            updateHandleProgress(key, percent);
+    });
 }
 
 void DBPageWeixin::updateHandleProgress(std::string key, int value)
@@ -39,7 +42,7 @@ void DBPageWeixin::requestHeadImages(const std::string &key, const QString &name
     if (folder.isEmpty())
         return;
     QDir().mkpath(folder);
-    if (const auto backup = currentBackup())
+    if (const auto backup = source.currentBackup())
         backup->wchat_get_headimg(key, folder.toUtf8().toStdString());
 }
 
@@ -48,9 +51,4 @@ void DBPageWeixin::cellClicked(int row, int)
     if (accountCount() == 0 || row > accountCount() || !statusBar(row))
         return;
     viewButton->setEnabled(statusBar(row)->value() == DONE);
-}
-
-void DBPageWeixin::dirClick()
-{
-    GlobalManager::Instance()->getEventHandler()->viewWeixinRecord();
 }

@@ -10,13 +10,12 @@
 class DBPageWeixin : public WeixinChooserPage {
     Q_OBJECT
 public:
-    explicit DBPageWeixin(QWidget *parent = nullptr);
+    explicit DBPageWeixin(ResultSource &source, QWidget *parent = nullptr);
     // The analysis progress of the account stored under the key; at 100 the
     // row is done and the account's head images are requested.
     void updateHandleProgress(std::string key, int value);
 
 public slots:
-    void dirClick() override;
     void cellClicked(int row, int column);
 
 private:

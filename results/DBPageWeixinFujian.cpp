@@ -1,11 +1,9 @@
 #include "DBPageWeixinFujian.h"
 
-#include "EventHandler.h"
-#include "GlobalManager.h"
+#include "ResultSource.h"
 
-DBPageWeixinFujian::DBPageWeixinFujian(QWidget *parent) : WeixinChooserPage(parent, true, QString()) {}
-
-void DBPageWeixinFujian::dirClick()
+DBPageWeixinFujian::DBPageWeixinFujian(ResultSource &source, QWidget *parent)
+    : WeixinChooserPage(source, parent, true, QString())
 {
-    GlobalManager::Instance()->getEventHandler()->viewWeixinFJRecord();
+    connect(&source, &ResultSource::weixinHeadImageReady, this, &DBPageWeixinFujian::updateHeadImg);
 }

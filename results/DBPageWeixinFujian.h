@@ -7,10 +7,7 @@
 class DBPageWeixinFujian : public WeixinChooserPage {
     Q_OBJECT
 public:
-    explicit DBPageWeixinFujian(QWidget *parent = nullptr);
-
-public slots:
-    void dirClick() override;
+    explicit DBPageWeixinFujian(ResultSource &source, QWidget *parent = nullptr);
 };
 
 #endif

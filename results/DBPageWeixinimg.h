@@ -6,7 +6,10 @@
 // Category page 5: the WeChat pictures.
 class DBPageWeixinimg : public PictureFilePage {
 public:
-    explicit DBPageWeixinimg(QWidget *parent = nullptr) : PictureFilePage(parent, &DBHolder::weixinImages, 14) {}
+    explicit DBPageWeixinimg(ResultSource &source, QWidget *parent = nullptr)
+        : PictureFilePage(source, parent, ResultCategory::WEIXIN_IMAGES, &DBHolder::weixinImages, 14)
+    {
+    }
 };
 
 #endif

@@ -1,14 +1,18 @@
 #include "HeadImageCache.h"
 
-#include "GlobalManager.h"
-
 namespace HeadImageCache {
 
 namespace {
 
-QString dataFolder()
+QString &folderSetting()
 {
-    return GlobalManager::Instance()->getAppdataDir();
+    static QString folder;
+    return folder;
+}
+
+const QString &dataFolder()
+{
+    return folderSetting();
 }
 
 // folder + "/" + name, or empty when the folder is.
@@ -18,6 +22,11 @@ QString child(const QString &folder, const QString &name)
 }
 
 } // namespace
+
+void setDataFolder(const QString &folder)
+{
+    folderSetting() = folder;
+}
 
 bool isSafeComponent(const QString &name)
 {

@@ -9,6 +9,9 @@
 // "." or "..", or holds a separator, gives an empty path (no folder, no image).
 namespace HeadImageCache {
 
+// The data folder the cache lies in; the application sets it once at start-up.
+void setDataFolder(const QString &folder);
+
 bool isSafeComponent(const QString &name);
 
 // The QQ cache: "/img/qq/<uin>" with the account's own picture "<uin>.png",

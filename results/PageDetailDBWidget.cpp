@@ -8,6 +8,8 @@
 #include <QStackedLayout>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <initializer_list>
 
@@ -29,8 +31,9 @@
 #include "DBPageWeixin.h"
 #include "DBPageWeixinFujian.h"
 #include "DBPageWeixinimg.h"
-#include "GlobalManager.h"
+#include "DBHolder.h"
 #include "ListItemEx.h"
+#include "ResultSource.h"
 #include "ResultTypes.h"
 #include "bottomToolWidget.h"
 
@@ -44,48 +47,33 @@ const int CONTENT_STRETCH = 7;
 const int TOOL_STRETCH = 1;
 const int NO_PAGE = -1;
 
-// One row of the category list: a group label has no icon, page or count.
-struct CategoryRow {
+// The group labels of the category list; every other row below the device
+// row is a category's.
+struct GroupLabel {
+    int row;
     const char *text;
-    const char *icon;
-    int page;
-    size_t (*count)(const DBHolder &);
 };
+const GroupLabel GROUP_LABELS[] = {{1, "通讯类"}, {6, "图片类"}, {11, "其他"}};
 
-const CategoryRow ROWS[PageDetailDBWidget::ROW_COUNT] = {
-    {"", nullptr, NO_PAGE, nullptr},
-    {"通讯类", nullptr, NO_PAGE, nullptr},
-    {"联系人", ":/new/image/res/Contact.png", 0, [](const DBHolder &s) { return s.contactDetails.size(); }},
-    {"短信", ":/new/image/res/Messages.png", 1, [](const DBHolder &s) { return s.messageItems.size(); }},
-    {"微信", ":/new/image/res/weixin.png", 2, [](const DBHolder &s) { return s.weixinAccounts.size(); }},
-    {"QQ", ":/new/image/res/qqcontact.png", 3, [](const DBHolder &s) { return s.qqAccounts.size(); }},
-    {"图片类", nullptr, NO_PAGE, nullptr},
-    {"本机图片", ":/new/image/res/Photos.png", 4, [](const DBHolder &s) { return s.localImages.size(); }},
-    {"微信图片", ":/new/image/res/wxpic.png", 5, [](const DBHolder &s) { return s.weixinImages.size(); }},
-    {"QQ图片", ":/new/image/res/qqpic.png", 6, [](const DBHolder &s) { return s.qqImages.size(); }},
-    {"其他图片", ":/new/image/res/apppic.png", 7, [](const DBHolder &s) { return s.otherImages.size(); }},
-    {"其他", nullptr, NO_PAGE, nullptr},
-    {"备忘录", ":/new/image/res/ico-notes.png", 8, [](const DBHolder &s) { return s.notesItems.size(); }},
-    {"日历", ":/new/image/res/ico-rili.png", 9, [](const DBHolder &s) { return s.calendarItems.size(); }},
-    {"提醒事项", ":/new/image/res/ico-tixing.png", 10, [](const DBHolder &s) { return s.remindersItems.size(); }},
-    {"Safari", ":/new/image/res/ico-safari.png", 11, [](const DBHolder &s) { return s.safariItems.size(); }},
-    {"备忘录附件", ":/new/image/res/ico-notesfj.png", 12, [](const DBHolder &s) { return s.notesAttachItems.size(); }},
-    {"微信附件", ":/new/image/res/ico-weixinfj.png", 13, [](const DBHolder &s) { return s.weixinAccounts.size(); }},
-};
+const char *groupLabelAt(int row)
+{
+    for (const GroupLabel &label : GROUP_LABELS)
+        if (label.row == row)
+            return label.text;
+    return "";
+}
 
 bool isCategoryRow(int row)
 {
-    return row >= 0 && row < PageDetailDBWidget::ROW_COUNT && ROWS[row].icon != nullptr;
+    return categoryAtRow(row) != nullptr;
 }
 
 // Rows whose click disables the export buttons: the device and group labels
 // and the account choosers.
 bool rowDisablesExport(int row)
 {
-    for (int chooser : {0, 1, 4, 5, 6, 11, 17})
-        if (row == chooser)
-            return true;
-    return false;
+    const CategoryInfo *category = categoryAtRow(row);
+    return !category || category->chooser;
 }
 
 // The name without the count that updateItemText appended.
@@ -95,20 +83,85 @@ QString bareName(const QString &text)
     return bracket > 0 ? text.left(bracket) : text;
 }
 
-template <typename Page>
-void clearPage(QWidget *page)
-{
-    static_cast<Page *>(page)->clearData();
-}
-
 } // namespace
 
-PageDetailDBWidget::PageDetailDBWidget(QWidget *parent) : QWidget(parent)
+PageDetailDBWidget::PageDetailDBWidget(ResultSource &source, QWidget *parent) : QWidget(parent), source(source)
 {
     setFixedHeight(PAGE_HEIGHT);
-    GlobalManager::Instance()->setDetailDB(this);
     registerResultTypes();
     Init();
+}
+
+QString PageDetailDBWidget::currentBackupKey() const
+{
+    return source.backupKey();
+}
+
+void PageDetailDBWidget::buildPages()
+{
+    pages = new QStackedLayout;
+    pages->setMargin(0);
+    // In the order of CategoryPage.
+    contacts = new DBPageConnect(source, this);
+    messages = new DBPageMessage(source, this);
+    weixinChooser = new DBPageWeixin(source, this);
+    qqChooser = new DBPageQQ(source, this);
+    localPictures = new DBPageLocalimg(source, this);
+    weixinPictures = new DBPageWeixinimg(source, this);
+    qqPictures = new DBPageQQImg(source, this);
+    otherPictures = new DBPageOtherimg(source, this);
+    notes = new DBPageBeiwanglu(source, this);
+    calendar = new DBPageRili(source, this);
+    reminders = new DBPageTixing(source, this);
+    safari = new DBPageSafari(source, this);
+    notesAttachments = new DBPageBWLFujian(source, this);
+    weixinAttachChooser = new DBPageWeixinFujian(source, this);
+    qqChatPage = new DBPageDetailQQ(source, this);
+    weixinChatPage = new DBPageDetailWeixin(source, this);
+    weixinAttachPage = new DBPageDetailWeixinFujian(source, this);
+    scanning = new DBPageDefault(this);
+    for (QWidget *page : std::initializer_list<QWidget *>{
+             contacts, messages, weixinChooser, qqChooser, localPictures, weixinPictures, qqPictures, otherPictures,
+             notes, calendar, reminders, safari, notesAttachments, weixinAttachChooser, qqChatPage, weixinChatPage,
+             weixinAttachPage, scanning})
+        pages->addWidget(page);
+    assert(pages->count() == PAGE_COUNT && pages->indexOf(scanning) == PAGE_SCANNING);
+    pages->setCurrentIndex(PAGE_SCANNING);
+}
+
+// After the pages' own connections, so that a page has loaded its results
+// before it is shown.
+void PageDetailDBWidget::connectPages()
+{
+    connect(&source, &ResultSource::categoryReady, this, &PageDetailDBWidget::showFirstResults);
+    connect(&source, &ResultSource::weixinFriendImagesReady, this, [this] {
+        if (getCurrentSelWidget() == weixinChatPage)
+            weixinChatPage->updateTableImage();
+    });
+    connect(&source, &ResultSource::qqFriendImagesReady, this, [this] {
+        if (getCurrentSelWidget() == qqChatPage)
+            qqChatPage->updateTableImage();
+    });
+    connect(weixinChooser, &AccountChooserPage::accountChosen, this, &PageDetailDBWidget::viewWeixinRecord);
+    connect(qqChooser, &AccountChooserPage::accountChosen, this, &PageDetailDBWidget::viewQQRecord);
+    connect(weixinAttachChooser, &AccountChooserPage::accountChosen, this, &PageDetailDBWidget::viewWeixinFJRecord);
+    connect(weixinChatPage, &DBPageDetailWeixin::accountSwitchRequested, this,
+            [this] { showAccountChooser(CategoryPage::WEIXIN_ACCOUNTS); });
+    connect(qqChatPage, &DBPageDetailQQ::accountSwitchRequested, this,
+            [this] { showAccountChooser(CategoryPage::QQ_ACCOUNTS); });
+    connect(weixinAttachPage, &DBPageDetailWeixinFujian::accountSwitchRequested, this,
+            [this] { switchPage(CategoryPage::WEIXIN_ATTACH_ACCOUNTS); });
+    connect(weixinAttachPage, &DBPageDetailWeixinFujian::exportsAvailable, this,
+            &PageDetailDBWidget::setExportEnabled);
+}
+
+void PageDetailDBWidget::showFirstResults(ResultCategory category)
+{
+    if (getCurrentSelIndex() != PAGE_SCANNING)
+        return;
+    const CategoryInfo &info = categoryInfo(category);
+    switchIndexItem(info.row);
+    switchPage(info.page);
 }
 
 void PageDetailDBWidget::Init()
@@ -127,16 +180,7 @@ void PageDetailDBWidget::Init()
     list->setFixedWidth(LIST_WIDTH);
     InitListItem();
 
-    pages = new QStackedLayout;
-    pages->setMargin(0);
-    for (QWidget *page : std::initializer_list<QWidget *>{
-             new DBPageConnect(this), new DBPageMessage(this), new DBPageWeixin(this), new DBPageQQ(this),
-             new DBPageLocalimg(this), new DBPageWeixinimg(this), new DBPageQQImg(this), new DBPageOtherimg(this),
-             new DBPageBeiwanglu(this), new DBPageRili(this), new DBPageTixing(this), new DBPageSafari(this),
-             new DBPageBWLFujian(this), new DBPageWeixinFujian(this), new DBPageDetailQQ(this),
-             new DBPageDetailWeixin(this), new DBPageDetailWeixinFujian(this), new DBPageDefault(this)})
-        pages->addWidget(page);
-    pages->setCurrentIndex(PAGE_SCANNING);
+    buildPages();
 
     auto *separator = new QWidget(this);
     separator->setFixedWidth(1);
@@ -157,6 +201,7 @@ void PageDetailDBWidget::Init()
     column->setSpacing(0);
     column->addLayout(content, CONTENT_STRETCH);
     column->addLayout(tools, TOOL_STRETCH);
+    connectPages();
 }
 
 void PageDetailDBWidget::InitListItem()
@@ -176,14 +221,13 @@ void PageDetailDBWidget::InitListItem()
     deviceLabel->setEnabled(false);
 
     for (int row = ROW_DEVICE + 1; row < ROW_COUNT; ++row) {
-        const QString text = tr(ROWS[row].text);
-        if (isCategoryRow(row)) {
+        if (const CategoryInfo *category = categoryAtRow(row)) {
             auto *item = new ListItemEx(list);
-            item->Init(ROWS[row].icon, text);
+            item->Init(category->icon, tr(category->name));
             list->setCellWidget(row, 0, item);
         } else {
             auto *label = new ListLabelItem(list);
-            label->Init(text);
+            label->Init(tr(groupLabelAt(row)));
             list->setCellWidget(row, 0, label);
             label->setEnabled(false);
         }
@@ -231,8 +275,8 @@ void PageDetailDBWidget::itemClicked(int row, int column)
     if (!cell || !cell->isEnabled())
         return;
     setExportEnabled(!rowDisablesExport(row));
-    if (isCategoryRow(row))
-        switchPage(ROWS[row].page);
+    if (const CategoryInfo *category = categoryAtRow(row))
+        switchPage(category->page);
 }
 
 void PageDetailDBWidget::switchIndexItem(int row)
@@ -286,7 +330,7 @@ void PageDetailDBWidget::updateItemText(int row)
     if (!item)
         return;
     QString text = bareName(item->getLabelText());
-    const size_t count = ROWS[row].count(*GlobalManager::Instance()->getDBHolder());
+    const size_t count = categoryAtRow(row)->count(source.store());
     if (count != 0)
         text += QString("(%1)").arg(count);
     item->updateLabelText(text);
@@ -307,23 +351,23 @@ void PageDetailDBWidget::changeLabelName(const QString &name)
 
 void PageDetailDBWidget::clearAllListData()
 {
-    clearPage<DBPageConnect>(getWidget(0));
-    clearPage<DBPageMessage>(getWidget(1));
-    clearPage<DBPageWeixin>(getWidget(2));
-    clearPage<DBPageWeixinimg>(getWidget(5));
-    clearPage<DBPageWeixinFujian>(getWidget(13));
-    clearPage<DBPageDetailWeixin>(getWidget(15));
-    clearPage<DBPageDetailWeixinFujian>(getWidget(16));
-    clearPage<DBPageQQ>(getWidget(3));
-    clearPage<DBPageQQImg>(getWidget(6));
-    clearPage<DBPageDetailQQ>(getWidget(14));
-    clearPage<DBPageLocalimg>(getWidget(4));
-    clearPage<DBPageOtherimg>(getWidget(7));
-    clearPage<DBPageBeiwanglu>(getWidget(8));
-    clearPage<DBPageBWLFujian>(getWidget(12));
-    clearPage<DBPageRili>(getWidget(9));
-    clearPage<DBPageTixing>(getWidget(10));
-    clearPage<DBPageSafari>(getWidget(11));
+    contacts->clearData();
+    messages->clearData();
+    weixinChooser->clearData();
+    weixinPictures->clearData();
+    weixinAttachChooser->clearData();
+    weixinChatPage->clearData();
+    weixinAttachPage->clearData();
+    qqChooser->clearData();
+    qqPictures->clearData();
+    qqChatPage->clearData();
+    localPictures->clearData();
+    otherPictures->clearData();
+    notes->clearData();
+    notesAttachments->clearData();
+    calendar->clearData();
+    reminders->clearData();
+    safari->clearData();
 }
 
 void PageDetailDBWidget::resizeWidth(int width)
@@ -332,6 +376,87 @@ void PageDetailDBWidget::resizeWidth(int width)
     list->setFixedWidth(listWidth);
     list->horizontalHeader()->setDefaultSectionSize(listWidth);
     list->setColumnWidth(0, listWidth);
+}
+
+void PageDetailDBWidget::resizePages(int width)
+{
+    localPictures->resize(width);
+    weixinPictures->resize(width);
+    qqPictures->resize(width);
+    otherPictures->resize(width);
+    weixinAttachPage->resize(width);
+    notesAttachments->resize(width);
+    qqChatPage->resize();
+    weixinChatPage->resize();
+    messages->resize();
+    contacts->resize();
+    notes->resize(width);
+    calendar->resize(width);
+    reminders->resize(width);
+    safari->resize(width);
+}
+
+void PageDetailDBWidget::showAccountChooser(int page)
+{
+    setExportEnabled(false);
+    switchPage(page);
+}
+
+namespace {
+
+// The first stored account, in key order, whose identifier is id; end when none.
+template <typename Map, typename Id>
+typename Map::const_iterator accountWith(const Map &accounts, const std::string &id, Id idOf)
+{
+    return std::find_if(accounts.begin(), accounts.end(), [&](const auto &entry) { return idOf(entry.second) == id; });
+}
+
+std::map<std::string, wchat_account_info>::const_iterator weixinAccount(const DBHolder &store,
+                                                                        const QString &userName)
+{
+    return accountWith(store.weixinAccounts, userName.toStdString(),
+                       [](const wchat_account_info &account) { return account.usrName; });
+}
+
+} // namespace
+
+void PageDetailDBWidget::viewWeixinRecord()
+{
+    const auto &accounts = source.store().weixinAccounts;
+    const auto found = weixinAccount(source.store(), weixinChooser->getDefaultWXID());
+    if (found != accounts.end()) {
+        weixinChatPage->resetListStatus();
+        weixinChatPage->accountKey = QString::fromStdString(found->first);
+        wchat_account_info account = found->second;
+        weixinChatPage->updateWXFriendsInfo(found->first, account);
+        setExportEnabled(true);
+    }
+    switchPage(CategoryPage::WEIXIN_CHATS);
+}
+
+void PageDetailDBWidget::viewQQRecord()
+{
+    const auto &accounts = source.store().qqAccounts;
+    const std::string uin = qqChooser->getDefaultUID().toStdString();
+    const auto found = accountWith(accounts, uin, [](const mqq_account_detail &account) { return account.uin; });
+    if (found != accounts.end()) {
+        qqChatPage->currentAccount = QString::fromStdString(found->first);
+        qqChatPage->resetListStatus();
+        qqChatPage->updateQQFriendsInfo(found->first, found->second);
+        setExportEnabled(true);
+    }
+    switchPage(CategoryPage::QQ_CHATS);
+}
+
+void PageDetailDBWidget::viewWeixinFJRecord()
+{
+    const auto &accounts = source.store().weixinAccounts;
+    const auto found = weixinAccount(source.store(), weixinAttachChooser->getDefaultWXID());
+    if (found != accounts.end()) {
+        wchat_account_info account = found->second;
+        weixinAttachPage->updateWXFujian(found->first, account);
+    }
+    switchPage(CategoryPage::WEIXIN_ATTACH);
 }
 
 void PageDetailDBWidget::setExportEnabled(bool enabled)

@@ -6,6 +6,9 @@
 
 #include "DBHolder.h"
 #include "GridPage.h"
+#include "ResultCategories.h"
+
+class ResultSource;
 
 // A category page of pictures kept as local files: one list of the result
 // store maps each picture's key to its file, and the tiles follow the keys'
@@ -18,10 +21,12 @@ public:
     void updateUI();
 
 protected:
-    PictureFilePage(QWidget *parent, Pictures pictures, int checkBoxPoints);
+    PictureFilePage(ResultSource &source, QWidget *parent, ResultCategory category, Pictures pictures,
+                    int checkBoxPoints);
     int itemCount() const override;
 
 private:
+    ResultSource &source;
     const Pictures pictures;
 };
 

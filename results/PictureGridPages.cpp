@@ -3,28 +3,24 @@
 
 #include "DBPageBWLFujian.h"
 #include "DBPageLocalimg.h"
-#include "GlobalManager.h"
 #include "PictureFilePage.h"
+#include "ResultSource.h"
 
 namespace {
 
 const int CHECK_BOX_POINTS = 13;
 
-DBHolder &store()
-{
-    return *GlobalManager::Instance()->getDBHolder();
-}
-
 } // namespace
 
-DBPageLocalimg::DBPageLocalimg(QWidget *parent) : ModelGridPage(parent)
+DBPageLocalimg::DBPageLocalimg(ResultSource &source, QWidget *parent) : ModelGridPage(parent), source(source)
 {
+    whenReady(source, ResultCategory::LOCAL_IMAGES, this);
     layOutOverPagingRow(buildGrid(CHECK_BOX_POINTS));
 }
 
 void DBPageLocalimg::updateUI()
 {
-    const std::vector<QByteArray> &images = store().localImages;
+    const std::vector<QByteArray> &images = source.store().localImages;
     std::vector<WchatAttachDataItem> tiles(images.size());
     for (size_t i = 0; i < images.size(); ++i) {
         tiles[i].caption = QString::number(i + 1);
@@ -36,19 +32,21 @@ void DBPageLocalimg::updateUI()
 
 int DBPageLocalimg::itemCount() const
 {
-    return static_cast<int>(store().localImages.size());
+    return static_cast<int>(source.store().localImages.size());
 }
 
-PictureFilePage::PictureFilePage(QWidget *parent, Pictures pictures, int checkBoxPoints)
-    : ModelGridPage(parent), pictures(pictures)
+PictureFilePage::PictureFilePage(ResultSource &source, QWidget *parent, ResultCategory category, Pictures pictures,
+                                 int checkBoxPoints)
+    : ModelGridPage(parent), source(source), pictures(pictures)
 {
+    whenReady(source, category, this);
     layOutOverPagingRow(buildGrid(checkBoxPoints));
 }
 
 void PictureFilePage::updateUI()
 {
     std::vector<WchatAttachDataItem> tiles;
-    for (const auto &picture : store().*pictures) {
+    for (const auto &picture : source.store().*pictures) {
         WchatAttachDataItem tile;
         tile.caption = QString::number(tiles.size() + 1);
         tile.filePath = QString::fromStdString(picture.second);
@@ -60,22 +58,23 @@ void PictureFilePage::updateUI()
 
 int PictureFilePage::itemCount() const
 {
-    return static_cast<int>((store().*pictures).size());
+    return static_cast<int>((source.store().*pictures).size());
 }
 
-DBPageBWLFujian::DBPageBWLFujian(QWidget *parent) : ModelGridPage(parent)
+DBPageBWLFujian::DBPageBWLFujian(ResultSource &source, QWidget *parent) : ModelGridPage(parent), source(source)
 {
+    whenReady(source, ResultCategory::NOTES_ATTACH, this);
     layOutOverPagingRow(buildGrid(CHECK_BOX_POINTS));
     tableView()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
 void DBPageBWLFujian::updateUI()
 {
-    model->initData(store().notesAttachItems);
+    model->initData(source.store().notesAttachItems);
     showNewItems();
 }
 
 int DBPageBWLFujian::itemCount() const
 {
-    return static_cast<int>(store().notesAttachItems.size());
+    return static_cast<int>(source.store().notesAttachItems.size());
 }

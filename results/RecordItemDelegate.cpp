@@ -4,8 +4,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "GlobalManager.h"
-#include "TavrinWindow.h"
 #include "app_calendar.h"
 #include "app_note.h"
 #include "app_safari.h"
@@ -35,12 +33,11 @@ const QFont &rowFont()
 
 // The main window's width at its last resize; its designed width before the
 // first resize (or without a window), so rows never get a negative width.
+int toldWindowWidth = 0;
+
 int windowWidth()
 {
-    const TavrinWindow *window = GlobalManager::Instance()->getMainDialog();
-    if (window && window->windowSize.width() > 0)
-        return window->windowSize.width();
-    return TavrinWindow::WINDOW_WIDTH;
+    return toldWindowWidth > 0 ? toldWindowWidth : RecordItemDelegate::DESIGNED_WINDOW_WIDTH;
 }
 
 template <typename Item>
@@ -50,6 +47,11 @@ Item itemOf(const QModelIndex &index)
 }
 
 } // namespace
+
+void RecordItemDelegate::setWindowWidth(int width)
+{
+    toldWindowWidth = width;
+}
 
 QRect RecordItemDelegate::checkBoxRect(const QRect &row)
 {

@@ -26,6 +26,11 @@ public:
     };
 
     static constexpr int ROW_HEIGHT = 36;
+    // The main window's designed width, used until it tells its first size.
+    static constexpr int DESIGNED_WINDOW_WIDTH = 1080;
+    // The rows are laid out for the main window's width; it tells each new
+    // width here.
+    static void setWindowWidth(int width);
     // The square of the tick box in a row area.
     static QRect checkBoxRect(const QRect &row);
     // The width of a category page: the main window's width less its category list.

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "DBHolder.h"
-#include "GlobalManager.h"
+#include "ResultSource.h"
 #include "RecordListModel.h"
 
 class QAbstractItemDelegate;
@@ -57,16 +57,18 @@ private:
 template <typename Item, typename Panel, typename Delegate>
 class RecordPage : public RecordListPage {
 public:
-    RecordPage(QWidget *parent, std::vector<Item> DBHolder::*records)
-        : RecordListPage(parent), model(new RecordListModel<Item>(this)), panel(new Panel(this)), records(records)
+    RecordPage(ResultSource &source, QWidget *parent, ResultCategory category, std::vector<Item> DBHolder::*records)
+        : RecordListPage(parent), model(new RecordListModel<Item>(this)), panel(new Panel(this)), source(source),
+          records(records)
     {
         Init(model, new Delegate(this), panel);
+        whenReady(source, category, this);
     }
 
     // Loads the category's records and shows the first one.
     void updateUI()
     {
-        const std::vector<Item> &list = GlobalManager::Instance()->getDBHolder()->*records;
+        const std::vector<Item> &list = source.store().*records;
         model->initData(list);
         fitRows();
         if (!list.empty())
@@ -86,6 +88,7 @@ protected:
     }
 
 private:
+    ResultSource &source;
     std::vector<Item> DBHolder::*const records;
 };
 

@@ -2,14 +2,6 @@
 
 #include <QFile>
 
-#include "GlobalManager.h"
-#include "PageDetailDBWidget.h"
-
-QString currentBackupKey()
-{
-    const PageDetailDBWidget *results = GlobalManager::Instance()->getDetailDB();
-    return results ? results->currentBackupKey : QString();
-}
 
 bool emptyPageFile(const QString &path)
 {

@@ -2,9 +2,6 @@
 
 #include <QPainter>
 
-#include "EventHandler.h"
-#include "GlobalManager.h"
-
 void bottomToolWidget::paintEvent(QPaintEvent *event)
 {
     const QColor bar(244, 244, 244);
@@ -13,19 +10,4 @@ void bottomToolWidget::paintEvent(QPaintEvent *event)
     painter.setBrush(bar);
     painter.drawRect(rect());
     QWidget::paintEvent(event);
-}
-
-void bottomToolWidget::retMainUI()
-{
-    GlobalManager::Instance()->getEventHandler()->retMainUI();
-}
-
-void bottomToolWidget::exportSel()
-{
-    GlobalManager::Instance()->getEventHandler()->exportSel();
-}
-
-void bottomToolWidget::exportAll()
-{
-    GlobalManager::Instance()->getEventHandler()->exportAll();
 }

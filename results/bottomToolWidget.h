@@ -8,7 +8,8 @@
 #include "LoadHelper.h"
 
 // The result page's bottom bar: back to the backup list, export the ticked
-// items, export all. Both export buttons start disabled.
+// items, export all; each button's click is a signal the application
+// connects. Both export buttons start disabled.
 class bottomToolWidget : public QWidget {
     Q_OBJECT
 public:
@@ -33,19 +34,19 @@ public:
         row->addStretch();
         row->addWidget(exportSelButton);
         row->addWidget(exportAllButton);
-        connect(backButton, &QPushButton::clicked, this, &bottomToolWidget::retMainUI);
-        connect(exportSelButton, &QPushButton::clicked, this, &bottomToolWidget::exportSel);
-        connect(exportAllButton, &QPushButton::clicked, this, &bottomToolWidget::exportAll);
+        connect(backButton, &QPushButton::clicked, this, &bottomToolWidget::backRequested);
+        connect(exportSelButton, &QPushButton::clicked, this, &bottomToolWidget::exportSelectedRequested);
+        connect(exportAllButton, &QPushButton::clicked, this, &bottomToolWidget::exportAllRequested);
     }
 
     QPushButton *exportSelButton;
     QPushButton *exportAllButton;
     QPushButton *backButton;
 
-public slots:
-    void retMainUI();
-    void exportSel();
-    void exportAll();
+signals:
+    void backRequested();
+    void exportSelectedRequested();
+    void exportAllRequested();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

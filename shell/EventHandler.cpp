@@ -8,13 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "CategoryPages.h"
-#include "DBPageDetailQQ.h"
-#include "DBPageDetailWeixin.h"
-#include "DBPageDetailWeixinFujian.h"
-#include "DBPageQQ.h"
-#include "DBPageWeixin.h"
-#include "DBPageWeixinFujian.h"
 #include "GlobalManager.h"
 #include "MsgDialog.h"
 #include "PageConnectedWidget.h"
@@ -80,36 +73,11 @@ bool confirm(const QString &text)
     return question->exec() == QDialog::Accepted;
 }
 
-template <typename Page>
-Page *accountPage(int index)
-{
-    return static_cast<Page *>(GlobalManager::Instance()->getDetailDB()->getWidget(index));
-}
-
 void enableExports(bool on)
 {
     bottomToolWidget *tools = GlobalManager::Instance()->getDetailDB()->getBottomTool();
     tools->exportSelButton->setEnabled(on);
     tools->exportAllButton->setEnabled(on);
-}
-
-// The first stored account, in key order, with that identifier; end when none.
-template <typename Map, typename Id>
-typename Map::iterator accountWith(Map &accounts, const std::string &id, Id idOf)
-{
-    return std::find_if(accounts.begin(), accounts.end(), [&](const auto &entry) { return idOf(entry.second) == id; });
-}
-
-std::map<std::string, wchat_account_info>::iterator weixinAccount(const QString &userName)
-{
-    return accountWith(GlobalManager::Instance()->getDBHolder()->weixinAccounts, userName.toStdString(),
-                       [](const wchat_account_info &account) { return account.usrName; });
-}
-
-void showAccountPage(int index, bool exports)
-{
-    enableExports(exports);
-    GlobalManager::Instance()->getDetailDB()->switchPage(index);
 }
 
 } // namespace
@@ -171,8 +139,8 @@ void EventHandler::startScan()
         PageDetailDBWidget *page = global->getDetailDB();
         controller->list_wchat_accounts(entry.first);
         controller->seek_backup(entry.first);
-        page->updateItemText(PageDetailDBWidget::ROW_WEIXIN);
-        page->currentBackupKey = QString::fromStdString(entry.first);
+        page->updateItemText(PageDetailDBWidget::rowOf(ResultCategory::WEIXIN));
+        controller->setCurrentBackupKey(QString::fromStdString(entry.first));
         page->changeLabelName(QString::fromStdString(detail.device_name));
         static_cast<ScanHeadWidget *>(window->getToolPage(TavrinWindow::TOOL_SCAN))->startGif();
         window->changeToolPage(TavrinWindow::TOOL_SCAN);
@@ -248,7 +216,7 @@ void EventHandler::retMainUI()
     page->clearAllListData();
     page->disableLeftLabel();
     global->getDBHolder()->clearData();
-    singleton<backup_manage>::instance_ptr()->reset(page->currentBackupKey.toStdString());
+    singleton<backup_manage>::instance_ptr()->reset(page->currentBackupKey().toStdString());
     switchBottomPage(TavrinWindow::PAGE_BACKUP_LIST);
     page->switchPage(PageDetailDBWidget::PAGE_SCANNING);
     window->changeToolPage(TavrinWindow::TOOL_MODE_TABS);
@@ -256,10 +224,7 @@ void EventHandler::retMainUI()
     static_cast<PageConnectedWidget *>(window->getBottomPage(TavrinWindow::PAGE_CONNECTED))
         ->showBackupProgress(false);
     enableExports(false);
-    window->detailFullHeight = false;
-    const QSize size = window->windowSize;
-    const int top = TavrinWindow::TITLE_HEIGHT + TavrinWindow::TOOL_HEIGHT;
-    page->setGeometry(0, top, size.width(), size.height() - top);
+    window->showResults(false);
 }
 
 void EventHandler::insertBackupList()
@@ -298,54 +263,30 @@ void EventHandler::downloadItunes()
 
 void EventHandler::switchWXUser()
 {
-    showAccountPage(CategoryPage::WEIXIN_ACCOUNTS, false);
+    GlobalManager::Instance()->getDetailDB()->showAccountChooser(CategoryPage::WEIXIN_ACCOUNTS);
 }
 
 void EventHandler::switchQQUser()
 {
-    showAccountPage(CategoryPage::QQ_ACCOUNTS, false);
+    GlobalManager::Instance()->getDetailDB()->showAccountChooser(CategoryPage::QQ_ACCOUNTS);
 }
 
 void EventHandler::switchWXFujianUser()
 {
-    showAccountPage(CategoryPage::WEIXIN_ATTACH_ACCOUNTS, false);
+    GlobalManager::Instance()->getDetailDB()->showAccountChooser(CategoryPage::WEIXIN_ATTACH_ACCOUNTS);
 }
 
 void EventHandler::viewWeixinRecord()
 {
-    auto &accounts = GlobalManager::Instance()->getDBHolder()->weixinAccounts;
-    const auto found = weixinAccount(accountPage<DBPageWeixin>(CategoryPage::WEIXIN_ACCOUNTS)->getDefaultWXID());
-    if (found != accounts.end()) {
-        auto *chats = accountPage<DBPageDetailWeixin>(CategoryPage::WEIXIN_CHATS);
-        chats->resetListStatus();
-        chats->accountKey = QString::fromStdString(found->first);
-        chats->updateWXFriendsInfo(found->first, found->second);
-        enableExports(true);
-    }
-    GlobalManager::Instance()->getDetailDB()->switchPage(CategoryPage::WEIXIN_CHATS);
+    GlobalManager::Instance()->getDetailDB()->viewWeixinRecord();
 }
 
 void EventHandler::viewQQRecord()
 {
-    auto &accounts = GlobalManager::Instance()->getDBHolder()->qqAccounts;
-    const std::string uin = accountPage<DBPageQQ>(CategoryPage::QQ_ACCOUNTS)->getDefaultUID().toStdString();
-    const auto found = accountWith(accounts, uin, [](const mqq_account_detail &account) { return account.uin; });
-    if (found != accounts.end()) {
-        auto *chats = accountPage<DBPageDetailQQ>(CategoryPage::QQ_CHATS);
-        chats->currentAccount = QString::fromStdString(found->first);
-        chats->resetListStatus();
-        chats->updateQQFriendsInfo(found->first, found->second);
-        enableExports(true);
-    }
-    GlobalManager::Instance()->getDetailDB()->switchPage(CategoryPage::QQ_CHATS);
+    GlobalManager::Instance()->getDetailDB()->viewQQRecord();
 }
 
 void EventHandler::viewWeixinFJRecord()
 {
-    auto &accounts = GlobalManager::Instance()->getDBHolder()->weixinAccounts;
-    const auto *chooser = accountPage<DBPageWeixinFujian>(CategoryPage::WEIXIN_ATTACH_ACCOUNTS);
-    const auto found = weixinAccount(chooser->getDefaultWXID());
-    if (found != accounts.end())
-        accountPage<DBPageDetailWeixinFujian>(CategoryPage::WEIXIN_ATTACH)->updateWXFujian(found->first, found->second);
-    GlobalManager::Instance()->getDetailDB()->switchPage(CategoryPage::WEIXIN_ATTACH);
+    GlobalManager::Instance()->getDetailDB()->viewWeixinFJRecord();
 }

@@ -1,6 +1,7 @@
 #include "GlobalManager.h"
 
 #include "EventHandler.h"
+#include "HeadImageCache.h"
 #include "ProcessObject.h"
 #include "TavrinWindow.h"
 
@@ -29,4 +30,10 @@ GlobalManager::~GlobalManager()
 TavrinWindow *GlobalManager::getMainDialog() const
 {
     return static_cast<TavrinWindow *>(mainWindow);
+}
+
+void GlobalManager::setAppdataDir(const QString &dir)
+{
+    appdataDir = dir;
+    HeadImageCache::setDataFolder(dir);
 }

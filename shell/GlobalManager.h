@@ -39,7 +39,8 @@ public:
 
     void setCurrentDir(const QString &dir) { currentDir = dir; }
     QString getCurrentDir() const { return currentDir; }
-    void setAppdataDir(const QString &dir) { appdataDir = dir; }
+    // Also where the result pages' head-image cache lies.
+    void setAppdataDir(const QString &dir);
     QString getAppdataDir() const { return appdataDir; }
     void setTempDir(const QString &dir) { tempDir = dir; }
     QString getTempDir() const { return tempDir; }

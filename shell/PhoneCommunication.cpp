@@ -107,6 +107,16 @@ void PhoneCommunication::UnInit()
                SLOT(despatch_callback_signal_impl(int, int, double, std::string, std::string, quint64)));
 }
 
+const DBHolder &PhoneCommunication::store() const
+{
+    return *GlobalManager::Instance()->getDBHolder();
+}
+
+QString PhoneCommunication::dataFolder() const
+{
+    return GlobalManager::Instance()->getAppdataDir();
+}
+
 void PhoneCommunication::despatch_callback(int operation, int type, double progress, std::string msg,
                                            std::string key)
 {
@@ -194,7 +204,7 @@ void PhoneCommunication::get_backup()
     const phone_info &first = phones.front();
     // A console line, like those of get_phone_list.
     std::cout << first.device_name << ", second : " << first.udid << std::endl;
-    global->getDetailDB()->currentBackupKey = QString::fromStdString(first.udid);
+    currentBackupKey = QString::fromStdString(first.udid);
     singleton<backup_manage>::instance_ptr()->ims_backup(first.udid, global->getAppdataDir().toStdString());
 }
 
@@ -269,9 +279,9 @@ void PhoneCommunication::updateBackupListUI()
     get_backup_list();
     static_cast<ScanHeadWidget *>(window->getToolPage(TavrinWindow::TOOL_SCAN))->startGif();
     window->changeToolPage(TavrinWindow::TOOL_SCAN);
-    page->updateItemText(PageDetailDBWidget::ROW_WEIXIN);
+    page->updateItemText(PageDetailDBWidget::rowOf(ResultCategory::WEIXIN));
     const auto &details = global->getDBHolder()->backupDetails;
-    const auto found = details.find(page->currentBackupKey.toStdString());
+    const auto found = details.find(currentBackupKey.toStdString());
     if (found != details.end())
         page->changeLabelName(QString::fromStdString(found->second->device_name));
     global->getEventHandler()->switchBottomPage(TavrinWindow::PAGE_RESULTS);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ResultSource.h"
 #include "chat_records.h"
 
 template <typename T>
@@ -20,9 +21,10 @@ class MsgDialog;
 // The controller between the user interface and the backup catalogue: the
 // catalogue's folders and callbacks, the report log, device events, device
 // backups with their stall watchdog, the scans and the reports that fill the
-// result page. Made and released on the user-interface thread. Its members
-// keep their established names, snake_case and misspellings included.
-class PhoneCommunication : public QObject {
+// result page; the result pages' source. Made and released on the
+// user-interface thread. Its members keep their established names, snake_case
+// and misspellings included.
+class PhoneCommunication : public ResultSource {
     Q_OBJECT
 public:
     // A device backup that reports no progress for this long is cancelled.
@@ -56,10 +58,15 @@ public:
     // Registers a folder the user picked and scans it; a folder that is no
     // backup changes nothing.
     void scan_target_backup(const std::string &folder);
-    void getFriendsInfo(const std::string &backupKey, const std::string &account,
-                        std::vector<WchatDataItem> &out, int kind);
-    void getQQFriendsInfo(const std::string &backupKey, const std::string &account,
-                          std::map<long long, mqq_detail> &out, int kind);
+
+    // The result pages' source.
+    const DBHolder &store() const override;
+    QString dataFolder() const override;
+    QString backupKey() const override { return currentBackupKey; }
+
+    // The key of the backup being shown: the udid while a device backup
+    // runs, the backup folder once a scan runs.
+    void setCurrentBackupKey(const QString &key) { currentBackupKey = key; }
 
     // The ticked items of a category page's list or grid; 0 for a page that
     // exports nothing (the account choosers, the scanning page, a chat page
@@ -139,6 +146,7 @@ private:
     // The watchdog's id from its expiry until the cancelled backup's end report.
     static const int WATCHDOG_FIRED = -1;
 
+    QString currentBackupKey;
     QPointer<MsgDialog> notice;
     int watchdogId = 0;
     int watchdogInterval = BACKUP_WATCHDOG_MS;

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "CategoryPages.h"
 #include "DBPageBWLFujian.h"
 #include "DBPageBeiwanglu.h"
 #include "DBPageConnect.h"
@@ -21,6 +20,11 @@
 #include "ExportJob.h"
 #include "ExportTables.h"
 #include "GlobalManager.h"
+#include "DBPageDetailWeixinFujian.h"
+#include "DBPageLocalimg.h"
+#include "DBPageOtherimg.h"
+#include "DBPageQQImg.h"
+#include "DBPageWeixinimg.h"
 #include "GridPage.h"
 #include "OptionItem.h"
 #include "PageDetailDBWidget.h"
@@ -62,10 +66,18 @@ PageDetailDBWidget *resultPage()
     return GlobalManager::Instance()->getDetailDB();
 }
 
-template <typename Page>
-Page *categoryPage(int index)
+// The grid of tiles of a category page; null for a page without one.
+GridPageOfTiles *tilesOf(int page)
 {
-    return static_cast<Page *>(resultPage()->getWidget(index));
+    const PageDetailDBWidget *results = resultPage();
+    switch (page) {
+    case CategoryPage::LOCAL_IMAGES: return results->localImages();
+    case CategoryPage::WEIXIN_IMAGES: return results->weixinImages();
+    case CategoryPage::QQ_IMAGES: return results->qqImages();
+    case CategoryPage::OTHER_IMAGES: return results->otherImages();
+    case CategoryPage::WEIXIN_ATTACH: return results->weixinAttachments();
+    default: return nullptr;
+    }
 }
 
 // A copy of a model's items, in its order; none without a model.
@@ -92,38 +104,38 @@ bool usePageItems(int page, Use use)
 {
     switch (page) {
     case CategoryPage::CONTACTS:
-        use(itemsOf<ConnectDataItem>(categoryPage<DBPageConnect>(page)->model));
+        use(itemsOf<ConnectDataItem>(resultPage()->contactsPage()->model));
         return true;
     case CategoryPage::MESSAGE:
-        use(itemsOf<TextmsgDataItem>(categoryPage<DBPageMessage>(page)->model));
+        use(itemsOf<TextmsgDataItem>(resultPage()->messagePage()->model));
         return true;
     case CategoryPage::LOCAL_IMAGES:
     case CategoryPage::WEIXIN_IMAGES:
     case CategoryPage::QQ_IMAGES:
     case CategoryPage::OTHER_IMAGES:
     case CategoryPage::WEIXIN_ATTACH:
-        use(itemsOf<WchatAttachDataItem>(categoryPage<GridPageOfTiles>(page)->model));
+        use(itemsOf<WchatAttachDataItem>(tilesOf(page)->model));
         return true;
     case CategoryPage::NOTES:
-        use(itemsOf<NotesDataItem>(categoryPage<DBPageBeiwanglu>(page)->model));
+        use(itemsOf<NotesDataItem>(resultPage()->notesPage()->model));
         return true;
     case CategoryPage::CALENDAR:
-        use(itemsOf<CalendarDataItem>(categoryPage<DBPageRili>(page)->model));
+        use(itemsOf<CalendarDataItem>(resultPage()->calendarPage()->model));
         return true;
     case CategoryPage::REMINDERS:
-        use(itemsOf<RemindersDataItem>(categoryPage<DBPageTixing>(page)->model));
+        use(itemsOf<RemindersDataItem>(resultPage()->remindersPage()->model));
         return true;
     case CategoryPage::SAFARI:
-        use(itemsOf<SafariDataItem>(categoryPage<DBPageSafari>(page)->model));
+        use(itemsOf<SafariDataItem>(resultPage()->safariPage()->model));
         return true;
     case CategoryPage::NOTES_ATTACH:
-        use(itemsOf<NotesAttachDataItem>(categoryPage<DBPageBWLFujian>(page)->model));
+        use(itemsOf<NotesAttachDataItem>(resultPage()->notesAttachPage()->model));
         return true;
     case CategoryPage::QQ_CHATS:
-        use(itemsOf<QQModelItem>(categoryPage<DBPageDetailQQ>(page)->getSelectModel()));
+        use(itemsOf<QQModelItem>(resultPage()->qqChats()->getSelectModel()));
         return true;
     case CategoryPage::WEIXIN_CHATS:
-        use(itemsOf<WchatDataItem>(categoryPage<DBPageDetailWeixin>(page)->getSelectModel()));
+        use(itemsOf<WchatDataItem>(resultPage()->weixinChats()->getSelectModel()));
         return true;
     default:
         return false;
@@ -165,7 +177,7 @@ bool startTileCopies(PhoneCommunication *controller, int page, bool all, const Q
                      int type)
 {
     startExportThread(controller, type,
-                      [items = itemsOf<WchatAttachDataItem>(categoryPage<GridPageOfTiles>(page)->model), all,
+                      [items = itemsOf<WchatAttachDataItem>(tilesOf(page)->model), all,
                        folder, suffix](ExportOutcome &outcome) {
                           if (!makeCategoryFolder(folder))
                               outcome.add(false);
@@ -188,32 +200,32 @@ int PhoneCommunication::getSelectItemsNum(int page)
 
 bool PhoneCommunication::export_contacts(QString folder, bool all)
 {
-    return startTableExport(this, itemsOf<ConnectDataItem>(categoryPage<DBPageConnect>(CategoryPage::CONTACTS)->model),
+    return startTableExport(this, itemsOf<ConnectDataItem>(resultPage()->contactsPage()->model),
                             all, folder + "/联系人", "/contacts.html", TYPE_CONTACTS, &writeContactsTable);
 }
 
 bool PhoneCommunication::export_notes(QString folder, bool all)
 {
-    return startTableExport(this, itemsOf<NotesDataItem>(categoryPage<DBPageBeiwanglu>(CategoryPage::NOTES)->model),
+    return startTableExport(this, itemsOf<NotesDataItem>(resultPage()->notesPage()->model),
                             all, folder + "/备忘录", "/notes.html", TYPE_NOTES, &writeNotesTable);
 }
 
 bool PhoneCommunication::export_calender(QString folder, bool all)
 {
-    return startTableExport(this, itemsOf<CalendarDataItem>(categoryPage<DBPageRili>(CategoryPage::CALENDAR)->model),
+    return startTableExport(this, itemsOf<CalendarDataItem>(resultPage()->calendarPage()->model),
                             all, folder + "/日历", "/calendar.html", TYPE_CALENDAR, &writeCalendarTable);
 }
 
 bool PhoneCommunication::export_reminder(QString folder, bool all)
 {
     return startTableExport(this,
-                            itemsOf<RemindersDataItem>(categoryPage<DBPageTixing>(CategoryPage::REMINDERS)->model),
+                            itemsOf<RemindersDataItem>(resultPage()->remindersPage()->model),
                             all, folder + "/提醒事项", "/reminders.html", TYPE_REMINDERS, &writeRemindersTable);
 }
 
 bool PhoneCommunication::export_safari(QString folder, bool all)
 {
-    return startTableExport(this, itemsOf<SafariDataItem>(categoryPage<DBPageSafari>(CategoryPage::SAFARI)->model),
+    return startTableExport(this, itemsOf<SafariDataItem>(resultPage()->safariPage()->model),
                             all, folder + "/safari", "/safari.html", TYPE_SAFARI, &writeSafariTable);
 }
 
@@ -222,9 +234,9 @@ bool PhoneCommunication::export_message(QString folder, bool all)
     const QString category = folder + "/短信";
     const bool ready = prepareHtmlFolder(category);
     startExportThread(this, TYPE_MESSAGE,
-                      [items = itemsOf<TextmsgDataItem>(categoryPage<DBPageMessage>(CategoryPage::MESSAGE)->model),
+                      [items = itemsOf<TextmsgDataItem>(resultPage()->messagePage()->model),
                        all, category, ready,
-                       key = resultPage()->currentBackupKey.toStdString()](ExportOutcome &outcome) {
+                       key = currentBackupKey.toStdString()](ExportOutcome &outcome) {
                           if (!ready)
                               outcome.add(false);
                           exportMessageConversations(category, items, all, backupOf(key), outcome);
@@ -234,7 +246,7 @@ bool PhoneCommunication::export_message(QString folder, bool all)
 
 bool PhoneCommunication::export_qq(QString folder, bool all)
 {
-    auto *chats = categoryPage<DBPageDetailQQ>(CategoryPage::QQ_CHATS);
+    auto *chats = resultPage()->qqChats();
     const QQModel *model = chats->getSelectModel();
     if (!model)
         return false;
@@ -242,7 +254,7 @@ bool PhoneCommunication::export_qq(QString folder, bool all)
     const bool ready = prepareHtmlFolder(category);
     startExportThread(this, TYPE_QQ,
                       [items = itemsOf<QQModelItem>(model), all, category, ready,
-                       key = resultPage()->currentBackupKey.toStdString(),
+                       key = currentBackupKey.toStdString(),
                        account = chats->currentAccount.toStdString(),
                        groups = chats->groupTab->isSelect()](ExportOutcome &outcome) {
                           if (!ready)
@@ -254,7 +266,7 @@ bool PhoneCommunication::export_qq(QString folder, bool all)
 
 bool PhoneCommunication::export_weixin(QString folder, bool all)
 {
-    auto *chats = categoryPage<DBPageDetailWeixin>(CategoryPage::WEIXIN_CHATS);
+    auto *chats = resultPage()->weixinChats();
     const WchatModel *model = chats->getSelectModel();
     if (!model)
         return false;
@@ -262,7 +274,7 @@ bool PhoneCommunication::export_weixin(QString folder, bool all)
     const bool ready = prepareHtmlFolder(category);
     startExportThread(this, TYPE_WEIXIN,
                       [items = itemsOf<WchatDataItem>(model), all, category, ready,
-                       key = resultPage()->currentBackupKey.toStdString(),
+                       key = currentBackupKey.toStdString(),
                        account = chats->accountKey.toStdString()](ExportOutcome &outcome) {
                           if (!ready)
                               outcome.add(false);
@@ -275,7 +287,7 @@ bool PhoneCommunication::export_localimg(QString folder, bool all)
 {
     startExportThread(
         this, TYPE_LOCAL_IMAGES,
-        [items = itemsOf<WchatAttachDataItem>(categoryPage<GridPageOfTiles>(CategoryPage::LOCAL_IMAGES)->model), all,
+        [items = itemsOf<WchatAttachDataItem>(resultPage()->localImages()->model), all,
          category = folder + "/本机图片"](ExportOutcome &outcome) {
             if (!makeCategoryFolder(category))
                 outcome.add(false);
@@ -309,7 +321,7 @@ bool PhoneCommunication::export_notes_attach(QString folder, bool all)
 {
     startExportThread(
         this, TYPE_NOTES_ATTACH,
-        [items = itemsOf<NotesAttachDataItem>(categoryPage<DBPageBWLFujian>(CategoryPage::NOTES_ATTACH)->model), all,
+        [items = itemsOf<NotesAttachDataItem>(resultPage()->notesAttachPage()->model), all,
          category = folder + "/备忘录附件"](ExportOutcome &outcome) {
             if (!makeCategoryFolder(category))
                 outcome.add(false);

@@ -11,20 +11,6 @@
 #include <QSettings>
 #include <QStackedLayout>
 
-#include "DBPageBWLFujian.h"
-#include "DBPageBeiwanglu.h"
-#include "DBPageConnect.h"
-#include "DBPageDetailQQ.h"
-#include "DBPageDetailWeixin.h"
-#include "DBPageDetailWeixinFujian.h"
-#include "DBPageLocalimg.h"
-#include "DBPageMessage.h"
-#include "DBPageOtherimg.h"
-#include "DBPageQQImg.h"
-#include "DBPageRili.h"
-#include "DBPageSafari.h"
-#include "DBPageTixing.h"
-#include "DBPageWeixinimg.h"
 #include "EventHandler.h"
 #include "GlobalManager.h"
 #include "LoadHelper.h"
@@ -34,10 +20,13 @@
 #include "PageThreeWidget.h"
 #include "PageTipWidget.h"
 #include "PageTwoWidget.h"
+#include "PhoneCommunication.h"
+#include "RecordItemDelegate.h"
 #include "ScanHeadWidget.h"
 #include "StatusHeadWidget.h"
 #include "ToolHeadWidget.h"
 #include "WorkingFolder.h"
+#include "bottomToolWidget.h"
 #include "guide_view.h"
 
 namespace {
@@ -82,7 +71,7 @@ TavrinWindow::TavrinWindow(QWidget *parent)
     addBottomPage(new PageOneWidget(this));
     addBottomPage(new PageTwoWidget(this));
     addBottomPage(new PageThreeWidget(this));
-    addBottomPage(new PageDetailDBWidget(this));
+    addBottomPage(makeResultPage());
     addBottomPage(new PageConnectedWidget(this));
     addBottomPage(new guide_view(this));
     addBottomPage(new PageTipWidget(this));
@@ -101,6 +90,27 @@ TavrinWindow::TavrinWindow(QWidget *parent)
 }
 
 TavrinWindow::~TavrinWindow() = default;
+
+void TavrinWindow::showResults(bool fullHeight)
+{
+    detailFullHeight = fullHeight;
+    const int top = fullHeight ? TITLE_HEIGHT : TITLE_HEIGHT + TOOL_HEIGHT;
+    bottomPages[PAGE_RESULTS]->setGeometry(0, top, windowSize.width(), windowSize.height() - top);
+}
+
+// The result page, with its source and its bottom bar's actions.
+PageDetailDBWidget *TavrinWindow::makeResultPage()
+{
+    auto *results = new PageDetailDBWidget(*PhoneCommunication::Instance(), this);
+    GlobalManager::Instance()->setDetailDB(results);
+    const bottomToolWidget *tools = results->getBottomTool();
+    connect(tools, &bottomToolWidget::backRequested, [] { GlobalManager::Instance()->getEventHandler()->retMainUI(); });
+    connect(tools, &bottomToolWidget::exportSelectedRequested,
+            [] { GlobalManager::Instance()->getEventHandler()->exportSel(); });
+    connect(tools, &bottomToolWidget::exportAllRequested,
+            [] { GlobalManager::Instance()->getEventHandler()->exportAll(); });
+    return results;
+}
 
 template <typename Page>
 void TavrinWindow::addToolPage()
@@ -212,32 +222,11 @@ void TavrinWindow::layout(QSize size)
 
     PageDetailDBWidget *results = GlobalManager::Instance()->getDetailDB();
     results->resizeWidth(w);
-    resizeResultPages(w - w / 6);
+    results->resizePages(w - w / 6);
 
     versionLabel->setGeometry(VERSION_LABEL.x(), h - VERSION_LABEL.height(), VERSION_LABEL.width(),
                               VERSION_LABEL.height());
     static_cast<PageTipWidget *>(bottomPages[PAGE_TIP])->resize();
-}
-
-// The result browser's category pages in the order they are fitted; width is
-// the content width beside the category list.
-void TavrinWindow::resizeResultPages(int width)
-{
-    PageDetailDBWidget *results = GlobalManager::Instance()->getDetailDB();
-    static_cast<DBPageLocalimg *>(results->getWidget(4))->resize(width);
-    static_cast<DBPageWeixinimg *>(results->getWidget(5))->resize(width);
-    static_cast<DBPageQQImg *>(results->getWidget(6))->resize(width);
-    static_cast<DBPageOtherimg *>(results->getWidget(7))->resize(width);
-    static_cast<DBPageDetailWeixinFujian *>(results->getWidget(16))->resize(width);
-    static_cast<DBPageBWLFujian *>(results->getWidget(12))->resize(width);
-    static_cast<DBPageDetailQQ *>(results->getWidget(14))->resize();
-    static_cast<DBPageDetailWeixin *>(results->getWidget(15))->resize();
-    static_cast<DBPageMessage *>(results->getWidget(1))->resize();
-    static_cast<DBPageConnect *>(results->getWidget(0))->resize();
-    static_cast<DBPageBeiwanglu *>(results->getWidget(8))->resize(width);
-    static_cast<DBPageRili *>(results->getWidget(9))->resize(width);
-    static_cast<DBPageTixing *>(results->getWidget(10))->resize(width);
-    static_cast<DBPageSafari *>(results->getWidget(11))->resize(width);
 }
 
 QString TavrinWindow::updaterArgument(qint64 pid)
@@ -320,6 +309,7 @@ void TavrinWindow::mouseMoveEvent(QMouseEvent *event)
 void TavrinWindow::resizeEvent(QResizeEvent *event)
 {
     windowSize = event->size();
+    RecordItemDelegate::setWindowWidth(windowSize.width());
     layout(event->size());
 }
 

@@ -9,6 +9,7 @@
 class QLabel;
 class QPushButton;
 class QStackedLayout;
+class PageDetailDBWidget;
 
 // The application's only top-level window: frameless, 1080 x 720, cut into
 // the title bar (50 px), the tool band (95 px, one of three head bars) and the
@@ -43,6 +44,9 @@ public:
     void changeToolPage(int index);
     void autoSwitch2ConnectPage(bool devicePresent);
     void layout(QSize size);
+    // Places the result page under the tool band, or over it at full height
+    // once the scan has ended.
+    void showResults(bool fullHeight);
     QWidget *getTitleUI();
 
     // The updater's one argument for the process id pid.
@@ -69,7 +73,7 @@ private:
     template <typename Page>
     void addToolPage();
     void addBottomPage(QWidget *page);
-    void resizeResultPages(int width);
+    PageDetailDBWidget *makeResultPage();
     void launchUpdater();
 
     bool dragging = false;

@@ -13,6 +13,7 @@
 #include "DBPageWeixinFujian.h"
 #include "GlobalManager.h"
 #include "HeadImageCache.h"
+#include "PhoneCommunication.h"
 
 namespace {
 
@@ -77,8 +78,8 @@ protected:
         }
     }
 
-    DBPageWeixin chooser;
-    DBPageWeixinFujian attach;
+    DBPageWeixin chooser{*PhoneCommunication::Instance()};
+    DBPageWeixinFujian attach{*PhoneCommunication::Instance()};
 };
 
 } // namespace
@@ -216,7 +217,7 @@ class QQChooser : public ::testing::Test {
 protected:
     void SetUp() override { store().clearData(); }
     void TearDown() override { store().clearData(); }
-    DBPageQQ page;
+    DBPageQQ page{*PhoneCommunication::Instance()};
 };
 
 TEST_F(QQChooser, HoldsFourAccountsAndStillPreparesTheFifthsCache)

@@ -9,6 +9,7 @@
 #include "DBPageConnect.h"
 #include "GlobalManager.h"
 #include "app_contact.h"
+#include "PhoneCommunication.h"
 #include "ui_contact_view.h"
 
 namespace {
@@ -71,7 +72,7 @@ protected:
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(page.model->index(row, 0)).center());
     }
 
-    DBPageConnect page;
+    DBPageConnect page{*PhoneCommunication::Instance()};
 };
 
 // Names sort from the highest code unit down: full-width parentheses come

@@ -17,6 +17,7 @@
 #include "backup.h"
 #include "backup_manage.h"
 #include "bottomToolWidget.h"
+#include "PhoneCommunication.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ protected:
         return pagingBar(page) + " " + std::to_string(page.tableView()->model()->rowCount());
     }
 
-    DBPageWeixinimg page;
+    DBPageWeixinimg page{*PhoneCommunication::Instance()};
 };
 
 TEST_F(PictureGrid, PagingBarFollowsThePages)
@@ -163,7 +164,7 @@ TEST(PictureGridPages, DevicePhotosAndNoteAttachmentsComeFromTheStore)
 {
     store().localImages = {QByteArray("BM1"), QByteArray("BM2")};
     store().notesAttachItems = {{"Media/a.JPG", "/tmp/a.JPG", {}, 0}, {"Media/b.MOV", "/tmp/b.MOV", {}, 0}};
-    DBPageLocalimg photos;
+    DBPageLocalimg photos{*PhoneCommunication::Instance()};
     photos.updateUI();
     std::vector<WchatAttachDataItem> tiles;
     photos.model->getData(tiles);
@@ -172,7 +173,7 @@ TEST(PictureGridPages, DevicePhotosAndNoteAttachmentsComeFromTheStore)
     EXPECT_EQ(tiles[1].imageBytes, "BM2");
     EXPECT_TRUE(tiles[1].filePath.isEmpty());
 
-    DBPageBWLFujian attachments;
+    DBPageBWLFujian attachments{*PhoneCommunication::Instance()};
     attachments.updateUI();
     std::vector<NotesAttachDataItem> notes;
     attachments.model->getData(notes);
@@ -203,8 +204,8 @@ protected:
         return tool->exportAllButton->isEnabled();
     }
 
-    PageDetailDBWidget results;
-    DBPageDetailWeixinFujian &page = *static_cast<DBPageDetailWeixinFujian *>(results.getWidget(16));
+    PageDetailDBWidget results{*PhoneCommunication::Instance()};
+    DBPageDetailWeixinFujian &page = *results.weixinAttachments();
 };
 
 TEST_F(AttachmentGrid, AnAccountWithoutAttachmentsShowsTheNotice)
@@ -243,7 +244,7 @@ TEST_F(AttachmentGrid, ManyAttachmentsPageAndEnableTheExports)
 
     page.switchUser();
     EXPECT_FALSE(exportEnabled());
-    EXPECT_EQ(results.getCurrentSelWidget(), results.getWidget(13));
+    EXPECT_EQ(results.getCurrentSelIndex(), CategoryPage::WEIXIN_ATTACH_ACCOUNTS);
 }
 
 // Opening an account lists its attachments through the current backup.
@@ -264,7 +265,7 @@ TEST_F(AttachmentGrid, AttachmentsComeFromTheCurrentBackup)
             reader = wchat;
     ASSERT_NE(reader, nullptr);
     reader->attachments["Documents/full"] = attachments(501);
-    results.currentBackupKey = QString::fromStdString(folder.path());
+    PhoneCommunication::Instance()->setCurrentBackupKey(QString::fromStdString(folder.path()));
 
     wchat_account_info account;
     page.updateWXFujian("Documents/empty", account);
@@ -281,7 +282,7 @@ TEST_F(AttachmentGrid, AttachmentsComeFromTheCurrentBackup)
 TEST_F(AttachmentGrid, WithoutARegisteredBackupOnlyTheTitleChanges)
 {
     page.showAttachments(attachments(2));
-    results.currentBackupKey = "/no/such/backup";
+    PhoneCommunication::Instance()->setCurrentBackupKey("/no/such/backup");
     wchat_account_info account;
     account.nickName = "小明";
     page.updateWXFujian("abc", account);

@@ -17,6 +17,7 @@
 #include "WholeScanFixture.h"
 #include "backup.h"
 #include "backup_manage.h"
+#include "PhoneCommunication.h"
 #include "singleton.h"
 #include "ui_contact_view.h"
 #include "ui_message_title.h"
@@ -70,7 +71,7 @@ protected:
     }
     void TearDown() override { store().clearData(); }
 
-    DBPageMessage page;
+    DBPageMessage page{*PhoneCommunication::Instance()};
 };
 
 TEST_F(MessageList, SearchAndHideBoxEachStartFromEveryConversation)
@@ -155,7 +156,7 @@ protected:
         ASSERT_TRUE(scanned);
         scanned->list_all_contact(store().contactDetails);
         scanned->list_all_message_items(store().messageItems);
-        results.currentBackupKey = key;
+        PhoneCommunication::Instance()->setCurrentBackupKey(key);
         results.show();
         contacts()->updateUI();
         ASSERT_TRUE(waitForLoad(messages()->web, [this] { messages()->updateUI(); }));
@@ -166,13 +167,13 @@ protected:
         GlobalManager::Instance()->setDetailDB(nullptr);
     }
 
-    DBPageConnect *contacts() const { return static_cast<DBPageConnect *>(results.getWidget(0)); }
-    DBPageMessage *messages() const { return static_cast<DBPageMessage *>(results.getWidget(1)); }
+    DBPageConnect *contacts() const { return results.contactsPage(); }
+    DBPageMessage *messages() const { return results.messagePage(); }
     static QString pageFile() { return GlobalManager::Instance()->getAppdataDir() + "/sms.html"; }
 
     static testsupport::TempDir *folder;
     static QString key;
-    PageDetailDBWidget results;
+    PageDetailDBWidget results{*PhoneCommunication::Instance()};
 };
 
 testsupport::TempDir *ScannedBackup::folder = nullptr;
@@ -233,14 +234,14 @@ TEST_F(ScannedBackup, AConversationThatCannotBeWrittenShowsAnEmptyPage)
     empty.info("空 iPhone", "EMPTY", 600000000).writeManifestDb();
     auto catalogue = commom::utils::singleton<commom::details::backup_manage>::instance_ptr();
     ASSERT_TRUE(catalogue->create(empty.folder()));
-    results.currentBackupKey = QString::fromStdString(empty.folder());
+    PhoneCommunication::Instance()->setCurrentBackupKey(QString::fromStdString(empty.folder()));
     ASSERT_TRUE(waitForLoad(page->web, [page] { clickRow(page->tableView(), 0); }));
     EXPECT_EQ(QFile(pageFile()).size(), 0);
     EXPECT_EQ(runScript(page->web, "document.body.innerText"), "");
     catalogue->reset(empty.folder());
 
     // The page file cannot be opened at all.
-    results.currentBackupKey = key;
+    PhoneCommunication::Instance()->setCurrentBackupKey(key);
     ASSERT_TRUE(QFile::remove(pageFile()));
     ASSERT_TRUE(QDir().mkpath(pageFile()));
     ASSERT_TRUE(waitForLoad(page->web, [page, zhang] { clickRow(page->tableView(), zhang); }));

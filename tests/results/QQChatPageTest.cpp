@@ -22,6 +22,7 @@
 #include "backup_manage.h"
 #include "bottomToolWidget.h"
 #include "detail_head_title.h"
+#include "PhoneCommunication.h"
 #include "singleton.h"
 #include "ui_detail_head_title.h"
 
@@ -32,8 +33,6 @@ using resultstest::runScript;
 using resultstest::scanToTheEnd;
 using resultstest::waitForChat;
 
-const int QQ_ACCOUNTS_PAGE = 3;
-const int QQ_CHATS_PAGE = 14;
 
 DBHolder &store()
 {
@@ -80,10 +79,10 @@ protected:
     {
         ASSERT_TRUE(QDir().mkpath(GlobalManager::Instance()->getAppdataDir()));
         catalogue()->get(key.toStdString())->list_mqq_info(store().qqAccounts);
-        results.currentBackupKey = key;
+        PhoneCommunication::Instance()->setCurrentBackupKey(key);
         results.show();
         chooser()->updateUI();
-        results.switchPage(QQ_ACCOUNTS_PAGE);
+        results.switchPage(CategoryPage::QQ_ACCOUNTS);
         ASSERT_TRUE(waitForChat(chats(), chats()->web, [this] { QTest::mouseClick(chooser()->viewButton, Qt::LeftButton); }));
     }
     void TearDown() override
@@ -92,8 +91,8 @@ protected:
         GlobalManager::Instance()->setDetailDB(nullptr);
     }
 
-    DBPageQQ *chooser() const { return static_cast<DBPageQQ *>(results.getWidget(QQ_ACCOUNTS_PAGE)); }
-    DBPageDetailQQ *chats() const { return static_cast<DBPageDetailQQ *>(results.getWidget(QQ_CHATS_PAGE)); }
+    DBPageQQ *chooser() const { return results.qqAccounts(); }
+    DBPageDetailQQ *chats() const { return results.qqChats(); }
     bool exportsEnabled() const
     {
         const bottomToolWidget *tools = results.getBottomTool();
@@ -102,7 +101,7 @@ protected:
 
     static testsupport::TempDir *folder;
     static QString key;
-    PageDetailDBWidget results;
+    PageDetailDBWidget results{*PhoneCommunication::Instance()};
 };
 
 testsupport::TempDir *QQChats::folder = nullptr;
@@ -113,7 +112,7 @@ QString QQChats::key;
 TEST_F(QQChats, TheChosenAccountOpensOnItsBusiestFriend)
 {
     EXPECT_EQ(chooser()->accountCount(), 2);
-    EXPECT_EQ(results.getCurrentSelIndex(), QQ_CHATS_PAGE);
+    EXPECT_EQ(results.getCurrentSelIndex(), CategoryPage::QQ_CHATS);
     EXPECT_TRUE(exportsEnabled());
     DBPageDetailQQ *page = chats();
     EXPECT_EQ(page->currentAccount, "111");
@@ -132,7 +131,7 @@ TEST_F(QQChats, TheChosenAccountOpensOnItsBusiestFriend)
     EXPECT_TRUE(page->headTitle->isVisible());
     EXPECT_EQ(page->headTitle->ui->nicknameLabel->text(), "10001");
     EXPECT_EQ(page->headTitle->ui->uinLabel->text(), "10001");
-    EXPECT_EQ(page->web->url(), QUrl::fromLocalFile(DBPageDetailQQ::conversationFile()));
+    EXPECT_EQ(page->web->url(), QUrl::fromLocalFile(chats()->conversationFile()));
     EXPECT_TRUE(pageText(page->web).contains("你好，我是10001"));
 
     // A click on another row shows its chat and ticks it.
@@ -173,7 +172,7 @@ TEST_F(QQChats, EachTabKeepsItsBoxesAndOpensItsFirstRow)
 
 TEST_F(QQChats, AnAccountWithoutChatsHidesTheHeadPanel)
 {
-    results.switchPage(QQ_ACCOUNTS_PAGE);
+    results.switchPage(CategoryPage::QQ_ACCOUNTS);
     chooser()->show();
     QTableWidget *table = chooser()->table;
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(2, 1)).center());
@@ -195,15 +194,15 @@ TEST_F(QQChats, AConversationThatCannotBeWrittenShowsAnEmptyPage)
     testsupport::BackupBuilder empty(folder->file("empty"));
     empty.info("空 iPhone", "EMPTY", 600000000).writeManifestDb();
     ASSERT_TRUE(catalogue()->create(empty.folder()));
-    results.currentBackupKey = QString::fromStdString(empty.folder());
+    PhoneCommunication::Instance()->setCurrentBackupKey(QString::fromStdString(empty.folder()));
     ASSERT_TRUE(waitForChat(page, page->web, [page] { clickRow(page->column()->table(), 1); }));
-    EXPECT_EQ(QFile(DBPageDetailQQ::conversationFile()).size(), 0);
+    EXPECT_EQ(QFile(page->conversationFile()).size(), 0);
     EXPECT_EQ(pageText(page->web), "");
     catalogue()->reset(empty.folder());
 
     // The page file cannot be opened at all.
-    results.currentBackupKey = key;
-    const QString file = DBPageDetailQQ::conversationFile();
+    PhoneCommunication::Instance()->setCurrentBackupKey(key);
+    const QString file = chats()->conversationFile();
     ASSERT_TRUE(QFile::remove(file));
     ASSERT_TRUE(QDir().mkpath(file));
     ASSERT_TRUE(waitForChat(page, page->web, [page] { clickRow(page->column()->table(), 0); }));
@@ -235,7 +234,7 @@ TEST_F(QQChats, SwitchingAccountGoesBackToTheChooser)
     QTest::mouseClick(page->column()->selectAllBox(), Qt::LeftButton);
     ASSERT_TRUE(page->groupModel->isHeadcheckSelect());
     ASSERT_TRUE(waitForChat(page, page->web, [page] { QTest::mouseClick(page->column()->switchButton(), Qt::LeftButton); }));
-    EXPECT_EQ(results.getCurrentSelIndex(), QQ_ACCOUNTS_PAGE);
+    EXPECT_EQ(results.getCurrentSelIndex(), CategoryPage::QQ_ACCOUNTS);
     EXPECT_FALSE(exportsEnabled());
     EXPECT_TRUE(page->friendTab->isSelect());
     EXPECT_FALSE(page->groupModel->isHeadcheckSelect());

@@ -9,6 +9,7 @@
 #include "DBPageSafari.h"
 #include "DBPageTixing.h"
 #include "GlobalManager.h"
+#include "PhoneCommunication.h"
 #include "ui_calendar_view.h"
 #include "ui_notes_view.h"
 #include "ui_reminder_view.h"
@@ -76,7 +77,7 @@ protected:
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(page.model->index(row, 0)).center());
     }
 
-    typename Kind::Page page;
+    typename Kind::Page page{*PhoneCommunication::Instance()};
 };
 
 using Kinds = ::testing::Types<NotesPage, CalendarPage, RemindersPage, SafariPage>;

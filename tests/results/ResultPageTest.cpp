@@ -10,6 +10,7 @@
 #include "ListItemEx.h"
 #include "PageDetailDBWidget.h"
 #include "bottomToolWidget.h"
+#include "PhoneCommunication.h"
 
 namespace {
 
@@ -42,14 +43,13 @@ protected:
             page.enableLeftLabel(c.row, true);
     }
 
-    PageDetailDBWidget page;
+    PageDetailDBWidget page{*PhoneCommunication::Instance()};
 };
 
 TEST_F(ResultPage, ListsTheDeviceTheGroupsAndTheCategoriesAllDisabled)
 {
     QTableWidget *list = page.categoryList();
     ASSERT_EQ(list->rowCount(), PageDetailDBWidget::ROW_COUNT);
-    EXPECT_EQ(GlobalManager::Instance()->getDetailDB(), &page);
 
     auto *device = qobject_cast<QLabel *>(list->cellWidget(0, 0));
     ASSERT_NE(device, nullptr);
@@ -155,7 +155,7 @@ TEST_F(ResultPage, RowClicksSwitchPagesAndExportButtons)
         const bool chooser = c.row == 4 || c.row == 5 || c.row == 17;
         EXPECT_EQ(exportEnabled(), !chooser) << c.row;
     }
-    EXPECT_EQ(page.getCurrentSelWidget(), page.getWidget(13));
+    EXPECT_EQ(page.getCurrentSelIndex(), CategoryPage::WEIXIN_ATTACH_ACCOUNTS);
 
     // A real click on the row widget reaches the list, which runs the row
     // click on press and on click alike.
@@ -209,7 +209,7 @@ TEST_F(ResultPage, ShowsTheScanningPlaceholderUntilACategoryIsChosen)
 TEST_F(ResultPage, ClearingTheListsEmptiesTheRecordPages)
 {
     store().notesItems.resize(3);
-    auto *notes = static_cast<DBPageBeiwanglu *>(page.getWidget(8));
+    auto *notes = page.notesPage();
     notes->updateUI();
     ASSERT_EQ(notes->model->rowCount(), 3);
     page.clearAllListData();

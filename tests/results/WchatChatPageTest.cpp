@@ -27,6 +27,7 @@
 #include "backup_manage.h"
 #include "bottomToolWidget.h"
 #include "detail_head_title.h"
+#include "PhoneCommunication.h"
 #include "singleton.h"
 #include "ui_detail_head_title.h"
 
@@ -84,7 +85,7 @@ protected:
         page.show();
     }
 
-    DBPageDetailWeixin page;
+    DBPageDetailWeixin page{*PhoneCommunication::Instance()};
 };
 
 TEST_F(WchatPageControls, HideOptionsActOnTheChosenListAndASearchOnAll)
@@ -184,7 +185,7 @@ protected:
         scanned->list_wchat_info(store().weixinAccounts);
         ASSERT_EQ(store().weixinAccounts.size(), 1u);
         key = store().weixinAccounts.begin()->first;
-        results.currentBackupKey = backupKey;
+        PhoneCommunication::Instance()->setCurrentBackupKey(backupKey);
         results.show();
         page()->resetListStatus();
         page()->accountKey = QString::fromStdString(key);
@@ -195,7 +196,7 @@ protected:
         GlobalManager::Instance()->setDetailDB(nullptr);
     }
 
-    DBPageDetailWeixin *page() const { return static_cast<DBPageDetailWeixin *>(results.getWidget(15)); }
+    DBPageDetailWeixin *page() const { return results.weixinChats(); }
     // Views the account, as the shell does from the account chooser.
     bool view()
     {
@@ -216,7 +217,7 @@ protected:
     static swtest::WeChatAccountFixture *account;
     static QString backupKey;
     std::string key;
-    PageDetailDBWidget results;
+    PageDetailDBWidget results{*PhoneCommunication::Instance()};
 };
 
 testsupport::TempDir *ScannedWchatBackup::folder = nullptr;
@@ -245,7 +246,7 @@ TEST_F(ScannedWchatBackup, ViewingAnAccountFillsTheListsAndShowsAChat)
 
     // The first friend's chat is on screen; a click shows Alice's, written
     // into the chat file and loaded from it.
-    EXPECT_EQ(page()->webView()->url(), QUrl::fromLocalFile(DBPageDetailWeixin::chatFile()));
+    EXPECT_EQ(page()->webView()->url(), QUrl::fromLocalFile(page()->chatFile()));
     ASSERT_TRUE(showChat("Alice"));
     EXPECT_EQ(page()->headPanel()->ui->nicknameLabel->text(), "Alice");
     EXPECT_TRUE(resultstest::runScript(page()->webView(), "document.body.innerText").contains(QString::fromStdString(aliceText())));
@@ -306,17 +307,17 @@ TEST_F(ScannedWchatBackup, AFailedWriteAndClearingLeaveNothingOfThePreviousChat)
     other.info("iPad", "OTHER", 600000000).writeManifestDb();
     const auto otherBackup = catalogue()->create(other.folder());
     ASSERT_TRUE(otherBackup);
-    results.currentBackupKey = QString::fromStdString(otherBackup->dir);
+    PhoneCommunication::Instance()->setCurrentBackupKey(QString::fromStdString(otherBackup->dir));
     const int row = rowNamed(page()->getSelectModel(), "Alice");
     ASSERT_TRUE(waitForChat(page(), page()->webView(), [&] { clickRow(page()->tableView(), row); }));
     EXPECT_FALSE(resultstest::runScript(page()->webView(), "document.body.innerText").contains(QString::fromStdString(aliceText())));
-    EXPECT_EQ(QFile(DBPageDetailWeixin::chatFile()).size(), 0);
+    EXPECT_EQ(QFile(page()->chatFile()).size(), 0);
     catalogue()->reset(otherBackup->dir);
 
     // A backup the catalogue no longer holds: no page at all.
-    results.currentBackupKey = backupKey;
+    PhoneCommunication::Instance()->setCurrentBackupKey(backupKey);
     ASSERT_TRUE(showChat("Alice"));
-    results.currentBackupKey = QString::fromStdString(otherBackup->dir);
+    PhoneCommunication::Instance()->setCurrentBackupKey(QString::fromStdString(otherBackup->dir));
     ASSERT_TRUE(waitForChat(page(), page()->webView(), [&] { clickRow(page()->tableView(), row); }));
     EXPECT_FALSE(resultstest::runScript(page()->webView(), "document.body.innerText")
                      .contains(QString::fromStdString(aliceText())));

@@ -14,6 +14,7 @@
 #include "GlobalManager.h"
 #include "PageDetailDBWidget.h"
 #include "bottomToolWidget.h"
+#include "PhoneCommunication.h"
 
 namespace {
 
@@ -33,10 +34,12 @@ class AccountActions : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        GlobalManager::Instance()->setDetailDB(&results);
         store().weixinAccounts = {{"k1", {"wxid_one", "一号", "", "", ""}},
                                   {"k2", {"wxid_two", "二号", "", "", ""}},
                                   {"k3", {"wxid_two", "二号的另一份", "", "", ""}}};
-        for (WeixinChooserPage *page : {static_cast<WeixinChooserPage *>(weixin()), static_cast<WeixinChooserPage *>(weixinAttach())}) {
+        for (WeixinChooserPage *page : {static_cast<WeixinChooserPage *>(weixin()),
+                                         static_cast<WeixinChooserPage *>(weixinAttach())}) {
             page->init_list(4);
             for (const auto &account : store().weixinAccounts)
                 page->insertWXAccount(&account.second);
@@ -48,13 +51,8 @@ protected:
         GlobalManager::Instance()->setDetailDB(nullptr);
     }
 
-    template <typename Page>
-    Page *page(int index) const
-    {
-        return static_cast<Page *>(results.getWidget(index));
-    }
-    DBPageWeixin *weixin() const { return page<DBPageWeixin>(2); }
-    DBPageWeixinFujian *weixinAttach() const { return page<DBPageWeixinFujian>(13); }
+    DBPageWeixin *weixin() const { return results.weixinAccounts(); }
+    DBPageWeixinFujian *weixinAttach() const { return results.weixinAttachAccounts(); }
     void setExports(bool on)
     {
         results.getBottomTool()->exportSelButton->setEnabled(on);
@@ -66,7 +64,7 @@ protected:
                results.getBottomTool()->exportAllButton->isEnabled();
     }
 
-    PageDetailDBWidget results;
+    PageDetailDBWidget results{*PhoneCommunication::Instance()};
 };
 
 } // namespace
@@ -74,10 +72,12 @@ protected:
 TEST_F(AccountActions, SwitchingAccountShowsTheChooserWithoutExports)
 {
     const std::vector<std::pair<void (EventHandler::*)(), int>> cases = {
-        {&EventHandler::switchWXUser, 2}, {&EventHandler::switchQQUser, 3}, {&EventHandler::switchWXFujianUser, 13}};
+        {&EventHandler::switchWXUser, CategoryPage::WEIXIN_ACCOUNTS},
+        {&EventHandler::switchQQUser, CategoryPage::QQ_ACCOUNTS},
+        {&EventHandler::switchWXFujianUser, CategoryPage::WEIXIN_ATTACH_ACCOUNTS}};
     for (const auto &c : cases) {
         setExports(true);
-        results.switchPage(0);
+        results.switchPage(CategoryPage::CONTACTS);
         (actions().*c.first)();
         EXPECT_EQ(results.getCurrentSelIndex(), c.second);
         EXPECT_FALSE(exportsEnabled()) << c.second;
@@ -89,19 +89,19 @@ TEST_F(AccountActions, ViewingWeChatOpensTheFirstAccountWithTheChosenUserName)
     weixin()->table->setCurrentCell(2, 1);
     ASSERT_EQ(weixin()->getDefaultWXID(), "wxid_two");
     actions().viewWeixinRecord();
-    EXPECT_EQ(results.getCurrentSelIndex(), 15);
-    EXPECT_EQ(page<DBPageDetailWeixin>(15)->accountKey, "k2");
+    EXPECT_EQ(results.getCurrentSelIndex(), CategoryPage::WEIXIN_CHATS);
+    EXPECT_EQ(results.weixinChats()->accountKey, "k2");
     EXPECT_TRUE(exportsEnabled());
 
     // The chooser names an account the store no longer holds: the page is
     // shown as it was, without exports.
     setExports(false);
-    results.switchPage(2);
+    results.switchPage(CategoryPage::WEIXIN_ACCOUNTS);
     store().weixinAccounts.erase("k2");
     store().weixinAccounts.erase("k3");
     actions().viewWeixinRecord();
-    EXPECT_EQ(results.getCurrentSelIndex(), 15);
-    EXPECT_EQ(page<DBPageDetailWeixin>(15)->accountKey, "k2");
+    EXPECT_EQ(results.getCurrentSelIndex(), CategoryPage::WEIXIN_CHATS);
+    EXPECT_EQ(results.weixinChats()->accountKey, "k2");
     EXPECT_FALSE(exportsEnabled());
 }
 
@@ -109,21 +109,21 @@ TEST_F(AccountActions, ViewingAttachmentsOpensTheChosenAccountsGrid)
 {
     // No current row: the first account.
     actions().viewWeixinFJRecord();
-    EXPECT_EQ(results.getCurrentSelIndex(), 16);
-    EXPECT_TRUE(page<DBPageDetailWeixinFujian>(16)->titleLabel()->text().contains("一号"));
+    EXPECT_EQ(results.getCurrentSelIndex(), CategoryPage::WEIXIN_ATTACH);
+    EXPECT_TRUE(results.weixinAttachments()->titleLabel()->text().contains("一号"));
     weixinAttach()->table->setCurrentCell(3, 1);
     actions().viewWeixinFJRecord();
-    EXPECT_TRUE(page<DBPageDetailWeixinFujian>(16)->titleLabel()->text().contains("二号"));
-    EXPECT_FALSE(page<DBPageDetailWeixinFujian>(16)->titleLabel()->text().contains("另一份"));
+    EXPECT_TRUE(results.weixinAttachments()->titleLabel()->text().contains("二号"));
+    EXPECT_FALSE(results.weixinAttachments()->titleLabel()->text().contains("另一份"));
 }
 
 TEST_F(AccountActions, ViewingAQQAccountTheStoreLacksShowsTheChatPageAsItWas)
 {
     const mqq_account_detail gone{"999", ""};
-    page<DBPageQQ>(3)->insertLoginedQQ(&gone);
-    page<DBPageDetailQQ>(14)->currentAccount = "before";
+    results.qqAccounts()->insertLoginedQQ(&gone);
+    results.qqChats()->currentAccount = "before";
     actions().viewQQRecord();
-    EXPECT_EQ(results.getCurrentSelIndex(), 14);
-    EXPECT_EQ(page<DBPageDetailQQ>(14)->currentAccount, "before");
+    EXPECT_EQ(results.getCurrentSelIndex(), CategoryPage::QQ_CHATS);
+    EXPECT_EQ(results.qqChats()->currentAccount, "before");
     EXPECT_FALSE(exportsEnabled());
 }

@@ -193,12 +193,12 @@ protected:
         }
         for (int row : {2, 3, 7, 12, 13, 14, 15})
             EXPECT_TRUE(page()->categoryRow(row)->isEnabled()) << row;
-        EXPECT_EQ(page()->categoryRow(2)->getLabelText(), "联系人(2)");
-        EXPECT_EQ(page()->categoryRow(3)->getLabelText(), "短信(6)");
-        EXPECT_FALSE(page()->categoryRow(5)->isEnabled()) << "no QQ accounts";
+        EXPECT_EQ(page()->categoryRow(PageDetailDBWidget::rowOf(ResultCategory::CONTACTS))->getLabelText(), "联系人(2)");
+        EXPECT_EQ(page()->categoryRow(PageDetailDBWidget::rowOf(ResultCategory::MESSAGE))->getLabelText(), "短信(6)");
+        EXPECT_FALSE(page()->categoryRow(PageDetailDBWidget::rowOf(ResultCategory::QQ))->isEnabled()) << "no QQ accounts";
         EXPECT_EQ(page()->getCurrentSelIndex(), 0) << "the contacts finished first";
-        EXPECT_EQ(static_cast<DBPageBeiwanglu *>(page()->getWidget(8))->model->rowCount(), 1);
-        EXPECT_EQ(static_cast<DBPageSafari *>(page()->getWidget(11))->model->rowCount(), 1);
+        EXPECT_EQ(page()->notesPage()->model->rowCount(), 1);
+        EXPECT_EQ(page()->safariPage()->model->rowCount(), 1);
     }
 
     void returnToList()
@@ -230,7 +230,7 @@ TEST_F(AppFlow, ScansTheChosenBackupAndReturnsToAnEmptyList)
     chooseListed("SERIALB");
     GlobalManager::Instance()->getEventHandler()->startScan();
     const std::string chosen = utf8(QDir(searchFolder() + "/phone-b").absolutePath());
-    EXPECT_EQ(utf8(page()->currentBackupKey), chosen);
+    EXPECT_EQ(utf8(page()->currentBackupKey()), chosen);
     EXPECT_EQ(window->getCurrentBottomPage(), TavrinWindow::PAGE_RESULTS);
     EXPECT_FALSE(page()->getBottomTool()->backButton->isEnabled());
     ASSERT_TRUE(waitUntil([this] { return scanFinished(); }));
@@ -272,7 +272,7 @@ TEST_F(AppFlow, ScansTheChosenBackupAndReturnsToAnEmptyList)
         EXPECT_FALSE(page()->categoryRow(row.first)->isEnabled()) << row.first;
         EXPECT_EQ(page()->categoryRow(row.first)->getLabelText(), row.second);
     }
-    EXPECT_EQ(static_cast<DBPageBeiwanglu *>(page()->getWidget(8))->model->rowCount(), 0);
+    EXPECT_EQ(page()->notesPage()->model->rowCount(), 0);
     EXPECT_EQ(listedBackups(), QStringList({"Loomfix 样例 iPhone|LOOMFIXSAMPLE", "Phone B|SERIALB"}));
 
     // The same backup again finds as much as the first time.
@@ -325,7 +325,7 @@ TEST_F(AppFlow, APickedFolderIsScannedUnderItsAbsolutePath)
     ASSERT_NE(key.find("备份 文件夹"), std::string::npos);
 
     controller()->scan_target_backup(utf8(picked));
-    EXPECT_EQ(page()->currentBackupKey, QDir(picked).absolutePath());
+    EXPECT_EQ(page()->currentBackupKey(), QDir(picked).absolutePath());
     EXPECT_EQ(window->getCurrentBottomPage(), TavrinWindow::PAGE_RESULTS);
     ASSERT_TRUE(waitUntil([this] { return scanFinished(); }));
     expectFilledResultPage();
@@ -338,11 +338,11 @@ TEST_F(AppFlow, AFolderThatIsNoBackupChangesNothing)
     const QString plain = QDir::homePath() + "/没有备份";
     QDir().mkpath(plain);
     GlobalManager::Instance()->getEventHandler()->switchBottomPage(TavrinWindow::PAGE_BACKUP_LIST);
-    const QString keyBefore = page()->currentBackupKey;
+    const QString keyBefore = page()->currentBackupKey();
     for (const QString &folder : {plain, plain + "/missing"}) {
         controller()->scan_target_backup(utf8(folder));
         EXPECT_EQ(window->getCurrentBottomPage(), TavrinWindow::PAGE_BACKUP_LIST);
-        EXPECT_EQ(page()->currentBackupKey, keyBefore);
+        EXPECT_EQ(page()->currentBackupKey(), keyBefore);
     }
     QTest::qWait(200);
     EXPECT_TRUE(shown.empty());
@@ -408,7 +408,7 @@ TEST_F(AppFlow, AFinishedBackupThatCannotBeOpenedIsAFailure)
 {
     GlobalManager *global = GlobalManager::Instance();
     global->setAppStatus(GlobalManager::APP_BACKING_UP);
-    const testsupport::ScopedBackupKey key(*page(), "udid-without-backup");
+    const testsupport::ScopedBackupKey key(*PhoneCommunication::Instance(), "udid-without-backup");
     MsgDialogAnswer answer(MsgDialogAnswer::OK);
     report(OP_DEVICE_BACKUP, TYPE_FINISHED, 100);
     ASSERT_TRUE(waitUntil([&answer] { return answer.answered(); }, 5000));

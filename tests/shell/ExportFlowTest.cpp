@@ -187,7 +187,7 @@ protected:
             return nullptr;
         if (!testsupport::waitForEndProcessingEvents(scanned->scan_finished(), SCAN_LIMIT))
             return nullptr;
-        page()->currentBackupKey = QString::fromStdString(scanned->dir);
+        PhoneCommunication::Instance()->setCurrentBackupKey(QString::fromStdString(scanned->dir));
         return scanned;
     }
 
@@ -212,8 +212,8 @@ TavrinWindow *ExportFlow::window = nullptr;
 
 TEST_F(ExportFlow, TickedConversationsAreExportedAndOpenInAWebView)
 {
-    showRow(3);
-    auto *messages = static_cast<DBPageMessage *>(page()->getWidget(1));
+    showRow(PageDetailDBWidget::rowOf(ResultCategory::MESSAGE));
+    auto *messages = page()->messagePage();
     ASSERT_EQ(page()->getCurrentSelIndex(), 1);
     QString first;
     QString second;
@@ -243,11 +243,11 @@ TEST_F(ExportFlow, TickedConversationsAreExportedAndOpenInAWebView)
 
 TEST_F(ExportFlow, TablesPicturesAndAttachmentsLandInTheirFolders)
 {
-    showRow(12);
+    showRow(PageDetailDBWidget::rowOf(ResultCategory::NOTES));
     EXPECT_EQ(exportInto(folder, true), FINISHED);
-    showRow(7);
+    showRow(PageDetailDBWidget::rowOf(ResultCategory::LOCAL_IMAGES));
     EXPECT_EQ(exportInto(folder, true), FINISHED);
-    showRow(16);
+    showRow(PageDetailDBWidget::rowOf(ResultCategory::NOTES_ATTACH));
     EXPECT_EQ(exportInto(folder, true), FINISHED);
     EXPECT_EQ(entriesOf(folder + "/备忘录"), QStringList({"css", "images", "js", "notes.html"}));
     EXPECT_NE(readFile((folder + "/备忘录/notes.html").toStdString()).find("<td>Shopping</td><td>Milk, eggs</td>"),
@@ -259,8 +259,8 @@ TEST_F(ExportFlow, TablesPicturesAndAttachmentsLandInTheirFolders)
 
 TEST_F(ExportFlow, TheExportWritesTheItemsAsTheyWereWhenItStarted)
 {
-    showRow(12);
-    auto *notes = static_cast<DBPageBeiwanglu *>(page()->getWidget(8));
+    showRow(PageDetailDBWidget::rowOf(ResultCategory::NOTES));
+    auto *notes = page()->notesPage();
     FolderDialogAnswer answer(folder);
     actions()->exportAll();
     notes->model->clearData();
@@ -276,14 +276,14 @@ TEST_F(ExportFlow, AFolderThatCannotBeWrittenEndsWithTheFailureText)
 {
     // A file where the category folder would go: nothing can be made there.
     testsupport::writeFile(target.file("联系人"), "in the way");
-    showRow(2);
+    showRow(PageDetailDBWidget::rowOf(ResultCategory::CONTACTS));
     EXPECT_EQ(exportInto(folder, true), UNWRITABLE);
     EXPECT_EQ(readFile(target.file("联系人")), "in the way");
 }
 
 TEST_F(ExportFlow, NothingTickedAsksNoFolder)
 {
-    showRow(2);
+    showRow(PageDetailDBWidget::rowOf(ResultCategory::CONTACTS));
     ASSERT_EQ(controller()->getSelectItemsNum(0), 0);
     MsgDialogAnswer notice(MsgDialogAnswer::OK);
     FolderDialogAnswer folderAnswer(folder);
@@ -301,7 +301,7 @@ TEST_F(ExportFlow, PagesWithoutAnExportStartNone)
     for (int other : {2, 3, 13, 17, -1, 18})
         EXPECT_EQ(controller()->getSelectItemsNum(other), 0) << other;
 
-    showRow(2);
+    showRow(PageDetailDBWidget::rowOf(ResultCategory::CONTACTS));
     {
         FolderDialogAnswer cancel("");
         actions()->exportAll();
@@ -321,7 +321,7 @@ TEST_F(ExportFlow, PagesWithoutAnExportStartNone)
 
 TEST_F(ExportFlow, TheWeixinChatPageCountsTheTicksOfItsChosenList)
 {
-    auto *chats = static_cast<DBPageDetailWeixin *>(page()->getWidget(15));
+    auto *chats = page()->weixinChats();
     std::vector<WchatDataItem> rows(3);
     for (size_t i = 0; i < rows.size(); ++i) {
         rows[i].id = static_cast<int>(i);
@@ -339,7 +339,7 @@ TEST_F(ExportFlow, TheWeixinChatPageCountsTheTicksOfItsChosenList)
 
 TEST_F(ExportFlow, TheQqChatPageCountsItsChosenListAndWithoutOneExportsNothing)
 {
-    auto *chats = static_cast<DBPageDetailQQ *>(page()->getWidget(14));
+    auto *chats = page()->qqChats();
     QQModelItem ticked;
     ticked.countText = "1";
     ticked.check = 2;
@@ -354,8 +354,8 @@ TEST_F(ExportFlow, TheQqChatPageCountsItsChosenListAndWithoutOneExportsNothing)
 
     chats->groupTab->changeStatus(false);
     EXPECT_EQ(controller()->getSelectItemsNum(14), 0) << "no list chosen";
-    showRow(2);
-    page()->switchPage(14);
+    showRow(PageDetailDBWidget::rowOf(ResultCategory::CONTACTS));
+    page()->switchPage(CategoryPage::QQ_CHATS);
     MsgDialog *before = controller()->exportNotice();
     FolderDialogAnswer answer(folder);
     actions()->exportAll();
@@ -372,7 +372,7 @@ TEST_F(ExportFlow, TheQqChatPageCountsItsChosenListAndWithoutOneExportsNothing)
 TEST_F(ExportFlow, QqFriendsAndGroupsAreExportedFromTheChatPage)
 {
     const testsupport::ScopedApplicationProxy proxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", CLOSED_PORT));
-    const testsupport::ScopedBackupKey key(*page());
+    const testsupport::ScopedBackupKey key(*PhoneCommunication::Instance());
     ASSERT_TRUE(QDir().mkdir(QString::fromStdString(target.file("qq-tmp"))));
     const testsupport::BackupBuilder qq = testsupport::qqChatBackup(target.file("qq-backup"), target.file("qq-tmp"));
     const auto scanned = scanAndShow(qq.folder(), commom::details::APP_MQQ);
@@ -381,11 +381,11 @@ TEST_F(ExportFlow, QqFriendsAndGroupsAreExportedFromTheChatPage)
     scanned->list_mqq_info(accounts);
     ASSERT_EQ(accounts.count("111"), 1u);
 
-    auto *chats = static_cast<DBPageDetailQQ *>(page()->getWidget(14));
+    auto *chats = page()->qqChats();
     chats->currentAccount = "111";
     chats->resetListStatus();
     chats->updateQQFriendsInfo("111", accounts["111"]);
-    page()->switchPage(14);
+    page()->switchPage(CategoryPage::QQ_CHATS);
     const QString exportFolder = folder + "/export";
     ASSERT_TRUE(QDir().mkdir(exportFolder));
     tickNumbers(chats->getSelectModel(), {10001, 10002});
@@ -410,7 +410,7 @@ TEST_F(ExportFlow, QqFriendsAndGroupsAreExportedFromTheChatPage)
 TEST_F(ExportFlow, WeixinChatsAreExportedFromTheChatPage)
 {
     const testsupport::ScopedApplicationProxy proxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", CLOSED_PORT));
-    const testsupport::ScopedBackupKey key(*page());
+    const testsupport::ScopedBackupKey key(*PhoneCommunication::Instance());
     const std::string databases = target.file("databases");
     ASSERT_TRUE(QDir().mkdir(QString::fromStdString(databases)));
     const swtest::WeChatAccountFixture account(databases);
@@ -423,11 +423,11 @@ TEST_F(ExportFlow, WeixinChatsAreExportedFromTheChatPage)
     scanned->list_wchat_info(accounts);
     ASSERT_EQ(accounts.size(), 1u);
 
-    auto *chats = static_cast<DBPageDetailWeixin *>(page()->getWidget(15));
+    auto *chats = page()->weixinChats();
     chats->resetListStatus();
     chats->accountKey = QString::fromStdString(accounts.begin()->first);
     chats->updateWXFriendsInfo(accounts.begin()->first, accounts.begin()->second);
-    page()->switchPage(15);
+    page()->switchPage(CategoryPage::WEIXIN_CHATS);
     WchatModel *friends = chats->getSelectModel();
     QString ticked;
     for (int row = 0; row < friends->rowCount() && ticked.isEmpty(); ++row) {

@@ -114,7 +114,7 @@ TEST_F(PhoneFlow, ADeviceBackupRunsAndTheNewBackupIsScannedAndShown)
     EXPECT_EQ(GlobalManager::Instance()->getAppStatus(), GlobalManager::APP_IDLE);
     const QString folder = QDir(GlobalManager::Instance()->getAppdataDir() + "/" + QString::fromStdString(phone->udid()))
                                .absolutePath();
-    EXPECT_EQ(GlobalManager::Instance()->getDetailDB()->currentBackupKey, folder);
+    EXPECT_EQ(GlobalManager::Instance()->getDetailDB()->currentBackupKey(), folder);
     ASSERT_TRUE(waitUntil([] { return GlobalManager::Instance()->getMainDialog()->detailFullHeight; }));
     EXPECT_EQ(store()->messageItems.size(), 1u);
     bool progressed = false;

@@ -3,25 +3,25 @@
 
 #include <QString>
 
-#include "PageDetailDBWidget.h"
+#include "PhoneCommunication.h"
 
 namespace testsupport {
 
-// Gives the result page back the backup key it shows now when the object
+// Gives the controller back the backup key it shows now when the object
 // goes, whatever the test made it show meanwhile.
 class ScopedBackupKey {
 public:
-    explicit ScopedBackupKey(PageDetailDBWidget &page) : page_(page), saved_(page.currentBackupKey) {}
-    ScopedBackupKey(PageDetailDBWidget &page, const QString &key) : ScopedBackupKey(page)
+    explicit ScopedBackupKey(PhoneCommunication &controller) : controller_(controller), saved_(controller.backupKey()) {}
+    ScopedBackupKey(PhoneCommunication &controller, const QString &key) : ScopedBackupKey(controller)
     {
-        page_.currentBackupKey = key;
+        controller_.setCurrentBackupKey(key);
     }
-    ~ScopedBackupKey() { page_.currentBackupKey = saved_; }
+    ~ScopedBackupKey() { controller_.setCurrentBackupKey(saved_); }
     ScopedBackupKey(const ScopedBackupKey &) = delete;
     ScopedBackupKey &operator=(const ScopedBackupKey &) = delete;
 
 private:
-    PageDetailDBWidget &page_;
+    PhoneCommunication &controller_;
     const QString saved_;
 };
 

@@ -189,7 +189,7 @@ void scanSampleMessages(std::vector<TextmsgDataItem> &out)
     const auto backup = catalogue->create(sample.folder());
     if (!backup || !backup->seek(commom::details::APP_MESSAGE, ""))
         return;
-    resultPage().currentBackupKey = QString::fromStdString(backup->dir);
+    PhoneCommunication::Instance()->setCurrentBackupKey(QString::fromStdString(backup->dir));
     testsupport::waitForEndProcessingEvents(backup->scan_finished(), SHORT_SCAN_LIMIT);
     settle();
     backup->list_all_message_items(out);
@@ -244,12 +244,12 @@ QPixmap resultsWith(TavrinWindow &window, int row)
         page.enableLeftLabel(filled, true);
         page.updateItemText(filled);
     }
-    static_cast<DBPageConnect *>(page.getWidget(0))->updateUI();
-    static_cast<DBPageMessage *>(page.getWidget(1))->updateUI();
-    static_cast<DBPageBeiwanglu *>(page.getWidget(8))->updateUI();
-    static_cast<DBPageRili *>(page.getWidget(9))->updateUI();
-    static_cast<DBPageTixing *>(page.getWidget(10))->updateUI();
-    static_cast<DBPageSafari *>(page.getWidget(11))->updateUI();
+    page.contactsPage()->updateUI();
+    page.messagePage()->updateUI();
+    page.notesPage()->updateUI();
+    page.calendarPage()->updateUI();
+    page.remindersPage()->updateUI();
+    page.safariPage()->updateUI();
     page.switchIndexItem(row);
     page.itemClicked(row, 0);
     // The conversation page loads in the web view's own process.
@@ -261,7 +261,7 @@ QPixmap resultsWith(TavrinWindow &window, int row)
 QPixmap deletedConversation(TavrinWindow &window)
 {
     resultsWith(window, MESSAGE_ROW);
-    auto *messages = static_cast<DBPageMessage *>(resultPage().getWidget(1));
+    auto *messages = resultPage().messagePage();
     for (int row = 0; row < messages->model->rowCount(); ++row) {
         const QModelIndex index = messages->model->index(row, 0);
         if (messages->model->itemAt(index)->deleted) {
@@ -298,14 +298,14 @@ QPixmap localImages(TavrinWindow &window)
     store.clear();
     for (int i = 0; i < 1200; ++i)
         store.push_back(pictures[size_t(i) % pictures.size()]);
-    static_cast<DBPageLocalimg *>(resultPage().getWidget(4))->updateUI();
+    resultPage().localImages()->updateUI();
     return resultsWith(window, 7);
 }
 
 // One WeChat account's attachments: voice messages and videos, or none.
 QPixmap weixinAttachments(TavrinWindow &window, bool empty)
 {
-    auto *page = static_cast<DBPageDetailWeixinFujian *>(resultPage().getWidget(16));
+    auto *page = resultPage().weixinAttachments();
     wchat_account_info account;
     account.nickName = "小明";
     page->updateWXFujian("", account);
@@ -315,7 +315,7 @@ QPixmap weixinAttachments(TavrinWindow &window, bool empty)
         files["Documents/a1b2/" + name.toStdString()] = "/nowhere/" + name.toStdString();
     }
     page->showAttachments(files);
-    resultPage().switchPage(16);
+    resultPage().switchPage(CategoryPage::WEIXIN_ATTACH);
     return windowWith(window, 1, TavrinWindow::PAGE_RESULTS);
 }
 
@@ -327,8 +327,8 @@ QPixmap weixinAccounts(TavrinWindow &window, int page, int row)
     store.weixinAccounts = {{"a", {"wxid_xiaoming", "小明", "13800138000", "", ""}},
                             {"b", {"wxid_a_very_long_user_name_2023", "一个名字很长很长的微信昵称", "", "", ""}},
                             {"c", {"lisi_88", "李四", "13900139000", "", ""}}};
-    auto *chooser = static_cast<DBPageWeixin *>(resultPage().getWidget(2));
-    auto *attachChooser = static_cast<DBPageWeixinFujian *>(resultPage().getWidget(13));
+    auto *chooser = resultPage().weixinAccounts();
+    auto *attachChooser = resultPage().weixinAttachAccounts();
     chooser->clearData();
     attachChooser->clearData();
     chooser->init_list(4);
@@ -367,13 +367,13 @@ void scanQQBackup()
     const auto backup = catalogue->create(sample.folder());
     if (!backup || !backup->seek(commom::details::APP_MQQ, ""))
         return;
-    resultPage().currentBackupKey = QString::fromStdString(backup->dir);
+    PhoneCommunication::Instance()->setCurrentBackupKey(QString::fromStdString(backup->dir));
     testsupport::waitForEndProcessingEvents(backup->scan_finished(), SHORT_SCAN_LIMIT);
     backup->list_mqq_info(GlobalManager::Instance()->getDBHolder()->qqAccounts);
     cachedHead(HeadImageCache::qqAccountImage("111"), QColor(46, 134, 193));
     cachedHead(HeadImageCache::qqFriendImage("111", 10001), QColor(243, 156, 18));
     cachedHead(HeadImageCache::qqGroupImage("111", 777), QColor(39, 174, 96));
-    auto *chooser = static_cast<DBPageQQ *>(resultPage().getWidget(3));
+    auto *chooser = resultPage().qqAccounts();
     chooser->clearData();
     chooser->updateUI();
     chooser->updateHeadImg("111");
@@ -382,8 +382,8 @@ void scanQQBackup()
 QPixmap qqAccounts(TavrinWindow &window)
 {
     scanQQBackup();
-    resultPage().switchIndexItem(5);
-    resultPage().switchPage(3);
+    resultPage().switchIndexItem(PageDetailDBWidget::rowOf(ResultCategory::QQ));
+    resultPage().switchPage(CategoryPage::QQ_ACCOUNTS);
     return windowWith(window, 1, TavrinWindow::PAGE_RESULTS);
 }
 
@@ -391,7 +391,7 @@ QPixmap qqAccounts(TavrinWindow &window)
 // groups with the empty ones shown.
 QPixmap qqChats(TavrinWindow &window, bool groups)
 {
-    auto *page = static_cast<DBPageDetailQQ *>(resultPage().getWidget(14));
+    auto *page = resultPage().qqChats();
     GlobalManager::Instance()->getEventHandler()->viewQQRecord();
     if (groups) {
         page->itemQunClick();
@@ -435,7 +435,7 @@ QPixmap weixinChats(TavrinWindow &window)
     if (!backup || !backup->seek(commom::details::APP_WCHAT, ""))
         return QPixmap();
     testsupport::waitForEndProcessingEvents(backup->scan_finished(), WECHAT_SCAN_LIMIT);
-    resultPage().currentBackupKey = QString::fromStdString(backup->dir);
+    PhoneCommunication::Instance()->setCurrentBackupKey(QString::fromStdString(backup->dir));
     std::map<std::string, wchat_account_info> &accounts = GlobalManager::Instance()->getDBHolder()->weixinAccounts;
     backup->list_wchat_info(accounts);
     if (accounts.empty())
@@ -449,15 +449,16 @@ QPixmap weixinChats(TavrinWindow &window)
         if (friends[i].id > 0)
             writeHeadPicture(HeadImageCache::wxContactImage(owner, friends[i].id), colours[i % 3]);
 
-    for (int row : {PageDetailDBWidget::ROW_WEIXIN, PageDetailDBWidget::ROW_WEIXIN_ATTACH}) {
+    for (ResultCategory category : {ResultCategory::WEIXIN, ResultCategory::WEIXIN_ATTACH}) {
+        const int row = PageDetailDBWidget::rowOf(category);
         resultPage().enableLeftLabel(row, true);
         resultPage().updateItemText(row);
     }
-    auto *page = static_cast<DBPageDetailWeixin *>(resultPage().getWidget(15));
+    auto *page = resultPage().weixinChats();
     page->resetListStatus();
     page->accountKey = QString::fromStdString(accounts.begin()->first);
     page->updateWXFriendsInfo(accounts.begin()->first, accounts.begin()->second);
-    resultPage().switchPage(15);
+    resultPage().switchPage(CategoryPage::WEIXIN_CHATS);
     page->resize();
     const WchatModel *shown = page->getSelectModel();
     for (int row = 0; row < shown->rowCount(); ++row) {
