@@ -158,16 +158,33 @@ void FreedCellHead::beginPage()
     intactCellEnds.page = nullptr;
 }
 
+// Whether the four bytes at `at` are the stale freeblock header of a freed
+// cell merged into the freeblock that ends at blockEnd. Its size is the one
+// it had before later neighbours merged in: it ends at the block's end, at
+// a freed cell left whole, or at the next stale header of such a run.
+bool FreedCellHead::staleHeaderRun(const unsigned char *page, unsigned long long at, unsigned blockEnd) const
+{
+    // Each step moves on by at least a header, so the walk ends by blockEnd.
+    while (at + FREEBLOCK_HEADER <= blockEnd) {
+        unsigned size = (page[at + 2] << 8) | page[at + 3];
+        if (size < FREEBLOCK_HEADER || at + size > blockEnd)
+            return false;
+        at += size;
+        if (at == blockEnd || intactCellEnds.endAt(page, at, local_.usableSize) != 0)
+            return true;
+    }
+    return false;
+}
+
 // A freed cell merged into the freeblock of the cell before it is followed
 // in that freeblock by the next freed cell: one with its own stale
-// freeblock header (whose size ends with the freeblock) or one left whole.
-// The first such cell start from `from` on, up to `from + longest`, or 0.
+// freeblock header or one left whole. The first such cell start from `from`
+// on, up to `from + longest`, or 0.
 unsigned long long FreedCellHead::mergedCellEnd(const unsigned char *page, unsigned long long from,
                                                 unsigned long long longest, unsigned blockEnd) const
 {
     for (unsigned long long at = from; at <= from + longest && at + FREEBLOCK_HEADER <= blockEnd; ++at) {
-        unsigned size = (page[at + 2] << 8) | page[at + 3];
-        if (size >= FREEBLOCK_HEADER && at + size == blockEnd)
+        if (staleHeaderRun(page, at, blockEnd))
             return at;
         unsigned long long end = intactCellEnds.endAt(page, at, local_.usableSize);
         if (end != 0 && end <= blockEnd)

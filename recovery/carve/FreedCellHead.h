@@ -41,6 +41,7 @@ private:
                  unsigned long long sum, RecordSkippedHead &head, FirstColumn &first) const;
     bool survivingType(const unsigned char *page, unsigned from, unsigned offset, long long &type,
                        unsigned long long &bytes) const;
+    bool staleHeaderRun(const unsigned char *page, unsigned long long at, unsigned blockEnd) const;
     unsigned long long mergedCellEnd(const unsigned char *page, unsigned long long from, unsigned long long longest,
                                      unsigned blockEnd) const;
 
