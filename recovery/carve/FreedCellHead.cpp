@@ -158,6 +158,11 @@ void FreedCellHead::beginPage()
     intactCellEnds.page = nullptr;
 }
 
+bool FreedCellHead::intactCellAt(const unsigned char *page, unsigned at, unsigned usableSize)
+{
+    return at < usableSize && intactCellEnds.endAt(page, at, usableSize) != 0;
+}
+
 // Whether the four bytes at `at` are the stale freeblock header of a freed
 // cell merged into the freeblock that ends at blockEnd. Its size is the one
 // it had before later neighbours merged in: it ends at the block's end, at

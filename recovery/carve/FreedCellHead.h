@@ -35,6 +35,9 @@ public:
 
     // Drops what the calling thread learnt of the cells of the last page.
     static void beginPage();
+    // Whether a cell with its head intact (payload size, rowid, a header
+    // whose serial types add up to the payload) starts at `at` of the page.
+    static bool intactCellAt(const unsigned char *page, unsigned at, unsigned usableSize);
 
 private:
     bool tryHead(const unsigned char *page, unsigned offset, unsigned headBytes, unsigned serialTypeBytes,

@@ -306,13 +306,17 @@ void RecordInspector::addFirstValue(unsigned pageNumber, char *page, unsigned da
 
 bool RecordInspector::holdsAValue(const Record &record, const FirstColumn &first) const
 {
+    bool holds = false;
     for (unsigned index : record.getAllFieldIndexes()) {
+        const FieldValue &value = *record.getFieldValueByFieldIndex(index);
+        // Free space zeroed by a secure delete reads as texts of NUL bytes.
+        if (value.isZeroedText())
+            return false;
         if (static_cast<int>(index) == integerPrimaryKeyFieldIndex_ || (index == 0 && !first.typeKnown))
             continue;
-        if (!record.getFieldValueByFieldIndex(index)->isNull())
-            return true;
+        holds = holds || !value.isNull();
     }
-    return false;
+    return holds;
 }
 
 RecordInspector::Rebuilt RecordInspector::rebuildRecord(unsigned pageNumber, char *page,

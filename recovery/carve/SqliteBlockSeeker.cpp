@@ -105,10 +105,14 @@ bool SqliteBlockSeeker::isDeletedRecord(char *page, unsigned offset, const Scrat
     if (pageMap_ && extent.recordEnd > offset && pageMap_->isLiveRecordCopy(page + offset, extent.recordEnd - offset))
         return false;
     // Free space also keeps deleted cells written over the tails of older
-    // ones: their freeblock headers left the chain when it was rewritten.
+    // ones: their freeblock headers left the chain when it was rewritten, or
+    // they merged into the older cell's freeblock with their heads intact.
     unsigned usable = inspector_->getUsableSize();
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
     for (unsigned at = extent.start + 1; at < extent.recordEnd; ++at) {
-        if (staleFreeblockHeaderAt(page, at, usable, cells, scratch.freeblocks) && startsDeletedCell(page, at))
+        if ((staleFreeblockHeaderAt(page, at, usable, cells, scratch.freeblocks)
+             || FreedCellHead::intactCellAt(bytes, at, usable))
+            && startsDeletedCell(page, at))
             return false;
     }
     return true;

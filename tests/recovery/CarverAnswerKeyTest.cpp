@@ -33,6 +33,10 @@ const KeyCase KEY_CASES[] = {
 // --- Byte-level cases.
 const KeyCase BYTE_CASES[] = {
     {"merged freeblocks with a stale inner header", mergedStaleHeaderFixture},
+    {"secure-delete-zeroed freeblocks", zeroedBlockFixture},
+    {"stale cell overwritten by a later stale cell", overwrittenStaleCellFixture},
+    {"table name with a bar and a line break", oddNameFixture},
+    {"table of an empty name", emptyNameFixture},
 };
 // --- End of the byte-level cases.
 
