@@ -201,16 +201,18 @@ unsigned long long FreedCellHead::mergedCellEnd(const unsigned char *page, unsig
 // The first serial type when the varint that ends at offset, and the
 // header size before it, lie from `from` on (so that the header size is
 // checked against the serial types read) and the first column takes it.
+// Without headerSizeToo only the serial type must lie from `from` on.
 bool FreedCellHead::survivingType(const unsigned char *page, unsigned from, unsigned offset, long long &type,
-                                  unsigned long long &bytes) const
+                                  unsigned long long &bytes, bool headerSizeToo) const
 {
     const unsigned LONGEST_VARINT = 9;
-    if (offset <= from + 1 || (page[offset - 1] & 0x80) != 0)
+    unsigned least = headerSizeToo ? from + 1 : from; // where the serial type may begin
+    if (offset <= least || (page[offset - 1] & 0x80) != 0)
         return false;
     unsigned begin = offset - 1;
-    while (begin > from && offset - begin < LONGEST_VARINT && (page[begin - 1] & 0x80) != 0)
+    while (begin > least && offset - begin < LONGEST_VARINT && (page[begin - 1] & 0x80) != 0)
         --begin;
-    if (begin <= from || (page[begin - 1] & 0x80) != 0)
+    if ((headerSizeToo || begin > least) && (page[begin - 1] & 0x80) != 0)
         return false;
     unsigned consumed = 0;
     return SqliteFacility::decodeVarint(page + begin, offset - begin, type, consumed) && consumed == offset - begin
@@ -256,17 +258,25 @@ bool FreedCellHead::tryHead(const unsigned char *page, unsigned offset, unsigned
         unsigned long long end = mergedCellEnd(page, least, longest, blockEnd);
         if (end == 0)
             end = blockEnd;
-        if (end < least)
+        if (end >= least) {
+            bytes = end - least;
+            long long all[4];
+            unsigned found = typesOfLength(affinity, bytes, all);
+            for (unsigned i = 0; i < found; ++i) {
+                if (firstColumn_.inspect(all[i]))
+                    types[count++] = all[i];
+            }
+            if (count == 0)
+                return false;
+        } else if (survivingType(page, start + FREEBLOCK_HEADER, offset, types[0], bytes, false)) {
+            // Too short for the values: a newer cell took the freeblock's
+            // tail. The first serial type, which survives without its
+            // header size, sizes the first value.
+            sized = true;
+            count = 1;
+        } else {
             return false;
-        bytes = end - least;
-        long long all[4];
-        unsigned found = typesOfLength(affinity, bytes, all);
-        for (unsigned i = 0; i < found; ++i) {
-            if (firstColumn_.inspect(all[i]))
-                types[count++] = all[i];
         }
-        if (count == 0)
-            return false;
     }
     unsigned typeBytes = SqliteFacility::varintLength(static_cast<unsigned long long>(types[0]));
     for (unsigned i = 1; i < count; ++i) {
@@ -290,16 +300,23 @@ bool FreedCellHead::tryHead(const unsigned char *page, unsigned offset, unsigned
         || headBytes > payloadBytes + headerBytes + typeBytes + 9)
         return false;
     unsigned rowidBytes = headBytes - payloadBytes - headerBytes - typeBytes;
+    unsigned cutAt = 0;
     if (sized) {
         // A cell that ends before its freeblock does shares it with the
         // next freed cell; without a surviving serial type to vouch for the
-        // head, that cell must start right there.
+        // head, that cell must start right there. One that ends after it
+        // lost its tail to a newer cell, which SQLite takes from the
+        // freeblock's end; its record header must be whole.
         unsigned long long onPage =
             static_cast<unsigned long long>(overflows ? local_.localSize(payload) + OVERFLOW_PAGE_NUMBER : payload);
         unsigned long long cellEnd = start + payloadBytes + rowidBytes + onPage;
-        if (cellEnd > blockEnd
-            || (cellEnd < blockEnd && firstOnlyNull_ && mergedCellEnd(page, cellEnd, 0, blockEnd) != cellEnd))
+        if (cellEnd > blockEnd) {
+            if (overflows || blockEnd <= offset + serialTypeBytes)
+                return false;
+            cutAt = blockEnd;
+        } else if (cellEnd < blockEnd && firstOnlyNull_ && mergedCellEnd(page, cellEnd, 0, blockEnd) != cellEnd) {
             return false;
+        }
     }
     unsigned rowidAt = start + payloadBytes;
     unsigned headerAt = rowidAt + rowidBytes;
@@ -334,6 +351,7 @@ bool FreedCellHead::tryHead(const unsigned char *page, unsigned offset, unsigned
     first.headerSize = headerSize;
     first.payload = payload;
     first.cellStart = start;
+    first.cutAt = cutAt;
     return true;
 }
 

@@ -16,6 +16,9 @@ struct FirstColumn {
     long long headerSize = 0;
     long long payload = 0;
     unsigned cellStart = 0;
+    // Where a newer cell, taken from the tail of the freeblock, cut the
+    // cell short; 0 when the cell ends within its freeblock.
+    unsigned cutAt = 0;
 };
 
 // Rebuilds the head of a deleted table leaf cell, whose first bytes the
@@ -43,7 +46,7 @@ private:
     bool tryHead(const unsigned char *page, unsigned offset, unsigned headBytes, unsigned serialTypeBytes,
                  unsigned long long sum, RecordSkippedHead &head, FirstColumn &first) const;
     bool survivingType(const unsigned char *page, unsigned from, unsigned offset, long long &type,
-                       unsigned long long &bytes) const;
+                       unsigned long long &bytes, bool headerSizeToo = true) const;
     bool staleHeaderRun(const unsigned char *page, unsigned long long at, unsigned blockEnd) const;
     unsigned long long mergedCellEnd(const unsigned char *page, unsigned long long from, unsigned long long longest,
                                      unsigned blockEnd) const;

@@ -374,7 +374,46 @@ RecordInspector::Rebuilt RecordInspector::rebuildRecord(unsigned pageNumber, cha
     }
     extent.end = static_cast<unsigned>(std::min<long long>(end, usableSize_));
     extent.recordEnd = inPlace ? extent.end : std::max(extent.end, OVERFLOW_PAGE_NUMBER) - OVERFLOW_PAGE_NUMBER;
+    extent.valuesStart = inPlace ? static_cast<unsigned>(valuesStart) : 0;
+    extent.freeblockCut = first.cutAt;
+    if (first.cutAt != 0 && !cut(record, extent, first.cutAt))
+        return NOT_A_RECORD;
     return REBUILT;
+}
+
+bool RecordInspector::cut(Record &record, CellExtent &extent, unsigned cutAt) const
+{
+    const RecordSkippedHead *head = record.getRecordSkippedHead().get();
+    if (extent.valuesStart == 0 || !head || !head->isValid(RecordSkippedHead::HEADER_SIZE)
+        || cutAt < head->getHeaderSizeOffset() + static_cast<unsigned long long>(head->getHeaderSize())
+        || cutAt > extent.recordEnd)
+        return false;
+    auto reachesPast = [&](const FieldValue &value, unsigned index) {
+        unsigned long long start = index == 0 ? value.getLocalOffset()
+                                              : extent.valuesStart + static_cast<unsigned long long>(value.getLocalOffset());
+        return start + value.getLocalSize() > cutAt || value.isPartial();
+    };
+    bool survives = false;
+    for (unsigned index : record.getAllFieldIndexes()) {
+        const FieldValue &value = *record.getFieldValueByFieldIndex(index);
+        survives = survives
+            || (static_cast<int>(index) != integerPrimaryKeyFieldIndex_ && !value.isNull() && !reachesPast(value, index));
+    }
+    if (!survives)
+        return false;
+    for (unsigned index = 0; index < fieldNames_.size(); ++index) {
+        std::shared_ptr<FieldValue> value = record.getFieldValueByFieldIndex(index);
+        if (value && !reachesPast(*value, index))
+            continue;
+        FieldValue &lost = value ? *value : record.spareValue(index);
+        lost.setNull(record.getPageNumber(), index, fieldNames_[index], value ? value->getLocalOffset() : 0, 0);
+        lost.setPartial(true);
+        if (!value)
+            record.addSpare(index);
+    }
+    record.setPartial(true);
+    extent.end = extent.recordEnd = cutAt;
+    return true;
 }
 
 void RecordInspector::beginPage()

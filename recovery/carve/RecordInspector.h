@@ -76,6 +76,10 @@ public:
         unsigned start = 0;
         unsigned end = 0;
         unsigned recordEnd = 0; // end of the payload bytes on the page
+        unsigned valuesStart = 0; // page offset of the second column's value; 0 off the page
+        // Where the freed cell's freeblock now ends, a newer cell having
+        // taken its tail (0: not cut); the record is cut there.
+        unsigned freeblockCut = 0;
     };
     // The seekers' form of inspectFieldValues: no Incident, and no allocation
     // once the record's storage has grown; false when no record of the
@@ -84,6 +88,12 @@ public:
     bool rebuild(unsigned pageNumber, char *page, const std::vector<long long> &serialTypes, unsigned offset,
                  unsigned serialTypeBytes, Record &record, CellExtent &extent) const;
     static void beginPage();
+    // Cuts a rebuilt record at cutAt, where a newer cell took the rest of
+    // its bytes: each value that reaches past it becomes a NULL marked
+    // partial, and so does each column that no value was read for. False,
+    // leaving the record as it was, when the record header does not lie
+    // wholly before cutAt or no value survives the cut.
+    bool cut(Record &record, CellExtent &extent, unsigned cutAt) const;
 
     void pushBack(const FieldTypeInspector &inspector);
     void setIntegerPrimaryKeyFieldIndex(int index) { integerPrimaryKeyFieldIndex_ = index; }

@@ -118,6 +118,41 @@ bool SqliteBlockSeeker::isDeletedRecord(char *page, unsigned offset, const Scrat
     return true;
 }
 
+bool SqliteBlockSeeker::cutByNewerCell(const Scratch &scratch, bool leaf, Record &record,
+                                       RecordInspector::CellExtent &extent) const
+{
+    const std::vector<BtreeCell> &cells = scratch.cells;
+    const std::vector<unsigned> &freeblocks = scratch.freeblocks;
+    auto liveCellStartsAt = [&](unsigned at) {
+        return std::binary_search(cells.begin(), cells.end(), at,
+                                  [](const auto &a, const auto &b) { return startOf(a) < startOf(b); });
+    };
+    if (extent.freeblockCut != 0) {
+        // The newer cell that took the freeblock's tail is live, or was freed
+        // in turn into a freeblock of its own.
+        return liveCellStartsAt(extent.freeblockCut)
+            || std::binary_search(freeblocks.begin(), freeblocks.end(), extent.freeblockCut);
+    }
+    // On a leaf, a deleted cell whose head survives whole (it merged into
+    // the freeblock before it) loses its tail the same way, to a live cell
+    // or to the header of a later freeblock. An interior page's cells are
+    // child pointers, written over the copies of rows of its leaf days.
+    if (!leaf)
+        return true;
+    unsigned cutAt = extent.end;
+    for (const BtreeCell &cell : cells) {
+        if (cell.start > extent.start && cell.start < cutAt)
+            cutAt = cell.start;
+        else if (cell.start <= extent.start && cell.end > extent.start)
+            return true; // inside a live cell: left to the overlap test
+    }
+    for (unsigned start : freeblocks) {
+        if (start > extent.start && start < std::min(cutAt, extent.recordEnd))
+            cutAt = start;
+    }
+    return cutAt == extent.end || inspector_->cut(record, extent, cutAt);
+}
+
 bool SqliteBlockSeeker::startsDeletedCell(char *page, unsigned at) const
 {
     // The cell's varints before its second serial type take 4 to 17 bytes,
@@ -200,6 +235,7 @@ unsigned SqliteBlockSeeker::seekPage(char *page, unsigned pageNumber, Scratch &s
         Record &record = *scratch.record;
         bool accepted = found == RecordInspector::PROBE_ACCEPTED
             && inspector_->rebuild(pageNumber, page, scratch.serialTypes, offset, serialTypeBytes, record, extent);
+        accepted = accepted && (atLiveRecord || cutByNewerCell(scratch, kind == PageMap::KIND_TABLE_LEAF, record, extent));
         accepted = accepted && extent.start >= floor && extent.end <= ceiling
             && (atLiveRecord || isDeletedRecord(page, offset, scratch, extent));
         if (accepted) {

@@ -38,6 +38,9 @@ private:
 
     bool isDeletedRecord(char *page, unsigned offset, const Scratch &scratch,
                          const RecordInspector::CellExtent &extent) const;
+    // Cuts a deleted record whose tail a newer cell took (Record::isPartial);
+    // false when the record is no deleted row.
+    bool cutByNewerCell(const Scratch &scratch, bool leaf, Record &record, RecordInspector::CellExtent &extent) const;
     // Whether a deleted cell of the table, headed by its freeblock header,
     // begins at `at`.
     bool startsDeletedCell(char *page, unsigned at) const;

@@ -33,6 +33,7 @@ const KeyCase KEY_CASES[] = {
 // --- Byte-level cases.
 const KeyCase BYTE_CASES[] = {
     {"merged freeblocks with a stale inner header", mergedStaleHeaderFixture},
+    {"rows cut by a newer cell", cutByNewerCellFixture},
     {"secure-delete-zeroed freeblocks", zeroedBlockFixture},
     {"stale cell overwritten by a later stale cell", overwrittenStaleCellFixture},
     {"table name with a bar and a line break", oddNameFixture},
