@@ -153,6 +153,36 @@ bool SqliteBlockSeeker::cutByNewerCell(const Scratch &scratch, bool leaf, Record
     return cutAt == extent.end || inspector_->cut(record, extent, cutAt);
 }
 
+bool SqliteBlockSeeker::isLostLiveCell(const char *page, unsigned pageNumber, const Scratch &scratch,
+                                       const Record &record, const RecordInspector::CellExtent &extent) const
+{
+    // A leaf's cell-content area holds live cells, freeblocks and
+    // fragments of up to three bytes: a whole cell there outside every
+    // freeblock and every live cell is one whose pointer was lost.
+    const unsigned FILE_HEADER = 100;
+    const unsigned CONTENT_START = 5;
+    const unsigned whole = RecordSkippedHead::RECORD_SIZE | RecordSkippedHead::ROW_ID | RecordSkippedHead::HEADER_SIZE
+        | RecordSkippedHead::FIRST_FIELD_TYPE;
+    const RecordSkippedHead *head = record.getRecordSkippedHead().get();
+    if (record.isPartial() || !head || !head->isValid(whole))
+        return false;
+    unsigned usable = inspector_->getUsableSize();
+    unsigned header = pageNumber == 1 ? FILE_HEADER : 0;
+    unsigned contentStart = SqliteFacility::readBe16(page + header + CONTENT_START);
+    if (contentStart == 0 || extent.start < contentStart || extent.end > usable)
+        return false;
+    for (const BtreeCell &cell : scratch.cells) {
+        if (cell.start < extent.end && cell.end > extent.start)
+            return false;
+    }
+    for (unsigned start : scratch.freeblocks) {
+        unsigned end = start + SqliteFacility::readBe16(page + start + 2);
+        if (start < extent.end && end > extent.start)
+            return false;
+    }
+    return true;
+}
+
 bool SqliteBlockSeeker::startsDeletedCell(char *page, unsigned at) const
 {
     // The cell's varints before its second serial type take 4 to 17 bytes,
@@ -236,10 +266,12 @@ unsigned SqliteBlockSeeker::seekPage(char *page, unsigned pageNumber, Scratch &s
         bool accepted = found == RecordInspector::PROBE_ACCEPTED
             && inspector_->rebuild(pageNumber, page, scratch.serialTypes, offset, serialTypeBytes, record, extent);
         accepted = accepted && (atLiveRecord || cutByNewerCell(scratch, kind == PageMap::KIND_TABLE_LEAF, record, extent));
+        bool lost = accepted && !atLiveRecord && kind == PageMap::KIND_TABLE_LEAF
+            && isLostLiveCell(page, pageNumber, scratch, record, extent);
         accepted = accepted && extent.start >= floor && extent.end <= ceiling
-            && (atLiveRecord || isDeletedRecord(page, offset, scratch, extent));
+            && (atLiveRecord || lost || isDeletedRecord(page, offset, scratch, extent));
         if (accepted) {
-            record.setLive(atLiveRecord);
+            record.setLive(atLiveRecord || lost);
             if (!filter_ || filter_->check(scratch.record))
                 count += handler->seekedRecord(scratch.record);
         }

@@ -41,6 +41,10 @@ private:
     // Cuts a deleted record whose tail a newer cell took (Record::isPartial);
     // false when the record is no deleted row.
     bool cutByNewerCell(const Scratch &scratch, bool leaf, Record &record, RecordInspector::CellExtent &extent) const;
+    // Whether a record off every cell pointer is still a live cell: a whole
+    // one in the cell-content area of a leaf, outside every freeblock.
+    bool isLostLiveCell(const char *page, unsigned pageNumber, const Scratch &scratch, const Record &record,
+                        const RecordInspector::CellExtent &extent) const;
     // Whether a deleted cell of the table, headed by its freeblock header,
     // begins at `at`.
     bool startsDeletedCell(char *page, unsigned at) const;

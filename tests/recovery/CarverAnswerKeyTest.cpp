@@ -36,6 +36,7 @@ const KeyCase BYTE_CASES[] = {
     {"rows cut by a newer cell", cutByNewerCellFixture},
     {"secure-delete-zeroed freeblocks", zeroedBlockFixture},
     {"stale cell overwritten by a later stale cell", overwrittenStaleCellFixture},
+    {"cell the pointer array lost", lostPointerFixture},
     {"table name with a bar and a line break", oddNameFixture},
     {"table of an empty name", emptyNameFixture},
 };
