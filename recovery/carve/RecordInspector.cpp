@@ -150,6 +150,36 @@ RecordInspector::Probe RecordInspector::probeColumns(const unsigned char *bytes,
     return PROBE_ACCEPTED;
 }
 
+RecordInspector::Probe RecordInspector::probeAnyClass(const char *page, unsigned offset,
+                                                      std::vector<long long> &serialTypes,
+                                                      unsigned &serialTypeBytes) const
+{
+    Probe where = placeToProbe(offset);
+    if (where != PROBE_ACCEPTED)
+        return where;
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page) + offset;
+    unsigned available = usableSize_ - offset;
+    unsigned used = 0;
+    unsigned otherClass = 0;
+    serialTypes.clear();
+    for (size_t column = 1; column < fieldTypeInspectors_.size(); ++column) {
+        long long serialType = 0;
+        unsigned consumed = 0;
+        if (used >= available || !SqliteFacility::decodeVarint(bytes + used, available - used, serialType, consumed))
+            return PROBE_CUT;
+        used += consumed;
+        const FieldTypeInspector &inspector = fieldTypeInspectors_[column];
+        unsigned long long length = 0;
+        if (!inspector.inspect(serialType)
+            && (serialType == 0 || static_cast<int>(column) == integerPrimaryKeyFieldIndex_
+                || !SqliteFacility::valueLength(serialType, length) || ++otherClass > 1))
+            return PROBE_REJECTED;
+        serialTypes.push_back(serialType);
+    }
+    serialTypeBytes = used;
+    return PROBE_ACCEPTED;
+}
+
 void RecordInspector::pushBack(const FieldTypeInspector &inspector)
 {
     fieldTypeInspectors_.push_back(inspector);

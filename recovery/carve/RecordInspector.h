@@ -40,16 +40,21 @@ public:
     Probe probe(const char *page, unsigned offset, std::vector<long long> &serialTypes,
                 unsigned &serialTypeBytes) const
     {
-        if (offset >= usableSize_)
-            return PROBE_PAST_END;
-        if (fieldTypeInspectors_.size() < 2)
-            return PROBE_TOO_FEW_FIELDS;
+        Probe where = placeToProbe(offset);
+        if (where != PROBE_ACCEPTED)
+            return where;
         const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page) + offset;
         // Most offsets fail the second column's test on their first byte.
         if (bytes[0] < 0x80 && !oneByteAccepted_[ONE_BYTE_TYPES + bytes[0]])
             return PROBE_REJECTED;
         return probeColumns(bytes, usableSize_ - offset, serialTypes, serialTypeBytes);
     }
+
+    // probe for a place where a cell is known to start: SQLite keeps a value
+    // of any class in any column, so one of columns 2 to N may hold a serial
+    // type of another class than its affinity's; the rest must fit.
+    Probe probeAnyClass(const char *page, unsigned offset, std::vector<long long> &serialTypes,
+                        unsigned &serialTypeBytes) const;
 
     // Result bits of speculateFirstFieldTypeAndValue.
     static const unsigned FIRST_FAILED = 0;
@@ -115,6 +120,14 @@ public:
 
 private:
     static const unsigned ONE_BYTE_TYPES = 128;
+
+    // PROBE_ACCEPTED when serial types may be read at offset.
+    Probe placeToProbe(unsigned offset) const
+    {
+        if (offset >= usableSize_)
+            return PROBE_PAST_END;
+        return fieldTypeInspectors_.size() < 2 ? PROBE_TOO_FEW_FIELDS : PROBE_ACCEPTED;
+    }
 
     enum Rebuilt { REBUILT, NOT_A_RECORD, DATA_PAST_END, BAD_SERIAL_TYPE, VALUES_FAILED };
 

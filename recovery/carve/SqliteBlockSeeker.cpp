@@ -153,6 +153,20 @@ bool SqliteBlockSeeker::cutByNewerCell(const Scratch &scratch, bool leaf, Record
     return cutAt == extent.end || inspector_->cut(record, extent, cutAt);
 }
 
+unsigned SqliteBlockSeeker::freeblockHeadingAt(unsigned offset,
+                                               const std::vector<unsigned> &freeblocks, size_t &next)
+{
+    // The varints of a freed cell before its second serial type take 4 to
+    // 17 bytes, the first four under the freeblock header.
+    const unsigned SHORTEST_HEAD = 4;
+    const unsigned LONGEST_HEAD = 17;
+    while (next < freeblocks.size() && freeblocks[next] + LONGEST_HEAD < offset)
+        ++next;
+    if (next < freeblocks.size() && freeblocks[next] + SHORTEST_HEAD <= offset)
+        return offset - freeblocks[next];
+    return 0;
+}
+
 bool SqliteBlockSeeker::isLostLiveCell(const char *page, unsigned pageNumber, const Scratch &scratch,
                                        const Record &record, const RecordInspector::CellExtent &extent) const
 {
@@ -226,6 +240,7 @@ unsigned SqliteBlockSeeker::seekPage(char *page, unsigned pageNumber, Scratch &s
         cells.clear();
     PageMap::freeblockStarts(page, pageNumber, inspector_->getUsableSize(), scratch.freeblocks);
     size_t cell = 0;
+    size_t freeblock = 0;
     // An interior page's free space begins with the cell pointers of its
     // leaf days, which are no record's bytes; nor are the bytes that its
     // cells, live or stale, were written over.
@@ -261,11 +276,24 @@ unsigned SqliteBlockSeeker::seekPage(char *page, unsigned pageNumber, Scratch &s
         RecordInspector::Probe found = inspector_->probe(page, offset, scratch.serialTypes, serialTypeBytes);
         if (found != RecordInspector::PROBE_ACCEPTED && found != RecordInspector::PROBE_REJECTED)
             break;
+        // Where a cell is known to start, a value of another class than its
+        // column's is allowed when the rest of the record fits the cell.
+        unsigned block = freeblockHeadingAt(offset, scratch.freeblocks, freeblock);
+        bool anyClass = found == RecordInspector::PROBE_REJECTED && (atLiveRecord || block != 0)
+            && inspector_->probeAnyClass(page, offset, scratch.serialTypes, serialTypeBytes)
+                == RecordInspector::PROBE_ACCEPTED;
+        if (anyClass)
+            found = RecordInspector::PROBE_ACCEPTED;
         RecordInspector::CellExtent extent;
         Record &record = *scratch.record;
         bool accepted = found == RecordInspector::PROBE_ACCEPTED
             && inspector_->rebuild(pageNumber, page, scratch.serialTypes, offset, serialTypeBytes, record, extent);
         accepted = accepted && (atLiveRecord || cutByNewerCell(scratch, kind == PageMap::KIND_TABLE_LEAF, record, extent));
+        if (anyClass && !atLiveRecord) {
+            unsigned blockStart = offset - block;
+            unsigned blockEnd = blockStart + SqliteFacility::readBe16(page + blockStart + 2);
+            accepted = accepted && extent.start == blockStart && extent.end == blockEnd && !record.isPartial();
+        }
         bool lost = accepted && !atLiveRecord && kind == PageMap::KIND_TABLE_LEAF
             && isLostLiveCell(page, pageNumber, scratch, record, extent);
         accepted = accepted && extent.start >= floor && extent.end <= ceiling

@@ -39,6 +39,7 @@ const KeyCase BYTE_CASES[] = {
     {"cell the pointer array lost", lostPointerFixture},
     {"table name with a bar and a line break", oddNameFixture},
     {"table of an empty name", emptyNameFixture},
+    {"values of another class than their column", offClassValuesFixture},
 };
 // --- End of the byte-level cases.
 
