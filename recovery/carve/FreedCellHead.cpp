@@ -76,9 +76,11 @@ unsigned char varintByte(unsigned long long value, unsigned length, unsigned i)
 }
 
 
-// The end of the intact cell that starts at `at` and ends by limit (payload
-// size, rowid, a header whose serial types add up to the payload size), or 0.
-unsigned long long intactCellEnd(const unsigned char *page, unsigned long long at, unsigned long long limit)
+// The end of the intact cell of `columns` columns that starts at `at` and
+// ends by limit (payload size, rowid, a header whose serial types add up to
+// the payload size), or 0.
+unsigned long long intactCellEnd(const unsigned char *page, unsigned long long at, unsigned long long limit,
+                                 unsigned columns)
 {
     long long payload = 0, rowid = 0, headerSize = 0, type = 0;
     unsigned bytes = 0;
@@ -90,17 +92,24 @@ unsigned long long intactCellEnd(const unsigned char *page, unsigned long long a
     unsigned long long header = cursor + bytes;
     if (header >= limit
         || !SqliteFacility::decodeVarint(page + header, static_cast<unsigned>(limit - header), headerSize, bytes)
-        || headerSize < 2 || payload < headerSize || static_cast<unsigned long long>(payload) > limit - header)
+        || headerSize <= columns || payload < headerSize || static_cast<unsigned long long>(payload) > limit - header)
         return 0;
     unsigned long long values = 0;
+    unsigned types = 0;
+    const unsigned long long valueBytes = static_cast<unsigned long long>(payload - headerSize);
     for (unsigned long long typeAt = header + bytes; typeAt < header + headerSize; typeAt += bytes) {
         unsigned long long length = 0;
-        if (!SqliteFacility::decodeVarint(page + typeAt, static_cast<unsigned>(header + headerSize - typeAt), type, bytes)
+        if (++types > columns
+            || !SqliteFacility::decodeVarint(page + typeAt, static_cast<unsigned>(header + headerSize - typeAt), type, bytes)
             || !SqliteFacility::valueLength(type, length))
             return 0;
         values += length;
+        // Most bytes read as a header only until their values outgrow it.
+        if (values > valueBytes)
+            return 0;
     }
-    bool whole = static_cast<unsigned long long>(payload) == static_cast<unsigned long long>(headerSize) + values;
+    bool whole = types == columns
+        && static_cast<unsigned long long>(payload) == static_cast<unsigned long long>(headerSize) + values;
     return whole ? header + static_cast<unsigned long long>(payload) : 0;
 }
 
@@ -130,16 +139,18 @@ bool survivorsMatch(const unsigned char *page, unsigned from, unsigned to, unsig
 // the seekers ask about the same page again and again.
 struct IntactCellEnds {
     const unsigned char *page = nullptr;
+    unsigned columns = 0;
     std::vector<int32_t> ends; // -1: not yet known
 
-    unsigned long long endAt(const unsigned char *of, unsigned long long at, unsigned usable)
+    unsigned long long endAt(const unsigned char *of, unsigned long long at, unsigned usable, unsigned columnCount)
     {
-        if (page != of || ends.size() != usable) {
+        if (page != of || ends.size() != usable || columns != columnCount) {
             page = of;
+            columns = columnCount;
             ends.assign(usable, -1);
         }
         if (ends[at] < 0)
-            ends[at] = static_cast<int32_t>(intactCellEnd(of, at, usable));
+            ends[at] = static_cast<int32_t>(intactCellEnd(of, at, usable, columnCount));
         return static_cast<unsigned long long>(ends[at]);
     }
 };
@@ -148,8 +159,9 @@ thread_local IntactCellEnds intactCellEnds;
 
 } // namespace
 
-FreedCellHead::FreedCellHead(const FieldTypeInspector &firstColumn, bool firstOnlyNull, const LocalPayload &local)
-    : firstColumn_(firstColumn), firstOnlyNull_(firstOnlyNull), local_(local)
+FreedCellHead::FreedCellHead(const FieldTypeInspector &firstColumn, bool firstOnlyNull, unsigned columns,
+                             const LocalPayload &local)
+    : firstColumn_(firstColumn), firstOnlyNull_(firstOnlyNull), columns_(columns), local_(local)
 {
 }
 
@@ -158,9 +170,10 @@ void FreedCellHead::beginPage()
     intactCellEnds.page = nullptr;
 }
 
-bool FreedCellHead::intactCellAt(const unsigned char *page, unsigned at, unsigned usableSize)
+bool FreedCellHead::intactCellAt(const unsigned char *page, unsigned at, unsigned usableSize, unsigned columns)
 {
-    return at < usableSize && intactCellEnds.endAt(page, at, usableSize) != 0;
+    // Asked once per byte of a record: cheaper read than looked up.
+    return at < usableSize && intactCellEnd(page, at, usableSize, columns) != 0;
 }
 
 // Whether the four bytes at `at` are the stale freeblock header of a freed
@@ -175,7 +188,7 @@ bool FreedCellHead::staleHeaderRun(const unsigned char *page, unsigned long long
         if (size < FREEBLOCK_HEADER || at + size > blockEnd)
             return false;
         at += size;
-        if (at == blockEnd || intactCellEnds.endAt(page, at, local_.usableSize) != 0)
+        if (at == blockEnd || intactCellEnds.endAt(page, at, local_.usableSize, columns_) != 0)
             return true;
     }
     return false;
@@ -191,7 +204,7 @@ unsigned long long FreedCellHead::mergedCellEnd(const unsigned char *page, unsig
     for (unsigned long long at = from; at <= from + longest && at + FREEBLOCK_HEADER <= blockEnd; ++at) {
         if (staleHeaderRun(page, at, blockEnd))
             return at;
-        unsigned long long end = intactCellEnds.endAt(page, at, local_.usableSize);
+        unsigned long long end = intactCellEnds.endAt(page, at, local_.usableSize, columns_);
         if (end != 0 && end <= blockEnd)
             return at;
     }

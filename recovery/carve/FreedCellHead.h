@@ -29,7 +29,9 @@ class FreedCellHead {
 public:
     // firstOnlyNull: the first column takes nothing but NULL (a rowid
     // alias), so its size is known without its serial type.
-    FreedCellHead(const FieldTypeInspector &firstColumn, bool firstOnlyNull, const LocalPayload &local);
+    // columns: the table's, which every intact cell of it has.
+    FreedCellHead(const FieldTypeInspector &firstColumn, bool firstOnlyNull, unsigned columns,
+                  const LocalPayload &local);
 
     // offset: where the second serial type begins; serialTypeBytes: the
     // bytes of the serial types of columns 2 to N; sum: their value bytes.
@@ -38,9 +40,10 @@ public:
 
     // Drops what the calling thread learnt of the cells of the last page.
     static void beginPage();
-    // Whether a cell with its head intact (payload size, rowid, a header
-    // whose serial types add up to the payload) starts at `at` of the page.
-    static bool intactCellAt(const unsigned char *page, unsigned at, unsigned usableSize);
+    // Whether a cell of `columns` columns with its head intact (payload
+    // size, rowid, a header whose serial types add up to the payload) starts
+    // at `at` of the page.
+    static bool intactCellAt(const unsigned char *page, unsigned at, unsigned usableSize, unsigned columns);
 
 private:
     bool tryHead(const unsigned char *page, unsigned offset, unsigned headBytes, unsigned serialTypeBytes,
@@ -53,6 +56,7 @@ private:
 
     const FieldTypeInspector &firstColumn_;
     bool firstOnlyNull_;
+    unsigned columns_;
     LocalPayload local_;
 };
 

@@ -370,7 +370,8 @@ RecordInspector::Rebuilt RecordInspector::rebuildRecord(unsigned pageNumber, cha
     unsigned long long values = static_cast<unsigned long long>(sum);
     if (!settleFromHead(bytes, head, offset, serialTypeBytes, values, first)
         && (fieldTypeInspectors_.empty()
-            || !FreedCellHead(fieldTypeInspectors_[0], firstOnlyNull_, localPayload())
+            || !FreedCellHead(fieldTypeInspectors_[0], firstOnlyNull_,
+                                 static_cast<unsigned>(fieldTypeInspectors_.size()), localPayload())
                     .settle(bytes, offset, serialTypeBytes, values, head, first)))
         return NOT_A_RECORD;
 

@@ -109,9 +109,10 @@ bool SqliteBlockSeeker::isDeletedRecord(char *page, unsigned offset, const Scrat
     // they merged into the older cell's freeblock with their heads intact.
     unsigned usable = inspector_->getUsableSize();
     const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
+    const unsigned columns = static_cast<unsigned>(inspector_->getFieldTypeInspectors().size());
     for (unsigned at = extent.start + 1; at < extent.recordEnd; ++at) {
         if ((staleFreeblockHeaderAt(page, at, usable, cells, scratch.freeblocks)
-             || FreedCellHead::intactCellAt(bytes, at, usable))
+             || FreedCellHead::intactCellAt(bytes, at, usable, columns))
             && startsDeletedCell(page, at))
             return false;
     }
