@@ -97,6 +97,12 @@ std::string FieldValue::getTextValue() const
     return textValue_;
 }
 
+bool FieldValue::isZeroedText() const
+{
+    return isText() && !textValue_.empty()
+        && std::all_of(textValue_.begin(), textValue_.end(), [](char c) { return c == '\0'; });
+}
+
 std::shared_ptr<char> FieldValue::getBlobValue(unsigned &blobSize) const
 {
     requireClass(isBlob(), "BLOB", "getBlobValue");

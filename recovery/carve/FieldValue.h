@@ -43,6 +43,9 @@ public:
     long long getIntegerValue() const;
     double getRealValue() const;
     std::string getTextValue() const;
+    // A text of nothing but NUL bytes: what zeroed free space reads as, never
+    // a value an application wrote.
+    bool isZeroedText() const;
     std::shared_ptr<char> getBlobValue(unsigned &blobSize) const;
 
     // The value of serialType at valueOffset of data (length bytes); empty

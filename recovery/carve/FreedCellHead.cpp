@@ -76,9 +76,11 @@ unsigned char varintByte(unsigned long long value, unsigned length, unsigned i)
 }
 
 
-// The end of the intact cell that starts at `at` and ends by limit (payload
-// size, rowid, a header whose serial types add up to the payload size), or 0.
-unsigned long long intactCellEnd(const unsigned char *page, unsigned long long at, unsigned long long limit)
+// The end of the intact cell of `columns` columns that starts at `at` and
+// ends by limit (payload size, rowid, a header whose serial types add up to
+// the payload size), or 0.
+unsigned long long intactCellEnd(const unsigned char *page, unsigned long long at, unsigned long long limit,
+                                 unsigned columns)
 {
     long long payload = 0, rowid = 0, headerSize = 0, type = 0;
     unsigned bytes = 0;
@@ -90,17 +92,24 @@ unsigned long long intactCellEnd(const unsigned char *page, unsigned long long a
     unsigned long long header = cursor + bytes;
     if (header >= limit
         || !SqliteFacility::decodeVarint(page + header, static_cast<unsigned>(limit - header), headerSize, bytes)
-        || headerSize < 2 || payload < headerSize || static_cast<unsigned long long>(payload) > limit - header)
+        || headerSize <= columns || payload < headerSize || static_cast<unsigned long long>(payload) > limit - header)
         return 0;
     unsigned long long values = 0;
+    unsigned types = 0;
+    const unsigned long long valueBytes = static_cast<unsigned long long>(payload - headerSize);
     for (unsigned long long typeAt = header + bytes; typeAt < header + headerSize; typeAt += bytes) {
         unsigned long long length = 0;
-        if (!SqliteFacility::decodeVarint(page + typeAt, static_cast<unsigned>(header + headerSize - typeAt), type, bytes)
+        if (++types > columns
+            || !SqliteFacility::decodeVarint(page + typeAt, static_cast<unsigned>(header + headerSize - typeAt), type, bytes)
             || !SqliteFacility::valueLength(type, length))
             return 0;
         values += length;
+        // Most bytes read as a header only until their values outgrow it.
+        if (values > valueBytes)
+            return 0;
     }
-    bool whole = static_cast<unsigned long long>(payload) == static_cast<unsigned long long>(headerSize) + values;
+    bool whole = types == columns
+        && static_cast<unsigned long long>(payload) == static_cast<unsigned long long>(headerSize) + values;
     return whole ? header + static_cast<unsigned long long>(payload) : 0;
 }
 
@@ -130,16 +139,18 @@ bool survivorsMatch(const unsigned char *page, unsigned from, unsigned to, unsig
 // the seekers ask about the same page again and again.
 struct IntactCellEnds {
     const unsigned char *page = nullptr;
+    unsigned columns = 0;
     std::vector<int32_t> ends; // -1: not yet known
 
-    unsigned long long endAt(const unsigned char *of, unsigned long long at, unsigned usable)
+    unsigned long long endAt(const unsigned char *of, unsigned long long at, unsigned usable, unsigned columnCount)
     {
-        if (page != of || ends.size() != usable) {
+        if (page != of || ends.size() != usable || columns != columnCount) {
             page = of;
+            columns = columnCount;
             ends.assign(usable, -1);
         }
         if (ends[at] < 0)
-            ends[at] = static_cast<int32_t>(intactCellEnd(of, at, usable));
+            ends[at] = static_cast<int32_t>(intactCellEnd(of, at, usable, columnCount));
         return static_cast<unsigned long long>(ends[at]);
     }
 };
@@ -148,8 +159,9 @@ thread_local IntactCellEnds intactCellEnds;
 
 } // namespace
 
-FreedCellHead::FreedCellHead(const FieldTypeInspector &firstColumn, bool firstOnlyNull, const LocalPayload &local)
-    : firstColumn_(firstColumn), firstOnlyNull_(firstOnlyNull), local_(local)
+FreedCellHead::FreedCellHead(const FieldTypeInspector &firstColumn, bool firstOnlyNull, unsigned columns,
+                             const LocalPayload &local)
+    : firstColumn_(firstColumn), firstOnlyNull_(firstOnlyNull), columns_(columns), local_(local)
 {
 }
 
@@ -158,18 +170,41 @@ void FreedCellHead::beginPage()
     intactCellEnds.page = nullptr;
 }
 
+bool FreedCellHead::intactCellAt(const unsigned char *page, unsigned at, unsigned usableSize, unsigned columns)
+{
+    // Asked once per byte of a record: cheaper read than looked up.
+    return at < usableSize && intactCellEnd(page, at, usableSize, columns) != 0;
+}
+
+// Whether the four bytes at `at` are the stale freeblock header of a freed
+// cell merged into the freeblock that ends at blockEnd. Its size is the one
+// it had before later neighbours merged in: it ends at the block's end, at
+// a freed cell left whole, or at the next stale header of such a run.
+bool FreedCellHead::staleHeaderRun(const unsigned char *page, unsigned long long at, unsigned blockEnd) const
+{
+    // Each step moves on by at least a header, so the walk ends by blockEnd.
+    while (at + FREEBLOCK_HEADER <= blockEnd) {
+        unsigned size = (page[at + 2] << 8) | page[at + 3];
+        if (size < FREEBLOCK_HEADER || at + size > blockEnd)
+            return false;
+        at += size;
+        if (at == blockEnd || intactCellEnds.endAt(page, at, local_.usableSize, columns_) != 0)
+            return true;
+    }
+    return false;
+}
+
 // A freed cell merged into the freeblock of the cell before it is followed
 // in that freeblock by the next freed cell: one with its own stale
-// freeblock header (whose size ends with the freeblock) or one left whole.
-// The first such cell start from `from` on, up to `from + longest`, or 0.
+// freeblock header or one left whole. The first such cell start from `from`
+// on, up to `from + longest`, or 0.
 unsigned long long FreedCellHead::mergedCellEnd(const unsigned char *page, unsigned long long from,
                                                 unsigned long long longest, unsigned blockEnd) const
 {
     for (unsigned long long at = from; at <= from + longest && at + FREEBLOCK_HEADER <= blockEnd; ++at) {
-        unsigned size = (page[at + 2] << 8) | page[at + 3];
-        if (size >= FREEBLOCK_HEADER && at + size == blockEnd)
+        if (staleHeaderRun(page, at, blockEnd))
             return at;
-        unsigned long long end = intactCellEnds.endAt(page, at, local_.usableSize);
+        unsigned long long end = intactCellEnds.endAt(page, at, local_.usableSize, columns_);
         if (end != 0 && end <= blockEnd)
             return at;
     }
@@ -179,16 +214,18 @@ unsigned long long FreedCellHead::mergedCellEnd(const unsigned char *page, unsig
 // The first serial type when the varint that ends at offset, and the
 // header size before it, lie from `from` on (so that the header size is
 // checked against the serial types read) and the first column takes it.
+// Without headerSizeToo only the serial type must lie from `from` on.
 bool FreedCellHead::survivingType(const unsigned char *page, unsigned from, unsigned offset, long long &type,
-                                  unsigned long long &bytes) const
+                                  unsigned long long &bytes, bool headerSizeToo) const
 {
     const unsigned LONGEST_VARINT = 9;
-    if (offset <= from + 1 || (page[offset - 1] & 0x80) != 0)
+    unsigned least = headerSizeToo ? from + 1 : from; // where the serial type may begin
+    if (offset <= least || (page[offset - 1] & 0x80) != 0)
         return false;
     unsigned begin = offset - 1;
-    while (begin > from && offset - begin < LONGEST_VARINT && (page[begin - 1] & 0x80) != 0)
+    while (begin > least && offset - begin < LONGEST_VARINT && (page[begin - 1] & 0x80) != 0)
         --begin;
-    if (begin <= from || (page[begin - 1] & 0x80) != 0)
+    if ((headerSizeToo || begin > least) && (page[begin - 1] & 0x80) != 0)
         return false;
     unsigned consumed = 0;
     return SqliteFacility::decodeVarint(page + begin, offset - begin, type, consumed) && consumed == offset - begin
@@ -234,17 +271,25 @@ bool FreedCellHead::tryHead(const unsigned char *page, unsigned offset, unsigned
         unsigned long long end = mergedCellEnd(page, least, longest, blockEnd);
         if (end == 0)
             end = blockEnd;
-        if (end < least)
+        if (end >= least) {
+            bytes = end - least;
+            long long all[4];
+            unsigned found = typesOfLength(affinity, bytes, all);
+            for (unsigned i = 0; i < found; ++i) {
+                if (firstColumn_.inspect(all[i]))
+                    types[count++] = all[i];
+            }
+            if (count == 0)
+                return false;
+        } else if (survivingType(page, start + FREEBLOCK_HEADER, offset, types[0], bytes, false)) {
+            // Too short for the values: a newer cell took the freeblock's
+            // tail. The first serial type, which survives without its
+            // header size, sizes the first value.
+            sized = true;
+            count = 1;
+        } else {
             return false;
-        bytes = end - least;
-        long long all[4];
-        unsigned found = typesOfLength(affinity, bytes, all);
-        for (unsigned i = 0; i < found; ++i) {
-            if (firstColumn_.inspect(all[i]))
-                types[count++] = all[i];
         }
-        if (count == 0)
-            return false;
     }
     unsigned typeBytes = SqliteFacility::varintLength(static_cast<unsigned long long>(types[0]));
     for (unsigned i = 1; i < count; ++i) {
@@ -268,16 +313,23 @@ bool FreedCellHead::tryHead(const unsigned char *page, unsigned offset, unsigned
         || headBytes > payloadBytes + headerBytes + typeBytes + 9)
         return false;
     unsigned rowidBytes = headBytes - payloadBytes - headerBytes - typeBytes;
+    unsigned cutAt = 0;
     if (sized) {
         // A cell that ends before its freeblock does shares it with the
         // next freed cell; without a surviving serial type to vouch for the
-        // head, that cell must start right there.
+        // head, that cell must start right there. One that ends after it
+        // lost its tail to a newer cell, which SQLite takes from the
+        // freeblock's end; its record header must be whole.
         unsigned long long onPage =
             static_cast<unsigned long long>(overflows ? local_.localSize(payload) + OVERFLOW_PAGE_NUMBER : payload);
         unsigned long long cellEnd = start + payloadBytes + rowidBytes + onPage;
-        if (cellEnd > blockEnd
-            || (cellEnd < blockEnd && firstOnlyNull_ && mergedCellEnd(page, cellEnd, 0, blockEnd) != cellEnd))
+        if (cellEnd > blockEnd) {
+            if (overflows || blockEnd <= offset + serialTypeBytes)
+                return false;
+            cutAt = blockEnd;
+        } else if (cellEnd < blockEnd && firstOnlyNull_ && mergedCellEnd(page, cellEnd, 0, blockEnd) != cellEnd) {
             return false;
+        }
     }
     unsigned rowidAt = start + payloadBytes;
     unsigned headerAt = rowidAt + rowidBytes;
@@ -312,6 +364,7 @@ bool FreedCellHead::tryHead(const unsigned char *page, unsigned offset, unsigned
     first.headerSize = headerSize;
     first.payload = payload;
     first.cellStart = start;
+    first.cutAt = cutAt;
     return true;
 }
 

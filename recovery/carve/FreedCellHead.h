@@ -16,6 +16,9 @@ struct FirstColumn {
     long long headerSize = 0;
     long long payload = 0;
     unsigned cellStart = 0;
+    // Where a newer cell, taken from the tail of the freeblock, cut the
+    // cell short; 0 when the cell ends within its freeblock.
+    unsigned cutAt = 0;
 };
 
 // Rebuilds the head of a deleted table leaf cell, whose first bytes the
@@ -26,7 +29,9 @@ class FreedCellHead {
 public:
     // firstOnlyNull: the first column takes nothing but NULL (a rowid
     // alias), so its size is known without its serial type.
-    FreedCellHead(const FieldTypeInspector &firstColumn, bool firstOnlyNull, const LocalPayload &local);
+    // columns: the table's, which every intact cell of it has.
+    FreedCellHead(const FieldTypeInspector &firstColumn, bool firstOnlyNull, unsigned columns,
+                  const LocalPayload &local);
 
     // offset: where the second serial type begins; serialTypeBytes: the
     // bytes of the serial types of columns 2 to N; sum: their value bytes.
@@ -35,17 +40,23 @@ public:
 
     // Drops what the calling thread learnt of the cells of the last page.
     static void beginPage();
+    // Whether a cell of `columns` columns with its head intact (payload
+    // size, rowid, a header whose serial types add up to the payload) starts
+    // at `at` of the page.
+    static bool intactCellAt(const unsigned char *page, unsigned at, unsigned usableSize, unsigned columns);
 
 private:
     bool tryHead(const unsigned char *page, unsigned offset, unsigned headBytes, unsigned serialTypeBytes,
                  unsigned long long sum, RecordSkippedHead &head, FirstColumn &first) const;
     bool survivingType(const unsigned char *page, unsigned from, unsigned offset, long long &type,
-                       unsigned long long &bytes) const;
+                       unsigned long long &bytes, bool headerSizeToo = true) const;
+    bool staleHeaderRun(const unsigned char *page, unsigned long long at, unsigned blockEnd) const;
     unsigned long long mergedCellEnd(const unsigned char *page, unsigned long long from, unsigned long long longest,
                                      unsigned blockEnd) const;
 
     const FieldTypeInspector &firstColumn_;
     bool firstOnlyNull_;
+    unsigned columns_;
     LocalPayload local_;
 };
 

@@ -303,7 +303,7 @@ void PageMap::findRoots(const std::string &tableName, const std::vector<std::str
 {
     bool tableFound = false;
     auto carved = [&](const std::string &name) {
-        if (!tableName.empty() && common::StringFacility::caseInsensitiveCompare(name, tableName)) {
+        if (common::StringFacility::caseInsensitiveCompare(name, tableName)) {
             bool first = !tableFound;
             tableFound = true;
             return first;

@@ -23,7 +23,7 @@ void Record::add(const std::shared_ptr<FieldValue> &value)
 
 Record::Record(const Record &other)
     : pageNumber_(other.pageNumber_), head_(other.head_), added_(other.added_), byIndex_(other.byIndex_),
-      live_(other.live_)
+      live_(other.live_), partial_(other.partial_)
 {
 }
 
@@ -35,6 +35,7 @@ Record &Record::operator=(const Record &other)
         added_ = other.added_;
         byIndex_ = other.byIndex_;
         live_ = other.live_;
+        partial_ = other.partial_;
     }
     return *this;
 }
@@ -43,6 +44,7 @@ void Record::clear()
 {
     pageNumber_ = 0;
     live_ = false;
+    partial_ = false;
     if (head_)
         spareHead_ = std::move(head_);
     head_.reset();

@@ -41,6 +41,11 @@ public:
     void setLive(bool live) { live_ = live; }
     bool isLive() const { return live_; }
 
+    // Whether a newer cell took part of the record's bytes: the values it
+    // covered are NULL and marked partial.
+    void setPartial(bool partial) { partial_ = partial; }
+    bool isPartial() const { return partial_; }
+
     // Storage for the carver, which refills one record at every offset: a
     // value or a head that no copy of the record still holds is reused, so
     // that only the records a handler keeps cost an allocation. spareValue
@@ -59,6 +64,7 @@ private:
     std::vector<std::shared_ptr<FieldValue>> added_;
     std::vector<unsigned> byIndex_;
     bool live_ = false;
+    bool partial_ = false;
     // Values and the head of earlier offsets, by field index, for reuse.
     std::vector<std::shared_ptr<FieldValue>> spare_;
     std::shared_ptr<RecordSkippedHead> spareHead_;

@@ -150,6 +150,36 @@ RecordInspector::Probe RecordInspector::probeColumns(const unsigned char *bytes,
     return PROBE_ACCEPTED;
 }
 
+RecordInspector::Probe RecordInspector::probeAnyClass(const char *page, unsigned offset,
+                                                      std::vector<long long> &serialTypes,
+                                                      unsigned &serialTypeBytes) const
+{
+    Probe where = placeToProbe(offset);
+    if (where != PROBE_ACCEPTED)
+        return where;
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page) + offset;
+    unsigned available = usableSize_ - offset;
+    unsigned used = 0;
+    unsigned otherClass = 0;
+    serialTypes.clear();
+    for (size_t column = 1; column < fieldTypeInspectors_.size(); ++column) {
+        long long serialType = 0;
+        unsigned consumed = 0;
+        if (used >= available || !SqliteFacility::decodeVarint(bytes + used, available - used, serialType, consumed))
+            return PROBE_CUT;
+        used += consumed;
+        const FieldTypeInspector &inspector = fieldTypeInspectors_[column];
+        unsigned long long length = 0;
+        if (!inspector.inspect(serialType)
+            && (serialType == 0 || static_cast<int>(column) == integerPrimaryKeyFieldIndex_
+                || !SqliteFacility::valueLength(serialType, length) || ++otherClass > 1))
+            return PROBE_REJECTED;
+        serialTypes.push_back(serialType);
+    }
+    serialTypeBytes = used;
+    return PROBE_ACCEPTED;
+}
+
 void RecordInspector::pushBack(const FieldTypeInspector &inspector)
 {
     fieldTypeInspectors_.push_back(inspector);
@@ -306,13 +336,17 @@ void RecordInspector::addFirstValue(unsigned pageNumber, char *page, unsigned da
 
 bool RecordInspector::holdsAValue(const Record &record, const FirstColumn &first) const
 {
+    bool holds = false;
     for (unsigned index : record.getAllFieldIndexes()) {
+        const FieldValue &value = *record.getFieldValueByFieldIndex(index);
+        // Free space zeroed by a secure delete reads as texts of NUL bytes.
+        if (value.isZeroedText())
+            return false;
         if (static_cast<int>(index) == integerPrimaryKeyFieldIndex_ || (index == 0 && !first.typeKnown))
             continue;
-        if (!record.getFieldValueByFieldIndex(index)->isNull())
-            return true;
+        holds = holds || !value.isNull();
     }
-    return false;
+    return holds;
 }
 
 RecordInspector::Rebuilt RecordInspector::rebuildRecord(unsigned pageNumber, char *page,
@@ -336,7 +370,8 @@ RecordInspector::Rebuilt RecordInspector::rebuildRecord(unsigned pageNumber, cha
     unsigned long long values = static_cast<unsigned long long>(sum);
     if (!settleFromHead(bytes, head, offset, serialTypeBytes, values, first)
         && (fieldTypeInspectors_.empty()
-            || !FreedCellHead(fieldTypeInspectors_[0], firstOnlyNull_, localPayload())
+            || !FreedCellHead(fieldTypeInspectors_[0], firstOnlyNull_,
+                                 static_cast<unsigned>(fieldTypeInspectors_.size()), localPayload())
                     .settle(bytes, offset, serialTypeBytes, values, head, first)))
         return NOT_A_RECORD;
 
@@ -370,7 +405,46 @@ RecordInspector::Rebuilt RecordInspector::rebuildRecord(unsigned pageNumber, cha
     }
     extent.end = static_cast<unsigned>(std::min<long long>(end, usableSize_));
     extent.recordEnd = inPlace ? extent.end : std::max(extent.end, OVERFLOW_PAGE_NUMBER) - OVERFLOW_PAGE_NUMBER;
+    extent.valuesStart = inPlace ? static_cast<unsigned>(valuesStart) : 0;
+    extent.freeblockCut = first.cutAt;
+    if (first.cutAt != 0 && !cut(record, extent, first.cutAt))
+        return NOT_A_RECORD;
     return REBUILT;
+}
+
+bool RecordInspector::cut(Record &record, CellExtent &extent, unsigned cutAt) const
+{
+    const RecordSkippedHead *head = record.getRecordSkippedHead().get();
+    if (extent.valuesStart == 0 || !head || !head->isValid(RecordSkippedHead::HEADER_SIZE)
+        || cutAt < head->getHeaderSizeOffset() + static_cast<unsigned long long>(head->getHeaderSize())
+        || cutAt > extent.recordEnd)
+        return false;
+    auto reachesPast = [&](const FieldValue &value, unsigned index) {
+        unsigned long long start = index == 0 ? value.getLocalOffset()
+                                              : extent.valuesStart + static_cast<unsigned long long>(value.getLocalOffset());
+        return start + value.getLocalSize() > cutAt || value.isPartial();
+    };
+    bool survives = false;
+    for (unsigned index : record.getAllFieldIndexes()) {
+        const FieldValue &value = *record.getFieldValueByFieldIndex(index);
+        survives = survives
+            || (static_cast<int>(index) != integerPrimaryKeyFieldIndex_ && !value.isNull() && !reachesPast(value, index));
+    }
+    if (!survives)
+        return false;
+    for (unsigned index = 0; index < fieldNames_.size(); ++index) {
+        std::shared_ptr<FieldValue> value = record.getFieldValueByFieldIndex(index);
+        if (value && !reachesPast(*value, index))
+            continue;
+        FieldValue &lost = value ? *value : record.spareValue(index);
+        lost.setNull(record.getPageNumber(), index, fieldNames_[index], value ? value->getLocalOffset() : 0, 0);
+        lost.setPartial(true);
+        if (!value)
+            record.addSpare(index);
+    }
+    record.setPartial(true);
+    extent.end = extent.recordEnd = cutAt;
+    return true;
 }
 
 void RecordInspector::beginPage()

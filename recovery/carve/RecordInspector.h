@@ -40,16 +40,21 @@ public:
     Probe probe(const char *page, unsigned offset, std::vector<long long> &serialTypes,
                 unsigned &serialTypeBytes) const
     {
-        if (offset >= usableSize_)
-            return PROBE_PAST_END;
-        if (fieldTypeInspectors_.size() < 2)
-            return PROBE_TOO_FEW_FIELDS;
+        Probe where = placeToProbe(offset);
+        if (where != PROBE_ACCEPTED)
+            return where;
         const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page) + offset;
         // Most offsets fail the second column's test on their first byte.
         if (bytes[0] < 0x80 && !oneByteAccepted_[ONE_BYTE_TYPES + bytes[0]])
             return PROBE_REJECTED;
         return probeColumns(bytes, usableSize_ - offset, serialTypes, serialTypeBytes);
     }
+
+    // probe for a place where a cell is known to start: SQLite keeps a value
+    // of any class in any column, so one of columns 2 to N may hold a serial
+    // type of another class than its affinity's; the rest must fit.
+    Probe probeAnyClass(const char *page, unsigned offset, std::vector<long long> &serialTypes,
+                        unsigned &serialTypeBytes) const;
 
     // Result bits of speculateFirstFieldTypeAndValue.
     static const unsigned FIRST_FAILED = 0;
@@ -76,6 +81,10 @@ public:
         unsigned start = 0;
         unsigned end = 0;
         unsigned recordEnd = 0; // end of the payload bytes on the page
+        unsigned valuesStart = 0; // page offset of the second column's value; 0 off the page
+        // Where the freed cell's freeblock now ends, a newer cell having
+        // taken its tail (0: not cut); the record is cut there.
+        unsigned freeblockCut = 0;
     };
     // The seekers' form of inspectFieldValues: no Incident, and no allocation
     // once the record's storage has grown; false when no record of the
@@ -84,6 +93,12 @@ public:
     bool rebuild(unsigned pageNumber, char *page, const std::vector<long long> &serialTypes, unsigned offset,
                  unsigned serialTypeBytes, Record &record, CellExtent &extent) const;
     static void beginPage();
+    // Cuts a rebuilt record at cutAt, where a newer cell took the rest of
+    // its bytes: each value that reaches past it becomes a NULL marked
+    // partial, and so does each column that no value was read for. False,
+    // leaving the record as it was, when the record header does not lie
+    // wholly before cutAt or no value survives the cut.
+    bool cut(Record &record, CellExtent &extent, unsigned cutAt) const;
 
     void pushBack(const FieldTypeInspector &inspector);
     void setIntegerPrimaryKeyFieldIndex(int index) { integerPrimaryKeyFieldIndex_ = index; }
@@ -105,6 +120,14 @@ public:
 
 private:
     static const unsigned ONE_BYTE_TYPES = 128;
+
+    // PROBE_ACCEPTED when serial types may be read at offset.
+    Probe placeToProbe(unsigned offset) const
+    {
+        if (offset >= usableSize_)
+            return PROBE_PAST_END;
+        return fieldTypeInspectors_.size() < 2 ? PROBE_TOO_FEW_FIELDS : PROBE_ACCEPTED;
+    }
 
     enum Rebuilt { REBUILT, NOT_A_RECORD, DATA_PAST_END, BAD_SERIAL_TYPE, VALUES_FAILED };
 

@@ -105,10 +105,94 @@ bool SqliteBlockSeeker::isDeletedRecord(char *page, unsigned offset, const Scrat
     if (pageMap_ && extent.recordEnd > offset && pageMap_->isLiveRecordCopy(page + offset, extent.recordEnd - offset))
         return false;
     // Free space also keeps deleted cells written over the tails of older
-    // ones: their freeblock headers left the chain when it was rewritten.
+    // ones: their freeblock headers left the chain when it was rewritten, or
+    // they merged into the older cell's freeblock with their heads intact.
     unsigned usable = inspector_->getUsableSize();
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
+    const unsigned columns = static_cast<unsigned>(inspector_->getFieldTypeInspectors().size());
     for (unsigned at = extent.start + 1; at < extent.recordEnd; ++at) {
-        if (staleFreeblockHeaderAt(page, at, usable, cells, scratch.freeblocks) && startsDeletedCell(page, at))
+        if ((staleFreeblockHeaderAt(page, at, usable, cells, scratch.freeblocks)
+             || FreedCellHead::intactCellAt(bytes, at, usable, columns))
+            && startsDeletedCell(page, at))
+            return false;
+    }
+    return true;
+}
+
+bool SqliteBlockSeeker::cutByNewerCell(const Scratch &scratch, bool leaf, Record &record,
+                                       RecordInspector::CellExtent &extent) const
+{
+    const std::vector<BtreeCell> &cells = scratch.cells;
+    const std::vector<unsigned> &freeblocks = scratch.freeblocks;
+    auto liveCellStartsAt = [&](unsigned at) {
+        return std::binary_search(cells.begin(), cells.end(), at,
+                                  [](const auto &a, const auto &b) { return startOf(a) < startOf(b); });
+    };
+    if (extent.freeblockCut != 0) {
+        // The newer cell that took the freeblock's tail is live, or was freed
+        // in turn into a freeblock of its own.
+        return liveCellStartsAt(extent.freeblockCut)
+            || std::binary_search(freeblocks.begin(), freeblocks.end(), extent.freeblockCut);
+    }
+    // On a leaf, a deleted cell whose head survives whole (it merged into
+    // the freeblock before it) loses its tail the same way, to a live cell
+    // or to the header of a later freeblock. An interior page's cells are
+    // child pointers, written over the copies of rows of its leaf days.
+    if (!leaf)
+        return true;
+    unsigned cutAt = extent.end;
+    for (const BtreeCell &cell : cells) {
+        if (cell.start > extent.start && cell.start < cutAt)
+            cutAt = cell.start;
+        else if (cell.start <= extent.start && cell.end > extent.start)
+            return true; // inside a live cell: left to the overlap test
+    }
+    for (unsigned start : freeblocks) {
+        if (start > extent.start && start < std::min(cutAt, extent.recordEnd))
+            cutAt = start;
+    }
+    return cutAt == extent.end || inspector_->cut(record, extent, cutAt);
+}
+
+unsigned SqliteBlockSeeker::freeblockHeadingAt(unsigned offset,
+                                               const std::vector<unsigned> &freeblocks, size_t &next)
+{
+    // The varints of a freed cell before its second serial type take 4 to
+    // 17 bytes, the first four under the freeblock header.
+    const unsigned SHORTEST_HEAD = 4;
+    const unsigned LONGEST_HEAD = 17;
+    while (next < freeblocks.size() && freeblocks[next] + LONGEST_HEAD < offset)
+        ++next;
+    if (next < freeblocks.size() && freeblocks[next] + SHORTEST_HEAD <= offset)
+        return offset - freeblocks[next];
+    return 0;
+}
+
+bool SqliteBlockSeeker::isLostLiveCell(const char *page, unsigned pageNumber, const Scratch &scratch,
+                                       const Record &record, const RecordInspector::CellExtent &extent) const
+{
+    // A leaf's cell-content area holds live cells, freeblocks and
+    // fragments of up to three bytes: a whole cell there outside every
+    // freeblock and every live cell is one whose pointer was lost.
+    const unsigned FILE_HEADER = 100;
+    const unsigned CONTENT_START = 5;
+    const unsigned whole = RecordSkippedHead::RECORD_SIZE | RecordSkippedHead::ROW_ID | RecordSkippedHead::HEADER_SIZE
+        | RecordSkippedHead::FIRST_FIELD_TYPE;
+    const RecordSkippedHead *head = record.getRecordSkippedHead().get();
+    if (record.isPartial() || !head || !head->isValid(whole))
+        return false;
+    unsigned usable = inspector_->getUsableSize();
+    unsigned header = pageNumber == 1 ? FILE_HEADER : 0;
+    unsigned contentStart = SqliteFacility::readBe16(page + header + CONTENT_START);
+    if (contentStart == 0 || extent.start < contentStart || extent.end > usable)
+        return false;
+    for (const BtreeCell &cell : scratch.cells) {
+        if (cell.start < extent.end && cell.end > extent.start)
+            return false;
+    }
+    for (unsigned start : scratch.freeblocks) {
+        unsigned end = start + SqliteFacility::readBe16(page + start + 2);
+        if (start < extent.end && end > extent.start)
             return false;
     }
     return true;
@@ -157,6 +241,7 @@ unsigned SqliteBlockSeeker::seekPage(char *page, unsigned pageNumber, Scratch &s
         cells.clear();
     PageMap::freeblockStarts(page, pageNumber, inspector_->getUsableSize(), scratch.freeblocks);
     size_t cell = 0;
+    size_t freeblock = 0;
     // An interior page's free space begins with the cell pointers of its
     // leaf days, which are no record's bytes; nor are the bytes that its
     // cells, live or stale, were written over.
@@ -192,14 +277,30 @@ unsigned SqliteBlockSeeker::seekPage(char *page, unsigned pageNumber, Scratch &s
         RecordInspector::Probe found = inspector_->probe(page, offset, scratch.serialTypes, serialTypeBytes);
         if (found != RecordInspector::PROBE_ACCEPTED && found != RecordInspector::PROBE_REJECTED)
             break;
+        // Where a cell is known to start, a value of another class than its
+        // column's is allowed when the rest of the record fits the cell.
+        unsigned block = freeblockHeadingAt(offset, scratch.freeblocks, freeblock);
+        bool anyClass = found == RecordInspector::PROBE_REJECTED && (atLiveRecord || block != 0)
+            && inspector_->probeAnyClass(page, offset, scratch.serialTypes, serialTypeBytes)
+                == RecordInspector::PROBE_ACCEPTED;
+        if (anyClass)
+            found = RecordInspector::PROBE_ACCEPTED;
         RecordInspector::CellExtent extent;
         Record &record = *scratch.record;
         bool accepted = found == RecordInspector::PROBE_ACCEPTED
             && inspector_->rebuild(pageNumber, page, scratch.serialTypes, offset, serialTypeBytes, record, extent);
+        accepted = accepted && (atLiveRecord || cutByNewerCell(scratch, kind == PageMap::KIND_TABLE_LEAF, record, extent));
+        if (anyClass && !atLiveRecord) {
+            unsigned blockStart = offset - block;
+            unsigned blockEnd = blockStart + SqliteFacility::readBe16(page + blockStart + 2);
+            accepted = accepted && extent.start == blockStart && extent.end == blockEnd && !record.isPartial();
+        }
+        bool lost = accepted && !atLiveRecord && kind == PageMap::KIND_TABLE_LEAF
+            && isLostLiveCell(page, pageNumber, scratch, record, extent);
         accepted = accepted && extent.start >= floor && extent.end <= ceiling
-            && (atLiveRecord || isDeletedRecord(page, offset, scratch, extent));
+            && (atLiveRecord || lost || isDeletedRecord(page, offset, scratch, extent));
         if (accepted) {
-            record.setLive(atLiveRecord);
+            record.setLive(atLiveRecord || lost);
             if (!filter_ || filter_->check(scratch.record))
                 count += handler->seekedRecord(scratch.record);
         }

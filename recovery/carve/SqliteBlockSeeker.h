@@ -38,6 +38,17 @@ private:
 
     bool isDeletedRecord(char *page, unsigned offset, const Scratch &scratch,
                          const RecordInspector::CellExtent &extent) const;
+    // Cuts a deleted record whose tail a newer cell took (Record::isPartial);
+    // false when the record is no deleted row.
+    bool cutByNewerCell(const Scratch &scratch, bool leaf, Record &record, RecordInspector::CellExtent &extent) const;
+    // How far offset lies past the start of a freeblock of the chain where
+    // a freed cell's second serial type may begin, or 0. next: the first
+    // freeblock that may still head a later offset; offsets only grow.
+    static unsigned freeblockHeadingAt(unsigned offset, const std::vector<unsigned> &freeblocks, size_t &next);
+    // Whether a record off every cell pointer is still a live cell: a whole
+    // one in the cell-content area of a leaf, outside every freeblock.
+    bool isLostLiveCell(const char *page, unsigned pageNumber, const Scratch &scratch, const Record &record,
+                        const RecordInspector::CellExtent &extent) const;
     // Whether a deleted cell of the table, headed by its freeblock header,
     // begins at `at`.
     bool startsDeletedCell(char *page, unsigned at) const;

@@ -236,6 +236,7 @@ Table *Table::parse(const std::string &createTableText, Incident &incident)
     }
     DdlScanner statement(flat, 0, flat.size());
     DdlScanner::Word name;
+    size_t nameAt = 0;
     const bool create = statement.takeKeyword("CREATE");
     if (create && statement.takeKeyword("VIRTUAL")) {
         statement.takeKeyword("TABLE");
@@ -247,13 +248,18 @@ Table *Table::parse(const std::string &createTableText, Incident &incident)
     // The column list runs to the last ')'; only table options may follow.
     const size_t close = flat.rfind(')');
     bool withoutRowid = false;
-    if (!create || !statement.takeKeyword("TABLE") || !statement.takeWord(name) || !statement.startsWith('(') ||
+    if (!create || !statement.takeKeyword("TABLE") || (nameAt = statement.position(), !statement.takeWord(name)) ||
+        !statement.startsWith('(') ||
         close == std::string::npos || close <= statement.position() ||
         !readTableOptions(DdlScanner(flat, close + 1, flat.size()), withoutRowid)) {
         incident.set(Incident::FAIL_GENERAL, "Parse DDL: getTableName[" + flat + "] from [" + createTableText + "]!",
                      SOURCE, "parse", __LINE__);
         return nullptr;
     }
+    // A quoted name is kept as the schema table stores it, line breaks and
+    // bars included: the flat text has blanks in their place.
+    if (name.quoted)
+        DdlScanner(createTableText, nameAt, createTableText.size()).takeWord(name);
     std::unique_ptr<Table> table(new Table(name.text));
     table->setWithoutRowid(withoutRowid);
     if (!table->parseColumns(DdlScanner(flat, statement.position() + 1, close), incident))

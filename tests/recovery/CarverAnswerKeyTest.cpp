@@ -30,12 +30,24 @@ const KeyCase KEY_CASES[] = {
     {"INTEGER PRIMARY KEY DESC stored in the record", descendingKeyFixture},
 };
 
-} // namespace
+// --- Byte-level cases.
+const KeyCase BYTE_CASES[] = {
+    {"merged freeblocks with a stale inner header", mergedStaleHeaderFixture},
+    {"rows cut by a newer cell", cutByNewerCellFixture},
+    {"secure-delete-zeroed freeblocks", zeroedBlockFixture},
+    {"stale cell overwritten by a later stale cell", overwrittenStaleCellFixture},
+    {"cell the pointer array lost", lostPointerFixture},
+    {"table name with a bar and a line break", oddNameFixture},
+    {"table of an empty name", emptyNameFixture},
+    {"values of another class than their column", offClassValuesFixture},
+};
+// --- End of the byte-level cases.
 
-TEST(CarverAnswerKeyTest, EveryFixtureMeetsItsKey)
+template <size_t N>
+void expectKeysMet(const KeyCase (&cases)[N])
 {
     TempDir dir;
-    for (const KeyCase &c : KEY_CASES) {
+    for (const KeyCase &c : cases) {
         CarveFixture fixture = c.build(dir.path());
         for (unsigned threads : {1u, 3u}) {
             CarveResult result = carve(fixture.path, fixture.createTable, fixture.seekOverflow, threads);
@@ -47,4 +59,15 @@ TEST(CarverAnswerKeyTest, EveryFixtureMeetsItsKey)
                                         << listed;
         }
     }
+}
+} // namespace
+
+TEST(CarverAnswerKeyTest, EveryFixtureMeetsItsKey)
+{
+    expectKeysMet(KEY_CASES);
+}
+
+TEST(CarverAnswerKeyTest, ByteLevelFixturesMeetTheirKeys)
+{
+    expectKeysMet(BYTE_CASES);
 }

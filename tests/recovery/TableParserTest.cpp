@@ -316,6 +316,10 @@ TEST(TableParser, QuotedNamesAndTableOptions)
          "a\"b[4] q\"uote TEXT /3; back`tick INT /1; it's INT /1; br\"ack INT /1"},
         {"CREATE TABLE t (\"a\" \"INTEGER\" PRIMARY KEY, b 'VARCHAR'(16))",
          "t[2] a INTEGER PRIMARY KEY /1; b VARCHAR(16) /3"},
+        // A quoted table name stays as the schema table stores it.
+        {"CREATE TABLE \"a|b\r\nc\" (a INT)", "a|b\r\nc[1] a INT /1"},
+        {"CREATE TABLE [x|\ny](a INT)", "x|\ny[1] a INT /1"},
+        {"CREATE TABLE \"\" (a INT)", "[1] a INT /1"},
         {"CREATE TABLE \xE8\xA1\xA8 (\xE5\x90\x8D TEXT, a$b INT)", "\xE8\xA1\xA8[2] \xE5\x90\x8D TEXT /3; a$b INT /1"},
         {"CREATE TABLE t (a INT CONSTRAINT \"not\" NOT NULL, b INT COLLATE \"nocase\")",
          "t[2] a INT NOT NULL /1; b INT /1"},

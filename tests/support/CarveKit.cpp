@@ -137,10 +137,11 @@ namespace {
 
 using quelt::sqlite::RecordSkippedHead;
 
-enum class Match { NONE, EXACT, FIRST_UNKNOWN };
+enum class Match { NONE, EXACT, FIRST_UNKNOWN, CUT };
 
 // A record whose first value could not be settled is reported as an unknown
-// NULL; every other value must be the row's, and a rowid it carries too.
+// NULL; every other value must be the row's, and a rowid it carries too. A
+// partial record has NULL for each value a newer cell took.
 Match matchRow(const Record &record, const SqlRow &row, long long rowid, int alias)
 {
     auto head = record.getRecordSkippedHead();
@@ -156,12 +157,14 @@ Match matchRow(const Record &record, const SqlRow &row, long long rowid, int ali
         if (static_cast<int>(k) == alias) {
             if (!value->isNull())
                 return Match::NONE;
-        } else if (k == 0 && value->isNull() && value->isPartial()) {
+        } else if ((k == 0 || record.isPartial()) && value->isNull() && value->isPartial()) {
             unknownFirst = true;
         } else if (!sameValue(*value, row[k])) {
             return Match::NONE;
         }
     }
+    if (record.isPartial())
+        return Match::CUT;
     return unknownFirst ? Match::FIRST_UNKNOWN : Match::EXACT;
 }
 
@@ -225,12 +228,14 @@ std::vector<std::string> answerKeyFaults(const CarveFixture &fixture, const Carv
     for (const auto &entry : fixture.rows) {
         long long rowid = entry.first;
         bool deleted = fixture.deleted.count(rowid) == 1;
-        if (deleted && !survives(file, recordTail(entry.second)))
+        bool cut = fixture.cut.count(rowid) == 1;
+        if (deleted && !cut && !survives(file, recordTail(entry.second)))
             continue;
         bool found = false;
         for (const Record &record : result.records) {
             Match match = matchRow(record, entry.second, rowid, fixture.rowidAlias);
-            bool exact = match == Match::EXACT || (match == Match::FIRST_UNKNOWN && deleted && firstHasNoBytes(entry.second));
+            bool exact = match == Match::EXACT || (match == Match::FIRST_UNKNOWN && deleted && firstHasNoBytes(entry.second))
+                || (match == Match::CUT && cut);
             found = record.isLive() != deleted && exact && (deleted || hasRowid(record, rowid));
             if (found)
                 break;
@@ -457,3 +462,183 @@ CarveFixture descendingKeyFixture(const std::string &dir)
 }
 
 } // namespace testsupport
+
+// --- Byte-level cases: merged freeblocks, cut rows, zeroed blocks, names, classes.
+
+namespace testsupport {
+
+namespace {
+
+const char *const PERSON = "CREATE TABLE person (name TEXT, age INTEGER, city TEXT)";
+
+SqlRow personRow(long long i, const std::string &city)
+{
+    return {text("Hanna", i), SqlValue::of(20000 + i), SqlValue::text(city)};
+}
+
+} // namespace
+
+CarveFixture mergedStaleHeaderFixture(const std::string &dir)
+{
+    // Three neighbouring short rows, lowest offset first B, C, D (rowids
+    // b+2, b+1, b), freed in the order C, B, D: B's freeblock takes in C,
+    // whose own header stays behind with C's size, and then D, left whole.
+    // C's stale header ends where D starts, not where the merged block ends.
+    CarveFixture fixture = fixtureOf(dir, "merged", PERSON, -1);
+    SqliteFixture db(fixture.path, 1024);
+    db.exec(fixture.createTable);
+    for (long long i = 1; i <= 60; ++i)
+        insertRow(db, fixture, "person", personRow(i, "city " + std::to_string(i % 9)));
+    for (long long b : {4, 13, 22, 41})
+        for (long long rowid : {b + 1, b + 2, b})
+            eraseRow(db, fixture, "person", rowid);
+    return fixture;
+}
+
+CarveFixture cutByNewerCellFixture(const std::string &dir)
+{
+    // Long rows on one leaf; a deleted row's freeblock is cut down by a
+    // shorter new row, which SQLite takes from the freeblock's tail. The
+    // deleted row keeps its head and its first values; its long last value
+    // lies under the new cell.
+    CarveFixture fixture = fixtureOf(dir, "cut", "CREATE TABLE memo (title TEXT, qty INTEGER, body TEXT)", -1);
+    SqliteFixture db(fixture.path, 1024);
+    db.exec(fixture.createTable);
+    for (long long i = 1; i <= 4; ++i)
+        insertRow(db, fixture, "memo",
+                  {text("title ", i), SqlValue::of(700 + i), SqlValue::text(patternText(150, static_cast<unsigned>(i)))});
+    for (long long rowid : {2, 4}) {
+        eraseRow(db, fixture, "memo", rowid);
+        fixture.cut.insert(rowid);
+        insertRow(db, fixture, "memo", {text("new ", rowid), SqlValue::of(rowid), text("short body ", rowid)});
+    }
+    return fixture;
+}
+
+CarveFixture zeroedBlockFixture(const std::string &dir)
+{
+    // An all-nullable table whose first column is text: rows deleted with
+    // secure_delete on leave a freeblock header followed by zeros, which
+    // read as NULL serial types and a first text of NUL bytes.
+    CarveFixture fixture = fixtureOf(dir, "zeroed", "CREATE TABLE memo (title TEXT, qty INTEGER, body TEXT)", -1);
+    SqliteFixture db(fixture.path, 1024);
+    db.exec(fixture.createTable);
+    for (long long i = 1; i <= 40; ++i)
+        insertRow(db, fixture, "memo", {text("title ", i), SqlValue::of(900 + i), text("body ", i)});
+    db.exec("PRAGMA secure_delete=ON");
+    for (long long rowid : {3, 9, 17, 18, 30})
+        eraseRow(db, fixture, "memo", rowid);
+    db.exec("PRAGMA secure_delete=OFF");
+    for (long long rowid : {6, 25})
+        eraseRow(db, fixture, "memo", rowid);
+    return fixture;
+}
+
+CarveFixture overwrittenStaleCellFixture(const std::string &dir)
+{
+    // A deleted row whose freeblock's tail a newer row took, and that newer
+    // row deleted in turn: it merges into the older freeblock whole, so its
+    // intact head lies inside the older row's bytes.
+    CarveFixture fixture = fixtureOf(dir, "overwritten", PERSON, -1);
+    SqliteFixture db(fixture.path, 1024);
+    db.exec(fixture.createTable);
+    for (long long i = 1; i <= 6; ++i)
+        insertRow(db, fixture, "person", personRow(i, patternText(80, static_cast<unsigned>(i))));
+    std::vector<long long> newer;
+    for (long long rowid : {2, 5}) {
+        eraseRow(db, fixture, "person", rowid);
+        // Longer than what the first one leaves of its freeblock.
+        SqlRow row = personRow(rowid + 100, "newer " + patternText(45, static_cast<unsigned>(rowid)));
+        newer.push_back(db.insert("person", row));
+        fixture.rows[newer.back()] = row;
+    }
+    for (long long rowid : newer)
+        eraseRow(db, fixture, "person", rowid);
+    return fixture;
+}
+
+CarveFixture lostPointerFixture(const std::string &dir)
+{
+    // A leaf's cell pointer array loses one entry (and its count one) while
+    // the cell stays in the cell-content area outside every freeblock: the
+    // row is still a live one.
+    CarveFixture fixture = fixtureOf(dir, "lost", PERSON, -1);
+    {
+        SqliteFixture db(fixture.path, 1024);
+        db.exec(fixture.createTable);
+        for (long long i = 1; i <= 25; ++i)
+            insertRow(db, fixture, "person", personRow(i, "city " + std::to_string(i)));
+        for (long long rowid : {7, 19})
+            eraseRow(db, fixture, "person", rowid);
+    }
+    std::string file = readFile(fixture.path);
+    const unsigned pageSize = 1024;
+    const unsigned leafHeader = 8;
+    unsigned page = liveCellOffsets(fixture.path, "person").begin()->first;
+    size_t header = static_cast<size_t>(page - 1) * pageSize;
+    unsigned count = (static_cast<unsigned char>(file[header + 3]) << 8) | static_cast<unsigned char>(file[header + 4]);
+    size_t pointers = header + leafHeader;
+    // Drop the pointer in the middle of the array.
+    size_t dropped = pointers + 2 * (count / 2);
+    file.erase(dropped, 2);
+    file.insert(pointers + 2 * (count - 1), 2, '\0');
+    putBe16(file, header + 3, count - 1);
+    writeFile(fixture.path, file);
+    return fixture;
+}
+
+namespace {
+
+// A table of the given quoted name and a twin of the same shape whose name
+// is what the name becomes with its line breaks and bars made blanks.
+CarveFixture namedTableFixture(const std::string &dir, const std::string &file, const std::string &quoted,
+                               const std::string &twin)
+{
+    const std::string columns = " (label TEXT, qty INTEGER, note TEXT)";
+    CarveFixture fixture = fixtureOf(dir, file, "CREATE TABLE " + quoted + columns, -1);
+    SqliteFixture db(fixture.path, 1024);
+    db.exec(fixture.createTable);
+    db.exec("CREATE TABLE " + twin + columns);
+    for (long long i = 1; i <= 60; ++i) {
+        insertRow(db, fixture, quoted, {text("label ", i), SqlValue::of(400 + i), text("note ", i)});
+        db.insert(twin, {text("twin ", i), SqlValue::of(800 + i), text("twin note ", i)});
+    }
+    for (long long rowid = 3; rowid <= 60; rowid += 7) {
+        eraseRow(db, fixture, quoted, rowid);
+        db.erase(twin, rowid + 1);
+    }
+    return fixture;
+}
+
+} // namespace
+
+CarveFixture oddNameFixture(const std::string &dir)
+{
+    return namedTableFixture(dir, "oddname", "\"odd|na\r\nme\"", "\"odd na  me\"");
+}
+
+CarveFixture emptyNameFixture(const std::string &dir)
+{
+    return namedTableFixture(dir, "emptyname", "\"\"", "\" \"");
+}
+
+CarveFixture offClassValuesFixture(const std::string &dir)
+{
+    // SQLite keeps a text that reads as no number, and a real with a
+    // fraction, in an INTEGER column as they are.
+    CarveFixture fixture = fixtureOf(dir, "offclass", PERSON, -1);
+    SqliteFixture db(fixture.path, 1024);
+    db.exec(fixture.createTable);
+    for (long long i = 1; i <= 60; ++i) {
+        SqlValue age = i % 5 == 0 ? SqlValue::text("about " + std::to_string(i)) : i % 5 == 2 ? SqlValue::of(i + 0.5)
+                                                                                              : SqlValue::of(20 + i);
+        insertRow(db, fixture, "person", {text("Hanna", i), age, text("city ", i)});
+    }
+    for (long long rowid = 2; rowid <= 60; rowid += 4)
+        eraseRow(db, fixture, "person", rowid);
+    return fixture;
+}
+
+} // namespace testsupport
+
+// --- End of the byte-level cases.

@@ -51,6 +51,9 @@ struct CarveFixture {
     int rowidAlias = -1; // the column that holds the rowid, or -1
     std::map<long long, SqlRow> rows; // by rowid; the alias column as NULL
     std::set<long long> deleted;
+    // Deleted rows whose tail a newer cell took: found as partial records,
+    // the values that survive exact and the cut ones NULL.
+    std::set<long long> cut;
 };
 
 // Each builds its file in the folder dir.
@@ -66,6 +69,17 @@ CarveFixture outgrownRootFixture(const std::string &dir);
 CarveFixture quotedNamesFixture(const std::string &dir);
 CarveFixture intPrimaryKeyFixture(const std::string &dir);
 CarveFixture descendingKeyFixture(const std::string &dir);
+
+// --- Byte-level cases: merged freeblocks, cut rows, zeroed blocks, names, classes.
+CarveFixture mergedStaleHeaderFixture(const std::string &dir);
+CarveFixture cutByNewerCellFixture(const std::string &dir);
+CarveFixture zeroedBlockFixture(const std::string &dir);
+CarveFixture overwrittenStaleCellFixture(const std::string &dir);
+CarveFixture lostPointerFixture(const std::string &dir);
+CarveFixture oddNameFixture(const std::string &dir);
+CarveFixture emptyNameFixture(const std::string &dir);
+CarveFixture offClassValuesFixture(const std::string &dir);
+// --- End of the byte-level cases.
 
 // What the carve got wrong against the fixture's key, one line each: a live
 // row not found live and exact, a deleted row whose record survives in the
