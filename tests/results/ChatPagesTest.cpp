@@ -9,6 +9,7 @@
 #include "DBPageDetailWeixin.h"
 #include "GlobalManager.h"
 #include "OptionItem.h"
+#include "PhoneCommunication.h"
 #include "ResultTypes.h"
 #include "WchatModel.h"
 #include "detail_head_title.h"
@@ -90,7 +91,7 @@ protected:
     ChatListColumn *column() { return page.column(); }
     void click(QWidget *widget) { QTest::mouseClick(widget, Qt::LeftButton); }
 
-    typename Kind::Page page;
+    typename Kind::Page page{*PhoneCommunication::Instance()};
 };
 
 using Kinds = ::testing::Types<WchatPage, QQPage>;
@@ -122,7 +123,7 @@ TYPED_TEST(ChatPages, SortButtonsToggleTheirOrderAndCaptionForEveryTabOfThePage)
     EXPECT_EQ(this->names(0), QStringList({"Ben", "Amy", "Cal"})) << "the hidden list keeps its order";
 
     // The toggles belong to the page: another page starts ascending.
-    typename TypeParam::Page other;
+    typename TypeParam::Page other{*PhoneCommunication::Instance()};
     this->fill(other);
     QTest::mouseClick(other.column()->countButton(), Qt::LeftButton);
     EXPECT_EQ(other.column()->countButton()->text(), "总数 ▲");
