@@ -1,20 +1,43 @@
 #include "Sqlite.h"
 
-#include "common/Incident.h"
+#include <sys/stat.h>
 
 #include <cctype>
 
 namespace sw {
 
-Connection openInput(const std::string &path)
+InputConnection openInput(const std::string &path, std::string &error)
 {
-    quelt::common::Incident incident;
-    Connection db = Connection::openReadOnly(path, incident);
-    if (!incident.succeeded() || !db)
-        return Connection();
-    // Opening is lazy: reading the schema tells whether this is a database.
-    if (sqlite3_exec(db.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return Connection();
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        error = "no such file";
+        return InputConnection();
+    }
+    sqlite3 *raw = nullptr;
+    const int opened = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    InputConnection db(raw);
+    if (opened != SQLITE_OK) {
+        error = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(opened);
+        return InputConnection();
+    }
+    // Opening is lazy: reading the schema tells whether this is a database
+    // and whether a journal left beside it is hot.
+    sqlite3_stmt *pages = nullptr;
+    int rc = sqlite3_exec(db.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_prepare_v2(db.get(), "PRAGMA page_count", -1, &pages, nullptr);
+    const bool empty = rc == SQLITE_OK && sqlite3_step(pages) == SQLITE_ROW && sqlite3_column_int64(pages, 0) == 0;
+    sqlite3_finalize(pages);
+    if (rc != SQLITE_OK) {
+        error = sqlite3_extended_errcode(db.get()) == SQLITE_READONLY_ROLLBACK
+            ? "a write was under way when it was copied (hot journal)"
+            : sqlite3_errmsg(db.get());
+        return InputConnection();
+    }
+    if (empty) {
+        error = "empty file";
+        return InputConnection();
+    }
     return db;
 }
 

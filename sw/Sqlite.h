@@ -19,10 +19,17 @@ struct StatementFinalizer {
 };
 using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
-// Opens an input database read-only and immutable, so that nothing is
-// written beside it; null when the file is missing or is not a readable
-// database.
-Connection openInput(const std::string &path);
+struct InputCloser {
+    void operator()(sqlite3 *db) const { sqlite3_close_v2(db); }
+};
+using InputConnection = std::unique_ptr<sqlite3, InputCloser>;
+
+// Opens an input database read-only, honouring the rollback journal or
+// write-ahead log beside it, so that only committed rows are read. Null, with
+// the reason in error, when the file is missing, empty, not a database, or
+// has a hot journal (a read-only connection cannot roll it back, and the
+// pages it would undo are uncommitted).
+InputConnection openInput(const std::string &path, std::string &error);
 
 // Null when the statement cannot be prepared (a missing table or column).
 Statement prepare(sqlite3 *db, const std::string &sql);

@@ -75,27 +75,29 @@ ChatMessage readLiveRow(sqlite3_stmt *row)
 
 WeChatRecovery::WeChatRecovery(const SwOptions &options) : options_(options), progress_(options.progressPath()) {}
 
-bool WeChatRecovery::run()
+WeChatRecovery::Outcome WeChatRecovery::run()
 {
+    std::string error;
+    InputConnection mm = openInput(options_.inputPath(MESSAGE_DB), error);
+    if (!mm) {
+        failure_ = std::string("cannot read ") + MESSAGE_DB + ": " + error;
+        return Outcome::INPUT_UNREADABLE;
+    }
     progress_.report(0);
     if (!result_.create(options_.resultPath())) {
         progress_.complete();
-        return false;
+        failure_ = "cannot write " + options_.resultPath();
+        return Outcome::NOT_WRITTEN;
     }
-    std::vector<int> pageOwners;
-    {
-        Connection mm = openInput(options_.inputPath(MESSAGE_DB));
-        readContacts(mm.get());
-        progress_.report(CONTACTS_READ);
-        if (mm) {
-            assignChats(listChatTables(mm.get()));
-            copyLiveMessages(mm.get());
-            std::vector<ChatTable> tables;
-            for (const Chat &chat : chats_)
-                tables.push_back(chat.table);
-            pageOwners = chatTableOfPages(mm.get(), tables);
-        }
-    }
+    readContacts(mm.get());
+    progress_.report(CONTACTS_READ);
+    assignChats(listChatTables(mm.get()));
+    copyLiveMessages(mm.get());
+    std::vector<ChatTable> tables;
+    for (const Chat &chat : chats_)
+        tables.push_back(chat.table);
+    const std::vector<int> pageOwners = chatTableOfPages(mm.get(), tables);
+    mm.reset();
     progress_.report(LIVE_COPIED);
     carveDeletedMessages(pageOwners);
     progress_.report(PLACED);
@@ -106,18 +108,24 @@ bool WeChatRecovery::run()
                             friends_[chats_[i].friendIndex].wcFriend);
     for (const FriendRow &row : friends_)
         result_.addFriend(row);
-    bool written = result_.finish();
+    const bool written = result_.finish();
     progress_.complete();
-    return written;
+    if (!written) {
+        failure_ = "cannot write " + options_.resultPath();
+        return Outcome::NOT_WRITTEN;
+    }
+    return Outcome::DONE;
 }
 
 void WeChatRecovery::readContacts(sqlite3 *mm)
 {
-    if (Connection contacts = openInput(options_.inputPath(CONTACT_DB)))
+    // The contact and index databases are optional: an account without
+    // them, or with copies that cannot be read, has fewer names.
+    std::string ignored;
+    if (InputConnection contacts = openInput(options_.inputPath(CONTACT_DB), ignored))
         book_.readFriends(contacts.get());
-    if (mm)
-        book_.readFriends(mm);
-    if (Connection index = openInput(options_.inputPath(INDEX_DB)))
+    book_.readFriends(mm);
+    if (InputConnection index = openInput(options_.inputPath(INDEX_DB), ignored))
         book_.readIndexedUserNames(index.get());
     for (const Contact &contact : book_.contacts()) {
         FriendRow row;
