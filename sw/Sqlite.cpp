@@ -53,11 +53,21 @@ Statement prepare(sqlite3 *db, const std::string &sql)
 
 std::string columnBytes(sqlite3_stmt *statement, int column)
 {
+    std::string bytes;
+    readColumnBytes(statement, column, bytes);
+    return bytes;
+}
+
+void readColumnBytes(sqlite3_stmt *statement, int column, std::string &out)
+{
     const void *bytes = sqlite3_column_type(statement, column) == SQLITE_BLOB
         ? sqlite3_column_blob(statement, column)
         : static_cast<const void *>(sqlite3_column_text(statement, column));
-    int size = sqlite3_column_bytes(statement, column);
-    return bytes ? std::string(static_cast<const char *>(bytes), static_cast<size_t>(size)) : std::string();
+    const int size = sqlite3_column_bytes(statement, column);
+    if (bytes)
+        out.assign(static_cast<const char *>(bytes), static_cast<size_t>(size));
+    else
+        out.clear();
 }
 
 std::set<std::string> columnsOf(sqlite3 *db, const std::string &table)
@@ -86,6 +96,18 @@ std::string selectColumns(sqlite3 *db, const std::string &table, const std::vect
         sql += (i ? ", " : "") + (columns.count(lower) ? quoted(wanted[i]) : std::string("NULL"));
     }
     return sql + " FROM " + quoted(table);
+}
+
+std::vector<int> columnPositions(sqlite3_stmt *statement, const std::vector<std::string> &wanted)
+{
+    std::vector<int> positions(wanted.size(), -1);
+    for (int column = 0; column < sqlite3_column_count(statement); ++column) {
+        const char *name = sqlite3_column_name(statement, column);
+        for (size_t i = 0; name && i < wanted.size(); ++i)
+            if (positions[i] < 0 && sqlite3_stricmp(name, wanted[i].c_str()) == 0)
+                positions[i] = column;
+    }
+    return positions;
 }
 
 std::string quoted(const std::string &name)

@@ -36,6 +36,8 @@ Statement prepare(sqlite3 *db, const std::string &sql);
 
 // The cell as text or bytes; "" for NULL.
 std::string columnBytes(sqlite3_stmt *statement, int column);
+// The same into out, reusing its buffer.
+void readColumnBytes(sqlite3_stmt *statement, int column, std::string &out);
 
 // Lower-cased column names of a table; empty when there is no such table.
 std::set<std::string> columnsOf(sqlite3 *db, const std::string &table);
@@ -44,6 +46,10 @@ std::set<std::string> columnsOf(sqlite3 *db, const std::string &table);
 // and NULL in place of the others, so that one query serves every version
 // of a table.
 std::string selectColumns(sqlite3 *db, const std::string &table, const std::vector<std::string> &wanted);
+
+// The position of each wanted column among the statement's result columns,
+// matched case-insensitively; -1 for a column it lacks.
+std::vector<int> columnPositions(sqlite3_stmt *statement, const std::vector<std::string> &wanted);
 
 // "name" with inner double quotes doubled, for table names read from a file.
 std::string quoted(const std::string &name);

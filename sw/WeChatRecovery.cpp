@@ -52,23 +52,29 @@ void nameContact(Contact &contact)
         contact.fullPY = contact.usrName;
 }
 
-ChatMessage readLiveRow(sqlite3_stmt *row)
+// The columns of a chat table that a message is read from, in this order.
+enum LiveColumn { TABLE_VER, MES_LOCAL_ID, MES_SVR_ID, CREATE_TIME, MESSAGE, STATUS, IMG_STATUS, TYPE, DES };
+const std::vector<std::string> LIVE_COLUMNS = {"TableVer", "MesLocalID", "MesSvrID", "CreateTime", "Message",
+                                               "Status",   "ImgStatus",  "Type",     "Des"};
+
+// Reads the row into message, reusing its text's buffer; a column the table
+// lacks reads as NULL.
+void readLiveRow(sqlite3_stmt *row, const std::vector<int> &at, ChatMessage &message)
 {
-    auto optional = [row](int column) {
-        return sqlite3_column_type(row, column) == SQLITE_NULL ? std::optional<long long>()
-                                                               : sqlite3_column_int64(row, column);
+    auto isNull = [&](LiveColumn column) { return at[column] < 0 || sqlite3_column_type(row, at[column]) == SQLITE_NULL; };
+    auto integer = [&](LiveColumn column) { return at[column] < 0 ? 0 : sqlite3_column_int64(row, at[column]); };
+    auto optional = [&](LiveColumn column) {
+        return isNull(column) ? std::optional<long long>() : sqlite3_column_int64(row, at[column]);
     };
-    ChatMessage message;
-    message.tableVer = sqlite3_column_int64(row, 0);
-    message.mesLocalId = sqlite3_column_int64(row, 1);
-    message.mesSvrId = sqlite3_column_int64(row, 2);
-    message.createTime = sqlite3_column_int64(row, 3);
-    message.message = columnBytes(row, 4);
-    message.status = sqlite3_column_int64(row, 5);
-    message.imgStatus = sqlite3_column_int64(row, 6);
-    message.type = optional(7);
-    message.des = optional(8);
-    return message;
+    message.tableVer = integer(TABLE_VER);
+    message.mesLocalId = integer(MES_LOCAL_ID);
+    message.mesSvrId = integer(MES_SVR_ID);
+    message.createTime = integer(CREATE_TIME);
+    readColumnBytes(row, at[MESSAGE], message.message);
+    message.status = integer(STATUS);
+    message.imgStatus = integer(IMG_STATUS);
+    message.type = optional(TYPE);
+    message.des = optional(DES);
 }
 
 } // namespace
@@ -176,14 +182,17 @@ void WeChatRecovery::copyLiveMessages(sqlite3 *mm)
 void WeChatRecovery::copyLiveMessages(sqlite3 *mm, long long rcChatId)
 {
     const Chat &chat = chats_[static_cast<size_t>(rcChatId - 1)];
-    const std::set<std::string> columns = columnsOf(mm, chat.table.name);
-    if (!columns.count("createtime") || !columns.count("message"))
+    // One statement a table: each lookup of a table by name costs SQLite a
+    // walk of a list that grows with the number of tables.
+    Statement rows = prepare(mm, "SELECT * FROM " + quoted(chat.table.name));
+    if (!rows)
         return;
-    Statement rows = prepare(mm, selectColumns(mm, chat.table.name,
-                                               {"TableVer", "MesLocalID", "MesSvrID", "CreateTime", "Message",
-                                                "Status", "ImgStatus", "Type", "Des"}));
-    while (rows && sqlite3_step(rows.get()) == SQLITE_ROW) {
-        ChatMessage message = readLiveRow(rows.get());
+    const std::vector<int> at = columnPositions(rows.get(), LIVE_COLUMNS);
+    if (at[CREATE_TIME] < 0 || at[MESSAGE] < 0)
+        return;
+    ChatMessage message;
+    while (sqlite3_step(rows.get()) == SQLITE_ROW) {
+        readLiveRow(rows.get(), at, message);
         live_.add(message);
         result_.addChat(rcChatId, OBTAINED_LIVE, message, chat.chatRoom ? memberPrefixOf(message) : std::string());
         count(chat.friendIndex, message, OBTAINED_LIVE);
