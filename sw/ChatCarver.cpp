@@ -10,7 +10,7 @@
 #include <cassert>
 #include <climits>
 #include <iterator>
-#include <map>
+#include <unordered_map>
 
 namespace sw {
 
@@ -118,33 +118,51 @@ bool ChatRecordFilter::check(const std::shared_ptr<Record> &record) const
 unsigned ChatSeekHandler::seekedRecord(std::shared_ptr<Record> &record)
 {
     CarvedMessage carved;
-    if (record->isLive() || !translateCarved(*record, carved.message) || live_.isCopy(carved.message))
+    if (record->isLive() || !translateCarved(*record, carved.message))
         return 0;
     carved.pageNumber = record->getPageNumber();
     found.push_back(std::move(carved));
     return 1;
 }
 
+namespace {
+
+// A message's form, or the message itself, in one place.
+using PlaceKey = std::pair<int, uint64_t>;
+
+struct PlaceKeyHash {
+    size_t operator()(const PlaceKey &key) const
+    {
+        const uint64_t GOLDEN = 0x9E3779B97F4A7C15ULL;
+        return static_cast<size_t>(key.second ^ (static_cast<uint64_t>(static_cast<uint32_t>(key.first)) * GOLDEN));
+    }
+};
+
+} // namespace
+
 std::vector<size_t> keepOncePerPlace(const std::vector<CarvedMessage> &carved, const std::vector<int> &places)
 {
     assert(carved.size() == places.size());
-    using Key = std::pair<int, uint64_t>;
-    std::map<Key, unsigned> copies;
-    for (size_t i = 0; i < carved.size(); ++i)
-        ++copies[Key(places[i], identityOf(carved[i].message))];
+    std::vector<uint64_t> identities(carved.size());
+    std::vector<uint64_t> nearIdentities(carved.size());
+    std::unordered_map<PlaceKey, unsigned, PlaceKeyHash> copies(carved.size());
+    for (size_t i = 0; i < carved.size(); ++i) {
+        identities[i] = identityOf(carved[i].message);
+        nearIdentities[i] = nearIdentityOf(carved[i].message);
+        ++copies[PlaceKey(places[i], identities[i])];
+    }
     // Of each message (place and near identity), the identity of its most
     // frequent form.
-    std::map<Key, uint64_t> chosen;
+    std::unordered_map<PlaceKey, uint64_t, PlaceKeyHash> chosen(carved.size());
     for (size_t i = 0; i < carved.size(); ++i) {
-        const uint64_t identity = identityOf(carved[i].message);
-        auto pick = chosen.emplace(Key(places[i], nearIdentityOf(carved[i].message)), identity).first;
-        if (copies[Key(places[i], identity)] > copies[Key(places[i], pick->second)])
-            pick->second = identity;
+        auto pick = chosen.emplace(PlaceKey(places[i], nearIdentities[i]), identities[i]).first;
+        if (copies[PlaceKey(places[i], identities[i])] > copies[PlaceKey(places[i], pick->second)])
+            pick->second = identities[i];
     }
     std::vector<size_t> kept;
     for (size_t i = 0; i < carved.size(); ++i) {
-        auto pick = chosen.find(Key(places[i], nearIdentityOf(carved[i].message)));
-        if (pick != chosen.end() && pick->second == identityOf(carved[i].message)) {
+        auto pick = chosen.find(PlaceKey(places[i], nearIdentities[i]));
+        if (pick != chosen.end() && pick->second == identities[i]) {
             chosen.erase(pick);
             kept.push_back(i);
         }
@@ -167,7 +185,7 @@ std::string carvingSchema(const std::string &createSql)
 }
 
 bool carveChatMessages(const std::string &path, const std::string &createSql,
-                       const std::vector<std::string> &chatTables, unsigned threads, const LiveIdentities &live,
+                       const std::vector<std::string> &chatTables, unsigned threads,
                        quelt::sqlite::SeekProgressIndicator *indicator, std::vector<CarvedMessage> &carved)
 {
     quelt::common::Incident incident;
@@ -183,7 +201,7 @@ bool carveChatMessages(const std::string &path, const std::string &createSql,
     std::vector<std::unique_ptr<ChatSeekHandler>> handlers;
     std::vector<quelt::sqlite::SeekEventHandler *> slots;
     for (unsigned i = 0; i < threads; ++i) {
-        handlers.push_back(std::make_unique<ChatSeekHandler>(live));
+        handlers.push_back(std::make_unique<ChatSeekHandler>());
         slots.push_back(handlers.back().get());
     }
     ChatRecordFilter filter;
@@ -196,6 +214,13 @@ bool carveChatMessages(const std::string &path, const std::string &createSql,
     for (auto &handler : handlers)
         std::move(handler->found.begin(), handler->found.end(), std::back_inserter(carved));
     return true;
+}
+
+void dropLiveCopies(const LiveIdentities &live, std::vector<CarvedMessage> &carved)
+{
+    carved.erase(std::remove_if(carved.begin(), carved.end(),
+                                [&live](const CarvedMessage &found) { return live.isCopy(found.message); }),
+                 carved.end());
 }
 
 } // namespace sw

@@ -1,7 +1,5 @@
 #include "ResultDatabase.h"
 
-#include "common/Incident.h"
-
 #include <cassert>
 #include <cstdio>
 
@@ -21,7 +19,10 @@ std::string schema()
 {
     using namespace swcontract;
     return std::string("PRAGMA journal_mode=OFF;"
-                       "PRAGMA synchronous=OFF;") +
+                       "PRAGMA synchronous=OFF;"
+                       "PRAGMA locking_mode=EXCLUSIVE;"
+                       "PRAGMA cache_size=-65536;"
+                       "PRAGMA threads=4;") +
            createTableSql(FRIEND_TABLE, true) + createTableSql(CHAT_ROOM_TABLE, true) +
            createTableSql(CHAT_TABLE, false) + createTableSql(LOST_CHAT_TABLE, true) + "BEGIN;";
 }
@@ -77,11 +78,10 @@ std::string createdText(long long createTime)
 bool ResultDatabase::create(const std::string &path)
 {
     std::remove(path.c_str());
-    quelt::common::Incident incident;
-    db_ = Connection::openReadWrite(path, incident);
+    db_ = openOutput(path);
     sqlite3 *db = db_.get();
     if (!db || sqlite3_exec(db, schema().c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-        db_.close();
+        db_.reset();
         return false;
     }
     friend_ = prepare(db, insertSql(swcontract::FRIEND_TABLE));
@@ -94,9 +94,9 @@ bool ResultDatabase::create(const std::string &path)
 
 bool ResultDatabase::run(sqlite3_stmt *statement)
 {
+    // Every parameter is bound for each row: no binding to clear.
     bool done = sqlite3_step(statement) == SQLITE_DONE;
     sqlite3_reset(statement);
-    sqlite3_clear_bindings(statement);
     failed_ = failed_ || !done;
     return done;
 }
@@ -141,7 +141,7 @@ bool ResultDatabase::finish()
     lost_.reset();
     bool ok = !failed_ && db_ && sqlite3_exec(db_.get(), "COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK
         && sqlite3_exec(db_.get(), INDEXES, nullptr, nullptr, nullptr) == SQLITE_OK;
-    db_.close();
+    db_.reset();
     return ok;
 }
 

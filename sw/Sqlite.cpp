@@ -6,19 +6,20 @@
 
 namespace sw {
 
-InputConnection openInput(const std::string &path, std::string &error)
+Database openInput(const std::string &path, std::string &error)
 {
     struct stat info;
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
         error = "no such file";
-        return InputConnection();
+        return Database();
     }
     sqlite3 *raw = nullptr;
-    const int opened = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
-    InputConnection db(raw);
+    // One thread at a time uses it: no mutex around each column read.
+    const int opened = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    Database db(raw);
     if (opened != SQLITE_OK) {
         error = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(opened);
-        return InputConnection();
+        return Database();
     }
     // Opening is lazy: reading the schema tells whether this is a database
     // and whether a journal left beside it is hot.
@@ -32,13 +33,22 @@ InputConnection openInput(const std::string &path, std::string &error)
         error = sqlite3_extended_errcode(db.get()) == SQLITE_READONLY_ROLLBACK
             ? "a write was under way when it was copied (hot journal)"
             : sqlite3_errmsg(db.get());
-        return InputConnection();
+        return Database();
     }
     if (empty) {
         error = "empty file";
-        return InputConnection();
+        return Database();
     }
     return db;
+}
+
+Database openOutput(const std::string &path)
+{
+    sqlite3 *raw = nullptr;
+    const int opened =
+        sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    Database db(raw);
+    return opened == SQLITE_OK ? std::move(db) : Database();
 }
 
 Statement prepare(sqlite3 *db, const std::string &sql)

@@ -1,8 +1,6 @@
 #ifndef LOOMFIX_SW_SQLITE_H
 #define LOOMFIX_SW_SQLITE_H
 
-#include "sqlite/SqliteConnection.h"
-
 #include <sqlite3.h>
 
 #include <memory>
@@ -12,24 +10,26 @@
 
 namespace sw {
 
-using Connection = quelt::sqlite::baseapi::SqliteConnection;
-
 struct StatementFinalizer {
     void operator()(sqlite3_stmt *statement) const { sqlite3_finalize(statement); }
 };
 using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
-struct InputCloser {
+// A connection used by one thread at a time.
+struct DatabaseCloser {
     void operator()(sqlite3 *db) const { sqlite3_close_v2(db); }
 };
-using InputConnection = std::unique_ptr<sqlite3, InputCloser>;
+using Database = std::unique_ptr<sqlite3, DatabaseCloser>;
 
 // Opens an input database read-only, honouring the rollback journal or
 // write-ahead log beside it, so that only committed rows are read. Null, with
 // the reason in error, when the file is missing, empty, not a database, or
 // has a hot journal (a read-only connection cannot roll it back, and the
 // pages it would undo are uncommitted).
-InputConnection openInput(const std::string &path, std::string &error);
+Database openInput(const std::string &path, std::string &error);
+
+// Opens a database read-write, creating it; null when it cannot.
+Database openOutput(const std::string &path);
 
 // Null when the statement cannot be prepared (a missing table or column).
 Statement prepare(sqlite3 *db, const std::string &sql);

@@ -1,12 +1,14 @@
 #include "WeChatRecovery.h"
 
+#include "ChatInserter.h"
+
 #include "carve/SeekProgressIndicator.h"
 #include "Sqlite.h"
 #include "SwContract.h"
 
 #include <atomic>
 #include <chrono>
-#include <set>
+#include <unordered_set>
 #include <thread>
 #include <utility>
 
@@ -84,7 +86,7 @@ WeChatRecovery::WeChatRecovery(const SwOptions &options) : options_(options), pr
 WeChatRecovery::Outcome WeChatRecovery::run()
 {
     std::string error;
-    InputConnection mm = openInput(options_.inputPath(MESSAGE_DB), error);
+    Database mm = openInput(options_.inputPath(MESSAGE_DB), error);
     if (!mm) {
         failure_ = std::string("cannot read ") + MESSAGE_DB + ": " + error;
         return Outcome::INPUT_UNREADABLE;
@@ -98,14 +100,7 @@ WeChatRecovery::Outcome WeChatRecovery::run()
     readContacts(mm.get());
     progress_.report(CONTACTS_READ);
     assignChats(listChatTables(mm.get()));
-    copyLiveMessages(mm.get());
-    std::vector<ChatTable> tables;
-    for (const Chat &chat : chats_)
-        tables.push_back(chat.table);
-    const std::vector<int> pageOwners = chatTableOfPages(mm.get(), tables);
-    mm.reset();
-    progress_.report(LIVE_COPIED);
-    carveDeletedMessages(pageOwners);
+    recoverMessages(std::move(mm));
     progress_.report(PLACED);
 
     // A chat's deduce type is 1 when a contact table names its contact.
@@ -128,10 +123,10 @@ void WeChatRecovery::readContacts(sqlite3 *mm)
     // The contact and index databases are optional: an account without
     // them, or with copies that cannot be read, has fewer names.
     std::string ignored;
-    if (InputConnection contacts = openInput(options_.inputPath(CONTACT_DB), ignored))
+    if (Database contacts = openInput(options_.inputPath(CONTACT_DB), ignored))
         book_.readFriends(contacts.get());
     book_.readFriends(mm);
-    if (InputConnection index = openInput(options_.inputPath(INDEX_DB), ignored))
+    if (Database index = openInput(options_.inputPath(INDEX_DB), ignored))
         book_.readIndexedUserNames(index.get());
     for (const Contact &contact : book_.contacts()) {
         FriendRow row;
@@ -172,14 +167,16 @@ void WeChatRecovery::assignChats(const std::vector<ChatTable> &tables)
 
 void WeChatRecovery::copyLiveMessages(sqlite3 *mm)
 {
+    ChatInserter inserter(result_);
     for (size_t i = 0; i < chats_.size(); ++i) {
-        copyLiveMessages(mm, static_cast<long long>(i) + 1);
+        copyLiveMessages(mm, static_cast<long long>(i) + 1, inserter);
         progress_.report(CONTACTS_READ + (LIVE_COPIED - CONTACTS_READ) * static_cast<double>(i + 1) / chats_.size());
     }
+    inserter.finish();
     live_.seal();
 }
 
-void WeChatRecovery::copyLiveMessages(sqlite3 *mm, long long rcChatId)
+void WeChatRecovery::copyLiveMessages(sqlite3 *mm, long long rcChatId, ChatInserter &inserter)
 {
     const Chat &chat = chats_[static_cast<size_t>(rcChatId - 1)];
     // One statement a table: each lookup of a table by name costs SQLite a
@@ -190,17 +187,25 @@ void WeChatRecovery::copyLiveMessages(sqlite3 *mm, long long rcChatId)
     const std::vector<int> at = columnPositions(rows.get(), LIVE_COLUMNS);
     if (at[CREATE_TIME] < 0 || at[MESSAGE] < 0)
         return;
-    ChatMessage message;
     while (sqlite3_step(rows.get()) == SQLITE_ROW) {
-        readLiveRow(rows.get(), at, message);
-        live_.add(message);
-        result_.addChat(rcChatId, OBTAINED_LIVE, message, chat.chatRoom ? memberPrefixOf(message) : std::string());
-        count(chat.friendIndex, message, OBTAINED_LIVE);
+        ChatInserter::Row &row = inserter.next();
+        row.rcChatId = rcChatId;
+        readLiveRow(rows.get(), at, row.message);
+        if (chat.chatRoom)
+            row.taggedUserName = memberPrefixOf(row.message);
+        else
+            row.taggedUserName.clear();
+        live_.add(row.message);
+        count(chat.friendIndex, row.message, OBTAINED_LIVE);
+        inserter.add();
     }
 }
 
-void WeChatRecovery::carveDeletedMessages(const std::vector<int> &pageOwners)
+void WeChatRecovery::recoverMessages(Database mm)
 {
+    // The carver reads the file's pages on threads of its own while the
+    // live rows are copied; its copies of live rows are dropped once both
+    // are done.
     const std::string createSql = chats_.empty() ? std::string() : chats_.front().table.createSql;
     std::vector<std::string> chatTables;
     for (const Chat &chat : chats_)
@@ -209,10 +214,23 @@ void WeChatRecovery::carveDeletedMessages(const std::vector<int> &pageOwners)
     std::vector<CarvedMessage> carved;
     std::atomic<bool> finished(false);
     std::thread carver([&] {
-        carveChatMessages(options_.inputPath(MESSAGE_DB), createSql, chatTables, options_.threads, live_, &indicator,
+        carveChatMessages(options_.inputPath(MESSAGE_DB), createSql, chatTables, options_.threads, &indicator,
                           carved);
         finished = true;
     });
+    struct JoinOnExit {
+        std::thread &thread;
+        ~JoinOnExit() { thread.join(); }
+    } joinOnExit{carver};
+
+    copyLiveMessages(mm.get());
+    std::vector<ChatTable> tables;
+    for (const Chat &chat : chats_)
+        tables.push_back(chat.table);
+    const std::vector<int> pageOwners = chatTableOfPages(mm.get(), tables);
+    mm.reset();
+    progress_.report(LIVE_COPIED);
+
     while (!finished) {
         std::this_thread::sleep_for(POLL_INTERVAL);
         unsigned total = 0, done = 0, records = 0;
@@ -222,8 +240,8 @@ void WeChatRecovery::carveDeletedMessages(const std::vector<int> &pageOwners)
         if (total > 0)
             progress_.report(LIVE_COPIED + (CARVED - LIVE_COPIED) * done / total);
     }
-    carver.join();
     progress_.report(CARVED);
+    dropLiveCopies(live_, carved);
     placeCarved(carved, pageOwners);
 }
 
@@ -236,7 +254,7 @@ void WeChatRecovery::placeCarved(const std::vector<CarvedMessage> &carved, const
 
     // Messages placed in a chat first, so that a lost message a chat
     // already holds is left out.
-    std::set<uint64_t> placed;
+    std::unordered_set<uint64_t> placed(kept.size());
     for (size_t i : kept) {
         const int owner = places[i];
         const ChatMessage &message = carved[i].message;

@@ -13,6 +13,8 @@
 
 namespace sw {
 
+class ChatInserter;
+
 // Restores one WeChat account from the copies of its databases: contacts
 // from the Friend tables, live messages from the chat tables of MM.sqlite,
 // deleted messages carved from its pages and placed in the chat whose table
@@ -42,8 +44,8 @@ private:
     void readContacts(sqlite3 *mm);
     void assignChats(const std::vector<ChatTable> &tables);
     void copyLiveMessages(sqlite3 *mm);
-    void copyLiveMessages(sqlite3 *mm, long long rcChatId);
-    void carveDeletedMessages(const std::vector<int> &pageOwners);
+    void copyLiveMessages(sqlite3 *mm, long long rcChatId, ChatInserter &inserter);
+    void recoverMessages(Database mm);
     void placeCarved(const std::vector<CarvedMessage> &carved, const std::vector<int> &pageOwners);
     void count(size_t friendIndex, const ChatMessage &message, ObtainWay way);
 
