@@ -10,7 +10,7 @@
 #include <cassert>
 #include <climits>
 #include <iterator>
-#include <unordered_map>
+#include <tuple>
 
 namespace sw {
 
@@ -125,48 +125,51 @@ unsigned ChatSeekHandler::seekedRecord(std::shared_ptr<Record> &record)
     return 1;
 }
 
-namespace {
-
-// A message's form, or the message itself, in one place.
-using PlaceKey = std::pair<int, uint64_t>;
-
-struct PlaceKeyHash {
-    size_t operator()(const PlaceKey &key) const
-    {
-        const uint64_t GOLDEN = 0x9E3779B97F4A7C15ULL;
-        return static_cast<size_t>(key.second ^ (static_cast<uint64_t>(static_cast<uint32_t>(key.first)) * GOLDEN));
-    }
-};
-
-} // namespace
-
 std::vector<size_t> keepOncePerPlace(const std::vector<CarvedMessage> &carved, const std::vector<int> &places)
 {
     assert(carved.size() == places.size());
-    std::vector<uint64_t> identities(carved.size());
-    std::vector<uint64_t> nearIdentities(carved.size());
-    std::unordered_map<PlaceKey, unsigned, PlaceKeyHash> copies(carved.size());
-    for (size_t i = 0; i < carved.size(); ++i) {
-        identities[i] = identityOf(carved[i].message);
-        nearIdentities[i] = nearIdentityOf(carved[i].message);
-        ++copies[PlaceKey(places[i], identities[i])];
-    }
-    // Of each message (place and near identity), the identity of its most
-    // frequent form.
-    std::unordered_map<PlaceKey, uint64_t, PlaceKeyHash> chosen(carved.size());
-    for (size_t i = 0; i < carved.size(); ++i) {
-        auto pick = chosen.emplace(PlaceKey(places[i], nearIdentities[i]), identities[i]).first;
-        if (copies[PlaceKey(places[i], identities[i])] > copies[PlaceKey(places[i], pick->second)])
-            pick->second = identities[i];
-    }
-    std::vector<size_t> kept;
-    for (size_t i = 0; i < carved.size(); ++i) {
-        auto pick = chosen.find(PlaceKey(places[i], nearIdentities[i]));
-        if (pick != chosen.end() && pick->second == identities[i]) {
-            chosen.erase(pick);
-            kept.push_back(i);
+    // Sorted so that each message (place and near identity) is one run, and
+    // each of its forms (identity) a run within it, in carved order.
+    struct Form {
+        int place;
+        uint64_t nearIdentity;
+        uint64_t identity;
+        size_t index;
+        bool operator<(const Form &other) const
+        {
+            return std::tie(place, nearIdentity, identity, index)
+                < std::tie(other.place, other.nearIdentity, other.identity, other.index);
         }
+    };
+    std::vector<Form> forms(carved.size());
+    for (size_t i = 0; i < carved.size(); ++i)
+        forms[i] = {places[i], nearIdentityOf(carved[i].message), identityOf(carved[i].message), i};
+    std::sort(forms.begin(), forms.end());
+    auto sameMessage = [&forms](size_t a, size_t b) {
+        return forms[a].place == forms[b].place && forms[a].nearIdentity == forms[b].nearIdentity;
+    };
+
+    std::vector<size_t> kept;
+    for (size_t message = 0; message < forms.size();) {
+        // The most frequent form; of equally frequent ones, the first found.
+        size_t bestCount = 0;
+        size_t bestFirst = 0;
+        size_t form = message;
+        while (form < forms.size() && sameMessage(form, message)) {
+            size_t end = form;
+            while (end < forms.size() && sameMessage(end, form) && forms[end].identity == forms[form].identity)
+                ++end;
+            const size_t copies = end - form;
+            if (copies > bestCount || (copies == bestCount && forms[form].index < bestFirst)) {
+                bestCount = copies;
+                bestFirst = forms[form].index;
+            }
+            form = end;
+        }
+        kept.push_back(bestFirst);
+        message = form;
     }
+    std::sort(kept.begin(), kept.end());
     return kept;
 }
 

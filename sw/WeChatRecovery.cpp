@@ -6,6 +6,7 @@
 #include "Sqlite.h"
 #include "SwContract.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <unordered_set>
@@ -190,6 +191,7 @@ void WeChatRecovery::copyLiveMessages(sqlite3 *mm, long long rcChatId, ChatInser
     while (sqlite3_step(rows.get()) == SQLITE_ROW) {
         ChatInserter::Row &row = inserter.next();
         row.rcChatId = rcChatId;
+        row.way = OBTAINED_LIVE;
         readLiveRow(rows.get(), at, row.message);
         if (chat.chatRoom)
             row.taggedUserName = memberPrefixOf(row.message);
@@ -254,20 +256,32 @@ void WeChatRecovery::placeCarved(const std::vector<CarvedMessage> &carved, const
 
     // Messages placed in a chat first, so that a lost message a chat
     // already holds is left out.
-    std::unordered_set<uint64_t> placed(kept.size());
+    std::vector<uint64_t> placed;
+    ChatInserter inserter(result_);
     for (size_t i : kept) {
         const int owner = places[i];
         const ChatMessage &message = carved[i].message;
         if (owner == NO_CHAT)
             continue;
-        placed.insert(nearIdentityOf(message));
+        placed.push_back(nearIdentityOf(message));
         const Chat &chat = chats_[static_cast<size_t>(owner)];
-        result_.addChat(owner + 1, OBTAINED_CARVED, message, chat.chatRoom ? memberPrefixOf(message) : std::string());
+        ChatInserter::Row &row = inserter.next();
+        row.rcChatId = owner + 1;
+        row.way = OBTAINED_CARVED;
+        row.message = message;
+        row.taggedUserName = chat.chatRoom ? memberPrefixOf(message) : std::string();
         count(chat.friendIndex, message, OBTAINED_CARVED);
+        inserter.add();
     }
+    inserter.finish();
+    std::sort(placed.begin(), placed.end());
+    std::unordered_set<uint64_t> lost;
     for (size_t i : kept) {
         const ChatMessage &message = carved[i].message;
-        if (places[i] == NO_CHAT && placed.insert(nearIdentityOf(message)).second)
+        if (places[i] != NO_CHAT)
+            continue;
+        const uint64_t near = nearIdentityOf(message);
+        if (!std::binary_search(placed.begin(), placed.end(), near) && lost.insert(near).second)
             result_.addLostChat(++lostCount_, carved[i].pageNumber, message, memberPrefixOf(message));
     }
 }
