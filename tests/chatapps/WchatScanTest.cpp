@@ -155,6 +155,13 @@ protected:
         return calls;
     }
 
+    // The files the call's sw found in its input folder, one name a line.
+    std::string inputsOf(const std::vector<std::string> &call) const
+    {
+        return testsupport::readFile(control + "/inputs-" + std::filesystem::path(call.at(4)).filename().string() +
+                                     ".txt");
+    }
+
     // The account's own reports from the first-th on, in order.
     std::vector<Report> accountReports(const std::string &key, size_t first = 0) const
     {
@@ -272,7 +279,7 @@ TEST_F(WchatScanTest, AScanRunsSwForEachAccountAndBuildsTheLists)
         // Once sw has returned only its result is kept.
         EXPECT_EQ(std::vector<std::string>{"target.sqlite.db"}, folderNames(call[4]));
     }
-    EXPECT_EQ("MM.sqlite\nWCDB_Contact.sqlite\n", testsupport::readFile(control + "/inputs0.txt"));
+    EXPECT_EQ("MM.sqlite\nWCDB_Contact.sqlite\n", inputsOf(calls[0]));
     EXPECT_NE(calls[0][4], calls[1][4]);
     EXPECT_EQ(calls[0][4] + "/target.sqlite.db", wchat->get_wchat_db_path(KEY_A));
 
@@ -327,8 +334,8 @@ TEST_F(WchatScanTest, OverlappingRunsOfOneAccountGetFoldersOfTheirOwn)
         EXPECT_NE(TYPE_ERROR, report.type) << report;
     EXPECT_EQ(2, std::count(reports.begin(), reports.end(), Report{OP_WCHAT, TYPE_FINISHED, START + WIDTH, "", KEY_A}));
     // The log beside the backup's MM.sqlite is copied beside its copy.
-    for (const char *inputs : {"/inputs0.txt", "/inputs1.txt"})
-        EXPECT_EQ("MM.sqlite\nMM.sqlite-wal\nWCDB_Contact.sqlite\n", testsupport::readFile(control + inputs));
+    for (const auto &call : calls)
+        EXPECT_EQ("MM.sqlite\nMM.sqlite-wal\nWCDB_Contact.sqlite\n", inputsOf(call));
 }
 
 TEST_F(WchatScanTest, AFailedRunSendsStartedThenOneErrorAndLeavesTheListsEmpty)

@@ -9,7 +9,7 @@
 // nodb (progress 100, no result), stall (stops at 37.5 with the result),
 // garbage (unreadable progress, then the result), empty (an empty progress
 // file, then the result). Each call also lists the files of its input folder
-// in "inputs<n>.txt", one name a line in name order.
+// in "inputs-<folder name>.txt", one name a line in name order.
 
 #include <algorithm>
 #include <chrono>
@@ -85,7 +85,7 @@ int main(int argc, char **argv)
     for (const auto &entry : fs::directory_iterator(input))
         inputs.insert(entry.path().filename().string());
     {
-        std::ofstream listing(control / ("inputs" + std::to_string(call) + ".txt"));
+        std::ofstream listing(control / ("inputs-" + input.filename().string() + ".txt"));
         for (const std::string &name : inputs)
             listing << name << '\n';
     }
