@@ -205,9 +205,9 @@ void WeChatRecovery::copyLiveMessages(sqlite3 *mm, long long rcChatId, ChatInser
 
 void WeChatRecovery::recoverMessages(Database mm)
 {
-    // The carver reads the file's pages on threads of its own while the
-    // live rows are copied; its copies of live rows are dropped once both
-    // are done.
+    // The carver reads the file's pages, and the page map is walked on a
+    // connection of its own, on threads of their own while the live rows are
+    // copied; the carver's copies of live rows are dropped once all are done.
     const std::string createSql = chats_.empty() ? std::string() : chats_.front().table.createSql;
     std::vector<std::string> chatTables;
     for (const Chat &chat : chats_)
@@ -220,17 +220,27 @@ void WeChatRecovery::recoverMessages(Database mm)
                           carved);
         finished = true;
     });
-    struct JoinOnExit {
-        std::thread &thread;
-        ~JoinOnExit() { thread.join(); }
-    } joinOnExit{carver};
-
-    copyLiveMessages(mm.get());
     std::vector<ChatTable> tables;
     for (const Chat &chat : chats_)
         tables.push_back(chat.table);
-    const std::vector<int> pageOwners = chatTableOfPages(mm.get(), tables);
+    std::vector<int> pageOwners;
+    std::thread mapper([&] {
+        std::string ignored;
+        if (Database walker = openInput(options_.inputPath(MESSAGE_DB), ignored))
+            pageOwners = chatTableOfPages(walker.get(), tables);
+    });
+    struct JoinOnExit {
+        std::thread &thread;
+        ~JoinOnExit()
+        {
+            if (thread.joinable())
+                thread.join();
+        }
+    } joinCarver{carver}, joinMapper{mapper};
+
+    copyLiveMessages(mm.get());
     mm.reset();
+    mapper.join();
     progress_.report(LIVE_COPIED);
 
     while (!finished) {
