@@ -2,7 +2,8 @@
 // the build folder) an MM.sqlite of about 300 MB whose chat tables lost a
 // fifth of their messages, then runs sw with 6 carving threads as the
 // application does and reports its wall time, peak memory and the machine's
-// load.
+// load, beside the sqlite3 shell's read of every chat table of the same
+// file and the ratio of the two.
 //
 //   sw_bench [threads]
 #include <sqlite3.h>
@@ -109,6 +110,25 @@ void generate(const std::string &path)
     sqlite3_close(db);
 }
 
+// Seconds the sqlite3 shell takes to read every row of every chat table
+// (output thrown away); negative when it cannot be run.
+double shellReadSeconds(const std::string &mm, const std::string &folder)
+{
+    const std::string script = folder + "/read_chats.sql";
+    {
+        std::FILE *out = std::fopen(script.c_str(), "w");
+        if (!out)
+            return -1;
+        for (int c = 0; c < CHATS; ++c)
+            std::fprintf(out, "SELECT * FROM Chat_%032x;\n", c * 2654435761u);
+        std::fclose(out);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const int status = std::system(("sqlite3 -readonly " + mm + " < " + script + " > /dev/null").c_str());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return status == 0 ? seconds : -1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -145,11 +165,17 @@ int main(int argc, char **argv)
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::system("uptime");
 
+    const double shell = shellReadSeconds(mm, folder);
+    std::system("uptime");
+
     const double peakMb = usage.ru_maxrss / 1024.0;
     std::printf("MM.sqlite: %.1f MB, %u threads\n", sizeMb, threads);
     std::printf("sw: %.2f s wall, %.2f s user, %.2f s system\n", seconds,
                 usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6,
                 usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6);
+    if (shell > 0)
+        std::printf("sqlite3 shell's read of the chat tables: %.2f s; sw takes %.2f times that\n", shell,
+                    seconds / shell);
     std::printf("peak RSS: %.1f MB (%.2f x input)\n", peakMb, peakMb / sizeMb);
     std::system(("sqlite3 " + folder + "/target.sqlite.db \"SELECT obtainWay, count(*) FROM WC_Chat GROUP BY 1; "
                                        "SELECT 'lost', count(*) FROM WC_LostFriendChat\"")

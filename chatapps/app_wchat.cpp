@@ -23,6 +23,8 @@ const char *const FTS_DB = "fts_message.db";
 const char *const SESSION_DB = "session.db";
 const char *const SETTINGS_ARCHIVE = "mmsetting.archive";
 const char *const ACCOUNT_FILES[] = {MAIN_DB, CONTACT_DB, FTS_DB, "session/session.db", SETTINGS_ARCHIVE};
+// What SQLite keeps beside a database: a copy is read with them.
+const char *const JOURNAL_SUFFIXES[] = {"-wal", "-shm", "-journal"};
 const char *const SESSION_CACHE = "session/data";
 const char *const DROPPED_CACHE_SUFFIX = "000000";
 const char *const PICTURE_SUFFIXES[] = {".PIC", ".PIC_HD", ".PIC_THUM"};
@@ -64,6 +66,16 @@ bool is_account_file(const std::string &relativePath)
     return false;
 }
 
+// "MM.sqlite-wal" for the log of an account's MM.sqlite; empty for any other file.
+std::string journal_copy_name(const std::string &relativePath)
+{
+    for (const char *database : {MAIN_DB, CONTACT_DB, FTS_DB})
+        for (const char *suffix : JOURNAL_SUFFIXES)
+            if (ends_with(relativePath, std::string("/") + database + suffix))
+                return std::string(database) + suffix;
+    return "";
+}
+
 } // namespace
 
 app_wchat::app_wchat(std::string dir) : backup_dir(std::move(dir)) {}
@@ -76,7 +88,7 @@ void app_wchat::init_wchats()
     std::map<std::string, file_group> groups;
     std::map<std::string, file_group> caches;
     for (const auto &file : file_map) {
-        if (is_account_file(file.second))
+        if (is_account_file(file.second) || !journal_copy_name(file.second).empty())
             groups[account_key(file.second)].push_back(file);
         else if (file.second.find(SESSION_CACHE) != std::string::npos)
             caches[account_key(file.second)].push_back(file);
@@ -93,11 +105,16 @@ std::shared_ptr<wchat_account> app_wchat::make_account(const std::string &key, c
                                                        const file_group &cacheFiles)
 {
     std::string mmPath, contactPath, ftsPath, sessionDbPath;
+    std::map<std::string, std::string> journals;
     wchat_account_info info;
     bool parsed = false;
     for (const auto &file : files) {
         const std::string path = report_channel::get_file_path(backup_dir, file.first, false);
-        if (ends_with(file.second, MAIN_DB))
+        const std::string journal = journal_copy_name(file.second);
+        if (!journal.empty()) {
+            if (!path.empty())
+                journals[journal] = path;
+        } else if (ends_with(file.second, MAIN_DB))
             mmPath = path;
         else if (ends_with(file.second, CONTACT_DB))
             contactPath = path;
@@ -116,8 +133,10 @@ std::shared_ptr<wchat_account> app_wchat::make_account(const std::string &key, c
         if (!path.empty() && !ends_with(file.second, DROPPED_CACHE_SUFFIX))
             sessionFiles.emplace(path, file.second);
     }
-    return std::make_shared<wchat_account>(mmPath, contactPath, ftsPath, info, key, sessionDbPath,
-                                           std::move(sessionFiles));
+    auto account = std::make_shared<wchat_account>(mmPath, contactPath, ftsPath, info, key, sessionDbPath,
+                                                   std::move(sessionFiles));
+    account->journal_files = std::move(journals);
+    return account;
 }
 
 std::map<std::string, std::shared_ptr<wchat_account>> app_wchat::known_accounts()

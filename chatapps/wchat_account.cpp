@@ -39,6 +39,10 @@ const int POSITION_MOBILE_PHONE = 4;
 const int POSITION_EXTRA_TEXT = 11;
 
 const char *const WORK_FOLDER_TIME_FORMAT = "yyyyMMddhhmmss";
+const char *const WORK_FOLDER_UNIQUE = "-XXXXXX";
+const std::string SW_FAILED = "sw.exe failed: ";
+const std::string SW_LINE_PREFIX = std::string(swcontract::PROGRAM) + ": ";
+const int MAX_FAILURE_LENGTH = 500;
 const std::string PROGRESS_FILE = std::string("/") + swcontract::TARGET_NAME + swcontract::PROGRESS_SUFFIX;
 const std::string RESULT_DB_FILE = std::string("/") + swcontract::TARGET_NAME + swcontract::RESULT_SUFFIX;
 const double PROGRESS_DONE = 100;
@@ -164,6 +168,17 @@ double progress_value(const QString &text)
     return ok && std::isfinite(value) ? value : 0;
 }
 
+// The last line sw wrote on its error output, without its program prefix,
+// as a failure's reason: one short line of valid UTF-8.
+std::string last_error_line(const QByteArray &output)
+{
+    const QList<QByteArray> lines = output.trimmed().split('\n');
+    QString line = QString::fromUtf8(lines.isEmpty() ? QByteArray() : lines.last().trimmed());
+    if (line.startsWith(QString::fromStdString(SW_LINE_PREFIX)))
+        line.remove(0, static_cast<int>(SW_LINE_PREFIX.size()));
+    return line.left(MAX_FAILURE_LENGTH).toStdString();
+}
+
 } // namespace
 
 wchat_account::wchat_account(std::string mmPath, std::string contactPath, std::string ftsPath,
@@ -224,33 +239,47 @@ void wchat_account::seek(double progressStart, double progressWidth)
     const std::string temp = utils::singleton<report_channel>::instance_ptr()->temp_dir();
     if (temp.empty())
         return report(TYPE_ERROR, 0, "temp dir is empty");
-    const std::string folder =
-        temp + "/" + QDateTime::currentDateTimeUtc().toString(WORK_FOLDER_TIME_FORMAT).toStdString();
-    const std::string failure = prepare_work_folder(folder);
-    if (!failure.empty())
+    std::string failure = prepare_work_folder(temp);
+    if (!failure.empty()) {
+        work_dir.reset();
         return report(TYPE_ERROR, 0, failure);
+    }
+    const std::string folder = work_dir->path().toStdString();
 
-    const int code = run_sw(folder, progressStart, progressWidth);
+    std::string reason;
+    const int code = run_sw(folder, progressStart, progressWidth, reason);
+    remove_copies();
     if (code == swcontract::RUN_CRASHED)
-        return report(TYPE_ERROR, 0, "sw.exe process crashes");
-    if (code == swcontract::RUN_NOT_STARTED)
-        return report(TYPE_ERROR, 0, "sw.exe process cannot be started");
+        failure = "sw.exe process crashes";
+    else if (code == swcontract::RUN_NOT_STARTED)
+        failure = "sw.exe process cannot be started";
+    else if (code != swcontract::EXIT_DONE)
+        failure = SW_FAILED + (reason.empty() ? "exit code " + std::to_string(code) : reason);
     // Lists read from a database sw did not finish would pass for an account
     // without contacts.
     const std::string resultDb = folder + RESULT_DB_FILE;
-    if (!is_file(resultDb) || !data_filter::has_wchat_tables(resultDb))
-        return report(TYPE_ERROR, 0, "sw.exe did not write target.sqlite.db");
+    if (failure.empty() && (!is_file(resultDb) || !data_filter::has_wchat_tables(resultDb)))
+        failure = "sw.exe did not write target.sqlite.db";
+    if (!failure.empty()) {
+        work_dir.reset();
+        return report(TYPE_ERROR, 0, failure);
+    }
     target_db_path = resultDb;
     session();
     analyze();
     report(TYPE_FINISHED, progressStart + progressWidth);
 }
 
-std::string wchat_account::prepare_work_folder(const std::string &folder) const
+std::string wchat_account::prepare_work_folder(const std::string &temp)
 {
-    const QString work = QString::fromStdString(folder);
-    if (!QDir().mkpath(work) || !QFileInfo(work).isDir())
+    // Named by the time, and unique: scans of one backup may overlap.
+    const QString parent = QString::fromStdString(temp);
+    const QString name = QDateTime::currentDateTimeUtc().toString(WORK_FOLDER_TIME_FORMAT) + WORK_FOLDER_UNIQUE;
+    QDir().mkpath(parent);
+    work_dir = std::make_unique<QTemporaryDir>(parent + "/" + name);
+    if (!work_dir->isValid() || !QFileInfo(work_dir->path()).isDir())
         return "target dir is not exist or mkdir fail";
+    const QString work = work_dir->path();
     if (!is_file(mm_path))
         return "MM.sqlite is not exist";
     if (!QFile::copy(QString::fromStdString(mm_path), work + "/" + swcontract::MESSAGE_DB))
@@ -259,10 +288,25 @@ std::string wchat_account::prepare_work_folder(const std::string &folder) const
         QFile::copy(QString::fromStdString(contact_path), work + "/" + swcontract::CONTACT_DB);
     if (is_file(fts_path))
         QFile::copy(QString::fromStdString(fts_path), work + "/" + swcontract::INDEX_DB);
+    // Without its journal or log a copy taken while WeChat wrote would be
+    // read with uncommitted pages; sw reads them, or refuses the copy.
+    for (const auto &journal : journal_files)
+        if (is_file(journal.second))
+            QFile::copy(QString::fromStdString(journal.second), work + "/" + QString::fromStdString(journal.first));
     return "";
 }
 
-int wchat_account::run_sw(const std::string &folder, double progressStart, double progressWidth)
+void wchat_account::remove_copies() const
+{
+    QDir work(work_dir->path());
+    const QString result = QString::fromStdString(RESULT_DB_FILE).mid(1);
+    for (const QString &name : work.entryList(QDir::Files | QDir::Hidden | QDir::System))
+        if (name != result)
+            work.remove(name);
+}
+
+int wchat_account::run_sw(const std::string &folder, double progressStart, double progressWidth,
+                          std::string &reason)
 {
     const auto channel = utils::singleton<report_channel>::instance_ptr();
     const QString work = QString::fromStdString(folder);
@@ -272,7 +316,7 @@ int wchat_account::run_sw(const std::string &folder, double progressStart, doubl
     sw.setArguments({swcontract::OPTION_THREADS, QString::number(threads), swcontract::OPTION_INPUT, work,
                      swcontract::OPTION_OUTPUT, work, swcontract::OPTION_NAME, swcontract::TARGET_NAME});
     sw.setWorkingDirectory(QString::fromStdString(channel->temp_dir()));
-    sw.setProcessChannelMode(QProcess::ForwardedChannels);
+    sw.setProcessChannelMode(QProcess::ForwardedOutputChannel);
 
     std::thread poller([this, file = folder + PROGRESS_FILE, progressStart, progressWidth,
                         scan = report_channel::reporting_scan()] {
@@ -284,6 +328,7 @@ int wchat_account::run_sw(const std::string &folder, double progressStart, doubl
     if (sw.waitForStarted(-1)) {
         sw.waitForFinished(-1);
         code = sw.exitStatus() == QProcess::CrashExit ? swcontract::RUN_CRASHED : sw.exitCode();
+        reason = last_error_line(sw.readAllStandardError());
     }
     seek_done = true;
     poller.join();

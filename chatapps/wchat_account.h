@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include <QTemporaryDir>
+
 #include "DecodeHelper.h"
 #include "chat_records.h"
 
@@ -80,16 +82,26 @@ public:
     std::string target_db_path;
     wchat_account_info info;
     std::map<std::string, std::string> session_files; // absolute path to relative path
+    // The journals and logs the backup holds beside the databases: the name
+    // of the copy in the work folder ("MM.sqlite-wal") to the stored file.
+    std::map<std::string, std::string> journal_files;
     std::atomic<bool> seek_done{false};
 
 private:
     void report(uint32_t type, double progress, const std::string &msg = "") const;
-    // Creates the work folder and copies the databases into it; the text to
-    // report when that fails.
-    std::string prepare_work_folder(const std::string &folder) const;
+    // Creates a work folder of this run's own and copies the databases into
+    // it; the text to report when that fails.
+    std::string prepare_work_folder(const std::string &temp);
     // Runs sw on the work folder while the poller reports its progress; sw's
-    // exit code, -1 when it crashed, -2 when it could not be started.
-    int run_sw(const std::string &folder, double progressStart, double progressWidth);
+    // exit code, -1 when it crashed, -2 when it could not be started. The
+    // last line of its error output goes to reason.
+    int run_sw(const std::string &folder, double progressStart, double progressWidth, std::string &reason);
+    // Removes what the run put in the work folder but the result database.
+    void remove_copies() const;
+
+    // The work folder, removed with everything in it when the run fails or
+    // the account goes: the result database lives as long as the lists.
+    std::unique_ptr<QTemporaryDir> work_dir;
 
     // The user-interface thread copies friend_details for the head images
     // while the scan thread's analysis may be filling it.

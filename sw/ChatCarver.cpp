@@ -10,7 +10,7 @@
 #include <cassert>
 #include <climits>
 #include <iterator>
-#include <map>
+#include <tuple>
 
 namespace sw {
 
@@ -118,7 +118,7 @@ bool ChatRecordFilter::check(const std::shared_ptr<Record> &record) const
 unsigned ChatSeekHandler::seekedRecord(std::shared_ptr<Record> &record)
 {
     CarvedMessage carved;
-    if (record->isLive() || !translateCarved(*record, carved.message) || live_.isCopy(carved.message))
+    if (record->isLive() || !translateCarved(*record, carved.message))
         return 0;
     carved.pageNumber = record->getPageNumber();
     found.push_back(std::move(carved));
@@ -128,27 +128,48 @@ unsigned ChatSeekHandler::seekedRecord(std::shared_ptr<Record> &record)
 std::vector<size_t> keepOncePerPlace(const std::vector<CarvedMessage> &carved, const std::vector<int> &places)
 {
     assert(carved.size() == places.size());
-    using Key = std::pair<int, uint64_t>;
-    std::map<Key, unsigned> copies;
-    for (size_t i = 0; i < carved.size(); ++i)
-        ++copies[Key(places[i], identityOf(carved[i].message))];
-    // Of each message (place and near identity), the identity of its most
-    // frequent form.
-    std::map<Key, uint64_t> chosen;
-    for (size_t i = 0; i < carved.size(); ++i) {
-        const uint64_t identity = identityOf(carved[i].message);
-        auto pick = chosen.emplace(Key(places[i], nearIdentityOf(carved[i].message)), identity).first;
-        if (copies[Key(places[i], identity)] > copies[Key(places[i], pick->second)])
-            pick->second = identity;
-    }
-    std::vector<size_t> kept;
-    for (size_t i = 0; i < carved.size(); ++i) {
-        auto pick = chosen.find(Key(places[i], nearIdentityOf(carved[i].message)));
-        if (pick != chosen.end() && pick->second == identityOf(carved[i].message)) {
-            chosen.erase(pick);
-            kept.push_back(i);
+    // Sorted so that each message (place and near identity) is one run, and
+    // each of its forms (identity) a run within it, in carved order.
+    struct Form {
+        int place;
+        uint64_t nearIdentity;
+        uint64_t identity;
+        size_t index;
+        bool operator<(const Form &other) const
+        {
+            return std::tie(place, nearIdentity, identity, index)
+                < std::tie(other.place, other.nearIdentity, other.identity, other.index);
         }
+    };
+    std::vector<Form> forms(carved.size());
+    for (size_t i = 0; i < carved.size(); ++i)
+        forms[i] = {places[i], nearIdentityOf(carved[i].message), identityOf(carved[i].message), i};
+    std::sort(forms.begin(), forms.end());
+    auto sameMessage = [&forms](size_t a, size_t b) {
+        return forms[a].place == forms[b].place && forms[a].nearIdentity == forms[b].nearIdentity;
+    };
+
+    std::vector<size_t> kept;
+    for (size_t message = 0; message < forms.size();) {
+        // The most frequent form; of equally frequent ones, the first found.
+        size_t bestCount = 0;
+        size_t bestFirst = 0;
+        size_t form = message;
+        while (form < forms.size() && sameMessage(form, message)) {
+            size_t end = form;
+            while (end < forms.size() && sameMessage(end, form) && forms[end].identity == forms[form].identity)
+                ++end;
+            const size_t copies = end - form;
+            if (copies > bestCount || (copies == bestCount && forms[form].index < bestFirst)) {
+                bestCount = copies;
+                bestFirst = forms[form].index;
+            }
+            form = end;
+        }
+        kept.push_back(bestFirst);
+        message = form;
     }
+    std::sort(kept.begin(), kept.end());
     return kept;
 }
 
@@ -167,7 +188,7 @@ std::string carvingSchema(const std::string &createSql)
 }
 
 bool carveChatMessages(const std::string &path, const std::string &createSql,
-                       const std::vector<std::string> &chatTables, unsigned threads, const LiveIdentities &live,
+                       const std::vector<std::string> &chatTables, unsigned threads,
                        quelt::sqlite::SeekProgressIndicator *indicator, std::vector<CarvedMessage> &carved)
 {
     quelt::common::Incident incident;
@@ -183,7 +204,7 @@ bool carveChatMessages(const std::string &path, const std::string &createSql,
     std::vector<std::unique_ptr<ChatSeekHandler>> handlers;
     std::vector<quelt::sqlite::SeekEventHandler *> slots;
     for (unsigned i = 0; i < threads; ++i) {
-        handlers.push_back(std::make_unique<ChatSeekHandler>(live));
+        handlers.push_back(std::make_unique<ChatSeekHandler>());
         slots.push_back(handlers.back().get());
     }
     ChatRecordFilter filter;
@@ -196,6 +217,13 @@ bool carveChatMessages(const std::string &path, const std::string &createSql,
     for (auto &handler : handlers)
         std::move(handler->found.begin(), handler->found.end(), std::back_inserter(carved));
     return true;
+}
+
+void dropLiveCopies(const LiveIdentities &live, std::vector<CarvedMessage> &carved)
+{
+    carved.erase(std::remove_if(carved.begin(), carved.end(),
+                                [&live](const CarvedMessage &found) { return live.isCopy(found.message); }),
+                 carved.end());
 }
 
 } // namespace sw

@@ -46,19 +46,14 @@ public:
     bool check(const std::shared_ptr<quelt::sqlite::Record> &record) const override;
 };
 
-// Keeps, for one carving thread, the carved rows that are no copy of a live row.
+// Keeps, for one carving thread, the deleted chat rows it carves.
 class ChatSeekHandler : public quelt::sqlite::SeekEventHandler {
 public:
-    explicit ChatSeekHandler(const LiveIdentities &live) : live_(live) {}
-
     void seekingPage(unsigned) override {}
     void seekedPage(unsigned) override {}
     unsigned seekedRecord(std::shared_ptr<quelt::sqlite::Record> &record) override;
 
     std::vector<CarvedMessage> found;
-
-private:
-    const LiveIdentities &live_;
 };
 
 // Positions in carved of each message once per place (places[i] is the
@@ -73,12 +68,16 @@ std::vector<size_t> keepOncePerPlace(const std::vector<CarvedMessage> &carved, c
 std::string carvingSchema(const std::string &createSql);
 
 // Carves the deleted chat rows of the database file with the schema, from
-// the pages of every chat table (all of one shape) and from free pages;
-// copies of live rows are left out. Rows come in page order. False when the
-// file cannot be read as a database.
+// the pages of every chat table (all of one shape) and from free pages. Rows
+// come in page order, copies of live rows among them: it needs no live row,
+// so it may run while they are read. False when the file cannot be read as
+// a database.
 bool carveChatMessages(const std::string &path, const std::string &createSql,
-                       const std::vector<std::string> &chatTables, unsigned threads, const LiveIdentities &live,
+                       const std::vector<std::string> &chatTables, unsigned threads,
                        quelt::sqlite::SeekProgressIndicator *indicator, std::vector<CarvedMessage> &carved);
+
+// Removes the carved rows that are copies of live rows, keeping the order.
+void dropLiveCopies(const LiveIdentities &live, std::vector<CarvedMessage> &carved);
 
 } // namespace sw
 

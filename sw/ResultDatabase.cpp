@@ -1,7 +1,5 @@
 #include "ResultDatabase.h"
 
-#include "common/Incident.h"
-
 #include <cassert>
 #include <cstdio>
 
@@ -16,12 +14,18 @@ const long long VALID = 1;
 const long long RECOVERED = 0;
 
 // The tables, each keyed by its first column but for the messages, opened
-// in one transaction.
+// in one transaction. One writer and no reader while it is written: no
+// journal, no sync, one lock held throughout, a large page cache, large
+// pages and worker threads for the sort of the indexes built at the end.
 std::string schema()
 {
     using namespace swcontract;
     return std::string("PRAGMA journal_mode=OFF;"
-                       "PRAGMA synchronous=OFF;") +
+                       "PRAGMA synchronous=OFF;"
+                       "PRAGMA locking_mode=EXCLUSIVE;"
+                       "PRAGMA cache_size=-65536;"
+                       "PRAGMA threads=4;"
+                       "PRAGMA page_size=16384;") +
            createTableSql(FRIEND_TABLE, true) + createTableSql(CHAT_ROOM_TABLE, true) +
            createTableSql(CHAT_TABLE, false) + createTableSql(LOST_CHAT_TABLE, true) + "BEGIN;";
 }
@@ -45,9 +49,11 @@ void bind(sqlite3_stmt *statement, int index, long long value)
     sqlite3_bind_int64(statement, index, value);
 }
 
+// Each statement runs right after its values are bound, while they still
+// live: SQLite needs no copy of the text. Bind no temporary.
 void bind(sqlite3_stmt *statement, int index, const std::string &text)
 {
-    sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
 }
 
 void bind(sqlite3_stmt *statement, int index, const std::optional<long long> &value)
@@ -77,11 +83,10 @@ std::string createdText(long long createTime)
 bool ResultDatabase::create(const std::string &path)
 {
     std::remove(path.c_str());
-    quelt::common::Incident incident;
-    db_ = Connection::openReadWrite(path, incident);
+    db_ = openOutput(path);
     sqlite3 *db = db_.get();
     if (!db || sqlite3_exec(db, schema().c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-        db_.close();
+        db_.reset();
         return false;
     }
     friend_ = prepare(db, insertSql(swcontract::FRIEND_TABLE));
@@ -94,9 +99,9 @@ bool ResultDatabase::create(const std::string &path)
 
 bool ResultDatabase::run(sqlite3_stmt *statement)
 {
+    // Every parameter is bound for each row: no binding to clear.
     bool done = sqlite3_step(statement) == SQLITE_DONE;
     sqlite3_reset(statement);
-    sqlite3_clear_bindings(statement);
     failed_ = failed_ || !done;
     return done;
 }
@@ -127,9 +132,11 @@ void ResultDatabase::addChat(long long rcChatId, ObtainWay way, const ChatMessag
 void ResultDatabase::addLostChat(long long rcChatId, unsigned pageNumber, const ChatMessage &m,
                                  const std::string &taggedUserName)
 {
+    const std::string fromUserName;
+    const std::string created = createdText(m.createTime);
     bindAll(lost_.get(), rcChatId, RECOVERED, static_cast<long long>(OBTAINED_CARVED),
-            static_cast<long long>(pageNumber), taggedUserName, std::string(), m.tableVer, m.mesLocalId,
-            m.mesSvrId, createdText(m.createTime), m.message, m.status, m.imgStatus, m.type, m.des);
+            static_cast<long long>(pageNumber), taggedUserName, fromUserName, m.tableVer, m.mesLocalId, m.mesSvrId,
+            created, m.message, m.status, m.imgStatus, m.type, m.des);
     run(lost_.get());
 }
 
@@ -141,7 +148,7 @@ bool ResultDatabase::finish()
     lost_.reset();
     bool ok = !failed_ && db_ && sqlite3_exec(db_.get(), "COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK
         && sqlite3_exec(db_.get(), INDEXES, nullptr, nullptr, nullptr) == SQLITE_OK;
-    db_.close();
+    db_.reset();
     return ok;
 }
 

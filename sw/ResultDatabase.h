@@ -45,7 +45,7 @@ public:
 private:
     bool run(sqlite3_stmt *statement);
 
-    Connection db_;
+    Database db_;
     Statement friend_;
     Statement chatRoom_;
     Statement chat_;

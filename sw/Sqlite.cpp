@@ -1,21 +1,54 @@
 #include "Sqlite.h"
 
-#include "common/Incident.h"
+#include <sys/stat.h>
 
 #include <cctype>
 
 namespace sw {
 
-Connection openInput(const std::string &path)
+Database openInput(const std::string &path, std::string &error)
 {
-    quelt::common::Incident incident;
-    Connection db = Connection::openReadOnly(path, incident);
-    if (!incident.succeeded() || !db)
-        return Connection();
-    // Opening is lazy: reading the schema tells whether this is a database.
-    if (sqlite3_exec(db.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return Connection();
+    struct stat info;
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        error = "no such file";
+        return Database();
+    }
+    sqlite3 *raw = nullptr;
+    // One thread at a time uses it: no mutex around each column read.
+    const int opened = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    Database db(raw);
+    if (opened != SQLITE_OK) {
+        error = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(opened);
+        return Database();
+    }
+    // Opening is lazy: reading the schema tells whether this is a database
+    // and whether a journal left beside it is hot.
+    sqlite3_stmt *pages = nullptr;
+    int rc = sqlite3_exec(db.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_prepare_v2(db.get(), "PRAGMA page_count", -1, &pages, nullptr);
+    const bool empty = rc == SQLITE_OK && sqlite3_step(pages) == SQLITE_ROW && sqlite3_column_int64(pages, 0) == 0;
+    sqlite3_finalize(pages);
+    if (rc != SQLITE_OK) {
+        error = sqlite3_extended_errcode(db.get()) == SQLITE_READONLY_ROLLBACK
+            ? "a write was under way when it was copied (hot journal)"
+            : sqlite3_errmsg(db.get());
+        return Database();
+    }
+    if (empty) {
+        error = "empty file";
+        return Database();
+    }
     return db;
+}
+
+Database openOutput(const std::string &path)
+{
+    sqlite3 *raw = nullptr;
+    const int opened =
+        sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    Database db(raw);
+    return opened == SQLITE_OK ? std::move(db) : Database();
 }
 
 Statement prepare(sqlite3 *db, const std::string &sql)
@@ -30,11 +63,21 @@ Statement prepare(sqlite3 *db, const std::string &sql)
 
 std::string columnBytes(sqlite3_stmt *statement, int column)
 {
+    std::string bytes;
+    readColumnBytes(statement, column, bytes);
+    return bytes;
+}
+
+void readColumnBytes(sqlite3_stmt *statement, int column, std::string &out)
+{
     const void *bytes = sqlite3_column_type(statement, column) == SQLITE_BLOB
         ? sqlite3_column_blob(statement, column)
         : static_cast<const void *>(sqlite3_column_text(statement, column));
-    int size = sqlite3_column_bytes(statement, column);
-    return bytes ? std::string(static_cast<const char *>(bytes), static_cast<size_t>(size)) : std::string();
+    const int size = sqlite3_column_bytes(statement, column);
+    if (bytes)
+        out.assign(static_cast<const char *>(bytes), static_cast<size_t>(size));
+    else
+        out.clear();
 }
 
 std::set<std::string> columnsOf(sqlite3 *db, const std::string &table)
@@ -63,6 +106,18 @@ std::string selectColumns(sqlite3 *db, const std::string &table, const std::vect
         sql += (i ? ", " : "") + (columns.count(lower) ? quoted(wanted[i]) : std::string("NULL"));
     }
     return sql + " FROM " + quoted(table);
+}
+
+std::vector<int> columnPositions(sqlite3_stmt *statement, const std::vector<std::string> &wanted)
+{
+    std::vector<int> positions(wanted.size(), -1);
+    for (int column = 0; column < sqlite3_column_count(statement); ++column) {
+        const char *name = sqlite3_column_name(statement, column);
+        for (size_t i = 0; name && i < wanted.size(); ++i)
+            if (positions[i] < 0 && sqlite3_stricmp(name, wanted[i].c_str()) == 0)
+                positions[i] = column;
+    }
+    return positions;
 }
 
 std::string quoted(const std::string &name)

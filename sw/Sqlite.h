@@ -1,8 +1,6 @@
 #ifndef LOOMFIX_SW_SQLITE_H
 #define LOOMFIX_SW_SQLITE_H
 
-#include "sqlite/SqliteConnection.h"
-
 #include <sqlite3.h>
 
 #include <memory>
@@ -12,23 +10,34 @@
 
 namespace sw {
 
-using Connection = quelt::sqlite::baseapi::SqliteConnection;
-
 struct StatementFinalizer {
     void operator()(sqlite3_stmt *statement) const { sqlite3_finalize(statement); }
 };
 using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
 
-// Opens an input database read-only and immutable, so that nothing is
-// written beside it; null when the file is missing or is not a readable
-// database.
-Connection openInput(const std::string &path);
+// A connection used by one thread at a time.
+struct DatabaseCloser {
+    void operator()(sqlite3 *db) const { sqlite3_close_v2(db); }
+};
+using Database = std::unique_ptr<sqlite3, DatabaseCloser>;
+
+// Opens an input database read-only, honouring the rollback journal or
+// write-ahead log beside it, so that only committed rows are read. Null, with
+// the reason in error, when the file is missing, empty, not a database, or
+// has a hot journal (a read-only connection cannot roll it back, and the
+// pages it would undo are uncommitted).
+Database openInput(const std::string &path, std::string &error);
+
+// Opens a database read-write, creating it; null when it cannot.
+Database openOutput(const std::string &path);
 
 // Null when the statement cannot be prepared (a missing table or column).
 Statement prepare(sqlite3 *db, const std::string &sql);
 
 // The cell as text or bytes; "" for NULL.
 std::string columnBytes(sqlite3_stmt *statement, int column);
+// The same into out, reusing its buffer.
+void readColumnBytes(sqlite3_stmt *statement, int column, std::string &out);
 
 // Lower-cased column names of a table; empty when there is no such table.
 std::set<std::string> columnsOf(sqlite3 *db, const std::string &table);
@@ -37,6 +46,10 @@ std::set<std::string> columnsOf(sqlite3 *db, const std::string &table);
 // and NULL in place of the others, so that one query serves every version
 // of a table.
 std::string selectColumns(sqlite3 *db, const std::string &table, const std::vector<std::string> &wanted);
+
+// The position of each wanted column among the statement's result columns,
+// matched case-insensitively; -1 for a column it lacks.
+std::vector<int> columnPositions(sqlite3_stmt *statement, const std::vector<std::string> &wanted);
 
 // "name" with inner double quotes doubled, for table names read from a file.
 std::string quoted(const std::string &name);

@@ -1,12 +1,15 @@
 #include "WeChatRecovery.h"
 
+#include "ChatInserter.h"
+
 #include "carve/SeekProgressIndicator.h"
 #include "Sqlite.h"
 #include "SwContract.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <set>
+#include <unordered_set>
 #include <thread>
 #include <utility>
 
@@ -52,52 +55,53 @@ void nameContact(Contact &contact)
         contact.fullPY = contact.usrName;
 }
 
-ChatMessage readLiveRow(sqlite3_stmt *row)
+// The columns of a chat table that a message is read from, in this order.
+enum LiveColumn { TABLE_VER, MES_LOCAL_ID, MES_SVR_ID, CREATE_TIME, MESSAGE, STATUS, IMG_STATUS, TYPE, DES };
+const std::vector<std::string> LIVE_COLUMNS = {"TableVer", "MesLocalID", "MesSvrID", "CreateTime", "Message",
+                                               "Status",   "ImgStatus",  "Type",     "Des"};
+
+// Reads the row into message, reusing its text's buffer; a column the table
+// lacks reads as NULL.
+void readLiveRow(sqlite3_stmt *row, const std::vector<int> &at, ChatMessage &message)
 {
-    auto optional = [row](int column) {
-        return sqlite3_column_type(row, column) == SQLITE_NULL ? std::optional<long long>()
-                                                               : sqlite3_column_int64(row, column);
+    auto isNull = [&](LiveColumn column) { return at[column] < 0 || sqlite3_column_type(row, at[column]) == SQLITE_NULL; };
+    auto integer = [&](LiveColumn column) { return at[column] < 0 ? 0 : sqlite3_column_int64(row, at[column]); };
+    auto optional = [&](LiveColumn column) {
+        return isNull(column) ? std::optional<long long>() : sqlite3_column_int64(row, at[column]);
     };
-    ChatMessage message;
-    message.tableVer = sqlite3_column_int64(row, 0);
-    message.mesLocalId = sqlite3_column_int64(row, 1);
-    message.mesSvrId = sqlite3_column_int64(row, 2);
-    message.createTime = sqlite3_column_int64(row, 3);
-    message.message = columnBytes(row, 4);
-    message.status = sqlite3_column_int64(row, 5);
-    message.imgStatus = sqlite3_column_int64(row, 6);
-    message.type = optional(7);
-    message.des = optional(8);
-    return message;
+    message.tableVer = integer(TABLE_VER);
+    message.mesLocalId = integer(MES_LOCAL_ID);
+    message.mesSvrId = integer(MES_SVR_ID);
+    message.createTime = integer(CREATE_TIME);
+    readColumnBytes(row, at[MESSAGE], message.message);
+    message.status = integer(STATUS);
+    message.imgStatus = integer(IMG_STATUS);
+    message.type = optional(TYPE);
+    message.des = optional(DES);
 }
 
 } // namespace
 
 WeChatRecovery::WeChatRecovery(const SwOptions &options) : options_(options), progress_(options.progressPath()) {}
 
-bool WeChatRecovery::run()
+WeChatRecovery::Outcome WeChatRecovery::run()
 {
+    std::string error;
+    Database mm = openInput(options_.inputPath(MESSAGE_DB), error);
+    if (!mm) {
+        failure_ = std::string("cannot read ") + MESSAGE_DB + ": " + error;
+        return Outcome::INPUT_UNREADABLE;
+    }
     progress_.report(0);
     if (!result_.create(options_.resultPath())) {
         progress_.complete();
-        return false;
+        failure_ = "cannot write " + options_.resultPath();
+        return Outcome::NOT_WRITTEN;
     }
-    std::vector<int> pageOwners;
-    {
-        Connection mm = openInput(options_.inputPath(MESSAGE_DB));
-        readContacts(mm.get());
-        progress_.report(CONTACTS_READ);
-        if (mm) {
-            assignChats(listChatTables(mm.get()));
-            copyLiveMessages(mm.get());
-            std::vector<ChatTable> tables;
-            for (const Chat &chat : chats_)
-                tables.push_back(chat.table);
-            pageOwners = chatTableOfPages(mm.get(), tables);
-        }
-    }
-    progress_.report(LIVE_COPIED);
-    carveDeletedMessages(pageOwners);
+    readContacts(mm.get());
+    progress_.report(CONTACTS_READ);
+    assignChats(listChatTables(mm.get()));
+    recoverMessages(std::move(mm));
     progress_.report(PLACED);
 
     // A chat's deduce type is 1 when a contact table names its contact.
@@ -106,18 +110,24 @@ bool WeChatRecovery::run()
                             friends_[chats_[i].friendIndex].wcFriend);
     for (const FriendRow &row : friends_)
         result_.addFriend(row);
-    bool written = result_.finish();
+    const bool written = result_.finish();
     progress_.complete();
-    return written;
+    if (!written) {
+        failure_ = "cannot write " + options_.resultPath();
+        return Outcome::NOT_WRITTEN;
+    }
+    return Outcome::DONE;
 }
 
 void WeChatRecovery::readContacts(sqlite3 *mm)
 {
-    if (Connection contacts = openInput(options_.inputPath(CONTACT_DB)))
+    // The contact and index databases are optional: an account without
+    // them, or with copies that cannot be read, has fewer names.
+    std::string ignored;
+    if (Database contacts = openInput(options_.inputPath(CONTACT_DB), ignored))
         book_.readFriends(contacts.get());
-    if (mm)
-        book_.readFriends(mm);
-    if (Connection index = openInput(options_.inputPath(INDEX_DB)))
+    book_.readFriends(mm);
+    if (Database index = openInput(options_.inputPath(INDEX_DB), ignored))
         book_.readIndexedUserNames(index.get());
     for (const Contact &contact : book_.contacts()) {
         FriendRow row;
@@ -158,32 +168,46 @@ void WeChatRecovery::assignChats(const std::vector<ChatTable> &tables)
 
 void WeChatRecovery::copyLiveMessages(sqlite3 *mm)
 {
+    ChatInserter inserter(result_);
     for (size_t i = 0; i < chats_.size(); ++i) {
-        copyLiveMessages(mm, static_cast<long long>(i) + 1);
+        copyLiveMessages(mm, static_cast<long long>(i) + 1, inserter);
         progress_.report(CONTACTS_READ + (LIVE_COPIED - CONTACTS_READ) * static_cast<double>(i + 1) / chats_.size());
     }
+    inserter.finish();
     live_.seal();
 }
 
-void WeChatRecovery::copyLiveMessages(sqlite3 *mm, long long rcChatId)
+void WeChatRecovery::copyLiveMessages(sqlite3 *mm, long long rcChatId, ChatInserter &inserter)
 {
     const Chat &chat = chats_[static_cast<size_t>(rcChatId - 1)];
-    const std::set<std::string> columns = columnsOf(mm, chat.table.name);
-    if (!columns.count("createtime") || !columns.count("message"))
+    // One statement a table: each lookup of a table by name costs SQLite a
+    // walk of a list that grows with the number of tables.
+    Statement rows = prepare(mm, "SELECT * FROM " + quoted(chat.table.name));
+    if (!rows)
         return;
-    Statement rows = prepare(mm, selectColumns(mm, chat.table.name,
-                                               {"TableVer", "MesLocalID", "MesSvrID", "CreateTime", "Message",
-                                                "Status", "ImgStatus", "Type", "Des"}));
-    while (rows && sqlite3_step(rows.get()) == SQLITE_ROW) {
-        ChatMessage message = readLiveRow(rows.get());
-        live_.add(message);
-        result_.addChat(rcChatId, OBTAINED_LIVE, message, chat.chatRoom ? memberPrefixOf(message) : std::string());
-        count(chat.friendIndex, message, OBTAINED_LIVE);
+    const std::vector<int> at = columnPositions(rows.get(), LIVE_COLUMNS);
+    if (at[CREATE_TIME] < 0 || at[MESSAGE] < 0)
+        return;
+    while (sqlite3_step(rows.get()) == SQLITE_ROW) {
+        ChatInserter::Row &row = inserter.next();
+        row.rcChatId = rcChatId;
+        row.way = OBTAINED_LIVE;
+        readLiveRow(rows.get(), at, row.message);
+        if (chat.chatRoom)
+            row.taggedUserName = memberPrefixOf(row.message);
+        else
+            row.taggedUserName.clear();
+        live_.add(row.message);
+        count(chat.friendIndex, row.message, OBTAINED_LIVE);
+        inserter.add();
     }
 }
 
-void WeChatRecovery::carveDeletedMessages(const std::vector<int> &pageOwners)
+void WeChatRecovery::recoverMessages(Database mm)
 {
+    // The carver reads the file's pages, and the page map is walked on a
+    // connection of its own, on threads of their own while the live rows are
+    // copied; the carver's copies of live rows are dropped once all are done.
     const std::string createSql = chats_.empty() ? std::string() : chats_.front().table.createSql;
     std::vector<std::string> chatTables;
     for (const Chat &chat : chats_)
@@ -192,10 +216,33 @@ void WeChatRecovery::carveDeletedMessages(const std::vector<int> &pageOwners)
     std::vector<CarvedMessage> carved;
     std::atomic<bool> finished(false);
     std::thread carver([&] {
-        carveChatMessages(options_.inputPath(MESSAGE_DB), createSql, chatTables, options_.threads, live_, &indicator,
+        carveChatMessages(options_.inputPath(MESSAGE_DB), createSql, chatTables, options_.threads, &indicator,
                           carved);
         finished = true;
     });
+    std::vector<ChatTable> tables;
+    for (const Chat &chat : chats_)
+        tables.push_back(chat.table);
+    std::vector<int> pageOwners;
+    std::thread mapper([&] {
+        std::string ignored;
+        if (Database walker = openInput(options_.inputPath(MESSAGE_DB), ignored))
+            pageOwners = chatTableOfPages(walker.get(), tables);
+    });
+    struct JoinOnExit {
+        std::thread &thread;
+        ~JoinOnExit()
+        {
+            if (thread.joinable())
+                thread.join();
+        }
+    } joinCarver{carver}, joinMapper{mapper};
+
+    copyLiveMessages(mm.get());
+    mm.reset();
+    mapper.join();
+    progress_.report(LIVE_COPIED);
+
     while (!finished) {
         std::this_thread::sleep_for(POLL_INTERVAL);
         unsigned total = 0, done = 0, records = 0;
@@ -205,8 +252,8 @@ void WeChatRecovery::carveDeletedMessages(const std::vector<int> &pageOwners)
         if (total > 0)
             progress_.report(LIVE_COPIED + (CARVED - LIVE_COPIED) * done / total);
     }
-    carver.join();
     progress_.report(CARVED);
+    dropLiveCopies(live_, carved);
     placeCarved(carved, pageOwners);
 }
 
@@ -219,20 +266,32 @@ void WeChatRecovery::placeCarved(const std::vector<CarvedMessage> &carved, const
 
     // Messages placed in a chat first, so that a lost message a chat
     // already holds is left out.
-    std::set<uint64_t> placed;
+    std::vector<uint64_t> placed;
+    ChatInserter inserter(result_);
     for (size_t i : kept) {
         const int owner = places[i];
         const ChatMessage &message = carved[i].message;
         if (owner == NO_CHAT)
             continue;
-        placed.insert(nearIdentityOf(message));
+        placed.push_back(nearIdentityOf(message));
         const Chat &chat = chats_[static_cast<size_t>(owner)];
-        result_.addChat(owner + 1, OBTAINED_CARVED, message, chat.chatRoom ? memberPrefixOf(message) : std::string());
+        ChatInserter::Row &row = inserter.next();
+        row.rcChatId = owner + 1;
+        row.way = OBTAINED_CARVED;
+        row.message = message;
+        row.taggedUserName = chat.chatRoom ? memberPrefixOf(message) : std::string();
         count(chat.friendIndex, message, OBTAINED_CARVED);
+        inserter.add();
     }
+    inserter.finish();
+    std::sort(placed.begin(), placed.end());
+    std::unordered_set<uint64_t> lost;
     for (size_t i : kept) {
         const ChatMessage &message = carved[i].message;
-        if (places[i] == NO_CHAT && placed.insert(nearIdentityOf(message)).second)
+        if (places[i] != NO_CHAT)
+            continue;
+        const uint64_t near = nearIdentityOf(message);
+        if (!std::binary_search(placed.begin(), placed.end(), near) && lost.insert(near).second)
             result_.addLostChat(++lostCount_, carved[i].pageNumber, message, memberPrefixOf(message));
     }
 }

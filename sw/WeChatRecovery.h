@@ -13,18 +13,25 @@
 
 namespace sw {
 
+class ChatInserter;
+
 // Restores one WeChat account from the copies of its databases: contacts
 // from the Friend tables, live messages from the chat tables of MM.sqlite,
 // deleted messages carved from its pages and placed in the chat whose table
 // owns the page, or kept as lost messages with their page number. Inputs of
-// an unknown shape give fewer (or no) rows, never a failure.
+// an unknown shape give fewer (or no) rows; a message database that cannot
+// be read at all is a failure.
 class WeChatRecovery {
 public:
+    enum class Outcome { DONE, INPUT_UNREADABLE, NOT_WRITTEN };
+
     explicit WeChatRecovery(const SwOptions &options);
 
-    // False when the result database cannot be written. The progress file
-    // ends at 100 either way.
-    bool run();
+    // The progress file ends at 100 unless the message database cannot be
+    // read; then nothing is written.
+    Outcome run();
+    // Why the run failed, in a line for the user.
+    const std::string &failure() const { return failure_; }
 
 private:
     // A chat table's conversation in the result.
@@ -37,8 +44,8 @@ private:
     void readContacts(sqlite3 *mm);
     void assignChats(const std::vector<ChatTable> &tables);
     void copyLiveMessages(sqlite3 *mm);
-    void copyLiveMessages(sqlite3 *mm, long long rcChatId);
-    void carveDeletedMessages(const std::vector<int> &pageOwners);
+    void copyLiveMessages(sqlite3 *mm, long long rcChatId, ChatInserter &inserter);
+    void recoverMessages(Database mm);
     void placeCarved(const std::vector<CarvedMessage> &carved, const std::vector<int> &pageOwners);
     void count(size_t friendIndex, const ChatMessage &message, ObtainWay way);
 
@@ -50,6 +57,7 @@ private:
     std::vector<Chat> chats_;
     LiveIdentities live_;
     long long lostCount_ = 0;
+    std::string failure_;
 };
 
 } // namespace sw

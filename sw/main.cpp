@@ -5,7 +5,8 @@
 //
 // reads MM.sqlite (and WCDB_Contact.sqlite and fts_message.db when present)
 // from the input folder, keeps its progress in percent in <name>.pg and
-// writes <name>.db into the output folder.
+// writes <name>.db into the output folder. A failure exits with a code of
+// its own and one line on the error output.
 #include "SwContract.h"
 #include "SwOptions.h"
 #include "WeChatRecovery.h"
@@ -13,6 +14,7 @@
 #include <iostream>
 
 using swcontract::EXIT_DONE;
+using swcontract::EXIT_INPUT_UNREADABLE;
 using swcontract::EXIT_NOT_WRITTEN;
 using swcontract::EXIT_USAGE;
 
@@ -24,9 +26,10 @@ int main(int argc, char *argv[])
         std::cerr << "sw: " << error << "\nusage: sw -t threads -d input-folder -o output-folder -f name\n";
         return EXIT_USAGE;
     }
-    if (!sw::WeChatRecovery(options).run()) {
-        std::cerr << "sw: cannot write " << options.resultPath() << "\n";
-        return EXIT_NOT_WRITTEN;
-    }
-    return EXIT_DONE;
+    sw::WeChatRecovery recovery(options);
+    const sw::WeChatRecovery::Outcome outcome = recovery.run();
+    if (outcome == sw::WeChatRecovery::Outcome::DONE)
+        return EXIT_DONE;
+    std::cerr << "sw: " << recovery.failure() << "\n";
+    return outcome == sw::WeChatRecovery::Outcome::INPUT_UNREADABLE ? EXIT_INPUT_UNREADABLE : EXIT_NOT_WRITTEN;
 }

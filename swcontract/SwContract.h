@@ -32,11 +32,14 @@ inline constexpr const char *MESSAGE_DB = "MM.sqlite";
 inline constexpr const char *CONTACT_DB = "WCDB_Contact.sqlite";
 inline constexpr const char *INDEX_DB = "fts_message.db";
 
-// sw's exit codes. The reader looks at none of them: only at the two codes
-// its process runner gives for a run that crashed or never started.
+// sw's exit codes. The reader takes any code but EXIT_DONE for a failed run,
+// whose reason is the last line sw wrote on its error output; its process
+// runner gives the last two for a run that crashed or never started.
 inline constexpr int EXIT_DONE = 0;
 inline constexpr int EXIT_NOT_WRITTEN = 1;
 inline constexpr int EXIT_USAGE = 2;
+// The message database is missing, empty, not a database or half-written.
+inline constexpr int EXIT_INPUT_UNREADABLE = 3;
 inline constexpr int RUN_CRASHED = -1;
 inline constexpr int RUN_NOT_STARTED = -2;
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <thread>
+#include <unordered_set>
 
 namespace quelt {
 namespace sqlite {
@@ -302,17 +303,21 @@ void PageMap::findRoots(const std::string &tableName, const std::vector<std::str
                         std::vector<unsigned> &own, std::vector<unsigned> &others) const
 {
     bool tableFound = false;
-    auto carved = [&](const std::string &name) {
+    // Looked up by lower-case name: an account has tens of thousands of
+    // same-shape tables, and the schema a row for each.
+    std::unordered_set<std::string> sameShape;
+    for (std::string sameShapeName : sameShapeTables) {
+        common::StringFacility::toLower(sameShapeName);
+        sameShape.insert(std::move(sameShapeName));
+    }
+    auto carved = [&](std::string name) {
         if (common::StringFacility::caseInsensitiveCompare(name, tableName)) {
             bool first = !tableFound;
             tableFound = true;
             return first;
         }
-        for (const std::string &sameShape : sameShapeTables) {
-            if (common::StringFacility::caseInsensitiveCompare(name, sameShape))
-                return true;
-        }
-        return false;
+        common::StringFacility::toLower(name);
+        return sameShape.count(name) != 0;
     };
     std::vector<uint8_t> seen(kinds_.size(), 0);
     std::vector<unsigned> pending{1};

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -44,6 +45,17 @@ const std::string KEY_A = testsupport::wchatAccountKey('a');
 const std::string KEY_B = testsupport::wchatAccountKey('b');
 const double START = 10;
 const double WIDTH = 20;
+
+// The names in a folder, in name order; empty when there is no folder.
+std::vector<std::string> folderNames(const std::string &folder)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto &entry : std::filesystem::directory_iterator(folder, error))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 std::vector<std::string> split(const std::string &text, char separator)
 {
@@ -141,6 +153,13 @@ protected:
         for (const std::string &line : split(testsupport::readFile(control + "/calls.txt"), '\n'))
             calls.push_back(split(line, '\t'));
         return calls;
+    }
+
+    // The files the call's sw found in its input folder, one name a line.
+    std::string inputsOf(const std::vector<std::string> &call) const
+    {
+        return testsupport::readFile(control + "/inputs-" + std::filesystem::path(call.at(4)).filename().string() +
+                                     ".txt");
     }
 
     // The account's own reports from the first-th on, in order.
@@ -253,10 +272,14 @@ TEST_F(WchatScanTest, AScanRunsSwForEachAccountAndBuildsTheLists)
         EXPECT_EQ((std::vector<std::string>{"-t", threads, "-d", call[4], "-o", call[4], "-f", "target.sqlite"}),
                   std::vector<std::string>(call.begin() + 1, call.end()));
         EXPECT_EQ(temp, std::filesystem::path(call[4]).parent_path().string());
-        EXPECT_EQ(14u, std::filesystem::path(call[4]).filename().string().size());
-        EXPECT_TRUE(std::filesystem::is_regular_file(call[4] + "/MM.sqlite"));
-        EXPECT_TRUE(std::filesystem::is_regular_file(call[4] + "/WCDB_Contact.sqlite"));
+        // The UTC time, then a suffix of its own.
+        EXPECT_TRUE(std::regex_match(std::filesystem::path(call[4]).filename().string(),
+                                     std::regex("[0-9]{14}-[A-Za-z0-9]{6}")))
+            << call[4];
+        // Once sw has returned only its result is kept.
+        EXPECT_EQ(std::vector<std::string>{"target.sqlite.db"}, folderNames(call[4]));
     }
+    EXPECT_EQ("MM.sqlite\nWCDB_Contact.sqlite\n", inputsOf(calls[0]));
     EXPECT_NE(calls[0][4], calls[1][4]);
     EXPECT_EQ(calls[0][4] + "/target.sqlite.db", wchat->get_wchat_db_path(KEY_A));
 
@@ -288,6 +311,31 @@ TEST_F(WchatScanTest, AScanRunsSwForEachAccountAndBuildsTheLists)
     wchat->seek(KEY_A);
     EXPECT_EQ(reportsBefore, accountReports(KEY_A).size());
     EXPECT_EQ(2u, swCalls().size());
+
+    // The work folders go with the accounts.
+    wchat->accounts.clear();
+    EXPECT_TRUE(folderNames(temp).empty());
+}
+
+TEST_F(WchatScanTest, OverlappingRunsOfOneAccountGetFoldersOfTheirOwn)
+{
+    backup().file(WCHAT_DOMAIN, KEY_A + "/DB/MM.sqlite-wal", "log");
+    const auto first = reader();
+    const auto second = reader();
+    std::thread other([&] { first->seek(KEY_A); });
+    second->seek(KEY_A);
+    other.join();
+
+    const auto calls = swCalls();
+    ASSERT_EQ(2u, calls.size());
+    EXPECT_NE(calls[0][4], calls[1][4]);
+    const auto reports = accountReports(KEY_A);
+    for (const Report &report : reports)
+        EXPECT_NE(TYPE_ERROR, report.type) << report;
+    EXPECT_EQ(2, std::count(reports.begin(), reports.end(), Report{OP_WCHAT, TYPE_FINISHED, START + WIDTH, "", KEY_A}));
+    // The log beside the backup's MM.sqlite is copied beside its copy.
+    for (const auto &call : calls)
+        EXPECT_EQ("MM.sqlite\nMM.sqlite-wal\nWCDB_Contact.sqlite\n", inputsOf(call));
 }
 
 TEST_F(WchatScanTest, AFailedRunSendsStartedThenOneErrorAndLeavesTheListsEmpty)
@@ -304,6 +352,8 @@ TEST_F(WchatScanTest, AFailedRunSendsStartedThenOneErrorAndLeavesTheListsEmpty)
         {"ok", [this] { channel->set_bin_path(dir.file("nothing")); },
          "sw.exe process cannot be started", true},
         {"nodb", nullptr, "sw.exe did not write target.sqlite.db", true},
+        {"unreadable", nullptr, "sw.exe failed: cannot read MM.sqlite: file is not a database", true},
+        {"exit3", nullptr, "sw.exe failed: exit code 3", true},
         {"ok", [this] { channel->set_temp_dir(""); }, "temp dir is empty", false},
         // Last: the account is no longer found once its main database is gone.
         {"ok",
@@ -330,6 +380,7 @@ TEST_F(WchatScanTest, AFailedRunSendsStartedThenOneErrorAndLeavesTheListsEmpty)
         EXPECT_EQ(c.swReturned, account->seek_done);
         EXPECT_EQ("", account->get_target_db_path());
         EXPECT_TRUE(list(*wchat, KEY_A, &commom::details::wchat_account::list_friends).empty());
+        EXPECT_TRUE(folderNames(temp).empty()) << "a failed run leaves no work folder";
         channel->set_temp_dir(temp);
         channel->set_bin_path(FAKE_SW_FOLDER);
     }
@@ -360,7 +411,11 @@ TEST_F(WchatScanTest, TheProgressFileIsReadAsSwLeavesIt)
             if (report.operation == OP_WCHAT_PROGRESS && (progress.empty() || progress.back() != report.progress))
                 progress.push_back(report.progress);
         EXPECT_EQ(c.progress, progress);
-        // The exit code is not examined: a result database makes a finished account.
+        // A result database makes a finished account when sw says it is done.
+        if (c.mode == std::string("exit3")) {
+            EXPECT_EQ(TYPE_ERROR, reports.back().type);
+            continue;
+        }
         EXPECT_EQ((Report{OP_WCHAT, TYPE_FINISHED, START + WIDTH, "", KEY_A}), reports.back());
         EXPECT_FALSE(list(*wchat, KEY_A, &commom::details::wchat_account::list_friends).empty());
     }

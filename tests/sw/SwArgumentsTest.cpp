@@ -1,4 +1,5 @@
 // sw refuses a command line it cannot follow, before it writes anything.
+#include "SqliteFixture.h"
 #include "SwRun.h"
 #include "TempDir.h"
 
@@ -41,6 +42,9 @@ TEST(SwArguments, BadCommandLinesExitWithUsageAndWriteNothing)
 TEST(SwArguments, OptionsMayComeInAnyOrderAndManyThreadsAreCapped)
 {
     TempDir work;
+    testsupport::SqliteFixture mm(work.file("MM.sqlite"), 4096);
+    mm.exec("CREATE TABLE Friend (UsrName TEXT)");
+    mm.close();
     EXPECT_EQ(swtest::runSw({"-f", "result", "-o", work.path(), "-t", "1000", "-d", work.path()}), 0);
     EXPECT_EQ(testsupport::readFile(work.file("result.pg")), "100");
     EXPECT_TRUE(std::filesystem::exists(work.file("result.db")));

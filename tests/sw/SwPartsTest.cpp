@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 using quelt::sqlite::FieldValue;
@@ -134,6 +135,26 @@ TEST(SwParts, ProgressFileNeverGoesBackAndEndsAtHundred)
     progress.complete();
     EXPECT_EQ(testsupport::readFile(path), "100");
     EXPECT_FALSE(std::ifstream(path + ".tmp").good());
+}
+
+TEST(SwParts, ProgressFileNeverWritesThroughWhatLiesAtItsTemporaryName)
+{
+    testsupport::TempDir work;
+    const std::string path = work.file("target.sqlite.pg");
+    const std::string victim = work.file("victim");
+    testsupport::writeFile(victim, "precious");
+    for (const bool link : {true, false}) {
+        SCOPED_TRACE(link ? "a link to another file" : "a stale file");
+        if (link)
+            std::filesystem::create_symlink(victim, path + ".tmp");
+        else
+            testsupport::writeFile(path + ".tmp", "stale");
+        sw::ProgressFile progress(path);
+        progress.report(link ? 5 : 6);
+        EXPECT_EQ(testsupport::readFile(victim), "precious");
+        EXPECT_EQ(testsupport::readFile(path), link ? "5" : "6");
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(path + ".tmp")));
+    }
 }
 
 TEST(SwParts, EachCarvedMessageIsKeptOncePerPlaceInItsMostFrequentForm)

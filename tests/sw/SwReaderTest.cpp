@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 using commom::details::app_wchat;
@@ -35,16 +36,13 @@ QString countText(size_t all, size_t recovered)
     return QString::number(all) + (recovered ? "(" + QString::number(recovered) + ")" : QString());
 }
 
-} // namespace
-
-TEST(SwWithReader, AScanRunsSwAndListsTheLiveAndRecoveredChats)
+// Scans a backup in dir holding the account whose databases lie in
+// databases, as the account key, with the real sw; the reports it sent.
+std::vector<testsupport::Report> scan(const testsupport::TempDir &dir, const std::string &databases,
+                                      const std::string &key, std::shared_ptr<app_wchat> &wchat)
 {
-    testsupport::TempDir dir;
-    testsupport::TempDir databases;
-    swtest::WeChatAccountFixture account(databases.path());
-    const std::string key = testsupport::wchatAccountKey('a');
     testsupport::BackupBuilder builder(dir.file("backup"));
-    swtest::addWeChatAccount(builder, key, databases.path(), {"wxid_owner", "Owner", "", "", ""});
+    swtest::addWeChatAccount(builder, key, databases, {"wxid_owner", "Owner", "", "", ""});
     builder.info("iPhone", "SERIAL", 600000000).writeManifestDb();
 
     auto catalogue = commom::utils::singleton<backup_manage>::instance_ptr();
@@ -53,7 +51,7 @@ TEST(SwWithReader, AScanRunsSwAndListsTheLiveAndRecoveredChats)
     catalogue->channel().set_temp_dir(dir.file("temp"));
     catalogue->set_bin_path(SW_FOLDER);
     catalogue->channel().set_notify_callback(recorder.callback());
-    auto wchat = std::make_shared<app_wchat>(builder.folder());
+    wchat = std::make_shared<app_wchat>(builder.folder());
     auto files = testsupport::fileMapOf(builder);
     wchat->swap_file_map(files);
     wchat->progress_start = 0;
@@ -62,8 +60,41 @@ TEST(SwWithReader, AScanRunsSwAndListsTheLiveAndRecoveredChats)
     catalogue->channel().set_notify_callback(nullptr);
     catalogue->channel().set_temp_dir("");
     catalogue->set_bin_path("");
+    return recorder.reports();
+}
 
-    const auto reports = recorder.reports();
+} // namespace
+
+TEST(SwWithReader, AnUnreadableMessageDatabaseEndsTheAccountWithTheReason)
+{
+    testsupport::TempDir dir;
+    testsupport::TempDir databases;
+    swtest::WeChatAccountFixture account(databases.path());
+    testsupport::writeFile(databases.file("MM.sqlite"), testsupport::patternText(50000, 3));
+    const std::string key = testsupport::wchatAccountKey('a');
+    std::shared_ptr<app_wchat> wchat;
+    std::vector<testsupport::Report> reports;
+    for (const testsupport::Report &report : scan(dir, databases.path(), key, wchat))
+        if (report.operation == commom::details::OP_WCHAT)
+            reports.push_back(report);
+
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ((testsupport::Report{commom::details::OP_WCHAT, commom::details::TYPE_ERROR, 0,
+                                   "sw.exe failed: cannot read MM.sqlite: file is not a database", key}),
+              reports.back());
+    EXPECT_EQ(1, std::count_if(reports.begin(), reports.end(), [](const testsupport::Report &report) {
+                  return report.type == commom::details::TYPE_ERROR || report.type == commom::details::TYPE_FINISHED;
+              }));
+}
+
+TEST(SwWithReader, AScanRunsSwAndListsTheLiveAndRecoveredChats)
+{
+    testsupport::TempDir dir;
+    testsupport::TempDir databases;
+    swtest::WeChatAccountFixture account(databases.path());
+    const std::string key = testsupport::wchatAccountKey('a');
+    std::shared_ptr<app_wchat> wchat;
+    const auto reports = scan(dir, databases.path(), key, wchat);
     for (const testsupport::Report &report : reports)
         EXPECT_NE(commom::details::TYPE_ERROR, report.type) << report;
     ASSERT_FALSE(reports.empty());

@@ -5,12 +5,13 @@
 #include <sqlite3.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char **environ;
 
 namespace swtest {
 
-int runSw(const std::vector<std::string> &arguments)
+int runSw(const std::vector<std::string> &arguments, std::string *errors)
 {
     std::vector<std::string> words{SW_PROGRAM};
     words.insert(words.end(), arguments.begin(), arguments.end());
@@ -18,8 +19,25 @@ int runSw(const std::vector<std::string> &arguments)
     for (std::string &word : words)
         argv.push_back(&word[0]);
     argv.push_back(nullptr);
+    int pipeEnds[2] = {-1, -1};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (errors && pipe(pipeEnds) == 0) {
+        posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDERR_FILENO);
+        posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    }
     pid_t child = 0;
-    if (posix_spawn(&child, SW_PROGRAM, nullptr, nullptr, argv.data(), environ) != 0)
+    const int spawned = posix_spawn(&child, SW_PROGRAM, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (pipeEnds[1] >= 0)
+        close(pipeEnds[1]);
+    if (pipeEnds[0] >= 0) {
+        char buffer[4096];
+        for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+            errors->append(buffer, static_cast<size_t>(got));
+        close(pipeEnds[0]);
+    }
+    if (spawned != 0)
         return -1;
     int status = 0;
     if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
@@ -27,11 +45,12 @@ int runSw(const std::vector<std::string> &arguments)
     return WEXITSTATUS(status);
 }
 
-int runSwOn(const std::string &folder, unsigned threads)
+int runSwOn(const std::string &folder, unsigned threads, std::string *errors)
 {
     using namespace swcontract;
     return runSw({OPTION_THREADS, std::to_string(threads), OPTION_INPUT, folder, OPTION_OUTPUT, folder, OPTION_NAME,
-                  TARGET_NAME});
+                  TARGET_NAME},
+                 errors);
 }
 
 std::vector<std::string> queryRows(const std::string &database, const std::string &sql)

@@ -7,11 +7,12 @@
 namespace swtest {
 
 // Runs the sw program with the arguments and waits; its exit code, or -1
-// when it did not exit normally.
-int runSw(const std::vector<std::string> &arguments);
+// when it did not exit normally. What it wrote on its error output goes to
+// errors when given.
+int runSw(const std::vector<std::string> &arguments, std::string *errors = nullptr);
 
 // The usual run on one folder: sw -t threads -d folder -o folder -f target.sqlite.
-int runSwOn(const std::string &folder, unsigned threads);
+int runSwOn(const std::string &folder, unsigned threads, std::string *errors = nullptr);
 
 // Rows of a query on a database, each row's cells joined by '|' (NULL as
 // "<null>"); the query's error text as the only row when it fails.

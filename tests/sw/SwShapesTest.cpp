@@ -1,5 +1,6 @@
 // Inputs of shapes sw does not know give an empty but valid result and a
-// finished progress file, never a crash.
+// finished progress file, never a crash; a message database it cannot read
+// at all is a failure with its reason.
 #include "ContactBook.h"
 #include "SqliteFixture.h"
 #include "SwRun.h"
@@ -30,9 +31,10 @@ void chatDatabaseWithoutMessageColumn(const std::string &folder)
     db.close();
 }
 
-// A database in write-ahead-log mode whose rows are still in the log: the
-// copy of the main file alone holds no table.
-void walOnlyDatabase(const std::string &folder)
+// A database in write-ahead-log mode whose row is still in the log: the
+// copy of the main file alone holds no table; with the log beside it, the
+// table and its row.
+void walDatabase(const std::string &folder, bool withLog)
 {
     TempDir scratch;
     sqlite3 *db = nullptr;
@@ -44,6 +46,27 @@ void walOnlyDatabase(const std::string &folder)
                      .c_str(),
                  nullptr, nullptr, nullptr);
     writeFile(folder + "/MM.sqlite", readFile(scratch.file("MM.sqlite")));
+    if (withLog)
+        writeFile(folder + "/MM.sqlite-wal", readFile(scratch.file("MM.sqlite-wal")));
+    sqlite3_close(db);
+}
+
+// The fixture account copied while a transaction that rewrites every chat
+// was under way: its pages spilled into the file, the originals in the hot
+// journal beside it.
+void hotJournalDatabase(const std::string &folder)
+{
+    TempDir scratch;
+    swtest::WeChatAccountFixture account(scratch.path());
+    sqlite3 *db = nullptr;
+    sqlite3_open(scratch.file("MM.sqlite").c_str(), &db);
+    std::string rewrite = "PRAGMA journal_mode=DELETE; PRAGMA cache_size=1; BEGIN;";
+    for (const std::string &table : {swtest::chatTableOf(swtest::WeChatAccountFixture::FRIEND),
+                                     swtest::chatTableOf(swtest::WeChatAccountFixture::ROOM)})
+        rewrite += "UPDATE " + table + " SET Message = 'uncommitted ' || Message;";
+    sqlite3_exec(db, rewrite.c_str(), nullptr, nullptr, nullptr);
+    writeFile(folder + "/MM.sqlite", readFile(scratch.file("MM.sqlite")));
+    writeFile(folder + "/MM.sqlite-journal", readFile(scratch.file("MM.sqlite-journal")));
     sqlite3_close(db);
 }
 
@@ -86,21 +109,15 @@ TEST(SwShapes, UnknownInputsGiveAValidResultAndFinishedProgress)
         bool chatsMayRemain;
     };
     const std::vector<Shape> shapes = {
-        {"no database at all", [](const std::string &) {}, false},
-        {"empty MM.sqlite", [](const std::string &f) { writeFile(f + "/MM.sqlite", ""); }, false},
-        {"MM.sqlite of random bytes",
-         [](const std::string &f) { writeFile(f + "/MM.sqlite", testsupport::patternText(300000, 7)); }, false},
-        {"MM.sqlite whose rows are in a missing log", walOnlyDatabase, false},
+        {"MM.sqlite whose rows are in a missing log", [](const std::string &f) { walDatabase(f, false); }, false},
         {"chat table without a message column", chatDatabaseWithoutMessageColumn, false},
         {"contact table and no chat table", contactsOnlyDatabase, false},
-        {"MM.sqlite cut in half", damagedAccount([](std::string &b) { b.resize(b.size() / 2); }), true},
-        {"MM.sqlite header claiming more pages",
-         damagedAccount([](std::string &b) { testsupport::putBe32(b, 28, 0x7FFFFFFF); }), true},
         {"MM.sqlite with a page of garbage",
          damagedAccount([](std::string &b) { b.replace(2 * PAGE_SIZE, PAGE_SIZE, std::string(PAGE_SIZE, '\xFF')); }),
          true},
         {"contact and index databases of garbage",
          [](const std::string &f) {
+             contactsOnlyDatabase(f);
              writeFile(f + "/WCDB_Contact.sqlite", testsupport::patternText(10000, 1));
              writeFile(f + "/fts_message.db", std::string(8192, '\0'));
          },
@@ -126,6 +143,46 @@ TEST(SwShapes, UnknownInputsGiveAValidResultAndFinishedProgress)
             EXPECT_EQ(swtest::queryRows(result, "SELECT count(*) FROM WC_Chat")[0], "0");
         }
     }
+}
+
+TEST(SwShapes, AMessageDatabaseThatCannotBeReadFailsWithItsReason)
+{
+    struct Shape {
+        const char *name;
+        std::function<void(const std::string &)> make;
+        const char *reason;
+    };
+    const std::vector<Shape> shapes = {
+        {"no database at all", [](const std::string &) {}, "no such file"},
+        {"empty MM.sqlite", [](const std::string &f) { writeFile(f + "/MM.sqlite", ""); }, "empty file"},
+        {"MM.sqlite cut in half", damagedAccount([](std::string &b) { b.resize(b.size() / 2); }), "malformed"},
+        {"MM.sqlite cut inside its first page", damagedAccount([](std::string &b) { b.resize(100); }), "malformed"},
+        {"MM.sqlite header claiming more pages",
+         damagedAccount([](std::string &b) { testsupport::putBe32(b, 28, 0x7FFFFFFF); }), "malformed"},
+        {"MM.sqlite of random bytes",
+         [](const std::string &f) { writeFile(f + "/MM.sqlite", testsupport::patternText(300000, 7)); },
+         "file is not a database"},
+        {"MM.sqlite copied with a hot journal", hotJournalDatabase, "hot journal"},
+    };
+    for (const Shape &shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        TempDir work;
+        shape.make(work.path());
+        std::string errors;
+        EXPECT_EQ(swtest::runSwOn(work.path(), 2, &errors), 3);
+        EXPECT_EQ(errors.rfind("sw: cannot read MM.sqlite: ", 0), 0u) << errors;
+        EXPECT_NE(errors.find(shape.reason), std::string::npos) << errors;
+        EXPECT_FALSE(std::filesystem::exists(work.file("target.sqlite.db")));
+    }
+}
+
+TEST(SwShapes, TheWriteAheadLogBesideTheCopyIsRead)
+{
+    TempDir work;
+    walDatabase(work.path(), true);
+    ASSERT_EQ(swtest::runSwOn(work.path(), 1), 0);
+    EXPECT_EQ(swtest::queryRows(work.file("target.sqlite.db"), "SELECT obtainWay, message FROM WC_Chat"),
+              std::vector<std::string>{"1|only in the log"});
 }
 
 TEST(SwShapes, OldMessageDatabaseContactsAreListed)

@@ -5,16 +5,20 @@
 // "result0.db" when there is none).
 //
 // Modes: ok (progress 0, 37.5, 100 and the result), crash, exit3 (the result
-// and exit code 3), nodb (progress 100, no result), stall (stops at 37.5 with
-// the result), garbage (unreadable progress, then the result), empty (an empty
-// progress file, then the result).
+// and exit code 3), unreadable (a line on the error output and exit code 3),
+// nodb (progress 100, no result), stall (stops at 37.5 with the result),
+// garbage (unreadable progress, then the result), empty (an empty progress
+// file, then the result). Each call also lists the files of its input folder
+// in "inputs-<folder name>.txt", one name a line in name order.
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -70,9 +74,21 @@ int main(int argc, char **argv)
         calls << '\n';
     }
     fs::path output;
-    for (int i = 1; i + 1 < argc; ++i)
+    fs::path input;
+    for (int i = 1; i + 1 < argc; ++i) {
         if (std::string(argv[i]) == swcontract::OPTION_OUTPUT)
             output = argv[i + 1];
+        if (std::string(argv[i]) == swcontract::OPTION_INPUT)
+            input = argv[i + 1];
+    }
+    std::set<std::string> inputs;
+    for (const auto &entry : fs::directory_iterator(input))
+        inputs.insert(entry.path().filename().string());
+    {
+        std::ofstream listing(control / ("inputs-" + input.filename().string() + ".txt"));
+        for (const std::string &name : inputs)
+            listing << name << '\n';
+    }
 
     std::string mode = readText(control / ("mode" + std::to_string(call)));
     if (mode.empty())
@@ -82,6 +98,10 @@ int main(int argc, char **argv)
 
     if (mode == "crash")
         std::abort();
+    if (mode == "unreadable") {
+        std::fputs("sw: warming up\nsw: cannot read MM.sqlite: file is not a database\n", stderr);
+        return swcontract::EXIT_INPUT_UNREADABLE;
+    }
     if (mode == "garbage" || mode == "empty") {
         writeProgress(output, mode == "garbage" ? "abc" : "");
         writeResult(control, call, output);
