@@ -33,7 +33,6 @@ TilePictures::~TilePictures()
 
 const QPixmap *TilePictures::find(const QByteArray &bytes, const QString &path)
 {
-    static const QPixmap none;
     if (bytes.isEmpty() && path.isEmpty())
         return &none;
     const QByteArray key = bytes.isEmpty() ? 'F' + path.toUtf8() : 'B' + bytes;

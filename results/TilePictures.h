@@ -22,7 +22,8 @@
 class TilePictures : public QObject {
     Q_OBJECT
 public:
-    // Pictures kept, whatever their kind: two pages of tiles.
+    // Pictures kept, each of the same tile size (and so the same cost): two
+    // pages of tiles.
     static constexpr int KEPT_PICTURES = 1000;
 
     // Decodes pictures to size, which must be valid.
@@ -56,6 +57,8 @@ private:
     void take(quint64 generation, const QByteArray &key, const QImage &picture);
 
     const QSize size;
+    // The picture of a tile with nothing to show.
+    const QPixmap none;
     QThreadPool workers;
     QCache<QByteArray, QPixmap> pictures;
     QSet<QByteArray> waiting;
