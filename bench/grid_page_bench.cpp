@@ -1,10 +1,11 @@
 // Times paging through a picture grid of 5,000 camera-size JPEG files (ten
 // pages of 500 tiles) on the offscreen platform. Per page: showing it and
-// painting its visible tiles with no picture kept yet, painting them again
-// (pictures kept), and painting them again as if nothing were kept (every
-// picture decoded again, as each paint did before pictures were kept). Then
-// one scroll through the whole last page with its pictures not yet kept, and
-// a second one with them kept.
+// painting its visible tiles with no picture kept yet (the first paint),
+// until those tiles have their pictures, and painting them again with the
+// pictures kept. Then one scroll through the whole last page with its
+// pictures not yet kept, each step waiting until its tiles show their
+// pictures, with the slowest paint of a step; and a second scroll with the
+// pictures kept.
 //
 //   grid_page_bench [distinct pictures, default 25]
 //
@@ -58,19 +59,40 @@ double paintVisible(DBPageWeixinimg &page)
     return clock.nsecsElapsed() / 1e6;
 }
 
-double scrollThrough(DBPageWeixinimg &page)
+const GridItemDelegate &tilesOf(DBPageWeixinimg &page)
+{
+    return *static_cast<GridItemDelegate *>(page.tableView()->itemDelegate());
+}
+
+// Runs the event loop until the tiles painted have their pictures.
+void waitForPictures(DBPageWeixinimg &page)
+{
+    while (tilesOf(page).decodingPictures())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+struct Scroll {
+    double total = 0;
+    double slowestPaint = 0;
+};
+
+Scroll scrollThrough(DBPageWeixinimg &page)
 {
     QApplication::processEvents();
     QScrollBar *bar = page.tableView()->verticalScrollBar();
     bar->setValue(0);
+    Scroll scroll;
     QElapsedTimer clock;
     clock.start();
     for (int at = 0; at <= bar->maximum(); at += std::max(1, bar->pageStep())) {
         bar->setValue(at);
         QApplication::processEvents();
+        scroll.slowestPaint = std::max(scroll.slowestPaint, paintVisible(page));
+        waitForPictures(page);
         page.tableView()->viewport()->grab();
     }
-    return clock.nsecsElapsed() / 1e6;
+    scroll.total = clock.nsecsElapsed() / 1e6;
+    return scroll;
 }
 
 // The page's source: a store of its own, nothing else.
@@ -118,30 +140,33 @@ int main(int argc, char **argv)
     QApplication::processEvents();
     auto *tiles = static_cast<GridItemDelegate *>(page.tableView()->itemDelegate());
     // Showing the window painted the first page already.
+    waitForPictures(page);
     tiles->dropPictures();
 
-    std::printf("page  show+paint visible  repaint kept  repaint decoding  (ms)\n");
-    double showTotal = 0, keptTotal = 0, decodingTotal = 0;
+    std::printf("page  first paint  pictures shown  repaint kept  (ms)\n");
+    double firstTotal = 0, shownTotal = 0, keptTotal = 0;
     const int pages = GridModelBase::pageCount(PICTURES);
     for (int i = 0; i < pages; ++i) {
         clock.restart();
         if (i > 0)
             page.nextPage();
         paintVisible(page);
-        const double show = clock.nsecsElapsed() / 1e6;
+        const double first = clock.nsecsElapsed() / 1e6;
+        waitForPictures(page);
+        const double shown = clock.nsecsElapsed() / 1e6;
         const double kept = paintVisible(page);
-        tiles->dropPictures();
-        const double decoding = paintVisible(page);
-        std::printf("%4d  %18.1f  %12.1f  %16.1f\n", i + 1, show, kept, decoding);
-        showTotal += show;
+        std::printf("%4d  %11.1f  %14.1f  %12.1f\n", i + 1, first, shown, kept);
+        firstTotal += first;
+        shownTotal += shown;
         keptTotal += kept;
-        decodingTotal += decoding;
     }
-    std::printf("mean  %18.1f  %12.1f  %16.1f\n", showTotal / pages, keptTotal / pages, decodingTotal / pages);
+    std::printf("mean  %11.1f  %14.1f  %12.1f\n", firstTotal / pages, shownTotal / pages, keptTotal / pages);
     tiles->dropPictures();
     const int rows = page.tableView()->model()->rowCount();
-    const double cold = scrollThrough(page);
-    const double kept = scrollThrough(page);
-    std::printf("scroll through page %d (%d rows): %.0f ms, pictures kept: %.0f ms\n", pages, rows, cold, kept);
+    const Scroll cold = scrollThrough(page);
+    const Scroll kept = scrollThrough(page);
+    std::printf("scroll through page %d (%d rows): %.0f ms (slowest paint %.1f ms), pictures kept: %.0f ms
+", pages,
+                rows, cold.total, cold.slowestPaint, kept.total);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "GridModels.h"
+#include "TilePictures.h"
 
 namespace {
 
@@ -32,8 +33,26 @@ QFont captionFontOf(int pixels)
 
 } // namespace
 
-GridItemDelegate::GridItemDelegate(QObject *parent) : QItemDelegate(parent), card(CARD), focusedCard(CARD_FOCUSED), pictures(KEPT_PICTURES)
+GridItemDelegate::GridItemDelegate(QObject *parent)
+    : QItemDelegate(parent), card(CARD), focusedCard(CARD_FOCUSED),
+      pictures(new TilePictures(QSize(PICTURE_SIZE, PICTURE_SIZE), this))
 {
+    connect(pictures, &TilePictures::ready, this, &GridItemDelegate::pictureReady);
+}
+
+void GridItemDelegate::dropPictures()
+{
+    pictures->dropAll();
+}
+
+void GridItemDelegate::skipWaitingPictures()
+{
+    pictures->skipQueued();
+}
+
+bool GridItemDelegate::decodingPictures() const
+{
+    return pictures->decoding();
 }
 
 QRect GridItemDelegate::cardRect(const QRect &cell)
@@ -61,29 +80,10 @@ void GridItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     painter->drawPixmap(cardRect(cell).topLeft(), option.state & QStyle::State_HasFocus ? focusedCard : card);
     drawCheck(painter, option, checkBoxRect(cell), tile.checkState);
     drawCaption(painter, cell, tile.caption);
-    const QPixmap &shown = picture(tile);
-    if (!shown.isNull())
-        painter->drawPixmap(pictureRect(cell).topLeft(), shown);
-}
-
-// Decoding a full-size picture costs far more than painting a tile, and a
-// page repaints its visible tiles on every scroll step: the picture is
-// decoded and scaled once. A picture that cannot be read is kept as a null
-// one, so a broken file is not read again either.
-const QPixmap &GridItemDelegate::picture(const Tile &tile) const
-{
-    const bool fromBytes = !tile.pictureBytes.isEmpty();
-    const QByteArray key = fromBytes ? 'B' + tile.pictureBytes : 'F' + tile.picturePath.toUtf8();
-    if (const QPixmap *kept = pictures.object(key))
-        return *kept;
-    QPixmap source;
-    if (fromBytes)
-        source.loadFromData(tile.pictureBytes);
-    else if (!tile.picturePath.isEmpty())
-        source.load(tile.picturePath);
-    auto *scaled = new QPixmap(source.isNull() ? QPixmap() : source.scaled(PICTURE_SIZE, PICTURE_SIZE));
-    pictures.insert(key, scaled);
-    return *scaled;
+    // A picture still decoding leaves the tile as one that has none.
+    const QPixmap *shown = pictures->find(tile.pictureBytes, tile.picturePath);
+    if (shown && !shown->isNull())
+        painter->drawPixmap(pictureRect(cell).topLeft(), *shown);
 }
 
 QSize GridItemDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const

@@ -2,21 +2,22 @@
 #define LOOMFIX_RESULTS_GRIDITEMDELEGATE_H
 
 #include <QByteArray>
-#include <QCache>
 #include <QItemDelegate>
 #include <QPixmap>
 #include <QString>
 
+class TilePictures;
+
 // Paints one square tile of a picture grid: a card, a tick box, a caption and
-// a 90 x 90 picture; a click on the card flips the tick. The picture of a tile
-// is decoded and scaled once and kept: pages call dropPictures when their
-// items change.
+// a 90 x 90 picture; a click on the card flips the tick. The pictures are
+// decoded at tile size away from the user-interface thread and kept: a tile
+// shows without its picture until pictureReady, and pages call dropPictures
+// when their items change.
 class GridItemDelegate : public QItemDelegate {
+    Q_OBJECT
 public:
     static constexpr int TILE_SIZE = 168;
     static constexpr int PICTURE_SIZE = 90;
-    // Scaled pictures kept: two pages of tiles.
-    static constexpr int KEPT_PICTURES = 1000;
 
     explicit GridItemDelegate(QObject *parent = nullptr);
 
@@ -27,12 +28,20 @@ public:
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;
 
-    void dropPictures() { pictures.clear(); }
+    void dropPictures();
+    // Leaves the pictures not being decoded yet, as when another page shows.
+    void skipWaitingPictures();
+    // Whether a tile painted waits for its picture.
+    bool decodingPictures() const;
 
     // The card square of a cell: clicks inside it flip the tick.
     static QRect cardRect(const QRect &cell);
     // Where the picture of a cell is drawn.
     static QRect pictureRect(const QRect &cell);
+
+signals:
+    // A picture has been decoded: the tiles waiting for it can be painted.
+    void pictureReady();
 
 protected:
     // What a tile shows; an empty caption marks an empty cell. The picture
@@ -49,11 +58,9 @@ protected:
     virtual void drawCaption(QPainter *painter, const QRect &cell, const QString &caption) const = 0;
 
 private:
-    const QPixmap &picture(const Tile &tile) const;
-
     const QPixmap card;
     const QPixmap focusedCard;
-    mutable QCache<QByteArray, QPixmap> pictures;
+    TilePictures *const pictures;
 };
 
 // Tiles of every picture grid and of the WeChat attachments

@@ -55,6 +55,7 @@ QHBoxLayout *GridPage::buildGrid(GridModelBase *model, GridItemDelegate *delegat
     view->setStyleSheet(ViewStyles::VIEW);
     view->horizontalScrollBar()->setStyleSheet(ViewStyles::HORIZONTAL_BAR);
     view->verticalScrollBar()->setStyleSheet(ViewStyles::VERTICAL_BAR);
+    connect(tiles, &GridItemDelegate::pictureReady, view->viewport(), QOverload<>::of(&QWidget::update));
 
     auto *selectAllBox = new QCheckBox(tr("选择全部"), this);
     selectAllBox->setFont(QFont("微软雅黑", checkBoxPoints));
@@ -131,6 +132,8 @@ void GridPage::switchPage()
     next->setEnabled(!onLast);
     end->setEnabled(!onLast);
     label->setText(QString("%1/%2").arg(currentPage + 1).arg(GridModelBase::pageCount(count)));
+    // The tiles of the page left need no pictures any more.
+    tiles->skipWaitingPictures();
     grid->setPage(currentPage);
     view->scrollToTop();
     fitCells();

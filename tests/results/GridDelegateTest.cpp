@@ -4,15 +4,18 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "GridItemDelegate.h"
 #include "GridModels.h"
+#include "QtWaitUntil.h"
 
 namespace {
 
 const QRect CELL(168, 336, 168, 168);
+const std::chrono::seconds DECODE_LIMIT(20);
 const QColor RED(220, 30, 30);
 const QColor BLUE(20, 40, 200);
 
@@ -62,6 +65,14 @@ QImage paintTile(GridItemDelegate &delegate, const QAbstractItemModel &model, bo
     QPainter painter(&image);
     delegate.paint(&painter, optionAt(CELL, focused), model.index(0, 0));
     return image;
+}
+
+// The tile once its picture has been decoded (or found unreadable).
+QImage paintDecoded(GridItemDelegate &delegate, const QAbstractItemModel &model, bool focused = false)
+{
+    paintTile(delegate, model, focused);
+    EXPECT_TRUE(testsupport::waitUntilProcessingEvents([&] { return !delegate.decodingPictures(); }, DECODE_LIMIT));
+    return paintTile(delegate, model, focused);
 }
 
 QImage pictureOf(const QImage &tile)
@@ -152,7 +163,7 @@ TEST_F(GridTiles, AttachmentTilesPickTheirPictureByBytesAndSuffix)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.caption);
         showTile({c.caption, c.path, {}, {}, {}, c.bytes, 0});
-        EXPECT_EQ(pictureOf(paintTile(delegate, model)), onBareTile(bare, c.expected));
+        EXPECT_EQ(pictureOf(paintDecoded(delegate, model)), onBareTile(bare, c.expected));
     }
 }
 
@@ -174,7 +185,7 @@ TEST_F(GridTiles, NoteTilesLoadOnlyUpperCaseJpgAndLowerCasePng)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.path);
         notes.initData({{c.path, red, {}, 0}});
-        EXPECT_EQ(pictureOf(paintTile(notesDelegate, notes)), onBareTile(bare, c.expected));
+        EXPECT_EQ(pictureOf(paintDecoded(notesDelegate, notes)), onBareTile(bare, c.expected));
     }
 }
 
@@ -187,7 +198,7 @@ TEST_F(GridTiles, EmptyCellsAndUnreadablePicturesPaint)
     EXPECT_EQ(empty.copy(CELL), solid(Qt::white, CELL.size()));
 
     showTile({"7", {}, {}, {}, {}, {}, 0});
-    const QImage withoutFile = paintTile(delegate, model);
+    const QImage withoutFile = paintDecoded(delegate, model);
     EXPECT_NE(withoutFile.copy(CELL), empty.copy(CELL)) << "card, tick box and caption are drawn";
     QFile file(folder.filePath("broken.jpg"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -195,7 +206,7 @@ TEST_F(GridTiles, EmptyCellsAndUnreadablePicturesPaint)
     file.close();
     for (const QString &path : {folder.filePath("missing.jpg"), folder.filePath("broken.jpg")}) {
         showTile({"7", path, {}, {}, {}, {}, 0});
-        EXPECT_EQ(paintTile(delegate, model), withoutFile) << qPrintable(path);
+        EXPECT_EQ(paintDecoded(delegate, model), withoutFile) << qPrintable(path);
     }
 }
 
@@ -223,7 +234,7 @@ TEST_F(GridTiles, KeptPicturesPaintTheSamePixels)
 {
     const QString path = writeFile("big.png", gradient(), "PNG");
     showTile({"1", path, {}, {}, {}, {}, 0});
-    const QImage first = paintTile(delegate, model);
+    const QImage first = paintDecoded(delegate, model);
 
     QImage direct(90, 90, QImage::Format_RGB32);
     QPainter(&direct).drawPixmap(QRect(0, 0, 90, 90), QPixmap(path));
@@ -233,7 +244,76 @@ TEST_F(GridTiles, KeptPicturesPaintTheSamePixels)
     EXPECT_EQ(paintTile(delegate, model), first);
 
     delegate.dropPictures();
-    EXPECT_NE(pictureOf(paintTile(delegate, model)), pictureOf(first)) << "dropped pictures are read again";
+    EXPECT_NE(pictureOf(paintDecoded(delegate, model)), pictureOf(first)) << "dropped pictures are read again";
+}
+
+// A camera-size picture of four coloured quarters.
+QImage quarters(QSize size = QSize(1600, 1200))
+{
+    QImage image(size, QImage::Format_RGB32);
+    QPainter painter(&image);
+    const int w = size.width() / 2, h = size.height() / 2;
+    painter.fillRect(0, 0, w, h, RED);
+    painter.fillRect(w, 0, w, h, BLUE);
+    painter.fillRect(0, h, w, h, Qt::yellow);
+    painter.fillRect(w, h, w, h, Qt::darkGreen);
+    return image;
+}
+
+bool near(const QColor &a, const QColor &b)
+{
+    const int tolerance = 12;
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// A tile first shows as one without a picture, then, once its picture has
+// been decoded away from the painting, with the whole picture in the square.
+TEST_F(GridTiles, TilesShowTheirPictureOnceDecoded)
+{
+    showTile({"7", {}, {}, {}, {}, {}, 0});
+    const QImage bare = paintDecoded(delegate, model);
+    QSignalSpy ready(&delegate, &GridItemDelegate::pictureReady);
+    const QString big = writeFile("camera.jpg", quarters());
+    const QString small = writeFile("small.png", gradient(), "PNG");
+    const struct {
+        QString path;
+        QByteArray bytes;
+    } sources[] = {{big, {}}, {small, {}}, {"", encoded(quarters(QSize(800, 600)), "BMP")}};
+    for (const auto &source : sources) {
+        SCOPED_TRACE(qPrintable(source.path));
+        showTile({"7", source.path, {}, {}, {}, source.bytes, 0});
+        EXPECT_EQ(paintTile(delegate, model), bare) << "the tile waits for its picture";
+        ready.clear();
+        ASSERT_TRUE(ready.wait(int(std::chrono::milliseconds(DECODE_LIMIT).count())));
+        const QImage shown = paintTile(delegate, model);
+        EXPECT_EQ(withoutPicture(shown), withoutPicture(bare));
+        EXPECT_NE(pictureOf(shown), pictureOf(bare));
+    }
+    // The camera picture is scaled whole into the square, not cropped.
+    showTile({"7", big, {}, {}, {}, {}, 0});
+    const QImage picture = pictureOf(paintTile(delegate, model));
+    const struct {
+        QPoint at;
+        QColor colour;
+    } quarterCentres[] = {{{22, 22}, RED}, {{67, 22}, BLUE}, {{22, 67}, Qt::yellow}, {{67, 67}, Qt::darkGreen}};
+    for (const auto &q : quarterCentres)
+        EXPECT_TRUE(near(picture.pixelColor(q.at), q.colour)) << q.at.x() << "," << q.at.y();
+}
+
+// Pictures dropped while they decode never show: the file may have changed
+// under them.
+TEST_F(GridTiles, DroppedPicturesDoNotArriveLate)
+{
+    const QString path = writeFile("photo.png", solid(RED, QSize(2000, 1500)), "PNG");
+    showTile({"1", path, {}, {}, {}, {}, 0});
+    paintTile(delegate, model);
+    delegate.dropPictures();
+    writeFile("photo.png", solid(BLUE), "PNG");
+    EXPECT_EQ(pictureOf(paintDecoded(delegate, model)), scaledPicture(solid(BLUE)));
+    // Whatever else was still decoding has arrived by now.
+    QTest::qWait(200);
+    EXPECT_EQ(pictureOf(paintTile(delegate, model)), scaledPicture(solid(BLUE)));
 }
 
 TEST_F(GridTiles, ReleasesOnTheCardFlipTheTick)

@@ -1,4 +1,5 @@
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -12,6 +13,7 @@
 #include "DBPageWeixinimg.h"
 #include "GlobalManager.h"
 #include "PageDetailDBWidget.h"
+#include "QtWaitUntil.h"
 #include "TempDir.h"
 #include "app_wchat.h"
 #include "backup.h"
@@ -158,6 +160,58 @@ TEST_F(PictureGrid, SelectAllBoxTicksEveryPage)
         for (const WchatAttachDataItem &tile : tiles)
             ASSERT_EQ(tile.checkState, expected);
     }
+}
+
+// Counts the paint events of a widget.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// Pictures decode after a page shows: the grid repaints itself as they
+// arrive, and each tile shows its own item's picture on every page.
+TEST_F(PictureGrid, ArrivingPicturesShowOnTheirOwnTiles)
+{
+    testsupport::TempDir folder;
+    const std::pair<std::string, QColor> colours[] = {{folder.file("red.png"), Qt::red},
+                                                      {folder.file("blue.png"), Qt::blue}};
+    for (const auto &picture : colours) {
+        QImage image(400, 300, QImage::Format_RGB32);
+        image.fill(picture.second);
+        ASSERT_TRUE(image.save(QString::fromStdString(picture.first)));
+    }
+    store().weixinImages.clear();
+    for (int i = 0; i <= GridModelBase::PAGE_SIZE; ++i)
+        store().weixinImages[QString("key%1").arg(i, 5, 10, QChar('0')).toStdString()] =
+            colours[i == GridModelBase::PAGE_SIZE].first;
+    page.updateUI();
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QWidget *viewport = page.tableView()->viewport();
+    auto *tiles = static_cast<GridItemDelegate *>(page.tableView()->itemDelegate());
+    const QPoint firstPicture = GridItemDelegate::pictureRect(page.tableView()->visualRect(page.model->index(0, 0))).center();
+    PaintCounter counter;
+    viewport->installEventFilter(&counter);
+    int paintsAtArrival = -1;
+    QObject::connect(tiles, &GridItemDelegate::pictureReady, &counter, [&] { paintsAtArrival = counter.paints; });
+
+    for (int shown : {0, 1}) {
+        SCOPED_TRACE(shown);
+        if (shown == 1)
+            page.nextPage();
+        paintsAtArrival = -1;
+        ASSERT_TRUE(testsupport::waitUntilProcessingEvents(
+            [&] { return !tiles->decodingPictures() && paintsAtArrival >= 0 && counter.paints > paintsAtArrival; },
+            std::chrono::seconds(20)))
+            << "the grid repaints when its pictures arrive";
+        EXPECT_EQ(viewport->grab().toImage().pixelColor(firstPicture), colours[shown].second);
+    }
+    page.firstPage();
+    EXPECT_EQ(viewport->grab().toImage().pixelColor(firstPicture), Qt::red) << "kept pictures show at once";
 }
 
 TEST(PictureGridPages, DevicePhotosAndNoteAttachmentsComeFromTheStore)

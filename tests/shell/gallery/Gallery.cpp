@@ -68,6 +68,7 @@ const int WEB_LOAD_MS = 2000;
 // one the longest.
 const std::chrono::seconds SHORT_SCAN_LIMIT(6);
 const std::chrono::seconds WECHAT_SCAN_LIMIT(30);
+const std::chrono::seconds TILE_DECODE_LIMIT(30);
 
 struct Shot {
     const char *name;
@@ -87,6 +88,15 @@ QPixmap windowWith(TavrinWindow &window, int toolPage, int bottomPage)
     window.changeToolPage(toolPage);
     window.changePage(bottomPage);
     settle();
+    return window.grab();
+}
+
+// The window again once the tiles of a grid page shown in it, painted by the
+// last grab, show their pictures.
+QPixmap withDecodedTiles(TavrinWindow &window, const GridPage &page)
+{
+    const auto &tiles = *static_cast<const GridItemDelegate *>(page.tableView()->itemDelegate());
+    testsupport::waitUntilProcessingEvents([&tiles] { return !tiles.decodingPictures(); }, TILE_DECODE_LIMIT);
     return window.grab();
 }
 
@@ -298,8 +308,10 @@ QPixmap localImages(TavrinWindow &window)
     store.clear();
     for (int i = 0; i < 1200; ++i)
         store.push_back(pictures[size_t(i) % pictures.size()]);
-    resultPage().localImages()->updateUI();
-    return resultsWith(window, 7);
+    auto *page = resultPage().localImages();
+    page->updateUI();
+    resultsWith(window, 7);
+    return withDecodedTiles(window, *page);
 }
 
 // One WeChat account's attachments: voice messages and videos, or none.
@@ -316,7 +328,8 @@ QPixmap weixinAttachments(TavrinWindow &window, bool empty)
     }
     page->showAttachments(files);
     resultPage().switchPage(CategoryPage::WEIXIN_ATTACH);
-    return windowWith(window, 1, TavrinWindow::PAGE_RESULTS);
+    windowWith(window, 1, TavrinWindow::PAGE_RESULTS);
+    return withDecodedTiles(window, *page);
 }
 
 // Three WeChat accounts on both choosers: one analysed, one at 37 %, one
