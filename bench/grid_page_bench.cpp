@@ -165,8 +165,7 @@ int main(int argc, char **argv)
     const int rows = page.tableView()->model()->rowCount();
     const Scroll cold = scrollThrough(page);
     const Scroll kept = scrollThrough(page);
-    std::printf("scroll through page %d (%d rows): %.0f ms (slowest paint %.1f ms), pictures kept: %.0f ms
-", pages,
+    std::printf("scroll through page %d (%d rows): %.0f ms (slowest paint %.1f ms), pictures kept: %.0f ms\n", pages,
                 rows, cold.total, cold.slowestPaint, kept.total);
     return 0;
 }
