@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ExportCategories.h"
 #include "GlobalManager.h"
 #include "MsgDialog.h"
 #include "PageConnectedWidget.h"
@@ -25,31 +26,6 @@ using commom::details::backup_manage;
 using commom::utils::singleton;
 
 namespace {
-
-// The export of a category page; none for the account choosers and the
-// scanning page.
-using ExportOperation = bool (PhoneCommunication::*)(QString, bool);
-
-ExportOperation exportOperation(int page)
-{
-    switch (page) {
-    case CategoryPage::CONTACTS: return &PhoneCommunication::export_contacts;
-    case CategoryPage::MESSAGE: return &PhoneCommunication::export_message;
-    case CategoryPage::LOCAL_IMAGES: return &PhoneCommunication::export_localimg;
-    case CategoryPage::WEIXIN_IMAGES: return &PhoneCommunication::export_weixinimg;
-    case CategoryPage::QQ_IMAGES: return &PhoneCommunication::export_qqimg;
-    case CategoryPage::OTHER_IMAGES: return &PhoneCommunication::export_otherimg;
-    case CategoryPage::NOTES: return &PhoneCommunication::export_notes;
-    case CategoryPage::CALENDAR: return &PhoneCommunication::export_calender;
-    case CategoryPage::REMINDERS: return &PhoneCommunication::export_reminder;
-    case CategoryPage::SAFARI: return &PhoneCommunication::export_safari;
-    case CategoryPage::NOTES_ATTACH: return &PhoneCommunication::export_notes_attach;
-    case CategoryPage::QQ_CHATS: return &PhoneCommunication::export_qq;
-    case CategoryPage::WEIXIN_CHATS: return &PhoneCommunication::export_weixin;
-    case CategoryPage::WEIXIN_ATTACH: return &PhoneCommunication::export_weixin_attach;
-    default: return nullptr;
-    }
-}
 
 // A modal notice with OK alone over the main window, shown without waiting.
 MsgDialog *showNotice(const QString &title, const QString &text)
@@ -84,15 +60,15 @@ void enableExports(bool on)
 
 void EventHandler::quitApplication()
 {
-    GlobalManager *global = GlobalManager::Instance();
+    PhoneCommunication *controller = PhoneCommunication::Instance();
     bool quit = true;
-    if (global->getMainDialog()->getCurrentBottomPage() == TavrinWindow::PAGE_RESULTS)
+    if (controller->resultsShown())
         quit = confirm(QObject::tr("你确认要关闭软件吗？现在关闭，扫描结果将不会保存"));
-    else if (global->getAppStatus() == GlobalManager::APP_BACKING_UP)
+    else if (controller->deviceBackupRuns())
         quit = confirm(QObject::tr("确认关闭软件？现在关闭，备份将终止！"));
     if (!quit)
         return;
-    PhoneCommunication::Instance()->UnInit();
+    controller->UnInit();
     QCoreApplication::quit();
 }
 
@@ -114,8 +90,8 @@ void EventHandler::reConnect()
     if (phones.empty() || !phones.front().info_ok)
         return;
     TavrinWindow *window = global->getMainDialog();
-    static_cast<PageConnectedWidget *>(window->getBottomPage(TavrinWindow::PAGE_CONNECTED))
-        ->updateLabelInfo(QString::fromStdString(phones.front().device_name), QObject::tr("设备已连接"));
+    window->connectedPage()->updateLabelInfo(QString::fromStdString(phones.front().device_name),
+                                             QObject::tr("设备已连接"));
     window->autoSwitch2ConnectPage(true);
 }
 
@@ -123,10 +99,9 @@ void EventHandler::startScan()
 {
     GlobalManager *global = GlobalManager::Instance();
     TavrinWindow *window = global->getMainDialog();
-    static_cast<StatusHeadWidget *>(window->getToolPage(TavrinWindow::TOOL_STATUS))
-        ->updateTipText(QObject::tr("从iTunes备份文件恢复"));
+    window->statusHead()->updateTipText(QObject::tr("从iTunes备份文件恢复"));
     QString name, date, serial;
-    auto *list = static_cast<PageTwoWidget *>(window->getBottomPage(TavrinWindow::PAGE_BACKUP_LIST));
+    auto *list = window->backupList();
     if (!list->getDefaultDeviceSerial(name, date, serial))
         return;
     const std::string wantedSerial = serial.toStdString();
@@ -142,7 +117,7 @@ void EventHandler::startScan()
         page->updateItemText(PageDetailDBWidget::rowOf(ResultCategory::WEIXIN));
         controller->setCurrentBackupKey(QString::fromStdString(entry.first));
         page->changeLabelName(QString::fromStdString(detail.device_name));
-        static_cast<ScanHeadWidget *>(window->getToolPage(TavrinWindow::TOOL_SCAN))->startGif();
+        window->scanHead()->startGif();
         window->changeToolPage(TavrinWindow::TOOL_SCAN);
         switchBottomPage(TavrinWindow::PAGE_RESULTS);
         page->getBottomTool()->backButton->setEnabled(false);
@@ -162,8 +137,7 @@ void EventHandler::selectHandle()
 void EventHandler::recoveryByPhone()
 {
     TavrinWindow *window = GlobalManager::Instance()->getMainDialog();
-    static_cast<StatusHeadWidget *>(window->getToolPage(TavrinWindow::TOOL_STATUS))
-        ->updateTipText(QObject::tr("从iPhone设备扫描恢复"));
+    window->statusHead()->updateTipText(QObject::tr("从iPhone设备扫描恢复"));
     PhoneCommunication::Instance()->get_backup();
 }
 
@@ -191,10 +165,10 @@ void EventHandler::exportData(bool all)
     if (folder.isEmpty())
         return;
     enableExports(false);
-    const ExportOperation operation = exportOperation(page);
-    if (!operation)
+    const CategoryExport *exported = exportOfPage(page);
+    if (!exported)
         return;
-    if (!(controller->*operation)(folder, all)) {
+    if (!(controller->*exported->run)(folder, all)) {
         // Nothing to export after all (a chat page without a chosen list).
         enableExports(true);
         return;
@@ -217,12 +191,12 @@ void EventHandler::retMainUI()
     page->disableLeftLabel();
     global->getDBHolder()->clearData();
     singleton<backup_manage>::instance_ptr()->reset(page->currentBackupKey().toStdString());
+    PhoneCommunication::Instance()->leaveResults();
     switchBottomPage(TavrinWindow::PAGE_BACKUP_LIST);
     page->switchPage(PageDetailDBWidget::PAGE_SCANNING);
     window->changeToolPage(TavrinWindow::TOOL_MODE_TABS);
-    static_cast<ToolHeadWidget *>(window->getToolPage(TavrinWindow::TOOL_MODE_TABS))->clickRightTab();
-    static_cast<PageConnectedWidget *>(window->getBottomPage(TavrinWindow::PAGE_CONNECTED))
-        ->showBackupProgress(false);
+    window->modeTabs()->clickRightTab();
+    window->connectedPage()->showBackupProgress(false);
     enableExports(false);
     window->showResults(false);
 }
@@ -230,7 +204,7 @@ void EventHandler::retMainUI()
 void EventHandler::insertBackupList()
 {
     TavrinWindow *window = GlobalManager::Instance()->getMainDialog();
-    auto *list = window ? static_cast<PageTwoWidget *>(window->getBottomPage(TavrinWindow::PAGE_BACKUP_LIST)) : nullptr;
+    auto *list = window ? window->backupList() : nullptr;
     if (!list)
         return;
     list->clearTable();

@@ -2,6 +2,7 @@
 
 #include "EventHandler.h"
 #include "HeadImageCache.h"
+#include "PhoneCommunication.h"
 #include "ProcessObject.h"
 #include "TavrinWindow.h"
 
@@ -36,4 +37,21 @@ void GlobalManager::setAppdataDir(const QString &dir)
 {
     appdataDir = dir;
     HeadImageCache::setDataFolder(dir);
+}
+
+void GlobalManager::setAppStatus(int status)
+{
+    PhoneCommunication *controller = PhoneCommunication::Instance();
+    if (!controller)
+        return;
+    if (status == APP_BACKING_UP)
+        controller->beginDeviceBackup();
+    else
+        controller->endDeviceBackup();
+}
+
+int GlobalManager::getAppStatus() const
+{
+    const PhoneCommunication *controller = PhoneCommunication::Instance();
+    return controller && controller->deviceBackupRuns() ? APP_BACKING_UP : APP_IDLE;
 }

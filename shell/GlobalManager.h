@@ -19,7 +19,8 @@ class ProcessObject;
 // User-interface thread only.
 class GlobalManager {
 public:
-    // The application status: a device backup runs or not.
+    // The application status, read from and written to the controller's
+    // flow state: a device backup runs or not.
     enum { APP_IDLE = 0, APP_BACKING_UP = 1 };
 
     // The process's object, made on the first call. Once released it is never
@@ -44,8 +45,8 @@ public:
     QString getAppdataDir() const { return appdataDir; }
     void setTempDir(const QString &dir) { tempDir = dir; }
     QString getTempDir() const { return tempDir; }
-    void setAppStatus(int status) { appStatus = status; }
-    int getAppStatus() const { return appStatus; }
+    void setAppStatus(int status);
+    int getAppStatus() const;
 
     HttpHelper &getHttpHelper() { return httpHelper; }
 
@@ -64,7 +65,6 @@ private:
     QString currentDir;
     QString appdataDir;
     QString tempDir;
-    int appStatus = APP_IDLE;
     HttpHelper httpHelper;
 };
 

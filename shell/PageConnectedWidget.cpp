@@ -7,8 +7,8 @@
 #include <QVBoxLayout>
 
 #include "EventHandler.h"
-#include "GlobalManager.h"
 #include "PageParts.h"
+#include "PhoneCommunication.h"
 
 namespace {
 
@@ -145,7 +145,7 @@ void PageConnectedWidget::startRecovery()
 {
     noticeLabel->setText(tr(BACKUP_NOTICE));
     showBackupProgress(true);
-    GlobalManager::Instance()->setAppStatus(GlobalManager::APP_BACKING_UP);
+    PhoneCommunication::Instance()->beginDeviceBackup();
     PageParts::handler()->recoveryByPhone();
     // A timer left over from a backup whose folder could not be registered
     // would step the animation twice as fast and never be killed.

@@ -32,8 +32,7 @@ const char *const PAGE_ASSET_FOLDERS[] = {"/images", "/css", "/js"};
 
 PageConnectedWidget *connectedPage()
 {
-    return static_cast<PageConnectedWidget *>(
-        GlobalManager::Instance()->getMainDialog()->getBottomPage(TavrinWindow::PAGE_CONNECTED));
+    return GlobalManager::Instance()->getMainDialog()->connectedPage();
 }
 
 // The export notice's text at the end: the count of failed outputs whenever
@@ -195,7 +194,7 @@ void PhoneCommunication::get_backup()
                 PageConnectedWidget *connected = connectedPage();
                 connected->showBackupProgress(false);
                 connected->stopGif();
-                global->setAppStatus(GlobalManager::APP_IDLE);
+                endDeviceBackup();
                 emit backup_fail();
             },
             Qt::QueuedConnection);
@@ -215,11 +214,36 @@ void PhoneCommunication::cancel_backup()
 
 void PhoneCommunication::timerEvent(QTimerEvent *event)
 {
-    if (event->timerId() != watchdogId)
+    if (watchdogId == 0 || event->timerId() != watchdogId)
         return;
     killTimer(watchdogId);
-    watchdogId = WATCHDOG_FIRED;
+    watchdogId = 0;
+    flow = FlowState::BackupCancelled;
     cancel_backup();
+}
+
+void PhoneCommunication::beginDeviceBackup()
+{
+    // A cancelled backup keeps its state until its end report.
+    if (!deviceBackupRuns())
+        flow = FlowState::BackingUp;
+}
+
+void PhoneCommunication::endDeviceBackup()
+{
+    if (deviceBackupRuns())
+        flow = FlowState::Idle;
+}
+
+void PhoneCommunication::showScanResults()
+{
+    flow = FlowState::Results;
+}
+
+void PhoneCommunication::leaveResults()
+{
+    if (resultsShown())
+        flow = FlowState::Idle;
 }
 
 void PhoneCommunication::stopWatchdog()
@@ -245,7 +269,7 @@ void PhoneCommunication::connect_fail_notify()
     if (shown != TavrinWindow::PAGE_CONNECT && shown != TavrinWindow::PAGE_BACKUP_LIST &&
         shown != TavrinWindow::PAGE_CONNECTED)
         return;
-    static_cast<ToolHeadWidget *>(window->getToolPage(TavrinWindow::TOOL_MODE_TABS))->clickLeftTab();
+    window->modeTabs()->clickLeftTab();
     GlobalManager::Instance()->getEventHandler()->switchBottomPage(TavrinWindow::PAGE_TIP);
 }
 
@@ -277,7 +301,7 @@ void PhoneCommunication::updateBackupListUI()
     TavrinWindow *window = global->getMainDialog();
     PageDetailDBWidget *page = global->getDetailDB();
     get_backup_list();
-    static_cast<ScanHeadWidget *>(window->getToolPage(TavrinWindow::TOOL_SCAN))->startGif();
+    window->scanHead()->startGif();
     window->changeToolPage(TavrinWindow::TOOL_SCAN);
     page->updateItemText(PageDetailDBWidget::rowOf(ResultCategory::WEIXIN));
     const auto &details = global->getDBHolder()->backupDetails;

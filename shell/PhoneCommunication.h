@@ -18,6 +18,17 @@ class ProcessObject;
 
 class MsgDialog;
 
+// Where the application is. Each transition has one function:
+//   from                    to               by
+//   Idle                    BackingUp        beginDeviceBackup (the user starts a device backup)
+//   BackingUp               BackupCancelled  timerEvent (the watchdog saw no progress)
+//   BackingUp, Cancelled    Idle             endDeviceBackup (the backup's end or failure report)
+//   Idle                    Scanning         seek_backup (a listed, picked or fresh backup's scan)
+//   Scanning                Results          showScanResults (the scan's finished report)
+//   Scanning, Results       Idle             leaveResults (back to the backup list)
+// The result page is shown while Scanning or Results.
+enum class FlowState { Idle, BackingUp, BackupCancelled, Scanning, Results };
+
 // The controller between the user interface and the backup catalogue: the
 // catalogue's folders and callbacks, the report log, device events, device
 // backups with their stall watchdog, the scans and the reports that fill the
@@ -97,8 +108,19 @@ public:
     void setExportNotice(MsgDialog *notice);
     MsgDialog *exportNotice() const;
 
+    FlowState flowState() const { return flow; }
+    bool deviceBackupRuns() const { return flow == FlowState::BackingUp || flow == FlowState::BackupCancelled; }
+    bool resultsShown() const { return flow == FlowState::Scanning || flow == FlowState::Results; }
+    void beginDeviceBackup();
+    // Only a running device backup ends; any other state stays.
+    void endDeviceBackup();
+    void showScanResults();
+    void leaveResults();
+
     void setWatchdogInterval(int milliseconds) { watchdogInterval = milliseconds; }
-    int watchdogTimer() const { return watchdogId; }
+    // The live watchdog timer's id, 0 without one, -1 from its expiry until
+    // the cancelled backup ends.
+    int watchdogTimer() const { return flow == FlowState::BackupCancelled ? -1 : watchdogId; }
 
 signals:
     void add_or_remove_phone(int type, std::string uuid);
@@ -143,9 +165,7 @@ private:
     void startScanOf(const std::string &folder);
     void stopWatchdog();
 
-    // The watchdog's id from its expiry until the cancelled backup's end report.
-    static const int WATCHDOG_FIRED = -1;
-
+    FlowState flow = FlowState::Idle;
     QString currentBackupKey;
     QPointer<MsgDialog> notice;
     int watchdogId = 0;

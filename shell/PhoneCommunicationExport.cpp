@@ -25,6 +25,7 @@
 #include "DBPageOtherimg.h"
 #include "DBPageQQImg.h"
 #include "DBPageWeixinimg.h"
+#include "ExportCategories.h"
 #include "GridPage.h"
 #include "OptionItem.h"
 #include "PageDetailDBWidget.h"
@@ -39,24 +40,6 @@ using commom::details::backup_manage;
 using commom::utils::singleton;
 
 namespace {
-
-// What export_finish carries: the category's row in the result page's list.
-enum ExportType : int {
-    TYPE_CONTACTS = 2,
-    TYPE_MESSAGE = 3,
-    TYPE_WEIXIN = 4,
-    TYPE_QQ = 5,
-    TYPE_LOCAL_IMAGES = 7,
-    TYPE_WEIXIN_IMAGES = 8,
-    TYPE_QQ_IMAGES = 9,
-    TYPE_OTHER_IMAGES = 10,
-    TYPE_NOTES = 12,
-    TYPE_CALENDAR = 13,
-    TYPE_REMINDERS = 14,
-    TYPE_SAFARI = 15,
-    TYPE_NOTES_ATTACH = 16,
-    TYPE_WEIXIN_ATTACH = 17,
-};
 
 // The grids of tiles: the four picture pages and the WeChat attachments.
 using GridPageOfTiles = ModelGridPage<WchatAttachModel, WchatAttachItemDelegate>;
@@ -161,11 +144,12 @@ template <typename Item>
 using TableWriter = bool (*)(const QString &, const std::vector<Item> &);
 
 template <typename Item>
-bool startTableExport(PhoneCommunication *controller, std::vector<Item> items, bool all, const QString &folder,
-                      const char *file, int type, TableWriter<Item> write)
+bool startTableExport(PhoneCommunication *controller, ResultCategory category, std::vector<Item> items, bool all,
+                      const QString &chosen, const char *file, TableWriter<Item> write)
 {
+    const QString folder = exportFolder(category, chosen);
     prepareHtmlFolder(folder);
-    startExportThread(controller, type,
+    startExportThread(controller, exportType(category),
                       [items = std::move(items), all, path = folder + file, write](ExportOutcome &outcome) {
                           outcome.add(write(path, exportedItems(items, all)));
                       });
@@ -173,12 +157,12 @@ bool startTableExport(PhoneCommunication *controller, std::vector<Item> items, b
 }
 
 // Copies the exported tiles' files, each named after its caption and suffix.
-bool startTileCopies(PhoneCommunication *controller, int page, bool all, const QString &folder, const char *suffix,
-                     int type)
+bool startTileCopies(PhoneCommunication *controller, ResultCategory category, bool all, const QString &chosen,
+                     const char *suffix)
 {
-    startExportThread(controller, type,
-                      [items = itemsOf<WchatAttachDataItem>(tilesOf(page)->model), all,
-                       folder, suffix](ExportOutcome &outcome) {
+    startExportThread(controller, exportType(category),
+                      [items = itemsOf<WchatAttachDataItem>(tilesOf(exportOf(category).page)->model), all,
+                       folder = exportFolder(category, chosen), suffix](ExportOutcome &outcome) {
                           if (!makeCategoryFolder(folder))
                               outcome.add(false);
                           std::vector<CopyItem> copies;
@@ -200,40 +184,44 @@ int PhoneCommunication::getSelectItemsNum(int page)
 
 bool PhoneCommunication::export_contacts(QString folder, bool all)
 {
-    return startTableExport(this, itemsOf<ConnectDataItem>(resultPage()->contactsPage()->model),
-                            all, folder + "/联系人", "/contacts.html", TYPE_CONTACTS, &writeContactsTable);
+    return startTableExport(this, ResultCategory::CONTACTS,
+                            itemsOf<ConnectDataItem>(resultPage()->contactsPage()->model), all, folder,
+                            "/contacts.html", &writeContactsTable);
 }
 
 bool PhoneCommunication::export_notes(QString folder, bool all)
 {
-    return startTableExport(this, itemsOf<NotesDataItem>(resultPage()->notesPage()->model),
-                            all, folder + "/备忘录", "/notes.html", TYPE_NOTES, &writeNotesTable);
+    return startTableExport(this, ResultCategory::NOTES,
+                            itemsOf<NotesDataItem>(resultPage()->notesPage()->model), all, folder,
+                            "/notes.html", &writeNotesTable);
 }
 
 bool PhoneCommunication::export_calender(QString folder, bool all)
 {
-    return startTableExport(this, itemsOf<CalendarDataItem>(resultPage()->calendarPage()->model),
-                            all, folder + "/日历", "/calendar.html", TYPE_CALENDAR, &writeCalendarTable);
+    return startTableExport(this, ResultCategory::CALENDAR,
+                            itemsOf<CalendarDataItem>(resultPage()->calendarPage()->model), all, folder,
+                            "/calendar.html", &writeCalendarTable);
 }
 
 bool PhoneCommunication::export_reminder(QString folder, bool all)
 {
-    return startTableExport(this,
-                            itemsOf<RemindersDataItem>(resultPage()->remindersPage()->model),
-                            all, folder + "/提醒事项", "/reminders.html", TYPE_REMINDERS, &writeRemindersTable);
+    return startTableExport(this, ResultCategory::REMINDERS,
+                            itemsOf<RemindersDataItem>(resultPage()->remindersPage()->model), all, folder,
+                            "/reminders.html", &writeRemindersTable);
 }
 
 bool PhoneCommunication::export_safari(QString folder, bool all)
 {
-    return startTableExport(this, itemsOf<SafariDataItem>(resultPage()->safariPage()->model),
-                            all, folder + "/safari", "/safari.html", TYPE_SAFARI, &writeSafariTable);
+    return startTableExport(this, ResultCategory::SAFARI,
+                            itemsOf<SafariDataItem>(resultPage()->safariPage()->model), all, folder,
+                            "/safari.html", &writeSafariTable);
 }
 
 bool PhoneCommunication::export_message(QString folder, bool all)
 {
-    const QString category = folder + "/短信";
+    const QString category = exportFolder(ResultCategory::MESSAGE, folder);
     const bool ready = prepareHtmlFolder(category);
-    startExportThread(this, TYPE_MESSAGE,
+    startExportThread(this, exportType(ResultCategory::MESSAGE),
                       [items = itemsOf<TextmsgDataItem>(resultPage()->messagePage()->model),
                        all, category, ready,
                        key = currentBackupKey.toStdString()](ExportOutcome &outcome) {
@@ -250,9 +238,9 @@ bool PhoneCommunication::export_qq(QString folder, bool all)
     const QQModel *model = chats->getSelectModel();
     if (!model)
         return false;
-    const QString category = folder + "/QQ";
+    const QString category = exportFolder(ResultCategory::QQ, folder);
     const bool ready = prepareHtmlFolder(category);
-    startExportThread(this, TYPE_QQ,
+    startExportThread(this, exportType(ResultCategory::QQ),
                       [items = itemsOf<QQModelItem>(model), all, category, ready,
                        key = currentBackupKey.toStdString(),
                        account = chats->currentAccount.toStdString(),
@@ -270,9 +258,9 @@ bool PhoneCommunication::export_weixin(QString folder, bool all)
     const WchatModel *model = chats->getSelectModel();
     if (!model)
         return false;
-    const QString category = folder + "/微信";
+    const QString category = exportFolder(ResultCategory::WEIXIN, folder);
     const bool ready = prepareHtmlFolder(category);
-    startExportThread(this, TYPE_WEIXIN,
+    startExportThread(this, exportType(ResultCategory::WEIXIN),
                       [items = itemsOf<WchatDataItem>(model), all, category, ready,
                        key = currentBackupKey.toStdString(),
                        account = chats->accountKey.toStdString()](ExportOutcome &outcome) {
@@ -286,9 +274,9 @@ bool PhoneCommunication::export_weixin(QString folder, bool all)
 bool PhoneCommunication::export_localimg(QString folder, bool all)
 {
     startExportThread(
-        this, TYPE_LOCAL_IMAGES,
+        this, exportType(ResultCategory::LOCAL_IMAGES),
         [items = itemsOf<WchatAttachDataItem>(resultPage()->localImages()->model), all,
-         category = folder + "/本机图片"](ExportOutcome &outcome) {
+         category = exportFolder(ResultCategory::LOCAL_IMAGES, folder)](ExportOutcome &outcome) {
             if (!makeCategoryFolder(category))
                 outcome.add(false);
             exportPhotos(category, exportedItems(items, all), outcome);
@@ -298,31 +286,31 @@ bool PhoneCommunication::export_localimg(QString folder, bool all)
 
 bool PhoneCommunication::export_weixinimg(QString folder, bool all)
 {
-    return startTileCopies(this, CategoryPage::WEIXIN_IMAGES, all, folder + "/微信图片", ".png", TYPE_WEIXIN_IMAGES);
+    return startTileCopies(this, ResultCategory::WEIXIN_IMAGES, all, folder, ".png");
 }
 
 bool PhoneCommunication::export_qqimg(QString folder, bool all)
 {
-    return startTileCopies(this, CategoryPage::QQ_IMAGES, all, folder + "/QQ图片", ".png", TYPE_QQ_IMAGES);
+    return startTileCopies(this, ResultCategory::QQ_IMAGES, all, folder, ".png");
 }
 
 bool PhoneCommunication::export_otherimg(QString folder, bool all)
 {
-    return startTileCopies(this, CategoryPage::OTHER_IMAGES, all, folder + "/其他图片", ".png", TYPE_OTHER_IMAGES);
+    return startTileCopies(this, ResultCategory::OTHER_IMAGES, all, folder, ".png");
 }
 
 bool PhoneCommunication::export_weixin_attach(QString folder, bool all)
 {
     // An attachment's caption is its file name.
-    return startTileCopies(this, CategoryPage::WEIXIN_ATTACH, all, folder + "/微信附件", "", TYPE_WEIXIN_ATTACH);
+    return startTileCopies(this, ResultCategory::WEIXIN_ATTACH, all, folder, "");
 }
 
 bool PhoneCommunication::export_notes_attach(QString folder, bool all)
 {
     startExportThread(
-        this, TYPE_NOTES_ATTACH,
+        this, exportType(ResultCategory::NOTES_ATTACH),
         [items = itemsOf<NotesAttachDataItem>(resultPage()->notesAttachPage()->model), all,
-         category = folder + "/备忘录附件"](ExportOutcome &outcome) {
+         category = exportFolder(ResultCategory::NOTES_ATTACH, folder)](ExportOutcome &outcome) {
             if (!makeCategoryFolder(category))
                 outcome.add(false);
             std::vector<CopyItem> copies;

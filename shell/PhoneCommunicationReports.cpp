@@ -88,7 +88,7 @@ TavrinWindow *mainWindow()
 
 ScanHeadWidget *scanHead()
 {
-    return static_cast<ScanHeadWidget *>(mainWindow()->getToolPage(TavrinWindow::TOOL_SCAN));
+    return mainWindow()->scanHead();
 }
 
 } // namespace
@@ -198,6 +198,7 @@ void PhoneCommunication::dispatchScan(int type, double progress)
     case TYPE_FINISHED:
         page->stopAllLeftGif();
         window->changeToolPage(TavrinWindow::TOOL_STATUS);
+        showScanResults();
         window->showResults(true);
         page->raise();
         page->getBottomTool()->backButton->setEnabled(true);
@@ -211,12 +212,12 @@ void PhoneCommunication::dispatchScan(int type, double progress)
 void PhoneCommunication::dispatchDeviceBackup(int type, double progress)
 {
     GlobalManager *global = GlobalManager::Instance();
-    auto *connected = static_cast<PageConnectedWidget *>(mainWindow()->getBottomPage(TavrinWindow::PAGE_CONNECTED));
+    auto *connected = mainWindow()->connectedPage();
     if (!connected)
         return;
     switch (type) {
     case TYPE_PROGRESS:
-        if (watchdogId == WATCHDOG_FIRED)
+        if (flow == FlowState::BackupCancelled)
             return;
         connected->updateBackupProgress(int(progress));
         if (progress > BACKUP_COMPLETE)
@@ -229,7 +230,7 @@ void PhoneCommunication::dispatchDeviceBackup(int type, double progress)
         return;
     case TYPE_FINISHED: {
         stopWatchdog();
-        global->setAppStatus(GlobalManager::APP_IDLE);
+        endDeviceBackup();
         const auto made = singleton<backup_manage>::instance_ptr()->create(
             (global->getAppdataDir() + "/" + currentBackupKey).toStdString());
         if (!made) {
@@ -247,7 +248,7 @@ void PhoneCommunication::dispatchDeviceBackup(int type, double progress)
         connected->updateBackupProgress(0);
         connected->showBackupProgress(false);
         connected->stopGif();
-        global->setAppStatus(GlobalManager::APP_IDLE);
+        endDeviceBackup();
         stopWatchdog();
         emit backup_fail();
         return;
@@ -262,8 +263,7 @@ void PhoneCommunication::startScanOf(const std::string &folder)
     currentBackupKey = QString::fromStdString(folder);
     seek_backup(folder);
     list_wchat_accounts(folder);
-    if (auto *connected =
-            static_cast<PageConnectedWidget *>(mainWindow()->getBottomPage(TavrinWindow::PAGE_CONNECTED)))
+    if (auto *connected = mainWindow()->connectedPage())
         connected->stopGif();
     emit updateBackupList();
 }
@@ -276,6 +276,7 @@ void PhoneCommunication::updateDBPageUI(int index)
 
 void PhoneCommunication::seek_backup(const std::string &folder)
 {
+    flow = FlowState::Scanning;
     singleton<backup_manage>::instance_ptr()->seek(folder, APP_ALL, "");
 }
 

@@ -64,17 +64,17 @@ TavrinWindow::TavrinWindow(QWidget *parent)
     titleBar = getTitleUI();
     titleBar->setFixedSize(WINDOW_WIDTH, TITLE_HEIGHT);
 
-    addToolPage<ToolHeadWidget>();
-    addToolPage<StatusHeadWidget>();
-    addToolPage<ScanHeadWidget>();
+    modeTabsPage = addToolPage<ToolHeadWidget>();
+    statusHeadPage = addToolPage<StatusHeadWidget>();
+    scanHeadPage = addToolPage<ScanHeadWidget>();
 
     addBottomPage(new PageOneWidget(this));
-    addBottomPage(new PageTwoWidget(this));
+    backupListPage = addBottomPage(new PageTwoWidget(this));
     addBottomPage(new PageThreeWidget(this));
-    addBottomPage(makeResultPage());
-    addBottomPage(new PageConnectedWidget(this));
+    resultsPage = addBottomPage(makeResultPage());
+    connectedDevicePage = addBottomPage(new PageConnectedWidget(this));
     addBottomPage(new guide_view(this));
-    addBottomPage(new PageTipWidget(this));
+    backupTipPage = addBottomPage(new PageTipWidget(this));
 
     versionLabel = new QLabel(this);
     versionLabel->setText(QString("%1%2").arg("v").arg("3.9"));
@@ -113,20 +113,23 @@ PageDetailDBWidget *TavrinWindow::makeResultPage()
 }
 
 template <typename Page>
-void TavrinWindow::addToolPage()
+Page *TavrinWindow::addToolPage()
 {
     auto *page = new Page(this);
     page->setGeometry(0, TITLE_HEIGHT, WINDOW_WIDTH, TOOL_HEIGHT);
     page->Init();
     toolPages[toolStack->count()] = page;
     toolStack->addWidget(page);
+    return page;
 }
 
-void TavrinWindow::addBottomPage(QWidget *page)
+template <typename Page>
+Page *TavrinWindow::addBottomPage(Page *page)
 {
     page->setGeometry(0, TITLE_HEIGHT + TOOL_HEIGHT, WINDOW_WIDTH, WINDOW_HEIGHT - TITLE_HEIGHT - TOOL_HEIGHT);
     bottomPages[bottomStack->count()] = page;
     bottomStack->addWidget(page);
+    return page;
 }
 
 QWidget *TavrinWindow::getTitleUI()
@@ -226,7 +229,7 @@ void TavrinWindow::layout(QSize size)
 
     versionLabel->setGeometry(VERSION_LABEL.x(), h - VERSION_LABEL.height(), VERSION_LABEL.width(),
                               VERSION_LABEL.height());
-    static_cast<PageTipWidget *>(bottomPages[PAGE_TIP])->resize();
+    backupTipPage->resize();
 }
 
 QString TavrinWindow::updaterArgument(qint64 pid)

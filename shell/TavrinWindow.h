@@ -9,7 +9,13 @@
 class QLabel;
 class QPushButton;
 class QStackedLayout;
+class PageConnectedWidget;
 class PageDetailDBWidget;
+class PageTipWidget;
+class PageTwoWidget;
+class ScanHeadWidget;
+class StatusHeadWidget;
+class ToolHeadWidget;
 
 // The application's only top-level window: frameless, 1080 x 720, cut into
 // the title bar (50 px), the tool band (95 px, one of three head bars) and the
@@ -42,6 +48,16 @@ public:
     int getCurrentBottomPage() const;
     QWidget *getToolPage(int index) const;
     void changeToolPage(int index);
+
+    // The pages by kind.
+    ToolHeadWidget *modeTabs() const { return modeTabsPage; }
+    StatusHeadWidget *statusHead() const { return statusHeadPage; }
+    ScanHeadWidget *scanHead() const { return scanHeadPage; }
+    PageTwoWidget *backupList() const { return backupListPage; }
+    PageDetailDBWidget *resultPage() const { return resultsPage; }
+    PageConnectedWidget *connectedPage() const { return connectedDevicePage; }
+    PageTipWidget *tipPage() const { return backupTipPage; }
+
     void autoSwitch2ConnectPage(bool devicePresent);
     void layout(QSize size);
     // Places the result page under the tool band, or over it at full height
@@ -71,8 +87,9 @@ protected:
 
 private:
     template <typename Page>
-    void addToolPage();
-    void addBottomPage(QWidget *page);
+    Page *addToolPage();
+    template <typename Page>
+    Page *addBottomPage(Page *page);
     PageDetailDBWidget *makeResultPage();
     void launchUpdater();
 
@@ -83,6 +100,13 @@ private:
     QWidget *titleBar = nullptr;
     QWidget *toolPages[TOOL_PAGE_COUNT] = {};
     QWidget *bottomPages[BOTTOM_PAGE_COUNT] = {};
+    ToolHeadWidget *modeTabsPage = nullptr;
+    StatusHeadWidget *statusHeadPage = nullptr;
+    ScanHeadWidget *scanHeadPage = nullptr;
+    PageTwoWidget *backupListPage = nullptr;
+    PageDetailDBWidget *resultsPage = nullptr;
+    PageConnectedWidget *connectedDevicePage = nullptr;
+    PageTipWidget *backupTipPage = nullptr;
     QLabel *versionLabel = nullptr;
     QPushButton *minButton = nullptr;
     QPushButton *maxButton = nullptr;

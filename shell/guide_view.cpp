@@ -21,7 +21,7 @@ guide_view::~guide_view()
 void guide_view::clickRecoveryFrombackup()
 {
     TavrinWindow *window = GlobalManager::Instance()->getMainDialog();
-    static_cast<ToolHeadWidget *>(window->getToolPage(TavrinWindow::TOOL_MODE_TABS))->clickRightTab();
+    window->modeTabs()->clickRightTab();
 }
 
 void guide_view::clickReturn()

@@ -14,17 +14,35 @@
 
 namespace {
 
+using C = ResultCategory;
+const C CONTACTS = C::CONTACTS;
+
+int rowOf(ResultCategory category)
+{
+    return PageDetailDBWidget::rowOf(category);
+}
+
+// The list's layout: each category's row, name and page, and the rows of
+// the three group labels.
 struct RowCase {
+    ResultCategory category;
     int row;
     const char *name;
     int page;
 };
 
+// clang-format off
 const RowCase CATEGORY_ROWS[] = {
-    {2, "联系人", 0},     {3, "短信", 1},       {4, "微信", 2},       {5, "QQ", 3},         {7, "本机图片", 4},
-    {8, "微信图片", 5},   {9, "QQ图片", 6},     {10, "其他图片", 7},  {12, "备忘录", 8},    {13, "日历", 9},
-    {14, "提醒事项", 10}, {15, "Safari", 11},   {16, "备忘录附件", 12}, {17, "微信附件", 13},
+    {C::CONTACTS, 2, "联系人", 0},          {C::MESSAGE, 3, "短信", 1},
+    {C::WEIXIN, 4, "微信", 2},              {C::QQ, 5, "QQ", 3},
+    {C::LOCAL_IMAGES, 7, "本机图片", 4},    {C::WEIXIN_IMAGES, 8, "微信图片", 5},
+    {C::QQ_IMAGES, 9, "QQ图片", 6},         {C::OTHER_IMAGES, 10, "其他图片", 7},
+    {C::NOTES, 12, "备忘录", 8},            {C::CALENDAR, 13, "日历", 9},
+    {C::REMINDERS, 14, "提醒事项", 10},     {C::SAFARI, 15, "Safari", 11},
+    {C::NOTES_ATTACH, 16, "备忘录附件", 12}, {C::WEIXIN_ATTACH, 17, "微信附件", 13},
 };
+// clang-format on
+const int GROUP_ROWS[] = {1, 6, 11};
 
 class ResultPage : public ::testing::Test {
 protected:
@@ -60,19 +78,20 @@ TEST_F(ResultPage, ListsTheDeviceTheGroupsAndTheCategoriesAllDisabled)
     page.changeLabelName("");
     EXPECT_EQ(device->text(), "  <b>iPhone</b>");
 
-    for (int row : {1, 6, 11}) {
+    for (int row : GROUP_ROWS) {
         QWidget *group = list->cellWidget(row, 0);
         ASSERT_NE(group, nullptr);
         EXPECT_FALSE(group->isEnabled()) << row;
         EXPECT_EQ(page.categoryRow(row), nullptr);
     }
-    EXPECT_EQ(list->cellWidget(1, 0)->findChild<QLabel *>()->text(), "通讯类");
-    EXPECT_EQ(list->cellWidget(6, 0)->findChild<QLabel *>()->text(), "图片类");
-    EXPECT_EQ(list->cellWidget(11, 0)->findChild<QLabel *>()->text(), "其他");
+    EXPECT_EQ(list->cellWidget(GROUP_ROWS[0], 0)->findChild<QLabel *>()->text(), "通讯类");
+    EXPECT_EQ(list->cellWidget(GROUP_ROWS[1], 0)->findChild<QLabel *>()->text(), "图片类");
+    EXPECT_EQ(list->cellWidget(GROUP_ROWS[2], 0)->findChild<QLabel *>()->text(), "其他");
 
     for (const RowCase &c : CATEGORY_ROWS) {
         ListItemEx *item = page.categoryRow(c.row);
         ASSERT_NE(item, nullptr) << c.row;
+        EXPECT_EQ(rowOf(c.category), c.row);
         EXPECT_EQ(item->getLabelText(), QString::fromUtf8(c.name));
         EXPECT_FALSE(item->isEnabled()) << c.row;
         EXPECT_FALSE(item->isAnimating()) << c.row;
@@ -93,19 +112,21 @@ TEST_F(ResultPage, CountsReplaceEachOtherAndVanishAtZero)
     for (const RowCase &c : CATEGORY_ROWS)
         page.updateItemText(c.row);
 
-    const std::pair<int, const char *> expected[] = {
-        {2, "联系人(12)"}, {3, "短信"},         {4, "微信(2)"},       {5, "QQ"},
-        {7, "本机图片(3)"}, {10, "其他图片(1)"}, {16, "备忘录附件(1)"}, {17, "微信附件(2)"},
+    const std::pair<ResultCategory, const char *> expected[] = {
+        {CONTACTS, "联系人(12)"},       {ResultCategory::MESSAGE, "短信"},
+        {ResultCategory::WEIXIN, "微信(2)"},   {ResultCategory::QQ, "QQ"},
+        {ResultCategory::LOCAL_IMAGES, "本机图片(3)"}, {ResultCategory::OTHER_IMAGES, "其他图片(1)"},
+        {ResultCategory::NOTES_ATTACH, "备忘录附件(1)"}, {ResultCategory::WEIXIN_ATTACH, "微信附件(2)"},
     };
     for (const auto &e : expected)
-        EXPECT_EQ(page.categoryRow(e.first)->getLabelText(), QString::fromUtf8(e.second)) << e.first;
+        EXPECT_EQ(page.categoryRow(rowOf(e.first))->getLabelText(), QString::fromUtf8(e.second)) << rowOf(e.first);
 
     store().contactDetails.resize(15);
-    page.updateItemText(2);
-    EXPECT_EQ(page.categoryRow(2)->getLabelText(), "联系人(15)");
+    page.updateItemText(rowOf(CONTACTS));
+    EXPECT_EQ(page.categoryRow(rowOf(CONTACTS))->getLabelText(), "联系人(15)");
     store().contactDetails.clear();
-    page.updateItemText(2);
-    EXPECT_EQ(page.categoryRow(2)->getLabelText(), "联系人");
+    page.updateItemText(rowOf(CONTACTS));
+    EXPECT_EQ(page.categoryRow(rowOf(CONTACTS))->getLabelText(), "联系人");
 
     page.resetAllItemText();
     for (const RowCase &c : CATEGORY_ROWS)
@@ -130,11 +151,11 @@ TEST_F(ResultPage, AnimationsShareOneFrameNumberAndStop)
     }
     EXPECT_EQ(ListItemEx::nextFrame(), (first - 1 + 14) % ListItemEx::FRAME_COUNT + 1);
 
-    page.stopGif(2);
-    EXPECT_FALSE(page.categoryRow(2)->isAnimating());
-    EXPECT_TRUE(page.categoryRow(2)->animationLabel()->isHidden());
-    page.stopGif(1); // a group label has no animation
-    page.startGif(0);
+    page.stopGif(rowOf(CONTACTS));
+    EXPECT_FALSE(page.categoryRow(rowOf(CONTACTS))->isAnimating());
+    EXPECT_TRUE(page.categoryRow(rowOf(CONTACTS))->animationLabel()->isHidden());
+    page.stopGif(GROUP_ROWS[0]); // a group label has no animation
+    page.startGif(PageDetailDBWidget::ROW_DEVICE);
     page.stopAllLeftGif();
     for (const RowCase &c : CATEGORY_ROWS)
         EXPECT_FALSE(page.categoryRow(c.row)->isAnimating()) << c.row;
@@ -143,8 +164,8 @@ TEST_F(ResultPage, AnimationsShareOneFrameNumberAndStop)
 TEST_F(ResultPage, RowClicksSwitchPagesAndExportButtons)
 {
     // Disabled rows change nothing.
-    page.itemClicked(2, 0);
-    page.itemClicked(1, 0);
+    page.itemClicked(rowOf(CONTACTS), 0);
+    page.itemClicked(GROUP_ROWS[0], 0);
     EXPECT_EQ(page.getCurrentSelIndex(), PageDetailDBWidget::PAGE_SCANNING);
     EXPECT_FALSE(exportEnabled());
 
@@ -152,7 +173,7 @@ TEST_F(ResultPage, RowClicksSwitchPagesAndExportButtons)
     for (const RowCase &c : CATEGORY_ROWS) {
         page.itemClicked(c.row, 0);
         EXPECT_EQ(page.getCurrentSelIndex(), c.page) << c.row;
-        const bool chooser = c.row == 4 || c.row == 5 || c.row == 17;
+        const bool chooser = categoryInfo(c.category).chooser;
         EXPECT_EQ(exportEnabled(), !chooser) << c.row;
     }
     EXPECT_EQ(page.getCurrentSelIndex(), CategoryPage::WEIXIN_ATTACH_ACCOUNTS);
@@ -160,27 +181,27 @@ TEST_F(ResultPage, RowClicksSwitchPagesAndExportButtons)
     // A real click on the row widget reaches the list, which runs the row
     // click on press and on click alike.
     page.show();
-    QTest::mouseClick(page.categoryRow(12), Qt::LeftButton);
-    EXPECT_EQ(page.getCurrentSelIndex(), 8);
+    QTest::mouseClick(page.categoryRow(rowOf(ResultCategory::NOTES)), Qt::LeftButton);
+    EXPECT_EQ(page.getCurrentSelIndex(), CategoryPage::NOTES);
     EXPECT_TRUE(exportEnabled());
-    page.enableLeftLabel(13, false);
-    QTest::mouseClick(page.categoryRow(13), Qt::LeftButton);
-    EXPECT_EQ(page.getCurrentSelIndex(), 8);
+    page.enableLeftLabel(rowOf(ResultCategory::CALENDAR), false);
+    QTest::mouseClick(page.categoryRow(rowOf(ResultCategory::CALENDAR)), Qt::LeftButton);
+    EXPECT_EQ(page.getCurrentSelIndex(), CategoryPage::NOTES);
 }
 
 TEST_F(ResultPage, PageIndexesOutsideTheStackAreIgnored)
 {
-    page.switchPage(9);
+    page.switchPage(CategoryPage::CALENDAR);
     for (int index : {-1, PageDetailDBWidget::PAGE_COUNT, 100}) {
         page.switchPage(index);
-        EXPECT_EQ(page.getCurrentSelIndex(), 9);
+        EXPECT_EQ(page.getCurrentSelIndex(), CategoryPage::CALENDAR);
         EXPECT_EQ(page.getWidget(index), nullptr);
     }
-    EXPECT_NE(dynamic_cast<DBPageBeiwanglu *>(page.getWidget(8)), nullptr);
+    EXPECT_NE(dynamic_cast<DBPageBeiwanglu *>(page.getWidget(CategoryPage::NOTES)), nullptr);
     page.enableLeftLabel(40, true);
-    page.switchIndexItem(13);
+    page.switchIndexItem(rowOf(ResultCategory::CALENDAR));
     EXPECT_TRUE(exportEnabled());
-    EXPECT_EQ(page.categoryList()->currentRow(), 13);
+    EXPECT_EQ(page.categoryList()->currentRow(), rowOf(ResultCategory::CALENDAR));
 }
 
 TEST_F(ResultPage, ListWidthFollowsTheWindowAboveItsDesignedWidth)

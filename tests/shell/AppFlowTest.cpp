@@ -127,7 +127,7 @@ protected:
     static DBHolder *store() { return GlobalManager::Instance()->getDBHolder(); }
     static ScanHeadWidget *scanHead()
     {
-        return static_cast<ScanHeadWidget *>(window->getToolPage(TavrinWindow::TOOL_SCAN));
+        return window->scanHead();
     }
     static QTableWidget *backupTable()
     {
@@ -373,17 +373,16 @@ TEST_F(AppFlow, ABackupWithoutAListedDeviceEndsWithTheFailureNotice)
     GlobalManager *global = GlobalManager::Instance();
     global->getEventHandler()->switchBottomPage(TavrinWindow::PAGE_CONNECTED);
     MsgDialogAnswer answer(MsgDialogAnswer::OK);
-    static_cast<PageConnectedWidget *>(window->getBottomPage(TavrinWindow::PAGE_CONNECTED))->startRecovery();
-    EXPECT_EQ(global->getAppStatus(), GlobalManager::APP_BACKING_UP);
+    window->connectedPage()->startRecovery();
+    EXPECT_TRUE(controller()->deviceBackupRuns());
     ASSERT_TRUE(waitUntil([&answer] { return answer.answered(); }, 5000));
     EXPECT_EQ(answer.text(), BACKUP_FAILED);
-    EXPECT_EQ(global->getAppStatus(), GlobalManager::APP_IDLE);
+    EXPECT_FALSE(controller()->deviceBackupRuns());
 }
 
 TEST_F(AppFlow, TheWatchdogCancelsAStalledBackupAndItsEndShowsTheNotice)
 {
-    GlobalManager *global = GlobalManager::Instance();
-    global->setAppStatus(GlobalManager::APP_BACKING_UP);
+    controller()->beginDeviceBackup();
     controller()->setWatchdogInterval(50);
     QProgressBar *bar = window->getBottomPage(TavrinWindow::PAGE_CONNECTED)->findChild<QProgressBar *>();
     report(OP_DEVICE_BACKUP, TYPE_PROGRESS, 0);
@@ -400,20 +399,19 @@ TEST_F(AppFlow, TheWatchdogCancelsAStalledBackupAndItsEndShowsTheNotice)
     ASSERT_TRUE(waitUntil([&answer] { return answer.answered(); }, 5000));
     EXPECT_EQ(answer.text(), BACKUP_FAILED);
     EXPECT_EQ(controller()->watchdogTimer(), 0);
-    EXPECT_EQ(global->getAppStatus(), GlobalManager::APP_IDLE);
+    EXPECT_FALSE(controller()->deviceBackupRuns());
     controller()->setWatchdogInterval(PhoneCommunication::BACKUP_WATCHDOG_MS);
 }
 
 TEST_F(AppFlow, AFinishedBackupThatCannotBeOpenedIsAFailure)
 {
-    GlobalManager *global = GlobalManager::Instance();
-    global->setAppStatus(GlobalManager::APP_BACKING_UP);
+    controller()->beginDeviceBackup();
     const testsupport::ScopedBackupKey key(*PhoneCommunication::Instance(), "udid-without-backup");
     MsgDialogAnswer answer(MsgDialogAnswer::OK);
     report(OP_DEVICE_BACKUP, TYPE_FINISHED, 100);
     ASSERT_TRUE(waitUntil([&answer] { return answer.answered(); }, 5000));
     EXPECT_EQ(answer.text(), BACKUP_FAILED);
-    EXPECT_EQ(global->getAppStatus(), GlobalManager::APP_IDLE);
+    EXPECT_FALSE(controller()->deviceBackupRuns());
     EXPECT_NE(window->getCurrentBottomPage(), TavrinWindow::PAGE_RESULTS);
 }
 
@@ -425,7 +423,7 @@ TEST_F(AppFlow, AnExportEndAfterItsNoticeWasClosedOnlyEnablesTheButtons)
     notice->show();
     notice->okClick();
     ASSERT_TRUE(waitUntil([this] { return controller()->exportNotice() == nullptr; }, 5000));
-    controller()->export_finish_notify(0);
+    controller()->export_finish_notify(PageDetailDBWidget::rowOf(ResultCategory::CONTACTS));
     EXPECT_TRUE(page()->getBottomTool()->exportSelButton->isEnabled());
     EXPECT_TRUE(page()->getBottomTool()->exportAllButton->isEnabled());
 }

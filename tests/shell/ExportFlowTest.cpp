@@ -226,7 +226,7 @@ TEST_F(ExportFlow, TickedConversationsAreExportedAndOpenInAWebView)
         }
     }
     ASSERT_FALSE(first.isEmpty());
-    ASSERT_EQ(controller()->getSelectItemsNum(1), 2);
+    ASSERT_EQ(controller()->getSelectItemsNum(CategoryPage::MESSAGE), 2);
 
     EXPECT_EQ(exportInto(folder, false), FINISHED);
     const QString category = folder + "/短信";
@@ -284,7 +284,7 @@ TEST_F(ExportFlow, AFolderThatCannotBeWrittenEndsWithTheFailureText)
 TEST_F(ExportFlow, NothingTickedAsksNoFolder)
 {
     showRow(PageDetailDBWidget::rowOf(ResultCategory::CONTACTS));
-    ASSERT_EQ(controller()->getSelectItemsNum(0), 0);
+    ASSERT_EQ(controller()->getSelectItemsNum(CategoryPage::CONTACTS), 0);
     MsgDialogAnswer notice(MsgDialogAnswer::OK);
     FolderDialogAnswer folderAnswer(folder);
     actions()->exportSel();
@@ -331,9 +331,9 @@ TEST_F(ExportFlow, TheWeixinChatPageCountsTheTicksOfItsChosenList)
     chats->list(0)->initData(rows);
     chats->list(1)->initData({rows[0]});
     chats->itemFriendClick();
-    EXPECT_EQ(controller()->getSelectItemsNum(15), 2);
+    EXPECT_EQ(controller()->getSelectItemsNum(CategoryPage::WEIXIN_CHATS), 2);
     chats->itemQunClick();
-    EXPECT_EQ(controller()->getSelectItemsNum(15), 1);
+    EXPECT_EQ(controller()->getSelectItemsNum(CategoryPage::WEIXIN_CHATS), 1);
     chats->clearData();
 }
 
@@ -347,13 +347,13 @@ TEST_F(ExportFlow, TheQqChatPageCountsItsChosenListAndWithoutOneExportsNothing)
     unticked.check = 0;
     chats->friendModel->initData({ticked, unticked, ticked});
     chats->groupModel->initData({unticked});
-    EXPECT_EQ(controller()->getSelectItemsNum(14), 2) << "the friends";
+    EXPECT_EQ(controller()->getSelectItemsNum(CategoryPage::QQ_CHATS), 2) << "the friends";
     chats->friendTab->changeStatus(false);
     chats->groupTab->changeStatus(true);
-    EXPECT_EQ(controller()->getSelectItemsNum(14), 0) << "the groups";
+    EXPECT_EQ(controller()->getSelectItemsNum(CategoryPage::QQ_CHATS), 0) << "the groups";
 
     chats->groupTab->changeStatus(false);
-    EXPECT_EQ(controller()->getSelectItemsNum(14), 0) << "no list chosen";
+    EXPECT_EQ(controller()->getSelectItemsNum(CategoryPage::QQ_CHATS), 0) << "no list chosen";
     showRow(PageDetailDBWidget::rowOf(ResultCategory::CONTACTS));
     page()->switchPage(CategoryPage::QQ_CHATS);
     MsgDialog *before = controller()->exportNotice();
@@ -389,7 +389,7 @@ TEST_F(ExportFlow, QqFriendsAndGroupsAreExportedFromTheChatPage)
     const QString exportFolder = folder + "/export";
     ASSERT_TRUE(QDir().mkdir(exportFolder));
     tickNumbers(chats->getSelectModel(), {10001, 10002});
-    EXPECT_EQ(controller()->getSelectItemsNum(14), 2);
+    EXPECT_EQ(controller()->getSelectItemsNum(CategoryPage::QQ_CHATS), 2);
     EXPECT_EQ(exportInto(exportFolder, false), FINISHED);
     chats->itemQunClick();
     tickNumbers(chats->getSelectModel(), {777});
@@ -487,7 +487,7 @@ TEST_F(ExportFlow, TheNoticeCountsFailedOutputsWheneverAnyFailed)
         auto *notice = new MsgDialog(window);
         notice->Init(true);
         controller()->setExportNotice(notice);
-        controller()->export_finish_notify(0, c.written, c.failed);
+        controller()->export_finish_notify(PageDetailDBWidget::rowOf(ResultCategory::CONTACTS), c.written, c.failed);
         EXPECT_EQ(noticeText(notice), c.text) << c.written << "/" << c.failed;
         EXPECT_TRUE(notice->isEnabled());
         notice->okClick();

@@ -8,6 +8,7 @@
 
 #include "GlobalManager.h"
 #include "ModeTabWidget.h"
+#include "PhoneCommunication.h"
 #include "ScanHeadWidget.h"
 #include "StatusHeadWidget.h"
 #include "TavrinWindow.h"
@@ -44,7 +45,7 @@ protected:
     void SetUp() override { window.show(); }
     void TearDown() override
     {
-        GlobalManager::Instance()->setAppStatus(GlobalManager::APP_IDLE);
+        PhoneCommunication::Instance()->endDeviceBackup();
         GlobalManager::Instance()->getDBHolder()->phoneList.clear();
     }
 
@@ -85,7 +86,7 @@ TEST(ScanHeadClock, RemainingTimeFollowsTheProgress)
 
 TEST_F(HeadBars, ScanHeadStepsThePhoneAndRefreshesTheClocksEveryEighthTick)
 {
-    auto *head = static_cast<ScanHeadWidget *>(window.getToolPage(TavrinWindow::TOOL_SCAN));
+    auto *head = window.scanHead();
     auto *phoneLabel = head->findChild<QLabel *>("phoneLabel");
     auto *scanLabel = head->findChild<QLabel *>("scanLabel");
     auto *elapsedLabel = head->findChild<QLabel *>("elapsedLabel");
@@ -117,7 +118,7 @@ TEST_F(HeadBars, ScanHeadStepsThePhoneAndRefreshesTheClocksEveryEighthTick)
 
 TEST_F(HeadBars, StatusHeadShowsTheTipText)
 {
-    auto *head = static_cast<StatusHeadWidget *>(window.getToolPage(TavrinWindow::TOOL_STATUS));
+    auto *head = window.statusHead();
     auto *tip = head->findChild<QLabel *>("tipLabel");
     ASSERT_NE(tip, nullptr);
     EXPECT_EQ(tip->text(), "从iTunes设备扫描恢复");
@@ -159,13 +160,13 @@ TEST_F(HeadBars, RightTabShowsTheBackupListUnlessADeviceBackupRuns)
     ASSERT_TRUE(left && right);
     window.changePage(TavrinWindow::PAGE_CONNECTED);
 
-    GlobalManager::Instance()->setAppStatus(GlobalManager::APP_BACKING_UP);
+    PhoneCommunication::Instance()->beginDeviceBackup();
     QTest::mouseClick(right, Qt::LeftButton);
     EXPECT_EQ(window.getCurrentBottomPage(), TavrinWindow::PAGE_CONNECTED);
     EXPECT_TRUE(left->isActive());
     EXPECT_FALSE(right->isActive());
 
-    GlobalManager::Instance()->setAppStatus(GlobalManager::APP_IDLE);
+    PhoneCommunication::Instance()->endDeviceBackup();
     QTest::mouseClick(right, Qt::LeftButton);
     EXPECT_EQ(window.getCurrentBottomPage(), TavrinWindow::PAGE_BACKUP_LIST);
     EXPECT_FALSE(left->isActive());

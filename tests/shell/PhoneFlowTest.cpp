@@ -108,10 +108,10 @@ TEST_F(PhoneFlow, ADeviceBackupRunsAndTheNewBackupIsScannedAndShown)
     phone->attach();
     ASSERT_TRUE(waitUntil([] { return window->getCurrentBottomPage() == TavrinWindow::PAGE_CONNECTED; }));
     QSignalSpy reports(PhoneCommunication::Instance(), &PhoneCommunication::despatch_callback_signal);
-    static_cast<PageConnectedWidget *>(window->getBottomPage(TavrinWindow::PAGE_CONNECTED))->startRecovery();
-    EXPECT_EQ(GlobalManager::Instance()->getAppStatus(), GlobalManager::APP_BACKING_UP);
+    window->connectedPage()->startRecovery();
+    EXPECT_TRUE(PhoneCommunication::Instance()->deviceBackupRuns());
     ASSERT_TRUE(waitUntil([] { return window->getCurrentBottomPage() == TavrinWindow::PAGE_RESULTS; }));
-    EXPECT_EQ(GlobalManager::Instance()->getAppStatus(), GlobalManager::APP_IDLE);
+    EXPECT_FALSE(PhoneCommunication::Instance()->deviceBackupRuns());
     const QString folder = QDir(GlobalManager::Instance()->getAppdataDir() + "/" + QString::fromStdString(phone->udid()))
                                .absolutePath();
     EXPECT_EQ(GlobalManager::Instance()->getDetailDB()->currentBackupKey(), folder);
@@ -139,11 +139,11 @@ TEST_F(PhoneFlow, AStalledBackupIsCancelledByTheWatchdogAndShowsTheFailureNotice
     phone->attach();
     ASSERT_TRUE(waitUntil([] { return window->getCurrentBottomPage() == TavrinWindow::PAGE_CONNECTED; }));
     MsgDialogAnswer answer(MsgDialogAnswer::OK);
-    static_cast<PageConnectedWidget *>(window->getBottomPage(TavrinWindow::PAGE_CONNECTED))->startRecovery();
+    window->connectedPage()->startRecovery();
     ASSERT_TRUE(waitUntil([&answer] { return answer.answered(); }, 40000))
         << PhoneCommunication::Instance()->watchdogTimer();
     EXPECT_EQ(answer.text(), "扫描失败，连接被中断，请重新连接手机，或使用iTunes备份恢复！");
-    EXPECT_EQ(GlobalManager::Instance()->getAppStatus(), GlobalManager::APP_IDLE);
+    EXPECT_FALSE(PhoneCommunication::Instance()->deviceBackupRuns());
     EXPECT_EQ(PhoneCommunication::Instance()->watchdogTimer(), 0);
     PhoneCommunication::Instance()->setWatchdogInterval(PhoneCommunication::BACKUP_WATCHDOG_MS);
     phone->detach();

@@ -11,6 +11,7 @@
 #include "GlobalManager.h"
 #include "PageConnectedWidget.h"
 #include "PageTipWidget.h"
+#include "PhoneCommunication.h"
 #include "TableWidgetEx.h"
 #include "TavrinWindow.h"
 
@@ -114,7 +115,7 @@ protected:
     void SetUp() override { window.show(); }
     void TearDown() override
     {
-        GlobalManager::Instance()->setAppStatus(GlobalManager::APP_IDLE);
+        PhoneCommunication::Instance()->endDeviceBackup();
         GlobalManager::Instance()->getDBHolder()->attachedUdids.clear();
     }
 
@@ -160,7 +161,7 @@ TEST_F(WindowPages, BackupListFitsItsPageWithoutOverlaps)
 
 TEST_F(WindowPages, ConnectedPageGoesFromReadyToBackingUpToFinishingAndBack)
 {
-    auto *page = static_cast<PageConnectedWidget *>(window.getBottomPage(TavrinWindow::PAGE_CONNECTED));
+    auto *page = window.connectedPage();
     window.changePage(TavrinWindow::PAGE_CONNECTED);
     auto *start = child<QPushButton *>(TavrinWindow::PAGE_CONNECTED, "startButton");
     auto *notice = child<QLabel *>(TavrinWindow::PAGE_CONNECTED, "noticeLabel");
@@ -185,7 +186,7 @@ TEST_F(WindowPages, ConnectedPageGoesFromReadyToBackingUpToFinishingAndBack)
     EXPECT_EQ(state(), std::make_tuple(false, true, true));
     EXPECT_EQ(notice->text(), warning);
     EXPECT_EQ(bar->value(), 0);
-    EXPECT_EQ(GlobalManager::Instance()->getAppStatus(), GlobalManager::APP_BACKING_UP);
+    EXPECT_TRUE(PhoneCommunication::Instance()->deviceBackupRuns());
     page->updateBackupProgress(42);
     EXPECT_EQ(bar->value(), 42);
 
@@ -203,7 +204,7 @@ TEST_F(WindowPages, ConnectedPageGoesFromReadyToBackingUpToFinishingAndBack)
 
 TEST_F(WindowPages, ConnectedPageAnimationRunsOneTimerThroughTenFrames)
 {
-    auto *page = static_cast<PageConnectedWidget *>(window.getBottomPage(TavrinWindow::PAGE_CONNECTED));
+    auto *page = window.connectedPage();
     auto *animation = child<QLabel *>(TavrinWindow::PAGE_CONNECTED, "animationLabel");
     const auto frame = [&](int n) {
         return animation->pixmap(Qt::ReturnByValue).toImage() ==
@@ -245,17 +246,17 @@ TEST_F(WindowPages, GuideReturnsToTheDevicePagesOrLeadsToTheBackupList)
     EXPECT_EQ(window.getCurrentBottomPage(), TavrinWindow::PAGE_CONNECTED);
 
     window.changePage(TavrinWindow::PAGE_GUIDE);
-    GlobalManager::Instance()->setAppStatus(GlobalManager::APP_BACKING_UP);
+    PhoneCommunication::Instance()->beginDeviceBackup();
     QTest::mouseClick(fromBackup, Qt::LeftButton);
     EXPECT_EQ(window.getCurrentBottomPage(), TavrinWindow::PAGE_GUIDE);
-    GlobalManager::Instance()->setAppStatus(GlobalManager::APP_IDLE);
+    PhoneCommunication::Instance()->endDeviceBackup();
     QTest::mouseClick(fromBackup, Qt::LeftButton);
     EXPECT_EQ(window.getCurrentBottomPage(), TavrinWindow::PAGE_BACKUP_LIST);
 }
 
 TEST_F(WindowPages, TipPageKeepsTheReconnectButtonAtItsOffsetFromTheWindowCentre)
 {
-    auto *page = static_cast<PageTipWidget *>(window.getBottomPage(TavrinWindow::PAGE_TIP));
+    auto *page = window.tipPage();
     auto *reconnect = child<QPushButton *>(TavrinWindow::PAGE_TIP, "reconnectButton");
     ASSERT_NE(reconnect, nullptr);
     const struct {

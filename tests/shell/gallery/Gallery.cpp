@@ -62,7 +62,6 @@ namespace {
 
 using testsupport::contactRecord;
 
-const int MESSAGE_ROW = 3;
 const int WEB_LOAD_MS = 2000;
 // How long the scans of the fixture backups may take; sw makes the WeChat
 // one the longest.
@@ -106,7 +105,7 @@ QPixmap backupList(TavrinWindow &window, int count)
     const char *const backups[][3] = {{"小明的 iPhone", "2024-03-18 21:04:55", "F2LXK0QJHG7F"},
                                       {"iPhone", "2023-11-02 08:15:10", "DNPV3A1BJC69"},
                                       {"工作手机", "2022-07-29 17:42:31", "C39QW7XZG5MR"}};
-    auto *page = static_cast<PageTwoWidget *>(window.getBottomPage(TavrinWindow::PAGE_BACKUP_LIST));
+    auto *page = window.backupList();
     page->clearTable();
     for (int i = 0; i < count; ++i)
         page->insertScanDevice(backups[i][0], backups[i][1], backups[i][2]);
@@ -116,7 +115,7 @@ QPixmap backupList(TavrinWindow &window, int count)
 // The connected-device page ready, or backing up at 42 %.
 QPixmap connectedPage(TavrinWindow &window, bool backingUp)
 {
-    auto *page = static_cast<PageConnectedWidget *>(window.getBottomPage(TavrinWindow::PAGE_CONNECTED));
+    auto *page = window.connectedPage();
     page->updateLabelInfo("小明的 iPhone", "设备已连接");
     page->showBackupProgress(backingUp);
     page->updateBackupProgress(42);
@@ -246,14 +245,16 @@ QPixmap scanningResults(TavrinWindow &window)
 
 // The results after the scan, with the rows of the categories that brought
 // records enabled and counted, and the page of one of them shown.
-QPixmap resultsWith(TavrinWindow &window, int row)
+QPixmap resultsWith(TavrinWindow &window, ResultCategory shown)
 {
+    using C = ResultCategory;
     PageDetailDBWidget &page = resultPage();
     page.stopAllLeftGif();
-    for (int filled : {2, 3, 7, 12, 13, 14, 15}) {
-        page.enableLeftLabel(filled, true);
-        page.updateItemText(filled);
+    for (C filled : {C::CONTACTS, C::MESSAGE, C::LOCAL_IMAGES, C::NOTES, C::CALENDAR, C::REMINDERS, C::SAFARI}) {
+        page.enableLeftLabel(PageDetailDBWidget::rowOf(filled), true);
+        page.updateItemText(PageDetailDBWidget::rowOf(filled));
     }
+    const int row = PageDetailDBWidget::rowOf(shown);
     page.contactsPage()->updateUI();
     page.messagePage()->updateUI();
     page.notesPage()->updateUI();
@@ -263,14 +264,14 @@ QPixmap resultsWith(TavrinWindow &window, int row)
     page.switchIndexItem(row);
     page.itemClicked(row, 0);
     // The conversation page loads in the web view's own process.
-    settle(row == MESSAGE_ROW ? WEB_LOAD_MS : 0);
+    settle(shown == ResultCategory::MESSAGE ? WEB_LOAD_MS : 0);
     return windowWith(window, 1, TavrinWindow::PAGE_RESULTS);
 }
 
 // The message page showing a conversation with deleted messages.
 QPixmap deletedConversation(TavrinWindow &window)
 {
-    resultsWith(window, MESSAGE_ROW);
+    resultsWith(window, ResultCategory::MESSAGE);
     auto *messages = resultPage().messagePage();
     for (int row = 0; row < messages->model->rowCount(); ++row) {
         const QModelIndex index = messages->model->index(row, 0);
@@ -310,7 +311,7 @@ QPixmap localImages(TavrinWindow &window)
         store.push_back(pictures[size_t(i) % pictures.size()]);
     auto *page = resultPage().localImages();
     page->updateUI();
-    resultsWith(window, 7);
+    resultsWith(window, ResultCategory::LOCAL_IMAGES);
     return withDecodedTiles(window, *page);
 }
 
@@ -334,7 +335,7 @@ QPixmap weixinAttachments(TavrinWindow &window, bool empty)
 
 // Three WeChat accounts on both choosers: one analysed, one at 37 %, one
 // waiting; the first row chosen.
-QPixmap weixinAccounts(TavrinWindow &window, int page, int row)
+QPixmap weixinAccounts(TavrinWindow &window, ResultCategory chooserCategory)
 {
     DBHolder &store = *GlobalManager::Instance()->getDBHolder();
     store.weixinAccounts = {{"a", {"wxid_xiaoming", "小明", "13800138000", "", ""}},
@@ -354,8 +355,8 @@ QPixmap weixinAccounts(TavrinWindow &window, int page, int row)
     chooser->updateHandleProgress("b", 37);
     chooser->table->selectRow(1);
     chooser->cellClicked(1, 0);
-    resultPage().switchIndexItem(row);
-    resultPage().switchPage(page);
+    resultPage().switchIndexItem(categoryInfo(chooserCategory).row);
+    resultPage().switchPage(categoryInfo(chooserCategory).page);
     return windowWith(window, 1, TavrinWindow::PAGE_RESULTS);
 }
 
@@ -508,7 +509,7 @@ QPixmap scanInProgress(TavrinWindow &window)
     resultPage().changeLabelName("小明的 iPhone");
     window.changePage(TavrinWindow::PAGE_RESULTS);
     window.changeToolPage(TavrinWindow::TOOL_SCAN);
-    static_cast<ScanHeadWidget *>(window.getToolPage(TavrinWindow::TOOL_SCAN))->startGif();
+    window.scanHead()->startGif();
     report(OP_SCAN, TYPE_STARTED, 0);
     report(OP_CONTACT, TYPE_STARTED, 0);
     GlobalManager::Instance()->getDBHolder()->contactDetails.resize(12);
@@ -582,17 +583,17 @@ int main(int argc, char **argv)
             {"results_filled",
              [&] {
                  fillResults();
-                 return resultsWith(window, 2);
+                 return resultsWith(window, ResultCategory::CONTACTS);
              }},
-            {"results_messages", [&] { return resultsWith(window, MESSAGE_ROW); }},
+            {"results_messages", [&] { return resultsWith(window, ResultCategory::MESSAGE); }},
             {"results_messages_deleted", [&] { return deletedConversation(window); }},
-            {"results_notes", [&] { return resultsWith(window, 12); }},
-            {"results_calendar", [&] { return resultsWith(window, 13); }},
-            {"results_reminders", [&] { return resultsWith(window, 14); }},
-            {"results_safari", [&] { return resultsWith(window, 15); }},
+            {"results_notes", [&] { return resultsWith(window, ResultCategory::NOTES); }},
+            {"results_calendar", [&] { return resultsWith(window, ResultCategory::CALENDAR); }},
+            {"results_reminders", [&] { return resultsWith(window, ResultCategory::REMINDERS); }},
+            {"results_safari", [&] { return resultsWith(window, ResultCategory::SAFARI); }},
             {"results_local_images", [&] { return localImages(window); }},
-            {"results_weixin_accounts", [&] { return weixinAccounts(window, 2, 4); }},
-            {"results_weixin_attachment_accounts", [&] { return weixinAccounts(window, 13, 17); }},
+            {"results_weixin_accounts", [&] { return weixinAccounts(window, ResultCategory::WEIXIN); }},
+            {"results_weixin_attachment_accounts", [&] { return weixinAccounts(window, ResultCategory::WEIXIN_ATTACH); }},
             {"results_qq_accounts", [&] { return qqAccounts(window); }},
             {"results_qq_chats", [&] { return qqChats(window, false); }},
             {"results_qq_groups", [&] { return qqChats(window, true); }},
