@@ -164,18 +164,6 @@ void closeGlyph(QPainter &p, const QRectF &r)
     p.drawLine(r.topRight(), r.bottomLeft());
 }
 
-// A flat rounded tile with a white sign on it: the category icons.
-Draw tile(const QColor &colour, const QString &sign, qreal radius = 4)
-{
-    return [=](QPainter &p, const QSize &s) {
-        const QRectF box(0, 0, s.width(), s.height());
-        p.setPen(Qt::NoPen);
-        p.setBrush(colour);
-        p.drawRoundedRect(box, radius, radius);
-        text(p, box, sign, WHITE, qMax(9, int(s.height() * 0.62)), true);
-    };
-}
-
 // A phone seen from the front, in the box.
 void phone(QPainter &p, const QRectF &box, const QColor &colour, qreal line = 3)
 {
@@ -232,6 +220,261 @@ void musicSign(QPainter &p, const QRectF &box, const QColor &colour)
     p.drawEllipse(QPointF(c.x() - 1.5 * u, c.y() + 1.8 * u), 1.1 * u, 0.9 * u);
     p.drawRect(QRectF(c.x() - 0.6 * u, c.y() - 2.6 * u, 0.5 * u, 4.4 * u));
     p.drawRect(QRectF(c.x() - 0.6 * u, c.y() - 2.6 * u, 2.6 * u, 0.8 * u));
+}
+
+// The pictograms of the category and detail icons, drawn on a 24-unit grid in
+// the foreground colour, with cut-outs in the colour of the tile beneath.
+using Glyph = void (*)(QPainter &, const QColor &fore, const QColor &back);
+
+void contactGlyph(QPainter &p, const QColor &fore, const QColor &)
+{
+    person(p, QRectF(3, 1, 18, 22), fore);
+}
+
+void groupGlyph(QPainter &p, const QColor &fore, const QColor &back)
+{
+    person(p, QRectF(0, 4, 15, 19), fore);
+    p.setPen(QPen(back, 1.5));
+    p.setBrush(fore);
+    p.drawEllipse(QPointF(15, 8), 4.6, 4.6);
+    QPainterPath body;
+    body.moveTo(6.5, 23);
+    body.cubicTo(6.5, 12.5, 23.5, 12.5, 23.5, 23);
+    body.closeSubpath();
+    p.drawPath(body);
+}
+
+// A speech bubble with its tail at the lower left.
+QPainterPath bubble(const QRectF &box, bool tailLeft)
+{
+    QPainterPath path;
+    path.addEllipse(box);
+    const qreal x = tailLeft ? box.left() + box.width() * 0.25 : box.right() - box.width() * 0.25;
+    const qreal d = tailLeft ? -1 : 1;
+    QPainterPath tail;
+    tail.moveTo(x - 2.5 * d, box.bottom() - 2.5);
+    tail.lineTo(x + 1.5 * d, box.bottom() + 2.5);
+    tail.lineTo(x + 3.5 * d, box.bottom() - 1.5);
+    tail.closeSubpath();
+    return path.united(tail);
+}
+
+void messageGlyph(QPainter &p, const QColor &fore, const QColor &)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(fore);
+    p.drawPath(bubble(QRectF(1.5, 3, 21, 15.5), true));
+}
+
+// Two bubbles with eyes, the smaller one in front: the WeChat account sign.
+void weixinGlyph(QPainter &p, const QColor &fore, const QColor &back)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(fore);
+    p.drawPath(bubble(QRectF(0.5, 2, 16, 13), true));
+    p.setBrush(back);
+    p.drawEllipse(QPointF(5.5, 8), 1.2, 1.2);
+    p.drawEllipse(QPointF(11, 8), 1.2, 1.2);
+    p.setPen(QPen(back, 1.4));
+    p.setBrush(fore);
+    p.drawPath(bubble(QRectF(9.5, 9.5, 14, 11), false));
+    p.setPen(Qt::NoPen);
+    p.setBrush(back);
+    p.drawEllipse(QPointF(14, 14.5), 1, 1);
+    p.drawEllipse(QPointF(19, 14.5), 1, 1);
+}
+
+// A penguin: the QQ account sign.
+void qqGlyph(QPainter &p, const QColor &fore, const QColor &back)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(fore);
+    p.drawEllipse(QRectF(6, 1.5, 12, 20));
+    p.drawEllipse(QRectF(2.5, 11, 5, 8));
+    p.drawEllipse(QRectF(16.5, 11, 5, 8));
+    p.drawEllipse(QRectF(5, 19.5, 6, 3.5));
+    p.drawEllipse(QRectF(13, 19.5, 6, 3.5));
+    p.setBrush(back);
+    p.drawEllipse(QPointF(10, 7.5), 1.3, 1.6);
+    p.drawEllipse(QPointF(14, 7.5), 1.3, 1.6);
+    p.setBrush(ORANGE);
+    p.drawEllipse(QRectF(9.5, 10, 5, 2.6));
+}
+
+// A framed landscape: mountains and a sun.
+void pictureGlyph(QPainter &p, const QColor &fore, const QColor &back)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(fore);
+    p.drawRoundedRect(QRectF(1.5, 3.5, 21, 17), 2.5, 2.5);
+    p.setBrush(back);
+    p.drawPolygon(QPolygonF({QPointF(4, 18), QPointF(9.5, 10.5), QPointF(13, 15), QPointF(15.5, 12.5),
+                             QPointF(20, 18)}));
+    p.drawEllipse(QPointF(16.5, 8), 2, 2);
+}
+
+void noteGlyph(QPainter &p, const QColor &fore, const QColor &back)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(fore);
+    p.drawRoundedRect(QRectF(3.5, 1.5, 17, 21), 2.5, 2.5);
+    p.setPen(QPen(back, 1.8, Qt::SolidLine, Qt::RoundCap));
+    for (const qreal y : {7.0, 11.5, 16.0})
+        p.drawLine(QPointF(7, y), QPointF(y > 15 ? 13 : 17, y));
+}
+
+void calendarGlyph(QPainter &p, const QColor &fore, const QColor &back)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(fore);
+    p.drawRoundedRect(QRectF(1.5, 3.5, 21, 19), 2.5, 2.5);
+    p.setBrush(back);
+    p.drawRect(QRectF(1.5, 8.5, 21, 1.4));
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < 4; ++column)
+            p.drawRect(QRectF(4.5 + column * 4.2, 12 + row * 4.5, 2.6, 2.6));
+    p.setPen(QPen(back, 1.2));
+    p.setBrush(fore);
+    p.drawRoundedRect(QRectF(6, 1, 2.6, 5.5), 1.2, 1.2);
+    p.drawRoundedRect(QRectF(15.4, 1, 2.6, 5.5), 1.2, 1.2);
+}
+
+// A checklist: a ticked circle and two open ones, each with its line.
+void reminderGlyph(QPainter &p, const QColor &fore, const QColor &back)
+{
+    const qreal rows[] = {5, 12, 19};
+    for (int i = 0; i < 3; ++i) {
+        p.setPen(QPen(fore, 1.6));
+        p.setBrush(i == 0 ? fore : Qt::transparent);
+        p.drawEllipse(QPointF(4.5, rows[i]), 2.8, 2.8);
+        p.setPen(QPen(fore, 2.2, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(10, rows[i]), QPointF(22, rows[i]));
+    }
+    p.setPen(QPen(back, 1.3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPolyline(QPolygonF({QPointF(3.2, 5), QPointF(4.2, 6.1), QPointF(6, 3.9)}));
+}
+
+void compassGlyph(QPainter &p, const QColor &fore, const QColor &)
+{
+    p.setPen(QPen(fore, 1.8));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QPointF(12, 12), 10, 10);
+    p.save();
+    p.translate(12, 12);
+    p.rotate(45);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fore);
+    p.drawPolygon(QPolygonF({QPointF(0, -8), QPointF(2.6, 0), QPointF(-2.6, 0)}));
+    QColor south = fore;
+    south.setAlpha(140);
+    p.setBrush(south);
+    p.drawPolygon(QPolygonF({QPointF(0, 8), QPointF(2.6, 0), QPointF(-2.6, 0)}));
+    p.restore();
+}
+
+// A paper clip, leaning to the right.
+void attachmentGlyph(QPainter &p, const QColor &fore, const QColor &)
+{
+    p.save();
+    p.translate(12, 12);
+    p.rotate(40);
+    p.translate(-12, -12);
+    QPainterPath clip;
+    clip.moveTo(16, 8);
+    clip.lineTo(16, 17);
+    clip.arcTo(QRectF(8, 13, 8, 8), 0, -180);
+    clip.lineTo(8, 6);
+    clip.arcTo(QRectF(8, 3, 6, 6), 180, -180);
+    clip.lineTo(14, 16);
+    clip.arcTo(QRectF(11, 14.5, 3, 3), 0, -180);
+    clip.lineTo(11, 9);
+    p.setPen(QPen(fore, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(clip);
+    p.restore();
+}
+
+// The bars of a sound wave.
+void audioGlyph(QPainter &p, const QColor &fore, const QColor &)
+{
+    const qreal heights[] = {5, 11, 18, 9, 14, 7};
+    p.setPen(QPen(fore, 2.2, Qt::SolidLine, Qt::RoundCap));
+    for (int i = 0; i < 6; ++i) {
+        const qreal x = 3.5 + i * 3.4;
+        p.drawLine(QPointF(x, 12 - heights[i] / 2), QPointF(x, 12 + heights[i] / 2));
+    }
+}
+
+// A film camera: body with a play sign and lens.
+void videoGlyph(QPainter &p, const QColor &fore, const QColor &back)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(fore);
+    p.drawRoundedRect(QRectF(1, 6, 15, 12), 2.5, 2.5);
+    p.drawPolygon(QPolygonF({QPointF(17, 12), QPointF(23, 7.5), QPointF(23, 16.5)}));
+    p.setBrush(back);
+    p.drawPolygon(QPolygonF({QPointF(6.5, 9), QPointF(6.5, 15), QPointF(11.5, 12)}));
+}
+
+// A speaker cone: the official accounts.
+void officialGlyph(QPainter &p, const QColor &fore, const QColor &)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(fore);
+    p.drawPolygon(QPolygonF({QPointF(2, 9), QPointF(8, 9), QPointF(16, 3), QPointF(16, 21), QPointF(8, 15),
+                             QPointF(2, 15)}));
+    p.setPen(QPen(fore, 1.8, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(14, 7, 8, 10), -60 * 16, 120 * 16);
+}
+
+// Two links of a chain.
+void linkGlyph(QPainter &p, const QColor &fore, const QColor &)
+{
+    p.save();
+    p.translate(12, 12);
+    p.rotate(-45);
+    p.setPen(QPen(fore, 2.4));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(-10, -3.5, 12, 7), 3.5, 3.5);
+    p.drawRoundedRect(QRectF(-2, -3.5, 12, 7), 3.5, 3.5);
+    p.restore();
+}
+
+// A flat rounded tile with a white pictogram in its middle: the category and
+// detail icons. The pictogram fills four fifths of the tile's shorter side.
+Draw icon(const QColor &colour, Glyph glyph, qreal radius = 4)
+{
+    return [=](QPainter &p, const QSize &s) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(colour);
+        p.drawRoundedRect(QRectF(0, 0, s.width(), s.height()), radius, radius);
+        const qreal side = qMin(s.width(), s.height()) * 0.8;
+        p.translate((s.width() - side) / 2, (s.height() - side) / 2);
+        p.scale(side / 24, side / 24);
+        glyph(p, WHITE, colour);
+    };
+}
+
+// A red packet: the envelope, its flap and the gold seal.
+void redPacket(QPainter &p, const QSize &s)
+{
+    const qreal w = s.width(), h = s.height(), r = qMax(2.0, w / 10);
+    p.setPen(Qt::NoPen);
+    p.setBrush(RED);
+    p.drawRoundedRect(QRectF(0, 0, w, h), r, r);
+    QPainterPath flap;
+    flap.moveTo(0, r);
+    flap.lineTo(0, h * 0.32);
+    flap.quadTo(w / 2, h * 0.52, w, h * 0.32);
+    flap.lineTo(w, r);
+    flap.closeSubpath();
+    p.setBrush(darker(RED, 115));
+    p.drawRoundedRect(QRectF(0, 0, w, h * 0.3), r, r);
+    p.drawPath(flap);
+    p.setBrush(QColor(252, 206, 92));
+    p.drawEllipse(QPointF(w / 2, h * 0.42), w * 0.16, w * 0.16);
 }
 
 // Eight dots on a ring, the dot of the frame drawn darkest: loading spinner.
@@ -423,18 +666,25 @@ void categoryIcons()
     const struct {
         const char *name;
         QColor colour;
-        const char *sign;
+        Glyph glyph;
     } icons[] = {
-        {"Contact", QColor(255, 149, 0), "人"},   {"Messages", GREEN, "信"},
-        {"weixin", QColor(26, 173, 25), "微"},    {"qqcontact", QColor(18, 183, 245), "Q"},
-        {"Photos", QColor(255, 94, 58), "图"},    {"wxpic", QColor(26, 173, 25), "图"},
-        {"qqpic", QColor(18, 183, 245), "图"},    {"apppic", QColor(142, 142, 147), "图"},
-        {"ico-notes", QColor(255, 204, 0), "备"}, {"ico-rili", RED, "历"},
-        {"ico-tixing", QColor(88, 86, 214), "提"}, {"ico-safari", BLUE, "S"},
-        {"ico-notesfj", QColor(255, 204, 0), "附"}, {"ico-weixinfj", QColor(26, 173, 25), "附"},
+        {"Contact", QColor(255, 149, 0), contactGlyph},
+        {"Messages", GREEN, messageGlyph},
+        {"weixin", QColor(26, 173, 25), weixinGlyph},
+        {"qqcontact", QColor(18, 183, 245), qqGlyph},
+        {"Photos", QColor(255, 94, 58), pictureGlyph},
+        {"wxpic", QColor(26, 173, 25), pictureGlyph},
+        {"qqpic", QColor(18, 183, 245), pictureGlyph},
+        {"apppic", QColor(142, 142, 147), pictureGlyph},
+        {"ico-notes", QColor(255, 204, 0), noteGlyph},
+        {"ico-rili", RED, calendarGlyph},
+        {"ico-tixing", QColor(88, 86, 214), reminderGlyph},
+        {"ico-safari", BLUE, compassGlyph},
+        {"ico-notesfj", QColor(255, 204, 0), attachmentGlyph},
+        {"ico-weixinfj", QColor(26, 173, 25), attachmentGlyph},
     };
     for (const auto &i : icons)
-        save(QString("res/%1.png").arg(i.name), QSize(20, 20), tile(i.colour, i.sign));
+        save(QString("res/%1.png").arg(i.name), QSize(20, 20), icon(i.colour, i.glyph));
     for (int frame = 1; frame <= 8; ++frame)
         save(QString("res/jiaza%1.png").arg(frame), QSize(16, 16), spinner(frame));
 }
@@ -511,11 +761,11 @@ void resultPictures()
     const struct {
         const char *unselected;
         const char *selected;
-        const char *sign;
-    } tabs[] = {{"hyh", "hy", "友"}, {"qunh", "qun", "群"}, {"gzhh", "gzh", "公"}};
+        Glyph glyph;
+    } tabs[] = {{"hyh", "hy", contactGlyph}, {"qunh", "qun", groupGlyph}, {"gzhh", "gzh", officialGlyph}};
     for (const auto &t : tabs) {
-        save(QString("res/%1.png").arg(t.unselected), QSize(30, 22), tile(LIGHT_GREY, t.sign, 5));
-        save(QString("res/%1.png").arg(t.selected), QSize(30, 22), tile(QColor(73, 153, 214), t.sign, 5));
+        save(QString("res/%1.png").arg(t.unselected), QSize(30, 22), icon(LIGHT_GREY, t.glyph, 5));
+        save(QString("res/%1.png").arg(t.selected), QSize(30, 22), icon(QColor(73, 153, 214), t.glyph, 5));
     }
     // The state icons are drawn on an 18-pixel grid and shown at 14 pixels.
     save("res/wancheng.png", QSize(14, 14), [](QPainter &p, const QSize &s) {
@@ -553,13 +803,13 @@ void resultPictures()
     const struct {
         const char *name;
         QColor colour;
-        const char *sign;
-    } panels[] = {{"ico-beiwanglu-show", QColor(255, 204, 0), "备"},
-                  {"ico-rili-show", RED, "历"},
-                  {"ico-tixing-show", QColor(88, 86, 214), "提"},
-                  {"ico-safari-show", BLUE, "S"}};
+        Glyph glyph;
+    } panels[] = {{"ico-beiwanglu-show", QColor(255, 204, 0), noteGlyph},
+                  {"ico-rili-show", RED, calendarGlyph},
+                  {"ico-tixing-show", QColor(88, 86, 214), reminderGlyph},
+                  {"ico-safari-show", BLUE, compassGlyph}};
     for (const auto &i : panels)
-        save(QString("res/%1.png").arg(i.name), QSize(80, 80), tile(i.colour, i.sign, 16));
+        save(QString("res/%1.png").arg(i.name), QSize(80, 80), icon(i.colour, i.glyph, 16));
     const auto card = [](const QColor &frame, int width) {
         return [=](QPainter &p, const QSize &s) {
             p.setPen(QPen(frame, width));
@@ -569,9 +819,9 @@ void resultPictures()
     };
     save("res/bg-fj-01.png", QSize(128, 128), card(QColor(220, 220, 220), 1));
     save("res/bg-fj-03.png", QSize(128, 128), card(BLUE, 3));
-    save("res/ico-yinpin.png", QSize(90, 90), tile(QColor(255, 94, 58), "音", 14));
-    save("res/ico-shipin.png", QSize(90, 90), tile(QColor(88, 86, 214), "视", 14));
-    save("res/ico-tupian.png", QSize(90, 90), tile(GREEN, "图", 14));
+    save("res/ico-yinpin.png", QSize(90, 90), icon(QColor(255, 94, 58), audioGlyph, 14));
+    save("res/ico-shipin.png", QSize(90, 90), icon(QColor(88, 86, 214), videoGlyph, 14));
+    save("res/ico-tupian.png", QSize(90, 90), icon(GREEN, pictureGlyph, 14));
 }
 
 // Icons that the generated chat pages name under "images/".
@@ -599,10 +849,10 @@ void pageIcons()
         p.drawRoundedRect(QRectF(0, 0, s.width(), s.height()), 4, 4);
         person(p, QRectF(6, 6, 28, 34), WHITE);
     });
-    save("page/images/hb01.png", QSize(40, 48), tile(QColor(250, 157, 59), "福", 4));
-    save("page/images/hb02.png", QSize(16, 16), tile(RED, "红", 3));
-    save("page/images/icon-00.png", QSize(16, 16), tile(BLUE, "链", 3));
-    save("page/images/icon-vedio.png", QSize(18, 18), tile(GREEN, "视", 3));
+    save("page/images/hb01.png", QSize(40, 48), redPacket);
+    save("page/images/hb02.png", QSize(16, 16), redPacket);
+    save("page/images/icon-00.png", QSize(16, 16), icon(BLUE, linkGlyph, 3));
+    save("page/images/icon-vedio.png", QSize(18, 18), icon(GREEN, videoGlyph, 3));
     const auto voice = [](const QColor &colour) {
         return [=](QPainter &p, const QSize &s) {
             p.setPen(QPen(colour, 2));

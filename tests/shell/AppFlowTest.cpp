@@ -286,7 +286,7 @@ TEST_F(AppFlow, ScansTheChosenBackupAndReturnsToAnEmptyList)
 
 TEST_F(AppFlow, ReturningAsksAndACancelKeepsTheResults)
 {
-    chooseListed("LOOMFIXSAMPLE");
+    chooseListed("SERIALB");
     GlobalManager::Instance()->getEventHandler()->startScan();
     ASSERT_TRUE(waitUntil([this] { return scanFinished(); }));
     {

@@ -3,11 +3,28 @@
 #include <QDirIterator>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
 #include <gtest/gtest.h>
 
+#include "EventHandler.h"
+#include "GlobalManager.h"
+#include "ListItemEx.h"
+#include "MsgDialogAnswer.h"
+#include "PageDetailDBWidget.h"
+#include "PhoneCommunication.h"
+#include "QtWaitUntil.h"
+#include "TavrinWindow.h"
+#include "backup.h"
 #include "backup_manage.h"
 
 namespace {
+
+using commom::details::backup_manage;
+using commom::utils::singleton;
+
+// The sample's scan runs sw on its WeChat account.
+const std::chrono::minutes SCAN_LIMIT(1);
 
 int makeSample(const QString &searchFolder)
 {
@@ -54,6 +71,50 @@ TEST(SampleBackup, NeverWritesBesideAUsersBackup)
     const QStringList before = everything(searchFolder.path());
     ASSERT_EQ(makeSample(searchFolder.path()), 0);
     EXPECT_EQ(everything(searchFolder.path()), before);
+}
+
+// What a newcomer meets: the scan of the sample enables every category of
+// the result page, the chat ones included.
+TEST(SampleBackup, AScanOfItFindsEveryCategory)
+{
+    QTemporaryDir searchFolder;
+    ASSERT_EQ(makeSample(searchFolder.path()), 0);
+    const std::string sample = searchFolder.filePath("loomfix-sample").toStdString();
+    TavrinWindow window;
+    window.show();
+    singleton<backup_manage>::instance_ptr()->channel().set_exiting(false);
+    PhoneCommunication *controller = PhoneCommunication::Instance();
+    controller->Init();
+    bool finished = false;
+    QObject watcher;
+    QObject::connect(controller, &PhoneCommunication::despatch_callback_signal, &watcher,
+                     [&finished](int operation, int type, double, std::string, std::string) {
+                         finished |= operation == commom::details::OP_SCAN && type == commom::details::TYPE_FINISHED;
+                     });
+    controller->scan_target_backup(sample);
+    ASSERT_TRUE(testsupport::waitUntilProcessingEvents([&finished] { return finished; }, SCAN_LIMIT));
+
+    PageDetailDBWidget *page = GlobalManager::Instance()->getDetailDB();
+    const DBHolder &store = *GlobalManager::Instance()->getDBHolder();
+    for (int c = 0; c < RESULT_CATEGORY_COUNT; ++c) {
+        const CategoryInfo &category = categoryInfo(ResultCategory(c));
+        EXPECT_TRUE(page->categoryRow(category.row)->isEnabled()) << category.name;
+        EXPECT_GT(category.count(store), 0u) << category.name;
+    }
+    // sw brought back deleted WeChat messages, and the voice message is an attachment.
+    const auto scanned = singleton<backup_manage>::instance_ptr()->get(sample);
+    ASSERT_NE(scanned, nullptr);
+    ASSERT_FALSE(store.weixinAccounts.empty());
+    const std::string account = store.weixinAccounts.begin()->first;
+    std::vector<WchatDataItem> friends;
+    scanned->wchat_list_all_friends(account, friends);
+    EXPECT_TRUE(std::any_of(friends.begin(), friends.end(), [](const WchatDataItem &f) { return f.hasDeleted; }));
+    std::map<std::string, std::string> attachments;
+    scanned->wchat_list_attachments(account, attachments);
+    EXPECT_EQ(attachments.size(), 1u);
+
+    MsgDialogAnswer answer(MsgDialogAnswer::OK);
+    GlobalManager::Instance()->getEventHandler()->retMainUI();
 }
 
 } // namespace

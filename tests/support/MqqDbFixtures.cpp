@@ -81,7 +81,7 @@ std::string deletedMessage(const std::string &kind, int docid, const std::string
            ");INSERT INTO tb_delete_" + deleted + " VALUES (" + id + ");";
 }
 
-BackupBuilder qqChatBackup(const std::string &folder, const std::string &tmp)
+void addQqAccounts(BackupBuilder &builder, const std::string &tmp)
 {
     const std::string busy = tmp + "/111-QQ.db", busyFts = tmp + "/111-FTSMSG.db";
     writeQqDb(busy, friendTable("10001") + friendTable("10002") + friendTable("10003") + groupTable("777") +
@@ -98,13 +98,18 @@ BackupBuilder qqChatBackup(const std::string &folder, const std::string &tmp)
     writeQqDb(quiet, friendTable("20001") + "INSERT INTO tb_c2cTables VALUES ('20001');");
     writeFtsDb(quietFts, "");
 
-    BackupBuilder builder(folder);
-    builder.info("QQ iPhone", "QQSERIAL", 600000000)
-        .file(MQQ_DOMAIN, "Documents/contents/111/QQ.db", readFile(busy))
+    builder.file(MQQ_DOMAIN, "Documents/contents/111/QQ.db", readFile(busy))
         .file(MQQ_DOMAIN, "Documents/contents/111/FTSMSG.db", readFile(busyFts))
         .file(MQQ_DOMAIN, "Documents/contents/222/QQ.db", readFile(quiet))
-        .file(MQQ_DOMAIN, "Documents/contents/222/FTSMSG.db", readFile(quietFts))
-        .writeManifestDb();
+        .file(MQQ_DOMAIN, "Documents/contents/222/FTSMSG.db", readFile(quietFts));
+}
+
+BackupBuilder qqChatBackup(const std::string &folder, const std::string &tmp)
+{
+    BackupBuilder builder(folder);
+    builder.info("QQ iPhone", "QQSERIAL", 600000000);
+    addQqAccounts(builder, tmp);
+    builder.writeManifestDb();
     return builder;
 }
 

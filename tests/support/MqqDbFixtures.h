@@ -30,13 +30,15 @@ std::string deletedMessage(const std::string &kind, int docid, const std::string
                            int type, int flag, const std::string &nickName, const std::string &content,
                            const std::string &conversation);
 
-// A backup in folder with two QQ accounts, its Info.plist and manifest
-// written ("QQ iPhone", serial "QQSERIAL"):
+// Adds to a backup two QQ accounts:
 //   111: friends 10001 (three live messages, the first "你好，我是10001"),
 //        10002 (one deleted message, "删掉的一句话") and 10003 (none); groups
 //        777 "Family" (two messages, "家里的第一句") and 778 "Quiet" (none);
 //   222: the friend 20001 without messages.
 // tmp: a folder for the databases before they are stored.
+void addQqAccounts(BackupBuilder &builder, const std::string &tmp);
+// A backup in folder with those two accounts, its Info.plist and manifest
+// written ("QQ iPhone", serial "QQSERIAL").
 BackupBuilder qqChatBackup(const std::string &folder, const std::string &tmp);
 
 } // namespace testsupport

@@ -12,10 +12,12 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QPixmap>
 #include <QTableView>
 #include <QTableWidget>
+#include <QWebEngineView>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -50,6 +52,7 @@
 #include "Startup.h"
 #include "TavrinWindow.h"
 #include "TemporaryHome.h"
+#include "WebPageWait.h"
 #include "WchatModel.h"
 #include "WeChatBackup.h"
 #include "WeChatFixture.h"
@@ -62,12 +65,13 @@ namespace {
 
 using testsupport::contactRecord;
 
-const int WEB_LOAD_MS = 2000;
 // How long the scans of the fixture backups may take; sw makes the WeChat
 // one the longest.
 const std::chrono::seconds SHORT_SCAN_LIMIT(6);
 const std::chrono::seconds WECHAT_SCAN_LIMIT(30);
 const std::chrono::seconds TILE_DECODE_LIMIT(30);
+// The scan head's clock ticks once a second.
+const std::chrono::seconds CLOCK_LIMIT(3);
 
 struct Shot {
     const char *name;
@@ -80,6 +84,27 @@ void settle(int ms = 200)
     clock.start();
     while (clock.elapsed() < ms)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// Runs start and waits until the web view has loaded the page it asked for.
+void loadPage(QWebEngineView *view, const std::function<void()> &start)
+{
+    if (!resultstest::waitForLoad(view, start))
+        std::fprintf(stderr, "gallery: a page did not load\n");
+}
+
+// Runs start and waits until the chat page shows the chat it asked for.
+template <typename Page>
+void showChat(Page *page, QWebEngineView *view, const std::function<void()> &start)
+{
+    if (!resultstest::waitForChat(page, view, start))
+        std::fprintf(stderr, "gallery: a chat was not shown\n");
+}
+
+// Highlights a category in the list, as the user's click on its row does.
+void highlight(ResultCategory category)
+{
+    GlobalManager::Instance()->getDetailDB()->switchIndexItem(PageDetailDBWidget::rowOf(category));
 }
 
 QPixmap windowWith(TavrinWindow &window, int toolPage, int bottomPage)
@@ -204,17 +229,29 @@ void scanSampleMessages(std::vector<TextmsgDataItem> &out)
     backup->list_all_message_items(out);
 }
 
-// A scan's results in the result store: a few records of every listed kind.
-void fillResults()
+// The contacts of the staged scans.
+std::vector<address_detail> sampleContacts()
 {
-    DBHolder &store = *GlobalManager::Instance()->getDBHolder();
-    store.contactDetails = {
+    return {
         contactRecord("张", "三", "", {"13800138000", "010-88886666"}, 1, "zhangsan@example.com"),
         contactRecord("李", "四", "老李", {"13900139000"}, 9, ""),
         contactRecord("欧阳", "一个名字很长很长的联系人用来看省略号是否出现在行尾", "", {"+8613700137000"}, 1, ""),
         contactRecord("", "Ann", "", {}, 1, "ann@example.org"),
         contactRecord("", "", "<b>看起来像标记的名字</b>", {"10086"}, 3, ""),
     };
+}
+
+// A scan's report to the controller, as the catalogue sends it.
+void scanReport(int operation, int type, double progress)
+{
+    PhoneCommunication::Instance()->despatch_callback_signal_impl(operation, type, progress, "", "");
+}
+
+// A scan's results in the result store: a few records of every listed kind.
+void fillResults()
+{
+    DBHolder &store = *GlobalManager::Instance()->getDBHolder();
+    store.contactDetails = sampleContacts();
     scanSampleMessages(store.messageItems);
     store.localImages.resize(240);
     store.notesItems = {
@@ -236,11 +273,19 @@ void fillResults()
     };
 }
 
+// The result page as a scan starts, laid out by the controller; the scan's
+// end then gives the results the whole height, as after a real scan.
 QPixmap scanningResults(TavrinWindow &window)
 {
+    using namespace commom::details;
     resultPage().changeLabelName("小明的 iPhone");
-    resultPage().startAllLeftGif();
-    return windowWith(window, 2, TavrinWindow::PAGE_RESULTS);
+    window.changePage(TavrinWindow::PAGE_RESULTS);
+    window.changeToolPage(TavrinWindow::TOOL_SCAN);
+    scanReport(OP_SCAN, TYPE_STARTED, 0);
+    settle();
+    QPixmap picture = window.grab();
+    scanReport(OP_SCAN, TYPE_FINISHED, 100);
+    return picture;
 }
 
 // The results after the scan, with the rows of the categories that brought
@@ -262,9 +307,12 @@ QPixmap resultsWith(TavrinWindow &window, ResultCategory shown)
     page.remindersPage()->updateUI();
     page.safariPage()->updateUI();
     page.switchIndexItem(row);
-    page.itemClicked(row, 0);
+    const auto open = [&page, row] { page.itemClicked(row, 0); };
     // The conversation page loads in the web view's own process.
-    settle(shown == ResultCategory::MESSAGE ? WEB_LOAD_MS : 0);
+    if (shown == ResultCategory::MESSAGE)
+        loadPage(page.messagePage()->web, open);
+    else
+        open();
     return windowWith(window, 1, TavrinWindow::PAGE_RESULTS);
 }
 
@@ -277,11 +325,10 @@ QPixmap deletedConversation(TavrinWindow &window)
         const QModelIndex index = messages->model->index(row, 0);
         if (messages->model->itemAt(index)->deleted) {
             messages->tableView()->setCurrentIndex(index);
-            messages->tableItemClick(index);
+            loadPage(messages->web, [messages, index] { messages->tableItemClick(index); });
             break;
         }
     }
-    settle(WEB_LOAD_MS);
     return windowWith(window, 1, TavrinWindow::PAGE_RESULTS);
 }
 
@@ -328,6 +375,7 @@ QPixmap weixinAttachments(TavrinWindow &window, bool empty)
         files["Documents/a1b2/" + name.toStdString()] = "/nowhere/" + name.toStdString();
     }
     page->showAttachments(files);
+    highlight(ResultCategory::WEIXIN_ATTACH);
     resultPage().switchPage(CategoryPage::WEIXIN_ATTACH);
     windowWith(window, 1, TavrinWindow::PAGE_RESULTS);
     return withDecodedTiles(window, *page);
@@ -350,6 +398,10 @@ QPixmap weixinAccounts(TavrinWindow &window, ResultCategory chooserCategory)
     for (const auto &account : store.weixinAccounts) {
         chooser->insertWXAccount(&account.second);
         attachChooser->insertWXAccount(&account.second);
+    }
+    for (ResultCategory category : {ResultCategory::WEIXIN, ResultCategory::WEIXIN_ATTACH}) {
+        resultPage().enableLeftLabel(PageDetailDBWidget::rowOf(category), true);
+        resultPage().updateItemText(PageDetailDBWidget::rowOf(category));
     }
     chooser->updateHandleProgress("a", 100);
     chooser->updateHandleProgress("b", 37);
@@ -406,13 +458,13 @@ QPixmap qqAccounts(TavrinWindow &window)
 QPixmap qqChats(TavrinWindow &window, bool groups)
 {
     auto *page = resultPage().qqChats();
-    GlobalManager::Instance()->getEventHandler()->viewQQRecord();
+    auto *view = page->findChild<QWebEngineView *>();
+    showChat(page, view, [] { GlobalManager::Instance()->getEventHandler()->viewQQRecord(); });
     if (groups) {
-        page->itemQunClick();
+        showChat(page, view, [page] { page->itemQunClick(); });
         page->hideEmptyRecord(false);
         page->hideEmptyBox->setChecked(false);
     }
-    settle(WEB_LOAD_MS);
     return windowWith(window, 1, TavrinWindow::PAGE_RESULTS);
 }
 
@@ -472,6 +524,7 @@ QPixmap weixinChats(TavrinWindow &window)
     page->resetListStatus();
     page->accountKey = QString::fromStdString(accounts.begin()->first);
     page->updateWXFriendsInfo(accounts.begin()->first, accounts.begin()->second);
+    highlight(ResultCategory::WEIXIN);
     resultPage().switchPage(CategoryPage::WEIXIN_CHATS);
     page->resize();
     const WchatModel *shown = page->getSelectModel();
@@ -479,10 +532,9 @@ QPixmap weixinChats(TavrinWindow &window)
         const QModelIndex index = shown->index(row, 0);
         if (shown->getItemData(index)->name == "Alice") {
             page->tableView()->setCurrentIndex(index);
-            page->tableItemClick(index);
+            showChat(page, page->webView(), [page, index] { page->tableItemClick(index); });
         }
     }
-    settle(WEB_LOAD_MS);
     return windowWith(window, 1, TavrinWindow::PAGE_RESULTS);
 }
 
@@ -502,21 +554,27 @@ void placeSampleBackup()
 QPixmap scanInProgress(TavrinWindow &window)
 {
     using namespace commom::details;
-    PhoneCommunication *controller = PhoneCommunication::Instance();
-    const auto report = [controller](int operation, int type, double progress) {
-        controller->despatch_callback_signal_impl(operation, type, progress, "", "");
-    };
+    const auto report = scanReport;
     resultPage().changeLabelName("小明的 iPhone");
     window.changePage(TavrinWindow::PAGE_RESULTS);
     window.changeToolPage(TavrinWindow::TOOL_SCAN);
     window.scanHead()->startGif();
     report(OP_SCAN, TYPE_STARTED, 0);
     report(OP_CONTACT, TYPE_STARTED, 0);
-    GlobalManager::Instance()->getDBHolder()->contactDetails.resize(12);
+    GlobalManager::Instance()->getDBHolder()->contactDetails = sampleContacts();
     report(OP_CONTACT, TYPE_FINISHED, 30);
     report(OP_SMS, TYPE_STARTED, 30);
     report(OP_SCAN, TYPE_PROGRESS, 45);
-    settle(1000);
+    // A second of scanning on the clock, as a user would first see it.
+    testsupport::waitUntilProcessingEvents(
+        [&window] {
+            for (const QLabel *label : window.getToolPage(TavrinWindow::TOOL_SCAN)->findChildren<QLabel *>())
+                if (label->text().startsWith("已使用时间") && !label->text().endsWith("00:00:00"))
+                    return true;
+            return false;
+        },
+        CLOCK_LIMIT);
+    settle();
     QPixmap picture = window.grab();
     report(OP_SCAN, TYPE_FINISHED, 100);
     return picture;
