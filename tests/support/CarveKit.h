@@ -51,6 +51,14 @@ struct CarveFixture {
     int rowidAlias = -1; // the column that holds the rowid, or -1
     std::map<long long, SqlRow> rows; // by rowid; the alias column as NULL
     std::set<long long> deleted;
+    // -- which table owns a page, and chains cut by the page map --
+    // Deleted rows whose overflow chain lost a page: found deleted with
+    // every value exact but the last, a true prefix marked partial.
+    std::set<long long> cutRows;
+    // Pages of other live tables: the carved table's stale bytes there are
+    // that table's free space, not the carved table's.
+    std::set<unsigned> foreignPages;
+    // -- end --
 };
 
 // Each builds its file in the folder dir.
@@ -66,6 +74,12 @@ CarveFixture outgrownRootFixture(const std::string &dir);
 CarveFixture quotedNamesFixture(const std::string &dir);
 CarveFixture intPrimaryKeyFixture(const std::string &dir);
 CarveFixture descendingKeyFixture(const std::string &dir);
+// -- which table owns a page, and chains cut by the page map --
+CarveFixture twoDroppedTablesFixture(const std::string &dir);
+CarveFixture reusedDroppedPagesFixture(const std::string &dir);
+CarveFixture strayChildPointersFixture(const std::string &dir);
+CarveFixture chainThroughTrunkFixture(const std::string &dir);
+// -- end --
 
 // What the carve got wrong against the fixture's key, one line each: a live
 // row not found live and exact, a deleted row whose record survives in the
