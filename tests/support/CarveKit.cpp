@@ -650,6 +650,32 @@ CarveFixture reusedDroppedPagesFixture(const std::string &dir)
     return fixture;
 }
 
+CarveFixture droppedNamesakeFixture(const std::string &dir)
+{
+    // The carved table was dropped and made again under its name, next to
+    // a dropped table of its shape: the old table's rows are the carved
+    // table's deleted ones, the other's none of them.
+    CarveFixture fixture = fixtureOf(dir, "namesake", std::string("CREATE TABLE log_same") + LOG_COLUMNS, 0);
+    SqliteFixture db(fixture.path, 1024);
+    db.exec(fixture.createTable);
+    db.exec(std::string("CREATE TABLE log_gone") + LOG_COLUMNS);
+    fillLog(db, &fixture, "log_same", 80);
+    fillLog(db, nullptr, "log_gone", 80);
+    for (const auto &entry : fixture.rows)
+        fixture.deleted.insert(entry.first);
+    db.exec("DROP TABLE log_same");
+    db.exec("DROP TABLE log_gone");
+    db.exec(fixture.createTable);
+    // New rowids above the old ones, so that the key tells them apart.
+    for (long long i = 1; i <= 5; ++i) {
+        SqlRow row{SqlValue::null(), text("log_same again ", i), SqlValue::of(1800000000 + i)};
+        db.exec("INSERT INTO log_same VALUES (" + std::to_string(1000 + i) + ", 'log_same again " + std::to_string(i)
+                + "', " + std::to_string(1800000000 + i) + ")");
+        fixture.rows[1000 + i] = row;
+    }
+    return fixture;
+}
+
 CarveFixture strayChildPointersFixture(const std::string &dir)
 {
     // Two tables of one shape, each a root over several leaves. The other

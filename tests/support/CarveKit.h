@@ -77,6 +77,7 @@ CarveFixture descendingKeyFixture(const std::string &dir);
 // -- which table owns a page, and chains cut by the page map --
 CarveFixture twoDroppedTablesFixture(const std::string &dir);
 CarveFixture reusedDroppedPagesFixture(const std::string &dir);
+CarveFixture droppedNamesakeFixture(const std::string &dir);
 CarveFixture strayChildPointersFixture(const std::string &dir);
 CarveFixture chainThroughTrunkFixture(const std::string &dir);
 // -- end --
