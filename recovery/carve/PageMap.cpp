@@ -1,11 +1,14 @@
 #include "carve/PageMap.h"
 
 #include "carve/SqliteFacility.h"
+#include "common/Incident.h"
 #include "common/StringFacility.h"
+#include "schema/Table.h"
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <thread>
 
 namespace quelt {
@@ -117,6 +120,21 @@ void cellsInPointerOrder(const char *page, unsigned pageNumber, unsigned usableS
         if (start >= pointers + 2 * count && start < usableSize && readCell(bytes, flag, start, usableSize, cell))
             cells.push_back(cell);
     }
+}
+
+// Whether a CREATE TABLE text gives exactly these columns, in this order.
+bool hasColumns(const std::string &createTable, const std::vector<std::string> &columnNames)
+{
+    common::Incident incident;
+    std::unique_ptr<schema::Table> table(schema::Table::parse(createTable, incident));
+    if (!table || !incident.succeeded() || columnNames.empty() || table->getFieldNum() != columnNames.size())
+        return false;
+    for (uint32_t i = 0; i < table->getFieldNum(); ++i) {
+        if (!common::StringFacility::caseInsensitiveCompare(table->getFieldByFieldIndex(i, incident).getFieldName(),
+                                                            columnNames[i]))
+            return false;
+    }
+    return true;
 }
 
 const long long LOWEST_ROWID = std::numeric_limits<long long>::min();
@@ -236,8 +254,9 @@ const char *PageMap::pageAt(unsigned pageNumber) const
 
 void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigned usableSize,
                     const std::string &tableName, unsigned threads, const std::vector<std::string> &sameShapeTables,
-                    unsigned columns)
+                    const std::vector<std::string> &columnNames)
 {
+    const unsigned columns = static_cast<unsigned>(columnNames.size());
     file_ = file;
     pages_ = pages;
     pageSize_ = pageSize;
@@ -272,7 +291,7 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
             markTree(tree.root, KIND_NO_RECORDS);
     }
     std::vector<Tree> dropped;
-    findDroppedTables(schemaPages, tableName, sameShapeTables, dropped);
+    findDroppedTables(schemaPages, tableName, sameShapeTables, columnNames, dropped);
     markDropped(dropped, owners);
 
     // A table leaf that no tree claims goes to the one table whose open
@@ -598,7 +617,8 @@ void PageMap::findTrees(const std::string &tableName, const std::vector<std::str
 }
 
 void PageMap::findDroppedTables(const std::vector<unsigned> &schemaPages, const std::string &tableName,
-                                const std::vector<std::string> &sameShapeTables, std::vector<Tree> &dropped) const
+                                const std::vector<std::string> &sameShapeTables,
+                                const std::vector<std::string> &columnNames, std::vector<Tree> &dropped) const
 {
     // A freed schema record keeps its values and all but its first serial
     // type or two: the cell head that a freeblock header overwrites may
@@ -661,7 +681,10 @@ void PageMap::findDroppedTables(const std::vector<unsigned> &schemaPages, const 
             tree.name.assign(page + at + 5, nameBytes);
             tree.root = static_cast<unsigned>(root);
             tree.table = true;
-            tree.carved = named(tree.name);
+            unsigned long long textBytes = static_cast<unsigned long long>(textType - 13) / 2;
+            tree.carved = named(tree.name)
+                || (!sameShapeTables.empty() && textAt + textBytes <= usableSize_
+                    && hasColumns(std::string(page + textAt, textBytes), columnNames));
             dropped.push_back(tree);
         }
     }

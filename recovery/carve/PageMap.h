@@ -61,11 +61,13 @@ public:
     // file holds pages × pageSize bytes; the cells of the pages are read on
     // up to `threads` threads. The leaves of the tables named in
     // sameShapeTables, whose rows have the carved table's columns, are
-    // carved as the carved table's. columns is the carved table's column
-    // count, 0 when any will do.
+    // carved as the carved table's, and so are those of dropped tables
+    // whose columns are the carved table's columnNames when there are such
+    // tables. Without columnNames any column count will do.
     void build(const char *file, unsigned pages, unsigned pageSize, unsigned usableSize,
                const std::string &tableName, unsigned threads = 1,
-               const std::vector<std::string> &sameShapeTables = {}, unsigned columns = 0);
+               const std::vector<std::string> &sameShapeTables = {},
+               const std::vector<std::string> &columnNames = {});
     // Pages outside the map are unknown.
     Kind kindOf(unsigned pageNumber) const
     {
@@ -133,7 +135,8 @@ private:
                    std::vector<Tree> &trees) const;
     // The tables whose records the schema's free space still holds.
     void findDroppedTables(const std::vector<unsigned> &schemaPages, const std::string &tableName,
-                           const std::vector<std::string> &sameShapeTables, std::vector<Tree> &dropped) const;
+                           const std::vector<std::string> &sameShapeTables,
+                           const std::vector<std::string> &columnNames, std::vector<Tree> &dropped) const;
     // Walks a table's b-tree: a page whose rowids lie in the range its
     // parent gives it is claimed for the tree; others leave their range open.
     void claimTree(int index, Tree &tree, std::vector<int> &owners, std::vector<unsigned> &visits,

@@ -609,6 +609,26 @@ void fillLog(SqliteFixture &db, CarveFixture *fixture, const std::string &table,
 
 const char *const LOG_COLUMNS = " (id INTEGER PRIMARY KEY, body TEXT, stamp INTEGER)";
 
+// A fixture whose carved table and the other tables named are of the log
+// shape, made in that order.
+CarveFixture logFixture(const std::string &dir, const std::string &name, const std::string &table)
+{
+    return fixtureOf(dir, name, "CREATE TABLE " + table + LOG_COLUMNS, 0);
+}
+
+void createLogs(SqliteFixture &db, std::initializer_list<const char *> tables)
+{
+    for (const char *table : tables)
+        db.exec(std::string("CREATE TABLE ") + table + LOG_COLUMNS);
+}
+
+// Every row inserted so far is a deleted one.
+void allDeleted(CarveFixture &fixture)
+{
+    for (const auto &entry : fixture.rows)
+        fixture.deleted.insert(entry.first);
+}
+
 } // namespace
 
 CarveFixture twoDroppedTablesFixture(const std::string &dir)
@@ -616,18 +636,16 @@ CarveFixture twoDroppedTablesFixture(const std::string &dir)
     // Both tables are dropped: their pages lie on the freelist side by side,
     // and the schema page keeps their CREATE TABLE records with the old
     // roots in its free space. Only the carved table's pages are its own.
-    CarveFixture fixture = fixtureOf(dir, "twodropped", std::string("CREATE TABLE log_a") + LOG_COLUMNS, 0);
+    CarveFixture fixture = logFixture(dir, "twodropped", "log_a");
     SqliteFixture db(fixture.path, 1024);
     db.exec("CREATE TABLE setting (key TEXT, value TEXT)");
-    db.exec(fixture.createTable);
-    db.exec(std::string("CREATE TABLE log_b") + LOG_COLUMNS);
+    createLogs(db, {"log_a", "log_b"});
     fillLog(db, &fixture, "log_a", 120);
     fillLog(db, nullptr, "log_b", 120);
     db.insert("setting", {SqlValue::text("kept"), SqlValue::text("yes")});
     db.exec("DROP TABLE log_a");
     db.exec("DROP TABLE log_b");
-    for (const auto &entry : fixture.rows)
-        fixture.deleted.insert(entry.first);
+    allDeleted(fixture);
     return fixture;
 }
 
@@ -636,16 +654,14 @@ CarveFixture reusedDroppedPagesFixture(const std::string &dir)
     // The carved table is dropped, then a live table of its shape fills
     // pages that the dropped table's old root still reaches: those pages
     // and their rows are the live table's.
-    CarveFixture fixture = fixtureOf(dir, "reused", std::string("CREATE TABLE log_old") + LOG_COLUMNS, 0);
+    CarveFixture fixture = logFixture(dir, "reused", "log_old");
     SqliteFixture db(fixture.path, 1024);
-    db.exec(fixture.createTable);
-    db.exec(std::string("CREATE TABLE log_new") + LOG_COLUMNS);
+    createLogs(db, {"log_old", "log_new"});
     fillLog(db, &fixture, "log_old", 150);
     db.exec("DROP TABLE log_old");
     fillLog(db, nullptr, "log_new", 60);
     db.close();
-    for (const auto &entry : fixture.rows)
-        fixture.deleted.insert(entry.first);
+    allDeleted(fixture);
     fixture.foreignPages = pagesOf(fixture.path, "log_new");
     return fixture;
 }
@@ -655,14 +671,12 @@ CarveFixture droppedNamesakeFixture(const std::string &dir)
     // The carved table was dropped and made again under its name, next to
     // a dropped table of its shape: the old table's rows are the carved
     // table's deleted ones, the other's none of them.
-    CarveFixture fixture = fixtureOf(dir, "namesake", std::string("CREATE TABLE log_same") + LOG_COLUMNS, 0);
+    CarveFixture fixture = logFixture(dir, "namesake", "log_same");
     SqliteFixture db(fixture.path, 1024);
-    db.exec(fixture.createTable);
-    db.exec(std::string("CREATE TABLE log_gone") + LOG_COLUMNS);
+    createLogs(db, {"log_same", "log_gone"});
     fillLog(db, &fixture, "log_same", 80);
     fillLog(db, nullptr, "log_gone", 80);
-    for (const auto &entry : fixture.rows)
-        fixture.deleted.insert(entry.first);
+    allDeleted(fixture);
     db.exec("DROP TABLE log_same");
     db.exec("DROP TABLE log_gone");
     db.exec(fixture.createTable);
@@ -683,12 +697,11 @@ CarveFixture strayChildPointersFixture(const std::string &dir)
     // leaf, whose rowids lie outside that pointer's range; the carved
     // table's last two child pointers are swapped; the freelist also lists
     // one of the carved table's live leaves.
-    CarveFixture fixture = fixtureOf(dir, "stray", std::string("CREATE TABLE log_mine") + LOG_COLUMNS, 0);
+    CarveFixture fixture = logFixture(dir, "stray", "log_mine");
     const unsigned PAGE = 1024;
     {
         SqliteFixture db(fixture.path, PAGE);
-        db.exec(fixture.createTable);
-        db.exec(std::string("CREATE TABLE log_other") + LOG_COLUMNS);
+        createLogs(db, {"log_mine", "log_other"});
         fillLog(db, &fixture, "log_mine", 150);
         fillLog(db, nullptr, "log_other", 150);
         // A dropped table of another shape leaves a freelist trunk.
