@@ -1,5 +1,6 @@
 #include "carve/OverflowChain.h"
 
+#include "carve/PageMap.h"
 #include "carve/SqliteFacility.h"
 
 #include <algorithm>
@@ -14,7 +15,9 @@
 //
 // The carver estimates where the local part ends from the serial types, so
 // the page number is looked for at a few offsets around the estimate, and a
-// chain is believed as far as its page numbers stay within the file.
+// chain is believed as far as its page numbers stay within the file and,
+// with a page map, reach no page that the map knows to hold something else:
+// the value is then cut there and marked partial.
 
 namespace quelt {
 namespace sqlite {
@@ -47,8 +50,9 @@ long long LocalPayload::localSize(long long payload) const
     return local > maxLocal ? minLocal : local;
 }
 
-OverflowChain::OverflowChain(Database *database, const LocalPayload &local, unsigned pages, unsigned pageSize)
-    : database_(database), local_(local), pages_(pages), pageSize_(pageSize)
+OverflowChain::OverflowChain(Database *database, const LocalPayload &local, unsigned pages, unsigned pageSize,
+                             const PageMap *pageMap)
+    : database_(database), local_(local), pages_(pages), pageSize_(pageSize), pageMap_(pageMap)
 {
 }
 
@@ -75,9 +79,15 @@ std::vector<unsigned> OverflowChain::longest(const char *file, const char *page,
         if (q < 2 || q > pages_)
             continue;
         chain.clear();
+        const unsigned start = q;
+        bool cut = false;
         // Bounded by the overflow size, which is below the reassembly cap:
         // a chain that names itself cannot loop for ever.
         for (long long reach = 3;;) {
+            if (pageMap_ && pageMap_->endsChain(q, start)) {
+                cut = true;
+                break;
+            }
             chain.push_back(q);
             reach += local_.usableSize;
             if (reach > overflowBytes)
@@ -86,7 +96,7 @@ std::vector<unsigned> OverflowChain::longest(const char *file, const char *page,
             if (q < 2 || q > pages_)
                 break;
         }
-        if (chain.size() > best.size()) {
+        if (chain.size() > best.size() || (winner < 0 && cut)) {
             best.swap(chain);
             winner = position;
         }
@@ -131,7 +141,7 @@ bool OverflowChain::serveyOverflowedRecord(char *page, long long dataOffset, lon
     std::vector<unsigned> chain;
     if (data)
         chain = longest(data.get(), page, pointerCandidates(pointerOffset), payload - local, winner);
-    if (chain.empty())
+    if (winner < 0)
         return true;
     local = winner - recordStart;
     if (total <= local)

@@ -9,6 +9,8 @@
 namespace quelt {
 namespace sqlite {
 
+class PageMap;
+
 // How a table leaf cell's payload is split between its page and overflow
 // pages: up to maxLocal bytes stay whole on the page; a larger payload keeps
 // a local part there and the rest along a chain of overflow pages.
@@ -26,7 +28,10 @@ struct LocalPayload {
 // image and gathers the values that lie along it.
 class OverflowChain {
 public:
-    OverflowChain(Database *database, const LocalPayload &local, unsigned pages, unsigned pageSize);
+    // With a page map, a chain ends before a page that the map knows to
+    // hold something else; the map may be null.
+    OverflowChain(Database *database, const LocalPayload &local, unsigned pages, unsigned pageSize,
+                  const PageMap *pageMap = nullptr);
 
     // The page offsets, in the order they are tried, where a carved cell's
     // first overflow page number may lie when its estimated place is
@@ -35,7 +40,8 @@ public:
 
     // The longest chain that starts at one of the candidate positions of
     // page, and the position it starts at (-1: none); file is the whole
-    // database image.
+    // database image. A chain that the page map ends at its first page is
+    // empty, and wins when no other chain is found.
     std::vector<unsigned> longest(const char *file, const char *page, const std::vector<long long> &candidates,
                                   long long overflowBytes, long long &winner) const;
 
@@ -61,6 +67,7 @@ private:
     LocalPayload local_;
     unsigned pages_;
     unsigned pageSize_;
+    const PageMap *pageMap_;
 };
 
 } // namespace sqlite

@@ -1,10 +1,14 @@
 #include "carve/PageMap.h"
 
 #include "carve/SqliteFacility.h"
+#include "common/Incident.h"
 #include "common/StringFacility.h"
+#include "schema/Table.h"
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <thread>
 #include <unordered_set>
 
@@ -64,6 +68,7 @@ bool readCell(const unsigned char *page, uint8_t flag, unsigned start, unsigned 
         if (!varintAt(page, at, usable, value, bytes))
             return false;
         cell.end = at + bytes;
+        cell.rowid = value;
         return true;
     }
     if (!varintAt(page, at, usable, value, bytes) || value < 0)
@@ -73,6 +78,7 @@ bool readCell(const unsigned char *page, uint8_t flag, unsigned start, unsigned 
     if (flag == TABLE_LEAF) {
         if (!varintAt(page, at, usable, value, bytes))
             return false;
+        cell.rowid = value;
         at += bytes;
         unsigned headerBytes = 0;
         unsigned firstTypeBytes = 0;
@@ -92,6 +98,51 @@ bool readCell(const unsigned char *page, uint8_t flag, unsigned start, unsigned 
     }
     return true;
 }
+
+// The live cells of a b-tree page in the order of its cell pointers, which
+// is key order; cells that do not fit the page are left out.
+void cellsInPointerOrder(const char *page, unsigned pageNumber, unsigned usableSize, std::vector<BtreeCell> &cells)
+{
+    cells.clear();
+    unsigned header = headerOffset(pageNumber);
+    if (header + INTERIOR_HEADER > usableSize)
+        return;
+    uint8_t flag = static_cast<uint8_t>(page[header]);
+    if (!isBtreeFlag(flag))
+        return;
+    unsigned count = SqliteFacility::readBe16(page + header + 3);
+    unsigned pointers = header + (flag == TABLE_LEAF || flag == INDEX_LEAF ? LEAF_HEADER : INTERIOR_HEADER);
+    if (pointers + 2ULL * count > usableSize)
+        return;
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
+    for (unsigned i = 0; i < count; ++i) {
+        unsigned start = SqliteFacility::readBe16(page + pointers + 2 * i);
+        BtreeCell cell;
+        if (start >= pointers + 2 * count && start < usableSize && readCell(bytes, flag, start, usableSize, cell))
+            cells.push_back(cell);
+    }
+}
+
+// Whether a CREATE TABLE text gives exactly these columns, in this order.
+bool hasColumns(const std::string &createTable, const std::vector<std::string> &columnNames)
+{
+    common::Incident incident;
+    std::unique_ptr<schema::Table> table(schema::Table::parse(createTable, incident));
+    if (!table || !incident.succeeded() || columnNames.empty() || table->getFieldNum() != columnNames.size())
+        return false;
+    for (uint32_t i = 0; i < table->getFieldNum(); ++i) {
+        if (!common::StringFacility::caseInsensitiveCompare(table->getFieldByFieldIndex(i, incident).getFieldName(),
+                                                            columnNames[i]))
+            return false;
+    }
+    return true;
+}
+
+const long long LOWEST_ROWID = std::numeric_limits<long long>::min();
+const long long HIGHEST_ROWID = std::numeric_limits<long long>::max();
+// owners entries: the index of the one tree that claims the page, or these.
+const int NO_OWNER = -1;
+const int SHARED = -2;
 
 } // namespace
 
@@ -193,24 +244,7 @@ void PageMap::freeblockStarts(const char *page, unsigned pageNumber, unsigned us
 
 void PageMap::liveCells(const char *page, unsigned pageNumber, unsigned usableSize, std::vector<BtreeCell> &cells)
 {
-    cells.clear();
-    unsigned header = headerOffset(pageNumber);
-    if (header + INTERIOR_HEADER > usableSize)
-        return;
-    uint8_t flag = static_cast<uint8_t>(page[header]);
-    if (!isBtreeFlag(flag))
-        return;
-    unsigned count = SqliteFacility::readBe16(page + header + 3);
-    unsigned pointers = header + (flag == TABLE_LEAF || flag == INDEX_LEAF ? LEAF_HEADER : INTERIOR_HEADER);
-    if (pointers + 2ULL * count > usableSize)
-        return;
-    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
-    for (unsigned i = 0; i < count; ++i) {
-        unsigned start = SqliteFacility::readBe16(page + pointers + 2 * i);
-        BtreeCell cell;
-        if (start >= pointers + 2 * count && start < usableSize && readCell(bytes, flag, start, usableSize, cell))
-            cells.push_back(cell);
-    }
+    cellsInPointerOrder(page, pageNumber, usableSize, cells);
     std::sort(cells.begin(), cells.end(), [](const BtreeCell &a, const BtreeCell &b) { return a.start < b.start; });
 }
 
@@ -220,27 +254,64 @@ const char *PageMap::pageAt(unsigned pageNumber) const
 }
 
 void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigned usableSize,
-                    const std::string &tableName, unsigned threads, const std::vector<std::string> &sameShapeTables)
+                    const std::string &tableName, unsigned threads, const std::vector<std::string> &sameShapeTables,
+                    const std::vector<std::string> &columnNames)
 {
+    const unsigned columns = static_cast<unsigned>(columnNames.size());
     file_ = file;
     pages_ = pages;
     pageSize_ = pageSize;
     usableSize_ = usableSize;
     kinds_.assign(static_cast<size_t>(pages) + 1, KIND_UNKNOWN);
+    roles_.assign(kinds_.size(), ROLE_NONE);
+    chainOf_.assign(kinds_.size(), 0);
     if (pages == 0 || usableSize <= FILE_HEADER_BYTES + INTERIOR_HEADER)
         return;
     markFreelist();
-    // The carved table's b-tree first, then every other b-tree of the schema
-    // (the schema table's own included); a table leaf that no b-tree reaches
-    // is taken for the carved table's.
-    std::vector<unsigned> own;
-    std::vector<unsigned> others{1};
-    findRoots(tableName, sameShapeTables, own, others);
-    for (unsigned root : own)
-        markTree(root, KIND_TABLE_LEAF);
-    for (unsigned other : others)
-        markTree(other, KIND_NO_RECORDS);
+    // Every table's b-tree claims the pages it reaches with a fitting rowid
+    // range, a page that the freelist also lists included; a page that two
+    // trees claim belongs to neither.
+    std::vector<Tree> trees;
+    findTrees(tableName, sameShapeTables, trees);
+    std::vector<int> owners(kinds_.size(), NO_OWNER);
+    std::vector<unsigned> visits(kinds_.size(), 0);
+    std::vector<unsigned> schemaPages;
+    for (size_t i = 0; i < trees.size(); ++i) {
+        if (trees[i].table)
+            claimTree(static_cast<int>(i), trees[i], owners, visits, i == 0 ? &schemaPages : nullptr);
+    }
+    for (unsigned n = 1; n <= pages; ++n) {
+        if (owners[n] == NO_OWNER)
+            continue;
+        roles_[n] = ROLE_BTREE;
+        bool carved = owners[n] >= 0 && trees[static_cast<size_t>(owners[n])].carved;
+        kinds_[n] = !carved ? KIND_NO_RECORDS : flagOf(pageAt(n), n) == TABLE_LEAF ? KIND_TABLE_LEAF : KIND_TABLE_INTERIOR;
+    }
+    for (const Tree &tree : trees) {
+        if (!tree.table)
+            markTree(tree.root, KIND_NO_RECORDS);
+    }
+    std::vector<Tree> dropped;
+    findDroppedTables(schemaPages, tableName, sameShapeTables, columnNames, dropped);
+    markDropped(dropped, owners);
+
+    // A table leaf that no tree claims goes to the one table whose open
+    // rowid ranges and columns it fits; a carved table that the schema does
+    // not name may own any.
+    bool named = std::any_of(trees.begin(), trees.end(), [](const Tree &tree) { return tree.carved; });
+    if (!named) {
+        Tree unnamed;
+        unnamed.table = true;
+        unnamed.carved = true;
+        unnamed.open.push_back({LOWEST_ROWID, HIGHEST_ROWID});
+        trees.push_back(unnamed);
+    }
+    for (Tree &tree : trees) {
+        if (tree.carved && tree.columns == 0)
+            tree.columns = columns;
+    }
     std::vector<unsigned> btreePages;
+    std::vector<BtreeCell> cells;
     for (unsigned n = 1; n <= pages; ++n) {
         if (kinds_[n] == KIND_FREE)
             continue;
@@ -250,14 +321,163 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
         btreePages.push_back(n);
         if (kinds_[n] != KIND_UNKNOWN)
             continue;
-        if (flag == INDEX_LEAF || flag == INDEX_INTERIOR)
+        roles_[n] = ROLE_BTREE;
+        if (flag == INDEX_LEAF || flag == INDEX_INTERIOR) {
             kinds_[n] = KIND_INDEX;
-        else if (flag == TABLE_LEAF)
-            kinds_[n] = KIND_TABLE_LEAF;
-        else
+        } else if (flag == TABLE_LEAF) {
+            int fit = fittingTree(trees, n, cells);
+            kinds_[n] = fit >= 0 && trees[static_cast<size_t>(fit)].carved ? KIND_TABLE_LEAF : KIND_NO_RECORDS;
+        } else {
             kinds_[n] = KIND_NO_RECORDS;
+        }
     }
     markCells(btreePages, threads);
+}
+
+bool PageMap::endsChain(unsigned pageNumber, unsigned chainStart) const
+{
+    if (pageNumber >= roles_.size())
+        return true;
+    Role role = static_cast<Role>(roles_[pageNumber]);
+    return role == ROLE_BTREE || role == ROLE_TRUNK || (role == ROLE_CHAIN && chainOf_[pageNumber] != chainStart);
+}
+
+bool PageMap::fitsRange(const char *page, unsigned pageNumber, long long low, long long high,
+                        std::vector<BtreeCell> &cells) const
+{
+    uint8_t flag = flagOf(page, pageNumber);
+    if (flag == TABLE_LEAF)
+        return leafFitsRange(page, pageNumber, low, high, cells);
+    if (flag != TABLE_INTERIOR)
+        return false;
+    cellsInPointerOrder(page, pageNumber, usableSize_, cells);
+    if (cells.size() != SqliteFacility::readBe16(page + headerOffset(pageNumber) + 3))
+        return false;
+    long long last = low;
+    for (const BtreeCell &cell : cells) {
+        // Keys ascend strictly within (low, high].
+        if ((cell.rowid <= last && !(last == LOWEST_ROWID && cell.rowid == LOWEST_ROWID)) || cell.rowid > high)
+            return false;
+        last = cell.rowid;
+    }
+    return true;
+}
+
+bool PageMap::leafFitsRange(const char *page, unsigned pageNumber, long long low, long long high,
+                            std::vector<BtreeCell> &cells) const
+{
+    // The first and the last cell in key order bound the leaf's rowids:
+    // reading those two keeps the walk cheap on large tables.
+    cells.clear();
+    unsigned header = headerOffset(pageNumber);
+    unsigned count = SqliteFacility::readBe16(page + header + 3);
+    unsigned pointers = header + LEAF_HEADER;
+    if (count == 0)
+        return true;
+    if (pointers + 2ULL * count > usableSize_)
+        return false;
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
+    for (unsigned i : {0u, count - 1}) {
+        unsigned start = SqliteFacility::readBe16(page + pointers + 2 * i);
+        BtreeCell cell;
+        if (start < pointers + 2 * count || start >= usableSize_ || !readCell(bytes, TABLE_LEAF, start, usableSize_, cell))
+            return false;
+        cells.push_back(cell);
+    }
+    long long first = cells.front().rowid;
+    long long last = cells.back().rowid;
+    return (first > low || (low == LOWEST_ROWID && first == LOWEST_ROWID)) && first <= last && last <= high;
+}
+
+void PageMap::claimTree(int index, Tree &tree, std::vector<int> &owners, std::vector<unsigned> &visits,
+                        std::vector<unsigned> *reached) const
+{
+    struct Slot {
+        unsigned page;
+        long long low;
+        long long high;
+    };
+    const unsigned stamp = static_cast<unsigned>(index) + 1;
+    std::vector<Slot> pending{{tree.root, LOWEST_ROWID, HIGHEST_ROWID}};
+    std::vector<BtreeCell> cells;
+    // Each page is entered once per tree and adds one slot per cell, so the
+    // walk is bounded by the cells of the file.
+    while (!pending.empty()) {
+        Slot slot = pending.back();
+        pending.pop_back();
+        unsigned n = slot.page;
+        if (n < 1 || n > pages_ || visits[n] == stamp || !fitsRange(pageAt(n), n, slot.low, slot.high, cells)) {
+            tree.open.push_back({slot.low, slot.high});
+            continue;
+        }
+        visits[n] = stamp;
+        owners[n] = owners[n] == NO_OWNER || owners[n] == index ? index : SHARED;
+        if (reached)
+            reached->push_back(n);
+        const char *page = pageAt(n);
+        if (flagOf(page, n) == TABLE_LEAF) {
+            if (!cells.empty())
+                tree.columns = std::max(tree.columns, columnsOf(page, cells.front()));
+            continue;
+        }
+        long long low = slot.low;
+        for (const BtreeCell &cell : cells) {
+            pending.push_back({SqliteFacility::readBe32(page + cell.start), low, cell.rowid});
+            low = cell.rowid;
+        }
+        pending.push_back({SqliteFacility::readBe32(page + headerOffset(n) + 8), low, slot.high});
+    }
+}
+
+unsigned PageMap::columnsOf(const char *page, const BtreeCell &cell) const
+{
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
+    long long value = 0;
+    unsigned used = 0;
+    unsigned at = cell.start;
+    for (int skipped = 0; skipped < 2; ++skipped) {
+        if (!varintAt(bytes, at, cell.end, value, used))
+            return 0;
+        at += used;
+    }
+    long long headerSize = 0;
+    if (!varintAt(bytes, at, cell.end, headerSize, used) || headerSize < 1)
+        return 0;
+    unsigned long long headerEnd = std::min<unsigned long long>(at + static_cast<unsigned long long>(headerSize), cell.recordEnd);
+    unsigned columns = 0;
+    for (at += used; at < headerEnd && varintAt(bytes, at, static_cast<unsigned>(headerEnd), value, used); at += used)
+        ++columns;
+    return columns;
+}
+
+int PageMap::fittingTree(const std::vector<Tree> &trees, unsigned pageNumber, std::vector<BtreeCell> &cells) const
+{
+    const char *page = pageAt(pageNumber);
+    cellsInPointerOrder(page, pageNumber, usableSize_, cells);
+    long long low = HIGHEST_ROWID;
+    long long high = LOWEST_ROWID;
+    unsigned columns = 0;
+    for (const BtreeCell &cell : cells) {
+        low = std::min(low, cell.rowid);
+        high = std::max(high, cell.rowid);
+        columns = std::max(columns, columnsOf(page, cell));
+    }
+    int fit = -1;
+    // From 1: the schema table's own rows are never carved.
+    for (size_t i = 1; i < trees.size(); ++i) {
+        const Tree &tree = trees[i];
+        if (!tree.table || (tree.columns != 0 && columns != 0 && tree.columns != columns))
+            continue;
+        bool inRange = std::any_of(tree.open.begin(), tree.open.end(), [&](const std::pair<long long, long long> &range) {
+            return cells.empty() || (low > range.first && high <= range.second);
+        });
+        if (!inRange)
+            continue;
+        if (fit >= 0)
+            return -1;
+        fit = static_cast<int>(i);
+    }
+    return fit;
 }
 
 uint64_t PageMap::digest(const char *bytes, size_t length)
@@ -288,6 +508,7 @@ void PageMap::markFreelist()
     unsigned maxLeaves = usableSize_ / 4 - 2;
     while (trunk >= 1 && trunk <= pages_ && kinds_[trunk] != KIND_FREE) {
         kinds_[trunk] = KIND_FREE;
+        roles_[trunk] = ROLE_TRUNK;
         const char *page = pageAt(trunk);
         unsigned leaves = std::min(SqliteFacility::readBe32(page + 4), maxLeaves);
         for (unsigned i = 0; i < leaves; ++i) {
@@ -299,9 +520,13 @@ void PageMap::markFreelist()
     }
 }
 
-void PageMap::findRoots(const std::string &tableName, const std::vector<std::string> &sameShapeTables,
-                        std::vector<unsigned> &own, std::vector<unsigned> &others) const
+void PageMap::findTrees(const std::string &tableName, const std::vector<std::string> &sameShapeTables,
+                        std::vector<Tree> &trees) const
 {
+    Tree schema;
+    schema.root = 1;
+    schema.table = true;
+    trees.push_back(schema);
     bool tableFound = false;
     // Looked up by lower-case name: an account has tens of thousands of
     // same-shape tables, and the schema a row for each.
@@ -386,11 +611,124 @@ void PageMap::findRoots(const std::string &tableName, const std::vector<std::str
                 root = (root << 8) | bytes[rootAt + i];
             if (root < 2 || root > pages_)
                 continue;
-            if (type == "table" && carved(name))
-                own.push_back(static_cast<unsigned>(root));
-            else
-                others.push_back(static_cast<unsigned>(root));
+            Tree tree;
+            tree.name = name;
+            tree.root = static_cast<unsigned>(root);
+            tree.table = type == "table";
+            tree.carved = tree.table && carved(name);
+            trees.push_back(tree);
         }
+    }
+}
+
+void PageMap::findDroppedTables(const std::vector<unsigned> &schemaPages, const std::string &tableName,
+                                const std::vector<std::string> &sameShapeTables,
+                                const std::vector<std::string> &columnNames, std::vector<Tree> &dropped) const
+{
+    // A freed schema record keeps its values and all but its first serial
+    // type or two: the cell head that a freeblock header overwrites may
+    // reach the type of "table". From the name's serial type on it reads:
+    // the name's, the same for tbl_name, the root page's (one to four
+    // bytes) and the text's; then the values "table", the name twice, the
+    // root page and the CREATE TABLE text.
+    const long long MIN_NAME_TYPE = 15; // a name of at least one byte
+    const char CREATE[] = "create";
+    const unsigned CREATE_BYTES = sizeof CREATE - 1;
+    auto named = [&](const std::string &name) {
+        if (common::StringFacility::caseInsensitiveCompare(name, tableName))
+            return true;
+        return std::any_of(sameShapeTables.begin(), sameShapeTables.end(), [&](const std::string &other) {
+            return common::StringFacility::caseInsensitiveCompare(name, other);
+        });
+    };
+    std::vector<BtreeCell> cells;
+    for (unsigned n : schemaPages) {
+        const char *page = pageAt(n);
+        const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
+        liveCells(page, n, usableSize_, cells);
+        size_t cell = 0;
+        for (unsigned offset = cellPointersEnd(page, n, usableSize_); offset < usableSize_; ++offset) {
+            while (cell < cells.size() && cells[cell].end <= offset)
+                ++cell;
+            if (cell < cells.size() && cells[cell].start <= offset) {
+                offset = cells[cell].end - 1;
+                continue;
+            }
+            if (bytes[offset] < MIN_NAME_TYPE || bytes[offset] % 2 == 0)
+                continue;
+            long long types[3] = {0, 0, 0}; // name, tbl_name, root page; then the text
+            long long textType = 0;
+            unsigned at = offset;
+            unsigned used = 0;
+            bool readable = true;
+            for (long long *type : {&types[0], &types[1], &types[2], &textType}) {
+                readable = readable && varintAt(bytes, at, usableSize_, *type, used);
+                at += readable ? used : 0;
+            }
+            if (!readable || types[0] < MIN_NAME_TYPE || types[0] % 2 == 0 || types[1] != types[0] || types[2] < 1
+                || types[2] > 4 || textType < 13 + 2 * static_cast<long long>(CREATE_BYTES) || textType % 2 == 0)
+                continue;
+            unsigned long long nameBytes = static_cast<unsigned long long>(types[0] - 13) / 2;
+            unsigned long long rootAt = at + 5 + 2 * nameBytes;
+            unsigned long long textAt = rootAt + static_cast<unsigned long long>(types[2]);
+            if (textAt + CREATE_BYTES > usableSize_ || std::memcmp(page + at, "table", 5) != 0
+                || std::memcmp(page + at + 5, page + at + 5 + nameBytes, nameBytes) != 0)
+                continue;
+            std::string create(page + textAt, CREATE_BYTES);
+            if (!common::StringFacility::caseInsensitiveCompare(create, CREATE))
+                continue;
+            unsigned long long root = 0;
+            for (unsigned long long i = rootAt; i < textAt; ++i)
+                root = (root << 8) | bytes[i];
+            if (root < 2 || root > pages_)
+                continue;
+            Tree tree;
+            tree.name.assign(page + at + 5, nameBytes);
+            tree.root = static_cast<unsigned>(root);
+            tree.table = true;
+            unsigned long long textBytes = static_cast<unsigned long long>(textType - 13) / 2;
+            tree.carved = named(tree.name)
+                || (!sameShapeTables.empty() && textAt + textBytes <= usableSize_
+                    && hasColumns(std::string(page + textAt, textBytes), columnNames));
+            dropped.push_back(tree);
+        }
+    }
+}
+
+void PageMap::markDropped(const std::vector<Tree> &dropped, const std::vector<int> &owners)
+{
+    // Each dropped table reaches, from its old root, the freed pages that no
+    // live tree claims. A page that only tables of other names reach holds
+    // none of the carved table's rows; what several tables reach stays open.
+    const uint8_t CARVED = 1;
+    const uint8_t OTHER = 2;
+    std::vector<uint8_t> reachedBy(kinds_.size(), 0);
+    std::vector<unsigned> seen(kinds_.size(), 0);
+    std::vector<unsigned> pending;
+    std::vector<BtreeCell> cells;
+    unsigned stamp = 0;
+    for (const Tree &tree : dropped) {
+        ++stamp;
+        pending.assign(1, tree.root);
+        while (!pending.empty()) {
+            unsigned n = pending.back();
+            pending.pop_back();
+            if (n < 2 || n > pages_ || seen[n] == stamp || kinds_[n] != KIND_FREE || owners[n] != NO_OWNER)
+                continue;
+            seen[n] = stamp;
+            reachedBy[n] |= tree.carved ? CARVED : OTHER;
+            const char *page = pageAt(n);
+            if (flagOf(page, n) != TABLE_INTERIOR)
+                continue;
+            liveCells(page, n, usableSize_, cells);
+            for (const BtreeCell &cell : cells)
+                pending.push_back(SqliteFacility::readBe32(page + cell.start));
+            pending.push_back(SqliteFacility::readBe32(page + headerOffset(n) + 8));
+        }
+    }
+    for (size_t n = 1; n < kinds_.size(); ++n) {
+        if (reachedBy[n] == OTHER)
+            kinds_[n] = KIND_NO_RECORDS;
     }
 }
 
@@ -405,6 +743,7 @@ void PageMap::markTree(unsigned root, Kind leafKind)
             continue;
         const char *page = pageAt(n);
         uint8_t flag = flagOf(page, n);
+        roles_[n] = ROLE_BTREE;
         if (flag == TABLE_LEAF)
             kinds_[n] = leafKind;
         else if (flag == TABLE_INTERIOR)
@@ -464,6 +803,8 @@ void PageMap::markCells(const std::vector<unsigned> &btreePages, unsigned thread
                 if (kinds_[q] != KIND_UNKNOWN)
                     break;
                 kinds_[q] = KIND_NO_RECORDS;
+                roles_[q] = ROLE_CHAIN;
+                chainOf_[q] = chain.firstPage;
                 left = left > perPage ? left - perPage : 0;
                 q = SqliteFacility::readBe32(pageAt(q));
             }

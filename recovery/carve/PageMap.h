@@ -16,13 +16,16 @@ struct BtreeCell {
     unsigned recordOffset = 0; // table leaf cells: page offset of the second serial type, else 0
     unsigned long long overflowBytes = 0;
     unsigned firstOverflowPage = 0; // 0 when the payload fits on the page
+    long long rowid = 0;            // table leaf cells: the rowid; table interior cells: the key
 };
 
 // What each page of a database file is to the carver, read once from the
 // file's own structures before any page is scanned: the freelist, the
 // b-tree of the carved table (found by name in the schema table), the other
-// b-trees of the schema and the overflow chains of their live cells. Every walk is
-// bounded by the page count and never visits a page twice.
+// b-trees of the schema, the old roots of dropped tables (from the schema's
+// freed records) and the overflow chains of live cells. A page belongs to at
+// most one table. Every walk is bounded by the page count and never visits a
+// page twice.
 class PageMap {
 public:
     // Page type flags of b-tree pages.
@@ -37,8 +40,9 @@ public:
         // On the freelist: scanned whatever its stale header says, every
         // record on it deleted.
         KIND_FREE,
-        // A leaf of the carved table, or a table leaf that no b-tree of the
-        // schema reaches: records at its live cells are live.
+        // A leaf of the carved table, or a table leaf that no b-tree reaches
+        // but whose rowids and columns fit the carved table alone: records
+        // at its live cells are live.
         KIND_TABLE_LEAF,
         // An index page: scanned around its live cells.
         KIND_INDEX,
@@ -48,23 +52,32 @@ public:
         // copies of live ones.
         KIND_TABLE_INTERIOR,
         // An interior page of another table or of no table, an overflow page
-        // of a live cell or a leaf of another table: holds no record of the
-        // carved table.
+        // of a live cell, a leaf of another table, of two or of none, or a
+        // freed page that a dropped table of another name reaches: holds no
+        // record of the carved table.
         KIND_NO_RECORDS
     };
 
     // file holds pages × pageSize bytes; the cells of the pages are read on
     // up to `threads` threads. The leaves of the tables named in
     // sameShapeTables, whose rows have the carved table's columns, are
-    // carved as the carved table's.
+    // carved as the carved table's, and so are those of dropped tables
+    // whose columns are the carved table's columnNames when there are such
+    // tables. Without columnNames any column count will do.
     void build(const char *file, unsigned pages, unsigned pageSize, unsigned usableSize,
                const std::string &tableName, unsigned threads = 1,
-               const std::vector<std::string> &sameShapeTables = {});
+               const std::vector<std::string> &sameShapeTables = {},
+               const std::vector<std::string> &columnNames = {});
     // Pages outside the map are unknown.
     Kind kindOf(unsigned pageNumber) const
     {
         return pageNumber < kinds_.size() ? static_cast<Kind>(kinds_[pageNumber]) : KIND_UNKNOWN;
     }
+
+    // Whether an overflow chain that began at chainStart ends before
+    // pageNumber: a b-tree page, a freelist trunk (its first 8 + 4n bytes
+    // are no payload) or a page of another live cell's chain.
+    bool endsChain(unsigned pageNumber, unsigned chainStart) const;
 
     // Whether the bytes from a record's second serial type to the end of its
     // payload on the page are those of a live row of the carved table: a
@@ -101,13 +114,43 @@ public:
                           std::vector<BtreeCell> &cells);
 
 private:
+    // A b-tree the schema names, live or dropped.
+    struct Tree {
+        std::string name;
+        unsigned root = 0;
+        bool table = false;
+        bool carved = false;
+        unsigned columns = 0; // the most columns of a record on its leaves; 0: unknown
+        // Rowid ranges (low, high] whose child pointer reached no page that fits them.
+        std::vector<std::pair<long long, long long>> open;
+    };
+    // What a page is besides its kind, for the chains of carved cells.
+    enum Role : uint8_t { ROLE_NONE, ROLE_BTREE, ROLE_TRUNK, ROLE_CHAIN };
+
     const char *pageAt(unsigned pageNumber) const;
     void markFreelist();
-    // The root pages of the carved table and of the tables of its shape are
-    // added to own, those of the schema's other b-trees to others.
-    void findRoots(const std::string &tableName, const std::vector<std::string> &sameShapeTables,
-                   std::vector<unsigned> &own, std::vector<unsigned> &others) const;
+    // The b-trees that the schema table's live cells name, the schema's
+    // own first.
+    void findTrees(const std::string &tableName, const std::vector<std::string> &sameShapeTables,
+                   std::vector<Tree> &trees) const;
+    // The tables whose records the schema's free space still holds.
+    void findDroppedTables(const std::vector<unsigned> &schemaPages, const std::string &tableName,
+                           const std::vector<std::string> &sameShapeTables,
+                           const std::vector<std::string> &columnNames, std::vector<Tree> &dropped) const;
+    // Walks a table's b-tree: a page whose rowids lie in the range its
+    // parent gives it is claimed for the tree; others leave their range open.
+    void claimTree(int index, Tree &tree, std::vector<int> &owners, std::vector<unsigned> &visits,
+                   std::vector<unsigned> *reached) const;
+    bool fitsRange(const char *page, unsigned pageNumber, long long low, long long high,
+                   std::vector<BtreeCell> &cells) const;
+    bool leafFitsRange(const char *page, unsigned pageNumber, long long low, long long high,
+                       std::vector<BtreeCell> &cells) const;
     void markTree(unsigned root, Kind leafKind);
+    void markDropped(const std::vector<Tree> &dropped, const std::vector<int> &owners);
+    // The one table whose open rowid ranges and columns a leaf that no tree
+    // claims fits, or -1.
+    int fittingTree(const std::vector<Tree> &trees, unsigned pageNumber, std::vector<BtreeCell> &cells) const;
+    unsigned columnsOf(const char *page, const BtreeCell &cell) const;
     // What the live cells of some b-tree pages tell: the overflow chains
     // they start and the digests of the carved table's records.
     struct Chain {
@@ -126,6 +169,8 @@ private:
     unsigned pageSize_ = 0;
     unsigned usableSize_ = 0;
     std::vector<uint8_t> kinds_; // by page number; entry 0 unused
+    std::vector<uint8_t> roles_; // by page number
+    std::vector<uint32_t> chainOf_; // by page number: the first page of its live chain
     std::vector<uint64_t> liveDigests_; // sorted
 };
 

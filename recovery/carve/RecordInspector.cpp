@@ -463,7 +463,7 @@ LocalPayload RecordInspector::localPayload() const
 
 OverflowChain RecordInspector::overflowChain() const
 {
-    return OverflowChain(database_, localPayload(), pages_, pageSize_);
+    return OverflowChain(database_, localPayload(), pages_, pageSize_, pageMap_);
 }
 
 std::vector<long long> RecordInspector::overflowPointerCandidates(long long pointerOffset) const

@@ -100,6 +100,10 @@ public:
     // wholly before cutAt or no value survives the cut.
     bool cut(Record &record, CellExtent &extent, unsigned cutAt) const;
 
+    // What the pages of the file are, for the overflow chains of carved
+    // cells; null for none. Set while no rebuild runs.
+    void setPageMap(const PageMap *pageMap) { pageMap_ = pageMap; }
+
     void pushBack(const FieldTypeInspector &inspector);
     void setIntegerPrimaryKeyFieldIndex(int index) { integerPrimaryKeyFieldIndex_ = index; }
     bool setIntegerFieldValueDomain(const std::string &fieldName, unsigned domain,
@@ -173,6 +177,7 @@ private:
     // Whether the first column takes nothing but NULL (a rowid alias): its
     // size is then known without its serial type.
     bool firstOnlyNull_ = false;
+    const PageMap *pageMap_ = nullptr;
 };
 
 // The deleter of the inspector that SqliteDatabaseSeeker holds.

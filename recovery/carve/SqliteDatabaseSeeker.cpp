@@ -77,8 +77,19 @@ unsigned SqliteDatabaseSeeker::seek(unsigned threads, SeekProgressIndicator *ind
         return 0;
     SqliteBlockSeeker blockSeeker(pageSize, pageSize - reserved, inspector_.get(), filter_);
     PageMap pageMap;
-    pageMap.build(data.get(), pages, pageSize, pageSize - reserved, table_->getTableName(), threads, sameShapeTables_);
+    std::vector<std::string> columnNames;
+    for (uint32_t i = 0; i < table_->getFieldNum(); ++i)
+        columnNames.push_back(table_->getFieldByFieldIndex(i, incident).getFieldName());
+    incident.reset();
+    pageMap.build(data.get(), pages, pageSize, pageSize - reserved, table_->getTableName(), threads, sameShapeTables_,
+                  columnNames);
     blockSeeker.setPageMap(&pageMap);
+    // The inspector outlives this seek; the map does not.
+    struct MapHold {
+        RecordInspector *inspector;
+        ~MapHold() { inspector->setPageMap(nullptr); }
+    } hold{inspector_.get()};
+    hold.inspector->setPageMap(&pageMap);
     if (indicator)
         indicator->init(pages);
 

@@ -28,6 +28,13 @@ const KeyCase KEY_CASES[] = {
     {"quoted and bracketed names", quotedNamesFixture},
     {"INT PRIMARY KEY stored in the record", intPrimaryKeyFixture},
     {"INTEGER PRIMARY KEY DESC stored in the record", descendingKeyFixture},
+    // -- which table owns a page, and chains cut by the page map --
+    {"two dropped tables of one shape", twoDroppedTablesFixture},
+    {"dropped table whose pages a live table of its shape reused", reusedDroppedPagesFixture},
+    {"dropped table made again under its name", droppedNamesakeFixture},
+    {"child pointers swapped, shared by two trees, and a live leaf on the freelist", strayChildPointersFixture},
+    {"deleted row whose overflow chain runs through a freelist trunk", chainThroughTrunkFixture},
+    // -- end --
 };
 
 // --- Byte-level cases.

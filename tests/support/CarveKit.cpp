@@ -5,6 +5,8 @@
 #include "schema/Table.h"
 #include "TempDir.h"
 
+#include <sqlite3.h>
+
 #include <cstring>
 #include <memory>
 #include <sstream>
@@ -137,7 +139,65 @@ namespace {
 
 using quelt::sqlite::RecordSkippedHead;
 
-enum class Match { NONE, EXACT, FIRST_UNKNOWN, CUT };
+// How a record holds a row. A row that a newer cell or the loss of an
+// overflow page cut comes back in one of two cut forms; a row the fixture
+// lists under a form must be found in it.
+enum class Match { NONE, EXACT, FIRST_UNKNOWN, CUT_NULLED, CUT_SHORT };
+
+// -- which table owns a page, and chains cut by the page map --
+// A record whose values are the row's up to one text or blob marked
+// partial that is a true prefix of the row's, with nothing after it.
+bool cutShortOf(const Record &record, const SqlRow &row, int alias)
+{
+    bool cut = false;
+    for (unsigned index : record.getAllFieldIndexes()) {
+        auto value = record.getFieldValueByFieldIndex(index);
+        if (index >= row.size() || cut)
+            return false;
+        const SqlValue &expected = row[index];
+        if (static_cast<int>(index) == alias) {
+            if (!value->isNull())
+                return false;
+            continue;
+        }
+        if (!value->isPartial()) {
+            if (!sameValue(*value, expected))
+                return false;
+            continue;
+        }
+        std::string bytes;
+        if (value->isText() && expected.kind == SqlValue::Text) {
+            bytes = value->getTextValue();
+        } else if (value->isBlob() && expected.kind == SqlValue::Blob) {
+            unsigned size = 0;
+            auto blob = value->getBlobValue(size);
+            bytes.assign(blob.get(), size);
+        } else {
+            return false;
+        }
+        cut = bytes.size() < expected.bytes.size() && expected.bytes.compare(0, bytes.size(), bytes) == 0;
+        if (!cut)
+            return false;
+    }
+    return cut;
+}
+
+// The file without the pages of other live tables.
+std::string ownBytes(const std::string &file, const std::set<unsigned> &foreignPages)
+{
+    if (foreignPages.empty() || file.size() < 100)
+        return file;
+    unsigned pageSize = (static_cast<unsigned char>(file[16]) << 8) | static_cast<unsigned char>(file[17]);
+    pageSize = pageSize == 1 ? 65536 : pageSize;
+    std::string own = file;
+    for (unsigned page : foreignPages) {
+        size_t at = static_cast<size_t>(page - 1) * pageSize;
+        if (page >= 1 && at + pageSize <= own.size())
+            own.replace(at, pageSize, pageSize, '\0');
+    }
+    return own;
+}
+// -- end --
 
 // A record whose first value could not be settled is reported as an unknown
 // NULL; every other value must be the row's, and a rowid it carries too. A
@@ -147,6 +207,8 @@ Match matchRow(const Record &record, const SqlRow &row, long long rowid, int ali
     auto head = record.getRecordSkippedHead();
     if (head && head->isValid(RecordSkippedHead::ROW_ID) && head->getRowId() != rowid)
         return Match::NONE;
+    if (cutShortOf(record, row, alias))
+        return Match::CUT_SHORT;
     if (record.getFieldValueNum() != row.size())
         return Match::NONE;
     bool unknownFirst = false;
@@ -164,7 +226,7 @@ Match matchRow(const Record &record, const SqlRow &row, long long rowid, int ali
         }
     }
     if (record.isPartial())
-        return Match::CUT;
+        return Match::CUT_NULLED;
     return unknownFirst ? Match::FIRST_UNKNOWN : Match::EXACT;
 }
 
@@ -189,6 +251,14 @@ bool hasRowid(const Record &record, long long rowid)
 {
     auto head = record.getRecordSkippedHead();
     return head && head->isValid(RecordSkippedHead::ROW_ID) && head->getRowId() == rowid;
+}
+
+// The cut form the fixture expects a row in, or NONE.
+Match cutFormOf(const CarveFixture &fixture, long long rowid)
+{
+    if (fixture.cutNulled.count(rowid))
+        return Match::CUT_NULLED;
+    return fixture.cutShort.count(rowid) ? Match::CUT_SHORT : Match::NONE;
 }
 
 // Starts a fixture of one carved table.
@@ -224,18 +294,19 @@ std::vector<std::string> answerKeyFaults(const CarveFixture &fixture, const Carv
     std::vector<std::string> faults;
     if (!result.failure.empty())
         faults.push_back("carve failed: " + result.failure);
-    const std::string file = readFile(fixture.path);
+    const std::string file = ownBytes(readFile(fixture.path), fixture.foreignPages);
     for (const auto &entry : fixture.rows) {
         long long rowid = entry.first;
         bool deleted = fixture.deleted.count(rowid) == 1;
-        bool cut = fixture.cut.count(rowid) == 1;
+        Match cutForm = cutFormOf(fixture, rowid);
+        bool cut = cutForm != Match::NONE;
         if (deleted && !cut && !survives(file, recordTail(entry.second)))
             continue;
         bool found = false;
         for (const Record &record : result.records) {
             Match match = matchRow(record, entry.second, rowid, fixture.rowidAlias);
-            bool exact = match == Match::EXACT || (match == Match::FIRST_UNKNOWN && deleted && firstHasNoBytes(entry.second))
-                || (match == Match::CUT && cut);
+            bool exact = cut ? match == cutForm
+                             : match == Match::EXACT || (match == Match::FIRST_UNKNOWN && deleted && firstHasNoBytes(entry.second));
             found = record.isLive() != deleted && exact && (deleted || hasRowid(record, rowid));
             if (found)
                 break;
@@ -247,7 +318,13 @@ std::vector<std::string> answerKeyFaults(const CarveFixture &fixture, const Carv
         bool live = false;
         bool dead = false;
         for (const auto &entry : fixture.rows) {
-            if (matchRow(record, entry.second, entry.first, fixture.rowidAlias) != Match::NONE)
+            Match match = matchRow(record, entry.second, entry.first, fixture.rowidAlias);
+            // Surviving values exact, the cut ones NULL: a row's whichever
+            // newer cell took its tail. A prefix is too weak a likeness for
+            // rows not known to be cut short.
+            if (match == Match::CUT_SHORT && !fixture.cutShort.count(entry.first))
+                match = Match::NONE;
+            if (match != Match::NONE)
                 (fixture.deleted.count(entry.first) ? dead : live) = true;
         }
         if (!live && !dead)
@@ -336,22 +413,34 @@ CarveFixture zeroFilledFixture(const std::string &dir)
     return fixture;
 }
 
+// Rows of a message table whose text is longText(i) bytes long where i
+// leaves `remainder` modulo `every`, short elsewhere; then the rows of
+// `erased` are deleted in that order.
+static CarveFixture messageFixture(const std::string &dir, const std::string &name, unsigned pageSize, long long every,
+                                   long long remainder, size_t (*longText)(long long i), long long tailBase,
+                                   const std::vector<long long> &erased)
+{
+    CarveFixture fixture =
+        fixtureOf(dir, name, "CREATE TABLE message (id INTEGER PRIMARY KEY, body TEXT, tail INTEGER)", 0);
+    fixture.seekOverflow = true;
+    SqliteFixture db(fixture.path, pageSize);
+    db.exec(fixture.createTable);
+    for (long long i = 1; i <= 40; ++i) {
+        SqlValue body = i % every == remainder ? SqlValue::text(patternText(longText(i), static_cast<unsigned>(i)))
+                                               : text("short ", i);
+        insertRow(db, fixture, "message", {SqlValue::null(), body, SqlValue::of(tailBase + i)});
+    }
+    for (long long rowid : erased)
+        eraseRow(db, fixture, "message", rowid);
+    return fixture;
+}
+
 CarveFixture overflowRowsFixture(const std::string &dir)
 {
     // Live rows whose text runs on overflow pages, and deleted short rows:
     // the overflow pages hold no records.
-    CarveFixture fixture =
-        fixtureOf(dir, "overflow", "CREATE TABLE message (id INTEGER PRIMARY KEY, body TEXT, tail INTEGER)", 0);
-    fixture.seekOverflow = true;
-    SqliteFixture db(fixture.path, 512);
-    db.exec(fixture.createTable);
-    for (long long i = 1; i <= 40; ++i) {
-        SqlValue body = i % 4 == 0 ? SqlValue::text(patternText(1500 + i, static_cast<unsigned>(i))) : text("short ", i);
-        insertRow(db, fixture, "message", {SqlValue::null(), body, SqlValue::of(300 + i)});
-    }
-    for (long long rowid = 2; rowid <= 40; rowid += 4)
-        eraseRow(db, fixture, "message", rowid);
-    return fixture;
+    return messageFixture(dir, "overflow", 512, 4, 0, [](long long i) { return static_cast<size_t>(1500 + i); }, 300,
+                          {2, 6, 10, 14, 18, 22, 26, 30, 34, 38});
 }
 
 CarveFixture twoColumnFixture(const std::string &dir)
@@ -463,6 +552,221 @@ CarveFixture descendingKeyFixture(const std::string &dir)
 
 } // namespace testsupport
 
+// -- which table owns a page, and chains cut by the page map --
+namespace testsupport {
+
+namespace {
+
+// Runs a query of one integer column on a closed fixture file.
+std::vector<long long> integers(const std::string &path, const std::string &sql)
+{
+    std::vector<long long> values;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(statement) == SQLITE_ROW)
+                values.push_back(sqlite3_column_int64(statement, 0));
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return values;
+}
+
+std::set<unsigned> pagesOf(const std::string &path, const std::string &table)
+{
+    std::set<unsigned> pages;
+    for (long long page : integers(path, "SELECT pageno FROM dbstat WHERE name='" + table + "'"))
+        pages.insert(static_cast<unsigned>(page));
+    return pages;
+}
+
+unsigned rootOf(const std::string &path, const std::string &table)
+{
+    std::vector<long long> roots = integers(path, "SELECT rootpage FROM sqlite_master WHERE name='" + table + "'");
+    return roots.empty() ? 0 : static_cast<unsigned>(roots[0]);
+}
+
+unsigned be32At(const std::string &bytes, size_t at)
+{
+    unsigned value = 0;
+    for (size_t i = 0; i < 4; ++i)
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+// Where the child page numbers of an interior table page lie in the file,
+// in key order, the right-most child last.
+std::vector<size_t> childSlots(const std::string &file, unsigned pageSize, unsigned page)
+{
+    size_t base = static_cast<size_t>(page - 1) * pageSize;
+    unsigned cells = (static_cast<unsigned char>(file[base + 3]) << 8) | static_cast<unsigned char>(file[base + 4]);
+    std::vector<size_t> slots;
+    for (unsigned i = 0; i < cells; ++i) {
+        size_t pointer = base + 12 + 2 * i;
+        slots.push_back(base + ((static_cast<unsigned char>(file[pointer]) << 8) | static_cast<unsigned char>(file[pointer + 1])));
+    }
+    slots.push_back(base + 8);
+    return slots;
+}
+
+// Fills a table of the log shape with rows whose texts name it.
+void fillLog(SqliteFixture &db, CarveFixture *fixture, const std::string &table, long long rows)
+{
+    // One transaction: one sync instead of one per row.
+    db.exec("BEGIN");
+    for (long long i = 1; i <= rows; ++i) {
+        SqlRow row{SqlValue::null(), text(table + " entry ", i), SqlValue::of(1700000000 + i)};
+        long long rowid = db.insert(table, row);
+        if (fixture)
+            fixture->rows[rowid] = row;
+    }
+    db.exec("COMMIT");
+}
+
+const char *const LOG_COLUMNS = " (id INTEGER PRIMARY KEY, body TEXT, stamp INTEGER)";
+
+// A fixture whose carved table and the other tables named are of the log
+// shape, made in that order.
+CarveFixture logFixture(const std::string &dir, const std::string &name, const std::string &table)
+{
+    return fixtureOf(dir, name, "CREATE TABLE " + table + LOG_COLUMNS, 0);
+}
+
+void createLogs(SqliteFixture &db, std::initializer_list<const char *> tables)
+{
+    for (const char *table : tables)
+        db.exec(std::string("CREATE TABLE ") + table + LOG_COLUMNS);
+}
+
+// Every row inserted so far is a deleted one.
+void allDeleted(CarveFixture &fixture)
+{
+    for (const auto &entry : fixture.rows)
+        fixture.deleted.insert(entry.first);
+}
+
+} // namespace
+
+CarveFixture twoDroppedTablesFixture(const std::string &dir)
+{
+    // Both tables are dropped: their pages lie on the freelist side by side,
+    // and the schema page keeps their CREATE TABLE records with the old
+    // roots in its free space. Only the carved table's pages are its own.
+    CarveFixture fixture = logFixture(dir, "twodropped", "log_a");
+    SqliteFixture db(fixture.path, 1024);
+    db.exec("CREATE TABLE setting (key TEXT, value TEXT)");
+    createLogs(db, {"log_a", "log_b"});
+    fillLog(db, &fixture, "log_a", 120);
+    fillLog(db, nullptr, "log_b", 120);
+    db.insert("setting", {SqlValue::text("kept"), SqlValue::text("yes")});
+    db.exec("DROP TABLE log_a");
+    db.exec("DROP TABLE log_b");
+    allDeleted(fixture);
+    return fixture;
+}
+
+CarveFixture reusedDroppedPagesFixture(const std::string &dir)
+{
+    // The carved table is dropped, then a live table of its shape fills
+    // pages that the dropped table's old root still reaches: those pages
+    // and their rows are the live table's.
+    CarveFixture fixture = logFixture(dir, "reused", "log_old");
+    SqliteFixture db(fixture.path, 1024);
+    createLogs(db, {"log_old", "log_new"});
+    fillLog(db, &fixture, "log_old", 150);
+    db.exec("DROP TABLE log_old");
+    fillLog(db, nullptr, "log_new", 60);
+    db.close();
+    allDeleted(fixture);
+    fixture.foreignPages = pagesOf(fixture.path, "log_new");
+    return fixture;
+}
+
+CarveFixture droppedNamesakeFixture(const std::string &dir)
+{
+    // The carved table was dropped and made again under its name, next to
+    // a dropped table of its shape: the old table's rows are the carved
+    // table's deleted ones, the other's none of them.
+    CarveFixture fixture = logFixture(dir, "namesake", "log_same");
+    SqliteFixture db(fixture.path, 1024);
+    createLogs(db, {"log_same", "log_gone"});
+    fillLog(db, &fixture, "log_same", 80);
+    fillLog(db, nullptr, "log_gone", 80);
+    allDeleted(fixture);
+    db.exec("DROP TABLE log_same");
+    db.exec("DROP TABLE log_gone");
+    db.exec(fixture.createTable);
+    // New rowids above the old ones, so that the key tells them apart.
+    for (long long i = 1; i <= 5; ++i) {
+        SqlRow row{SqlValue::null(), text("log_same again ", i), SqlValue::of(1800000000 + i)};
+        db.exec("INSERT INTO log_same VALUES (" + std::to_string(1000 + i) + ", 'log_same again " + std::to_string(i)
+                + "', " + std::to_string(1800000000 + i) + ")");
+        fixture.rows[1000 + i] = row;
+    }
+    return fixture;
+}
+
+CarveFixture strayChildPointersFixture(const std::string &dir)
+{
+    // Two tables of one shape, each a root over several leaves. The other
+    // table's first child pointer is turned to the carved table's last
+    // leaf, whose rowids lie outside that pointer's range; the carved
+    // table's last two child pointers are swapped; the freelist also lists
+    // one of the carved table's live leaves.
+    CarveFixture fixture = logFixture(dir, "stray", "log_mine");
+    const unsigned PAGE = 1024;
+    {
+        SqliteFixture db(fixture.path, PAGE);
+        createLogs(db, {"log_mine", "log_other"});
+        fillLog(db, &fixture, "log_mine", 150);
+        fillLog(db, nullptr, "log_other", 150);
+        // A dropped table of another shape leaves a freelist trunk.
+        db.exec("CREATE TABLE scratch (n INTEGER, data BLOB)");
+        for (long long i = 1; i <= 30; ++i)
+            db.insert("scratch", {SqlValue::of(i), SqlValue::blob(std::string(100, 'x'))});
+        db.exec("DROP TABLE scratch");
+        db.close();
+    }
+    std::string file = readFile(fixture.path);
+    std::vector<size_t> mine = childSlots(file, PAGE, rootOf(fixture.path, "log_mine"));
+    std::vector<size_t> other = childSlots(file, PAGE, rootOf(fixture.path, "log_other"));
+    if (mine.size() < 4 || other.size() < 2)
+        return fixture;
+    unsigned last = be32At(file, mine[mine.size() - 1]);
+    unsigned beforeLast = be32At(file, mine[mine.size() - 2]);
+    putBe32(file, other[0], last);
+    putBe32(file, mine[mine.size() - 1], beforeLast);
+    putBe32(file, mine[mine.size() - 2], last);
+    unsigned trunk = be32At(file, 32);
+    if (trunk != 0) {
+        size_t base = static_cast<size_t>(trunk - 1) * PAGE;
+        unsigned leaves = be32At(file, base + 4);
+        putBe32(file, base + 8 + 4 * leaves, be32At(file, mine[1]));
+        putBe32(file, base + 4, leaves + 1);
+        putBe32(file, 36, be32At(file, 36) + 1);
+    }
+    writeFile(fixture.path, file);
+    return fixture;
+}
+
+CarveFixture chainThroughTrunkFixture(const std::string &dir)
+{
+    // A row with a long text is deleted while the freelist is empty: its
+    // first overflow page becomes the freelist trunk, whose page numbers
+    // are no text. The row comes back cut where its chain meets the trunk.
+    // Long texts keep about 150 bytes on their page and two overflow pages,
+    // so that the page stays full enough to keep the deleted cell.
+    CarveFixture fixture =
+        messageFixture(dir, "trunkchain", 1024, 8, 4, [](long long) { return size_t(2184); }, 500, {12, 17});
+    fixture.cutShort.insert(12);
+    return fixture;
+}
+
+} // namespace testsupport
+// -- end --
+
 // --- Byte-level cases: merged freeblocks, cut rows, zeroed blocks, names, classes.
 
 namespace testsupport {
@@ -507,9 +811,11 @@ CarveFixture cutByNewerCellFixture(const std::string &dir)
     for (long long i = 1; i <= 4; ++i)
         insertRow(db, fixture, "memo",
                   {text("title ", i), SqlValue::of(700 + i), SqlValue::text(patternText(150, static_cast<unsigned>(i)))});
+    // Row 2's freeblock gives both new rows their room; row 4, lowest on
+    // the page, goes back to the unallocated gap whole.
+    fixture.cutNulled.insert(2);
     for (long long rowid : {2, 4}) {
         eraseRow(db, fixture, "memo", rowid);
-        fixture.cut.insert(rowid);
         insertRow(db, fixture, "memo", {text("new ", rowid), SqlValue::of(rowid), text("short body ", rowid)});
     }
     return fixture;

@@ -51,9 +51,19 @@ struct CarveFixture {
     int rowidAlias = -1; // the column that holds the rowid, or -1
     std::map<long long, SqlRow> rows; // by rowid; the alias column as NULL
     std::set<long long> deleted;
-    // Deleted rows whose tail a newer cell took: found as partial records,
-    // the values that survive exact and the cut ones NULL.
-    std::set<long long> cut;
+    // Rows that come back cut, each set in its own form; any other form of
+    // such a row is no find. Deleted rows whose tail a newer cell took:
+    // found as partial records, the values that survive exact and the cut
+    // ones NULL.
+    std::set<long long> cutNulled;
+    // -- which table owns a page, and chains cut by the page map --
+    // Deleted rows whose overflow chain lost a page: found deleted with
+    // every value exact but the last, a true prefix marked partial.
+    std::set<long long> cutShort;
+    // Pages of other live tables: the carved table's stale bytes there are
+    // that table's free space, not the carved table's.
+    std::set<unsigned> foreignPages;
+    // -- end --
 };
 
 // Each builds its file in the folder dir.
@@ -69,6 +79,13 @@ CarveFixture outgrownRootFixture(const std::string &dir);
 CarveFixture quotedNamesFixture(const std::string &dir);
 CarveFixture intPrimaryKeyFixture(const std::string &dir);
 CarveFixture descendingKeyFixture(const std::string &dir);
+// -- which table owns a page, and chains cut by the page map --
+CarveFixture twoDroppedTablesFixture(const std::string &dir);
+CarveFixture reusedDroppedPagesFixture(const std::string &dir);
+CarveFixture droppedNamesakeFixture(const std::string &dir);
+CarveFixture strayChildPointersFixture(const std::string &dir);
+CarveFixture chainThroughTrunkFixture(const std::string &dir);
+// -- end --
 
 // --- Byte-level cases: merged freeblocks, cut rows, zeroed blocks, names, classes.
 CarveFixture mergedStaleHeaderFixture(const std::string &dir);
