@@ -59,7 +59,7 @@ void TableWidgetEx::init_list(int rows)
         table->setItem(TITLE_ROW, column, new QTableWidgetItem(titles[column]));
     table->setSelectionMode(QAbstractItemView::NoSelection);
     table->setFocusPolicy(Qt::NoFocus);
-    table->setStyleSheet("selection-background-color: #c9e8ff;");
+    table->setStyleSheet("selection-background-color: #c9e8ff; selection-color: #000000;");
     for (int row = 0; row < rows; ++row) {
         table->setRowHeight(row, ROW_HEIGHT);
         for (int column = 0; column < COLUMN_COUNT; ++column) {
