@@ -26,6 +26,9 @@ public:
                           const QModelIndex &index) const override;
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;
+    // A tile's tooltip: the whole path behind its shortened caption.
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
 
     void dropPictures() { pictures.clear(); }
 
@@ -42,6 +45,7 @@ protected:
         Qt::CheckState checkState = Qt::Unchecked;
         QByteArray pictureBytes;
         QString picturePath;
+        QString toolTip;
     };
     virtual Tile tileAt(const QModelIndex &index) const = 0;
     virtual const QFont &captionFont() const = 0;
