@@ -143,7 +143,7 @@ void write_bubble(const mqq_msg_detail &record, bool group, QTextStream &page)
         // A number of ours, safe as it is.
         const std::string sender = group ? std::to_string(record.senderUin) : record.senderUinText;
         page << "<li class=\"chat-face\"><img src=\"" << QString::fromStdString(mqq_hosts::user_avatar_url(sender))
-             << "\" width=\"40\" height=\"40\"></li>";
+             << "\" width=\"40\" height=\"40\"" << html_text::FACE_FALLBACK << "></li>";
         std::string name;
         if (group)
             name = record.nickName;

@@ -13,6 +13,10 @@ namespace html_text {
 const char *const EMPTY_PAGE =
     "<div style=\"vertical-align: middle; text-align: center; width: 100%;\"><img src=\"images/pic-wuneirong-01.png\" "
     "style=\"top: 100px; padding-top: 100px; vertical-align: middle;\"></div>";
+// Ends the attributes of a face's <img>: a face that cannot be loaded (no
+// network, or a picture that is gone) shows the default face instead of a
+// broken image.
+const char *const FACE_FALLBACK = " onerror=\"this.onerror=null;this.src='images/faces05.png'\"";
 // Ends a page: closes its container, then the page, with the page's script
 // between the two when it has one.
 inline void end_page(QTextStream &page, const QString &script = QString())

@@ -7,9 +7,9 @@
 // keys below; the hosts are configured here and nowhere else.
 namespace mqq_hosts {
 
-const char *const PORTRAIT = "http://qq-portrait.loomfix.invalid";
-const char *const USER_AVATAR = "http://qq-avatar.loomfix.invalid";
-const char *const GROUP_AVATAR = "http://qq-group-avatar.loomfix.invalid";
+const char *const PORTRAIT = "http://r.qzone.qq.com";
+const char *const USER_AVATAR = "http://q1.qlogo.cn";
+const char *const GROUP_AVATAR = "http://p.qlogo.cn";
 
 // The portrait query of one QQ number.
 inline std::string portrait_url(const std::string &number)

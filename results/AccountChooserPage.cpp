@@ -91,7 +91,7 @@ void AccountChooserPage::Init()
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::NoSelection);
     table->setFocusPolicy(Qt::NoFocus);
-    table->setStyleSheet("selection-background-color: #c9e8ff;");
+    table->setStyleSheet("selection-background-color: #c9e8ff; selection-color: #000000;");
     if (form.styledScrollBars) {
         table->horizontalScrollBar()->setStyleSheet(HORIZONTAL_SCROLL_STYLE);
         table->verticalScrollBar()->setStyleSheet(VERTICAL_SCROLL_STYLE);

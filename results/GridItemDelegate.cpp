@@ -1,7 +1,11 @@
 #include "GridItemDelegate.h"
 
+#include <QAbstractItemView>
+#include <QFileInfo>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include "GridModels.h"
 #include "TilePictures.h"
@@ -108,10 +112,24 @@ bool GridItemDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, con
     return model->setData(index, state == Qt::Checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
 }
 
+bool GridItemDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                                 const QModelIndex &index)
+{
+    if (event->type() != QEvent::ToolTip || !index.isValid())
+        return QItemDelegate::helpEvent(event, view, option, index);
+    const QString tip = tileAt(index).toolTip;
+    if (tip.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(event->globalPos(), tip, view);
+    return !tip.isEmpty();
+}
+
 GridItemDelegate::Tile WchatAttachItemDelegate::tileAt(const QModelIndex &index) const
 {
     const auto item = index.data(Qt::DisplayRole).value<WchatAttachDataItem>();
-    Tile tile{item.caption, static_cast<Qt::CheckState>(item.checkState), item.imageBytes, item.filePath};
+    Tile tile{item.caption, static_cast<Qt::CheckState>(item.checkState), item.imageBytes, item.filePath,
+              item.filePath};
     if (tile.pictureBytes.isEmpty()) {
         if (item.caption.endsWith(".aud"))
             tile.picturePath = AUDIO_ICON;
@@ -147,7 +165,10 @@ void WchatAttachItemDelegate::drawCaption(QPainter *painter, const QRect &cell, 
 GridItemDelegate::Tile NotesAttachItemDelegate::tileAt(const QModelIndex &index) const
 {
     const auto item = index.data(Qt::DisplayRole).value<NotesAttachDataItem>();
-    Tile tile{item.relativePath, static_cast<Qt::CheckState>(item.checkState), {}, PICTURE_ICON};
+    // The file's name: the folders before it are the same for every tile.
+    const QString name = QFileInfo(item.relativePath).fileName();
+    Tile tile{name.isEmpty() ? item.relativePath : name, static_cast<Qt::CheckState>(item.checkState), {},
+              PICTURE_ICON, item.relativePath};
     if (item.relativePath.endsWith(".MOV"))
         tile.picturePath = VIDEO_ICON;
     else if (item.relativePath.endsWith(".JPG") || item.relativePath.endsWith(".png"))
@@ -169,8 +190,6 @@ QRect NotesAttachItemDelegate::checkBoxRect(const QRect &cell) const
 void NotesAttachItemDelegate::drawCaption(QPainter *painter, const QRect &cell, const QString &caption) const
 {
     const QRect box(QPoint(cell.left() + 20, cell.bottom() - 20), QPoint(cell.right() - 20, cell.bottom() - 1));
-    painter->save();
-    painter->setClipRect(box);
-    painter->drawText(box, Qt::AlignLeft | Qt::AlignVCenter, caption);
-    painter->restore();
+    const QString shown = painter->fontMetrics().elidedText(caption, Qt::ElideRight, box.width(), Qt::TextShowMnemonic);
+    painter->drawText(box, Qt::AlignLeft | Qt::AlignVCenter, shown);
 }

@@ -27,6 +27,9 @@ public:
                           const QModelIndex &index) const override;
     bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
                      const QModelIndex &index) override;
+    // A tile's tooltip: the whole path behind its shortened caption.
+    bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
+                   const QModelIndex &index) override;
 
     void dropPictures();
     // Leaves the pictures not being decoded yet, as when another page shows.
@@ -51,6 +54,7 @@ protected:
         Qt::CheckState checkState = Qt::Unchecked;
         QByteArray pictureBytes;
         QString picturePath;
+        QString toolTip;
     };
     virtual Tile tileAt(const QModelIndex &index) const = 0;
     virtual const QFont &captionFont() const = 0;

@@ -41,6 +41,7 @@ namespace {
 
 const int PAGE_HEIGHT = 575;
 const int LIST_WIDTH = 180;
+const int DEVICE_NAME_END_MARGIN = 6;
 const int WIDE_WINDOW = 1090;
 const int LIST_SHARE = 6;
 const int CONTENT_STRETCH = 7;
@@ -345,8 +346,17 @@ void PageDetailDBWidget::resetAllItemText()
 
 void PageDetailDBWidget::changeLabelName(const QString &name)
 {
-    if (!name.isEmpty())
-        deviceLabel->setText("  " + name);
+    if (name.isEmpty())
+        return;
+    deviceName = "  " + name;
+    deviceLabel->setToolTip(name);
+    showDeviceName();
+}
+
+void PageDetailDBWidget::showDeviceName()
+{
+    const int room = list->columnWidth(0) - DEVICE_NAME_END_MARGIN;
+    deviceLabel->setText(deviceLabel->fontMetrics().elidedText(deviceName, Qt::ElideRight, room));
 }
 
 void PageDetailDBWidget::clearAllListData()
@@ -376,6 +386,7 @@ void PageDetailDBWidget::resizeWidth(int width)
     list->setFixedWidth(listWidth);
     list->horizontalHeader()->setDefaultSectionSize(listWidth);
     list->setColumnWidth(0, listWidth);
+    showDeviceName();
 }
 
 void PageDetailDBWidget::resizePages(int width)

@@ -86,7 +86,8 @@ public:
     // Writes the count of the row's results into its name: "联系人(12)".
     void updateItemText(int row);
     void resetAllItemText();
-    // Row 0 shows the device name; an empty name changes nothing.
+    // Row 0 shows the device name, cut with an ellipsis when it does not fit
+    // and whole in its tooltip; an empty name changes nothing.
     void changeLabelName(const QString &name);
     void clearAllListData();
     void resizeWidth(int width);
@@ -115,6 +116,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // Row 0 text: the device name as far as the list is wide.
+    void showDeviceName();
     void Init();
     void InitListItem();
     void itemChanged(int, int, int, int) {}
@@ -146,6 +149,7 @@ private:
     QTableWidget *list = nullptr;
     QStackedLayout *pages = nullptr;
     QLabel *deviceLabel = nullptr;
+    QString deviceName;
     bottomToolWidget *bottomTool = nullptr;
 };
 

@@ -11,6 +11,7 @@ PACKAGES=(
   libsqlite3-dev sqlite3
   libplist-dev libimobiledevice-dev libusbmuxd-dev
   qtbase5-dev qtbase5-dev-tools qttools5-dev-tools qtwebengine5-dev
+  qttranslations5-l10n libqt5x11extras5-dev
   xvfb xauth
   fontconfig fonts-wqy-microhei
   clang libclang-rt-14-dev

@@ -1,6 +1,7 @@
 #include "EventHandler.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <algorithm>
@@ -102,8 +103,11 @@ void EventHandler::startScan()
     window->statusHead()->updateTipText(QObject::tr("从iTunes备份文件恢复"));
     QString name, date, serial;
     auto *list = window->backupList();
-    if (!list->getDefaultDeviceSerial(name, date, serial))
+    if (!list->getDefaultDeviceSerial(name, date, serial)) {
+        showNotice(QObject::tr("温馨提示"), QObject::tr("列表中没有备份文件！请用iTunes备份设备后点击\"刷新列表\"，"
+                                                        "或点击\"选择备份目录\"选择备份所在的文件夹。"));
         return;
+    }
     const std::string wantedSerial = serial.toStdString();
     const std::string wantedDate = date.toStdString();
     for (const auto &entry : global->getDBHolder()->backupDetails) {
@@ -161,7 +165,7 @@ void EventHandler::exportData(bool all)
         return;
     }
     const QString folder = QFileDialog::getExistingDirectory(global->getMainDialog(), QObject::tr("选择备份文件目录"),
-                                                             QString(), QFileDialog::ShowDirsOnly);
+                                                             QDir::homePath(), QFileDialog::ShowDirsOnly);
     if (folder.isEmpty())
         return;
     enableExports(false);
@@ -223,7 +227,10 @@ void EventHandler::connectCustomer()
 
 void EventHandler::hotLine() {}
 
-void EventHandler::freshHandle() {}
+void EventHandler::freshHandle()
+{
+    PhoneCommunication::Instance()->get_backup_list();
+}
 
 void EventHandler::insertDB()
 {

@@ -31,8 +31,9 @@ public:
     void insertBackupList();
     // Opens the customer-service link.
     void connectCustomer();
-    // The telephone and refresh buttons do nothing.
+    // The telephone button does nothing.
     void hotLine();
+    // Searches the backup folders again and refills the backup list.
     void freshHandle();
     void insertDB();
     void downloadItunes();

@@ -1,6 +1,7 @@
 #include "MsgDialog.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -8,6 +9,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QX11Info>
 #include <cmath>
 
 #include "LoadHelper.h"
@@ -20,6 +22,18 @@ const int TITLE_HEIGHT = 30;
 const int TEXT_HEIGHT = 100;
 const int TEXT_MARGIN = 50;
 const int SHADOW_RINGS = 4;
+const QColor BORDER(160, 160, 160);
+
+// A translucent window shows what lies below it only where a compositor
+// draws the desktop; elsewhere its clear pixels turn black. X11 desktops run
+// one or not, offscreen has none, the other platforms composite themselves.
+bool desktopComposites()
+{
+    const QString platform = QGuiApplication::platformName();
+    if (platform == "xcb")
+        return QX11Info::isCompositingManagerRunning();
+    return platform != "offscreen" && platform != "minimal";
+}
 
 QFont titleFont()
 {
@@ -43,7 +57,7 @@ MsgDialog::MsgDialog(QWidget *parent) : QDialog(parent)
 {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowMaximizeButtonHint);
-    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_TranslucentBackground, desktopComposites());
     setAttribute(Qt::WA_DeleteOnClose);
 }
 
@@ -161,8 +175,15 @@ void MsgDialog::mouseMoveEvent(QMouseEvent *event)
 void MsgDialog::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const int w = width(), h = height();
+    if (!testAttribute(Qt::WA_TranslucentBackground)) {
+        // Without a compositor: white to the edge and a thin line around.
+        painter.fillRect(rect(), Qt::white);
+        painter.setPen(BORDER);
+        painter.drawRect(0, 0, w - 1, h - 1);
+        return;
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath body;
     body.setFillRule(Qt::WindingFill);
     body.addRect(SHADOW, SHADOW, w - 2 * SHADOW, h - 2 * SHADOW);

@@ -6,8 +6,9 @@
 
 class QLabel;
 
-// The application's one message box: frameless, 338 x 208 with a shadow, a
-// blue title strip by which it is dragged, a word-wrapped text and OK alone or
+// The application's one message box: frameless, 338 x 208 with a shadow (a
+// thin border where no compositor draws translucent windows), a blue title
+// strip by which it is dragged, a word-wrapped text and OK alone or
 // OK and Cancel. It destroys itself when closed; exec gives 1 for OK, 0 for
 // Cancel or the close button.
 class MsgDialog : public QDialog {

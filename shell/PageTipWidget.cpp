@@ -12,9 +12,10 @@
 
 namespace {
 
-// The button's place inside the picture's area, centred in the window.
+// The button's place inside the picture's area, centred in the window: well
+// inside the picture's panel, clear of its bottom line.
 const QSize AREA(805, 581);
-const QRect BUTTON_IN_AREA(605, 381, 160, 40);
+const QRect BUTTON_IN_AREA(605, 341, 160, 40);
 const int BOTTOM_SPACING = 20;
 
 } // namespace

@@ -44,6 +44,7 @@ void PageTwoWidget::Init()
     auto *folderRow = new QWidget(this);
     folderRow->setFixedWidth(CONTENT_WIDTH);
     QPushButton *refresh = imageButton(folderRow, "btn-shuaxin-01.png", "btn-shuaxin-02.png", "btn-shuaxin-03.png", true);
+    refresh->setObjectName("refreshButton");
     QPushButton *folder = imageButton(folderRow, "btn-xuanze-01.png", "btn-xuanze-02.png", "btn-xuanze-03.png", true);
     auto *folderLayout = new QHBoxLayout(folderRow);
     // The style's default margins would push the page past its 575 pixels.

@@ -140,13 +140,18 @@ void PhoneCommunication::dispatchCategory(int operation, int type, const std::st
             scanHead()->setScanText(tr(operation == OP_WCHAT ? "正在扫描微信……" : "正在扫描微信附件……"));
         if (type != TYPE_FINISHED)
             return;
-        const int row = categoryOfOperation(operation)->row;
-        page->enableLeftLabel(row, true);
+        const CategoryInfo *category = categoryOfOperation(operation);
+        const int row = category->row;
         page->stopGif(row);
-        if (operation == OP_WCHAT_ATTACH)
+        if (operation == OP_WCHAT_ATTACH) {
+            // The attachments are chosen by WeChat account: without one the
+            // row stays disabled like every other empty category.
+            page->enableLeftLabel(row, category->count(*GlobalManager::Instance()->getDBHolder()) != 0);
             page->updateItemText(row);
-        else
+        } else {
+            page->enableLeftLabel(row, true);
             emit weixinProgress(key, AccountChooserPage::DONE);
+        }
         return;
     }
     const ScanStep *category = scanStepOf(operation);

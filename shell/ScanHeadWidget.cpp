@@ -74,6 +74,10 @@ void ScanHeadWidget::startGif()
         killTimer(timerId);
     timerId = startTimer(TICK_MS, Qt::CoarseTimer);
     startTime = QDateTime::currentSecsSinceEpoch();
+    // Nothing of the previous scan stays in view.
+    progressBar->setValue(0);
+    scanText = tr("开始扫描……");
+    refreshClocks();
 }
 
 void ScanHeadWidget::setScanText(const QString &text)

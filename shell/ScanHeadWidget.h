@@ -15,7 +15,8 @@ class ScanHeadWidget : public QWidget {
 public:
     explicit ScanHeadWidget(QWidget *parent = nullptr) : QWidget(parent) {}
     void Init();
-    // (Re)starts the animation and the elapsed clock.
+    // (Re)starts the animation and the elapsed clock, and shows a new scan:
+    // the first scan text, no progress, clocks at zero.
     void startGif();
     // Shown at the next clock refresh.
     void setScanText(const QString &text);

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLibraryInfo>
 #include <QStandardPaths>
+#include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
 #include <libimobiledevice/libimobiledevice.h>
@@ -30,8 +32,26 @@ void onDeviceEvent(int event, const std::string &udid, int, void *)
         controller->addormovePhone(event, udid);
 }
 
+namespace {
+
+const char *const QT_CATALOGUE = "qtbase_zh_CN";
+
+// Qt's own texts (the folder chooser, the standard buttons) in the language
+// of the rest of the interface; English when the catalogue is not installed.
+void installQtTranslation(QApplication &app)
+{
+    auto *translator = new QTranslator(&app);
+    if (translator->load(QT_CATALOGUE, QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(translator);
+    else
+        delete translator;
+}
+
+} // namespace
+
 RunningApplication startApplication(QApplication &app)
 {
+    installQtTranslation(app);
     const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     const QString tempFolder = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
     GlobalManager *global = GlobalManager::Instance();

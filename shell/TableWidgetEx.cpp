@@ -46,9 +46,10 @@ TableWidgetEx::TableWidgetEx(QWidget *parent) : QWidget(parent), table(new QTabl
     palette.setColor(QPalette::Window, Qt::transparent);
     notice->setPalette(palette);
     // At least as wide as its text, which the interface font draws wider than
-    // the place's 220 pixels.
-    notice->setGeometry(NOTICE_PLACE);
-    notice->resize(qMax(NOTICE_PLACE.width(), notice->sizeHint().width()), NOTICE_PLACE.height());
+    // the place's 220 pixels, and centred in the middle column so that it
+    // crosses no line of the table.
+    const int width = qMax(NOTICE_PLACE.width(), notice->sizeHint().width());
+    notice->setGeometry(COLUMN_WIDTH + (COLUMN_WIDTH - width) / 2, NOTICE_PLACE.y(), width, NOTICE_PLACE.height());
 }
 
 void TableWidgetEx::init_list(int rows)
@@ -59,7 +60,7 @@ void TableWidgetEx::init_list(int rows)
         table->setItem(TITLE_ROW, column, new QTableWidgetItem(titles[column]));
     table->setSelectionMode(QAbstractItemView::NoSelection);
     table->setFocusPolicy(Qt::NoFocus);
-    table->setStyleSheet("selection-background-color: #c9e8ff;");
+    table->setStyleSheet("selection-background-color: #c9e8ff; selection-color: #000000;");
     for (int row = 0; row < rows; ++row) {
         table->setRowHeight(row, ROW_HEIGHT);
         for (int column = 0; column < COLUMN_COUNT; ++column) {

@@ -618,7 +618,7 @@ void textButtons()
         {"btn-dcquanbu", "导出全部", {120, 34}, GREEN, 3, false},
         {"btn-chakan", "查看", {160, 52}, BLUE, 4, false},
         {"btn-qiehuan", "切换账号", {110, 32}, BLUE, 3, true},
-        {"btn-qiehuanzh", "切换账号", {110, 32}, BLUE, 3, true},
+        {"btn-qiehuanzh", "切换账号", {60, 18}, BLUE, 3, true},
         {"btn-shuaxin", "刷新列表", {100, 32}, BLUE, 3, true},
         {"btn-xuanze", "选择备份目录", {140, 32}, BLUE, 3, true},
     };

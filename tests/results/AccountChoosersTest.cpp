@@ -14,6 +14,7 @@
 #include "GlobalManager.h"
 #include "HeadImageCache.h"
 #include "PhoneCommunication.h"
+#include "TableInk.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ bool shows(const QLabel *label, const char *resource)
 const char WAITING[] = ":new/image/res/dengdai.png";
 const char DONE[] = ":new/image/res/wancheng.png";
 const char UNKNOWN[] = ":new/image/res/unknown.png";
+const int DARK_INK = 100;
 
 QStringList column1(const AccountChooserPage &page)
 {
@@ -139,6 +141,8 @@ TEST_F(WeixinChoosers, ProgressAndClicksDecideTheViewButton)
     // Done while another row is current: the button stays as it was.
     clickRow(chooser, 2);
     EXPECT_EQ(chooser.table->currentRow(), 2);
+    // The chosen row's text stays dark on its light selection colour.
+    EXPECT_LT(testsupport::darkestInk(chooser.table, chooser.table->model()->index(2, 1)), DARK_INK);
     chooser.updateHandleProgress("k1", 100);
     EXPECT_TRUE(shows(chooser.statusIcon(1), DONE));
     EXPECT_FALSE(chooser.viewButton->isEnabled());

@@ -1,11 +1,14 @@
 #include <QBuffer>
 #include <QFile>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 #include "GridItemDelegate.h"
@@ -187,6 +190,28 @@ TEST_F(GridTiles, NoteTilesLoadOnlyUpperCaseJpgAndLowerCasePng)
         notes.initData({{c.path, red, {}, 0}});
         EXPECT_EQ(pictureOf(paintDecoded(notesDelegate, notes)), onBareTile(bare, c.expected));
     }
+}
+
+// The caption shows the file's name, the tooltip the whole path.
+TEST_F(GridTiles, NoteCaptionsNameTheFileAndTooltipsGiveThePath)
+{
+    const QString red = writeFile("a.png", solid(RED), "PNG");
+    notes.initData({{"photo.png", red, {}, 0}});
+    const QImage nameOnly = paintTile(notesDelegate, notes);
+    const QString path = "Accounts/ACC/Media/1234-5678/photo.png";
+    notes.initData({{path, red, {}, 0}});
+    EXPECT_EQ(paintTile(notesDelegate, notes), nameOnly);
+
+    QTableView view;
+    view.show();
+    const QPoint at(10, 10);
+    QHelpEvent ask(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
+    EXPECT_TRUE(notesDelegate.helpEvent(&ask, &view, optionAt(CELL), notes.index(0, 0)));
+    EXPECT_EQ(QToolTip::text(), path);
+    showTile({"voice.aud", "/data/files/voice.aud", {}, {}, {}, {}, 0});
+    EXPECT_TRUE(delegate.helpEvent(&ask, &view, optionAt(CELL), model.index(0, 0)));
+    EXPECT_EQ(QToolTip::text(), "/data/files/voice.aud");
+    QToolTip::hideText();
 }
 
 TEST_F(GridTiles, EmptyCellsAndUnreadablePicturesPaint)

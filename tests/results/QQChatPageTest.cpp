@@ -133,6 +133,10 @@ TEST_F(QQChats, TheChosenAccountOpensOnItsBusiestFriend)
     EXPECT_EQ(page->headTitle->ui->uinLabel->text(), "10001");
     EXPECT_EQ(page->web->url(), QUrl::fromLocalFile(chats()->conversationFile()));
     EXPECT_TRUE(pageText(page->web).contains("你好，我是10001"));
+    // Offline, every face shows the default picture, not a broken image.
+    EXPECT_EQ(runScript(page->web, "[...new Set(Array.from(document.querySelectorAll('.chat-face img'))"
+                                   ".map(face => face.getAttribute('src')))].join(' ')"),
+              "images/faces05.png");
 
     // A click on another row shows its chat and ticks it.
     ASSERT_TRUE(waitForChat(page, page->web, [page] { clickRow(page->column()->table(), 1); }));

@@ -77,6 +77,17 @@ TEST_F(ResultPage, ListsTheDeviceTheGroupsAndTheCategoriesAllDisabled)
     EXPECT_EQ(device->text(), "  <b>iPhone</b>");
     page.changeLabelName("");
     EXPECT_EQ(device->text(), "  <b>iPhone</b>");
+    EXPECT_EQ(device->toolTip(), "<b>iPhone</b>");
+    // A name wider than the list ends in an ellipsis, at every list width;
+    // the tooltip holds it whole.
+    const QString longName = "Loomfix 样例 iPhone 的很长很长的名字";
+    page.changeLabelName(longName);
+    EXPECT_EQ(device->toolTip(), longName);
+    for (int windowWidth : {1000, 1600}) {
+        page.resizeWidth(windowWidth);
+        EXPECT_TRUE(device->text().endsWith(QChar(0x2026))) << windowWidth;
+        EXPECT_LE(device->fontMetrics().horizontalAdvance(device->text()), list->columnWidth(0)) << windowWidth;
+    }
 
     for (int row : GROUP_ROWS) {
         QWidget *group = list->cellWidget(row, 0);

@@ -6,8 +6,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QProcess>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <chrono>
@@ -26,6 +28,7 @@
 #include "PageConnectedWidget.h"
 #include "MsgDialogAnswer.h"
 #include "PageDetailDBWidget.h"
+#include "PageTwoWidget.h"
 #include "PhoneCommunication.h"
 #include "QtWaitUntil.h"
 #include "ReportLog.h"
@@ -41,6 +44,8 @@ namespace {
 using namespace commom::details;
 
 const int SCAN_LIMIT_MS = 60000;
+const QString SCAN_STARTED = "开始扫描……";
+const QString ELAPSED_AT_START = "已使用时间: 00:00:00";
 
 template <typename Done>
 bool waitUntil(Done done, int limitMs = SCAN_LIMIT_MS)
@@ -181,9 +186,9 @@ protected:
             ListItemEx *item = page()->categoryRow(row.first);
             EXPECT_FALSE(item->isAnimating()) << row.first;
             const QString text = item->getLabelText();
-            if (row.first == WEIXIN_ATTACH_ROW) {
-                // Listed, so enabled, though the sample holds no WeChat attachment.
-                EXPECT_TRUE(item->isEnabled());
+            if (row.first == WEIXIN_ATTACH_ROW && store()->weixinAccounts.empty()) {
+                // Chosen by WeChat account: without one there is nothing to open.
+                EXPECT_FALSE(item->isEnabled());
                 EXPECT_EQ(text, row.second);
             } else if (item->isEnabled()) {
                 EXPECT_TRUE(text.startsWith(row.second + "(")) << row.first << " " << qPrintable(text);
@@ -248,7 +253,7 @@ TEST_F(AppFlow, ScansTheChosenBackupAndReturnsToAnEmptyList)
         if (s.type == TYPE_STARTED && s.operation != OP_SCAN)
             started[s.operation] = s.text;
         if (s.operation == OP_SCAN && s.type == TYPE_STARTED) {
-            EXPECT_EQ(s.text, "开始扫描……");
+            EXPECT_EQ(s.text, SCAN_STARTED);
         }
         if (s.operation == OP_SCAN && s.type == TYPE_PROGRESS) {
             EXPECT_EQ(s.bar, int(s.progress));
@@ -275,10 +280,18 @@ TEST_F(AppFlow, ScansTheChosenBackupAndReturnsToAnEmptyList)
     EXPECT_EQ(page()->notesPage()->model->rowCount(), 0);
     EXPECT_EQ(listedBackups(), QStringList({"Loomfix 样例 iPhone|LOOMFIXSAMPLE", "Phone B|SERIALB"}));
 
-    // The same backup again finds as much as the first time.
+    // The same backup again finds as much as the first time, and its head
+    // shows nothing of the first scan: not its last text, bar or clock.
+    QLabel *scanText = scanHead()->findChild<QLabel *>("scanLabel");
+    QLabel *elapsed = scanHead()->findChild<QLabel *>("elapsedLabel");
+    ASSERT_TRUE(waitUntil([&] { return elapsed->text() != ELAPSED_AT_START && scanText->text() != SCAN_STARTED; }, 3000));
     shown.clear();
     chooseListed("SERIALB");
     GlobalManager::Instance()->getEventHandler()->startScan();
+    EXPECT_EQ(scanText->text(), SCAN_STARTED);
+    EXPECT_EQ(elapsed->text(), ELAPSED_AT_START);
+    EXPECT_EQ(scanHead()->findChild<QLabel *>("remainingLabel")->text(), "预计剩余时间: 00:00:00");
+    EXPECT_EQ(scanHead()->findChild<QProgressBar *>()->value(), 0);
     ASSERT_TRUE(waitUntil([this] { return scanFinished(); }));
     EXPECT_EQ(counts(), first);
     returnToList();
@@ -426,6 +439,29 @@ TEST_F(AppFlow, AnExportEndAfterItsNoticeWasClosedOnlyEnablesTheButtons)
     controller()->export_finish_notify(PageDetailDBWidget::rowOf(ResultCategory::CONTACTS));
     EXPECT_TRUE(page()->getBottomTool()->exportSelButton->isEnabled());
     EXPECT_TRUE(page()->getBottomTool()->exportAllButton->isEnabled());
+}
+
+// Last of the suite: it adds a backup to the search folder.
+TEST_F(AppFlow, RefreshListsABackupCopiedInAndAStartOnAnEmptyListSaysWhy)
+{
+    GlobalManager::Instance()->getEventHandler()->switchBottomPage(TavrinWindow::PAGE_BACKUP_LIST);
+    QWidget *listPage = window->getBottomPage(TavrinWindow::PAGE_BACKUP_LIST);
+    static_cast<PageTwoWidget *>(listPage)->clearTable();
+    {
+        MsgDialogAnswer answer(MsgDialogAnswer::OK);
+        QTest::mouseClick(listPage->findChild<QPushButton *>("startButton"), Qt::LeftButton);
+        EXPECT_TRUE(waitUntil([&answer] { return answer.answered(); }, 2000));
+        EXPECT_EQ(answer.text(), "列表中没有备份文件！请用iTunes备份设备后点击\"刷新列表\"，"
+                                 "或点击\"选择备份目录\"选择备份所在的文件夹。");
+    }
+    EXPECT_EQ(window->getCurrentBottomPage(), TavrinWindow::PAGE_BACKUP_LIST);
+    EXPECT_TRUE(shown.empty());
+
+    makeBackup(searchFolder() + "/phone-d", "Phone D", "SERIALD", 630000000, false);
+    QTest::mouseClick(listPage->findChild<QPushButton *>("refreshButton"), Qt::LeftButton);
+    const QStringList listed = listedBackups();
+    for (const char *backup : {"Loomfix 样例 iPhone|LOOMFIXSAMPLE", "Phone B|SERIALB", "Phone D|SERIALD"})
+        EXPECT_TRUE(listed.contains(backup)) << backup;
 }
 
 } // namespace

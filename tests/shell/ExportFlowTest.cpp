@@ -72,6 +72,7 @@ public:
                 return;
             s->timer.stop();
             s->asked = true;
+            s->startFolder = dialog->directory().absolutePath();
             if (folder.isEmpty()) {
                 dialog->reject();
                 return;
@@ -82,11 +83,13 @@ public:
         s->timer.start(10);
     }
     bool asked() const { return state->asked; }
+    QString startFolder() const { return state->startFolder; }
 
 private:
     struct State {
         QTimer timer;
         bool asked = false;
+        QString startFolder;
     };
     std::shared_ptr<State> state;
 };
@@ -149,6 +152,7 @@ protected:
         FolderDialogAnswer answer(folder);
         all ? actions()->exportAll() : actions()->exportSel();
         EXPECT_TRUE(answer.asked());
+        EXPECT_EQ(answer.startFolder(), QDir::homePath());
         MsgDialog *notice = controller()->exportNotice();
         if (!notice) {
             ADD_FAILURE() << "no export notice";

@@ -1,3 +1,4 @@
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -92,6 +93,26 @@ TEST(MsgDialog, DraggedOnlyByItsTitleStrip)
             EXPECT_EQ(dialog->pos(), start + QPoint(60, 40));
         }
     }
+}
+
+// The test platform has no compositor: the dialog is opaque, white to its
+// edge inside a thin grey line, with nothing left clear to turn black.
+TEST(MsgDialog, WithoutACompositorIsOpaqueWithAThinBorder)
+{
+    std::unique_ptr<MsgDialog> dialog(question(true));
+    dialog->show();
+    EXPECT_FALSE(dialog->testAttribute(Qt::WA_TranslucentBackground));
+    const QImage shot = dialog->grab().toImage();
+    const QPoint corners[] = {{0, 0}, {337, 0}, {0, 207}, {337, 207}};
+    for (const QPoint &corner : corners) {
+        const QColor edge = shot.pixelColor(corner);
+        EXPECT_EQ(edge.alpha(), 255) << corner.x() << "," << corner.y();
+        EXPECT_GT(edge.lightness(), 100) << corner.x() << "," << corner.y();
+        EXPECT_LT(edge.lightness(), 200) << corner.x() << "," << corner.y();
+    }
+    // Inside the line, below the buttons: the white body.
+    EXPECT_EQ(shot.pixelColor(1, 206), QColor(Qt::white));
+    EXPECT_EQ(shot.pixelColor(2, 100), QColor(Qt::white));
 }
 
 } // namespace

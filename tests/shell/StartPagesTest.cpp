@@ -12,10 +12,13 @@
 #include "PageConnectedWidget.h"
 #include "PageTipWidget.h"
 #include "PhoneCommunication.h"
+#include "TableInk.h"
 #include "TableWidgetEx.h"
 #include "TavrinWindow.h"
 
 namespace {
+
+const int DARK_INK = 100;
 
 struct Backup {
     const char *name, *time, *serial;
@@ -99,6 +102,9 @@ TEST(BackupTable, ChosenRowIsTheClickedBackupOrElseTheFirst)
 
     clickRow(table, 3);
     EXPECT_EQ(chosen(table).serial, "S3");
+    // The chosen row's text stays dark on its light selection colour.
+    auto *inner = table.findChild<QTableWidget *>();
+    EXPECT_LT(testsupport::darkestInk(inner, inner->model()->index(3, 0)), DARK_INK);
     // The title row and the empty rows cannot be chosen.
     clickRow(table, 0);
     clickRow(table, 5);
@@ -157,6 +163,13 @@ TEST_F(WindowPages, BackupListFitsItsPageWithoutOverlaps)
     auto *notice = page->findChild<QLabel *>("notice");
     ASSERT_NE(notice, nullptr);
     EXPECT_GE(notice->width(), notice->fontMetrics().horizontalAdvance(notice->text()));
+    // Its text, centred in the label, lies inside one cell of the table:
+    // over none of its lines.
+    auto *table = page->findChild<QTableWidget *>();
+    const QRect label(table->viewport()->mapFromGlobal(notice->mapToGlobal(QPoint(0, 0))), notice->size());
+    const int textHeight = notice->fontMetrics().height();
+    const QRect text(label.left(), label.center().y() - textHeight / 2, label.width(), textHeight);
+    EXPECT_TRUE(table->visualRect(table->indexAt(text.center())).contains(text));
 }
 
 TEST_F(WindowPages, ConnectedPageGoesFromReadyToBackingUpToFinishingAndBack)
@@ -262,7 +275,7 @@ TEST_F(WindowPages, TipPageKeepsTheReconnectButtonAtItsOffsetFromTheWindowCentre
     const struct {
         QSize window;
         QRect place;
-    } cases[] = {{QSize(1080, 720), QRect(742, 450, 160, 40)}, {QSize(1600, 900), QRect(1002, 540, 160, 40)}};
+    } cases[] = {{QSize(1080, 720), QRect(742, 410, 160, 40)}, {QSize(1600, 900), QRect(1002, 500, 160, 40)}};
     for (const auto &c : cases) {
         window.windowSize = c.window;
         reconnect->lower();

@@ -97,6 +97,8 @@ void startUpAndCheck()
     EXPECT_EQ(global->getMainDialog(), running.window.get());
     EXPECT_TRUE(running.window->isVisible());
     EXPECT_EQ(global->getDetailDB(), running.window->getBottomPage(TavrinWindow::PAGE_RESULTS));
+    // Qt's own dialogs speak the interface's language.
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), "查找范围：");
 
     // The controller gave the catalogue its folders and loaded the backup list.
     const auto &catalogue = running.catalogue;

@@ -20,6 +20,14 @@ private:
     const QNetworkProxy saved_;
 };
 
+// A proxy where nothing listens: requests to outside services fail at once
+// instead of leaving the machine.
+inline QNetworkProxy nowhereProxy()
+{
+    const quint16 CLOSED_PORT = 1;
+    return QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", CLOSED_PORT);
+}
+
 } // namespace testsupport
 
 #endif

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "GlobalManager.h"
+#include "ScopedApplicationProxy.h"
 #include "TemporaryHome.h"
 
 namespace {
@@ -34,6 +35,9 @@ int main(int argc, char **argv)
 
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
+    // The QQ and WeChat services the readers ask are public hosts: no test
+    // reaches them.
+    const testsupport::ScopedApplicationProxy offline(testsupport::nowhereProxy());
     GlobalManager *global = GlobalManager::Instance();
     global->setApplication(&app);
     global->setCurrentDir(QCoreApplication::applicationDirPath());

@@ -49,6 +49,7 @@
 #include "PhoneCommunication.h"
 #include "QtWaitUntil.h"
 #include "ScanHeadWidget.h"
+#include "ScopedApplicationProxy.h"
 #include "Startup.h"
 #include "TavrinWindow.h"
 #include "TemporaryHome.h"
@@ -620,6 +621,7 @@ int main(int argc, char **argv)
     int failures = 0;
     {
         QApplication app(argc, argv);
+        const testsupport::ScopedApplicationProxy offline(testsupport::nowhereProxy());
         RunningApplication running = startApplication(app);
         TavrinWindow &window = *running.window;
         settle(500);
