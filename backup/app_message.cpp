@@ -127,10 +127,15 @@ sms_detail message_of(int handle, const StatementRow &row)
 }
 
 // Apple time 0 and other dates that cannot be a message's are 2001 or earlier.
-bool dated_2001_or_earlier(const StatementRow &row)
+// The year is compared as the text's first four characters; those of
+// ASCII, as dates have them, are compared as they are.
+bool dated_2001_or_earlier(const std::string &date)
 {
     const int YEAR_DIGITS = 4;
-    return row.isText(COL_DATE) && QString::fromStdString(row.text(COL_DATE)).left(YEAR_DIGITS) <= QStringLiteral("2001");
+    const std::string year = date.substr(0, YEAR_DIGITS);
+    if (std::all_of(year.begin(), year.end(), [](unsigned char c) { return c < 0x80; }))
+        return year <= "2001";
+    return QString::fromStdString(date).left(YEAR_DIGITS) <= QStringLiteral("2001");
 }
 
 bool phone_matches(const QString &address, const std::string &phone)
@@ -266,9 +271,10 @@ void app_message::add_message(const StatementRow &row, int &lastWithoutHandle, c
     const int handleId = inChat           ? group_chat_key(row.integer(COL_CHAT_ID))
                          : withoutHandle ? ++lastWithoutHandle
                                          : static_cast<int>(row.integer(COL_HANDLE_ID));
-    if (dated_2001_or_earlier(row))
+    sms_detail message = message_of(handleId, row);
+    if (row.isText(COL_DATE) && dated_2001_or_earlier(message.date))
         return;
-    conversations[handleId].push_back(message_of(handleId, row));
+    conversations[handleId].push_back(std::move(message));
 }
 
 void app_message::join_conversations(conversation_map &conversations)
