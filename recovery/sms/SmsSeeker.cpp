@@ -188,8 +188,8 @@ void SmsSeeker::seek(unsigned threads, Incident &incident)
         return;
     buildUndeletedHandlesIndex(liveHandles);
 
-    // The handles and then the messages are carved on threads of their own
-    // while the live messages are read and saved: all only read the same
+    // The handles and the messages are carved on threads of their own while
+    // the live messages are read and saved: all only read the same
     // immutable file. The carved messages are held back until the live
     // ones are saved, so that they follow them in the result database. The
     // steps still end, and report, in their order.
