@@ -280,6 +280,8 @@ void app_message::add_message(const StatementRow &row, int &lastWithoutHandle, c
 void app_message::join_conversations(conversation_map &conversations)
 {
     const std::lock_guard<std::mutex> guard(data_lock);
+    if (message_groups.empty())
+        return message_groups.swap(conversations);
     for (auto &conversation : conversations) {
         std::vector<sms_detail> &messages = message_groups[conversation.first];
         if (messages.empty())
