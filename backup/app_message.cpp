@@ -8,26 +8,22 @@
 #include <QSaveFile>
 #include <QTextStream>
 
-#include "sqlite/ColValue.h"
 #include "carve/Entity.h"
 #include "common/Incident.h"
-#include "sqlite/ResultSet.h"
 #include "carve/SeekProgressIndicator.h"
 #include "sms/SmsSeeker.h"
 #include "sqlite/SqliteAssistant.h"
 #include "despatch.h"
 #include "html_text.h"
 #include "output_file.h"
-#include "reader_database.h"
 
 namespace commom {
 namespace details {
 
 using quelt::common::Incident;
 using quelt::sqlite::SeekProgressIndicator;
-using quelt::sqlite::baseapi::ColValue;
-using quelt::sqlite::baseapi::ResultSet;
 using quelt::sqlite::baseapi::SqliteAssistant;
+using quelt::sqlite::baseapi::StatementRow;
 
 namespace {
 
@@ -94,48 +90,52 @@ enum column {
     COL_CHAT_ID,
 };
 
-void set_text(std::string &field, const ColValue &cell)
+void set_text(std::string &field, const StatementRow &row, int column)
 {
-    if (cell.isText())
-        field = cell.getTextValue();
+    if (row.isText(column))
+        field = row.text(column);
 }
 
-void set_number(int &field, const ColValue &cell)
+void set_number(int &field, const StatementRow &row, int column)
 {
-    if (cell.isInteger())
-        field = static_cast<int>(cell.getIntegerValue());
+    if (row.isInteger(column))
+        field = static_cast<int>(row.integer(column));
 }
 
-void set_flag(bool &field, const ColValue &cell)
+void set_flag(bool &field, const StatementRow &row, int column)
 {
-    if (cell.isInteger())
-        field = cell.getIntegerValue() != 0;
+    if (row.isInteger(column))
+        field = row.integer(column) != 0;
 }
 
-sms_detail message_of(int handle, const ResultSet::Row &row)
+sms_detail message_of(int handle, const StatementRow &row)
 {
     sms_detail message;
     message.handle_id = handle;
-    set_text(message.address, *row[COL_ADDRESS]);
-    set_text(message.country, *row[COL_COUNTRY]);
-    set_number(message.rc_sms_id, *row[COL_RC_SMS_ID]);
-    set_number(message.obtain_way, *row[COL_OBTAIN_WAY]);
-    set_text(message.content, *row[COL_CONTENT]);
-    set_text(message.service, *row[COL_SERVICE]);
-    set_text(message.date, *row[COL_DATE]);
-    set_number(message.date_read, *row[COL_DATE_READ]);
-    set_flag(message.is_from_me, *row[COL_IS_FROM_ME]);
-    set_flag(message.is_read, *row[COL_IS_READ]);
-    set_flag(message.is_sent, *row[COL_IS_SENT]);
+    set_text(message.address, row, COL_ADDRESS);
+    set_text(message.country, row, COL_COUNTRY);
+    set_number(message.rc_sms_id, row, COL_RC_SMS_ID);
+    set_number(message.obtain_way, row, COL_OBTAIN_WAY);
+    set_text(message.content, row, COL_CONTENT);
+    set_text(message.service, row, COL_SERVICE);
+    set_text(message.date, row, COL_DATE);
+    set_number(message.date_read, row, COL_DATE_READ);
+    set_flag(message.is_from_me, row, COL_IS_FROM_ME);
+    set_flag(message.is_read, row, COL_IS_READ);
+    set_flag(message.is_sent, row, COL_IS_SENT);
     return message;
 }
 
 // Apple time 0 and other dates that cannot be a message's are 2001 or earlier.
-bool dated_2001_or_earlier(const ColValue &date)
+// The year is compared as the text's first four characters; those of
+// ASCII, as dates have them, are compared as they are.
+bool dated_2001_or_earlier(const std::string &date)
 {
     const int YEAR_DIGITS = 4;
-    return date.isText() &&
-           QString::fromStdString(date.getTextValue()).left(YEAR_DIGITS) <= QStringLiteral("2001");
+    const std::string year = date.substr(0, YEAR_DIGITS);
+    if (std::all_of(year.begin(), year.end(), [](unsigned char c) { return c < 0x80; }))
+        return year <= "2001";
+    return QString::fromStdString(date).left(YEAR_DIGITS) <= QStringLiteral("2001");
 }
 
 bool phone_matches(const QString &address, const std::string &phone)
@@ -202,36 +202,52 @@ void app_message::seek(std::string)
 
 void app_message::read_conversations(void *resultDb)
 {
-    ResultSet rows;
+    // Every row is read, one at a time, straight into the conversations;
+    // they join the reader's only once the whole result has been read.
+    conversation_map conversations;
+    int lastWithoutHandle = NO_HANDLE_BASE;
     Incident incident;
-    SqliteAssistant::query(resultDb, MAX_ROWS, SQL_MESSAGES, rows, incident);
+    SqliteAssistant::forEachRow(
+        resultDb, SQL_MESSAGES,
+        [&](const StatementRow &row) {
+            add_message(row, lastWithoutHandle, conversations);
+            return true;
+        },
+        incident);
     if (!incident.succeeded())
         return report(OP_SMS, TYPE_MESSAGE, incident.toString(INCIDENT_SEPARATOR));
-    add_messages(rows);
+    join_conversations(conversations);
     name_group_chats(resultDb);
     add_items();
 }
 
 void app_message::name_group_chats(void *resultDb)
 {
-    ResultSet rows;
-    Incident incident;
-    SqliteAssistant::query(resultDb, MAX_ROWS, SQL_GROUP_CHATS, rows, incident);
+    // A failed read names no chat, rather than some of them.
+    std::map<int, QString> names;
     std::map<int, QStringList> members;
-    for (unsigned int i = 0; incident.succeeded() && i < rows.getRowsNum(); ++i) {
-        const ResultSet::Row &row = rows.getRowRef(i);
-        if (!row[CHAT_ID]->isInteger())
-            continue;
-        const int key = group_chat_key(row[CHAT_ID]->getIntegerValue());
-        std::string displayName;
-        set_text(displayName, *row[CHAT_DISPLAY_NAME]);
-        if (!displayName.empty())
-            chat_names[key] = QString::fromStdString(displayName);
-        std::string address;
-        set_text(address, *row[CHAT_MEMBER]);
-        if (!address.empty())
-            members[key] << sender_name(address);
-    }
+    Incident incident;
+    SqliteAssistant::forEachRow(
+        resultDb, SQL_GROUP_CHATS,
+        [&](const StatementRow &row) {
+            if (!row.isInteger(CHAT_ID))
+                return true;
+            const int key = group_chat_key(row.integer(CHAT_ID));
+            std::string displayName;
+            set_text(displayName, row, CHAT_DISPLAY_NAME);
+            if (!displayName.empty())
+                names[key] = QString::fromStdString(displayName);
+            std::string address;
+            set_text(address, row, CHAT_MEMBER);
+            if (!address.empty())
+                members[key] << sender_name(address);
+            return true;
+        },
+        incident);
+    if (!incident.succeeded())
+        return;
+    for (const auto &chat : names)
+        chat_names[chat.first] = chat.second;
     for (const auto &chat : members)
         chat_names.emplace(chat.first, chat.second.join(MEMBER_SEPARATOR));
 }
@@ -246,22 +262,33 @@ bool app_message::is_group_chat(int key)
     return key < 0;
 }
 
-void app_message::add_messages(const ResultSet &rows)
+void app_message::add_message(const StatementRow &row, int &lastWithoutHandle, conversation_map &conversations)
 {
-    int lastWithoutHandle = NO_HANDLE_BASE;
-    for (unsigned int i = 0; i < rows.getRowsNum(); ++i) {
-        const ResultSet::Row &row = rows.getRowRef(i);
-        const ColValue &handle = *row[COL_HANDLE_ID];
-        const ColValue &chat = *row[COL_CHAT_ID];
-        if (!chat.isInteger() && !handle.isNull() && !handle.isInteger())
-            continue;
-        const int handleId = chat.isInteger()   ? group_chat_key(chat.getIntegerValue())
-                             : handle.isNull() ? ++lastWithoutHandle
-                                               : static_cast<int>(handle.getIntegerValue());
-        if (dated_2001_or_earlier(*row[COL_DATE]))
-            continue;
-        const std::lock_guard<std::mutex> guard(data_lock);
-        message_groups[handleId].push_back(message_of(handleId, row));
+    const bool inChat = row.isInteger(COL_CHAT_ID);
+    const bool withoutHandle = row.isNull(COL_HANDLE_ID);
+    if (!inChat && !withoutHandle && !row.isInteger(COL_HANDLE_ID))
+        return;
+    const int handleId = inChat           ? group_chat_key(row.integer(COL_CHAT_ID))
+                         : withoutHandle ? ++lastWithoutHandle
+                                         : static_cast<int>(row.integer(COL_HANDLE_ID));
+    sms_detail message = message_of(handleId, row);
+    if (row.isText(COL_DATE) && dated_2001_or_earlier(message.date))
+        return;
+    conversations[handleId].push_back(std::move(message));
+}
+
+void app_message::join_conversations(conversation_map &conversations)
+{
+    const std::lock_guard<std::mutex> guard(data_lock);
+    if (message_groups.empty())
+        return message_groups.swap(conversations);
+    for (auto &conversation : conversations) {
+        std::vector<sms_detail> &messages = message_groups[conversation.first];
+        if (messages.empty())
+            messages = std::move(conversation.second);
+        else
+            messages.insert(messages.end(), std::make_move_iterator(conversation.second.begin()),
+                            std::make_move_iterator(conversation.second.end()));
     }
 }
 

@@ -15,7 +15,7 @@
 namespace quelt {
 namespace sqlite {
 namespace baseapi {
-class ResultSet;
+class StatementRow;
 }
 } // namespace sqlite
 } // namespace quelt
@@ -81,7 +81,15 @@ protected:
     void read_conversations(void *resultDb);
 
 private:
-    void add_messages(const quelt::sqlite::baseapi::ResultSet &rows);
+    using conversation_map = std::map<int, std::vector<sms_detail>>;
+    // Adds one row of the result view to its conversation; rows whose
+    // handle is neither a number nor empty, and rows dated 2001 or earlier,
+    // are left out. Messages without a handle and outside a group chat are
+    // numbered on from lastWithoutHandle, one conversation each.
+    static void add_message(const quelt::sqlite::baseapi::StatementRow &row, int &lastWithoutHandle,
+                            conversation_map &conversations);
+    // Appends the conversations to message_groups.
+    void join_conversations(conversation_map &conversations);
     void add_items();
     std::vector<sms_detail> conversation_of(int handle) const;
     void name_group_chats(void *resultDb);

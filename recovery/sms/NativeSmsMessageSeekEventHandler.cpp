@@ -26,20 +26,35 @@ void NativeSmsMessageSeekEventHandler::seekedPage(unsigned)
 {
     if (buffer_.size() > pageStart_)
         ++bufferedPages_;
-    if (buffer_.size() >= WRITE_AT)
+    if (buffer_.size() < WRITE_AT)
+        return;
+    if (!gate_ || gate_->load(std::memory_order_acquire)) {
         flush();
+        return;
+    }
+    held_.push_back({std::move(buffer_), bufferedPages_});
+    buffer_.clear();
+    bufferedPages_ = 0;
 }
 
 void NativeSmsMessageSeekEventHandler::flush()
 {
-    if (buffer_.empty())
-        return;
-    quelt::common::Incident incident;
-    SmsTargetDbDao::insertSmsMessages(targetDb_, buffer_, incident);
-    if (!incident.succeeded())
-        lostPages_(bufferedPages_, incident);
+    for (Batch &batch : held_)
+        write(batch.messages, batch.pages);
+    held_.clear();
+    write(buffer_, bufferedPages_);
     buffer_.clear();
     bufferedPages_ = 0;
+}
+
+void NativeSmsMessageSeekEventHandler::write(std::vector<std::shared_ptr<SmsMessage>> &messages, unsigned pages)
+{
+    if (messages.empty())
+        return;
+    quelt::common::Incident incident;
+    SmsTargetDbDao::insertSmsMessages(targetDb_, messages, incident);
+    if (!incident.succeeded())
+        lostPages_(pages, incident);
 }
 
 unsigned NativeSmsMessageSeekEventHandler::seekedRecord(std::shared_ptr<quelt::sqlite::Record> &record)

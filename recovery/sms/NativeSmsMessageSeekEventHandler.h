@@ -5,6 +5,7 @@
 #include "carve/SeekEventHandler.h"
 #include "sms/SmsMessage.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -14,6 +15,9 @@
 // of a live message (same date and read date) and writes them into the
 // result database a few hundred at a time, each write one transaction, in
 // the order of their pages; flush writes what is left once carving is over.
+// Given a gate, the handler holds its writes back, in order, while the gate
+// is closed, so that carving may run while the live messages are still
+// being saved and the carved rows still follow them.
 class NativeSmsMessageSeekEventHandler : public quelt::sqlite::SeekEventHandler {
 public:
     using MessageKey = std::pair<long long, long long>;
@@ -21,17 +25,18 @@ public:
     // it lost.
     using LostPagesReport = std::function<void(unsigned pages, const quelt::common::Incident &)>;
 
-    // liveKeys, sorted, must outlive the handler and stay unchanged
-    // meanwhile.
+    // liveKeys, sorted, and the gate (null: always open) must outlive the
+    // handler and stay unchanged meanwhile but for the gate's opening.
     NativeSmsMessageSeekEventHandler(void *targetDb, const std::vector<MessageKey> &liveKeys,
-                                     LostPagesReport lostPages)
-        : targetDb_(targetDb), liveKeys_(liveKeys), lostPages_(std::move(lostPages))
+                                     LostPagesReport lostPages, const std::atomic<bool> *gate = nullptr)
+        : targetDb_(targetDb), liveKeys_(liveKeys), lostPages_(std::move(lostPages)), gate_(gate)
     {
     }
 
     void seekingPage(unsigned) override { pageStart_ = buffer_.size(); }
     void seekedPage(unsigned pageNumber) override;
     unsigned seekedRecord(std::shared_ptr<quelt::sqlite::Record> &record) override;
+    // Writes what is held and what is left; call it once the gate is open.
     void flush();
 
     static MessageKey keyOf(const quelt::sqlite::isms::SmsMessage &message)
@@ -43,9 +48,19 @@ private:
     // Messages held before they are written.
     static const size_t WRITE_AT = 256;
 
+    // Messages of whole pages due to be written together.
+    struct Batch {
+        std::vector<std::shared_ptr<quelt::sqlite::isms::SmsMessage>> messages;
+        unsigned pages = 0;
+    };
+
+    void write(std::vector<std::shared_ptr<quelt::sqlite::isms::SmsMessage>> &messages, unsigned pages);
+
     void *targetDb_;
     const std::vector<MessageKey> &liveKeys_;
     LostPagesReport lostPages_;
+    const std::atomic<bool> *gate_;
+    std::vector<Batch> held_;
     std::vector<std::shared_ptr<quelt::sqlite::isms::SmsMessage>> buffer_;
     size_t pageStart_ = 0;
     unsigned bufferedPages_ = 0;

@@ -9,11 +9,13 @@
 #include "sms/SmsSourceDbDao.h"
 #include "sms/SmsTargetDbDao.h"
 #include "sqlite/SqliteAssistant.h"
+#include "sqlite/SqliteConnection.h"
 #include "carve/SqliteDatabaseSeeker.h"
 #include "schema/Table.h"
 #include "common/Timer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <future>
@@ -186,9 +188,11 @@ void SmsSeeker::seek(unsigned threads, Incident &incident)
         return;
     buildUndeletedHandlesIndex(liveHandles);
 
-    // The handles are carved on threads of their own while the live
-    // messages are read and saved: both only read the same immutable file.
-    // The steps still end, and report, in their order.
+    // The handles and the messages are carved on threads of their own while
+    // the live messages are read and saved: all only read the same
+    // immutable file. The carved messages are held back until the live
+    // ones are saved, so that they follow them in the result database. The
+    // steps still end, and report, in their order.
     begin(seekSmsHandlesCallbacks_, static_cast<uint32_t>(threads));
     common::Timer handleTimer;
     Incident handleIncident;
@@ -196,8 +200,21 @@ void SmsSeeker::seek(unsigned threads, Incident &incident)
         auto carved = seekSmsHandles(threads, handleIncident);
         return std::make_pair(std::move(carved), handleTimer.elapsed());
     });
+    if (seekSmsMessagesCallbacks_.begin)
+        seekSmsMessagesCallbacks_.begin(static_cast<uint32_t>(threads));
+    common::Timer messageTimer;
+    // A failed carving leaves the live messages: it is kept, not returned.
+    Incident carving;
+    std::atomic<bool> liveSaved{false};
+    MessageHandlers messageHandlers;
+    auto messageCarving = std::async(std::launch::async, [&] {
+        return carveSmsMessages(threads, &liveSaved, messageHandlers, carving);
+    });
     LiveMessagesRun live = selectAndSaveSmsMessages();
+    // After a failure the carved messages are never written.
+    liveSaved.store(live.incident.succeeded(), std::memory_order_release);
     auto carvedHandles = handleCarving.get();
+    const unsigned carved = messageCarving.get();
     if (!handleIncident.succeeded()) {
         incident = handleIncident;
         return;
@@ -219,11 +236,10 @@ void SmsSeeker::seek(unsigned threads, Incident &incident)
     if (saveSmsMessagesCallbacks_.end)
         saveSmsMessagesCallbacks_.end(live.saveMs);
 
-    // A failed carving leaves the live messages: it is kept, not returned.
-    Incident carving;
-    begin(seekSmsMessagesCallbacks_, static_cast<uint32_t>(threads));
-    unsigned carved = seekSmsMessages(threads, carving);
-    end(seekSmsMessagesCallbacks_, static_cast<uint32_t>(carved));
+    for (auto &handler : messageHandlers)
+        handler->flush();
+    if (seekSmsMessagesCallbacks_.end)
+        seekSmsMessagesCallbacks_.end(messageTimer.elapsed(), static_cast<uint32_t>(carved));
     if (!carving.succeeded())
         recordCarvingLoss(0, carving);
     seekChats(threads);
@@ -243,7 +259,6 @@ SmsSeeker::LiveMessagesRun SmsSeeker::selectAndSaveSmsMessages()
         selectSmsMessagesCallbacks_.begin();
     if (saveSmsMessagesCallbacks_.begin)
         saveSmsMessagesCallbacks_.begin();
-    liveMessageKeys_.clear();
     LiveMessagesRun run;
     BatchHandOver handOver;
     Incident readIncident;
@@ -268,7 +283,6 @@ SmsSeeker::LiveMessagesRun SmsSeeker::selectAndSaveSmsMessages()
     MessageBatch batch;
     while (handOver.take(batch)) {
         run.count += static_cast<uint32_t>(batch.size());
-        addToUndeletedMessagesIndex(batch);
         common::Timer timer;
         saveSmsMessagesToTargerDb(batch, run.incident);
         run.saveMs += timer.elapsed();
@@ -277,7 +291,6 @@ SmsSeeker::LiveMessagesRun SmsSeeker::selectAndSaveSmsMessages()
     }
     handOver.stop();
     run.selectMs = reading.get();
-    std::sort(liveMessageKeys_.begin(), liveMessageKeys_.end());
     if (run.incident.succeeded())
         run.incident = readIncident;
     return run;
@@ -360,8 +373,22 @@ void SmsSeeker::saveSmsMessagesToTargerDb(std::vector<std::shared_ptr<SmsMessage
 
 unsigned SmsSeeker::seekSmsMessages(unsigned threads, Incident &incident)
 {
+    MessageHandlers handlers;
+    const unsigned carved = carveSmsMessages(threads, nullptr, handlers, incident);
+    for (auto &handler : handlers)
+        handler->flush();
+    return carved;
+}
+
+unsigned SmsSeeker::carveSmsMessages(unsigned threads, const std::atomic<bool> *liveSaved,
+                                     MessageHandlers &handlers, Incident &incident)
+{
+    // A connection of its own: the live messages are read meanwhile.
+    baseapi::SqliteConnection source = baseapi::SqliteConnection::openReadOnly(sourcePath_, incident);
+    if (!source)
+        return 0;
     ResultSet result;
-    SqliteAssistant::query(sourceDb_, 1,
+    SqliteAssistant::query(source.get(), 1,
                            "SELECT sql FROM sqlite_master WHERE (type='table') AND "
                            "(tbl_name='message');",
                            result, incident);
@@ -385,20 +412,19 @@ unsigned SmsSeeker::seekSmsMessages(unsigned threads, Incident &incident)
     table->setNotNullToFields({"text", "handle_id"}, incident);
     if (!incident.succeeded())
         return 0;
+    liveMessageKeys_ = SmsSourceDbDao::selectSmsMessageDates(source.get(), incident);
+    if (!incident.succeeded())
+        return 0;
+    source.close();
 
     auto lostPages = [this](unsigned pages, const Incident &failure) {
         recordCarvingLoss(pages, failure);
     };
-    std::vector<std::unique_ptr<NativeSmsMessageSeekEventHandler>> handlers;
     for (unsigned i = 0; i < threads; ++i)
         handlers.push_back(std::make_unique<NativeSmsMessageSeekEventHandler>(
-            targetDb_, liveMessageKeys_, lostPages));
+            targetDb_, liveMessageKeys_, lostPages, liveSaved));
     NativeSmsMessageRecordFilter filter;
-    unsigned carved =
-        carve(database_, *table, filter, true, threads, messageProgress_, handlers, incident);
-    for (auto &handler : handlers)
-        handler->flush();
-    return carved;
+    return carve(database_, *table, filter, true, threads, messageProgress_, handlers, incident);
 }
 
 void SmsSeeker::seekChats(unsigned threads)
@@ -453,12 +479,6 @@ void SmsSeeker::mergeSmsHandles(const std::vector<std::shared_ptr<SmsHandle>> &l
     for (const auto &handle : carved)
         if (liveHandleIds_.insert(handle->getHandleId()).second)
             merged.push_back(handle);
-}
-
-void SmsSeeker::addToUndeletedMessagesIndex(const std::vector<std::shared_ptr<SmsMessage>> &messages)
-{
-    for (const auto &message : messages)
-        liveMessageKeys_.push_back(NativeSmsMessageSeekEventHandler::keyOf(*message));
 }
 
 void SmsSeeker::recordCarvingLoss(unsigned lostPages, const Incident &incident)

@@ -9,6 +9,7 @@
 #include "sms/SmsHandle.h"
 #include "sms/SmsMessage.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -45,9 +46,11 @@ public:
 
     // threads: carving threads (0 counts as 1). A failed message carving
     // still ends in success, so that the live messages show; its failure is
-    // kept in getCarvingIncident and getLostPages. The handles are carved
-    // while the live messages are read and saved (their begin callbacks thus
-    // come before the carving's end); the end callbacks come in step order.
+    // kept in getCarvingIncident and getLostPages. The handles and the
+    // messages are carved while the live messages are read and saved (the
+    // carvings' begin callbacks thus come before the live steps' ends), the
+    // carved messages saved after the live ones; the end callbacks come in
+    // step order.
     void seek(unsigned threads, common::Incident &incident);
     // Valid until the seeker is destroyed or seek or reset runs again.
     void *getTargetDb() const { return targetDb_; }
@@ -101,9 +104,6 @@ public:
     void mergeSmsHandles(const std::vector<std::shared_ptr<SmsHandle>> &live,
                          const std::vector<std::shared_ptr<SmsHandle>> &carved,
                          std::vector<std::shared_ptr<SmsHandle>> &merged);
-    // Adds the messages' keys to the live-message index (sorted once the
-    // live messages are all read).
-    void addToUndeletedMessagesIndex(const std::vector<std::shared_ptr<SmsMessage>> &messages);
 
 private:
     // What reading and saving the live messages gave: their number, the
@@ -118,6 +118,12 @@ private:
     // own; stops at the first failure.
     LiveMessagesRun selectAndSaveSmsMessages();
 
+    using MessageHandlers = std::vector<std::unique_ptr<NativeSmsMessageSeekEventHandler>>;
+    // Reads the live messages' dates, then carves the messages into
+    // handlers, one per thread, whose writes wait for liveSaved (null:
+    // none wait); what the handlers hold is left for their flush.
+    unsigned carveSmsMessages(unsigned threads, const std::atomic<bool> *liveSaved, MessageHandlers &handlers,
+                              common::Incident &incident);
     void recordCarvingLoss(unsigned lostPages, const common::Incident &incident);
     // Stores the live chats and carves the links of messages to chats; a
     // failure is kept as a carving loss.

@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace quelt {
@@ -20,6 +21,8 @@ const char *const SOURCE = "src/SmsSourceDbDao";
 
 const char *const MESSAGE_SELECT = "SELECT rowId, handle_id, text, service, date, date_read, "
                                    "is_delivered, is_from_me, is_read, is_sent FROM Message;";
+
+const char *const MESSAGE_DATES_SELECT = "SELECT date, date_read FROM Message;";
 
 } // namespace
 
@@ -67,6 +70,21 @@ void SmsSourceDbDao::selectSmsMessagesInBatches(void *db, unsigned batchRows,
         if (!incident.succeeded() || (!batch.empty() && !take(batch)))
             break;
     }
+}
+
+std::vector<std::pair<long long, long long>> SmsSourceDbDao::selectSmsMessageDates(void *db,
+                                                                                  common::Incident &incident)
+{
+    std::vector<std::pair<long long, long long>> dates;
+    SqliteAssistant::forEachRow(
+        db, MESSAGE_DATES_SELECT,
+        [&dates](const baseapi::StatementRow &row) {
+            dates.emplace_back(row.integer(0), row.integer(1));
+            return true;
+        },
+        incident);
+    std::sort(dates.begin(), dates.end());
+    return dates;
 }
 
 } // namespace isms

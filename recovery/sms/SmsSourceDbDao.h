@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace quelt {
@@ -29,6 +30,11 @@ public:
     static void selectSmsMessagesInBatches(void *db, unsigned batchRows,
                                            const MessageBatchTaker &take,
                                            common::Incident &incident);
+    // The date and read date of every live message (NULL read as 0), as
+    // the live read gives them, sorted: read in one pass of two columns,
+    // long before the live messages themselves are all read.
+    static std::vector<std::pair<long long, long long>> selectSmsMessageDates(void *db,
+                                                                              common::Incident &incident);
 };
 
 } // namespace isms

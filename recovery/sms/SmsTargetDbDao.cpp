@@ -57,20 +57,16 @@ const char *const INITIALIZE[] = {
     "SMALLINT NOT NULL, messageDate INTEGER);",
 };
 
+// Only the indexes that the statements after them use are built, once
+// every row is in.
 const char *const POST_PROCESS[] = {
-    "CREATE INDEX Handle_Id_Index on ISMS_Handle (id ASC);",
-    "CREATE INDEX Handle_SmsNum_Index on ISMS_Handle (smsNum ASC);",
     "CREATE UNIQUE INDEX Handle_HandleId_Index on ISMS_Handle (handleId ASC);",
-    "CREATE INDEX Message_ObtainWay_Index on ISMS_Message (obtainWay ASC);",
-    "CREATE INDEX Message_HandleId_Index on ISMS_Message (handleId ASC);",
     "CREATE INDEX Message_Date_Index on ISMS_Message (\"date\" ASC);",
-    "UPDATE ISMS_Handle SET smsNum = (SELECT count(1) FROM ISMS_Message WHERE "
-    "ISMS_Message.handleId = ISMS_Handle.handleId);",
-    // The carved rows are counted in one pass over the few of them, not
-    // once per handle over all its rows.
-    "WITH C AS MATERIALIZED (SELECT handleId AS h, count(1) AS n FROM ISMS_Message WHERE "
-    "obtainWay=2 GROUP BY handleId) UPDATE ISMS_Handle SET rcSmsNum = ifnull((SELECT n FROM C "
-    "WHERE h = ISMS_Handle.handleId), 0);",
+    // Each handle's messages and carved messages, counted in one pass over
+    // the messages.
+    "WITH C AS MATERIALIZED (SELECT handleId AS h, count(1) AS n, sum(obtainWay=2) AS r FROM ISMS_Message "
+    "GROUP BY handleId) UPDATE ISMS_Handle SET smsNum = ifnull((SELECT n FROM C WHERE h = "
+    "ISMS_Handle.handleId), 0), rcSmsNum = ifnull((SELECT r FROM C WHERE h = ISMS_Handle.handleId), 0);",
     // Duplicates share their content and date (dates are whole numbers or
     // NULL). Of each such group the live rows stay; the carved rows go, but
     // for the latest carved one of a group without a live row. Rows without

@@ -227,6 +227,21 @@ void SqliteAssistant::query(void *db, unsigned int maxRows, const std::string &s
     });
 }
 
+void SqliteAssistant::forEachRow(void *db, const std::string &sql,
+                                 const std::function<bool(const StatementRow &)> &takeRow, Incident &incident)
+{
+    sqlite3_stmt *stmt = nullptr;
+    if (!prepare(db, sql, stmt, "forEachRow", incident))
+        return;
+    const StatementRow row(stmt);
+    stepRows(stmt, 0, "forEachRow", incident, [&](sqlite3_stmt *) {
+        if (takeRow(row))
+            return true;
+        incident.reset();
+        return false;
+    });
+}
+
 void SqliteAssistant::executeSql(void *db, const std::string &sql, Incident &incident)
 {
     char *error = nullptr;

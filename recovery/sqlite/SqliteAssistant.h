@@ -2,11 +2,13 @@
 #define QUELT_SQLITE_BASEAPI_SQLITEASSISTANT_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "common/Incident.h"
 #include "sqlite/ResultSet.h"
+#include "sqlite/StatementRow.h"
 
 namespace quelt {
 namespace sqlite {
@@ -30,6 +32,12 @@ public:
     // Runs the first statement of sql into result; maxRows 0 keeps every row.
     static void query(void *db, unsigned int maxRows, const std::string &sql, ResultSet &result,
                       common::Incident &incident);
+    // Runs the first statement of sql and hands takeRow each row in turn,
+    // none held after its call: reads of any size in little memory. takeRow
+    // returns false to stop early. Rows handed over before a failure stay
+    // handed over.
+    static void forEachRow(void *db, const std::string &sql,
+                           const std::function<bool(const StatementRow &)> &takeRow, common::Incident &incident);
     // Runs every statement of sql.
     static void executeSql(void *db, const std::string &sql, common::Incident &incident);
     static std::vector<std::string> queryTextValuesFromSingleField(void *db, unsigned int maxRows,

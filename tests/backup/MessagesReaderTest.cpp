@@ -13,6 +13,7 @@
 #include "app_message.h"
 #include "backup.h"
 #include "despatch.h"
+#include "reader_database.h"
 
 namespace {
 
@@ -282,6 +283,27 @@ TEST_F(MessagesReaderTest, GroupsTheResultRowsByHandle)
     EXPECT_EQ(5u, reader.message_groups.size());
     EXPECT_EQ(2u, reader.message_groups[800001].size());
     EXPECT_EQ(10u, reader.message_items.size());
+    EXPECT_TRUE(recorder.reports().empty());
+}
+
+// Every row of the results is read, past the row cap of the other readers:
+// a view of that many rows that the reader leaves out (their handle is
+// text), newer than the one message that follows them.
+TEST_F(MessagesReaderTest, ReadsEveryResultRowPastTheRowCap)
+{
+    const std::string cap = std::to_string(MAX_ROWS);
+    const std::string path = dir.file("results.db");
+    testsupport::writeFile(
+        path, testsupport::databaseBytes(
+                  "CREATE VIEW ISMS_ShortMessage AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                  "WHERE i <= " + cap + ") SELECT CASE WHEN i <= " + cap + " THEN 'left out' ELSE 5 END AS handleId, "
+                  "'10086' AS id, NULL AS country, i AS rcSmsId, 0 AS validFlag, 1 AS obtainWay, NULL AS pageNumber, "
+                  "NULL AS pageOffset, NULL AS srcSmsId, 'last' AS content, NULL AS service, CASE WHEN i <= " + cap +
+                  " THEN '2020-01-01 00:00:00' ELSE '2015-01-01 00:00:00' END AS date, NULL AS dateRead, NULL AS "
+                  "isDeliverd, 0 AS isFromMe, NULL AS isRead, NULL AS isSent, NULL AS chatId FROM n;"));
+    auto reader = testsupport::readerOf<MessagesReader>(BackupBuilder(dir.file("backup")));
+    reader.read_conversations(Connection(path).get());
+    EXPECT_EQ((std::vector<Item>{{5, "10086", "2015-01-01 00:00:00", "1", false}}), itemsOf(reader.message_items));
     EXPECT_TRUE(recorder.reports().empty());
 }
 

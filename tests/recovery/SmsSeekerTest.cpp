@@ -1,4 +1,5 @@
 #include "SmsFixture.h"
+#include "carve/SeekProgressIndicator.h"
 #include "sms/SmsSeeker.h"
 #include "sqlite/SqliteAssistant.h"
 #include "common/StringFacility.h"
@@ -7,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include <unistd.h>
 
@@ -174,6 +177,43 @@ TEST_F(SmsSeekerTest, RebuildsTheHistoryAlikeWithOneAndFourThreads)
                       Table{"1"});
         }
         EXPECT_EQ(views[0], views[1]);
+    }
+}
+
+// Messages are carved while the live ones are read and saved; the carved
+// rows still follow every live row, whichever ends first. Here the live
+// reading waits until carving is over.
+TEST_F(SmsSeekerTest, CarvedRowsFollowTheLiveRowsWhenCarvingEndsFirst)
+{
+    auto content = testsupport::sampleSmsContent(SmsDateStyle::Seconds, 1500);
+    std::string path = write(content);
+    for (unsigned threads : {1u, 4u}) {
+        SmsSeeker seeker(path, "", nullptr);
+        quelt::sqlite::SeekProgressIndicator carving;
+        seeker.registerSeekSmsMessageProgressIndicator(&carving);
+        bool carvedFirst = false;
+        seeker.registerCallbacksToSelectSmsMessages(
+            [&] {
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                unsigned total = 0, done = 0, found = 0;
+                unsigned long long ms = 0;
+                while (!carvedFirst && std::chrono::steady_clock::now() < until) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    carving.get(total, ms, done, found, carvedFirst);
+                }
+            },
+            nullptr);
+        Incident incident;
+        seeker.seek(threads, incident);
+        ASSERT_TRUE(incident.succeeded()) << incident.toString("; ");
+        EXPECT_TRUE(carvedFirst);
+        void *db = seeker.getTargetDb();
+        expectViewWithRemnants(sorted(queryRows(db, std::string("SELECT ") + VIEW_COLUMNS + " FROM ISMS_ShortMessage")),
+                               expectedView(content, {6}), content);
+        EXPECT_EQ(queryRows(db, "SELECT (SELECT max(rcSmsId) FROM ISMS_Message WHERE obtainWay=1) < (SELECT "
+                                "min(rcSmsId) FROM ISMS_Message WHERE obtainWay=2)"),
+                  Table{"1"})
+            << threads;
     }
 }
 

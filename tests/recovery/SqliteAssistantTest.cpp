@@ -14,6 +14,7 @@ using quelt::sqlite::baseapi::ColValue;
 using quelt::sqlite::baseapi::ResultSet;
 using quelt::sqlite::baseapi::SqliteAssistant;
 using quelt::sqlite::baseapi::SqliteConnection;
+using quelt::sqlite::baseapi::StatementRow;
 using testsupport::TempDir;
 
 namespace {
@@ -184,6 +185,55 @@ TEST(SqliteAssistant, StepFailureKeepsTheRowsReadBeforeIt)
         SqliteAssistant::queryTextValuesFromSingleField(db.get(), 0, "SELECT v FROM t", incident);
     EXPECT_EQ(incident.getMessage(), "Step return code[11]!");
     EXPECT_TRUE(texts.empty());
+}
+
+// The streaming read: each row's cells in place, every row, a stop when
+// the taker asks for it, and the failures the query reports.
+TEST(SqliteAssistant, ForEachRowHandsOverEveryRowInTurn)
+{
+    Connection db;
+    db.run(TEN_ROWS);
+    Incident incident(-7);
+    std::vector<std::string> cells;
+    SqliteAssistant::forEachRow(
+        db.get(), "SELECT 7, 2.5, CAST(x'610062' AS TEXT), NULL",
+        [&](const StatementRow &row) {
+            for (int column = 0; column < 5; ++column)
+                cells.push_back(std::to_string(row.isInteger(column)) + std::to_string(row.isText(column)) +
+                                std::to_string(row.isNull(column)) + ":" + row.text(column));
+            EXPECT_EQ(row.integer(0), 7);
+            return true;
+        },
+        incident);
+    EXPECT_TRUE(incident.succeeded());
+    // A column past the last reads as NULL; a text is cut at its zero byte.
+    EXPECT_EQ(cells, (std::vector<std::string>{"100:7", "000:2.5", "010:a", "001:", "001:"}));
+
+    for (long long stopAt : {0LL, 4LL, 10LL}) {
+        std::vector<long long> seen;
+        incident = Incident(-7);
+        SqliteAssistant::forEachRow(
+            db.get(), "SELECT n FROM t ORDER BY n",
+            [&](const StatementRow &row) {
+                seen.push_back(row.integer(0));
+                return row.integer(0) != stopAt;
+            },
+            incident);
+        EXPECT_TRUE(incident.succeeded()) << stopAt;
+        EXPECT_EQ(seen.size(), stopAt == 0 ? 10u : static_cast<size_t>(stopAt)) << stopAt;
+        EXPECT_EQ(seen.back(), stopAt == 0 ? 10 : stopAt);
+    }
+
+    int calls = 0;
+    auto count = [&calls](const StatementRow &) { return ++calls > 0; };
+    SqliteAssistant::forEachRow(db.get(), "SELECT n FROM nosuch", count, incident);
+    EXPECT_EQ(incident.getMessage(), "Prepare statement[SELECT n FROM nosuch]: no such table: nosuch");
+    EXPECT_EQ(incident.getFunctionName(), "forEachRow");
+    TempDir dir;
+    Connection corrupt(databaseCorruptAtThirdRow(dir), true);
+    SqliteAssistant::forEachRow(corrupt.get(), "SELECT substr(v, 1, 1) FROM t", count, incident);
+    EXPECT_EQ(incident.getMessage(), "Step return code[11]!");
+    EXPECT_EQ(calls, 2);
 }
 
 TEST(SqliteAssistant, QueryRunsTheFirstStatementAndExecuteSqlAll)
