@@ -1,47 +1,24 @@
 #include "carve/PageMap.h"
 
+#include "carve/BtreePage.h"
 #include "carve/SqliteFacility.h"
-#include "common/Incident.h"
-#include "common/StringFacility.h"
-#include "schema/Table.h"
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
-#include <memory>
 #include <thread>
-#include <unordered_set>
 
 namespace quelt {
 namespace sqlite {
 
+using namespace btree;
+
 namespace {
 
-const unsigned FILE_HEADER_BYTES = 100;
 const unsigned FIRST_TRUNK_OFFSET = 32;
 const uint8_t INDEX_INTERIOR = PageMap::INDEX_INTERIOR;
 const uint8_t TABLE_INTERIOR = PageMap::TABLE_INTERIOR;
 const uint8_t INDEX_LEAF = PageMap::INDEX_LEAF;
 const uint8_t TABLE_LEAF = PageMap::TABLE_LEAF;
-const unsigned LEAF_HEADER = 8;
-const unsigned INTERIOR_HEADER = 12;
-// Columns of the schema table: type, name, tbl_name, rootpage, sql.
-const unsigned SCHEMA_COLUMNS = 5;
-
-unsigned headerOffset(unsigned pageNumber)
-{
-    return pageNumber == 1 ? FILE_HEADER_BYTES : 0;
-}
-
-bool isBtreeFlag(uint8_t flag)
-{
-    return flag == INDEX_INTERIOR || flag == TABLE_INTERIOR || flag == INDEX_LEAF || flag == TABLE_LEAF;
-}
-
-bool varintAt(const unsigned char *page, unsigned at, unsigned limit, long long &value, unsigned &bytes)
-{
-    return at < limit && SqliteFacility::decodeVarint(page + at, limit - at, value, bytes);
-}
 
 // The payload that stays on a page of this kind, by the b-tree rules.
 unsigned long long localPayload(unsigned long long payload, unsigned usable, bool table)
@@ -54,8 +31,9 @@ unsigned long long localPayload(unsigned long long payload, unsigned usable, boo
     return local <= maxLocal ? local : minLocal;
 }
 
-// Decodes the cell at start; false when it does not fit the page.
-bool readCell(const unsigned char *page, uint8_t flag, unsigned start, unsigned usable, BtreeCell &cell)
+} // namespace
+
+bool btree::readCell(const unsigned char *page, uint8_t flag, unsigned start, unsigned usable, BtreeCell &cell)
 {
     cell = BtreeCell();
     cell.start = start;
@@ -99,9 +77,7 @@ bool readCell(const unsigned char *page, uint8_t flag, unsigned start, unsigned 
     return true;
 }
 
-// The live cells of a b-tree page in the order of its cell pointers, which
-// is key order; cells that do not fit the page are left out.
-void cellsInPointerOrder(const char *page, unsigned pageNumber, unsigned usableSize, std::vector<BtreeCell> &cells)
+void btree::cellsInPointerOrder(const char *page, unsigned pageNumber, unsigned usableSize, std::vector<BtreeCell> &cells)
 {
     cells.clear();
     unsigned header = headerOffset(pageNumber);
@@ -122,29 +98,6 @@ void cellsInPointerOrder(const char *page, unsigned pageNumber, unsigned usableS
             cells.push_back(cell);
     }
 }
-
-// Whether a CREATE TABLE text gives exactly these columns, in this order.
-bool hasColumns(const std::string &createTable, const std::vector<std::string> &columnNames)
-{
-    common::Incident incident;
-    std::unique_ptr<schema::Table> table(schema::Table::parse(createTable, incident));
-    if (!table || !incident.succeeded() || columnNames.empty() || table->getFieldNum() != columnNames.size())
-        return false;
-    for (uint32_t i = 0; i < table->getFieldNum(); ++i) {
-        if (!common::StringFacility::caseInsensitiveCompare(table->getFieldByFieldIndex(i, incident).getFieldName(),
-                                                            columnNames[i]))
-            return false;
-    }
-    return true;
-}
-
-const long long LOWEST_ROWID = std::numeric_limits<long long>::min();
-const long long HIGHEST_ROWID = std::numeric_limits<long long>::max();
-// owners entries: the index of the one tree that claims the page, or these.
-const int NO_OWNER = -1;
-const int SHARED = -2;
-
-} // namespace
 
 uint8_t PageMap::flagOf(const char *page, unsigned pageNumber)
 {
@@ -342,144 +295,6 @@ bool PageMap::endsChain(unsigned pageNumber, unsigned chainStart) const
     return role == ROLE_BTREE || role == ROLE_TRUNK || (role == ROLE_CHAIN && chainOf_[pageNumber] != chainStart);
 }
 
-bool PageMap::fitsRange(const char *page, unsigned pageNumber, long long low, long long high,
-                        std::vector<BtreeCell> &cells) const
-{
-    uint8_t flag = flagOf(page, pageNumber);
-    if (flag == TABLE_LEAF)
-        return leafFitsRange(page, pageNumber, low, high, cells);
-    if (flag != TABLE_INTERIOR)
-        return false;
-    cellsInPointerOrder(page, pageNumber, usableSize_, cells);
-    if (cells.size() != SqliteFacility::readBe16(page + headerOffset(pageNumber) + 3))
-        return false;
-    long long last = low;
-    for (const BtreeCell &cell : cells) {
-        // Keys ascend strictly within (low, high].
-        if ((cell.rowid <= last && !(last == LOWEST_ROWID && cell.rowid == LOWEST_ROWID)) || cell.rowid > high)
-            return false;
-        last = cell.rowid;
-    }
-    return true;
-}
-
-bool PageMap::leafFitsRange(const char *page, unsigned pageNumber, long long low, long long high,
-                            std::vector<BtreeCell> &cells) const
-{
-    // The first and the last cell in key order bound the leaf's rowids:
-    // reading those two keeps the walk cheap on large tables.
-    cells.clear();
-    unsigned header = headerOffset(pageNumber);
-    unsigned count = SqliteFacility::readBe16(page + header + 3);
-    unsigned pointers = header + LEAF_HEADER;
-    if (count == 0)
-        return true;
-    if (pointers + 2ULL * count > usableSize_)
-        return false;
-    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
-    for (unsigned i : {0u, count - 1}) {
-        unsigned start = SqliteFacility::readBe16(page + pointers + 2 * i);
-        BtreeCell cell;
-        if (start < pointers + 2 * count || start >= usableSize_ || !readCell(bytes, TABLE_LEAF, start, usableSize_, cell))
-            return false;
-        cells.push_back(cell);
-    }
-    long long first = cells.front().rowid;
-    long long last = cells.back().rowid;
-    return (first > low || (low == LOWEST_ROWID && first == LOWEST_ROWID)) && first <= last && last <= high;
-}
-
-void PageMap::claimTree(int index, Tree &tree, std::vector<int> &owners, std::vector<unsigned> &visits,
-                        std::vector<unsigned> *reached) const
-{
-    struct Slot {
-        unsigned page;
-        long long low;
-        long long high;
-    };
-    const unsigned stamp = static_cast<unsigned>(index) + 1;
-    std::vector<Slot> pending{{tree.root, LOWEST_ROWID, HIGHEST_ROWID}};
-    std::vector<BtreeCell> cells;
-    // Each page is entered once per tree and adds one slot per cell, so the
-    // walk is bounded by the cells of the file.
-    while (!pending.empty()) {
-        Slot slot = pending.back();
-        pending.pop_back();
-        unsigned n = slot.page;
-        if (n < 1 || n > pages_ || visits[n] == stamp || !fitsRange(pageAt(n), n, slot.low, slot.high, cells)) {
-            tree.open.push_back({slot.low, slot.high});
-            continue;
-        }
-        visits[n] = stamp;
-        owners[n] = owners[n] == NO_OWNER || owners[n] == index ? index : SHARED;
-        if (reached)
-            reached->push_back(n);
-        const char *page = pageAt(n);
-        if (flagOf(page, n) == TABLE_LEAF) {
-            if (!cells.empty())
-                tree.columns = std::max(tree.columns, columnsOf(page, cells.front()));
-            continue;
-        }
-        long long low = slot.low;
-        for (const BtreeCell &cell : cells) {
-            pending.push_back({SqliteFacility::readBe32(page + cell.start), low, cell.rowid});
-            low = cell.rowid;
-        }
-        pending.push_back({SqliteFacility::readBe32(page + headerOffset(n) + 8), low, slot.high});
-    }
-}
-
-unsigned PageMap::columnsOf(const char *page, const BtreeCell &cell) const
-{
-    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
-    long long value = 0;
-    unsigned used = 0;
-    unsigned at = cell.start;
-    for (int skipped = 0; skipped < 2; ++skipped) {
-        if (!varintAt(bytes, at, cell.end, value, used))
-            return 0;
-        at += used;
-    }
-    long long headerSize = 0;
-    if (!varintAt(bytes, at, cell.end, headerSize, used) || headerSize < 1)
-        return 0;
-    unsigned long long headerEnd = std::min<unsigned long long>(at + static_cast<unsigned long long>(headerSize), cell.recordEnd);
-    unsigned columns = 0;
-    for (at += used; at < headerEnd && varintAt(bytes, at, static_cast<unsigned>(headerEnd), value, used); at += used)
-        ++columns;
-    return columns;
-}
-
-int PageMap::fittingTree(const std::vector<Tree> &trees, unsigned pageNumber, std::vector<BtreeCell> &cells) const
-{
-    const char *page = pageAt(pageNumber);
-    cellsInPointerOrder(page, pageNumber, usableSize_, cells);
-    long long low = HIGHEST_ROWID;
-    long long high = LOWEST_ROWID;
-    unsigned columns = 0;
-    for (const BtreeCell &cell : cells) {
-        low = std::min(low, cell.rowid);
-        high = std::max(high, cell.rowid);
-        columns = std::max(columns, columnsOf(page, cell));
-    }
-    int fit = -1;
-    // From 1: the schema table's own rows are never carved.
-    for (size_t i = 1; i < trees.size(); ++i) {
-        const Tree &tree = trees[i];
-        if (!tree.table || (tree.columns != 0 && columns != 0 && tree.columns != columns))
-            continue;
-        bool inRange = std::any_of(tree.open.begin(), tree.open.end(), [&](const std::pair<long long, long long> &range) {
-            return cells.empty() || (low > range.first && high <= range.second);
-        });
-        if (!inRange)
-            continue;
-        if (fit >= 0)
-            return -1;
-        fit = static_cast<int>(i);
-    }
-    return fit;
-}
-
 uint64_t PageMap::digest(const char *bytes, size_t length)
 {
     const uint64_t MULTIPLIER = 0x9E3779B97F4A7C15ULL;
@@ -517,218 +332,6 @@ void PageMap::markFreelist()
                 kinds_[leaf] = KIND_FREE;
         }
         trunk = SqliteFacility::readBe32(page);
-    }
-}
-
-void PageMap::findTrees(const std::string &tableName, const std::vector<std::string> &sameShapeTables,
-                        std::vector<Tree> &trees) const
-{
-    Tree schema;
-    schema.root = 1;
-    schema.table = true;
-    trees.push_back(schema);
-    bool tableFound = false;
-    // Looked up by lower-case name: an account has tens of thousands of
-    // same-shape tables, and the schema a row for each.
-    std::unordered_set<std::string> sameShape;
-    for (std::string sameShapeName : sameShapeTables) {
-        common::StringFacility::toLower(sameShapeName);
-        sameShape.insert(std::move(sameShapeName));
-    }
-    auto carved = [&](std::string name) {
-        if (common::StringFacility::caseInsensitiveCompare(name, tableName)) {
-            bool first = !tableFound;
-            tableFound = true;
-            return first;
-        }
-        common::StringFacility::toLower(name);
-        return sameShape.count(name) != 0;
-    };
-    std::vector<uint8_t> seen(kinds_.size(), 0);
-    std::vector<unsigned> pending{1};
-    std::vector<BtreeCell> cells;
-    while (!pending.empty()) {
-        unsigned n = pending.back();
-        pending.pop_back();
-        if (n < 1 || n > pages_ || seen[n] || kinds_[n] == KIND_FREE)
-            continue;
-        seen[n] = 1;
-        const char *page = pageAt(n);
-        uint8_t flag = flagOf(page, n);
-        liveCells(page, n, usableSize_, cells);
-        if (flag == TABLE_INTERIOR) {
-            for (const BtreeCell &cell : cells)
-                pending.push_back(SqliteFacility::readBe32(page + cell.start));
-            pending.push_back(SqliteFacility::readBe32(page + headerOffset(n) + 8));
-            continue;
-        }
-        if (flag != TABLE_LEAF)
-            continue;
-        const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
-        for (const BtreeCell &cell : cells) {
-            if (cell.recordOffset == 0)
-                continue;
-            // The record's header, after the cell's payload size and rowid:
-            // its size, then one serial type per column.
-            long long headerSize = 0;
-            unsigned used = 0;
-            unsigned at = 0;
-            long long types[SCHEMA_COLUMNS] = {0, 0, 0, 0, 0};
-            unsigned start = cell.start;
-            long long ignored = 0;
-            if (!varintAt(bytes, start, cell.end, ignored, used))
-                continue;
-            start += used;
-            if (!varintAt(bytes, start, cell.end, ignored, used))
-                continue;
-            start += used;
-            if (!varintAt(bytes, start, cell.end, headerSize, used) || headerSize < 1)
-                continue;
-            at = start + used;
-            bool readable = true;
-            for (unsigned i = 0; i < SCHEMA_COLUMNS && readable; ++i) {
-                readable = varintAt(bytes, at, cell.end, types[i], used);
-                at += used;
-            }
-            unsigned long long valueAt = start + static_cast<unsigned long long>(headerSize);
-            if (!readable || types[0] < 13 || types[1] < 13 || types[0] % 2 == 0 || types[1] % 2 == 0)
-                continue;
-            unsigned long long typeLength = (types[0] - 13) / 2;
-            unsigned long long nameLength = (types[1] - 13) / 2;
-            unsigned long long tableNameLength = 0;
-            unsigned long long rootLength = 0;
-            if (!SqliteFacility::valueLength(types[2], tableNameLength)
-                || !SqliteFacility::valueLength(types[3], rootLength) || types[3] < 1 || types[3] > 6
-                || typeLength > usableSize_ || nameLength > usableSize_ || tableNameLength > usableSize_)
-                continue;
-            unsigned long long rootAt = valueAt + typeLength + nameLength + tableNameLength;
-            if (rootAt + rootLength > cell.end)
-                continue;
-            std::string type(page + valueAt, typeLength);
-            std::string name(page + valueAt + typeLength, nameLength);
-            unsigned long long root = 0;
-            for (unsigned i = 0; i < rootLength; ++i)
-                root = (root << 8) | bytes[rootAt + i];
-            if (root < 2 || root > pages_)
-                continue;
-            Tree tree;
-            tree.name = name;
-            tree.root = static_cast<unsigned>(root);
-            tree.table = type == "table";
-            tree.carved = tree.table && carved(name);
-            trees.push_back(tree);
-        }
-    }
-}
-
-void PageMap::findDroppedTables(const std::vector<unsigned> &schemaPages, const std::string &tableName,
-                                const std::vector<std::string> &sameShapeTables,
-                                const std::vector<std::string> &columnNames, std::vector<Tree> &dropped) const
-{
-    // A freed schema record keeps its values and all but its first serial
-    // type or two: the cell head that a freeblock header overwrites may
-    // reach the type of "table". From the name's serial type on it reads:
-    // the name's, the same for tbl_name, the root page's (one to four
-    // bytes) and the text's; then the values "table", the name twice, the
-    // root page and the CREATE TABLE text.
-    const long long MIN_NAME_TYPE = 15; // a name of at least one byte
-    const char CREATE[] = "create";
-    const unsigned CREATE_BYTES = sizeof CREATE - 1;
-    auto named = [&](const std::string &name) {
-        if (common::StringFacility::caseInsensitiveCompare(name, tableName))
-            return true;
-        return std::any_of(sameShapeTables.begin(), sameShapeTables.end(), [&](const std::string &other) {
-            return common::StringFacility::caseInsensitiveCompare(name, other);
-        });
-    };
-    std::vector<BtreeCell> cells;
-    for (unsigned n : schemaPages) {
-        const char *page = pageAt(n);
-        const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
-        liveCells(page, n, usableSize_, cells);
-        size_t cell = 0;
-        for (unsigned offset = cellPointersEnd(page, n, usableSize_); offset < usableSize_; ++offset) {
-            while (cell < cells.size() && cells[cell].end <= offset)
-                ++cell;
-            if (cell < cells.size() && cells[cell].start <= offset) {
-                offset = cells[cell].end - 1;
-                continue;
-            }
-            if (bytes[offset] < MIN_NAME_TYPE || bytes[offset] % 2 == 0)
-                continue;
-            long long types[3] = {0, 0, 0}; // name, tbl_name, root page; then the text
-            long long textType = 0;
-            unsigned at = offset;
-            unsigned used = 0;
-            bool readable = true;
-            for (long long *type : {&types[0], &types[1], &types[2], &textType}) {
-                readable = readable && varintAt(bytes, at, usableSize_, *type, used);
-                at += readable ? used : 0;
-            }
-            if (!readable || types[0] < MIN_NAME_TYPE || types[0] % 2 == 0 || types[1] != types[0] || types[2] < 1
-                || types[2] > 4 || textType < 13 + 2 * static_cast<long long>(CREATE_BYTES) || textType % 2 == 0)
-                continue;
-            unsigned long long nameBytes = static_cast<unsigned long long>(types[0] - 13) / 2;
-            unsigned long long rootAt = at + 5 + 2 * nameBytes;
-            unsigned long long textAt = rootAt + static_cast<unsigned long long>(types[2]);
-            if (textAt + CREATE_BYTES > usableSize_ || std::memcmp(page + at, "table", 5) != 0
-                || std::memcmp(page + at + 5, page + at + 5 + nameBytes, nameBytes) != 0)
-                continue;
-            std::string create(page + textAt, CREATE_BYTES);
-            if (!common::StringFacility::caseInsensitiveCompare(create, CREATE))
-                continue;
-            unsigned long long root = 0;
-            for (unsigned long long i = rootAt; i < textAt; ++i)
-                root = (root << 8) | bytes[i];
-            if (root < 2 || root > pages_)
-                continue;
-            Tree tree;
-            tree.name.assign(page + at + 5, nameBytes);
-            tree.root = static_cast<unsigned>(root);
-            tree.table = true;
-            unsigned long long textBytes = static_cast<unsigned long long>(textType - 13) / 2;
-            tree.carved = named(tree.name)
-                || (!sameShapeTables.empty() && textAt + textBytes <= usableSize_
-                    && hasColumns(std::string(page + textAt, textBytes), columnNames));
-            dropped.push_back(tree);
-        }
-    }
-}
-
-void PageMap::markDropped(const std::vector<Tree> &dropped, const std::vector<int> &owners)
-{
-    // Each dropped table reaches, from its old root, the freed pages that no
-    // live tree claims. A page that only tables of other names reach holds
-    // none of the carved table's rows; what several tables reach stays open.
-    const uint8_t CARVED = 1;
-    const uint8_t OTHER = 2;
-    std::vector<uint8_t> reachedBy(kinds_.size(), 0);
-    std::vector<unsigned> seen(kinds_.size(), 0);
-    std::vector<unsigned> pending;
-    std::vector<BtreeCell> cells;
-    unsigned stamp = 0;
-    for (const Tree &tree : dropped) {
-        ++stamp;
-        pending.assign(1, tree.root);
-        while (!pending.empty()) {
-            unsigned n = pending.back();
-            pending.pop_back();
-            if (n < 2 || n > pages_ || seen[n] == stamp || kinds_[n] != KIND_FREE || owners[n] != NO_OWNER)
-                continue;
-            seen[n] = stamp;
-            reachedBy[n] |= tree.carved ? CARVED : OTHER;
-            const char *page = pageAt(n);
-            if (flagOf(page, n) != TABLE_INTERIOR)
-                continue;
-            liveCells(page, n, usableSize_, cells);
-            for (const BtreeCell &cell : cells)
-                pending.push_back(SqliteFacility::readBe32(page + cell.start));
-            pending.push_back(SqliteFacility::readBe32(page + headerOffset(n) + 8));
-        }
-    }
-    for (size_t n = 1; n < kinds_.size(); ++n) {
-        if (reachedBy[n] == OTHER)
-            kinds_[n] = KIND_NO_RECORDS;
     }
 }
 

@@ -1,0 +1,268 @@
+#include "carve/PageMap.h"
+
+#include "carve/BtreePage.h"
+#include "common/Incident.h"
+#include "common/StringFacility.h"
+#include "schema/Table.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <unordered_set>
+
+// The b-trees that the schema table names, live or dropped. A schema row is
+// a table leaf record of five columns:
+//
+//    type       text: "table", "index", "view" or "trigger"
+//    name       text: the object's name
+//    tbl_name   text: the table it belongs to
+//    rootpage   integer: its b-tree's root page (0 for views and triggers)
+//    sql        text: the CREATE statement
+//
+// When a table is dropped its row is freed: the cell becomes a freeblock
+// whose 4-byte header overwrites the cell's first bytes (its payload size,
+// its rowid and, after a short rowid, the record's header size and first
+// serial type), while the rest of the record stays as it was. Its b-tree's
+// pages go to the freelist, still linked as they were.
+
+namespace quelt {
+namespace sqlite {
+
+using namespace btree;
+
+namespace {
+
+// Columns of the schema table: type, name, tbl_name, rootpage, sql.
+const unsigned SCHEMA_COLUMNS = 5;
+
+// Whether a CREATE TABLE text gives exactly these columns, in this order.
+bool hasColumns(const std::string &createTable, const std::vector<std::string> &columnNames)
+{
+    common::Incident incident;
+    std::unique_ptr<schema::Table> table(schema::Table::parse(createTable, incident));
+    if (!table || !incident.succeeded() || columnNames.empty() || table->getFieldNum() != columnNames.size())
+        return false;
+    for (uint32_t i = 0; i < table->getFieldNum(); ++i) {
+        if (!common::StringFacility::caseInsensitiveCompare(table->getFieldByFieldIndex(i, incident).getFieldName(),
+                                                            columnNames[i]))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void PageMap::findTrees(const std::string &tableName, const std::vector<std::string> &sameShapeTables,
+                        std::vector<Tree> &trees) const
+{
+    Tree schema;
+    schema.root = 1;
+    schema.table = true;
+    trees.push_back(schema);
+    bool tableFound = false;
+    // Looked up by lower-case name: an account has tens of thousands of
+    // same-shape tables, and the schema a row for each.
+    std::unordered_set<std::string> sameShape;
+    for (std::string sameShapeName : sameShapeTables) {
+        common::StringFacility::toLower(sameShapeName);
+        sameShape.insert(std::move(sameShapeName));
+    }
+    auto carved = [&](std::string name) {
+        if (common::StringFacility::caseInsensitiveCompare(name, tableName)) {
+            bool first = !tableFound;
+            tableFound = true;
+            return first;
+        }
+        common::StringFacility::toLower(name);
+        return sameShape.count(name) != 0;
+    };
+    std::vector<uint8_t> seen(kinds_.size(), 0);
+    std::vector<unsigned> pending{1};
+    std::vector<BtreeCell> cells;
+    while (!pending.empty()) {
+        unsigned n = pending.back();
+        pending.pop_back();
+        if (n < 1 || n > pages_ || seen[n] || kinds_[n] == KIND_FREE)
+            continue;
+        seen[n] = 1;
+        const char *page = pageAt(n);
+        uint8_t flag = flagOf(page, n);
+        liveCells(page, n, usableSize_, cells);
+        if (flag == TABLE_INTERIOR) {
+            for (const BtreeCell &cell : cells)
+                pending.push_back(SqliteFacility::readBe32(page + cell.start));
+            pending.push_back(SqliteFacility::readBe32(page + headerOffset(n) + 8));
+            continue;
+        }
+        if (flag != TABLE_LEAF)
+            continue;
+        const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
+        for (const BtreeCell &cell : cells) {
+            if (cell.recordOffset == 0)
+                continue;
+            // The record's header, after the cell's payload size and rowid:
+            // its size, then one serial type per column.
+            long long headerSize = 0;
+            unsigned used = 0;
+            unsigned at = 0;
+            long long types[SCHEMA_COLUMNS] = {0, 0, 0, 0, 0};
+            unsigned start = cell.start;
+            long long ignored = 0;
+            if (!varintAt(bytes, start, cell.end, ignored, used))
+                continue;
+            start += used;
+            if (!varintAt(bytes, start, cell.end, ignored, used))
+                continue;
+            start += used;
+            if (!varintAt(bytes, start, cell.end, headerSize, used) || headerSize < 1)
+                continue;
+            at = start + used;
+            bool readable = true;
+            for (unsigned i = 0; i < SCHEMA_COLUMNS && readable; ++i) {
+                readable = varintAt(bytes, at, cell.end, types[i], used);
+                at += used;
+            }
+            unsigned long long valueAt = start + static_cast<unsigned long long>(headerSize);
+            if (!readable || types[0] < 13 || types[1] < 13 || types[0] % 2 == 0 || types[1] % 2 == 0)
+                continue;
+            unsigned long long typeLength = (types[0] - 13) / 2;
+            unsigned long long nameLength = (types[1] - 13) / 2;
+            unsigned long long tableNameLength = 0;
+            unsigned long long rootLength = 0;
+            if (!SqliteFacility::valueLength(types[2], tableNameLength)
+                || !SqliteFacility::valueLength(types[3], rootLength) || types[3] < 1 || types[3] > 6
+                || typeLength > usableSize_ || nameLength > usableSize_ || tableNameLength > usableSize_)
+                continue;
+            unsigned long long rootAt = valueAt + typeLength + nameLength + tableNameLength;
+            if (rootAt + rootLength > cell.end)
+                continue;
+            std::string type(page + valueAt, typeLength);
+            std::string name(page + valueAt + typeLength, nameLength);
+            unsigned long long root = 0;
+            for (unsigned i = 0; i < rootLength; ++i)
+                root = (root << 8) | bytes[rootAt + i];
+            if (root < 2 || root > pages_)
+                continue;
+            Tree tree;
+            tree.name = name;
+            tree.root = static_cast<unsigned>(root);
+            tree.table = type == "table";
+            tree.carved = tree.table && carved(name);
+            trees.push_back(tree);
+        }
+    }
+}
+
+void PageMap::findDroppedTables(const std::vector<unsigned> &schemaPages, const std::string &tableName,
+                                const std::vector<std::string> &sameShapeTables,
+                                const std::vector<std::string> &columnNames, std::vector<Tree> &dropped) const
+{
+    // A freed schema record keeps its values and all but its first serial
+    // type or two: the cell head that a freeblock header overwrites may
+    // reach the type of "table". From the name's serial type on it reads:
+    // the name's, the same for tbl_name, the root page's (one to four
+    // bytes) and the text's; then the values "table", the name twice, the
+    // root page and the CREATE TABLE text.
+    const long long MIN_NAME_TYPE = 15; // a name of at least one byte
+    const char CREATE[] = "create";
+    const unsigned CREATE_BYTES = sizeof CREATE - 1;
+    auto named = [&](const std::string &name) {
+        if (common::StringFacility::caseInsensitiveCompare(name, tableName))
+            return true;
+        return std::any_of(sameShapeTables.begin(), sameShapeTables.end(), [&](const std::string &other) {
+            return common::StringFacility::caseInsensitiveCompare(name, other);
+        });
+    };
+    std::vector<BtreeCell> cells;
+    for (unsigned n : schemaPages) {
+        const char *page = pageAt(n);
+        const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
+        liveCells(page, n, usableSize_, cells);
+        size_t cell = 0;
+        for (unsigned offset = cellPointersEnd(page, n, usableSize_); offset < usableSize_; ++offset) {
+            while (cell < cells.size() && cells[cell].end <= offset)
+                ++cell;
+            if (cell < cells.size() && cells[cell].start <= offset) {
+                offset = cells[cell].end - 1;
+                continue;
+            }
+            if (bytes[offset] < MIN_NAME_TYPE || bytes[offset] % 2 == 0)
+                continue;
+            long long types[3] = {0, 0, 0}; // name, tbl_name, root page; then the text
+            long long textType = 0;
+            unsigned at = offset;
+            unsigned used = 0;
+            bool readable = true;
+            for (long long *type : {&types[0], &types[1], &types[2], &textType}) {
+                readable = readable && varintAt(bytes, at, usableSize_, *type, used);
+                at += readable ? used : 0;
+            }
+            if (!readable || types[0] < MIN_NAME_TYPE || types[0] % 2 == 0 || types[1] != types[0] || types[2] < 1
+                || types[2] > 4 || textType < 13 + 2 * static_cast<long long>(CREATE_BYTES) || textType % 2 == 0)
+                continue;
+            unsigned long long nameBytes = static_cast<unsigned long long>(types[0] - 13) / 2;
+            unsigned long long rootAt = at + 5 + 2 * nameBytes;
+            unsigned long long textAt = rootAt + static_cast<unsigned long long>(types[2]);
+            if (textAt + CREATE_BYTES > usableSize_ || std::memcmp(page + at, "table", 5) != 0
+                || std::memcmp(page + at + 5, page + at + 5 + nameBytes, nameBytes) != 0)
+                continue;
+            std::string create(page + textAt, CREATE_BYTES);
+            if (!common::StringFacility::caseInsensitiveCompare(create, CREATE))
+                continue;
+            unsigned long long root = 0;
+            for (unsigned long long i = rootAt; i < textAt; ++i)
+                root = (root << 8) | bytes[i];
+            if (root < 2 || root > pages_)
+                continue;
+            Tree tree;
+            tree.name.assign(page + at + 5, nameBytes);
+            tree.root = static_cast<unsigned>(root);
+            tree.table = true;
+            unsigned long long textBytes = static_cast<unsigned long long>(textType - 13) / 2;
+            tree.carved = named(tree.name)
+                || (!sameShapeTables.empty() && textAt + textBytes <= usableSize_
+                    && hasColumns(std::string(page + textAt, textBytes), columnNames));
+            dropped.push_back(tree);
+        }
+    }
+}
+
+void PageMap::markDropped(const std::vector<Tree> &dropped, const std::vector<int> &owners)
+{
+    // Each dropped table reaches, from its old root, the freed pages that no
+    // live tree claims. A page that only tables of other names reach holds
+    // none of the carved table's rows; what several tables reach stays open.
+    const uint8_t CARVED = 1;
+    const uint8_t OTHER = 2;
+    std::vector<uint8_t> reachedBy(kinds_.size(), 0);
+    std::vector<unsigned> seen(kinds_.size(), 0);
+    std::vector<unsigned> pending;
+    std::vector<BtreeCell> cells;
+    unsigned stamp = 0;
+    for (const Tree &tree : dropped) {
+        ++stamp;
+        pending.assign(1, tree.root);
+        while (!pending.empty()) {
+            unsigned n = pending.back();
+            pending.pop_back();
+            if (n < 2 || n > pages_ || seen[n] == stamp || kinds_[n] != KIND_FREE || owners[n] != NO_OWNER)
+                continue;
+            seen[n] = stamp;
+            reachedBy[n] |= tree.carved ? CARVED : OTHER;
+            const char *page = pageAt(n);
+            if (flagOf(page, n) != TABLE_INTERIOR)
+                continue;
+            liveCells(page, n, usableSize_, cells);
+            for (const BtreeCell &cell : cells)
+                pending.push_back(SqliteFacility::readBe32(page + cell.start));
+            pending.push_back(SqliteFacility::readBe32(page + headerOffset(n) + 8));
+        }
+    }
+    for (size_t n = 1; n < kinds_.size(); ++n) {
+        if (reachedBy[n] == OTHER)
+            kinds_[n] = KIND_NO_RECORDS;
+    }
+}
+
+} // namespace sqlite
+} // namespace quelt

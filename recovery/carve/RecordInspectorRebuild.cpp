@@ -1,0 +1,401 @@
+#include "carve/RecordInspector.h"
+
+#include "carve/SqliteFacility.h"
+
+#include <algorithm>
+#include <cassert>
+
+// Rebuilding the record whose serial types of columns 2 to N were found at a
+// page offset. A table leaf cell reads:
+//
+//    payload size (varint) | rowid (varint) | header size (varint) |
+//    serial type of column 1 | serial types of columns 2..N | values
+//
+// The head before the found serial types is read backwards; on a freed cell
+// a 4-byte freeblock header (next freeblock, size) has overwritten its first
+// bytes. The values follow the serial types in place, unless the payload is
+// larger than a page keeps locally: then the local part ends in the number of
+// the first overflow page, and the rest runs along the chain of overflow
+// pages, each starting with the number of the next. A freed cell whose tail a
+// newer cell took is cut where the freeblock now ends.
+
+namespace quelt {
+namespace sqlite {
+
+using common::Incident;
+
+namespace {
+
+const char *const SOURCE = "src/RecordInspector";
+// The first overflow page number that ends an overflowing cell.
+const unsigned OVERFLOW_PAGE_NUMBER = 4;
+
+const uint8_t INTEGER = schema::Field::INTEGER;
+const uint8_t REAL = schema::Field::REAL;
+const uint8_t TEXT = schema::Field::TEXT;
+const uint8_t BLOB = schema::Field::BLOB;
+
+std::string numberText(long long value)
+{
+    return std::to_string(value);
+}
+
+} // namespace
+
+unsigned RecordInspector::speculateFirstFieldTypeAndValue(
+    unsigned pageNumber, char *page, const RecordSkippedHead *head, unsigned dataOffset,
+    unsigned &firstFieldTypeBytes, long long &firstFieldType, unsigned &firstValueBytes,
+    std::shared_ptr<FieldValue> &firstValue, Incident &incident) const
+{
+    if (dataOffset >= usableSize_) {
+        incident.set(SqliteFacility::FAIL_OUT_OF_RANGE, "dataOffset[" + numberText(dataOffset) + "] overflow to pageLength[" + numberText(usableSize_) + "]!",
+                     SOURCE, "speculateFirstFieldTypeAndValue", __LINE__);
+        return FIRST_FAILED;
+    }
+    incident.reset();
+    uint8_t affinity = fieldTypeInspectors_.empty() ? 0 : fieldTypeInspectors_[0].getTypeAffinity();
+    const std::string &name = fieldNames_.empty() ? std::string() : fieldNames_[0];
+    bool headType = head && head->isValid(RecordSkippedHead::FIRST_FIELD_TYPE);
+    long long t = headType ? head->getFirstFieldType() : -1;
+
+    firstFieldTypeBytes = 1;
+    bool textOrBlob = (affinity == TEXT && SqliteFacility::isFieldTypeText(t))
+        || (affinity == BLOB && SqliteFacility::isFieldTypeBlob(t));
+    if (textOrBlob)
+        firstFieldTypeBytes = head->getFirstFieldTypeBytes();
+
+    if (t == 0) {
+        assert(head != nullptr); // t is -1 without a head
+        firstFieldType = 0;
+        firstValueBytes = 0;
+        long long rowId = 0;
+        if (affinity == INTEGER && integerPrimaryKeyFieldIndex_ == 0
+            && head->isValid(RecordSkippedHead::ROW_ID | RecordSkippedHead::FIRST_FIELD_TYPE))
+            rowId = head->getRowId();
+        firstValue = std::make_shared<FieldValue>(pageNumber, 0, name, 0LL, dataOffset, 0u, rowId);
+        return FIRST_SETTLED;
+    }
+    // A REAL column is always read as serial type 7; the others only when the
+    // head's type is of the column's class.
+    if (affinity == REAL)
+        firstFieldType = 7;
+    else if ((affinity == INTEGER && SqliteFacility::isFieldTypeInteger(t)) || textOrBlob)
+        firstFieldType = t;
+    else
+        return FIRST_DONE;
+    bool partial = false;
+    unsigned valueBytes = 0;
+    Incident decoding;
+    std::shared_ptr<FieldValue> value = FieldValue::parse(page, usableSize_, dataOffset, pageNumber, 0, name,
+                                                          firstFieldType, false, partial, valueBytes, decoding);
+    if (!value)
+        return affinity == REAL ? FIRST_DONE | FIRST_TYPE : FIRST_DONE;
+    firstValueBytes = valueBytes;
+    firstValue = value;
+    return FIRST_SETTLED;
+}
+
+bool RecordInspector::valueBytesOfFieldTypes(const std::vector<long long> &serialTypes, long long &sum,
+                                             Incident *incident) const
+{
+    sum = 0;
+    for (long long t : serialTypes) {
+        const char *problem = nullptr;
+        unsigned long long length = 0;
+        if (t < 0)
+            problem = "] < 0!";
+        else if (!SqliteFacility::valueLength(t, length))
+            problem = "] unused!";
+        else if (t >= 2147483647)
+            problem = "] too long!";
+        if (problem) {
+            if (incident)
+                incident->set(Incident::FAIL_GENERAL, "fieldType[" + numberText(t) + problem, SOURCE, "inspectFieldValues",
+                              __LINE__);
+            return false;
+        }
+        sum += static_cast<long long>(length);
+    }
+    return true;
+}
+
+bool RecordInspector::settleFromHead(const unsigned char *page, RecordSkippedHead &head, unsigned offset,
+                                     unsigned serialTypeBytes, unsigned long long sum, FirstColumn &first) const
+{
+    unsigned needed = RecordSkippedHead::ROW_ID | RecordSkippedHead::HEADER_SIZE | RecordSkippedHead::FIRST_FIELD_TYPE;
+    if (!head.isValid(needed))
+        return false;
+    long long type = head.getFirstFieldType();
+    unsigned long long bytes = 0;
+    if (fieldTypeInspectors_.empty() || !fieldTypeInspectors_[0].inspect(type)
+        || !SqliteFacility::valueLength(type, bytes))
+        return false;
+    // The header size byte must count exactly the serial types read.
+    long long headerSize = static_cast<long long>(offset - head.getHeaderSizeOffset()) + serialTypeBytes;
+    if (head.getHeaderSize() != headerSize)
+        return false;
+    long long payload = headerSize + static_cast<long long>(bytes + sum);
+    // Read backwards, the payload size can take in a byte before the cell:
+    // it is the varint of exactly this payload that ends at the rowid.
+    unsigned length = SqliteFacility::varintLength(static_cast<unsigned long long>(payload));
+    unsigned end = head.getRowIdOffset();
+    long long stored = 0;
+    unsigned consumed = 0;
+    if (end < length || !SqliteFacility::decodeVarint(page + end - length, length, stored, consumed)
+        || consumed != length || stored != payload)
+        return false;
+    head.setPart(RecordSkippedHead::RECORD_SIZE, payload, end - length, static_cast<uint8_t>(length));
+    first.type = type;
+    first.typeKnown = true;
+    first.bytes = bytes;
+    first.headerSize = headerSize;
+    first.payload = payload;
+    first.cellStart = head.getRecordSizeOffset();
+    return true;
+}
+
+void RecordInspector::addFirstValue(unsigned pageNumber, char *page, unsigned dataOffset, const FirstColumn &first,
+                                    Record &record) const
+{
+    const std::string &name = fieldNames_[0];
+    FieldValue &value = record.spareValue(0);
+    unsigned valueBytes = 0;
+    if (!first.typeKnown) {
+        value.setNull(pageNumber, 0, name, dataOffset, 0);
+        value.setPartial(true);
+    } else if (first.type == 0) {
+        const RecordSkippedHead *head = record.getRecordSkippedHead().get();
+        bool rowid = integerPrimaryKeyFieldIndex_ == 0 && head->isValid(RecordSkippedHead::ROW_ID);
+        value.setNull(pageNumber, 0, name, dataOffset, rowid ? head->getRowId() : 0);
+    } else if (value.read(page, usableSize_, dataOffset, pageNumber, 0, name, first.type, true, valueBytes)
+               != Incident::SUCCEEDED) {
+        return;
+    }
+    record.addSpare(0);
+}
+
+bool RecordInspector::holdsAValue(const Record &record, const FirstColumn &first) const
+{
+    bool holds = false;
+    for (unsigned index : record.getAllFieldIndexes()) {
+        const FieldValue &value = *record.getFieldValueByFieldIndex(index);
+        // Free space zeroed by a secure delete reads as texts of NUL bytes.
+        if (value.isZeroedText())
+            return false;
+        if (static_cast<int>(index) == integerPrimaryKeyFieldIndex_ || (index == 0 && !first.typeKnown))
+            continue;
+        holds = holds || !value.isNull();
+    }
+    return holds;
+}
+
+RecordInspector::Rebuilt RecordInspector::rebuildRecord(unsigned pageNumber, char *page,
+                                                        const std::vector<long long> &serialTypes, unsigned offset,
+                                                        unsigned serialTypeBytes, Record &record,
+                                                        CellExtent &extent, Incident &incident) const
+{
+    record.clear();
+    record.setPageNumber(pageNumber);
+    RecordSkippedHead &head = record.reusableHead();
+    head.read(page, offset);
+
+    long long dataOffset = static_cast<long long>(offset) + serialTypeBytes;
+    if (dataOffset >= usableSize_ || fieldNames_.empty())
+        return DATA_PAST_END;
+    long long sum = 0;
+    if (!valueBytesOfFieldTypes(serialTypes, sum, nullptr))
+        return BAD_SERIAL_TYPE;
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
+    FirstColumn first;
+    unsigned long long values = static_cast<unsigned long long>(sum);
+    if (!settleFromHead(bytes, head, offset, serialTypeBytes, values, first)
+        && (fieldTypeInspectors_.empty()
+            || !FreedCellHead(fieldTypeInspectors_[0], firstOnlyNull_,
+                                 static_cast<unsigned>(fieldTypeInspectors_.size()), localPayload())
+                    .settle(bytes, offset, serialTypeBytes, values, head, first)))
+        return NOT_A_RECORD;
+
+    addFirstValue(pageNumber, page, static_cast<unsigned>(dataOffset), first, record);
+    long long firstBytes = static_cast<long long>(first.bytes);
+    long long valuesStart = dataOffset + firstBytes;
+    unsigned loopBytes = 0;
+    const LocalPayload local = localPayload();
+    bool inPlace = !seekOverflow_ || !local.overflows(first.payload);
+    if (valuesStart > usableSize_)
+        return VALUES_FAILED;
+    if (inPlace) {
+        parseValues(pageNumber, page + valuesStart, static_cast<unsigned>(usableSize_ - valuesStart), serialTypes,
+                    record, loopBytes, incident);
+    } else {
+        OverflowChain::Values values;
+        if (!overflowChain().serveyOverflowedRecord(page, dataOffset, first.headerSize, first.payload, firstBytes,
+                                                    values, incident))
+            return VALUES_FAILED;
+        parseValues(pageNumber, values.bytes, values.length, serialTypes, record, loopBytes, incident);
+    }
+    if (!incident.succeeded())
+        return VALUES_FAILED;
+    if (!holdsAValue(record, first))
+        return NOT_A_RECORD;
+    extent.start = first.cellStart;
+    long long end = valuesStart + loopBytes;
+    if (!inPlace) {
+        // The cell's local part and its overflow page number.
+        end = (dataOffset - first.headerSize) + local.localSize(first.payload) + OVERFLOW_PAGE_NUMBER;
+    }
+    extent.end = static_cast<unsigned>(std::min<long long>(end, usableSize_));
+    extent.recordEnd = inPlace ? extent.end : std::max(extent.end, OVERFLOW_PAGE_NUMBER) - OVERFLOW_PAGE_NUMBER;
+    extent.valuesStart = inPlace ? static_cast<unsigned>(valuesStart) : 0;
+    extent.freeblockCut = first.cutAt;
+    if (first.cutAt != 0 && !cut(record, extent, first.cutAt))
+        return NOT_A_RECORD;
+    return REBUILT;
+}
+
+bool RecordInspector::cut(Record &record, CellExtent &extent, unsigned cutAt) const
+{
+    const RecordSkippedHead *head = record.getRecordSkippedHead().get();
+    if (extent.valuesStart == 0 || !head || !head->isValid(RecordSkippedHead::HEADER_SIZE)
+        || cutAt < head->getHeaderSizeOffset() + static_cast<unsigned long long>(head->getHeaderSize())
+        || cutAt > extent.recordEnd)
+        return false;
+    auto reachesPast = [&](const FieldValue &value, unsigned index) {
+        unsigned long long start = index == 0 ? value.getLocalOffset()
+                                              : extent.valuesStart + static_cast<unsigned long long>(value.getLocalOffset());
+        return start + value.getLocalSize() > cutAt || value.isPartial();
+    };
+    bool survives = false;
+    for (unsigned index : record.getAllFieldIndexes()) {
+        const FieldValue &value = *record.getFieldValueByFieldIndex(index);
+        survives = survives
+            || (static_cast<int>(index) != integerPrimaryKeyFieldIndex_ && !value.isNull() && !reachesPast(value, index));
+    }
+    if (!survives)
+        return false;
+    for (unsigned index = 0; index < fieldNames_.size(); ++index) {
+        std::shared_ptr<FieldValue> value = record.getFieldValueByFieldIndex(index);
+        if (value && !reachesPast(*value, index))
+            continue;
+        FieldValue &lost = value ? *value : record.spareValue(index);
+        lost.setNull(record.getPageNumber(), index, fieldNames_[index], value ? value->getLocalOffset() : 0, 0);
+        lost.setPartial(true);
+        if (!value)
+            record.addSpare(index);
+    }
+    record.setPartial(true);
+    extent.end = extent.recordEnd = cutAt;
+    return true;
+}
+
+void RecordInspector::beginPage()
+{
+    FreedCellHead::beginPage();
+}
+
+LocalPayload RecordInspector::localPayload() const
+{
+    LocalPayload local;
+    local.usableSize = usableSize_;
+    local.minLocal = minLocal_;
+    local.maxLocal = maxLocal_;
+    return local;
+}
+
+OverflowChain RecordInspector::overflowChain() const
+{
+    return OverflowChain(database_, localPayload(), pages_, pageSize_, pageMap_);
+}
+
+std::vector<long long> RecordInspector::overflowPointerCandidates(long long pointerOffset) const
+{
+    return overflowChain().pointerCandidates(pointerOffset);
+}
+
+bool RecordInspector::rebuild(unsigned pageNumber, char *page, const std::vector<long long> &serialTypes,
+                              unsigned offset, unsigned serialTypeBytes, Record &record, CellExtent &extent) const
+{
+    Incident incident;
+    return rebuildRecord(pageNumber, page, serialTypes, offset, serialTypeBytes, record, extent, incident)
+        == REBUILT;
+}
+
+void RecordInspector::inspectFieldValues(unsigned pageNumber, char *page,
+                                         const std::vector<long long> &serialTypes, unsigned offset,
+                                         const unsigned &serialTypeBytes, std::shared_ptr<Record> &record,
+                                         unsigned &valueBytes, Incident &incident) const
+{
+    CellExtent extent;
+    incident.reset();
+    beginPage();
+    switch (rebuildRecord(pageNumber, page, serialTypes, offset, serialTypeBytes, *record, extent, incident)) {
+    case REBUILT: {
+        unsigned values = 0;
+        for (unsigned index : record->getAllFieldIndexes())
+            values += record->getFieldValueByFieldIndex(index)->getLocalSize();
+        valueBytes = values;
+        return;
+    }
+    case DATA_PAST_END: {
+        long long dataOffset = static_cast<long long>(offset) + serialTypeBytes;
+        incident.set(SqliteFacility::FAIL_OUT_OF_RANGE,
+                     "dataOffset[" + numberText(dataOffset) + "] overflow to pageLength[" + numberText(usableSize_) + "]!", SOURCE,
+                     "inspectFieldValues", __LINE__);
+        return;
+    }
+    case BAD_SERIAL_TYPE: {
+        long long sum = 0;
+        valueBytesOfFieldTypes(serialTypes, sum, &incident);
+        return;
+    }
+    case NOT_A_RECORD:
+        incident.set(Incident::FAIL_GENERAL, "no record of the table at offset[" + numberText(offset) + "]!", SOURCE,
+                     "inspectFieldValues", __LINE__);
+        return;
+    case VALUES_FAILED:
+        if (incident.succeeded())
+            incident.set(SqliteFacility::FAIL_OUT_OF_RANGE, "values overflow to pageLength[" + numberText(usableSize_) + "]!",
+                         SOURCE, "inspectFieldValues", __LINE__);
+        return;
+    }
+}
+
+void RecordInspector::parseValues(unsigned pageNumber, char *bytes, unsigned length,
+                                  const std::vector<long long> &serialTypes, Record &record,
+                                  unsigned &loopBytes, Incident &incident) const
+{
+    unsigned position = 0;
+    loopBytes = 0;
+    incident.reset();
+    const RecordSkippedHead *head = record.getRecordSkippedHead().get();
+    for (size_t k = 1; k <= serialTypes.size(); ++k) {
+        if (k >= fieldNames_.size()) {
+            table_->getFieldByFieldIndex(static_cast<unsigned>(k), incident);
+            return;
+        }
+        unsigned index = static_cast<unsigned>(k);
+        FieldValue &value = record.spareValue(index);
+        unsigned valueBytes = 0;
+        long long serialType = serialTypes[k - 1];
+        if (static_cast<int>(k) == integerPrimaryKeyFieldIndex_ && serialType == 0) {
+            // A rowid alias takes the cell's rowid wherever it stands.
+            bool rowid = head && head->isValid(RecordSkippedHead::ROW_ID);
+            value.setNull(pageNumber, index, fieldNames_[k], position, rowid ? head->getRowId() : 0);
+        } else {
+            int64_t code = value.read(bytes, length, position, pageNumber, index, fieldNames_[k], serialType, true,
+                                      valueBytes);
+            // Values cut by the end of the bytes are allowed: keep what was read.
+            if (code == SqliteFacility::FAIL_OUT_OF_RANGE)
+                break;
+            if (code != Incident::SUCCEEDED) {
+                incident.set(code, "Unknown FieldType[" + numberText(serialType) + "]!", "src/FieldValue", "parse", __LINE__);
+                break;
+            }
+        }
+        record.addSpare(index);
+        position += valueBytes;
+        loopBytes += valueBytes;
+    }
+}
+
+} // namespace sqlite
+} // namespace quelt
