@@ -37,11 +37,6 @@ const long long LOWEST_POINTER_OFFSET = 10;
 // hold the page number.
 const long long POINTER_NEAR_END = 7;
 
-std::string n(long long value)
-{
-    return std::to_string(value);
-}
-
 } // namespace
 
 long long LocalPayload::localSize(long long payload) const
@@ -112,19 +107,19 @@ bool OverflowChain::serveyOverflowedRecord(char *page, long long dataOffset, lon
     long long h = headerSize;
     long long local = local_.localSize(payload);
     if (local <= h || local <= 3) {
-        incident.set(SqliteFacility::FAIL_OUT_OF_RANGE, "localSize[" + n(local) + "] <= headerSize[" + n(h) + "] or 3!", SOURCE,
+        incident.set(SqliteFacility::FAIL_OUT_OF_RANGE, "localSize[" + std::to_string(local) + "] <= headerSize[" + std::to_string(h) + "] or 3!", SOURCE,
                      "serveyOverflowedRecord", __LINE__);
         return false;
     }
     long long recordStart = dataOffset - h;
     long long pointerOffset = recordStart + local;
     if (pointerOffset <= LOWEST_POINTER_OFFSET) {
-        incident.set(SqliteFacility::FAIL_OUT_OF_RANGE, "overflowPageNumberOffset[" + n(pointerOffset) + "] <= 10!", SOURCE,
+        incident.set(SqliteFacility::FAIL_OUT_OF_RANGE, "overflowPageNumberOffset[" + std::to_string(pointerOffset) + "] <= 10!", SOURCE,
                      "serveyLocalPartOfOverflowedRecord", __LINE__);
         return false;
     }
     if (pointerOffset >= usable) {
-        incident.set(SqliteFacility::FAIL_OUT_OF_RANGE, "overflowPageNumberOffset[" + n(pointerOffset) + "] + 4 > pageLength[" + n(usable) + "]!",
+        incident.set(SqliteFacility::FAIL_OUT_OF_RANGE, "overflowPageNumberOffset[" + std::to_string(pointerOffset) + "] + 4 > pageLength[" + std::to_string(usable) + "]!",
                      SOURCE, "serveyLocalPartOfOverflowedRecord", __LINE__);
         return false;
     }
@@ -147,8 +142,8 @@ bool OverflowChain::serveyOverflowedRecord(char *page, long long dataOffset, lon
     if (total <= local)
         return true;
     if (local <= h + firstValueBytes) {
-        incident.set(SqliteFacility::FAIL_OUT_OF_RANGE, "tunedLocalSize[" + n(local) + "] <= headerSize[" + n(h) + "] + firstValueBytes["
-                             + n(firstValueBytes) + "]!",
+        incident.set(SqliteFacility::FAIL_OUT_OF_RANGE, "tunedLocalSize[" + std::to_string(local) + "] <= headerSize[" + std::to_string(h) + "] + firstValueBytes["
+                             + std::to_string(firstValueBytes) + "]!",
                      SOURCE, "serveyOverflowedRecord", __LINE__);
         return false;
     }

@@ -16,11 +16,6 @@ const char *const SOURCE = "src/RecordInspector";
 const uint8_t TEXT = schema::Field::TEXT;
 const uint8_t BLOB = schema::Field::BLOB;
 
-std::string numberText(long long value)
-{
-    return std::to_string(value);
-}
-
 } // namespace
 
 RecordInspector::RecordInspector(Database *database, const schema::Table *table, bool seekOverflow)
@@ -43,12 +38,12 @@ void RecordInspector::calculateLocalIntervalOfTBTRecord(Incident &incident)
     const char *function = "calculateLocalIntervalOfTBTRecord";
     minLocal_ = maxLocal_ = 0;
     if (usableSize_ <= 35) {
-        incident.set(Incident::FAIL_GENERAL, "UsableSize[" + numberText(usableSize_) + "] <= 35!", SOURCE, function, __LINE__);
+        incident.set(Incident::FAIL_GENERAL, "UsableSize[" + std::to_string(usableSize_) + "] <= 35!", SOURCE, function, __LINE__);
         return;
     }
     unsigned c = (usableSize_ - 12) * minEmbeddedFraction_;
     if (c <= 23 * 255) {
-        incident.set(Incident::FAIL_GENERAL, "UsableSize[" + numberText(usableSize_) + "] too small for a local payload!", SOURCE,
+        incident.set(Incident::FAIL_GENERAL, "UsableSize[" + std::to_string(usableSize_) + "] too small for a local payload!", SOURCE,
                      function, __LINE__);
         return;
     }
@@ -91,11 +86,11 @@ bool RecordInspector::inspect(char *page, unsigned offset, std::vector<long long
         incident.reset();
         return false;
     case PROBE_PAST_END:
-        incident.set(SqliteFacility::FAIL_OUT_OF_RANGE, "Page offset[" + numberText(offset) + "] overflow to pageLength[" + numberText(usableSize_) + "]!",
+        incident.set(SqliteFacility::FAIL_OUT_OF_RANGE, "Page offset[" + std::to_string(offset) + "] overflow to pageLength[" + std::to_string(usableSize_) + "]!",
                      SOURCE, "inspect", __LINE__);
         return false;
     case PROBE_TOO_FEW_FIELDS:
-        incident.set(Incident::FAIL_GENERAL, "FieldNum[" + numberText(fieldTypeInspectors_.size()) + "] < 2, cannot inspect!", SOURCE,
+        incident.set(Incident::FAIL_GENERAL, "FieldNum[" + std::to_string(fieldTypeInspectors_.size()) + "] < 2, cannot inspect!", SOURCE,
                      "inspect", __LINE__);
         return false;
     default:
@@ -204,7 +199,7 @@ FieldTypeInspector *RecordInspector::inspectorOf(const std::string &fieldName, c
     if (!incident.succeeded())
         return nullptr;
     if (index >= fieldTypeInspectors_.size()) {
-        incident.set(Incident::FAIL_GENERAL, "fieldIndex[" + numberText(index) + "] overflow to Fields[" + numberText(fieldTypeInspectors_.size()) + "]!",
+        incident.set(Incident::FAIL_GENERAL, "fieldIndex[" + std::to_string(index) + "] overflow to Fields[" + std::to_string(fieldTypeInspectors_.size()) + "]!",
                      SOURCE, function, __LINE__);
         return nullptr;
     }

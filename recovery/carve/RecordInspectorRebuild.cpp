@@ -35,11 +35,6 @@ const uint8_t REAL = schema::Field::REAL;
 const uint8_t TEXT = schema::Field::TEXT;
 const uint8_t BLOB = schema::Field::BLOB;
 
-std::string numberText(long long value)
-{
-    return std::to_string(value);
-}
-
 } // namespace
 
 unsigned RecordInspector::speculateFirstFieldTypeAndValue(
@@ -48,7 +43,7 @@ unsigned RecordInspector::speculateFirstFieldTypeAndValue(
     std::shared_ptr<FieldValue> &firstValue, Incident &incident) const
 {
     if (dataOffset >= usableSize_) {
-        incident.set(SqliteFacility::FAIL_OUT_OF_RANGE, "dataOffset[" + numberText(dataOffset) + "] overflow to pageLength[" + numberText(usableSize_) + "]!",
+        incident.set(SqliteFacility::FAIL_OUT_OF_RANGE, "dataOffset[" + std::to_string(dataOffset) + "] overflow to pageLength[" + std::to_string(usableSize_) + "]!",
                      SOURCE, "speculateFirstFieldTypeAndValue", __LINE__);
         return FIRST_FAILED;
     }
@@ -110,7 +105,7 @@ bool RecordInspector::valueBytesOfFieldTypes(const std::vector<long long> &seria
             problem = "] too long!";
         if (problem) {
             if (incident)
-                incident->set(Incident::FAIL_GENERAL, "fieldType[" + numberText(t) + problem, SOURCE, "inspectFieldValues",
+                incident->set(Incident::FAIL_GENERAL, "fieldType[" + std::to_string(t) + problem, SOURCE, "inspectFieldValues",
                               __LINE__);
             return false;
         }
@@ -338,7 +333,7 @@ void RecordInspector::inspectFieldValues(unsigned pageNumber, char *page,
     case DATA_PAST_END: {
         long long dataOffset = static_cast<long long>(offset) + serialTypeBytes;
         incident.set(SqliteFacility::FAIL_OUT_OF_RANGE,
-                     "dataOffset[" + numberText(dataOffset) + "] overflow to pageLength[" + numberText(usableSize_) + "]!", SOURCE,
+                     "dataOffset[" + std::to_string(dataOffset) + "] overflow to pageLength[" + std::to_string(usableSize_) + "]!", SOURCE,
                      "inspectFieldValues", __LINE__);
         return;
     }
@@ -348,12 +343,12 @@ void RecordInspector::inspectFieldValues(unsigned pageNumber, char *page,
         return;
     }
     case NOT_A_RECORD:
-        incident.set(Incident::FAIL_GENERAL, "no record of the table at offset[" + numberText(offset) + "]!", SOURCE,
+        incident.set(Incident::FAIL_GENERAL, "no record of the table at offset[" + std::to_string(offset) + "]!", SOURCE,
                      "inspectFieldValues", __LINE__);
         return;
     case VALUES_FAILED:
         if (incident.succeeded())
-            incident.set(SqliteFacility::FAIL_OUT_OF_RANGE, "values overflow to pageLength[" + numberText(usableSize_) + "]!",
+            incident.set(SqliteFacility::FAIL_OUT_OF_RANGE, "values overflow to pageLength[" + std::to_string(usableSize_) + "]!",
                          SOURCE, "inspectFieldValues", __LINE__);
         return;
     }
@@ -387,7 +382,7 @@ void RecordInspector::parseValues(unsigned pageNumber, char *bytes, unsigned len
             if (code == SqliteFacility::FAIL_OUT_OF_RANGE)
                 break;
             if (code != Incident::SUCCEEDED) {
-                incident.set(code, "Unknown FieldType[" + numberText(serialType) + "]!", "src/FieldValue", "parse", __LINE__);
+                incident.set(code, "Unknown FieldType[" + std::to_string(serialType) + "]!", "src/FieldValue", "parse", __LINE__);
                 break;
             }
         }
