@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <unordered_map>
 
 #include <QSaveFile>
 #include <QTextStream>
@@ -352,11 +353,20 @@ bool app_message::message_get_record_html(int handle, std::string path, bool car
     QTextStream page(&file);
     page.setCodec("utf8");
     page << PAGE_HEAD;
+    // A group chat names the same few members on every message: each is
+    // looked up in the contacts once.
+    std::unordered_map<std::string, QString> senders;
     for (const sms_detail &message : messages) {
         if (carvedOnly && message.obtain_way == OBTAIN_WAY_LIVE)
             continue;
-        const bool namesSender = is_group_chat(handle) && !message.is_from_me;
-        write_message(page, message, namesSender ? group_sender(message) : QString());
+        QString sender;
+        if (is_group_chat(handle) && !message.is_from_me) {
+            auto known = senders.find(message.address);
+            if (known == senders.end())
+                known = senders.emplace(message.address, group_sender(message)).first;
+            sender = known->second;
+        }
+        write_message(page, message, sender);
     }
     html_text::end_page(page);
     page.flush();
