@@ -137,6 +137,11 @@ void backup::seek_impl(APP kind, std::string)
     const int count = get_app_count(kind);
     report(OP_SCAN, TYPE_STARTED, "", 0);
     const double step = 100.0 / count;
+    std::future<other_photo_search> photos =
+        std::async(std::launch::async, [this, scan = report_channel::reporting_scan()] {
+            const report_channel::scan_scope scope(scan);
+            return find_other_photos();
+        });
     double total = 0;
     for (const auto &reader : readers()) {
         reader->progress_start = total;
@@ -155,7 +160,7 @@ void backup::seek_impl(APP kind, std::string)
         }
         total += reader->step_count() * step;
     }
-    get_other_photo_impl(total, step);
+    get_other_photo_impl(total, step, photos.get());
     if (!previous.empty())
         change_folder(previous);
     report(OP_SCAN, TYPE_FINISHED, "", 0);

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -123,11 +124,23 @@ private:
     void report_discovery_failure(const std::string &msg);
 
     void seek_impl(APP kind, std::string account);
-    void get_other_photo_impl(double start, double width);
-    // False when the manifest could not be read; the failure is reported.
-    bool get_other_photo_from_db();
+    // The search for other photos ends a scan, but its pictures are decoded
+    // while the readers run: the search is found first, then published and
+    // reported in its turn.
+    struct other_photo_search {
+        std::optional<std::string> failure; // the manifest could not be read
+        bool any_candidate = false;
+        bool stopped = false; // the application began to quit
+        std::map<std::string, std::string> found;
+    };
+    other_photo_search find_other_photos();
+    void get_other_photo_impl(double start, double width, other_photo_search search);
+    // The failure to report when the manifest could not be read.
+    std::optional<std::string> get_other_photo_from_db();
     void get_other_photo_from_mbdb();
-    bool load_other_photos(const std::vector<std::pair<std::string, std::string>> &candidates);
+    // False when the application began to quit meanwhile.
+    bool load_other_photos(const std::vector<std::pair<std::string, std::string>> &candidates,
+                           std::map<std::string, std::string> &found);
 
     std::vector<std::shared_ptr<app>> readers();
     template <typename Reader>

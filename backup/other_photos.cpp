@@ -2,6 +2,10 @@
 // outside the chat apps' domains, decoded on a pool of threads.
 #include "backup.h"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <system_error>
@@ -36,9 +40,14 @@ const char *const SQL_OTHER_PHOTOS =
     "'%.png' OR relativePath LIKE '%.bmp' OR relativePath LIKE '%.gif') and not (domain='CameraRollDomain' and "
     "relativePath LIKE 'Media/PhotoData/Thumbnails/%')";
 
+const int JPEG_SCALE = 8;
+
 // Whether the file decodes as a picture, the format taken from its content.
 // A JPEG is decoded at an eighth of its size: the whole compressed stream is
-// still read, so a damaged picture fails as it would at full size.
+// still read, so a damaged picture fails as it would at full size. The size
+// asked for is rounded down: rounded up, a side that is no multiple of 8 asks
+// for a little more than an eighth, which the decoder gives by decoding at a
+// quarter.
 bool loads_as_image(const std::string &path)
 {
     QImageReader reader(QFile::decodeName(path.c_str()));
@@ -46,54 +55,69 @@ bool loads_as_image(const std::string &path)
     if (reader.format() == "jpeg") {
         const QSize size = reader.size();
         if (size.isValid())
-            reader.setScaledSize(QSize((size.width() + 7) / 8, (size.height() + 7) / 8));
+            reader.setScaledSize(
+                QSize(std::max(1, size.width() / JPEG_SCALE), std::max(1, size.height() / JPEG_SCALE)));
     }
     return !reader.read().isNull();
 }
 
+// The pictures are decoded while the readers run, on cores they leave idle:
+// the decoding threads give way to the readers' threads.
+void yield_to_readers()
+{
+#ifdef __linux__
+    const int BACKGROUND_NICENESS = 10;
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), BACKGROUND_NICENESS);
+#endif
+}
+
 } // namespace
 
-void backup::get_other_photo_impl(double start, double width)
+backup::other_photo_search backup::find_other_photos()
 {
-    report(OP_OTHER_PHOTO, TYPE_STARTED, "", start);
+    other_photo_search search;
     std::vector<std::pair<std::string, std::string>> candidates;
     {
         std::lock_guard<std::mutex> guard(discovery_lock);
         init_app_locked();
-        if (path_exists(dir + "/Manifest.db")) {
-            if (!get_other_photo_from_db())
-                return;
-        } else {
+        if (path_exists(dir + "/Manifest.db"))
+            search.failure = get_other_photo_from_db();
+        else
             get_other_photo_from_mbdb();
-        }
+        if (search.failure)
+            return search;
         candidates.assign(photo_candidates.begin(), photo_candidates.end());
     }
-    if (!candidates.empty()) {
-        {
-            const std::lock_guard<std::mutex> guard(results_lock);
-            other_photos.clear();
-        }
-        if (!load_other_photos(candidates))
-            return;
+    search.any_candidate = !candidates.empty();
+    search.stopped = !load_other_photos(candidates, search.found);
+    return search;
+}
+
+void backup::get_other_photo_impl(double start, double width, other_photo_search search)
+{
+    report(OP_OTHER_PHOTO, TYPE_STARTED, "", start);
+    if (search.failure)
+        return report(OP_OTHER_PHOTO, TYPE_ERROR, *search.failure, 0);
+    if (search.any_candidate) {
+        const std::lock_guard<std::mutex> guard(results_lock);
+        other_photos = std::move(search.found);
     }
+    if (search.stopped)
+        return;
     report(OP_OTHER_PHOTO, TYPE_FINISHED, "", start + width);
 }
 
-bool backup::get_other_photo_from_db()
+std::optional<std::string> backup::get_other_photo_from_db()
 {
     Incident incident;
     const auto manifest = SqliteConnection::openReadOnly(dir + "/Manifest.db", incident);
-    if (!manifest) {
-        report(OP_OTHER_PHOTO, TYPE_ERROR, "Manifest.db open fail", 0);
-        return false;
-    }
+    if (!manifest)
+        return "Manifest.db open fail";
     file_list files;
-    const bool read = query_files(manifest.get(), SQL_OTHER_PHOTOS, files);
-    if (read)
-        photo_candidates.insert(files.begin(), files.end());
-    else
-        report(OP_OTHER_PHOTO, TYPE_ERROR, "get other photo file map fail", 0);
-    return read;
+    if (!query_files(manifest.get(), SQL_OTHER_PHOTOS, files))
+        return "get other photo file map fail";
+    photo_candidates.insert(files.begin(), files.end());
+    return std::nullopt;
 }
 
 void backup::get_other_photo_from_mbdb()
@@ -115,14 +139,16 @@ void backup::get_other_photo_from_mbdb()
     }
 }
 
-// Decodes the candidates on a pool of threads; false when the application
-// began to quit meanwhile.
-bool backup::load_other_photos(const std::vector<std::pair<std::string, std::string>> &candidates)
+// Decodes the candidates on a pool of threads.
+bool backup::load_other_photos(const std::vector<std::pair<std::string, std::string>> &candidates,
+                               std::map<std::string, std::string> &found)
 {
+    std::mutex found_lock;
     const auto channel = utils::singleton<report_channel>::instance_ptr();
     std::atomic<size_t> next{0};
     std::atomic<bool> stopped{false};
     const auto work = [&] {
+        yield_to_readers();
         for (size_t i; (i = next++) < candidates.size();) {
             if (channel->exiting()) {
                 stopped = true;
@@ -130,8 +156,8 @@ bool backup::load_other_photos(const std::vector<std::pair<std::string, std::str
             }
             const std::string path = backup_manage::get_file_path(dir, candidates[i].first, false);
             if (!path.empty() && loads_as_image(path)) {
-                const std::lock_guard<std::mutex> guard(results_lock);
-                other_photos[candidates[i].first] = path;
+                const std::lock_guard<std::mutex> guard(found_lock);
+                found[candidates[i].first] = path;
             }
         }
     };

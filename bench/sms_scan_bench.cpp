@@ -12,11 +12,9 @@
 #include "BackupBuilder.h"
 #include "SmsFixture.h"
 #include "app_message.h"
+#include "bench_support.h"
 #include "common/Timer.h"
-#include "sqlite/SqliteAssistant.h"
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -53,55 +51,6 @@ bool generate(const std::string &folder, const std::string &path, unsigned messa
     return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Milliseconds the sqlite3 shell takes to run sql on the database, its
-// output thrown away; 0 when it cannot be run.
-uint64_t shellMs(const std::string &path, const std::string &sql)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    std::string db = path;
-    std::string statements = sql;
-    char program[] = "sqlite3";
-    char *args[] = {program, &db[0], &statements[0], nullptr};
-    quelt::common::Timer timer;
-    pid_t child = 0;
-    int status = 0;
-    const bool ran = posix_spawnp(&child, program, &actions, nullptr, args, environ) == 0 &&
-                     waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    const uint64_t elapsed = timer.elapsed();
-    posix_spawn_file_actions_destroy(&actions);
-    return ran ? elapsed : 0;
-}
-
-// One SELECT of every row of every table.
-std::string readEveryTable(const std::string &path)
-{
-    quelt::common::Incident incident;
-    void *db = quelt::sqlite::baseapi::SqliteAssistant::openDatabaseReadOnly(path, incident);
-    std::string sql;
-    for (const std::string &table : testsupport::queryRows(db, "SELECT name FROM sqlite_master WHERE type='table'"))
-        sql += "SELECT * FROM \"" + table + "\";";
-    quelt::sqlite::baseapi::SqliteAssistant::closeDatabase(db);
-    return sql;
-}
-
-// FNV-1a over the listing: conversations in order, each message's key,
-// way, date and text.
-class Digest {
-public:
-    void add(const std::string &text)
-    {
-        for (unsigned char c : text)
-            hash_ = (hash_ ^ c) * 1099511628211ULL;
-        hash_ = (hash_ ^ 0xff) * 1099511628211ULL;
-    }
-    unsigned long long value() const { return hash_; }
-
-private:
-    unsigned long long hash_ = 14695981039346656037ULL;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -122,7 +71,7 @@ int main(int argc, char **argv)
         }
         std::printf("generated in %s\n", quelt::common::Timer::format(timer.elapsed()).c_str());
     }
-    const uint64_t shell = shellMs(path, readEveryTable(path));
+    const uint64_t shell = benchsupport::shellMs(path, benchsupport::readEveryTable(path));
 
     commom::details::app_message reader(folder);
     std::map<std::string, std::string> files{{fileId, SMS_DB}};
@@ -136,7 +85,7 @@ int main(int argc, char **argv)
     const double sizeMb = fileSize(path) / 1048576.0;
     const double peakMb = usage.ru_maxrss / 1024.0;
     size_t listed = 0;
-    Digest digest;
+    benchsupport::Digest digest;
     for (const auto &item : reader.message_items)
         digest.add(std::to_string(item.handleId) + " " + item.name.toStdString() + " " +
                    item.lastDate.toStdString() + " " + item.countText.toStdString());

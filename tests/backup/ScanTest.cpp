@@ -303,13 +303,18 @@ TEST_F(Scan, AnUnreadableManifestDbIsReportedOnce)
 // pictures that a full load accepts, damaged ones included.
 TEST_F(Scan, KeepsWhatAFullDecodeAccepts)
 {
-    QImage picture(200, 120, QImage::Format_RGB32);
-    picture.fill(Qt::yellow);
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(picture.save(&buffer, "JPEG"));
-    const std::string whole = jpeg.toStdString();
+    const auto jpegOf = [](int width, int height) {
+        QImage picture(width, height, QImage::Format_RGB32);
+        picture.fill(Qt::yellow);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(picture.save(&buffer, "JPEG"));
+        return jpeg.toStdString();
+    };
+    const std::string whole = jpegOf(200, 120);
+    // Sides that are no multiple of 8, and a picture smaller than 8 pixels.
+    const std::string odd = jpegOf(203, 117);
     std::string noHeight = whole;
     const size_t frame = whole.find("\xff\xc0");
     ASSERT_NE(std::string::npos, frame);
@@ -321,6 +326,9 @@ TEST_F(Scan, KeepsWhatAFullDecodeAccepts)
         {"header.jpg", whole.substr(0, 200)},
         {"noheight.jpg", noHeight},
         {"garbled.jpg", whole.substr(0, 400) + std::string(whole.size() - 400, '\x55')},
+        {"odd.jpg", odd},
+        {"oddhalf.jpg", odd.substr(0, odd.size() / 2)},
+        {"tiny.jpg", jpegOf(5, 3)},
         {"half.png", png.substr(0, png.size() / 2)},
         {"whole.png", png},
     };
@@ -333,7 +341,7 @@ TEST_F(Scan, KeepsWhatAFullDecodeAccepts)
         if (!QImage(QString::fromStdString(builder.storedPath(entry))).isNull())
             fullyDecoded[entry.fileID] = builder.storedPath(entry);
     }
-    ASSERT_EQ(photosOf(builder, {"Library/whole.jpg", "Library/whole.png"}), fullyDecoded);
+    ASSERT_EQ(photosOf(builder, {"Library/whole.jpg", "Library/odd.jpg", "Library/tiny.jpg", "Library/whole.png"}), fullyDecoded);
 
     const auto b = std::make_shared<backup>(builder.folder());
     scan(b, APP_ALL);

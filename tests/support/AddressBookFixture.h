@@ -30,6 +30,8 @@ public:
     // text; the others stay NULL.
     void add(long long docid, const std::map<std::string, std::string> &columns);
     void remove(long long docid);
+    // Runs sql on the book, such as BEGIN and COMMIT around many changes.
+    void exec(const std::string &sql) { db_.exec(sql); }
     void close() { db_.close(); }
 
 private:

@@ -109,6 +109,8 @@ void BackupBuilder::writeManifestDb() const
     ASSERT_EQ(SQLITE_OK, sqlite3_open((folder_ + "/Manifest.db").c_str(), &db));
     execOrFail(db, "CREATE TABLE Files(fileID TEXT PRIMARY KEY, domain TEXT, relativePath TEXT, flags INTEGER, "
                    "file BLOB)");
+    // One transaction: a large backup's manifest is written in seconds.
+    execOrFail(db, "BEGIN");
     sqlite3_stmt *insert = nullptr;
     ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(db, "INSERT INTO Files VALUES(?, ?, ?, 1, NULL)", -1, &insert, nullptr));
     for (const Entry &entry : entries_) {
@@ -119,6 +121,7 @@ void BackupBuilder::writeManifestDb() const
         sqlite3_reset(insert);
     }
     sqlite3_finalize(insert);
+    execOrFail(db, "COMMIT");
     sqlite3_close(db);
 }
 

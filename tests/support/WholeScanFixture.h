@@ -29,6 +29,23 @@ std::string imageBytes(const char *format);
 //     Documents/MM.sqlite and Documents/pic.png (a picture).
 BackupBuilder wholeBackup(const std::string &folder);
 
+// The size of a generated backup, small by default.
+struct BackupShape {
+    unsigned messages = 1000;  // sampleSmsContent's history; a fifth deleted
+    unsigned contacts = 100;   // one in 25 deleted
+    unsigned notes = 100;      // one in 10 with an attached recording
+    unsigned visits = 100;     // Safari visits of visits / 5 pages
+    unsigned events = 20;      // and a quarter as many reminders
+    unsigned pictures = 10;    // JPEGs of the camera roll, 20 distinct ones
+    unsigned pictureWidth = 64; // and 3 / 4 as high
+};
+
+// A backup of that shape in folder, as phones of iOS 11 and later write it
+// (Manifest.db, files in two-level folders), its manifest written: the
+// address book, sms.db, the note store with its recordings, the Safari
+// history, the calendar, a thumbnail file and the pictures.
+void writeShapedBackup(const std::string &folder, const BackupShape &shape);
+
 } // namespace testsupport
 
 #endif
