@@ -10,6 +10,7 @@
 #include <cassert>
 #include <climits>
 #include <iterator>
+#include <thread>
 #include <tuple>
 
 namespace sw {
@@ -71,14 +72,17 @@ void LiveIdentities::add(const ChatMessage &message)
 
 void LiveIdentities::seal()
 {
-    std::sort(identities_.begin(), identities_.end());
-    std::sort(nearIdentities_.begin(), nearIdentities_.end());
+    // The two sets are filled side by side: each is a pass of scattered writes.
+    std::thread nearFiller([this] { nearIdentitySet_ = IdentitySet(nearIdentities_); });
+    identitySet_ = IdentitySet(identities_);
+    nearFiller.join();
+    identities_ = std::vector<uint64_t>();
+    nearIdentities_ = std::vector<uint64_t>();
 }
 
 bool LiveIdentities::isCopy(const ChatMessage &carved) const
 {
-    return std::binary_search(identities_.begin(), identities_.end(), identityOf(carved))
-        || std::binary_search(nearIdentities_.begin(), nearIdentities_.end(), nearIdentityOf(carved));
+    return identitySet_.contains(identityOf(carved)) || nearIdentitySet_.contains(nearIdentityOf(carved));
 }
 
 bool translateCarved(const Record &record, ChatMessage &message)

@@ -2,6 +2,7 @@
 #define LOOMFIX_SW_CHATCARVER_H
 
 #include "ChatMessage.h"
+#include "IdentitySet.h"
 #include "carve/Record.h"
 #include "carve/RecordFilter.h"
 #include "carve/SeekEventHandler.h"
@@ -25,8 +26,11 @@ public:
     bool isCopy(const ChatMessage &carved) const;
 
 private:
+    // Gathered while the rows are added, then put in the sets.
     std::vector<uint64_t> identities_;
     std::vector<uint64_t> nearIdentities_;
+    IdentitySet identitySet_;
+    IdentitySet nearIdentitySet_;
 };
 
 // A carved chat row and the page it was found on.
