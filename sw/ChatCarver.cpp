@@ -80,9 +80,9 @@ void LiveIdentities::seal()
     nearIdentities_ = std::vector<uint64_t>();
 }
 
-bool LiveIdentities::isCopy(const ChatMessage &carved) const
+bool LiveIdentities::isCopy(uint64_t identity, uint64_t nearIdentity) const
 {
-    return identitySet_.contains(identityOf(carved)) || nearIdentitySet_.contains(nearIdentityOf(carved));
+    return identitySet_.contains(identity) || nearIdentitySet_.contains(nearIdentity);
 }
 
 bool translateCarved(const Record &record, ChatMessage &message)
@@ -131,38 +131,54 @@ unsigned ChatSeekHandler::seekedRecord(std::shared_ptr<Record> &record)
 
 std::vector<size_t> keepOncePerPlace(const std::vector<CarvedMessage> &carved, const std::vector<int> &places)
 {
+    LiveIdentities none;
+    none.seal();
+    return CarvedForms(carved, places).keepOncePerPlace(none);
+}
+
+bool CarvedForms::Form::operator<(const Form &other) const
+{
+    return std::tie(place, nearIdentity, identity, index)
+        < std::tie(other.place, other.nearIdentity, other.identity, other.index);
+}
+
+CarvedForms::CarvedForms(const std::vector<CarvedMessage> &carved, const std::vector<int> &places)
+    : sorted_(carved.size()), nearIdentities_(carved.size())
+{
     assert(carved.size() == places.size());
-    // Sorted so that each message (place and near identity) is one run, and
-    // each of its forms (identity) a run within it, in carved order.
-    struct Form {
-        int place;
-        uint64_t nearIdentity;
-        uint64_t identity;
-        size_t index;
-        bool operator<(const Form &other) const
-        {
-            return std::tie(place, nearIdentity, identity, index)
-                < std::tie(other.place, other.nearIdentity, other.identity, other.index);
-        }
-    };
-    std::vector<Form> forms(carved.size());
-    for (size_t i = 0; i < carved.size(); ++i)
-        forms[i] = {places[i], nearIdentityOf(carved[i].message), identityOf(carved[i].message), i};
-    std::sort(forms.begin(), forms.end());
-    auto sameMessage = [&forms](size_t a, size_t b) {
-        return forms[a].place == forms[b].place && forms[a].nearIdentity == forms[b].nearIdentity;
-    };
+    for (size_t i = 0; i < carved.size(); ++i) {
+        nearIdentities_[i] = nearIdentityOf(carved[i].message);
+        sorted_[i] = {places[i], nearIdentities_[i], identityOf(carved[i].message), i};
+    }
+    std::sort(sorted_.begin(), sorted_.end());
+}
+
+size_t CarvedForms::runEnd(const std::vector<Form> &forms, size_t first, bool sameForm) const
+{
+    size_t end = first;
+    while (end < forms.size() && forms[end].place == forms[first].place
+           && forms[end].nearIdentity == forms[first].nearIdentity
+           && (!sameForm || forms[end].identity == forms[first].identity))
+        ++end;
+    return end;
+}
+
+std::vector<size_t> CarvedForms::keepOncePerPlace(const LiveIdentities &live) const
+{
+    std::vector<Form> forms;
+    forms.reserve(sorted_.size());
+    for (const Form &form : sorted_)
+        if (!live.isCopy(form.identity, form.nearIdentity))
+            forms.push_back(form);
 
     std::vector<size_t> kept;
     for (size_t message = 0; message < forms.size();) {
         // The most frequent form; of equally frequent ones, the first found.
         size_t bestCount = 0;
         size_t bestFirst = 0;
-        size_t form = message;
-        while (form < forms.size() && sameMessage(form, message)) {
-            size_t end = form;
-            while (end < forms.size() && sameMessage(end, form) && forms[end].identity == forms[form].identity)
-                ++end;
+        const size_t messageEnd = runEnd(forms, message, false);
+        for (size_t form = message; form < messageEnd;) {
+            const size_t end = runEnd(forms, form, true);
             const size_t copies = end - form;
             if (copies > bestCount || (copies == bestCount && forms[form].index < bestFirst)) {
                 bestCount = copies;
@@ -171,7 +187,7 @@ std::vector<size_t> keepOncePerPlace(const std::vector<CarvedMessage> &carved, c
             form = end;
         }
         kept.push_back(bestFirst);
-        message = form;
+        message = messageEnd;
     }
     std::sort(kept.begin(), kept.end());
     return kept;
@@ -221,13 +237,6 @@ bool carveChatMessages(const std::string &path, const std::string &createSql,
     for (auto &handler : handlers)
         std::move(handler->found.begin(), handler->found.end(), std::back_inserter(carved));
     return true;
-}
-
-void dropLiveCopies(const LiveIdentities &live, std::vector<CarvedMessage> &carved)
-{
-    carved.erase(std::remove_if(carved.begin(), carved.end(),
-                                [&live](const CarvedMessage &found) { return live.isCopy(found.message); }),
-                 carved.end());
 }
 
 } // namespace sw

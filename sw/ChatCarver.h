@@ -21,9 +21,9 @@ public:
     void add(const ChatMessage &message);
     // Call once every row is added, before isCopy.
     void seal();
-    // Whether the carved row is a copy of a live row, whole or with its
-    // last bytes overwritten.
-    bool isCopy(const ChatMessage &carved) const;
+    // Whether the carved row of these identities is a copy of a live row,
+    // whole or with its last bytes overwritten.
+    bool isCopy(uint64_t identity, uint64_t nearIdentity) const;
 
 private:
     // Gathered while the rows are added, then put in the sets.
@@ -67,6 +67,35 @@ public:
 // at its first position.
 std::vector<size_t> keepOncePerPlace(const std::vector<CarvedMessage> &carved, const std::vector<int> &places);
 
+// The carved messages with their identities, sorted so that each message
+// (place and near identity) is one run and each of its forms (identity) a
+// run within it, in carved order. The sort needs no live row: it is done
+// while they are read, and the copies of live rows left out afterwards.
+class CarvedForms {
+public:
+    CarvedForms(const std::vector<CarvedMessage> &carved, const std::vector<int> &places);
+
+    // keepOncePerPlace of the carved messages that are no copy of a live row.
+    std::vector<size_t> keepOncePerPlace(const LiveIdentities &live) const;
+    uint64_t nearIdentity(size_t position) const { return nearIdentities_[position]; }
+
+private:
+    struct Form {
+        int place;
+        uint64_t nearIdentity;
+        uint64_t identity;
+        size_t index;
+        bool operator<(const Form &other) const;
+    };
+
+    // The end of the run of forms from first on with the same message,
+    // or, with sameForm, the same form of it.
+    size_t runEnd(const std::vector<Form> &forms, size_t first, bool sameForm) const;
+
+    std::vector<Form> sorted_;
+    std::vector<uint64_t> nearIdentities_;
+};
+
 // The schema chat tables are carved by: createSql when it names every column
 // a chat row needs, else the chat table as WeChat creates it.
 std::string carvingSchema(const std::string &createSql);
@@ -79,9 +108,6 @@ std::string carvingSchema(const std::string &createSql);
 bool carveChatMessages(const std::string &path, const std::string &createSql,
                        const std::vector<std::string> &chatTables, unsigned threads,
                        quelt::sqlite::SeekProgressIndicator *indicator, std::vector<CarvedMessage> &carved);
-
-// Removes the carved rows that are copies of live rows, keeping the order.
-void dropLiveCopies(const LiveIdentities &live, std::vector<CarvedMessage> &carved);
 
 } // namespace sw
 
