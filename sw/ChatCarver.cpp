@@ -3,7 +3,6 @@
 #include "carve/Database.h"
 #include "common/Incident.h"
 #include "carve/SqliteDatabaseSeeker.h"
-#include "common/StringFacility.h"
 #include "schema/Table.h"
 
 #include <algorithm>
@@ -55,11 +54,40 @@ bool optionalIn(const std::shared_ptr<FieldValue> &value, long long low, long lo
     return true;
 }
 
+// Whether text is whole UTF-8 without a NUL byte: no stray or cut sequence
+// and no overlong form. Checked in place, for every record carved.
 bool wholeUtf8(const std::string &text)
 {
-    uint32_t skipped = 0;
-    quelt::common::StringFacility::transformFromUtf8ToUnicode(text.data(), text.size(), skipped);
-    return skipped == 0 && text.find('\0') == std::string::npos;
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(text.data());
+    const size_t size = text.size();
+    auto continues = [&](size_t at) { return at < size && (bytes[at] & 0xC0) == 0x80; };
+    auto low = [&](size_t at) { return static_cast<uint32_t>(bytes[at] & 0x3F); };
+    for (size_t i = 0; i < size;) {
+        const uint32_t lead = bytes[i];
+        if (lead < 0x80) {
+            if (lead == 0)
+                return false;
+            ++i;
+        } else if (lead <= 0xBF || !continues(i + 1)) {
+            return false;
+        } else if ((lead & 0xE0) == 0xC0) {
+            if ((((lead & 0x1F) << 6) | low(i + 1)) < 0x80)
+                return false;
+            i += 2;
+        } else if (!continues(i + 2)) {
+            return false;
+        } else if ((lead & 0xF0) == 0xE0) {
+            if ((((lead & 0x0F) << 12) | (low(i + 1) << 6) | low(i + 2)) < 0x800)
+                return false;
+            i += 3;
+        } else if (!continues(i + 3) || (lead & 0xF8) != 0xF0
+                   || (((lead & 0x07) << 18) | (low(i + 1) << 12) | (low(i + 2) << 6) | low(i + 3)) < 0x10000) {
+            return false;
+        } else {
+            i += 4;
+        }
+    }
+    return true;
 }
 
 } // namespace
