@@ -12,15 +12,18 @@ namespace {
 
 // The tables, each keyed by its first column but for the messages, opened
 // in one transaction. One writer and no reader while it is written: no
-// journal, no sync, one lock held throughout, a large page cache, large
-// pages and worker threads for the sort of the indexes built at the end.
+// journal, no sync, one lock held throughout, large pages and worker threads
+// for the sort of the indexes built at the end. The rows are appended, so a
+// small page cache serves as well as a large one; the sort of an index
+// keeps in memory up to the cache's size per worker, and with a small cache
+// it splits into runs that the workers sort side by side.
 std::string schema()
 {
     using namespace swcontract;
     return std::string("PRAGMA journal_mode=OFF;"
                        "PRAGMA synchronous=OFF;"
                        "PRAGMA locking_mode=EXCLUSIVE;"
-                       "PRAGMA cache_size=-65536;"
+                       "PRAGMA cache_size=-8192;"
                        "PRAGMA threads=4;"
                        "PRAGMA page_size=16384;") +
            createTableSql(FRIEND_TABLE, true) + createTableSql(CHAT_ROOM_TABLE, true) +
