@@ -144,7 +144,7 @@ bool translateCarved(const Record &record, ChatMessage &message)
 bool ChatRecordFilter::check(const std::shared_ptr<Record> &record) const
 {
     ChatMessage message;
-    return record && translateCarved(*record, message);
+    return record && !record->isLive() && translateCarved(*record, message);
 }
 
 unsigned ChatSeekHandler::seekedRecord(std::shared_ptr<Record> &record)

@@ -44,7 +44,8 @@ struct CarvedMessage {
 // a direction of 0 or 1 and small status codes.
 bool translateCarved(const quelt::sqlite::Record &record, ChatMessage &message);
 
-// Accepts the records that translateCarved accepts.
+// Accepts the deleted records that translateCarved accepts: the records at
+// live cells, most of what the carver meets, are read from their tables.
 class ChatRecordFilter : public quelt::sqlite::RecordFilter {
 public:
     bool check(const std::shared_ptr<quelt::sqlite::Record> &record) const override;
