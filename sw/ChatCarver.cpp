@@ -31,6 +31,8 @@ const long long FIRST_TIME = 1293840000; // 2011-01-01, before WeChat's first me
 const long long LAST_TIME = 4102444800;  // 2100-01-01
 const long long MAX_TYPE = 1LL << 30;
 const long long MAX_STATUS = 255;
+// Lookups of live identities started ahead of the one checked.
+const size_t PREFETCH_AHEAD = 8;
 
 // A value that is absent or NULL passes; an integer must lie in [low, high].
 bool integerIn(const std::shared_ptr<FieldValue> &value, long long low, long long high, long long &out)
@@ -195,9 +197,12 @@ std::vector<size_t> CarvedForms::keepOncePerPlace(const LiveIdentities &live) co
 {
     std::vector<Form> forms;
     forms.reserve(sorted_.size());
-    for (const Form &form : sorted_)
-        if (!live.isCopy(form.identity, form.nearIdentity))
-            forms.push_back(form);
+    for (size_t i = 0; i < sorted_.size(); ++i) {
+        if (i + PREFETCH_AHEAD < sorted_.size())
+            live.prefetch(sorted_[i + PREFETCH_AHEAD].identity, sorted_[i + PREFETCH_AHEAD].nearIdentity);
+        if (!live.isCopy(sorted_[i].identity, sorted_[i].nearIdentity))
+            forms.push_back(sorted_[i]);
+    }
 
     std::vector<size_t> kept;
     for (size_t message = 0; message < forms.size();) {

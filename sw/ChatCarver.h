@@ -24,6 +24,12 @@ public:
     // Whether the carved row of these identities is a copy of a live row,
     // whole or with its last bytes overwritten.
     bool isCopy(uint64_t identity, uint64_t nearIdentity) const;
+    // Lets a later isCopy of these identities find them in the cache.
+    void prefetch(uint64_t identity, uint64_t nearIdentity) const
+    {
+        identitySet_.prefetch(identity);
+        nearIdentitySet_.prefetch(nearIdentity);
+    }
 
 private:
     // Gathered while the rows are added, then put in the sets.

@@ -17,6 +17,13 @@ public:
     explicit IdentitySet(const std::vector<uint64_t> &identities);
 
     bool contains(uint64_t identity) const;
+    // Starts loading the slot where a lookup of identity begins, so that
+    // lookups a few steps apart overlap their waits for memory.
+    void prefetch(uint64_t identity) const
+    {
+        if (!slots_.empty())
+            __builtin_prefetch(&slots_[home(identity)]);
+    }
 
 private:
     // The slot probing for identity starts at.
