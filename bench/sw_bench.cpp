@@ -3,7 +3,7 @@
 // fifth of their messages, then runs sw with 6 carving threads as the
 // application does and reports its wall time, peak memory and the machine's
 // load, beside the sqlite3 shell's read of every chat table of the same
-// file and the ratio of the two.
+// file and the ratio of the two, and a digest of the result's content.
 //
 //   sw_bench [threads]
 #include <sqlite3.h>
@@ -177,8 +177,19 @@ int main(int argc, char **argv)
         std::printf("sqlite3 shell's read of the chat tables: %.2f s; sw takes %.2f times that\n", shell,
                     seconds / shell);
     std::printf("peak RSS: %.1f MB (%.2f x input)\n", peakMb, peakMb / sizeMb);
-    std::system(("sqlite3 " + folder + "/target.sqlite.db \"SELECT obtainWay, count(*) FROM WC_Chat GROUP BY 1; "
+    const std::string result = folder + "/target.sqlite.db";
+    std::system(("sqlite3 " + result + " \"SELECT obtainWay, count(*) FROM WC_Chat GROUP BY 1; "
                                        "SELECT 'lost', count(*) FROM WC_LostFriendChat\"")
+                    .c_str());
+    // Every row of the four tables in row order, and the schema with its
+    // indexes: equal digests are equal results.
+    std::printf("result digest: ");
+    std::fflush(stdout);
+    std::system(("sqlite3 " + result + " \"SELECT type, name, sql FROM sqlite_master ORDER BY name; "
+                                       "SELECT rowid, * FROM WC_Friend ORDER BY rowid; "
+                                       "SELECT rowid, * FROM WC_ChatRoom ORDER BY rowid; "
+                                       "SELECT rowid, * FROM WC_Chat ORDER BY rowid; "
+                                       "SELECT rowid, * FROM WC_LostFriendChat ORDER BY rowid\" | md5sum")
                     .c_str());
     return 0;
 }

@@ -3,13 +3,13 @@
 #include "carve/Database.h"
 #include "common/Incident.h"
 #include "carve/SqliteDatabaseSeeker.h"
-#include "common/StringFacility.h"
 #include "schema/Table.h"
 
 #include <algorithm>
 #include <cassert>
 #include <climits>
 #include <iterator>
+#include <thread>
 #include <tuple>
 
 namespace sw {
@@ -31,6 +31,8 @@ const long long FIRST_TIME = 1293840000; // 2011-01-01, before WeChat's first me
 const long long LAST_TIME = 4102444800;  // 2100-01-01
 const long long MAX_TYPE = 1LL << 30;
 const long long MAX_STATUS = 255;
+// Lookups of live identities started ahead of the one checked.
+const size_t PREFETCH_AHEAD = 8;
 
 // A value that is absent or NULL passes; an integer must lie in [low, high].
 bool integerIn(const std::shared_ptr<FieldValue> &value, long long low, long long high, long long &out)
@@ -54,11 +56,40 @@ bool optionalIn(const std::shared_ptr<FieldValue> &value, long long low, long lo
     return true;
 }
 
+// Whether text is whole UTF-8 without a NUL byte: no stray or cut sequence
+// and no overlong form. Checked in place, for every record carved.
 bool wholeUtf8(const std::string &text)
 {
-    uint32_t skipped = 0;
-    quelt::common::StringFacility::transformFromUtf8ToUnicode(text.data(), text.size(), skipped);
-    return skipped == 0 && text.find('\0') == std::string::npos;
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(text.data());
+    const size_t size = text.size();
+    auto continues = [&](size_t at) { return at < size && (bytes[at] & 0xC0) == 0x80; };
+    auto low = [&](size_t at) { return static_cast<uint32_t>(bytes[at] & 0x3F); };
+    for (size_t i = 0; i < size;) {
+        const uint32_t lead = bytes[i];
+        if (lead < 0x80) {
+            if (lead == 0)
+                return false;
+            ++i;
+        } else if (lead <= 0xBF || !continues(i + 1)) {
+            return false;
+        } else if ((lead & 0xE0) == 0xC0) {
+            if ((((lead & 0x1F) << 6) | low(i + 1)) < 0x80)
+                return false;
+            i += 2;
+        } else if (!continues(i + 2)) {
+            return false;
+        } else if ((lead & 0xF0) == 0xE0) {
+            if ((((lead & 0x0F) << 12) | (low(i + 1) << 6) | low(i + 2)) < 0x800)
+                return false;
+            i += 3;
+        } else if (!continues(i + 3) || (lead & 0xF8) != 0xF0
+                   || (((lead & 0x07) << 18) | (low(i + 1) << 12) | (low(i + 2) << 6) | low(i + 3)) < 0x10000) {
+            return false;
+        } else {
+            i += 4;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -71,14 +102,17 @@ void LiveIdentities::add(const ChatMessage &message)
 
 void LiveIdentities::seal()
 {
-    std::sort(identities_.begin(), identities_.end());
-    std::sort(nearIdentities_.begin(), nearIdentities_.end());
+    // The two sets are filled side by side: each is a pass of scattered writes.
+    std::thread nearFiller([this] { nearIdentitySet_ = IdentitySet(nearIdentities_); });
+    identitySet_ = IdentitySet(identities_);
+    nearFiller.join();
+    identities_ = std::vector<uint64_t>();
+    nearIdentities_ = std::vector<uint64_t>();
 }
 
-bool LiveIdentities::isCopy(const ChatMessage &carved) const
+bool LiveIdentities::isCopy(uint64_t identity, uint64_t nearIdentity) const
 {
-    return std::binary_search(identities_.begin(), identities_.end(), identityOf(carved))
-        || std::binary_search(nearIdentities_.begin(), nearIdentities_.end(), nearIdentityOf(carved));
+    return identitySet_.contains(identity) || nearIdentitySet_.contains(nearIdentity);
 }
 
 bool translateCarved(const Record &record, ChatMessage &message)
@@ -112,7 +146,7 @@ bool translateCarved(const Record &record, ChatMessage &message)
 bool ChatRecordFilter::check(const std::shared_ptr<Record> &record) const
 {
     ChatMessage message;
-    return record && translateCarved(*record, message);
+    return record && !record->isLive() && translateCarved(*record, message);
 }
 
 unsigned ChatSeekHandler::seekedRecord(std::shared_ptr<Record> &record)
@@ -127,38 +161,57 @@ unsigned ChatSeekHandler::seekedRecord(std::shared_ptr<Record> &record)
 
 std::vector<size_t> keepOncePerPlace(const std::vector<CarvedMessage> &carved, const std::vector<int> &places)
 {
+    LiveIdentities none;
+    none.seal();
+    return CarvedForms(carved, places).keepOncePerPlace(none);
+}
+
+bool CarvedForms::Form::operator<(const Form &other) const
+{
+    return std::tie(place, nearIdentity, identity, index)
+        < std::tie(other.place, other.nearIdentity, other.identity, other.index);
+}
+
+CarvedForms::CarvedForms(const std::vector<CarvedMessage> &carved, const std::vector<int> &places)
+    : sorted_(carved.size()), nearIdentities_(carved.size())
+{
     assert(carved.size() == places.size());
-    // Sorted so that each message (place and near identity) is one run, and
-    // each of its forms (identity) a run within it, in carved order.
-    struct Form {
-        int place;
-        uint64_t nearIdentity;
-        uint64_t identity;
-        size_t index;
-        bool operator<(const Form &other) const
-        {
-            return std::tie(place, nearIdentity, identity, index)
-                < std::tie(other.place, other.nearIdentity, other.identity, other.index);
-        }
-    };
-    std::vector<Form> forms(carved.size());
-    for (size_t i = 0; i < carved.size(); ++i)
-        forms[i] = {places[i], nearIdentityOf(carved[i].message), identityOf(carved[i].message), i};
-    std::sort(forms.begin(), forms.end());
-    auto sameMessage = [&forms](size_t a, size_t b) {
-        return forms[a].place == forms[b].place && forms[a].nearIdentity == forms[b].nearIdentity;
-    };
+    for (size_t i = 0; i < carved.size(); ++i) {
+        nearIdentities_[i] = nearIdentityOf(carved[i].message);
+        sorted_[i] = {places[i], nearIdentities_[i], identityOf(carved[i].message), i};
+    }
+    std::sort(sorted_.begin(), sorted_.end());
+}
+
+size_t CarvedForms::runEnd(const std::vector<Form> &forms, size_t first, bool sameForm) const
+{
+    size_t end = first;
+    while (end < forms.size() && forms[end].place == forms[first].place
+           && forms[end].nearIdentity == forms[first].nearIdentity
+           && (!sameForm || forms[end].identity == forms[first].identity))
+        ++end;
+    return end;
+}
+
+std::vector<size_t> CarvedForms::keepOncePerPlace(const LiveIdentities &live) const
+{
+    std::vector<Form> forms;
+    forms.reserve(sorted_.size());
+    for (size_t i = 0; i < sorted_.size(); ++i) {
+        if (i + PREFETCH_AHEAD < sorted_.size())
+            live.prefetch(sorted_[i + PREFETCH_AHEAD].identity, sorted_[i + PREFETCH_AHEAD].nearIdentity);
+        if (!live.isCopy(sorted_[i].identity, sorted_[i].nearIdentity))
+            forms.push_back(sorted_[i]);
+    }
 
     std::vector<size_t> kept;
     for (size_t message = 0; message < forms.size();) {
         // The most frequent form; of equally frequent ones, the first found.
         size_t bestCount = 0;
         size_t bestFirst = 0;
-        size_t form = message;
-        while (form < forms.size() && sameMessage(form, message)) {
-            size_t end = form;
-            while (end < forms.size() && sameMessage(end, form) && forms[end].identity == forms[form].identity)
-                ++end;
+        const size_t messageEnd = runEnd(forms, message, false);
+        for (size_t form = message; form < messageEnd;) {
+            const size_t end = runEnd(forms, form, true);
             const size_t copies = end - form;
             if (copies > bestCount || (copies == bestCount && forms[form].index < bestFirst)) {
                 bestCount = copies;
@@ -167,7 +220,7 @@ std::vector<size_t> keepOncePerPlace(const std::vector<CarvedMessage> &carved, c
             form = end;
         }
         kept.push_back(bestFirst);
-        message = form;
+        message = messageEnd;
     }
     std::sort(kept.begin(), kept.end());
     return kept;
@@ -217,13 +270,6 @@ bool carveChatMessages(const std::string &path, const std::string &createSql,
     for (auto &handler : handlers)
         std::move(handler->found.begin(), handler->found.end(), std::back_inserter(carved));
     return true;
-}
-
-void dropLiveCopies(const LiveIdentities &live, std::vector<CarvedMessage> &carved)
-{
-    carved.erase(std::remove_if(carved.begin(), carved.end(),
-                                [&live](const CarvedMessage &found) { return live.isCopy(found.message); }),
-                 carved.end());
 }
 
 } // namespace sw

@@ -2,6 +2,7 @@
 #define LOOMFIX_SW_CHATCARVER_H
 
 #include "ChatMessage.h"
+#include "IdentitySet.h"
 #include "carve/Record.h"
 #include "carve/RecordFilter.h"
 #include "carve/SeekEventHandler.h"
@@ -20,13 +21,22 @@ public:
     void add(const ChatMessage &message);
     // Call once every row is added, before isCopy.
     void seal();
-    // Whether the carved row is a copy of a live row, whole or with its
-    // last bytes overwritten.
-    bool isCopy(const ChatMessage &carved) const;
+    // Whether the carved row of these identities is a copy of a live row,
+    // whole or with its last bytes overwritten.
+    bool isCopy(uint64_t identity, uint64_t nearIdentity) const;
+    // Lets a later isCopy of these identities find them in the cache.
+    void prefetch(uint64_t identity, uint64_t nearIdentity) const
+    {
+        identitySet_.prefetch(identity);
+        nearIdentitySet_.prefetch(nearIdentity);
+    }
 
 private:
+    // Gathered while the rows are added, then put in the sets.
     std::vector<uint64_t> identities_;
     std::vector<uint64_t> nearIdentities_;
+    IdentitySet identitySet_;
+    IdentitySet nearIdentitySet_;
 };
 
 // A carved chat row and the page it was found on.
@@ -40,7 +50,8 @@ struct CarvedMessage {
 // a direction of 0 or 1 and small status codes.
 bool translateCarved(const quelt::sqlite::Record &record, ChatMessage &message);
 
-// Accepts the records that translateCarved accepts.
+// Accepts the deleted records that translateCarved accepts: the records at
+// live cells, most of what the carver meets, are read from their tables.
 class ChatRecordFilter : public quelt::sqlite::RecordFilter {
 public:
     bool check(const std::shared_ptr<quelt::sqlite::Record> &record) const override;
@@ -63,6 +74,35 @@ public:
 // at its first position.
 std::vector<size_t> keepOncePerPlace(const std::vector<CarvedMessage> &carved, const std::vector<int> &places);
 
+// The carved messages with their identities, sorted so that each message
+// (place and near identity) is one run and each of its forms (identity) a
+// run within it, in carved order. The sort needs no live row: it is done
+// while they are read, and the copies of live rows left out afterwards.
+class CarvedForms {
+public:
+    CarvedForms(const std::vector<CarvedMessage> &carved, const std::vector<int> &places);
+
+    // keepOncePerPlace of the carved messages that are no copy of a live row.
+    std::vector<size_t> keepOncePerPlace(const LiveIdentities &live) const;
+    uint64_t nearIdentity(size_t position) const { return nearIdentities_[position]; }
+
+private:
+    struct Form {
+        int place;
+        uint64_t nearIdentity;
+        uint64_t identity;
+        size_t index;
+        bool operator<(const Form &other) const;
+    };
+
+    // The end of the run of forms from first on with the same message,
+    // or, with sameForm, the same form of it.
+    size_t runEnd(const std::vector<Form> &forms, size_t first, bool sameForm) const;
+
+    std::vector<Form> sorted_;
+    std::vector<uint64_t> nearIdentities_;
+};
+
 // The schema chat tables are carved by: createSql when it names every column
 // a chat row needs, else the chat table as WeChat creates it.
 std::string carvingSchema(const std::string &createSql);
@@ -75,9 +115,6 @@ std::string carvingSchema(const std::string &createSql);
 bool carveChatMessages(const std::string &path, const std::string &createSql,
                        const std::vector<std::string> &chatTables, unsigned threads,
                        quelt::sqlite::SeekProgressIndicator *indicator, std::vector<CarvedMessage> &carved);
-
-// Removes the carved rows that are copies of live rows, keeping the order.
-void dropLiveCopies(const LiveIdentities &live, std::vector<CarvedMessage> &carved);
 
 } // namespace sw
 

@@ -10,20 +10,20 @@ namespace sw {
 
 namespace {
 
-const long long VALID = 1;
-const long long RECOVERED = 0;
-
 // The tables, each keyed by its first column but for the messages, opened
 // in one transaction. One writer and no reader while it is written: no
-// journal, no sync, one lock held throughout, a large page cache, large
-// pages and worker threads for the sort of the indexes built at the end.
+// journal, no sync, one lock held throughout, large pages and worker threads
+// for the sort of the indexes built at the end. The rows are appended, so a
+// small page cache serves as well as a large one; the sort of an index
+// keeps in memory up to the cache's size per worker, and with a small cache
+// it splits into runs that the workers sort side by side.
 std::string schema()
 {
     using namespace swcontract;
     return std::string("PRAGMA journal_mode=OFF;"
                        "PRAGMA synchronous=OFF;"
                        "PRAGMA locking_mode=EXCLUSIVE;"
-                       "PRAGMA cache_size=-65536;"
+                       "PRAGMA cache_size=-8192;"
                        "PRAGMA threads=4;"
                        "PRAGMA page_size=16384;") +
            createTableSql(FRIEND_TABLE, true) + createTableSql(CHAT_ROOM_TABLE, true) +
@@ -85,13 +85,14 @@ bool ResultDatabase::create(const std::string &path)
     std::remove(path.c_str());
     db_ = openOutput(path);
     sqlite3 *db = db_.get();
-    if (!db || sqlite3_exec(db, schema().c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+    if (!db || sqlite3_exec(db, schema().c_str(), nullptr, nullptr, nullptr) != SQLITE_OK || !chatRows_.attach(db)) {
         db_.reset();
         return false;
     }
     friend_ = prepare(db, insertSql(swcontract::FRIEND_TABLE));
     chatRoom_ = prepare(db, insertSql(swcontract::CHAT_ROOM_TABLE));
-    chat_ = prepare(db, insertSql(swcontract::CHAT_TABLE));
+    chat_ = prepare(db, std::string("INSERT INTO ") + swcontract::CHAT_TABLE.name + " SELECT * FROM " +
+                            ChatRowSource::NAME);
     lost_ = prepare(db, insertSql(swcontract::LOST_CHAT_TABLE));
     assert(friend_ && chatRoom_ && chat_ && lost_);
     return true;
@@ -121,12 +122,11 @@ void ResultDatabase::addChatRoom(long long rcChatId, long long rcFriendId, long 
     run(chatRoom_.get());
 }
 
-void ResultDatabase::addChat(long long rcChatId, ObtainWay way, const ChatMessage &m,
-                             const std::string &taggedUserName)
+void ResultDatabase::addChats(const ChatRow *rows, size_t count)
 {
-    bindAll(chat_.get(), rcChatId, way == OBTAINED_LIVE ? VALID : RECOVERED, static_cast<long long>(way),
-            m.createTime, m.message, m.status, m.imgStatus, m.type, taggedUserName, m.des, m.mesLocalId);
+    chatRows_.show(rows, count);
     run(chat_.get());
+    chatRows_.show(nullptr, 0);
 }
 
 void ResultDatabase::addLostChat(long long rcChatId, unsigned pageNumber, const ChatMessage &m,

@@ -2,6 +2,7 @@
 #define LOOMFIX_SW_RESULTDATABASE_H
 
 #include "ChatMessage.h"
+#include "ChatRowSource.h"
 #include "ContactBook.h"
 #include "Sqlite.h"
 
@@ -23,9 +24,6 @@ struct FriendRow {
 
 enum FriendKind { KIND_UNKNOWN = 0, KIND_FRIEND = 1, KIND_CHAT_ROOM = 2, KIND_OFFICIAL = 3 };
 
-// How a message reached the result: read from its table, or carved.
-enum ObtainWay { OBTAINED_LIVE = 1, OBTAINED_CARVED = 2 };
-
 // The recovery's result database, target.sqlite.db: the tables WC_Friend,
 // WC_ChatRoom (one row per chat, naming its contact), WC_Chat and
 // WC_LostFriendChat, written in one transaction.
@@ -36,7 +34,8 @@ public:
 
     void addFriend(const FriendRow &row);
     void addChatRoom(long long rcChatId, long long rcFriendId, long long deduceType);
-    void addChat(long long rcChatId, ObtainWay way, const ChatMessage &message, const std::string &taggedUserName);
+    // Stores the rows in order, with one statement.
+    void addChats(const ChatRow *rows, size_t count);
     void addLostChat(long long rcChatId, unsigned pageNumber, const ChatMessage &message,
                      const std::string &taggedUserName);
     // Commits, indexes the chats and closes; false when any write failed.
@@ -45,6 +44,8 @@ public:
 private:
     bool run(sqlite3_stmt *statement);
 
+    // Declared before the connection, which refers to it until closed.
+    ChatRowSource chatRows_;
     Database db_;
     Statement friend_;
     Statement chatRoom_;

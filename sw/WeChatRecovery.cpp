@@ -7,10 +7,9 @@
 #include "SwContract.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
+#include <future>
 #include <unordered_set>
-#include <thread>
 #include <utility>
 
 namespace sw {
@@ -207,44 +206,37 @@ void WeChatRecovery::recoverMessages(Database mm)
 {
     // The carver reads the file's pages, and the page map is walked on a
     // connection of its own, on threads of their own while the live rows are
-    // copied; the carver's copies of live rows are dropped once all are done.
+    // copied; the carved rows are placed and sorted there too, and the
+    // copies of live rows among them left out once all are read.
     const std::string createSql = chats_.empty() ? std::string() : chats_.front().table.createSql;
     std::vector<std::string> chatTables;
-    for (const Chat &chat : chats_)
+    std::vector<ChatTable> tables;
+    for (const Chat &chat : chats_) {
         chatTables.push_back(chat.table.name);
+        tables.push_back(chat.table);
+    }
     quelt::sqlite::SeekProgressIndicator indicator;
     std::vector<CarvedMessage> carved;
-    std::atomic<bool> finished(false);
-    std::thread carver([&] {
+    std::vector<int> places;
+    std::future<std::vector<int>> pageOwners = std::async(std::launch::async, [&] {
+        std::string ignored;
+        Database walker = openInput(options_.inputPath(MESSAGE_DB), ignored);
+        return walker ? chatTableOfPages(walker.get(), tables) : std::vector<int>();
+    });
+    std::future<CarvedForms> forms = std::async(std::launch::async, [&] {
         carveChatMessages(options_.inputPath(MESSAGE_DB), createSql, chatTables, options_.threads, &indicator,
                           carved);
-        finished = true;
+        const std::vector<int> owners = pageOwners.get();
+        for (const CarvedMessage &found : carved)
+            places.push_back(found.pageNumber < owners.size() ? owners[found.pageNumber] : NO_CHAT);
+        return CarvedForms(carved, places);
     });
-    std::vector<ChatTable> tables;
-    for (const Chat &chat : chats_)
-        tables.push_back(chat.table);
-    std::vector<int> pageOwners;
-    std::thread mapper([&] {
-        std::string ignored;
-        if (Database walker = openInput(options_.inputPath(MESSAGE_DB), ignored))
-            pageOwners = chatTableOfPages(walker.get(), tables);
-    });
-    struct JoinOnExit {
-        std::thread &thread;
-        ~JoinOnExit()
-        {
-            if (thread.joinable())
-                thread.join();
-        }
-    } joinCarver{carver}, joinMapper{mapper};
 
     copyLiveMessages(mm.get());
     mm.reset();
-    mapper.join();
     progress_.report(LIVE_COPIED);
 
-    while (!finished) {
-        std::this_thread::sleep_for(POLL_INTERVAL);
+    while (forms.wait_for(POLL_INTERVAL) != std::future_status::ready) {
         unsigned total = 0, done = 0, records = 0;
         unsigned long long elapsed = 0;
         bool completed = false;
@@ -253,16 +245,13 @@ void WeChatRecovery::recoverMessages(Database mm)
             progress_.report(LIVE_COPIED + (CARVED - LIVE_COPIED) * done / total);
     }
     progress_.report(CARVED);
-    dropLiveCopies(live_, carved);
-    placeCarved(carved, pageOwners);
+    placeCarved(carved, places, forms.get());
 }
 
-void WeChatRecovery::placeCarved(const std::vector<CarvedMessage> &carved, const std::vector<int> &pageOwners)
+void WeChatRecovery::placeCarved(const std::vector<CarvedMessage> &carved, const std::vector<int> &places,
+                                 const CarvedForms &forms)
 {
-    std::vector<int> places;
-    for (const CarvedMessage &found : carved)
-        places.push_back(found.pageNumber < pageOwners.size() ? pageOwners[found.pageNumber] : NO_CHAT);
-    const std::vector<size_t> kept = keepOncePerPlace(carved, places);
+    const std::vector<size_t> kept = forms.keepOncePerPlace(live_);
 
     // Messages placed in a chat first, so that a lost message a chat
     // already holds is left out.
@@ -273,7 +262,7 @@ void WeChatRecovery::placeCarved(const std::vector<CarvedMessage> &carved, const
         const ChatMessage &message = carved[i].message;
         if (owner == NO_CHAT)
             continue;
-        placed.push_back(nearIdentityOf(message));
+        placed.push_back(forms.nearIdentity(i));
         const Chat &chat = chats_[static_cast<size_t>(owner)];
         ChatInserter::Row &row = inserter.next();
         row.rcChatId = owner + 1;
@@ -290,7 +279,7 @@ void WeChatRecovery::placeCarved(const std::vector<CarvedMessage> &carved, const
         const ChatMessage &message = carved[i].message;
         if (places[i] != NO_CHAT)
             continue;
-        const uint64_t near = nearIdentityOf(message);
+        const uint64_t near = forms.nearIdentity(i);
         if (!std::binary_search(placed.begin(), placed.end(), near) && lost.insert(near).second)
             result_.addLostChat(++lostCount_, carved[i].pageNumber, message, memberPrefixOf(message));
     }

@@ -46,7 +46,8 @@ private:
     void copyLiveMessages(sqlite3 *mm);
     void copyLiveMessages(sqlite3 *mm, long long rcChatId, ChatInserter &inserter);
     void recoverMessages(Database mm);
-    void placeCarved(const std::vector<CarvedMessage> &carved, const std::vector<int> &pageOwners);
+    void placeCarved(const std::vector<CarvedMessage> &carved, const std::vector<int> &places,
+                     const CarvedForms &forms);
     void count(size_t friendIndex, const ChatMessage &message, ObtainWay way);
 
     SwOptions options_;

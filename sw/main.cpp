@@ -11,6 +11,8 @@
 #include "SwOptions.h"
 #include "WeChatRecovery.h"
 
+#include <sqlite3.h>
+
 #include <iostream>
 
 using swcontract::EXIT_DONE;
@@ -20,6 +22,9 @@ using swcontract::EXIT_USAGE;
 
 int main(int argc, char *argv[])
 {
+    // No allocation statistics: they put a process-wide lock around every
+    // allocation SQLite makes, and the writer thread makes one per value.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     sw::SwOptions options;
     std::string error;
     if (!sw::parseOptions(argc, argv, options, error)) {
