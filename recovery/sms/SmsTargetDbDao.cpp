@@ -5,8 +5,10 @@
 #include <sqlite3.h>
 
 #include <cassert>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -59,14 +61,20 @@ const char *const INITIALIZE[] = {
 
 // Only the indexes that the statements after them use are built, once
 // every row is in.
-const char *const POST_PROCESS[] = {
+const char *const INDEXES[] = {
     "CREATE UNIQUE INDEX Handle_HandleId_Index on ISMS_Handle (handleId ASC);",
     "CREATE INDEX Message_Date_Index on ISMS_Message (\"date\" ASC);",
-    // Each handle's messages and carved messages, counted in one pass over
-    // the messages.
+};
+
+// Each handle's messages and carved messages, counted in one pass over the
+// messages; for a database whose messages were not counted as they went in.
+const char *const COUNT_MESSAGES =
     "WITH C AS MATERIALIZED (SELECT handleId AS h, count(1) AS n, sum(obtainWay=2) AS r FROM ISMS_Message "
     "GROUP BY handleId) UPDATE ISMS_Handle SET smsNum = ifnull((SELECT n FROM C WHERE h = "
-    "ISMS_Handle.handleId), 0), rcSmsNum = ifnull((SELECT r FROM C WHERE h = ISMS_Handle.handleId), 0);",
+    "ISMS_Handle.handleId), 0), rcSmsNum = ifnull((SELECT r FROM C WHERE h = ISMS_Handle.handleId), 0);";
+const char *const SET_COUNTS = "UPDATE ISMS_Handle SET smsNum = ?, rcSmsNum = ? WHERE handleId = ?;";
+
+const char *const DUPLICATES[] = {
     // Duplicates share their content and date (dates are whole numbers or
     // NULL). Of each such group the live rows stay; the carved rows go, but
     // for the latest carved one of a group without a live row. Rows without
@@ -80,17 +88,27 @@ const char *const POST_PROCESS[] = {
     "temp.ISMS_Duplicate D JOIN ISMS_Message M ON M.\"date\" IS D.d AND M.content=D.c WHERE D.live "
     "OR M.rcSmsId<>D.keep);",
     "DROP TABLE temp.ISMS_Duplicate;",
-    // The group chat (a chat of several members) of each message that has
-    // one. A message is linked by its ROWID; a carved message, whose ROWID
-    // is mostly lost with its cell's head, also by its date, which newer
-    // phones keep in the link. A live link wins over a carved one; a carved
-    // message or link counts only when the message's sender is a member of
-    // the chat or the owner (handle 0), since a carved row may be a leftover
-    // of another.
+};
+
+// What the chat links below read, and where they go.
+const char *const CHAT_TABLES[] = {
     "CREATE INDEX ChatMessage_SrcSmsId_Index on ISMS_ChatMessage (srcSmsId ASC, obtainWay ASC);",
     "CREATE INDEX ChatMessage_Date_Index on ISMS_ChatMessage (messageDate ASC, obtainWay ASC);",
     "CREATE INDEX ChatHandle_ChatId_Index on ISMS_ChatHandle (chatId ASC, handleId ASC);",
     "CREATE TABLE ISMS_MessageChat (rcSmsId INTEGER NOT NULL PRIMARY KEY, chatId INTEGER NOT NULL);",
+};
+
+const char *const ANY_CHAT_LINK = "SELECT 1 FROM ISMS_ChatMessage LIMIT 1;";
+
+// The group chat (a chat of several members) of each message that has one.
+// A message is linked by its ROWID; a carved message, whose ROWID is mostly
+// lost with its cell's head, also by its date, which newer phones keep in
+// the link. A live link wins over a carved one; a carved message or link
+// counts only when the message's sender is a member of the chat or the
+// owner (handle 0), since a carved row may be a leftover of another.
+// Without any link no message has a chat: the statements are skipped, as
+// each passes over every message.
+const char *const CHAT_LINKS[] = {
     "INSERT INTO ISMS_MessageChat SELECT rcSmsId, chatId FROM (SELECT M.rcSmsId AS rcSmsId, (SELECT "
     "J.chatId FROM ISMS_ChatMessage J WHERE J.srcSmsId = M.srcSmsId AND ((J.obtainWay = 1 AND "
     "M.obtainWay = 1) OR M.handleId = 0 OR EXISTS (SELECT 1 FROM ISMS_ChatHandle CH WHERE CH.chatId = "
@@ -103,6 +121,9 @@ const char *const POST_PROCESS[] = {
     "<> 0 AND M.rcSmsId NOT IN (SELECT rcSmsId FROM ISMS_MessageChat)) WHERE chatId IS NOT NULL;",
     "DELETE FROM ISMS_MessageChat WHERE chatId NOT IN (SELECT chatId FROM ISMS_ChatHandle GROUP BY chatId "
     "HAVING count(DISTINCT handleId) > 1);",
+};
+
+const char *const FINISH[] = {
     "PRAGMA synchronous = NORMAL",
     "PRAGMA journal_mode = OFF",
     "PRAGMA temp_store=DEFAULT",
@@ -116,6 +137,46 @@ const char *const POST_PROCESS[] = {
 
 // The lock of every operation, and the INSERT statements kept between calls.
 std::mutex lock;
+
+// Each handle's messages and carved messages, counted as they go in: the
+// handle table's counts then need no pass over the messages. Kept for one
+// database at a time, the one initialized last.
+class MessageCounts {
+public:
+    struct Counts {
+        long long messages = 0;
+        long long carved = 0;
+    };
+
+    void start(void *db)
+    {
+        db_ = db;
+        byHandle_.clear();
+    }
+    void stop(void *db)
+    {
+        if (db_ == db)
+            start(nullptr);
+    }
+    bool counting(void *db) const { return db && db_ == db; }
+    // A message just inserted into db; one without a handle counts for none.
+    void add(void *db, const SmsMessage &message)
+    {
+        if (!counting(db) || !message.hasHandleId())
+            return;
+        Counts &counts = byHandle_[message.getHandleId()];
+        ++counts.messages;
+        if (message.getObtainWay() == Entity::OBTAIN_WAY_SEEKED)
+            ++counts.carved;
+    }
+    const std::unordered_map<long long, Counts> &byHandle() const { return byHandle_; }
+
+private:
+    void *db_ = nullptr;
+    std::unordered_map<long long, Counts> byHandle_;
+};
+
+MessageCounts messageCounts;
 
 // An INSERT prepared on one connection, with the index of each named
 // parameter in the order rows bind them, and the report lines of its
@@ -297,13 +358,49 @@ private:
     Incident &incident_;
 };
 
-void executeAll(void *db, const char *const *statements, size_t count, Incident &incident)
+template <size_t Count>
+void executeAll(void *db, const char *const (&statements)[Count], Incident &incident)
 {
-    for (size_t i = 0; i < count; ++i) {
-        SqliteAssistant::executeSql(db, statements[i], incident);
+    for (const char *statement : statements) {
+        SqliteAssistant::executeSql(db, statement, incident);
         if (!incident.succeeded())
             return;
     }
+}
+
+// Writes the counts of the messages into the handle table.
+void setCounts(void *db, Incident &incident)
+{
+    if (!messageCounts.counting(db))
+        return SqliteAssistant::executeSql(db, COUNT_MESSAGES, incident);
+    sqlite3_stmt *prepared = nullptr;
+    int rc = sqlite3_prepare_v2(static_cast<sqlite3 *>(db), SET_COUNTS, -1, &prepared, nullptr);
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> update(prepared, sqlite3_finalize);
+    for (const auto &handle : messageCounts.byHandle()) {
+        if (rc != SQLITE_OK)
+            break;
+        sqlite3_bind_int64(prepared, 1, handle.second.messages);
+        sqlite3_bind_int64(prepared, 2, handle.second.carved);
+        sqlite3_bind_int64(prepared, 3, handle.first);
+        rc = sqlite3_step(prepared);
+        rc = rc == SQLITE_DONE ? sqlite3_reset(prepared) : rc;
+    }
+    if (rc != SQLITE_OK)
+        incident.set(Incident::FAIL_GENERAL, std::string("setCounts: ") + sqlite3_errmsg(static_cast<sqlite3 *>(db)),
+                     SOURCE, "postProcess", __LINE__);
+}
+
+bool anyChatLink(void *db, Incident &incident)
+{
+    bool found = false;
+    SqliteAssistant::forEachRow(
+        db, ANY_CHAT_LINK,
+        [&found](const baseapi::StatementRow &) {
+            found = true;
+            return false;
+        },
+        incident);
+    return found;
 }
 
 // Runs insertions in one transaction; rows inserted before a failure stay
@@ -369,9 +466,10 @@ size_t insertMessageRuns(void *db, std::vector<std::shared_ptr<SmsMessage>> &mes
             sqlite3_clear_bindings(messageChunk.statement);
             return done;
         }
-        for (size_t i = 0; i < MESSAGES_PER_INSERT; ++i)
-            messages[done + i]->setRcSmsId(last -
-                                           static_cast<long long>(MESSAGES_PER_INSERT - 1 - i));
+        for (size_t i = 0; i < MESSAGES_PER_INSERT; ++i) {
+            messages[done + i]->setRcSmsId(last - static_cast<long long>(MESSAGES_PER_INSERT - 1 - i));
+            messageCounts.add(db, *messages[done + i]);
+        }
     }
     return done;
 }
@@ -386,7 +484,8 @@ long long SmsTargetDbDao::toSeconds(long long date)
 void SmsTargetDbDao::initialize(void *db, Incident &incident)
 {
     std::lock_guard<std::mutex> guard(lock);
-    executeAll(db, INITIALIZE, sizeof INITIALIZE / sizeof *INITIALIZE, incident);
+    messageCounts.start(db);
+    executeAll(db, INITIALIZE, incident);
 }
 
 void SmsTargetDbDao::insertSmsHandles(void *db, std::vector<std::shared_ptr<SmsHandle>> &handles,
@@ -419,12 +518,23 @@ long long SmsTargetDbDao::insertSmsMessage(void *db, const SmsMessage &message, 
 void SmsTargetDbDao::postProcess(void *db, Incident &incident)
 {
     std::lock_guard<std::mutex> guard(lock);
-    executeAll(db, POST_PROCESS, sizeof POST_PROCESS / sizeof *POST_PROCESS, incident);
+    executeAll(db, INDEXES, incident);
+    if (incident.succeeded())
+        setCounts(db, incident);
+    if (incident.succeeded())
+        executeAll(db, DUPLICATES, incident);
+    if (incident.succeeded())
+        executeAll(db, CHAT_TABLES, incident);
+    if (incident.succeeded() && anyChatLink(db, incident))
+        executeAll(db, CHAT_LINKS, incident);
+    if (incident.succeeded())
+        executeAll(db, FINISH, incident);
 }
 
 void SmsTargetDbDao::releaseStatements(void *db)
 {
     std::lock_guard<std::mutex> guard(lock);
+    messageCounts.stop(db);
     for (KeptStatement *kept : {&handleInsert, &messageInsert, &messageChunk})
         if (kept->statement && kept->db == db)
             kept->release();
@@ -453,7 +563,10 @@ long long SmsTargetDbDao::_insertSmsMessage(void *db, const SmsMessage &message,
         return 0;
     Binder binder(messageInsert, incident);
     bindMessage(binder, message);
-    return incident.succeeded() ? messageInsert.step(incident) : 0;
+    const long long id = incident.succeeded() ? messageInsert.step(incident) : 0;
+    if (incident.succeeded())
+        messageCounts.add(db, message);
+    return id;
 }
 
 } // namespace isms
