@@ -353,6 +353,7 @@ app_message::conversation_map app_message::ordered_conversations(unordered_messa
         message.handle_id = handleId;
         conversations[handleId].push_back(std::move(message));
     }
+    std::vector<sms_detail>().swap(unnumbered);
     return conversations;
 }
 

@@ -316,7 +316,10 @@ void SmsSeeker::createTargetDb(Incident &incident)
                      "createTargetDb", 134);
         return;
     }
-    targetDb_ = SqliteAssistant::openDatabase(targetPath_, incident);
+    // One thread at a time uses the result database: the carving threads
+    // write through SmsTargetDbDao, under its lock, and the rest runs on
+    // the seeking thread, or after the seek.
+    targetDb_ = SqliteAssistant::openDatabaseUnsynchronised(targetPath_, incident);
     if (incident.succeeded())
         SmsTargetDbDao::initialize(targetDb_, incident);
 }

@@ -300,6 +300,8 @@ KeptStatement messageChunk{messageChunkInsert(), messageChunkParameters(), "_ins
 
 // Binds the named parameters of a kept statement in their order; after the
 // first failure the others are skipped and the incident keeps that failure.
+// A value goes straight to SQLite; only a failed bind is bound again through
+// SqliteAssistant, which fails the same way and reports it.
 class Binder {
 public:
     Binder(KeptStatement &kept, Incident &incident) : kept_(kept), incident_(incident) {}
@@ -307,37 +309,38 @@ public:
     Binder &int64(const char *name, bool hasValue, long long value)
     {
         int index = next(name);
-        if (incident_.succeeded())
-            SqliteAssistant::bindInt64ValueToField(name, kept_.statement, index, true, !hasValue,
-                                                   value, incident_);
+        if (incident_.succeeded() &&
+            (hasValue ? sqlite3_bind_int64(kept_.statement, index, value) : bindNull(index)) != SQLITE_OK)
+            SqliteAssistant::bindInt64ValueToField(name, kept_.statement, index, true, !hasValue, value, incident_);
         return *this;
     }
     Binder &int32(const char *name, bool hasValue, int value)
     {
         int index = next(name);
-        if (incident_.succeeded())
-            SqliteAssistant::bindIntValueToField(name, kept_.statement, index, true, !hasValue,
-                                                 value, incident_);
+        if (incident_.succeeded() &&
+            (hasValue ? sqlite3_bind_int(kept_.statement, index, value) : bindNull(index)) != SQLITE_OK)
+            SqliteAssistant::bindIntValueToField(name, kept_.statement, index, true, !hasValue, value, incident_);
         return *this;
     }
     Binder &text(const char *name, bool hasValue, const std::string &value)
     {
         int index = next(name);
-        if (incident_.succeeded())
-            SqliteAssistant::bindTextValueToField(name, kept_.statement, index, true, !hasValue,
-                                                  value, incident_);
+        if (incident_.succeeded() &&
+            (hasValue ? sqlite3_bind_text(kept_.statement, index, value.c_str(), -1, SQLITE_TRANSIENT)
+                      : bindNull(index)) != SQLITE_OK)
+            SqliteAssistant::bindTextValueToField(name, kept_.statement, index, true, !hasValue, value, incident_);
         return *this;
     }
     // validFlag and obtainWay: always written.
     Binder &entity(const Entity &row)
     {
+        const long long validFlags = static_cast<long long>(row.getValidFlags());
         int index = next("validFlag");
-        if (incident_.succeeded())
-            SqliteAssistant::bindInt64ValueToField("validFlag", kept_.statement, index, false, false,
-                                                   static_cast<long long>(row.getValidFlags()),
+        if (incident_.succeeded() && sqlite3_bind_int64(kept_.statement, index, validFlags) != SQLITE_OK)
+            SqliteAssistant::bindInt64ValueToField("validFlag", kept_.statement, index, false, false, validFlags,
                                                    incident_);
         index = next("obtainWay");
-        if (incident_.succeeded())
+        if (incident_.succeeded() && sqlite3_bind_int(kept_.statement, index, row.getObtainWay()) != SQLITE_OK)
             SqliteAssistant::bindIntValueToField("obtainWay", kept_.statement, index, false, false,
                                                  row.getObtainWay(), incident_);
         return *this;
@@ -352,6 +355,8 @@ private:
         (void)name;
         return kept_.indexes[position_++];
     }
+
+    int bindNull(int index) { return sqlite3_bind_null(kept_.statement, index); }
 
     size_t position_ = 0;
     KeptStatement &kept_;
