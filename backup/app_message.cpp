@@ -180,13 +180,24 @@ std::vector<uint32_t> newest_first(const std::vector<sms_detail> &messages)
     return positions;
 }
 
-std::vector<sms_detail> in_order(std::vector<sms_detail> &messages, const std::vector<uint32_t> &positions)
+// Puts the message at positions[i] at i, for every i, in place: one
+// move of each message, and no second copy of them all.
+void reorder(std::vector<sms_detail> &messages, std::vector<uint32_t> positions)
 {
-    std::vector<sms_detail> ordered;
-    ordered.reserve(positions.size());
-    for (uint32_t position : positions)
-        ordered.push_back(std::move(messages[position]));
-    return ordered;
+    for (uint32_t start = 0; start < positions.size(); ++start) {
+        if (positions[start] == start)
+            continue;
+        sms_detail held = std::move(messages[start]);
+        uint32_t at = start;
+        while (positions[at] != start) {
+            const uint32_t from = positions[at];
+            messages[at] = std::move(messages[from]);
+            positions[at] = at;
+            at = from;
+        }
+        messages[at] = std::move(held);
+        positions[at] = at;
+    }
 }
 
 bool phone_matches(const QString &address, const std::string &phone)
@@ -340,8 +351,8 @@ app_message::conversation_map app_message::ordered_conversations(unordered_messa
     conversation_map conversations;
     for (auto &conversation : messages.by_handle) {
         std::vector<sms_detail> &unordered = conversation.second;
-        conversations.emplace(conversation.first, in_order(unordered, newest_first(unordered)));
-        std::vector<sms_detail>().swap(unordered);
+        reorder(unordered, newest_first(unordered));
+        conversations.emplace(conversation.first, std::move(unordered));
     }
     int lastWithoutHandle = NO_HANDLE_BASE;
     std::vector<sms_detail> &unnumbered = messages.without_handle;
@@ -351,7 +362,10 @@ app_message::conversation_map app_message::ordered_conversations(unordered_messa
             continue;
         sms_detail &message = unnumbered[position];
         message.handle_id = handleId;
-        conversations[handleId].push_back(std::move(message));
+        // Numbers only grow: each goes last, but for a handle numbered as high.
+        std::vector<sms_detail> &conversation = conversations.emplace_hint(conversations.end(), handleId,
+                                                                           std::vector<sms_detail>())->second;
+        conversation.push_back(std::move(message));
     }
     std::vector<sms_detail>().swap(unnumbered);
     return conversations;
