@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cassert>
 #include <memory>
 #include <mutex>
@@ -63,7 +64,6 @@ const char *const INITIALIZE[] = {
 // every row is in.
 const char *const INDEXES[] = {
     "CREATE UNIQUE INDEX Handle_HandleId_Index on ISMS_Handle (handleId ASC);",
-    "CREATE INDEX Message_Date_Index on ISMS_Message (\"date\" ASC);",
 };
 
 // Each handle's messages and carved messages, counted in one pass over the
@@ -74,12 +74,14 @@ const char *const COUNT_MESSAGES =
     "ISMS_Handle.handleId), 0), rcSmsNum = ifnull((SELECT r FROM C WHERE h = ISMS_Handle.handleId), 0);";
 const char *const SET_COUNTS = "UPDATE ISMS_Handle SET smsNum = ?, rcSmsNum = ? WHERE handleId = ?;";
 
+// Duplicates share their content and date (dates are whole numbers or
+// NULL). Of each such group the live rows stay; the carved rows go, but for
+// the latest carved one of a group without a live row. Rows without content
+// are never duplicates. Only rows whose date is shared are grouped by their
+// content: for a database whose dates were not kept as they went in, the
+// shared dates are found on a date index.
 const char *const DUPLICATES[] = {
-    // Duplicates share their content and date (dates are whole numbers or
-    // NULL). Of each such group the live rows stay; the carved rows go, but
-    // for the latest carved one of a group without a live row. Rows without
-    // content are never duplicates. Only rows whose date is shared (found on
-    // the date index) are grouped by their content.
+    "CREATE INDEX Message_Date_Index on ISMS_Message (\"date\" ASC);",
     "CREATE TEMP TABLE ISMS_Duplicate AS SELECT \"date\" AS d, content AS c, MAX(rcSmsId) AS keep, "
     "MAX(obtainWay=1) AS live FROM ISMS_Message WHERE content IS NOT NULL AND (\"date\" IS NULL "
     "OR \"date\" IN (SELECT \"date\" FROM ISMS_Message GROUP BY \"date\" HAVING count(*)>1)) "
@@ -88,6 +90,24 @@ const char *const DUPLICATES[] = {
     "temp.ISMS_Duplicate D JOIN ISMS_Message M ON M.\"date\" IS D.d AND M.content=D.c WHERE D.live "
     "OR M.rcSmsId<>D.keep);",
     "DROP TABLE temp.ISMS_Duplicate;",
+};
+
+// The same search where the shared dates were kept as the rows went in (in
+// ISMS_SharedDate): one pass over the messages picks the rows of those
+// dates, or of none, and the groups are formed among them alone.
+const char *const SHARED_DATES = "CREATE TEMP TABLE ISMS_SharedDate (d INTEGER PRIMARY KEY);";
+const char *const INSERT_SHARED_DATE = "INSERT INTO temp.ISMS_SharedDate (d) VALUES (?);";
+const char *const DUPLICATES_OF_SHARED_DATES[] = {
+    "CREATE TEMP TABLE ISMS_Candidate AS SELECT rcSmsId AS id, \"date\" AS d, content AS c, obtainWay AS way "
+    "FROM ISMS_Message WHERE content IS NOT NULL AND (\"date\" IS NULL OR \"date\" IN (SELECT d FROM "
+    "temp.ISMS_SharedDate));",
+    "CREATE TEMP TABLE ISMS_Duplicate AS SELECT d, c, MAX(id) AS keep, MAX(way=1) AS live FROM "
+    "temp.ISMS_Candidate GROUP BY d, c HAVING count(*)>1;",
+    "DELETE FROM ISMS_Message WHERE rcSmsId IN (SELECT C.id FROM temp.ISMS_Candidate C JOIN "
+    "temp.ISMS_Duplicate D ON C.d IS D.d AND C.c=D.c WHERE C.way<>1 AND (D.live OR C.id<>D.keep));",
+    "DROP TABLE temp.ISMS_Duplicate;",
+    "DROP TABLE temp.ISMS_Candidate;",
+    "DROP TABLE temp.ISMS_SharedDate;",
 };
 
 // What the chat links below read, and where they go.
@@ -138,10 +158,11 @@ const char *const FINISH[] = {
 // The lock of every operation, and the INSERT statements kept between calls.
 std::mutex lock;
 
-// Each handle's messages and carved messages, counted as they go in: the
-// handle table's counts then need no pass over the messages. Kept for one
-// database at a time, the one initialized last.
-class MessageCounts {
+// What went into the messages table here, for one database at a time (the
+// one initialized last): each handle's messages and carved messages, and
+// every message's date. The handle table's counts and the search for
+// duplicates then need no pass over every message.
+class InsertedMessages {
 public:
     struct Counts {
         long long messages = 0;
@@ -152,17 +173,23 @@ public:
     {
         db_ = db;
         byHandle_.clear();
+        std::vector<long long>().swap(dates_);
     }
     void stop(void *db)
     {
         if (db_ == db)
             start(nullptr);
     }
-    bool counting(void *db) const { return db && db_ == db; }
-    // A message just inserted into db; one without a handle counts for none.
+    bool kept(void *db) const { return db && db_ == db; }
+    // A message just inserted into db; one without a handle counts for
+    // none, one without a date has none kept.
     void add(void *db, const SmsMessage &message)
     {
-        if (!counting(db) || !message.hasHandleId())
+        if (!kept(db))
+            return;
+        if (message.hasDate())
+            dates_.push_back(SmsTargetDbDao::toSeconds(message.getDate()));
+        if (!message.hasHandleId())
             return;
         Counts &counts = byHandle_[message.getHandleId()];
         ++counts.messages;
@@ -170,13 +197,24 @@ public:
             ++counts.carved;
     }
     const std::unordered_map<long long, Counts> &byHandle() const { return byHandle_; }
+    // The dates of two messages or more, each once.
+    std::vector<long long> sharedDates()
+    {
+        std::sort(dates_.begin(), dates_.end());
+        std::vector<long long> shared;
+        for (size_t i = 1; i < dates_.size(); ++i)
+            if (dates_[i] == dates_[i - 1] && (shared.empty() || shared.back() != dates_[i]))
+                shared.push_back(dates_[i]);
+        return shared;
+    }
 
 private:
     void *db_ = nullptr;
     std::unordered_map<long long, Counts> byHandle_;
+    std::vector<long long> dates_;
 };
 
-MessageCounts messageCounts;
+InsertedMessages inserted;
 
 // An INSERT prepared on one connection, with the index of each named
 // parameter in the order rows bind them, and the report lines of its
@@ -373,28 +411,6 @@ void executeAll(void *db, const char *const (&statements)[Count], Incident &inci
     }
 }
 
-// Writes the counts of the messages into the handle table.
-void setCounts(void *db, Incident &incident)
-{
-    if (!messageCounts.counting(db))
-        return SqliteAssistant::executeSql(db, COUNT_MESSAGES, incident);
-    sqlite3_stmt *prepared = nullptr;
-    int rc = sqlite3_prepare_v2(static_cast<sqlite3 *>(db), SET_COUNTS, -1, &prepared, nullptr);
-    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> update(prepared, sqlite3_finalize);
-    for (const auto &handle : messageCounts.byHandle()) {
-        if (rc != SQLITE_OK)
-            break;
-        sqlite3_bind_int64(prepared, 1, handle.second.messages);
-        sqlite3_bind_int64(prepared, 2, handle.second.carved);
-        sqlite3_bind_int64(prepared, 3, handle.first);
-        rc = sqlite3_step(prepared);
-        rc = rc == SQLITE_DONE ? sqlite3_reset(prepared) : rc;
-    }
-    if (rc != SQLITE_OK)
-        incident.set(Incident::FAIL_GENERAL, std::string("setCounts: ") + sqlite3_errmsg(static_cast<sqlite3 *>(db)),
-                     SOURCE, "postProcess", __LINE__);
-}
-
 bool anyChatLink(void *db, Incident &incident)
 {
     bool found = false;
@@ -417,6 +433,57 @@ void inTransaction(void *db, Insertions insertions)
     SqliteAssistant::executeSql(db, "BEGIN TRANSACTION;", ignored);
     insertions();
     SqliteAssistant::executeSql(db, "END TRANSACTION;", ignored);
+}
+
+// Runs sql once for each item, bound by bind(statement, item); stops at the
+// first failure, which it reports.
+template <class Items, class Bind>
+void runForEach(void *db, const char *sql, const Items &items, Bind bind, Incident &incident)
+{
+    sqlite3 *connection = static_cast<sqlite3 *>(db);
+    sqlite3_stmt *prepared = nullptr;
+    int rc = sqlite3_prepare_v2(connection, sql, -1, &prepared, nullptr);
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> statement(prepared, sqlite3_finalize);
+    for (auto item = items.begin(); rc == SQLITE_OK && item != items.end(); ++item) {
+        bind(prepared, *item);
+        rc = sqlite3_step(prepared);
+        rc = rc == SQLITE_DONE ? sqlite3_reset(prepared) : rc;
+    }
+    if (rc != SQLITE_OK)
+        incident.set(Incident::FAIL_GENERAL, std::string(sqlite3_errmsg(connection)) + "[" + sql + "]", SOURCE,
+                     "postProcess", __LINE__);
+}
+
+// Writes the counts of the messages into the handle table.
+void setCounts(void *db, Incident &incident)
+{
+    if (!inserted.kept(db))
+        return SqliteAssistant::executeSql(db, COUNT_MESSAGES, incident);
+    using Handle = std::pair<const long long, InsertedMessages::Counts>;
+    runForEach(
+        db, SET_COUNTS, inserted.byHandle(),
+        [](sqlite3_stmt *update, const Handle &handle) {
+            sqlite3_bind_int64(update, 1, handle.second.messages);
+            sqlite3_bind_int64(update, 2, handle.second.carved);
+            sqlite3_bind_int64(update, 3, handle.first);
+        },
+        incident);
+}
+
+void deleteDuplicates(void *db, Incident &incident)
+{
+    if (!inserted.kept(db))
+        return executeAll(db, DUPLICATES, incident);
+    SqliteAssistant::executeSql(db, SHARED_DATES, incident);
+    if (!incident.succeeded())
+        return;
+    inTransaction(db, [&] {
+        runForEach(
+            db, INSERT_SHARED_DATE, inserted.sharedDates(),
+            [](sqlite3_stmt *insert, long long date) { sqlite3_bind_int64(insert, 1, date); }, incident);
+    });
+    if (incident.succeeded())
+        executeAll(db, DUPLICATES_OF_SHARED_DATES, incident);
 }
 
 // Inserts rows from first on, giving each its new row id, up to the first
@@ -473,7 +540,7 @@ size_t insertMessageRuns(void *db, std::vector<std::shared_ptr<SmsMessage>> &mes
         }
         for (size_t i = 0; i < MESSAGES_PER_INSERT; ++i) {
             messages[done + i]->setRcSmsId(last - static_cast<long long>(MESSAGES_PER_INSERT - 1 - i));
-            messageCounts.add(db, *messages[done + i]);
+            inserted.add(db, *messages[done + i]);
         }
     }
     return done;
@@ -489,7 +556,7 @@ long long SmsTargetDbDao::toSeconds(long long date)
 void SmsTargetDbDao::initialize(void *db, Incident &incident)
 {
     std::lock_guard<std::mutex> guard(lock);
-    messageCounts.start(db);
+    inserted.start(db);
     executeAll(db, INITIALIZE, incident);
 }
 
@@ -527,7 +594,7 @@ void SmsTargetDbDao::postProcess(void *db, Incident &incident)
     if (incident.succeeded())
         setCounts(db, incident);
     if (incident.succeeded())
-        executeAll(db, DUPLICATES, incident);
+        deleteDuplicates(db, incident);
     if (incident.succeeded())
         executeAll(db, CHAT_TABLES, incident);
     if (incident.succeeded() && anyChatLink(db, incident))
@@ -539,7 +606,7 @@ void SmsTargetDbDao::postProcess(void *db, Incident &incident)
 void SmsTargetDbDao::releaseStatements(void *db)
 {
     std::lock_guard<std::mutex> guard(lock);
-    messageCounts.stop(db);
+    inserted.stop(db);
     for (KeptStatement *kept : {&handleInsert, &messageInsert, &messageChunk})
         if (kept->statement && kept->db == db)
             kept->release();
@@ -570,7 +637,7 @@ long long SmsTargetDbDao::_insertSmsMessage(void *db, const SmsMessage &message,
     bindMessage(binder, message);
     const long long id = incident.succeeded() ? messageInsert.step(incident) : 0;
     if (incident.succeeded())
-        messageCounts.add(db, message);
+        inserted.add(db, message);
     return id;
 }
 
