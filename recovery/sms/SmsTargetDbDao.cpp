@@ -197,14 +197,17 @@ public:
             ++counts.carved;
     }
     const std::unordered_map<long long, Counts> &byHandle() const { return byHandle_; }
-    // The dates of two messages or more, each once.
-    std::vector<long long> sharedDates()
+    // The dates of two messages or more, each once; the dates are then let
+    // go, as nothing else needs them.
+    std::vector<long long> takeSharedDates()
     {
-        std::sort(dates_.begin(), dates_.end());
+        std::vector<long long> dates;
+        dates.swap(dates_);
+        std::sort(dates.begin(), dates.end());
         std::vector<long long> shared;
-        for (size_t i = 1; i < dates_.size(); ++i)
-            if (dates_[i] == dates_[i - 1] && (shared.empty() || shared.back() != dates_[i]))
-                shared.push_back(dates_[i]);
+        for (size_t i = 1; i < dates.size(); ++i)
+            if (dates[i] == dates[i - 1] && (shared.empty() || shared.back() != dates[i]))
+                shared.push_back(dates[i]);
         return shared;
     }
 
@@ -479,7 +482,7 @@ void deleteDuplicates(void *db, Incident &incident)
         return;
     inTransaction(db, [&] {
         runForEach(
-            db, INSERT_SHARED_DATE, inserted.sharedDates(),
+            db, INSERT_SHARED_DATE, inserted.takeSharedDates(),
             [](sqlite3_stmt *insert, long long date) { sqlite3_bind_int64(insert, 1, date); }, incident);
     });
     if (incident.succeeded())
