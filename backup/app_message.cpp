@@ -48,17 +48,12 @@ const int NO_HANDLE_BASE = 800000;
 // Shorter numbers (service numbers and the like) name no contact.
 const int MIN_PHONE_LENGTH = 7;
 
+// The result rows in the order of the result table, with no sort: the
+// reader orders them itself, by their date texts, newest first, and rows of
+// equal dates stay in this order.
 const char *const SQL_MESSAGES =
-    "SELECT            ISMS_ShortMessage.handleId,            ISMS_ShortMessage.id,"
-    "            ISMS_ShortMessage.country,            ISMS_ShortMessage.rcSmsId,"
-    "            ISMS_ShortMessage.validFlag,            ISMS_ShortMessage.obtainWay,"
-    "            ISMS_ShortMessage.pageNumber,            ISMS_ShortMessage.pageOffset,"
-    "            ISMS_ShortMessage.srcSmsId,            ISMS_ShortMessage.content,"
-    "            ISMS_ShortMessage.service,            ISMS_ShortMessage.date,"
-    "            ISMS_ShortMessage.dateRead,            ISMS_ShortMessage.isDeliverd,"
-    "            ISMS_ShortMessage.isFromMe,            ISMS_ShortMessage.isRead,"
-    "            ISMS_ShortMessage.isSent,            ISMS_ShortMessage.chatId"
-    "            FROM            ISMS_ShortMessage            ORDER BY            ISMS_ShortMessage.date DESC";
+    "SELECT handleId, id, country, rcSmsId, obtainWay, content, service, date, dateRead, isFromMe, isRead, "
+    "isSent, chatId FROM ISMS_ShortMessage ORDER BY rcSmsId";
 
 // The group chats that hold messages: display name and member addresses,
 // members in the phone's order.
@@ -75,16 +70,11 @@ enum column {
     COL_ADDRESS,
     COL_COUNTRY,
     COL_RC_SMS_ID,
-    COL_VALID_FLAG,
     COL_OBTAIN_WAY,
-    COL_PAGE_NUMBER,
-    COL_PAGE_OFFSET,
-    COL_SRC_SMS_ID,
     COL_CONTENT,
     COL_SERVICE,
     COL_DATE,
     COL_DATE_READ,
-    COL_IS_DELIVERED,
     COL_IS_FROM_ME,
     COL_IS_READ,
     COL_IS_SENT,
@@ -137,6 +127,77 @@ bool dated_2001_or_earlier(const std::string &date)
     if (std::all_of(year.begin(), year.end(), [](unsigned char c) { return c < 0x80; }))
         return year <= "2001";
     return QString::fromStdString(date).left(YEAR_DIGITS) <= QStringLiteral("2001");
+}
+
+// A date text of the result view as a number that orders as the text
+// does: "YYYY-MM-DD HH:MM:SS" read as the digits YYYYMMDDHHMMSS, plus one;
+// 0 for a text of any other form.
+uint64_t date_number(const std::string &date)
+{
+    static const char FORM[] = "0000-00-00 00:00:00";
+    if (date.size() != sizeof FORM - 1)
+        return 0;
+    uint64_t number = 0;
+    for (size_t i = 0; i < date.size(); ++i) {
+        const char c = date[i];
+        if (FORM[i] != '0') {
+            if (c != FORM[i])
+                return 0;
+        } else if (c < '0' || c > '9') {
+            return 0;
+        } else {
+            number = number * 10 + static_cast<uint64_t>(c - '0');
+        }
+    }
+    return number + 1;
+}
+
+// The positions of the messages newest first, as SQLite sorts their date
+// texts in descending order (a missing date, read as "", last); messages of
+// equal dates keep their order. Dates of the usual form are compared as
+// numbers, any other as texts: the two orders agree.
+std::vector<uint32_t> newest_first(const std::vector<sms_detail> &messages)
+{
+    std::vector<std::pair<uint64_t, uint32_t>> keys;
+    keys.reserve(messages.size());
+    for (size_t i = 0; i < messages.size(); ++i)
+        keys.emplace_back(date_number(messages[i].date), static_cast<uint32_t>(i));
+    std::sort(keys.begin(), keys.end(), [&messages](const auto &a, const auto &b) {
+        if (a.first != 0 && b.first != 0) {
+            if (a.first != b.first)
+                return a.first > b.first;
+        } else {
+            const int order = messages[a.second].date.compare(messages[b.second].date);
+            if (order != 0)
+                return order > 0;
+        }
+        return a.second < b.second;
+    });
+    std::vector<uint32_t> positions;
+    positions.reserve(keys.size());
+    for (const auto &key : keys)
+        positions.push_back(key.second);
+    return positions;
+}
+
+// Puts the message at positions[i] at i, for every i, in place: one
+// move of each message, and no second copy of them all.
+void reorder(std::vector<sms_detail> &messages, std::vector<uint32_t> positions)
+{
+    for (uint32_t start = 0; start < positions.size(); ++start) {
+        if (positions[start] == start)
+            continue;
+        sms_detail held = std::move(messages[start]);
+        uint32_t at = start;
+        while (positions[at] != start) {
+            const uint32_t from = positions[at];
+            messages[at] = std::move(messages[from]);
+            positions[at] = at;
+            at = from;
+        }
+        messages[at] = std::move(held);
+        positions[at] = at;
+    }
 }
 
 bool phone_matches(const QString &address, const std::string &phone)
@@ -203,20 +264,21 @@ void app_message::seek(std::string)
 
 void app_message::read_conversations(void *resultDb)
 {
-    // Every row is read, one at a time, straight into the conversations;
-    // they join the reader's only once the whole result has been read.
-    conversation_map conversations;
-    int lastWithoutHandle = NO_HANDLE_BASE;
+    // Every row is read, one at a time, straight into its conversation;
+    // the conversations are put in order and join the reader's only once
+    // the whole result has been read.
+    unordered_messages messages;
     Incident incident;
     SqliteAssistant::forEachRow(
         resultDb, SQL_MESSAGES,
         [&](const StatementRow &row) {
-            add_message(row, lastWithoutHandle, conversations);
+            add_message(row, messages);
             return true;
         },
         incident);
     if (!incident.succeeded())
         return report(OP_SMS, TYPE_MESSAGE, incident.toString(INCIDENT_SEPARATOR));
+    conversation_map conversations = ordered_conversations(messages);
     join_conversations(conversations);
     name_group_chats(resultDb);
     add_items();
@@ -263,19 +325,50 @@ bool app_message::is_group_chat(int key)
     return key < 0;
 }
 
-void app_message::add_message(const StatementRow &row, int &lastWithoutHandle, conversation_map &conversations)
+void app_message::add_message(const StatementRow &row, unordered_messages &messages)
 {
     const bool inChat = row.isInteger(COL_CHAT_ID);
     const bool withoutHandle = row.isNull(COL_HANDLE_ID);
     if (!inChat && !withoutHandle && !row.isInteger(COL_HANDLE_ID))
         return;
-    const int handleId = inChat           ? group_chat_key(row.integer(COL_CHAT_ID))
-                         : withoutHandle ? ++lastWithoutHandle
-                                         : static_cast<int>(row.integer(COL_HANDLE_ID));
+    const bool numbered = !inChat && withoutHandle;
+    const int handleId = inChat     ? group_chat_key(row.integer(COL_CHAT_ID))
+                         : numbered ? 0
+                                    : static_cast<int>(row.integer(COL_HANDLE_ID));
     sms_detail message = message_of(handleId, row);
-    if (row.isText(COL_DATE) && dated_2001_or_earlier(message.date))
-        return;
-    conversations[handleId].push_back(std::move(message));
+    const bool kept = !(row.isText(COL_DATE) && dated_2001_or_earlier(message.date));
+    if (numbered) {
+        // A left-out message still takes its number.
+        messages.without_handle.push_back(std::move(message));
+        messages.without_handle_kept.push_back(kept);
+    } else if (kept) {
+        messages.by_handle[handleId].push_back(std::move(message));
+    }
+}
+
+app_message::conversation_map app_message::ordered_conversations(unordered_messages &messages)
+{
+    conversation_map conversations;
+    for (auto &conversation : messages.by_handle) {
+        std::vector<sms_detail> &unordered = conversation.second;
+        reorder(unordered, newest_first(unordered));
+        conversations.emplace(conversation.first, std::move(unordered));
+    }
+    int lastWithoutHandle = NO_HANDLE_BASE;
+    std::vector<sms_detail> &unnumbered = messages.without_handle;
+    for (uint32_t position : newest_first(unnumbered)) {
+        const int handleId = ++lastWithoutHandle;
+        if (!messages.without_handle_kept[position])
+            continue;
+        sms_detail &message = unnumbered[position];
+        message.handle_id = handleId;
+        // Numbers only grow: each goes last, but for a handle numbered as high.
+        std::vector<sms_detail> &conversation = conversations.emplace_hint(conversations.end(), handleId,
+                                                                           std::vector<sms_detail>())->second;
+        conversation.push_back(std::move(message));
+    }
+    std::vector<sms_detail>().swap(unnumbered);
+    return conversations;
 }
 
 void app_message::join_conversations(conversation_map &conversations)

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <QMetaType>
@@ -82,12 +83,23 @@ protected:
 
 private:
     using conversation_map = std::map<int, std::vector<sms_detail>>;
-    // Adds one row of the result view to its conversation; rows whose
-    // handle is neither a number nor empty, and rows dated 2001 or earlier,
-    // are left out. Messages without a handle and outside a group chat are
-    // numbered on from lastWithoutHandle, one conversation each.
-    static void add_message(const quelt::sqlite::baseapi::StatementRow &row, int &lastWithoutHandle,
-                            conversation_map &conversations);
+    // The messages as the result database gives them: those of a handle or
+    // a group chat by its key, those without either apart, since each is a
+    // conversation of its own whose number follows from its date.
+    struct unordered_messages {
+        std::unordered_map<int, std::vector<sms_detail>> by_handle;
+        std::vector<sms_detail> without_handle;
+        // Whether each message without a handle is listed.
+        std::vector<bool> without_handle_kept;
+    };
+    // Adds one row of the result view to the messages; rows whose handle is
+    // neither a number nor empty, and rows dated 2001 or earlier, are left
+    // out.
+    static void add_message(const quelt::sqlite::baseapi::StatementRow &row, unordered_messages &messages);
+    // Each conversation newest first. Messages without a handle and outside
+    // a group chat are numbered on above every handle, newest first, the
+    // left-out ones included, one conversation each.
+    static conversation_map ordered_conversations(unordered_messages &messages);
     // Appends the conversations to message_groups.
     void join_conversations(conversation_map &conversations);
     void add_items();

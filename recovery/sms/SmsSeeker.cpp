@@ -172,6 +172,10 @@ void SmsSeeker::seek(unsigned threads, Incident &incident)
     };
     auto none = [] { return std::tuple<>(); };
 
+    // The message carving skips the copies of live messages by their dates:
+    // these are read while the file is read.
+    std::future<LiveKeys> liveKeys = std::async(std::launch::async, [this] { return readLiveMessageKeys(); });
+
     if (!step(openSourceDbCallbacks_, [&] { openSourceDb(incident); }, none) ||
         !step(createTargetDbCallbacks_, [&] { createTargetDb(incident); }, none) ||
         !step(openDatabaseCallbacks_, [&] { openDatabase(incident); },
@@ -208,7 +212,7 @@ void SmsSeeker::seek(unsigned threads, Incident &incident)
     std::atomic<bool> liveSaved{false};
     MessageHandlers messageHandlers;
     auto messageCarving = std::async(std::launch::async, [&] {
-        return carveSmsMessages(threads, &liveSaved, messageHandlers, carving);
+        return carveSmsMessages(threads, &liveSaved, &liveKeys, messageHandlers, carving);
     });
     LiveMessagesRun live = selectAndSaveSmsMessages();
     // After a failure the carved messages are never written.
@@ -316,7 +320,10 @@ void SmsSeeker::createTargetDb(Incident &incident)
                      "createTargetDb", 134);
         return;
     }
-    targetDb_ = SqliteAssistant::openDatabase(targetPath_, incident);
+    // One thread at a time uses the result database: the carving threads
+    // write through SmsTargetDbDao, under its lock, and the rest runs on
+    // the seeking thread, or after the seek.
+    targetDb_ = SqliteAssistant::openDatabaseUnsynchronised(targetPath_, incident);
     if (incident.succeeded())
         SmsTargetDbDao::initialize(targetDb_, incident);
 }
@@ -374,14 +381,24 @@ void SmsSeeker::saveSmsMessagesToTargerDb(std::vector<std::shared_ptr<SmsMessage
 unsigned SmsSeeker::seekSmsMessages(unsigned threads, Incident &incident)
 {
     MessageHandlers handlers;
-    const unsigned carved = carveSmsMessages(threads, nullptr, handlers, incident);
+    const unsigned carved = carveSmsMessages(threads, nullptr, nullptr, handlers, incident);
     for (auto &handler : handlers)
         handler->flush();
     return carved;
 }
 
+SmsSeeker::LiveKeys SmsSeeker::readLiveMessageKeys() const
+{
+    LiveKeys live;
+    baseapi::SqliteConnection source = baseapi::SqliteConnection::openReadOnly(sourcePath_, live.incident);
+    if (source)
+        live.keys = SmsSourceDbDao::selectSmsMessageDates(source.get(), live.incident);
+    return live;
+}
+
 unsigned SmsSeeker::carveSmsMessages(unsigned threads, const std::atomic<bool> *liveSaved,
-                                     MessageHandlers &handlers, Incident &incident)
+                                     std::future<LiveKeys> *liveKeys, MessageHandlers &handlers,
+                                     Incident &incident)
 {
     // A connection of its own: the live messages are read meanwhile.
     baseapi::SqliteConnection source = baseapi::SqliteConnection::openReadOnly(sourcePath_, incident);
@@ -412,10 +429,13 @@ unsigned SmsSeeker::carveSmsMessages(unsigned threads, const std::atomic<bool> *
     table->setNotNullToFields({"text", "handle_id"}, incident);
     if (!incident.succeeded())
         return 0;
-    liveMessageKeys_ = SmsSourceDbDao::selectSmsMessageDates(source.get(), incident);
-    if (!incident.succeeded())
-        return 0;
     source.close();
+    LiveKeys live = liveKeys ? liveKeys->get() : readLiveMessageKeys();
+    if (!live.incident.succeeded()) {
+        incident = live.incident;
+        return 0;
+    }
+    liveMessageKeys_ = std::move(live.keys);
 
     auto lostPages = [this](unsigned pages, const Incident &failure) {
         recordCarvingLoss(pages, failure);
@@ -460,7 +480,7 @@ void SmsSeeker::seekChats(unsigned threads)
 void SmsSeeker::postProcess(Incident &incident)
 {
     SmsTargetDbDao::postProcess(targetDb_, incident);
-    std::vector<NativeSmsMessageSeekEventHandler::MessageKey>().swap(liveMessageKeys_);
+    MessageKeys().swap(liveMessageKeys_);
 }
 
 void SmsSeeker::buildUndeletedHandlesIndex(const std::vector<std::shared_ptr<SmsHandle>> &handles)

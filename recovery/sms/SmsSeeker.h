@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -119,11 +120,20 @@ private:
     LiveMessagesRun selectAndSaveSmsMessages();
 
     using MessageHandlers = std::vector<std::unique_ptr<NativeSmsMessageSeekEventHandler>>;
-    // Reads the live messages' dates, then carves the messages into
-    // handlers, one per thread, whose writes wait for liveSaved (null:
-    // none wait); what the handlers hold is left for their flush.
-    unsigned carveSmsMessages(unsigned threads, const std::atomic<bool> *liveSaved, MessageHandlers &handlers,
-                              common::Incident &incident);
+    using MessageKeys = std::vector<NativeSmsMessageSeekEventHandler::MessageKey>;
+    // The live messages' keys, read on a connection of their own, and the
+    // failure of that read.
+    struct LiveKeys {
+        MessageKeys keys;
+        common::Incident incident;
+    };
+    LiveKeys readLiveMessageKeys() const;
+    // Takes the live messages' keys (from liveKeys when given, else read
+    // now), then carves the messages into handlers, one per thread, whose
+    // writes wait for liveSaved (null: none wait); what the handlers hold
+    // is left for their flush.
+    unsigned carveSmsMessages(unsigned threads, const std::atomic<bool> *liveSaved, std::future<LiveKeys> *liveKeys,
+                              MessageHandlers &handlers, common::Incident &incident);
     void recordCarvingLoss(unsigned lostPages, const common::Incident &incident);
     // Stores the live chats and carves the links of messages to chats; a
     // failure is kept as a carving loss.
@@ -139,7 +149,7 @@ private:
     SeekProgressIndicator *handleProgress_ = nullptr;
     SeekProgressIndicator *messageProgress_ = nullptr;
     std::set<long long> liveHandleIds_;
-    std::vector<NativeSmsMessageSeekEventHandler::MessageKey> liveMessageKeys_;
+    MessageKeys liveMessageKeys_;
 
     // Guards the carving losses, reported from the carving threads.
     mutable std::mutex lossLock_;

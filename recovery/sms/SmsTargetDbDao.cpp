@@ -4,9 +4,12 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cassert>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -59,19 +62,26 @@ const char *const INITIALIZE[] = {
 
 // Only the indexes that the statements after them use are built, once
 // every row is in.
-const char *const POST_PROCESS[] = {
+const char *const INDEXES[] = {
     "CREATE UNIQUE INDEX Handle_HandleId_Index on ISMS_Handle (handleId ASC);",
-    "CREATE INDEX Message_Date_Index on ISMS_Message (\"date\" ASC);",
-    // Each handle's messages and carved messages, counted in one pass over
-    // the messages.
+};
+
+// Each handle's messages and carved messages, counted in one pass over the
+// messages; for a database whose messages were not counted as they went in.
+const char *const COUNT_MESSAGES =
     "WITH C AS MATERIALIZED (SELECT handleId AS h, count(1) AS n, sum(obtainWay=2) AS r FROM ISMS_Message "
     "GROUP BY handleId) UPDATE ISMS_Handle SET smsNum = ifnull((SELECT n FROM C WHERE h = "
-    "ISMS_Handle.handleId), 0), rcSmsNum = ifnull((SELECT r FROM C WHERE h = ISMS_Handle.handleId), 0);",
-    // Duplicates share their content and date (dates are whole numbers or
-    // NULL). Of each such group the live rows stay; the carved rows go, but
-    // for the latest carved one of a group without a live row. Rows without
-    // content are never duplicates. Only rows whose date is shared (found on
-    // the date index) are grouped by their content.
+    "ISMS_Handle.handleId), 0), rcSmsNum = ifnull((SELECT r FROM C WHERE h = ISMS_Handle.handleId), 0);";
+const char *const SET_COUNTS = "UPDATE ISMS_Handle SET smsNum = ?, rcSmsNum = ? WHERE handleId = ?;";
+
+// Duplicates share their content and date (dates are whole numbers or
+// NULL). Of each such group the live rows stay; the carved rows go, but for
+// the latest carved one of a group without a live row. Rows without content
+// are never duplicates. Only rows whose date is shared are grouped by their
+// content: for a database whose dates were not kept as they went in, the
+// shared dates are found on a date index.
+const char *const DUPLICATES[] = {
+    "CREATE INDEX Message_Date_Index on ISMS_Message (\"date\" ASC);",
     "CREATE TEMP TABLE ISMS_Duplicate AS SELECT \"date\" AS d, content AS c, MAX(rcSmsId) AS keep, "
     "MAX(obtainWay=1) AS live FROM ISMS_Message WHERE content IS NOT NULL AND (\"date\" IS NULL "
     "OR \"date\" IN (SELECT \"date\" FROM ISMS_Message GROUP BY \"date\" HAVING count(*)>1)) "
@@ -80,17 +90,45 @@ const char *const POST_PROCESS[] = {
     "temp.ISMS_Duplicate D JOIN ISMS_Message M ON M.\"date\" IS D.d AND M.content=D.c WHERE D.live "
     "OR M.rcSmsId<>D.keep);",
     "DROP TABLE temp.ISMS_Duplicate;",
-    // The group chat (a chat of several members) of each message that has
-    // one. A message is linked by its ROWID; a carved message, whose ROWID
-    // is mostly lost with its cell's head, also by its date, which newer
-    // phones keep in the link. A live link wins over a carved one; a carved
-    // message or link counts only when the message's sender is a member of
-    // the chat or the owner (handle 0), since a carved row may be a leftover
-    // of another.
+};
+
+// The same search where the shared dates were kept as the rows went in (in
+// ISMS_SharedDate): one pass over the messages picks the rows of those
+// dates, or of none, and the groups are formed among them alone.
+const char *const SHARED_DATES = "CREATE TEMP TABLE ISMS_SharedDate (d INTEGER PRIMARY KEY);";
+const char *const INSERT_SHARED_DATE = "INSERT INTO temp.ISMS_SharedDate (d) VALUES (?);";
+const char *const DUPLICATES_OF_SHARED_DATES[] = {
+    "CREATE TEMP TABLE ISMS_Candidate AS SELECT rcSmsId AS id, \"date\" AS d, content AS c, obtainWay AS way "
+    "FROM ISMS_Message WHERE content IS NOT NULL AND (\"date\" IS NULL OR \"date\" IN (SELECT d FROM "
+    "temp.ISMS_SharedDate));",
+    "CREATE TEMP TABLE ISMS_Duplicate AS SELECT d, c, MAX(id) AS keep, MAX(way=1) AS live FROM "
+    "temp.ISMS_Candidate GROUP BY d, c HAVING count(*)>1;",
+    "DELETE FROM ISMS_Message WHERE rcSmsId IN (SELECT C.id FROM temp.ISMS_Candidate C JOIN "
+    "temp.ISMS_Duplicate D ON C.d IS D.d AND C.c=D.c WHERE C.way<>1 AND (D.live OR C.id<>D.keep));",
+    "DROP TABLE temp.ISMS_Duplicate;",
+    "DROP TABLE temp.ISMS_Candidate;",
+    "DROP TABLE temp.ISMS_SharedDate;",
+};
+
+// What the chat links below read, and where they go.
+const char *const CHAT_TABLES[] = {
     "CREATE INDEX ChatMessage_SrcSmsId_Index on ISMS_ChatMessage (srcSmsId ASC, obtainWay ASC);",
     "CREATE INDEX ChatMessage_Date_Index on ISMS_ChatMessage (messageDate ASC, obtainWay ASC);",
     "CREATE INDEX ChatHandle_ChatId_Index on ISMS_ChatHandle (chatId ASC, handleId ASC);",
     "CREATE TABLE ISMS_MessageChat (rcSmsId INTEGER NOT NULL PRIMARY KEY, chatId INTEGER NOT NULL);",
+};
+
+const char *const ANY_CHAT_LINK = "SELECT 1 FROM ISMS_ChatMessage LIMIT 1;";
+
+// The group chat (a chat of several members) of each message that has one.
+// A message is linked by its ROWID; a carved message, whose ROWID is mostly
+// lost with its cell's head, also by its date, which newer phones keep in
+// the link. A live link wins over a carved one; a carved message or link
+// counts only when the message's sender is a member of the chat or the
+// owner (handle 0), since a carved row may be a leftover of another.
+// Without any link no message has a chat: the statements are skipped, as
+// each passes over every message.
+const char *const CHAT_LINKS[] = {
     "INSERT INTO ISMS_MessageChat SELECT rcSmsId, chatId FROM (SELECT M.rcSmsId AS rcSmsId, (SELECT "
     "J.chatId FROM ISMS_ChatMessage J WHERE J.srcSmsId = M.srcSmsId AND ((J.obtainWay = 1 AND "
     "M.obtainWay = 1) OR M.handleId = 0 OR EXISTS (SELECT 1 FROM ISMS_ChatHandle CH WHERE CH.chatId = "
@@ -103,6 +141,9 @@ const char *const POST_PROCESS[] = {
     "<> 0 AND M.rcSmsId NOT IN (SELECT rcSmsId FROM ISMS_MessageChat)) WHERE chatId IS NOT NULL;",
     "DELETE FROM ISMS_MessageChat WHERE chatId NOT IN (SELECT chatId FROM ISMS_ChatHandle GROUP BY chatId "
     "HAVING count(DISTINCT handleId) > 1);",
+};
+
+const char *const FINISH[] = {
     "PRAGMA synchronous = NORMAL",
     "PRAGMA journal_mode = OFF",
     "PRAGMA temp_store=DEFAULT",
@@ -116,6 +157,67 @@ const char *const POST_PROCESS[] = {
 
 // The lock of every operation, and the INSERT statements kept between calls.
 std::mutex lock;
+
+// What went into the messages table here, for one database at a time (the
+// one initialized last): each handle's messages and carved messages, and
+// every message's date. The handle table's counts and the search for
+// duplicates then need no pass over every message.
+class InsertedMessages {
+public:
+    struct Counts {
+        long long messages = 0;
+        long long carved = 0;
+    };
+
+    void start(void *db)
+    {
+        db_ = db;
+        byHandle_.clear();
+        std::vector<long long>().swap(dates_);
+    }
+    void stop(void *db)
+    {
+        if (db_ == db)
+            start(nullptr);
+    }
+    bool kept(void *db) const { return db && db_ == db; }
+    // A message just inserted into db; one without a handle counts for
+    // none, one without a date has none kept.
+    void add(void *db, const SmsMessage &message)
+    {
+        if (!kept(db))
+            return;
+        if (message.hasDate())
+            dates_.push_back(SmsTargetDbDao::toSeconds(message.getDate()));
+        if (!message.hasHandleId())
+            return;
+        Counts &counts = byHandle_[message.getHandleId()];
+        ++counts.messages;
+        if (message.getObtainWay() == Entity::OBTAIN_WAY_SEEKED)
+            ++counts.carved;
+    }
+    const std::unordered_map<long long, Counts> &byHandle() const { return byHandle_; }
+    // The dates of two messages or more, each once; the dates are then let
+    // go, as nothing else needs them.
+    std::vector<long long> takeSharedDates()
+    {
+        std::vector<long long> dates;
+        dates.swap(dates_);
+        std::sort(dates.begin(), dates.end());
+        std::vector<long long> shared;
+        for (size_t i = 1; i < dates.size(); ++i)
+            if (dates[i] == dates[i - 1] && (shared.empty() || shared.back() != dates[i]))
+                shared.push_back(dates[i]);
+        return shared;
+    }
+
+private:
+    void *db_ = nullptr;
+    std::unordered_map<long long, Counts> byHandle_;
+    std::vector<long long> dates_;
+};
+
+InsertedMessages inserted;
 
 // An INSERT prepared on one connection, with the index of each named
 // parameter in the order rows bind them, and the report lines of its
@@ -239,6 +341,8 @@ KeptStatement messageChunk{messageChunkInsert(), messageChunkParameters(), "_ins
 
 // Binds the named parameters of a kept statement in their order; after the
 // first failure the others are skipped and the incident keeps that failure.
+// A value goes straight to SQLite; only a failed bind is bound again through
+// SqliteAssistant, which fails the same way and reports it.
 class Binder {
 public:
     Binder(KeptStatement &kept, Incident &incident) : kept_(kept), incident_(incident) {}
@@ -246,37 +350,38 @@ public:
     Binder &int64(const char *name, bool hasValue, long long value)
     {
         int index = next(name);
-        if (incident_.succeeded())
-            SqliteAssistant::bindInt64ValueToField(name, kept_.statement, index, true, !hasValue,
-                                                   value, incident_);
+        if (incident_.succeeded() &&
+            (hasValue ? sqlite3_bind_int64(kept_.statement, index, value) : bindNull(index)) != SQLITE_OK)
+            SqliteAssistant::bindInt64ValueToField(name, kept_.statement, index, true, !hasValue, value, incident_);
         return *this;
     }
     Binder &int32(const char *name, bool hasValue, int value)
     {
         int index = next(name);
-        if (incident_.succeeded())
-            SqliteAssistant::bindIntValueToField(name, kept_.statement, index, true, !hasValue,
-                                                 value, incident_);
+        if (incident_.succeeded() &&
+            (hasValue ? sqlite3_bind_int(kept_.statement, index, value) : bindNull(index)) != SQLITE_OK)
+            SqliteAssistant::bindIntValueToField(name, kept_.statement, index, true, !hasValue, value, incident_);
         return *this;
     }
     Binder &text(const char *name, bool hasValue, const std::string &value)
     {
         int index = next(name);
-        if (incident_.succeeded())
-            SqliteAssistant::bindTextValueToField(name, kept_.statement, index, true, !hasValue,
-                                                  value, incident_);
+        if (incident_.succeeded() &&
+            (hasValue ? sqlite3_bind_text(kept_.statement, index, value.c_str(), -1, SQLITE_TRANSIENT)
+                      : bindNull(index)) != SQLITE_OK)
+            SqliteAssistant::bindTextValueToField(name, kept_.statement, index, true, !hasValue, value, incident_);
         return *this;
     }
     // validFlag and obtainWay: always written.
     Binder &entity(const Entity &row)
     {
+        const long long validFlags = static_cast<long long>(row.getValidFlags());
         int index = next("validFlag");
-        if (incident_.succeeded())
-            SqliteAssistant::bindInt64ValueToField("validFlag", kept_.statement, index, false, false,
-                                                   static_cast<long long>(row.getValidFlags()),
+        if (incident_.succeeded() && sqlite3_bind_int64(kept_.statement, index, validFlags) != SQLITE_OK)
+            SqliteAssistant::bindInt64ValueToField("validFlag", kept_.statement, index, false, false, validFlags,
                                                    incident_);
         index = next("obtainWay");
-        if (incident_.succeeded())
+        if (incident_.succeeded() && sqlite3_bind_int(kept_.statement, index, row.getObtainWay()) != SQLITE_OK)
             SqliteAssistant::bindIntValueToField("obtainWay", kept_.statement, index, false, false,
                                                  row.getObtainWay(), incident_);
         return *this;
@@ -292,18 +397,34 @@ private:
         return kept_.indexes[position_++];
     }
 
+    int bindNull(int index) { return sqlite3_bind_null(kept_.statement, index); }
+
     size_t position_ = 0;
     KeptStatement &kept_;
     Incident &incident_;
 };
 
-void executeAll(void *db, const char *const *statements, size_t count, Incident &incident)
+template <size_t Count>
+void executeAll(void *db, const char *const (&statements)[Count], Incident &incident)
 {
-    for (size_t i = 0; i < count; ++i) {
-        SqliteAssistant::executeSql(db, statements[i], incident);
+    for (const char *statement : statements) {
+        SqliteAssistant::executeSql(db, statement, incident);
         if (!incident.succeeded())
             return;
     }
+}
+
+bool anyChatLink(void *db, Incident &incident)
+{
+    bool found = false;
+    SqliteAssistant::forEachRow(
+        db, ANY_CHAT_LINK,
+        [&found](const baseapi::StatementRow &) {
+            found = true;
+            return false;
+        },
+        incident);
+    return found;
 }
 
 // Runs insertions in one transaction; rows inserted before a failure stay
@@ -315,6 +436,57 @@ void inTransaction(void *db, Insertions insertions)
     SqliteAssistant::executeSql(db, "BEGIN TRANSACTION;", ignored);
     insertions();
     SqliteAssistant::executeSql(db, "END TRANSACTION;", ignored);
+}
+
+// Runs sql once for each item, bound by bind(statement, item); stops at the
+// first failure, which it reports.
+template <class Items, class Bind>
+void runForEach(void *db, const char *sql, const Items &items, Bind bind, Incident &incident)
+{
+    sqlite3 *connection = static_cast<sqlite3 *>(db);
+    sqlite3_stmt *prepared = nullptr;
+    int rc = sqlite3_prepare_v2(connection, sql, -1, &prepared, nullptr);
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> statement(prepared, sqlite3_finalize);
+    for (auto item = items.begin(); rc == SQLITE_OK && item != items.end(); ++item) {
+        bind(prepared, *item);
+        rc = sqlite3_step(prepared);
+        rc = rc == SQLITE_DONE ? sqlite3_reset(prepared) : rc;
+    }
+    if (rc != SQLITE_OK)
+        incident.set(Incident::FAIL_GENERAL, std::string(sqlite3_errmsg(connection)) + "[" + sql + "]", SOURCE,
+                     "postProcess", __LINE__);
+}
+
+// Writes the counts of the messages into the handle table.
+void setCounts(void *db, Incident &incident)
+{
+    if (!inserted.kept(db))
+        return SqliteAssistant::executeSql(db, COUNT_MESSAGES, incident);
+    using Handle = std::pair<const long long, InsertedMessages::Counts>;
+    runForEach(
+        db, SET_COUNTS, inserted.byHandle(),
+        [](sqlite3_stmt *update, const Handle &handle) {
+            sqlite3_bind_int64(update, 1, handle.second.messages);
+            sqlite3_bind_int64(update, 2, handle.second.carved);
+            sqlite3_bind_int64(update, 3, handle.first);
+        },
+        incident);
+}
+
+void deleteDuplicates(void *db, Incident &incident)
+{
+    if (!inserted.kept(db))
+        return executeAll(db, DUPLICATES, incident);
+    SqliteAssistant::executeSql(db, SHARED_DATES, incident);
+    if (!incident.succeeded())
+        return;
+    inTransaction(db, [&] {
+        runForEach(
+            db, INSERT_SHARED_DATE, inserted.takeSharedDates(),
+            [](sqlite3_stmt *insert, long long date) { sqlite3_bind_int64(insert, 1, date); }, incident);
+    });
+    if (incident.succeeded())
+        executeAll(db, DUPLICATES_OF_SHARED_DATES, incident);
 }
 
 // Inserts rows from first on, giving each its new row id, up to the first
@@ -369,9 +541,10 @@ size_t insertMessageRuns(void *db, std::vector<std::shared_ptr<SmsMessage>> &mes
             sqlite3_clear_bindings(messageChunk.statement);
             return done;
         }
-        for (size_t i = 0; i < MESSAGES_PER_INSERT; ++i)
-            messages[done + i]->setRcSmsId(last -
-                                           static_cast<long long>(MESSAGES_PER_INSERT - 1 - i));
+        for (size_t i = 0; i < MESSAGES_PER_INSERT; ++i) {
+            messages[done + i]->setRcSmsId(last - static_cast<long long>(MESSAGES_PER_INSERT - 1 - i));
+            inserted.add(db, *messages[done + i]);
+        }
     }
     return done;
 }
@@ -386,7 +559,8 @@ long long SmsTargetDbDao::toSeconds(long long date)
 void SmsTargetDbDao::initialize(void *db, Incident &incident)
 {
     std::lock_guard<std::mutex> guard(lock);
-    executeAll(db, INITIALIZE, sizeof INITIALIZE / sizeof *INITIALIZE, incident);
+    inserted.start(db);
+    executeAll(db, INITIALIZE, incident);
 }
 
 void SmsTargetDbDao::insertSmsHandles(void *db, std::vector<std::shared_ptr<SmsHandle>> &handles,
@@ -419,12 +593,23 @@ long long SmsTargetDbDao::insertSmsMessage(void *db, const SmsMessage &message, 
 void SmsTargetDbDao::postProcess(void *db, Incident &incident)
 {
     std::lock_guard<std::mutex> guard(lock);
-    executeAll(db, POST_PROCESS, sizeof POST_PROCESS / sizeof *POST_PROCESS, incident);
+    executeAll(db, INDEXES, incident);
+    if (incident.succeeded())
+        setCounts(db, incident);
+    if (incident.succeeded())
+        deleteDuplicates(db, incident);
+    if (incident.succeeded())
+        executeAll(db, CHAT_TABLES, incident);
+    if (incident.succeeded() && anyChatLink(db, incident))
+        executeAll(db, CHAT_LINKS, incident);
+    if (incident.succeeded())
+        executeAll(db, FINISH, incident);
 }
 
 void SmsTargetDbDao::releaseStatements(void *db)
 {
     std::lock_guard<std::mutex> guard(lock);
+    inserted.stop(db);
     for (KeptStatement *kept : {&handleInsert, &messageInsert, &messageChunk})
         if (kept->statement && kept->db == db)
             kept->release();
@@ -453,7 +638,10 @@ long long SmsTargetDbDao::_insertSmsMessage(void *db, const SmsMessage &message,
         return 0;
     Binder binder(messageInsert, incident);
     bindMessage(binder, message);
-    return incident.succeeded() ? messageInsert.step(incident) : 0;
+    const long long id = incident.succeeded() ? messageInsert.step(incident) : 0;
+    if (incident.succeeded())
+        inserted.add(db, message);
+    return id;
 }
 
 } // namespace isms

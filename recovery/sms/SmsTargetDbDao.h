@@ -15,7 +15,10 @@ namespace isms {
 // The SMS result database: tables ISMS_Handle and ISMS_Message, filled by
 // kept INSERT statements (one per table, process-wide, reused from call to
 // call), then indexed, counted, deduplicated and given the view
-// ISMS_ShortMessage. One process-wide lock serialises every operation, so
+// ISMS_ShortMessage. The handles' message counts and the dates that
+// duplicates may share are taken as the messages are inserted here after
+// initialize; for a database not initialized here (or whose statements were
+// released) postProcess finds them in the tables. One process-wide lock serialises every operation, so
 // carving threads may insert concurrently.
 class SmsTargetDbDao {
 public:

@@ -179,6 +179,13 @@ void *SqliteAssistant::openDatabase(const std::string &path, Incident &incident)
                 incident);
 }
 
+void *SqliteAssistant::openDatabaseUnsynchronised(const std::string &path, Incident &incident)
+{
+    return open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                "Open database" + (path.empty() ? std::string("[in Memory]: ") : "[" + path + "]: "),
+                "openDatabaseUnsynchronised", incident);
+}
+
 void *SqliteAssistant::openDatabaseReadOnly(const std::string &path, Incident &incident)
 {
     // Opening a FIFO would wait for a writer forever, a device could be

@@ -25,6 +25,9 @@ public:
     // Read-write, created when missing; an empty path gives a private
     // temporary database. Null on failure.
     static void *openDatabase(const std::string &path, common::Incident &incident);
+    // As openDatabase, for a connection that its user never hands to two
+    // threads at once: SQLite then takes no lock of its own on each call.
+    static void *openDatabaseUnsynchronised(const std::string &path, common::Incident &incident);
     // Never writes into the file's folder: no journal, WAL or lock files.
     static void *openDatabaseReadOnly(const std::string &path, common::Incident &incident);
     static void closeDatabase(void *db);

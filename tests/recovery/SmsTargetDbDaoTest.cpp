@@ -258,6 +258,40 @@ TEST_F(SmsTargetDbDaoTest, MissingDatesMakeOneDuplicateGroup)
               (Table{"2|a|<NULL>", "3|a|0", "4|a#|0", "5|b|5"}));
 }
 
+// The counts and the duplicates come from what went in when the rows went
+// in here, else from the tables: both give the same.
+TEST(SmsTargetDbDaoPostProcess, CountsAndDuplicatesAlikeWhetherTakenAsRowsWentInOrFromTheTables)
+{
+    std::vector<Table> results;
+    for (bool takenAsRowsWentIn : {true, false}) {
+        Incident incident;
+        void *db = SqliteAssistant::openDatabase("", incident);
+        SmsTargetDbDao::initialize(db, incident);
+        std::vector<std::shared_ptr<SmsHandle>> handles{handle(LIVE, 1, "+861"), handle(CARVED, 2, "+862")};
+        SmsTargetDbDao::insertSmsHandles(db, handles, incident);
+        std::vector<std::shared_ptr<SmsMessage>> messages{
+            message(LIVE, 1, "twin", 200),    message(CARVED, 1, "twin", 200), message(CARVED, 2, "twin", 200),
+            message(CARVED, 2, "other", 200), message(CARVED, 2, "alone", 300), message(CARVED, 2, "a", 0),
+            message(CARVED, 2, "a", 0),       message(CARVED, 7, "a", 0),      message(LIVE, 1, "b", 5)};
+        messages[5]->setNullValue(1ULL << 15);
+        messages[6]->setNullValue(1ULL << 15);
+        SmsTargetDbDao::insertSmsMessages(db, messages, incident);
+        SmsTargetDbDao::insertSmsMessage(db, *message(CARVED, 1, "b", 5), incident);
+        if (!takenAsRowsWentIn)
+            SmsTargetDbDao::releaseStatements(db);
+        SmsTargetDbDao::postProcess(db, incident);
+        EXPECT_TRUE(incident.succeeded()) << incident.getMessage();
+        Table rows = queryRows(db, "SELECT handleId, smsNum, rcSmsNum FROM ISMS_Handle ORDER BY handleId");
+        for (const std::string &row : queryRows(db, "SELECT rcSmsId FROM ISMS_Message ORDER BY rcSmsId"))
+            rows.push_back(row);
+        results.push_back(rows);
+        SmsTargetDbDao::releaseStatements(db);
+        SqliteAssistant::closeDatabase(db);
+    }
+    EXPECT_EQ(results[0], (Table{"1|4|2", "2|5|5", "1", "4", "5", "7", "8", "9"}));
+    EXPECT_EQ(results[0], results[1]);
+}
+
 TEST_F(SmsTargetDbDaoTest, LongInsertsNumberEveryRowAndStopAtTheFailingOne)
 {
     // Inserts go in runs of many rows: the row ids, and what a failure in

@@ -297,6 +297,8 @@ TEST(SqliteAssistant, OpenDatabase)
     const std::string missingFolder = dir.file("missing/x.db");
     EXPECT_EQ(SqliteAssistant::openDatabase(missingFolder, incident), nullptr);
     EXPECT_EQ(incident.getMessage(), "Open database[" + missingFolder + "]: unable to open database file");
+    EXPECT_EQ(SqliteAssistant::openDatabaseUnsynchronised(missingFolder, incident), nullptr);
+    EXPECT_EQ(incident.getMessage(), "Open database[" + missingFolder + "]: unable to open database file");
     EXPECT_EQ(SqliteAssistant::openDatabaseReadOnly(dir.file("absent.db"), incident), nullptr);
     EXPECT_EQ(incident.getMessage(), "Open database[" + dir.file("absent.db") + "]: unable to open database file");
     EXPECT_EQ(incident.getFunctionName(), "openDatabaseReadOnly");
