@@ -86,7 +86,7 @@ bool staleFreeblockHeaderAt(const char *page, unsigned at, unsigned usable, cons
 
 } // namespace
 
-bool SqliteBlockSeeker::isDeletedRecord(char *page, unsigned offset, const Scratch &scratch,
+bool SqliteBlockSeeker::isDeletedRecord(char *page, unsigned offset, Scratch &scratch,
                                         const RecordInspector::CellExtent &extent) const
 {
     // A record that reaches into a live cell is that cell's data read from
@@ -107,16 +107,34 @@ bool SqliteBlockSeeker::isDeletedRecord(char *page, unsigned offset, const Scrat
     // Free space also keeps deleted cells written over the tails of older
     // ones: their freeblock headers left the chain when it was rewritten, or
     // they merged into the older cell's freeblock with their heads intact.
+    // Such a cell's serial types lie a head's length on, which few bytes
+    // pass: that test, the cheapest, goes first.
     unsigned usable = inspector_->getUsableSize();
     const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
     const unsigned columns = static_cast<unsigned>(inspector_->getFieldTypeInspectors().size());
+    TypesAhead ahead;
     for (unsigned at = extent.start + 1; at < extent.recordEnd; ++at) {
-        if ((staleFreeblockHeaderAt(page, at, usable, cells, scratch.freeblocks)
-             || FreedCellHead::intactCellAt(bytes, at, usable, columns))
-            && startsDeletedCell(page, at))
+        if (typesWithin(page, scratch, ahead, at + SHORTEST_CELL_HEAD, at + LONGEST_CELL_HEAD)
+            && (staleFreeblockHeaderAt(page, at, usable, cells, scratch.freeblocks)
+                || FreedCellHead::intactCellAt(bytes, at, usable, columns))
+            && startsDeletedCell(page, at, scratch))
             return false;
     }
     return true;
+}
+
+bool SqliteBlockSeeker::typesWithin(const char *page, Scratch &scratch, TypesAhead &ahead, unsigned from,
+                                    unsigned to) const
+{
+    if (ahead.found != TypesAhead::NONE && ahead.found < from)
+        ahead.found = TypesAhead::NONE;
+    ahead.probed = std::max(ahead.probed, from);
+    for (; ahead.found == TypesAhead::NONE && ahead.probed <= to; ++ahead.probed) {
+        unsigned bytes = 0;
+        if (probeAt(page, ahead.probed, scratch, scratch.unreadTypes, bytes) == RecordInspector::PROBE_ACCEPTED)
+            ahead.found = ahead.probed;
+    }
+    return ahead.found != TypesAhead::NONE && ahead.found <= to;
 }
 
 bool SqliteBlockSeeker::cutByNewerCell(const Scratch &scratch, bool leaf, Record &record,
@@ -198,18 +216,14 @@ bool SqliteBlockSeeker::isLostLiveCell(const char *page, unsigned pageNumber, co
     return true;
 }
 
-bool SqliteBlockSeeker::startsDeletedCell(char *page, unsigned at) const
+bool SqliteBlockSeeker::startsDeletedCell(char *page, unsigned at, Scratch &scratch) const
 {
-    // The cell's varints before its second serial type take 4 to 17 bytes,
-    // the first four of them under the freeblock header.
-    const unsigned SHORTEST_HEAD = 4;
-    const unsigned LONGEST_HEAD = 17;
     std::vector<long long> serialTypes;
     Record record;
-    for (unsigned headBytes = SHORTEST_HEAD; headBytes <= LONGEST_HEAD; ++headBytes) {
+    for (unsigned headBytes = SHORTEST_CELL_HEAD; headBytes <= LONGEST_CELL_HEAD; ++headBytes) {
         unsigned serialTypeBytes = 0;
         RecordInspector::CellExtent extent;
-        if (inspector_->probe(page, at + headBytes, serialTypes, serialTypeBytes) == RecordInspector::PROBE_ACCEPTED
+        if (probeAt(page, at + headBytes, scratch, serialTypes, serialTypeBytes) == RecordInspector::PROBE_ACCEPTED
             && inspector_->rebuild(0, page, serialTypes, at + headBytes, serialTypeBytes, record, extent)
             && extent.start == at)
             return true;
@@ -240,6 +254,7 @@ unsigned SqliteBlockSeeker::seekPage(char *page, unsigned pageNumber, Scratch &s
     else
         cells.clear();
     PageMap::freeblockStarts(page, pageNumber, inspector_->getUsableSize(), scratch.freeblocks);
+    scratch.probes.assign(inspector_->getUsableSize(), NOT_PROBED);
     size_t cell = 0;
     size_t freeblock = 0;
     // An interior page's free space begins with the cell pointers of its
@@ -274,7 +289,7 @@ unsigned SqliteBlockSeeker::seekPage(char *page, unsigned pageNumber, Scratch &s
             }
         }
         unsigned serialTypeBytes = 0;
-        RecordInspector::Probe found = inspector_->probe(page, offset, scratch.serialTypes, serialTypeBytes);
+        RecordInspector::Probe found = probeAt(page, offset, scratch, scratch.serialTypes, serialTypeBytes);
         if (found != RecordInspector::PROBE_ACCEPTED && found != RecordInspector::PROBE_REJECTED)
             break;
         // Where a cell is known to start, a value of another class than its
