@@ -107,34 +107,31 @@ bool SqliteBlockSeeker::isDeletedRecord(char *page, unsigned offset, Scratch &sc
     // Free space also keeps deleted cells written over the tails of older
     // ones: their freeblock headers left the chain when it was rewritten, or
     // they merged into the older cell's freeblock with their heads intact.
-    // Such a cell's serial types lie a head's length on, which few bytes
-    // pass: that test, the cheapest, goes first.
+    // Such a cell's serial types lie a head's length on, and few offsets
+    // take serial types: only the bytes a head's length before one are
+    // asked whether a cell starts there.
     unsigned usable = inspector_->getUsableSize();
+    std::vector<unsigned> &typesAt = scratch.typesAt;
+    typesAt.clear();
+    unsigned last = std::min(extent.recordEnd + LONGEST_CELL_HEAD, usable);
+    for (unsigned at = extent.start + 1 + SHORTEST_CELL_HEAD; at < last; ++at) {
+        unsigned serialTypeBytes = 0;
+        if (probeAt(page, at, scratch, scratch.unreadTypes, serialTypeBytes) == RecordInspector::PROBE_ACCEPTED)
+            typesAt.push_back(at);
+    }
     const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
     const unsigned columns = static_cast<unsigned>(inspector_->getFieldTypeInspectors().size());
-    TypesAhead ahead;
-    for (unsigned at = extent.start + 1; at < extent.recordEnd; ++at) {
-        if (typesWithin(page, scratch, ahead, at + SHORTEST_CELL_HEAD, at + LONGEST_CELL_HEAD)
-            && (staleFreeblockHeaderAt(page, at, usable, cells, scratch.freeblocks)
-                || FreedCellHead::intactCellAt(bytes, at, usable, columns))
-            && startsDeletedCell(page, at, scratch))
-            return false;
+    unsigned at = extent.start + 1;
+    for (unsigned types : typesAt) {
+        at = std::max(at, types > LONGEST_CELL_HEAD ? types - LONGEST_CELL_HEAD : 0);
+        for (; at + SHORTEST_CELL_HEAD <= types && at < extent.recordEnd; ++at) {
+            if ((staleFreeblockHeaderAt(page, at, usable, cells, scratch.freeblocks)
+                 || FreedCellHead::intactCellAt(bytes, at, usable, columns))
+                && startsDeletedCell(page, at, scratch))
+                return false;
+        }
     }
     return true;
-}
-
-bool SqliteBlockSeeker::typesWithin(const char *page, Scratch &scratch, TypesAhead &ahead, unsigned from,
-                                    unsigned to) const
-{
-    if (ahead.found != TypesAhead::NONE && ahead.found < from)
-        ahead.found = TypesAhead::NONE;
-    ahead.probed = std::max(ahead.probed, from);
-    for (; ahead.found == TypesAhead::NONE && ahead.probed <= to; ++ahead.probed) {
-        unsigned bytes = 0;
-        if (probeAt(page, ahead.probed, scratch, scratch.unreadTypes, bytes) == RecordInspector::PROBE_ACCEPTED)
-            ahead.found = ahead.probed;
-    }
-    return ahead.found != TypesAhead::NONE && ahead.found <= to;
 }
 
 bool SqliteBlockSeeker::cutByNewerCell(const Scratch &scratch, bool leaf, Record &record,
@@ -170,20 +167,6 @@ bool SqliteBlockSeeker::cutByNewerCell(const Scratch &scratch, bool leaf, Record
             cutAt = start;
     }
     return cutAt == extent.end || inspector_->cut(record, extent, cutAt);
-}
-
-unsigned SqliteBlockSeeker::freeblockHeadingAt(unsigned offset,
-                                               const std::vector<unsigned> &freeblocks, size_t &next)
-{
-    // The varints of a freed cell before its second serial type take 4 to
-    // 17 bytes, the first four under the freeblock header.
-    const unsigned SHORTEST_HEAD = 4;
-    const unsigned LONGEST_HEAD = 17;
-    while (next < freeblocks.size() && freeblocks[next] + LONGEST_HEAD < offset)
-        ++next;
-    if (next < freeblocks.size() && freeblocks[next] + SHORTEST_HEAD <= offset)
-        return offset - freeblocks[next];
-    return 0;
 }
 
 bool SqliteBlockSeeker::isLostLiveCell(const char *page, unsigned pageNumber, const Scratch &scratch,

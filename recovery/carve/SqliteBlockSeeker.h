@@ -41,20 +41,13 @@ private:
         // NOT_PROBED); serial types that no one reads.
         std::vector<uint8_t> probes;
         std::vector<long long> unreadTypes;
+        // Where serial types lie ahead of the bytes of a record.
+        std::vector<unsigned> typesAt;
         std::vector<BtreeCell> cells;
         std::vector<unsigned> freeblocks;
         std::shared_ptr<Record> record = std::make_shared<Record>();
     };
 
-    // Where, from a window that only moves forward, the inspector last
-    // accepted serial types of columns 2 to N: found, the first accepted
-    // offset of the window; probed, the first offset not yet probed.
-    struct TypesAhead {
-        static const unsigned NONE = ~0u;
-        unsigned probed = 0;
-        unsigned found = NONE;
-    };
-    bool typesWithin(const char *page, Scratch &scratch, TypesAhead &ahead, unsigned from, unsigned to) const;
     // The inspector's probe at offset, each offset of a page probed once but
     // where it accepts (types then holds the serial types).
     RecordInspector::Probe probeAt(const char *page, unsigned offset, Scratch &scratch, std::vector<long long> &types,
@@ -77,7 +70,14 @@ private:
     // How far offset lies past the start of a freeblock of the chain where
     // a freed cell's second serial type may begin, or 0. next: the first
     // freeblock that may still head a later offset; offsets only grow.
-    static unsigned freeblockHeadingAt(unsigned offset, const std::vector<unsigned> &freeblocks, size_t &next);
+    static unsigned freeblockHeadingAt(unsigned offset, const std::vector<unsigned> &freeblocks, size_t &next)
+    {
+        while (next < freeblocks.size() && freeblocks[next] + LONGEST_CELL_HEAD < offset)
+            ++next;
+        if (next < freeblocks.size() && freeblocks[next] + SHORTEST_CELL_HEAD <= offset)
+            return offset - freeblocks[next];
+        return 0;
+    }
     // Whether a record off every cell pointer is still a live cell: a whole
     // one in the cell-content area of a leaf, outside every freeblock.
     bool isLostLiveCell(const char *page, unsigned pageNumber, const Scratch &scratch, const Record &record,
