@@ -119,6 +119,7 @@ bool SqliteBlockSeeker::isDeletedRecord(char *page, unsigned offset, Scratch &sc
         if (probeAt(page, at, scratch, scratch.unreadTypes, serialTypeBytes) == RecordInspector::PROBE_ACCEPTED)
             typesAt.push_back(at);
     }
+    scratch.probedTo = std::max(scratch.probedTo, last);
     const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
     const unsigned columns = static_cast<unsigned>(inspector_->getFieldTypeInspectors().size());
     unsigned at = extent.start + 1;
@@ -238,6 +239,7 @@ unsigned SqliteBlockSeeker::seekPage(char *page, unsigned pageNumber, Scratch &s
         cells.clear();
     PageMap::freeblockStarts(page, pageNumber, inspector_->getUsableSize(), scratch.freeblocks);
     scratch.probes.assign(inspector_->getUsableSize(), NOT_PROBED);
+    scratch.probedTo = 0;
     size_t cell = 0;
     size_t freeblock = 0;
     // An interior page's free space begins with the cell pointers of its
@@ -272,7 +274,9 @@ unsigned SqliteBlockSeeker::seekPage(char *page, unsigned pageNumber, Scratch &s
             }
         }
         unsigned serialTypeBytes = 0;
-        RecordInspector::Probe found = probeAt(page, offset, scratch, scratch.serialTypes, serialTypeBytes);
+        RecordInspector::Probe found = offset < scratch.probedTo
+            ? probeAt(page, offset, scratch, scratch.serialTypes, serialTypeBytes)
+            : inspector_->probe(page, offset, scratch.serialTypes, serialTypeBytes);
         if (found != RecordInspector::PROBE_ACCEPTED && found != RecordInspector::PROBE_REJECTED)
             break;
         // Where a cell is known to start, a value of another class than its

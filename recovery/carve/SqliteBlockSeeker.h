@@ -40,6 +40,7 @@ private:
         // Per offset of the page, the probe's result once asked for (or
         // NOT_PROBED); serial types that no one reads.
         std::vector<uint8_t> probes;
+        unsigned probedTo = 0; // no offset from here on was probed ahead
         std::vector<long long> unreadTypes;
         // Where serial types lie ahead of the bytes of a record.
         std::vector<unsigned> typesAt;
