@@ -185,6 +185,8 @@ private:
     // that of column 3 when column 2's is one byte long (always, without a
     // column 3): oneByteAccepted_, with every first byte of a longer varint.
     std::vector<uint8_t> leadPasses_;
+    // Per column, FieldTypeInspector::mayTakeLongType.
+    std::vector<uint8_t> longTypes_;
     // Whether the first column takes nothing but NULL (a rowid alias): its
     // size is then known without its serial type.
     bool firstOnlyNull_ = false;
