@@ -7,6 +7,9 @@
 //
 //   carve_bench            both ways, with 1 thread and with 6
 //   carve_bench --run WAY THREADS    one run (WAY: product or keep)
+//   carve_bench --digest   as the first, each run also printing a digest of
+//                          the records it carved: two builds that carve the
+//                          same records print the same digests
 #include "carve/Database.h"
 #include "carve/SeekEventHandler.h"
 #include "carve/SqliteDatabaseSeeker.h"
@@ -14,8 +17,11 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -144,17 +150,88 @@ void generate(const std::string &path)
     std::rename(building.c_str(), path.c_str());
 }
 
+// FNV-1a, 64 bits.
+class Hash {
+public:
+    void add(const void *data, size_t size)
+    {
+        const unsigned char *bytes = static_cast<const unsigned char *>(data);
+        for (size_t i = 0; i < size; ++i)
+            value_ = (value_ ^ bytes[i]) * 1099511628211ULL;
+    }
+    template <typename T> void add(T number) { add(&number, sizeof number); }
+    uint64_t value() const { return value_; }
+
+private:
+    uint64_t value_ = 14695981039346656037ULL;
+};
+
+// A record's page, status and values in column order, each value with its
+// type, place, size, partial mark and bytes.
+uint64_t recordHash(const Record &record)
+{
+    Hash hash;
+    hash.add(record.getPageNumber());
+    hash.add(record.isLive());
+    hash.add(record.isPartial());
+    for (unsigned index : record.getAllFieldIndexes()) {
+        std::shared_ptr<FieldValue> value = record.getFieldValueByFieldIndex(index);
+        hash.add(index);
+        hash.add(value->getFieldType());
+        hash.add(value->getLocalOffset());
+        hash.add(value->getLocalSize());
+        hash.add(value->isPartial());
+        if (value->isInteger() || value->isNull()) {
+            hash.add(value->isNull() ? 0LL : value->getIntegerValue());
+        } else if (value->isReal()) {
+            double real = value->getRealValue();
+            hash.add(&real, sizeof real);
+        } else if (value->isText()) {
+            std::string text = value->getTextValue();
+            hash.add(text.size());
+            hash.add(text.data(), text.size());
+        } else if (value->isBlob()) {
+            unsigned size = 0;
+            std::shared_ptr<char> blob = value->getBlobValue(size);
+            hash.add(size);
+            if (blob)
+                hash.add(blob.get(), size);
+        }
+    }
+    return hash.value();
+}
+
 class CountingHandler : public SeekEventHandler {
 public:
+    explicit CountingHandler(bool digest = false) : digest_(digest) {}
     void seekingPage(unsigned) override {}
     void seekedPage(unsigned) override {}
     unsigned seekedRecord(std::shared_ptr<Record> &record) override
     {
         live += record->isLive();
+        if (digest_)
+            hashes.push_back(recordHash(*record));
         return 1;
     }
     unsigned live = 0;
+    std::vector<uint64_t> hashes;
+
+private:
+    bool digest_;
 };
+
+// Independent of which thread carved which record: the records' hashes in
+// ascending order, hashed.
+uint64_t digestOf(const std::vector<CountingHandler> &handlers)
+{
+    std::vector<uint64_t> all;
+    for (const CountingHandler &handler : handlers)
+        all.insert(all.end(), handler.hashes.begin(), handler.hashes.end());
+    std::sort(all.begin(), all.end());
+    Hash hash;
+    hash.add(all.data(), all.size() * sizeof(uint64_t));
+    return hash.value();
+}
 
 class KeepEverything : public RecordFilter {
 public:
@@ -186,7 +263,7 @@ long peakRssKb()
     return -1;
 }
 
-int run(const std::string &path, const std::string &way, unsigned threads)
+int run(const std::string &path, const std::string &way, unsigned threads, bool digest)
 {
     static const char *REQUIRED[] = {"c1", "c2"};
     bool product = way == "product";
@@ -204,7 +281,7 @@ int run(const std::string &path, const std::string &way, unsigned threads)
     ProductFilter productFilter;
     RecordFilter *filter = product ? static_cast<RecordFilter *>(&productFilter) : &keep;
     SqliteDatabaseSeeker seeker(database, *table, filter, true);
-    std::vector<CountingHandler> handlers(threads);
+    std::vector<CountingHandler> handlers(threads, CountingHandler(digest));
     std::vector<SeekEventHandler *> pointers;
     for (CountingHandler &handler : handlers)
         pointers.push_back(&handler);
@@ -219,6 +296,9 @@ int run(const std::string &path, const std::string &way, unsigned threads)
                 "file)\n",
                 way.c_str(), threads, megabytes, seconds, megabytes / seconds, total, live, rss * 1024 / 1e6,
                 100.0 * rss * 1024 / (megabytes * 1e6));
+    if (digest)
+        std::printf("%-7s threads %u: digest %016llx\n", way.c_str(), threads,
+                    static_cast<unsigned long long>(digestOf(handlers)));
     return incident.succeeded() ? 0 : 1;
 }
 
@@ -242,8 +322,9 @@ long long countRows(const std::string &path, const char *expression)
 int main(int argc, char **argv)
 {
     std::string path = std::string(LOOMFIX_BENCH_CACHE) + "/carve_bench_v2.db";
-    if (argc == 4 && std::string(argv[1]) == "--run")
-        return run(path, argv[2], static_cast<unsigned>(std::atoi(argv[3])));
+    bool digest = argc >= 2 && std::string(argv[argc - 1]) == "--digest";
+    if ((argc == 4 || (argc == 5 && digest)) && std::string(argv[1]) == "--run")
+        return run(path, argv[2], static_cast<unsigned>(std::atoi(argv[3])), digest);
 
     struct stat info;
     if (::stat(path.c_str(), &info) != 0) {
@@ -257,7 +338,8 @@ int main(int argc, char **argv)
     for (const char *way : {"product", "keep"}) {
         for (unsigned threads : THREAD_COUNTS) {
             std::fflush(stdout);
-            std::string command = std::string(argv[0]) + " --run " + way + " " + std::to_string(threads);
+            std::string command = std::string(argv[0]) + " --run " + way + " " + std::to_string(threads)
+                + (digest ? " --digest" : "");
             if (std::system(command.c_str()) != 0)
                 return 1;
         }

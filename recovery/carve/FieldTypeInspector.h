@@ -44,6 +44,12 @@ public:
         return (flags_ & HAS_MAX) == 0 || serialType <= max_;
     }
     bool isIntegerPrimaryKey() const;
+    // False when no serial type of 128 or more passes inspect: only texts
+    // and blobs are that long.
+    bool mayTakeLongType() const
+    {
+        return (typeAffinity_ == 3 || typeAffinity_ == 4) && ((flags_ & HAS_MAX) == 0 || max_ >= 128);
+    }
 
     uint8_t getTypeAffinity() const { return typeAffinity_; }
     unsigned getFlags() const { return flags_; }

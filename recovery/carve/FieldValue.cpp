@@ -51,26 +51,6 @@ FieldValue::FieldValue(unsigned pageNumber, unsigned fieldIndex, const std::stri
 {
 }
 
-bool FieldValue::isInteger() const
-{
-    return SqliteFacility::isFieldTypeInteger(fieldType_);
-}
-
-bool FieldValue::isReal() const
-{
-    return SqliteFacility::isFieldTypeReal(fieldType_);
-}
-
-bool FieldValue::isText() const
-{
-    return SqliteFacility::isFieldTypeText(fieldType_);
-}
-
-bool FieldValue::isBlob() const
-{
-    return SqliteFacility::isFieldTypeBlob(fieldType_);
-}
-
 void FieldValue::requireClass(bool matches, const char *className, const char *getter) const
 {
     if (!matches)
@@ -97,10 +77,9 @@ std::string FieldValue::getTextValue() const
     return textValue_;
 }
 
-bool FieldValue::isZeroedText() const
+bool FieldValue::onlyNuls() const
 {
-    return isText() && !textValue_.empty()
-        && std::all_of(textValue_.begin(), textValue_.end(), [](char c) { return c == '\0'; });
+    return std::all_of(textValue_.begin(), textValue_.end(), [](char c) { return c == '\0'; });
 }
 
 std::shared_ptr<char> FieldValue::getBlobValue(unsigned &blobSize) const

@@ -1,6 +1,7 @@
 #ifndef QUELT_SQLITE_FIELDVALUE_H
 #define QUELT_SQLITE_FIELDVALUE_H
 
+#include "carve/SqliteFacility.h"
 #include "common/Incident.h"
 
 #include <memory>
@@ -34,10 +35,10 @@ public:
     bool isPartial() const { return partial_; }
 
     bool isNull() const { return fieldType_ == 0; }
-    bool isInteger() const;
-    bool isReal() const;
-    bool isText() const;
-    bool isBlob() const;
+    bool isInteger() const { return SqliteFacility::isFieldTypeInteger(fieldType_); }
+    bool isReal() const { return SqliteFacility::isFieldTypeReal(fieldType_); }
+    bool isText() const { return SqliteFacility::isFieldTypeText(fieldType_); }
+    bool isBlob() const { return SqliteFacility::isFieldTypeBlob(fieldType_); }
 
     // Each throws CommonException when the value is of another class.
     long long getIntegerValue() const;
@@ -45,7 +46,7 @@ public:
     std::string getTextValue() const;
     // A text of nothing but NUL bytes: what zeroed free space reads as, never
     // a value an application wrote.
-    bool isZeroedText() const;
+    bool isZeroedText() const { return isText() && !textValue_.empty() && onlyNuls(); }
     std::shared_ptr<char> getBlobValue(unsigned &blobSize) const;
 
     // The value of serialType at valueOffset of data (length bytes); empty
@@ -69,6 +70,7 @@ public:
     void setPartial(bool partial) { partial_ = partial; }
 
 private:
+    bool onlyNuls() const;
     void place(unsigned pageNumber, unsigned fieldIndex, const std::string &fieldName, long long fieldType,
                unsigned localOffset, unsigned localSize);
     void requireClass(bool matches, const char *className, const char *getter) const;

@@ -140,18 +140,28 @@ bool survivorsMatch(const unsigned char *page, unsigned from, unsigned to, unsig
 struct IntactCellEnds {
     const unsigned char *page = nullptr;
     unsigned columns = 0;
-    std::vector<int32_t> ends; // -1: not yet known
+    // An end is known where its stamp is the page's: a new page takes a new
+    // stamp instead of clearing every end.
+    uint32_t stamp = 0;
+    std::vector<uint32_t> stamps;
+    std::vector<uint32_t> ends;
 
     unsigned long long endAt(const unsigned char *of, unsigned long long at, unsigned usable, unsigned columnCount)
     {
         if (page != of || ends.size() != usable || columns != columnCount) {
             page = of;
             columns = columnCount;
-            ends.assign(usable, -1);
+            if (ends.size() != usable || ++stamp == 0) {
+                stamps.assign(usable, 0);
+                ends.assign(usable, 0);
+                stamp = 1;
+            }
         }
-        if (ends[at] < 0)
-            ends[at] = static_cast<int32_t>(intactCellEnd(of, at, usable, columnCount));
-        return static_cast<unsigned long long>(ends[at]);
+        if (stamps[at] != stamp) {
+            stamps[at] = stamp;
+            ends[at] = static_cast<uint32_t>(intactCellEnd(of, at, usable, columnCount));
+        }
+        return ends[at];
     }
 };
 

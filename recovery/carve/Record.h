@@ -30,6 +30,9 @@ public:
     std::vector<std::string> getAllFieldNames() const;
     std::shared_ptr<FieldValue> getFieldValueByFieldIndex(unsigned fieldIndex) const;
     std::shared_ptr<FieldValue> getFieldValueByFieldName(const std::string &fieldName) const;
+    // The position-th value by ascending field index, position below
+    // getFieldValueNum(): no copy of the pointer, for loops over every value.
+    const FieldValue &getFieldValueAt(unsigned position) const { return *added_[byIndex_[position]]; }
 
     void setPageNumber(unsigned pageNumber) { pageNumber_ = pageNumber; }
     unsigned getPageNumber() const { return pageNumber_; }

@@ -120,6 +120,11 @@ RecordInspector::Probe RecordInspector::probeColumns(const unsigned char *bytes,
             ++used;
             continue;
         }
+        // A varint whose first byte holds value bits is 128 or more; one with
+        // nine bytes to read always ends.
+        const unsigned LONGEST_VARINT = 9;
+        if (serialType > 0x80 && available - used >= LONGEST_VARINT && !longTypes_[column])
+            return PROBE_REJECTED;
         unsigned consumed = 0;
         if (!SqliteFacility::decodeVarint(bytes + used, available - used, serialType, consumed))
             return PROBE_CUT;
@@ -153,6 +158,10 @@ RecordInspector::Probe RecordInspector::probeAnyClass(const char *page, unsigned
     unsigned otherClass = 0;
     serialTypes.clear();
     for (size_t column = 1; column < fieldTypeInspectors_.size(); ++column) {
+        if (used < available && bytes[used] < 0x80 && oneByteAccepted_[column * ONE_BYTE_TYPES + bytes[used]]) {
+            serialTypes.push_back(bytes[used++]);
+            continue;
+        }
         long long serialType = 0;
         unsigned consumed = 0;
         if (used >= available || !SqliteFacility::decodeVarint(bytes + used, available - used, serialType, consumed))
@@ -182,6 +191,15 @@ void RecordInspector::tabulateOneByteTypes()
     for (size_t column = 0; column < fieldTypeInspectors_.size(); ++column) {
         for (unsigned t = 0; t < ONE_BYTE_TYPES; ++t)
             oneByteAccepted_[column * ONE_BYTE_TYPES + t] = fieldTypeInspectors_[column].inspect(t);
+    }
+    longTypes_.assign(fieldTypeInspectors_.size(), 0);
+    for (size_t column = 0; column < fieldTypeInspectors_.size(); ++column)
+        longTypes_[column] = fieldTypeInspectors_[column].mayTakeLongType();
+    leadPasses_.assign(2 * LEAD_BYTES, 1);
+    for (unsigned t = 0; t < ONE_BYTE_TYPES; ++t) {
+        leadPasses_[t] = oneByteAccepted_[ONE_BYTE_TYPES + t];
+        if (fieldTypeInspectors_.size() > 2)
+            leadPasses_[LEAD_BYTES + t] = oneByteAccepted_[2 * ONE_BYTE_TYPES + t];
     }
     firstOnlyNull_ = false;
     if (!fieldTypeInspectors_.empty() && oneByteAccepted_[0]) {

@@ -44,10 +44,16 @@ public:
         if (where != PROBE_ACCEPTED)
             return where;
         const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page) + offset;
-        // Most offsets fail the second column's test on their first byte.
-        if (bytes[0] < 0x80 && !oneByteAccepted_[ONE_BYTE_TYPES + bytes[0]])
+        unsigned available = usableSize_ - offset;
+        // Most offsets fail the second or the third column's test on its
+        // first byte: both bytes are tested before any branch is taken.
+        unsigned first = bytes[0];
+        unsigned second = bytes[available > 1 ? 1 : 0];
+        unsigned passes = leadPasses_[first]
+            & ((first >= 0x80) | (available <= 1) | leadPasses_[LEAD_BYTES + second]);
+        if (passes == 0)
             return PROBE_REJECTED;
-        return probeColumns(bytes, usableSize_ - offset, serialTypes, serialTypeBytes);
+        return probeColumns(bytes, available, serialTypes, serialTypeBytes);
     }
 
     // probe for a place where a cell is known to start: SQLite keeps a value
@@ -124,6 +130,7 @@ public:
 
 private:
     static const unsigned ONE_BYTE_TYPES = 128;
+    static const unsigned LEAD_BYTES = 256;
 
     // PROBE_ACCEPTED when serial types may be read at offset.
     Probe placeToProbe(unsigned offset) const
@@ -174,6 +181,12 @@ private:
     // Per column, whether each serial type below 128 (a one-byte varint) is
     // accepted: the column tests of the per-offset loop as table lookups.
     std::vector<uint8_t> oneByteAccepted_;
+    // By byte, whether the serial type of column 2 may begin with it, then
+    // that of column 3 when column 2's is one byte long (always, without a
+    // column 3): oneByteAccepted_, with every first byte of a longer varint.
+    std::vector<uint8_t> leadPasses_;
+    // Per column, FieldTypeInspector::mayTakeLongType.
+    std::vector<uint8_t> longTypes_;
     // Whether the first column takes nothing but NULL (a rowid alias): its
     // size is then known without its serial type.
     bool firstOnlyNull_ = false;

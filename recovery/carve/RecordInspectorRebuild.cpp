@@ -172,8 +172,9 @@ void RecordInspector::addFirstValue(unsigned pageNumber, char *page, unsigned da
 bool RecordInspector::holdsAValue(const Record &record, const FirstColumn &first) const
 {
     bool holds = false;
-    for (unsigned index : record.getAllFieldIndexes()) {
-        const FieldValue &value = *record.getFieldValueByFieldIndex(index);
+    for (unsigned position = 0; position < record.getFieldValueNum(); ++position) {
+        const FieldValue &value = record.getFieldValueAt(position);
+        unsigned index = value.getFieldIndex();
         // Free space zeroed by a secure delete reads as texts of NUL bytes.
         if (value.isZeroedText())
             return false;

@@ -86,7 +86,7 @@ bool staleFreeblockHeaderAt(const char *page, unsigned at, unsigned usable, cons
 
 } // namespace
 
-bool SqliteBlockSeeker::isDeletedRecord(char *page, unsigned offset, const Scratch &scratch,
+bool SqliteBlockSeeker::isDeletedRecord(char *page, unsigned offset, Scratch &scratch,
                                         const RecordInspector::CellExtent &extent) const
 {
     // A record that reaches into a live cell is that cell's data read from
@@ -107,14 +107,30 @@ bool SqliteBlockSeeker::isDeletedRecord(char *page, unsigned offset, const Scrat
     // Free space also keeps deleted cells written over the tails of older
     // ones: their freeblock headers left the chain when it was rewritten, or
     // they merged into the older cell's freeblock with their heads intact.
+    // Such a cell's serial types lie a head's length on, and few offsets
+    // take serial types: only the bytes a head's length before one are
+    // asked whether a cell starts there.
     unsigned usable = inspector_->getUsableSize();
+    std::vector<unsigned> &typesAt = scratch.typesAt;
+    typesAt.clear();
+    unsigned last = std::min(extent.recordEnd + LONGEST_CELL_HEAD, usable);
+    for (unsigned at = extent.start + 1 + SHORTEST_CELL_HEAD; at < last; ++at) {
+        unsigned serialTypeBytes = 0;
+        if (probeAt(page, at, scratch, scratch.unreadTypes, serialTypeBytes) == RecordInspector::PROBE_ACCEPTED)
+            typesAt.push_back(at);
+    }
+    scratch.probedTo = std::max(scratch.probedTo, last);
     const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
     const unsigned columns = static_cast<unsigned>(inspector_->getFieldTypeInspectors().size());
-    for (unsigned at = extent.start + 1; at < extent.recordEnd; ++at) {
-        if ((staleFreeblockHeaderAt(page, at, usable, cells, scratch.freeblocks)
-             || FreedCellHead::intactCellAt(bytes, at, usable, columns))
-            && startsDeletedCell(page, at))
-            return false;
+    unsigned at = extent.start + 1;
+    for (unsigned types : typesAt) {
+        at = std::max(at, types > LONGEST_CELL_HEAD ? types - LONGEST_CELL_HEAD : 0);
+        for (; at + SHORTEST_CELL_HEAD <= types && at < extent.recordEnd; ++at) {
+            if ((staleFreeblockHeaderAt(page, at, usable, cells, scratch.freeblocks)
+                 || FreedCellHead::intactCellAt(bytes, at, usable, columns))
+                && startsDeletedCell(page, at, scratch))
+                return false;
+        }
     }
     return true;
 }
@@ -154,20 +170,6 @@ bool SqliteBlockSeeker::cutByNewerCell(const Scratch &scratch, bool leaf, Record
     return cutAt == extent.end || inspector_->cut(record, extent, cutAt);
 }
 
-unsigned SqliteBlockSeeker::freeblockHeadingAt(unsigned offset,
-                                               const std::vector<unsigned> &freeblocks, size_t &next)
-{
-    // The varints of a freed cell before its second serial type take 4 to
-    // 17 bytes, the first four under the freeblock header.
-    const unsigned SHORTEST_HEAD = 4;
-    const unsigned LONGEST_HEAD = 17;
-    while (next < freeblocks.size() && freeblocks[next] + LONGEST_HEAD < offset)
-        ++next;
-    if (next < freeblocks.size() && freeblocks[next] + SHORTEST_HEAD <= offset)
-        return offset - freeblocks[next];
-    return 0;
-}
-
 bool SqliteBlockSeeker::isLostLiveCell(const char *page, unsigned pageNumber, const Scratch &scratch,
                                        const Record &record, const RecordInspector::CellExtent &extent) const
 {
@@ -198,18 +200,14 @@ bool SqliteBlockSeeker::isLostLiveCell(const char *page, unsigned pageNumber, co
     return true;
 }
 
-bool SqliteBlockSeeker::startsDeletedCell(char *page, unsigned at) const
+bool SqliteBlockSeeker::startsDeletedCell(char *page, unsigned at, Scratch &scratch) const
 {
-    // The cell's varints before its second serial type take 4 to 17 bytes,
-    // the first four of them under the freeblock header.
-    const unsigned SHORTEST_HEAD = 4;
-    const unsigned LONGEST_HEAD = 17;
     std::vector<long long> serialTypes;
     Record record;
-    for (unsigned headBytes = SHORTEST_HEAD; headBytes <= LONGEST_HEAD; ++headBytes) {
+    for (unsigned headBytes = SHORTEST_CELL_HEAD; headBytes <= LONGEST_CELL_HEAD; ++headBytes) {
         unsigned serialTypeBytes = 0;
         RecordInspector::CellExtent extent;
-        if (inspector_->probe(page, at + headBytes, serialTypes, serialTypeBytes) == RecordInspector::PROBE_ACCEPTED
+        if (probeAt(page, at + headBytes, scratch, serialTypes, serialTypeBytes) == RecordInspector::PROBE_ACCEPTED
             && inspector_->rebuild(0, page, serialTypes, at + headBytes, serialTypeBytes, record, extent)
             && extent.start == at)
             return true;
@@ -240,6 +238,8 @@ unsigned SqliteBlockSeeker::seekPage(char *page, unsigned pageNumber, Scratch &s
     else
         cells.clear();
     PageMap::freeblockStarts(page, pageNumber, inspector_->getUsableSize(), scratch.freeblocks);
+    scratch.probes.assign(inspector_->getUsableSize(), NOT_PROBED);
+    scratch.probedTo = 0;
     size_t cell = 0;
     size_t freeblock = 0;
     // An interior page's free space begins with the cell pointers of its
@@ -274,7 +274,9 @@ unsigned SqliteBlockSeeker::seekPage(char *page, unsigned pageNumber, Scratch &s
             }
         }
         unsigned serialTypeBytes = 0;
-        RecordInspector::Probe found = inspector_->probe(page, offset, scratch.serialTypes, serialTypeBytes);
+        RecordInspector::Probe found = offset < scratch.probedTo
+            ? probeAt(page, offset, scratch, scratch.serialTypes, serialTypeBytes)
+            : inspector_->probe(page, offset, scratch.serialTypes, serialTypeBytes);
         if (found != RecordInspector::PROBE_ACCEPTED && found != RecordInspector::PROBE_REJECTED)
             break;
         // Where a cell is known to start, a value of another class than its

@@ -28,15 +28,42 @@ public:
                   SeekProgressIndicator *indicator, SeekEventHandler *handler) const;
 
 private:
+    // A deleted cell's varints before its second serial type take 4 to 17
+    // bytes, the first four of them under the freeblock header.
+    static const unsigned SHORTEST_CELL_HEAD = 4;
+    static const unsigned LONGEST_CELL_HEAD = 17;
+    static constexpr uint8_t NOT_PROBED = 0xFF;
+
     // Per-thread storage, reused from page to page.
     struct Scratch {
         std::vector<long long> serialTypes;
+        // Per offset of the page, the probe's result once asked for (or
+        // NOT_PROBED); serial types that no one reads.
+        std::vector<uint8_t> probes;
+        unsigned probedTo = 0; // no offset from here on was probed ahead
+        std::vector<long long> unreadTypes;
+        // Where serial types lie ahead of the bytes of a record.
+        std::vector<unsigned> typesAt;
         std::vector<BtreeCell> cells;
         std::vector<unsigned> freeblocks;
         std::shared_ptr<Record> record = std::make_shared<Record>();
     };
 
-    bool isDeletedRecord(char *page, unsigned offset, const Scratch &scratch,
+    // The inspector's probe at offset, each offset of a page probed once but
+    // where it accepts (types then holds the serial types).
+    RecordInspector::Probe probeAt(const char *page, unsigned offset, Scratch &scratch, std::vector<long long> &types,
+                                   unsigned &serialTypeBytes) const
+    {
+        uint8_t known = offset < scratch.probes.size() ? scratch.probes[offset] : NOT_PROBED;
+        if (known != NOT_PROBED && known != RecordInspector::PROBE_ACCEPTED)
+            return static_cast<RecordInspector::Probe>(known);
+        RecordInspector::Probe found = inspector_->probe(page, offset, types, serialTypeBytes);
+        if (offset < scratch.probes.size())
+            scratch.probes[offset] = static_cast<uint8_t>(found);
+        return found;
+    }
+
+    bool isDeletedRecord(char *page, unsigned offset, Scratch &scratch,
                          const RecordInspector::CellExtent &extent) const;
     // Cuts a deleted record whose tail a newer cell took (Record::isPartial);
     // false when the record is no deleted row.
@@ -44,14 +71,21 @@ private:
     // How far offset lies past the start of a freeblock of the chain where
     // a freed cell's second serial type may begin, or 0. next: the first
     // freeblock that may still head a later offset; offsets only grow.
-    static unsigned freeblockHeadingAt(unsigned offset, const std::vector<unsigned> &freeblocks, size_t &next);
+    static unsigned freeblockHeadingAt(unsigned offset, const std::vector<unsigned> &freeblocks, size_t &next)
+    {
+        while (next < freeblocks.size() && freeblocks[next] + LONGEST_CELL_HEAD < offset)
+            ++next;
+        if (next < freeblocks.size() && freeblocks[next] + SHORTEST_CELL_HEAD <= offset)
+            return offset - freeblocks[next];
+        return 0;
+    }
     // Whether a record off every cell pointer is still a live cell: a whole
     // one in the cell-content area of a leaf, outside every freeblock.
     bool isLostLiveCell(const char *page, unsigned pageNumber, const Scratch &scratch, const Record &record,
                         const RecordInspector::CellExtent &extent) const;
     // Whether a deleted cell of the table, headed by its freeblock header,
     // begins at `at`.
-    bool startsDeletedCell(char *page, unsigned at) const;
+    bool startsDeletedCell(char *page, unsigned at, Scratch &scratch) const;
     unsigned seekPage(char *page, unsigned pageNumber, Scratch &scratch, SeekEventHandler *handler) const;
     // The first offset from which a record header may start again, when
     // offset lies in a run of zeros that began at least four bytes earlier.

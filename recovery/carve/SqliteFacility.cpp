@@ -92,26 +92,6 @@ void SqliteFacility::serializeVarint(long long value, char *buffer, unsigned &le
     length = n;
 }
 
-bool SqliteFacility::isFieldTypeInteger(long long serialType)
-{
-    return (serialType >= 1 && serialType <= 6) || serialType == 8 || serialType == 9;
-}
-
-bool SqliteFacility::isFieldTypeReal(long long serialType)
-{
-    return serialType == 7;
-}
-
-bool SqliteFacility::isFieldTypeText(long long serialType)
-{
-    return serialType >= 13 && (serialType & 1) == 1;
-}
-
-bool SqliteFacility::isFieldTypeBlob(long long serialType)
-{
-    return serialType >= 12 && (serialType & 1) == 0;
-}
-
 long long SqliteFacility::parseIntegerValue(char *data, unsigned length, long long serialType,
                                             unsigned &valueBytes, Incident &incident)
 {

@@ -26,10 +26,13 @@ public:
                                                unsigned &consumed, common::Incident &incident);
     static void serializeVarint(long long value, char *buffer, unsigned &length);
 
-    static bool isFieldTypeInteger(long long serialType);
-    static bool isFieldTypeReal(long long serialType);
-    static bool isFieldTypeText(long long serialType);
-    static bool isFieldTypeBlob(long long serialType);
+    static bool isFieldTypeInteger(long long serialType)
+    {
+        return (serialType >= 1 && serialType <= 6) || serialType == 8 || serialType == 9;
+    }
+    static bool isFieldTypeReal(long long serialType) { return serialType == 7; }
+    static bool isFieldTypeText(long long serialType) { return serialType >= 13 && (serialType & 1) == 1; }
+    static bool isFieldTypeBlob(long long serialType) { return serialType >= 12 && (serialType & 1) == 0; }
 
     static long long parseIntegerValue(char *data, unsigned length, long long serialType,
                                        unsigned &valueBytes, common::Incident &incident);
