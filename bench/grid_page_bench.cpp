@@ -95,14 +95,10 @@ Scroll scrollThrough(DBPageWeixinimg &page)
     return scroll;
 }
 
-// The page's source: a store of its own, nothing else.
+// The page's source: a store, nothing else.
 class BenchSource : public ResultSource {
 public:
-    const DBHolder &store() const override { return holder; }
-    QString dataFolder() const override { return QString(); }
-    QString backupKey() const override { return QString(); }
-
-    DBHolder holder;
+    explicit BenchSource(const DBHolder &store) : ResultSource(store) {}
 };
 
 } // namespace
@@ -123,8 +119,9 @@ int main(int argc, char **argv)
         cameraPicture(i).save(path, "JPG", 90);
         bytes += QFileInfo(path).size();
     }
-    BenchSource source;
-    std::map<std::string, std::string> &pictures = source.holder.weixinImages;
+    DBHolder holder;
+    BenchSource source(holder);
+    std::map<std::string, std::string> &pictures = holder.weixinImages;
     for (int i = 0; i < PICTURES; ++i) {
         const QString link = folder.filePath(QString("%1.jpg").arg(i, 5, 10, QChar('0')));
         QFile::link(folder.filePath(QString("source%1.jpg").arg(i % distinct)), link);

@@ -17,19 +17,20 @@ class DBHolder;
 // What the result pages show and where they get it: the result store, the
 // data folder, the backup being shown and its chat lists, and the signals that
 // say when something new can be shown. The application's controller is the
-// one source; a page gets it through its constructor and connects to the
-// signals of what it shows. User-interface thread only.
+// one source and keeps the folder and the key current; a page gets it through
+// its constructor and connects to the signals of what it shows.
+// User-interface thread only.
 class ResultSource : public QObject {
     Q_OBJECT
 public:
     // The contact lists of a chat account, by kind.
     enum FriendList { FRIENDS = 1, CHATROOMS = 2, OFFICIAL_ACCOUNTS = 3, UNKNOWNS = 4, QQ_GROUPS = 3 };
 
-    virtual const DBHolder &store() const = 0;
-    virtual QString dataFolder() const = 0;
+    const DBHolder &store() const { return *db; }
+    QString dataFolder() const { return folder; }
     // The key of the backup being shown: the udid while a device backup
     // runs, the backup folder once a scan runs; null before the first.
-    virtual QString backupKey() const = 0;
+    QString backupKey() const { return key; }
 
     // The catalogue's backup under backupKey(); null when it holds none.
     std::shared_ptr<commom::details::backup> currentBackup() const;
@@ -53,7 +54,16 @@ signals:
     void weixinProgress(std::string key, int percent);
 
 protected:
-    using QObject::QObject;
+    // The store outlives the source.
+    explicit ResultSource(const DBHolder &store, QObject *parent = nullptr) : QObject(parent), db(&store) {}
+
+    void setDataFolder(const QString &dataFolder) { folder = dataFolder; }
+    void setBackupKey(const QString &backupKey) { key = backupKey; }
+
+private:
+    const DBHolder *db;
+    QString folder;
+    QString key;
 };
 
 // Has the page load its category's results (its updateUI) each time they

@@ -37,6 +37,9 @@ void GlobalManager::setAppdataDir(const QString &dir)
 {
     appdataDir = dir;
     HeadImageCache::setDataFolder(dir);
+    // A controller made earlier takes it at once; a later one takes it when made.
+    if (PhoneCommunication *controller = ProcessObject<PhoneCommunication>::alive())
+        controller->setDataFolder(dir);
 }
 
 void GlobalManager::setAppStatus(int status)

@@ -106,14 +106,9 @@ void PhoneCommunication::UnInit()
                SLOT(despatch_callback_signal_impl(int, int, double, std::string, std::string, quint64)));
 }
 
-const DBHolder &PhoneCommunication::store() const
+PhoneCommunication::PhoneCommunication() : ResultSource(*GlobalManager::Instance()->getDBHolder())
 {
-    return *GlobalManager::Instance()->getDBHolder();
-}
-
-QString PhoneCommunication::dataFolder() const
-{
-    return GlobalManager::Instance()->getAppdataDir();
+    setDataFolder(GlobalManager::Instance()->getAppdataDir());
 }
 
 void PhoneCommunication::despatch_callback(int operation, int type, double progress, std::string msg,
@@ -203,7 +198,7 @@ void PhoneCommunication::get_backup()
     const phone_info &first = phones.front();
     // A console line, like those of get_phone_list.
     std::cout << first.device_name << ", second : " << first.udid << std::endl;
-    currentBackupKey = QString::fromStdString(first.udid);
+    setBackupKey(QString::fromStdString(first.udid));
     singleton<backup_manage>::instance_ptr()->ims_backup(first.udid, global->getAppdataDir().toStdString());
 }
 
@@ -305,7 +300,7 @@ void PhoneCommunication::updateBackupListUI()
     window->changeToolPage(TavrinWindow::TOOL_SCAN);
     page->updateItemText(PageDetailDBWidget::rowOf(ResultCategory::WEIXIN));
     const auto &details = global->getDBHolder()->backupDetails;
-    const auto found = details.find(currentBackupKey.toStdString());
+    const auto found = details.find(backupKey().toStdString());
     if (found != details.end())
         page->changeLabelName(QString::fromStdString(found->second->device_name));
     global->getEventHandler()->switchBottomPage(TavrinWindow::PAGE_RESULTS);

@@ -70,14 +70,11 @@ public:
     // backup changes nothing.
     void scan_target_backup(const std::string &folder);
 
-    // The result pages' source.
-    const DBHolder &store() const override;
-    QString dataFolder() const override;
-    QString backupKey() const override { return currentBackupKey; }
-
     // The key of the backup being shown: the udid while a device backup
     // runs, the backup folder once a scan runs.
-    void setCurrentBackupKey(const QString &key) { currentBackupKey = key; }
+    void setCurrentBackupKey(const QString &key) { setBackupKey(key); }
+    // The data folder the result pages read; GlobalManager sets it with its own.
+    using ResultSource::setDataFolder;
 
     // The ticked items of a category page's list or grid; 0 for a page that
     // exports nothing (the account choosers, the scanning page, a chat page
@@ -156,7 +153,7 @@ protected:
 
 private:
     friend class ProcessObject<PhoneCommunication>;
-    PhoneCommunication() = default;
+    PhoneCommunication();
 
     void handleDeviceEvent(int type, const std::string &udid);
     void dispatchCategory(int operation, int type, const std::string &key);
@@ -166,7 +163,6 @@ private:
     void stopWatchdog();
 
     FlowState flow = FlowState::Idle;
-    QString currentBackupKey;
     QPointer<MsgDialog> notice;
     int watchdogId = 0;
     int watchdogInterval = BACKUP_WATCHDOG_MS;

@@ -224,7 +224,7 @@ bool PhoneCommunication::export_message(QString folder, bool all)
     startExportThread(this, exportType(ResultCategory::MESSAGE),
                       [items = itemsOf<TextmsgDataItem>(resultPage()->messagePage()->model),
                        all, category, ready,
-                       key = currentBackupKey.toStdString()](ExportOutcome &outcome) {
+                       key = backupKey().toStdString()](ExportOutcome &outcome) {
                           if (!ready)
                               outcome.add(false);
                           exportMessageConversations(category, items, all, backupOf(key), outcome);
@@ -242,7 +242,7 @@ bool PhoneCommunication::export_qq(QString folder, bool all)
     const bool ready = prepareHtmlFolder(category);
     startExportThread(this, exportType(ResultCategory::QQ),
                       [items = itemsOf<QQModelItem>(model), all, category, ready,
-                       key = currentBackupKey.toStdString(),
+                       key = backupKey().toStdString(),
                        account = chats->currentAccount.toStdString(),
                        groups = chats->groupTab->isSelect()](ExportOutcome &outcome) {
                           if (!ready)
@@ -262,7 +262,7 @@ bool PhoneCommunication::export_weixin(QString folder, bool all)
     const bool ready = prepareHtmlFolder(category);
     startExportThread(this, exportType(ResultCategory::WEIXIN),
                       [items = itemsOf<WchatDataItem>(model), all, category, ready,
-                       key = currentBackupKey.toStdString(),
+                       key = backupKey().toStdString(),
                        account = chats->accountKey.toStdString()](ExportOutcome &outcome) {
                           if (!ready)
                               outcome.add(false);

@@ -168,7 +168,7 @@ void PhoneCommunication::dispatchCategory(int operation, int type, const std::st
     if (type != TYPE_FINISHED && !everyType)
         return;
     DBHolder *store = GlobalManager::Instance()->getDBHolder();
-    const auto found = singleton<backup_manage>::instance_ptr()->get(currentBackupKey.toStdString());
+    const auto found = singleton<backup_manage>::instance_ptr()->get(backupKey().toStdString());
     if (!found && category->needsBackup)
         return;
     if (found && type == TYPE_FINISHED)
@@ -237,7 +237,7 @@ void PhoneCommunication::dispatchDeviceBackup(int type, double progress)
         stopWatchdog();
         endDeviceBackup();
         const auto made = singleton<backup_manage>::instance_ptr()->create(
-            (global->getAppdataDir() + "/" + currentBackupKey).toStdString());
+            (global->getAppdataDir() + "/" + backupKey()).toStdString());
         if (!made) {
             // A backup that cannot be opened is no success: say so.
             connected->updateBackupProgress(0);
@@ -265,7 +265,7 @@ void PhoneCommunication::dispatchDeviceBackup(int type, double progress)
 // The scan of a backup just made or picked, shown at once in the result page.
 void PhoneCommunication::startScanOf(const std::string &folder)
 {
-    currentBackupKey = QString::fromStdString(folder);
+    setBackupKey(QString::fromStdString(folder));
     seek_backup(folder);
     list_wchat_accounts(folder);
     if (auto *connected = mainWindow()->connectedPage())

@@ -15,6 +15,9 @@ public:
         return object();
     }
 
+    // The object if it is made and not released; never makes one.
+    static T *alive() { return object(); }
+
     static void release()
     {
         if (object() == nullptr)
