@@ -201,9 +201,11 @@ void PhoneCommunication::dispatchScan(int type, double progress)
         window->layout(size);
         break;
     case TYPE_FINISHED:
+        // Only the end of the scan under way shows its results.
+        if (!showScanResults())
+            return;
         page->stopAllLeftGif();
         window->changeToolPage(TavrinWindow::TOOL_STATUS);
-        showScanResults();
         window->showResults(true);
         page->raise();
         page->getBottomTool()->backButton->setEnabled(true);
@@ -222,7 +224,8 @@ void PhoneCommunication::dispatchDeviceBackup(int type, double progress)
         return;
     switch (type) {
     case TYPE_PROGRESS:
-        if (flow == FlowState::BackupCancelled)
+        // A cancelled backup's progress is not shown, nor any after its end.
+        if (flow != FlowState::BackingUp)
             return;
         connected->updateBackupProgress(int(progress));
         if (progress > BACKUP_COMPLETE)
@@ -234,8 +237,8 @@ void PhoneCommunication::dispatchDeviceBackup(int type, double progress)
         }
         return;
     case TYPE_FINISHED: {
-        stopWatchdog();
-        endDeviceBackup();
+        if (!endDeviceBackup())
+            return;
         const auto made = singleton<backup_manage>::instance_ptr()->create(
             (global->getAppdataDir() + "/" + backupKey()).toStdString());
         if (!made) {
@@ -250,11 +253,11 @@ void PhoneCommunication::dispatchDeviceBackup(int type, double progress)
         return;
     }
     case TYPE_ERROR:
+        if (!endDeviceBackup())
+            return;
         connected->updateBackupProgress(0);
         connected->showBackupProgress(false);
         connected->stopGif();
-        endDeviceBackup();
-        stopWatchdog();
         emit backup_fail();
         return;
     default:
@@ -265,8 +268,10 @@ void PhoneCommunication::dispatchDeviceBackup(int type, double progress)
 // The scan of a backup just made or picked, shown at once in the result page.
 void PhoneCommunication::startScanOf(const std::string &folder)
 {
+    if (!seek_backup(folder))
+        return;
+    // The scan's reports are queued: each finds this key.
     setBackupKey(QString::fromStdString(folder));
-    seek_backup(folder);
     list_wchat_accounts(folder);
     if (auto *connected = mainWindow()->connectedPage())
         connected->stopGif();
@@ -279,10 +284,12 @@ void PhoneCommunication::updateDBPageUI(int index)
         emit categoryReady(category->category);
 }
 
-void PhoneCommunication::seek_backup(const std::string &folder)
+bool PhoneCommunication::seek_backup(const std::string &folder)
 {
-    flow = FlowState::Scanning;
+    if (!moveFlow({FlowState::Idle}, FlowState::Scanning))
+        return false;
     singleton<backup_manage>::instance_ptr()->seek(folder, APP_ALL, "");
+    return true;
 }
 
 void PhoneCommunication::list_wchat_accounts(const std::string &key)
