@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "DBHolder.h"
 #include "ResultSource.h"
@@ -256,6 +257,15 @@ WeixinChooserPage::WeixinChooserPage(ResultSource &source, QWidget *parent, bool
                                       true}),
       rowsStartDone(rowsStartDone)
 {
+    connect(&source, &ResultSource::weixinAccountsListed, this, &WeixinChooserPage::listAccounts);
+}
+
+void WeixinChooserPage::listAccounts()
+{
+    const auto &accounts = source.store().weixinAccounts;
+    init_list(std::max(MIN_ACCOUNT_ROWS, int(accounts.size())));
+    for (const auto &account : accounts)
+        insertWXAccount(&account.second);
 }
 
 void WeixinChooserPage::init_list(int n)

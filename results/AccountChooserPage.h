@@ -93,10 +93,14 @@ private:
     int accounts = 0;
 };
 
-// The two WeChat choosers: the same accounts, one row per user name.
+// The two WeChat choosers: the same accounts, one row per user name, listed
+// each time the source has listed them into the store.
 class WeixinChooserPage : public AccountChooserPage {
     Q_OBJECT
 public:
+    // The account rows made for fewer accounts: the others stay empty.
+    static constexpr int MIN_ACCOUNT_ROWS = 4;
+
     // Makes n account rows and the title row, all empty.
     void init_list(int n);
     // An account without a user name gets no row.
@@ -105,6 +109,9 @@ public:
     QString getDefaultWXID() const { return chosenId(); }
     // Empties the table; its rows stay until the next init_list.
     void clearData();
+    // The rows for the store's accounts, at least MIN_ACCOUNT_ROWS, and one
+    // account in each, in key order.
+    void listAccounts();
 
 protected:
     // New rows are waiting for their analysis, or done at once.

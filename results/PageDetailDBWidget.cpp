@@ -134,7 +134,14 @@ void PageDetailDBWidget::buildPages()
 // before it is shown.
 void PageDetailDBWidget::connectPages()
 {
-    connect(&source, &ResultSource::categoryReady, this, &PageDetailDBWidget::showFirstResults);
+    connect(&source, &ResultSource::resultsEntered, this, &PageDetailDBWidget::showEnteredBackup);
+    connect(&source, &ResultSource::scanStarted, this, [this] { showScan(true); });
+    connect(&source, &ResultSource::scanFinished, this, [this] { showScan(false); });
+    connect(&source, &ResultSource::categoryReady, this, &PageDetailDBWidget::showReady);
+    connect(&source, &ResultSource::categoryEmpty, this,
+            [this](ResultCategory category) { stopGif(rowOf(category)); });
+    connect(&source, &ResultSource::weixinAccountsListed, this,
+            [this] { updateItemText(rowOf(ResultCategory::WEIXIN)); });
     connect(&source, &ResultSource::weixinFriendImagesReady, this, [this] {
         if (getCurrentSelWidget() == weixinChatPage)
             weixinChatPage->updateTableImage();
@@ -143,26 +150,35 @@ void PageDetailDBWidget::connectPages()
         if (getCurrentSelWidget() == qqChatPage)
             qqChatPage->updateTableImage();
     });
-    connect(weixinChooser, &AccountChooserPage::accountChosen, this, &PageDetailDBWidget::viewWeixinRecord);
-    connect(qqChooser, &AccountChooserPage::accountChosen, this, &PageDetailDBWidget::viewQQRecord);
-    connect(weixinAttachChooser, &AccountChooserPage::accountChosen, this, &PageDetailDBWidget::viewWeixinFJRecord);
-    connect(weixinChatPage, &DBPageDetailWeixin::accountSwitchRequested, this,
-            [this] { showAccountChooser(CategoryPage::WEIXIN_ACCOUNTS); });
-    connect(qqChatPage, &DBPageDetailQQ::accountSwitchRequested, this,
-            [this] { showAccountChooser(CategoryPage::QQ_ACCOUNTS); });
-    connect(weixinAttachPage, &DBPageDetailWeixinFujian::accountSwitchRequested, this,
-            [this] { switchPage(CategoryPage::WEIXIN_ATTACH_ACCOUNTS); });
     connect(weixinAttachPage, &DBPageDetailWeixinFujian::exportsAvailable, this,
             &PageDetailDBWidget::setExportEnabled);
 }
 
-void PageDetailDBWidget::showFirstResults(ResultCategory category)
+void PageDetailDBWidget::showEnteredBackup()
 {
-    if (getCurrentSelIndex() != PAGE_SCANNING)
-        return;
+    const auto &backups = source.store().backupDetails;
+    const auto shown = backups.find(source.backupKey().toStdString());
+    if (shown != backups.end())
+        changeLabelName(QString::fromStdString(shown->second->device_name));
+    bottomTool->backButton->setEnabled(false);
+}
+
+void PageDetailDBWidget::showScan(bool running)
+{
+    running ? startAllLeftGif() : stopAllLeftGif();
+    bottomTool->backButton->setEnabled(!running);
+}
+
+void PageDetailDBWidget::showReady(ResultCategory category)
+{
     const CategoryInfo &info = categoryInfo(category);
-    switchIndexItem(info.row);
-    switchPage(info.page);
+    if (!info.listedBeforeScan && getCurrentSelIndex() == PAGE_SCANNING) {
+        switchIndexItem(info.row);
+        switchPage(info.page);
+    }
+    enableLeftLabel(info.row, true);
+    stopGif(info.row);
+    updateItemText(info.row);
 }
 
 void PageDetailDBWidget::Init()

@@ -34,9 +34,10 @@ class bottomToolWidget;
 // The result page, bottom page 3 of the main window: the category list (the
 // device name, three group labels and 14 category rows), the 18 stacked
 // category pages and the bottom tool bar. It keeps no results: the
-// application fills the result store and drives the rows; the pages read the
-// store through their source and load when it says their category is ready.
-// Moving between an account chooser and the account's contents happens here.
+// application fills the result store; the rows follow the source's scan and
+// category signals, and the pages read the store through the source and load
+// when it says their category is ready. The account actions move between an
+// account chooser and the account's contents here.
 class PageDetailDBWidget : public QWidget {
     Q_OBJECT
 public:
@@ -93,6 +94,7 @@ public:
     void resizeWidth(int width);
     // Fits the category pages to the content width beside the category list.
     void resizePages(int width);
+    void setExportEnabled(bool enabled);
     // Back from an account's contents to its chooser page; nothing to export there.
     void showAccountChooser(int page);
     // Open the account chosen on a chooser page: its chats or its attachments.
@@ -121,11 +123,15 @@ private:
     void Init();
     void InitListItem();
     void itemChanged(int, int, int, int) {}
-    void setExportEnabled(bool enabled);
     void buildPages();
     void connectPages();
-    // A category's results are in: the first one shown replaces the scanning page.
-    void showFirstResults(ResultCategory category);
+    // The scan of the backup shown is entered: the device's name, and no way
+    // back until the scan ends.
+    void showEnteredBackup();
+    void showScan(bool running);
+    // A category's results are in: its row opens with its count, and the
+    // first one shown replaces the scanning page.
+    void showReady(ResultCategory category);
 
     ResultSource &source;
     DBPageConnect *contacts = nullptr;

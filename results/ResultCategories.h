@@ -54,7 +54,9 @@ enum : int {
 
 // One category: the report operation of its reader, its row in the category
 // list, its page, its name and icon there, and the count of its results in
-// the result store. A chooser category shows accounts: nothing to export.
+// the result store. A chooser category shows accounts: nothing to export. The
+// results of a category listed before the scan (the WeChat accounts) are in
+// the store when the scan is entered; its report only ends their analysis.
 struct CategoryInfo {
     ResultCategory category;
     int operation;
@@ -64,6 +66,7 @@ struct CategoryInfo {
     const char *icon;
     size_t (*count)(const DBHolder &);
     bool chooser;
+    bool listedBeforeScan;
 };
 
 const CategoryInfo &categoryInfo(ResultCategory category);

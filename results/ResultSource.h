@@ -42,8 +42,20 @@ public:
                           std::map<long long, mqq_detail> &out, int kind);
 
 signals:
-    // The category's results are in the store.
+    // The scan of the backup under backupKey() is entered: its results are
+    // shown from now on.
+    void resultsEntered();
+    // The scan's first and last report.
+    void scanStarted();
+    void scanFinished();
+    // The category's results are in the store and its row can be opened:
+    // records were found, or for the WeChat accounts, listed when the scan
+    // was entered, their analysis has ended.
     void categoryReady(ResultCategory category);
+    // The category's search has ended without results.
+    void categoryEmpty(ResultCategory category);
+    // The WeChat accounts of the backup are in the store.
+    void weixinAccountsListed();
     // An account's own head image is on disk; key names it in the store.
     void weixinHeadImageReady(std::string key);
     void qqHeadImageReady(std::string key);

@@ -4,22 +4,11 @@
 #include <QPainter>
 #include <QPushButton>
 
-#include "EventHandler.h"
 #include "PageParts.h"
 
 BottomPage::BottomPage(QWidget *parent) : QWidget(parent)
 {
     setFixedHeight(PageParts::PAGE_HEIGHT);
-}
-
-void BottomPage::connectCustomer()
-{
-    PageParts::handler()->connectCustomer();
-}
-
-void BottomPage::hotLine()
-{
-    PageParts::handler()->hotLine();
 }
 
 void BottomPage::paintEvent(QPaintEvent *event)
@@ -37,6 +26,6 @@ void BottomPage::addSupportButtons(QBoxLayout *row, Qt::Alignment alignment)
     QPushButton *telephone = PageParts::hotLineButton(this);
     row->addWidget(customer, 0, alignment);
     row->addWidget(telephone, 0, alignment);
-    connect(customer, &QPushButton::clicked, this, &BottomPage::connectCustomer);
-    connect(telephone, &QPushButton::clicked, this, &BottomPage::hotLine);
+    connect(customer, &QPushButton::clicked, this, &BottomPage::customerServiceRequested);
+    connect(telephone, &QPushButton::clicked, this, &BottomPage::hotLineRequested);
 }

@@ -6,15 +6,15 @@
 class QBoxLayout;
 
 // A bottom page of the main window: 575 pixels high, painted white under its
-// children, with the customer-service and hot-line actions of its foot.
+// children, with the customer-service and hot-line buttons of its foot.
 class BottomPage : public QWidget {
     Q_OBJECT
 public:
     explicit BottomPage(QWidget *parent = nullptr);
 
-public slots:
-    void connectCustomer();
-    void hotLine();
+signals:
+    void customerServiceRequested();
+    void hotLineRequested();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

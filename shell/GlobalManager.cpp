@@ -4,7 +4,6 @@
 #include "HeadImageCache.h"
 #include "PhoneCommunication.h"
 #include "ProcessObject.h"
-#include "TavrinWindow.h"
 
 GlobalManager *GlobalManager::Instance()
 {
@@ -18,7 +17,8 @@ void GlobalManager::Release()
 
 GlobalManager::GlobalManager()
 {
-    eventHandler = new EventHandler;
+    PhoneCommunication *controller = PhoneCommunication::make(dbHolder);
+    eventHandler = new EventHandler(*controller, dbHolder, httpHelper);
     httpHelper.init();
 }
 
@@ -28,18 +28,29 @@ GlobalManager::~GlobalManager()
     eventHandler = nullptr;
 }
 
-TavrinWindow *GlobalManager::getMainDialog() const
+void GlobalManager::setCurrentDir(const QString &dir)
 {
-    return static_cast<TavrinWindow *>(mainWindow);
+    currentDir = dir;
+    shareFolders();
 }
 
 void GlobalManager::setAppdataDir(const QString &dir)
 {
     appdataDir = dir;
     HeadImageCache::setDataFolder(dir);
-    // A controller made earlier takes it at once; a later one takes it when made.
-    if (PhoneCommunication *controller = ProcessObject<PhoneCommunication>::alive())
-        controller->setDataFolder(dir);
+    shareFolders();
+}
+
+void GlobalManager::setTempDir(const QString &dir)
+{
+    tempDir = dir;
+    shareFolders();
+}
+
+void GlobalManager::shareFolders()
+{
+    if (PhoneCommunication *controller = PhoneCommunication::Instance())
+        controller->setFolders(currentDir, appdataDir, tempDir);
 }
 
 void GlobalManager::setAppStatus(int status)

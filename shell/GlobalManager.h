@@ -7,7 +7,6 @@
 #include "HttpHelper.h"
 
 class QApplication;
-class QMainWindow;
 class EventHandler;
 class PageDetailDBWidget;
 class TavrinWindow;
@@ -16,6 +15,8 @@ class ProcessObject;
 
 // The user interface's process-wide object: the application, the main window,
 // the result page, the result store, the action object and the three folders.
+// It makes the controller with the result store and the action object with
+// what the actions use; the window and start-up take what they wire from it.
 // User-interface thread only.
 class GlobalManager {
 public:
@@ -31,19 +32,20 @@ public:
 
     void setApplication(QApplication *app) { application = app; }
     QApplication *getApplication() const { return application; }
-    void setMainWindow(QMainWindow *window) { mainWindow = window; }
-    TavrinWindow *getMainDialog() const;
+    void setMainWindow(TavrinWindow *window) { mainWindow = window; }
+    TavrinWindow *getMainDialog() const { return mainWindow; }
     EventHandler *getEventHandler() const { return eventHandler; }
     void setDetailDB(PageDetailDBWidget *page) { detailDB = page; }
     PageDetailDBWidget *getDetailDB() const { return detailDB; }
     DBHolder *getDBHolder() { return &dbHolder; }
 
-    void setCurrentDir(const QString &dir) { currentDir = dir; }
+    // The folders are the controller's too.
+    void setCurrentDir(const QString &dir);
     QString getCurrentDir() const { return currentDir; }
     // Also where the result pages' head-image cache lies.
     void setAppdataDir(const QString &dir);
     QString getAppdataDir() const { return appdataDir; }
-    void setTempDir(const QString &dir) { tempDir = dir; }
+    void setTempDir(const QString &dir);
     QString getTempDir() const { return tempDir; }
     void setAppStatus(int status);
     int getAppStatus() const;
@@ -56,9 +58,10 @@ private:
     ~GlobalManager();
     GlobalManager(const GlobalManager &) = delete;
     GlobalManager &operator=(const GlobalManager &) = delete;
+    void shareFolders();
 
     QApplication *application = nullptr;
-    QMainWindow *mainWindow = nullptr;
+    TavrinWindow *mainWindow = nullptr;
     EventHandler *eventHandler = nullptr;
     PageDetailDBWidget *detailDB = nullptr;
     DBHolder dbHolder;

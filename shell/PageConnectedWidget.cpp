@@ -6,9 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "EventHandler.h"
 #include "PageParts.h"
-#include "PhoneCommunication.h"
 
 namespace {
 
@@ -125,6 +123,13 @@ void PageConnectedWidget::backupFinish()
     noticeLabel->show();
 }
 
+void PageConnectedWidget::backupFailed()
+{
+    updateBackupProgress(0);
+    showBackupProgress(false);
+    stopGif();
+}
+
 void PageConnectedWidget::showBackupProgress(bool show)
 {
     if (show)
@@ -145,8 +150,7 @@ void PageConnectedWidget::startRecovery()
 {
     noticeLabel->setText(tr(BACKUP_NOTICE));
     showBackupProgress(true);
-    PhoneCommunication::Instance()->beginDeviceBackup();
-    PageParts::handler()->recoveryByPhone();
+    emit startRecoveryRequested();
     // A timer left over from a backup whose folder could not be registered
     // would step the animation twice as fast and never be killed.
     stopGif();

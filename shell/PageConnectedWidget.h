@@ -20,12 +20,19 @@ public:
     void updateBackupProgress(int value);
     // The backup is complete: its data is being put in order.
     void backupFinish();
+    // The backup failed: no progress, the start button again, the animation
+    // stopped at its frame.
+    void backupFailed();
     // true: the backup's notice and progress; false: the start button again.
     void showBackupProgress(bool show);
     void stopGif();
 
 public slots:
+    // Shows the running backup and asks for it.
     void startRecovery();
+
+signals:
+    void startRecoveryRequested();
 
 protected:
     void timerEvent(QTimerEvent *event) override;

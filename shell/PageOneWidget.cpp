@@ -5,7 +5,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "EventHandler.h"
 #include "PageParts.h"
 
 namespace {
@@ -73,16 +72,6 @@ void PageOneWidget::Init()
     page->addLayout(upper, UPPER_STRETCH);
     page->addLayout(foot, FOOT_STRETCH);
 
-    connect(solution, &QPushButton::clicked, this, &PageOneWidget::resolve);
-    connect(reconnect, &QPushButton::clicked, this, &PageOneWidget::reConnect);
-}
-
-void PageOneWidget::resolve()
-{
-    PageParts::handler()->resolve();
-}
-
-void PageOneWidget::reConnect()
-{
-    PageParts::handler()->reConnect();
+    connect(solution, &QPushButton::clicked, this, &PageOneWidget::guideRequested);
+    connect(reconnect, &QPushButton::clicked, this, &PageOneWidget::reconnectRequested);
 }

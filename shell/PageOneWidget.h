@@ -11,9 +11,9 @@ public:
     explicit PageOneWidget(QWidget *parent = nullptr);
     void Init();
 
-public slots:
-    void resolve();
-    void reConnect();
+signals:
+    void guideRequested();
+    void reconnectRequested();
 };
 
 #endif

@@ -2,7 +2,6 @@
 
 #include <QPushButton>
 
-#include "GlobalManager.h"
 #include "LoadHelper.h"
 
 namespace PageParts {
@@ -55,11 +54,6 @@ QPushButton *customerButton(QWidget *parent)
 QPushButton *hotLineButton(QWidget *parent)
 {
     return imageButton(parent, "btn-foot-tel-01.png", "btn-foot-tel-02.png", "btn-foot-tel-02.png", false);
-}
-
-EventHandler *handler()
-{
-    return GlobalManager::Instance()->getEventHandler();
 }
 
 } // namespace PageParts

@@ -6,7 +6,6 @@
 #include <QString>
 #include <QWidget>
 
-class EventHandler;
 class QPushButton;
 
 // Pieces shared by the head bars and the bottom pages.
@@ -32,8 +31,6 @@ QPushButton *imageButton(QWidget *parent, const QString &normal, const QString &
 // The customer-service (QQ) and hot-line buttons of the page feet.
 QPushButton *customerButton(QWidget *parent);
 QPushButton *hotLineButton(QWidget *parent);
-// The user actions, where the buttons lead.
-EventHandler *handler();
 
 } // namespace PageParts
 

@@ -5,7 +5,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "EventHandler.h"
 #include "PageParts.h"
 
 namespace {
@@ -46,16 +45,6 @@ void PageThreeWidget::Init()
     page->addLayout(buttons);
     page->addStretch();
 
-    connect(reconnect, &QPushButton::clicked, this, &PageThreeWidget::reConnect);
-    connect(download, &QPushButton::clicked, this, &PageThreeWidget::downloadItunes);
-}
-
-void PageThreeWidget::reConnect()
-{
-    PageParts::handler()->reConnect();
-}
-
-void PageThreeWidget::downloadItunes()
-{
-    PageParts::handler()->downloadItunes();
+    connect(reconnect, &QPushButton::clicked, this, &PageThreeWidget::reconnectRequested);
+    connect(download, &QPushButton::clicked, this, &PageThreeWidget::downloadItunesRequested);
 }

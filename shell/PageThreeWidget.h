@@ -11,9 +11,9 @@ public:
     explicit PageThreeWidget(QWidget *parent = nullptr);
     void Init();
 
-public slots:
-    void reConnect();
-    void downloadItunes();
+signals:
+    void reconnectRequested();
+    void downloadItunesRequested();
 };
 
 #endif

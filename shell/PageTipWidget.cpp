@@ -5,10 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "EventHandler.h"
-#include "GlobalManager.h"
 #include "PageParts.h"
-#include "TavrinWindow.h"
 
 namespace {
 
@@ -20,7 +17,7 @@ const int BOTTOM_SPACING = 20;
 
 } // namespace
 
-PageTipWidget::PageTipWidget(QWidget *parent) : BottomPage(parent)
+PageTipWidget::PageTipWidget(QWidget *parent, const QSize &windowSize) : BottomPage(parent), windowSize(windowSize)
 {
     Init();
 }
@@ -45,7 +42,7 @@ void PageTipWidget::Init()
     page->addSpacing(BOTTOM_SPACING);
 
     resize();
-    connect(reconnectButton, &QPushButton::clicked, this, &PageTipWidget::reConnect);
+    connect(reconnectButton, &QPushButton::clicked, this, &PageTipWidget::reconnectRequested);
 }
 
 QRect PageTipWidget::reconnectPlace(QSize window)
@@ -57,14 +54,6 @@ QRect PageTipWidget::reconnectPlace(QSize window)
 
 void PageTipWidget::resize()
 {
-    TavrinWindow *window = GlobalManager::Instance()->getMainDialog();
-    if (window == nullptr)
-        return;
-    reconnectButton->setGeometry(reconnectPlace(window->windowSize));
+    reconnectButton->setGeometry(reconnectPlace(windowSize));
     reconnectButton->raise();
-}
-
-void PageTipWidget::reConnect()
-{
-    PageParts::handler()->reConnect();
 }

@@ -13,7 +13,8 @@ class QPushButton;
 class PageTipWidget : public BottomPage {
     Q_OBJECT
 public:
-    explicit PageTipWidget(QWidget *parent = nullptr);
+    // windowSize: the main window's size, which the window keeps current.
+    PageTipWidget(QWidget *parent, const QSize &windowSize);
     void Init();
     // Places the reconnect button for the main window's current size and
     // raises it over the picture.
@@ -23,10 +24,11 @@ public:
     // at the same offset from the window's centre whatever its size.
     static QRect reconnectPlace(QSize window);
 
-public slots:
-    void reConnect();
+signals:
+    void reconnectRequested();
 
 private:
+    const QSize &windowSize;
     QPushButton *reconnectButton = nullptr;
     QLabel *pictureLabel = nullptr;
 };

@@ -5,7 +5,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "EventHandler.h"
 #include "PageParts.h"
 #include "TableWidgetEx.h"
 
@@ -73,9 +72,9 @@ void PageTwoWidget::Init()
     page->addLayout(foot);
     page->addSpacing(BOTTOM_SPACING);
 
-    connect(refresh, &QPushButton::clicked, this, &PageTwoWidget::freshHandle);
-    connect(folder, &QPushButton::clicked, this, &PageTwoWidget::selectHandle);
-    connect(start, &QPushButton::clicked, this, &PageTwoWidget::startScan);
+    connect(refresh, &QPushButton::clicked, this, &PageTwoWidget::refreshRequested);
+    connect(folder, &QPushButton::clicked, this, &PageTwoWidget::backupFolderRequested);
+    connect(start, &QPushButton::clicked, this, &PageTwoWidget::startScanRequested);
 }
 
 bool PageTwoWidget::insertScanDevice(const QString &name, const QString &time, const QString &serial)
@@ -91,24 +90,4 @@ void PageTwoWidget::clearTable()
 bool PageTwoWidget::getDefaultDeviceSerial(QString &name, QString &time, QString &serial) const
 {
     return table->getDefaultDeviceSerial(name, time, serial);
-}
-
-void PageTwoWidget::freshHandle()
-{
-    PageParts::handler()->freshHandle();
-}
-
-void PageTwoWidget::selectHandle()
-{
-    PageParts::handler()->selectHandle();
-}
-
-void PageTwoWidget::startScan()
-{
-    PageParts::handler()->startScan();
-}
-
-void PageTwoWidget::insertDB()
-{
-    PageParts::handler()->insertDB();
 }

@@ -17,11 +17,10 @@ public:
     void clearTable();
     bool getDefaultDeviceSerial(QString &name, QString &time, QString &serial) const;
 
-public slots:
-    void freshHandle();
-    void selectHandle();
-    void startScan();
-    void insertDB();
+signals:
+    void refreshRequested();
+    void backupFolderRequested();
+    void startScanRequested();
 
 private:
     TableWidgetEx *table = nullptr;

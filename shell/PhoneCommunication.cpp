@@ -9,20 +9,13 @@
 #include <iostream>
 #include <libimobiledevice/libimobiledevice.h>
 
-#include "EventHandler.h"
-#include "GlobalManager.h"
+#include "DBHolder.h"
 #include "MsgDialog.h"
-#include "PageConnectedWidget.h"
-#include "PageDetailDBWidget.h"
 #include "ProcessObject.h"
 #include "ReportLog.h"
-#include "ScanHeadWidget.h"
 #include "ShutdownGate.h"
-#include "TavrinWindow.h"
-#include "ToolHeadWidget.h"
 #include "WorkingFolder.h"
 #include "backup_manage.h"
-#include "bottomToolWidget.h"
 
 using commom::details::backup_manage;
 using commom::utils::singleton;
@@ -30,11 +23,6 @@ using commom::utils::singleton;
 namespace {
 
 const char *const PAGE_ASSET_FOLDERS[] = {"/images", "/css", "/js"};
-
-PageConnectedWidget *connectedPage()
-{
-    return GlobalManager::Instance()->getMainDialog()->connectedPage();
-}
 
 // The export notice's text at the end: the count of failed outputs whenever
 // any failed, so that a partial export never reads as a whole one.
@@ -51,7 +39,12 @@ QString exportFinishedText(int written, int failed)
 
 PhoneCommunication *PhoneCommunication::Instance()
 {
-    return ProcessObject<PhoneCommunication>::get();
+    return ProcessObject<PhoneCommunication>::alive();
+}
+
+PhoneCommunication *PhoneCommunication::make(DBHolder &store)
+{
+    return ProcessObject<PhoneCommunication>::make(store);
 }
 
 void PhoneCommunication::Release()
@@ -64,23 +57,18 @@ void PhoneCommunication::Init()
     qRegisterMetaType<std::string>("std::string");
     qRegisterMetaType<uint32_t>("uint32_t");
 
-    connect(this, SIGNAL(add_or_remove_phone(int, std::string)), this,
-            SLOT(add_or_remove_phone_impl(int, std::string)));
-    connect(this, SIGNAL(despatch_callback_signal(int, int, double, std::string, std::string, quint64)), this,
-            SLOT(despatch_callback_signal_impl(int, int, double, std::string, std::string, quint64)));
-    connect(this, SIGNAL(updateUI(int)), this, SLOT(updateDBPageUI(int)));
-    connect(this, SIGNAL(updateBackupList()), this, SLOT(updateBackupListUI()));
-    connect(this, SIGNAL(export_finish(int, int, int)), this, SLOT(export_finish_notify(int, int, int)));
-    connect(this, SIGNAL(backup_fail()), this, SLOT(backup_fail_notify()));
-    connect(this, SIGNAL(connect_fail()), this, SLOT(connect_fail_notify()));
+    connect(this, &PhoneCommunication::add_or_remove_phone, this, &PhoneCommunication::add_or_remove_phone_impl);
+    connect(this, &PhoneCommunication::despatch_callback_signal, this,
+            &PhoneCommunication::despatch_callback_signal_impl);
+    connect(this, &PhoneCommunication::updateBackupList, this, &PhoneCommunication::updateBackupListUI);
+    connect(this, &PhoneCommunication::export_finish, this, &PhoneCommunication::export_finish_notify);
 
-    GlobalManager *global = GlobalManager::Instance();
     auto catalogue = singleton<backup_manage>::instance_ptr();
     catalogue->init({(QDir::homePath() + "/Library/Application Support/MobileSync/Backup").toStdString(),
-                     global->getAppdataDir().toStdString()},
-                    global->getTempDir().toStdString());
-    qDebug() << "currentdir = " << global->getCurrentDir();
-    catalogue->set_bin_path(global->getCurrentDir().toStdString());
+                     dataFolder().toStdString()},
+                    tempFolder.toStdString());
+    qDebug() << "currentdir = " << appFolder;
+    catalogue->set_bin_path(appFolder.toStdString());
     catalogue->set_log_dir(WorkingFolder::path().toStdString());
 
     // The callbacks reach the controller only while the shutdown gate is
@@ -97,19 +85,23 @@ void PhoneCommunication::Init()
 
     get_backup_list();
 
-    copyPageAssets(global->getCurrentDir() + "/../Resources", global->getAppdataDir());
+    copyPageAssets(appFolder + "/../Resources", dataFolder());
 }
 
 void PhoneCommunication::UnInit()
 {
     singleton<backup_manage>::instance_ptr()->channel().set_exiting(true);
-    disconnect(this, SIGNAL(despatch_callback_signal(int, int, double, std::string, std::string, quint64)), this,
-               SLOT(despatch_callback_signal_impl(int, int, double, std::string, std::string, quint64)));
+    disconnect(this, &PhoneCommunication::despatch_callback_signal, this,
+               &PhoneCommunication::despatch_callback_signal_impl);
 }
 
-PhoneCommunication::PhoneCommunication() : ResultSource(*GlobalManager::Instance()->getDBHolder())
+PhoneCommunication::PhoneCommunication(DBHolder &store) : ResultSource(store), results(store) {}
+
+void PhoneCommunication::setFolders(const QString &application, const QString &data, const QString &temp)
 {
-    setDataFolder(GlobalManager::Instance()->getAppdataDir());
+    appFolder = application;
+    setDataFolder(data);
+    tempFolder = temp;
 }
 
 void PhoneCommunication::despatch_callback(int operation, int type, double progress, std::string msg,
@@ -132,24 +124,21 @@ void PhoneCommunication::addormovePhone(int type, std::string udid)
 
 void PhoneCommunication::handleDeviceEvent(int type, const std::string &udid)
 {
-    GlobalManager *global = GlobalManager::Instance();
-    DBHolder *store = global->getDBHolder();
-    TavrinWindow *window = global->getMainDialog();
     if (type == IDEVICE_DEVICE_ADD) {
-        store->attachedUdids.insert(udid);
+        results.attachedUdids.insert(udid);
         get_phone_list();
-        window->autoSwitch2ConnectPage(true);
-        if (!store->phoneList.empty()) {
-            const phone_info &first = store->phoneList.front();
-            connectedPage()->updateLabelInfo(QString::fromStdString(first.device_name), tr("设备已连接"));
+        emit devicesPresent(true);
+        if (!results.phoneList.empty()) {
+            const phone_info &first = results.phoneList.front();
+            emit deviceListed(QString::fromStdString(first.device_name));
             if (!first.info_ok)
                 emit connect_fail();
         }
     } else if (type == IDEVICE_DEVICE_REMOVE) {
         get_phone_list();
-        store->attachedUdids.erase(udid);
-        if (store->attachedUdids.empty())
-            window->autoSwitch2ConnectPage(false);
+        results.attachedUdids.erase(udid);
+        if (results.attachedUdids.empty())
+            emit devicesPresent(false);
     }
     emit add_or_remove_phone(type, udid);
 }
@@ -161,14 +150,13 @@ void PhoneCommunication::add_or_remove_phone_impl(int, std::string uuid)
 
 void PhoneCommunication::get_backup_list()
 {
-    GlobalManager *global = GlobalManager::Instance();
-    global->getDBHolder()->backupDetails = singleton<backup_manage>::instance_ptr()->list_all_backup_details();
-    global->getEventHandler()->insertBackupList();
+    results.backupDetails = singleton<backup_manage>::instance_ptr()->list_all_backup_details();
+    emit backupListLoaded();
 }
 
 void PhoneCommunication::get_phone_list()
 {
-    std::vector<phone_info> &phones = GlobalManager::Instance()->getDBHolder()->phoneList;
+    std::vector<phone_info> &phones = results.phoneList;
     phones.clear();
     singleton<backup_manage>::instance_ptr()->ims_list_devices(phones);
     // The device lines are for the console: standard output, not the debug log.
@@ -178,18 +166,14 @@ void PhoneCommunication::get_phone_list()
 
 void PhoneCommunication::get_backup()
 {
-    GlobalManager *global = GlobalManager::Instance();
     get_phone_list();
-    const std::vector<phone_info> &phones = global->getDBHolder()->phoneList;
+    const std::vector<phone_info> &phones = results.phoneList;
     if (phones.empty()) {
         // The page already shows a running backup: once its start is done,
         // take it back and say why.
         QMetaObject::invokeMethod(
             this,
-            [this, global] {
-                PageConnectedWidget *connected = connectedPage();
-                connected->showBackupProgress(false);
-                connected->stopGif();
+            [this] {
                 endDeviceBackup();
                 emit backup_fail();
             },
@@ -200,7 +184,7 @@ void PhoneCommunication::get_backup()
     // A console line, like those of get_phone_list.
     std::cout << first.device_name << ", second : " << first.udid << std::endl;
     setBackupKey(QString::fromStdString(first.udid));
-    singleton<backup_manage>::instance_ptr()->ims_backup(first.udid, global->getAppdataDir().toStdString());
+    singleton<backup_manage>::instance_ptr()->ims_backup(first.udid, dataFolder().toStdString());
 }
 
 void PhoneCommunication::cancel_backup()
@@ -255,26 +239,6 @@ void PhoneCommunication::stopWatchdog()
     watchdogId = 0;
 }
 
-void PhoneCommunication::backup_fail_notify()
-{
-    auto *dialog = new MsgDialog(GlobalManager::Instance()->getMainDialog());
-    dialog->Init(true);
-    dialog->setModal(true);
-    dialog->setDlgInfo(tr("温馨提示"), tr("扫描失败，连接被中断，请重新连接手机，或使用iTunes备份恢复！"));
-    dialog->show();
-}
-
-void PhoneCommunication::connect_fail_notify()
-{
-    TavrinWindow *window = GlobalManager::Instance()->getMainDialog();
-    const int shown = window->getCurrentBottomPage();
-    if (shown != TavrinWindow::PAGE_CONNECT && shown != TavrinWindow::PAGE_BACKUP_LIST &&
-        shown != TavrinWindow::PAGE_CONNECTED)
-        return;
-    window->modeTabs()->clickLeftTab();
-    GlobalManager::Instance()->getEventHandler()->switchBottomPage(TavrinWindow::PAGE_TIP);
-}
-
 void PhoneCommunication::setExportNotice(MsgDialog *dialog)
 {
     notice = dialog;
@@ -287,9 +251,7 @@ MsgDialog *PhoneCommunication::exportNotice() const
 
 void PhoneCommunication::export_finish_notify(int, int written, int failed)
 {
-    bottomToolWidget *tools = GlobalManager::Instance()->getDetailDB()->getBottomTool();
-    tools->exportSelButton->setEnabled(true);
-    tools->exportAllButton->setEnabled(true);
+    emit exportsAvailable();
     // The user may have closed the notice meanwhile.
     if (!notice)
         return;
@@ -299,18 +261,7 @@ void PhoneCommunication::export_finish_notify(int, int written, int failed)
 
 void PhoneCommunication::updateBackupListUI()
 {
-    GlobalManager *global = GlobalManager::Instance();
-    TavrinWindow *window = global->getMainDialog();
-    PageDetailDBWidget *page = global->getDetailDB();
     get_backup_list();
-    window->scanHead()->startGif();
-    window->changeToolPage(TavrinWindow::TOOL_SCAN);
-    page->updateItemText(PageDetailDBWidget::rowOf(ResultCategory::WEIXIN));
-    const auto &details = global->getDBHolder()->backupDetails;
-    const auto found = details.find(backupKey().toStdString());
-    if (found != details.end())
-        page->changeLabelName(QString::fromStdString(found->second->device_name));
-    global->getEventHandler()->switchBottomPage(TavrinWindow::PAGE_RESULTS);
 }
 
 void copyPageAssets(const QString &resources, const QString &folder)

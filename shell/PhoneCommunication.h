@@ -17,7 +17,9 @@
 template <typename T>
 class ProcessObject;
 
+class DBHolder;
 class MsgDialog;
+class PageDetailDBWidget;
 
 // Where the application is. Each transition has one function:
 //   from                    to               by
@@ -34,19 +36,21 @@ enum class FlowState { Idle, BackingUp, BackupCancelled, Scanning, Results };
 
 // The controller between the user interface and the backup catalogue: the
 // catalogue's folders and callbacks, the report log, device events, device
-// backups with their stall watchdog, the scans and the reports that fill the
-// result page; the result pages' source. Made and released on the
-// user-interface thread. Its members keep their established names, snake_case
-// and misspellings included.
+// backups with their stall watchdog, and the scans with the result store they
+// fill; the result pages' source. It knows no widget: every report and device
+// event leaves it as a typed signal, which the window and the pages follow.
+// User-interface thread only. Its members keep their established names,
+// snake_case and misspellings included.
 class PhoneCommunication : public ResultSource {
     Q_OBJECT
 public:
     // A device backup that reports no progress for this long is cancelled.
     static const int BACKUP_WATCHDOG_MS = 300000;
 
-    // The controller, made on the first call. Once released it is never made
-    // again: late callers get null.
+    // The controller, made with the result store by GlobalManager (make).
+    // Null before that and once released: it is never made again.
     static PhoneCommunication *Instance();
+    static PhoneCommunication *make(DBHolder &store);
     static void Release();
 
     // Meta types, signal wiring, the catalogue's folders and callbacks, the
@@ -60,6 +64,7 @@ public:
     // (IDEVICE_DEVICE_REMOVE); called on the device library's event thread,
     // handled on the user-interface thread.
     void addormovePhone(int type, std::string udid);
+    // Reloads the result store's backup table from the catalogue.
     void get_backup_list();
     void get_phone_list();
     // Backs the first listed device up into the data folder.
@@ -68,8 +73,13 @@ public:
     // Starts the scan of every reader of a registered backup; refused while
     // a device backup, another scan or its results are under way.
     bool seek_backup(const std::string &folder);
-    // The backup's WeChat accounts into the result store and both choosers.
+    // The backup's WeChat accounts into the result store.
     void list_wchat_accounts(const std::string &key);
+    // The one way into the results of a registered backup, for a listed, a
+    // picked and a fresh device backup alike: lists its WeChat accounts,
+    // starts its scan and makes it the backup shown. Refused (false, nothing
+    // listed) unless idle.
+    bool enterResults(const std::string &folder);
     // Registers a folder the user picked and scans it; a folder that is no
     // backup changes nothing.
     void scan_target_backup(const std::string &folder);
@@ -77,8 +87,15 @@ public:
     // The key of the backup being shown: the udid while a device backup
     // runs, the backup folder once a scan runs.
     void setCurrentBackupKey(const QString &key) { setBackupKey(key); }
-    // The data folder the result pages read; GlobalManager sets it with its own.
-    using ResultSource::setDataFolder;
+    // The application's folder (the external programs and the page assets
+    // beside it), the data folder and the temporary folder; GlobalManager
+    // sets them with its own.
+    void setFolders(const QString &application, const QString &data, const QString &temp);
+    QString applicationFolder() const { return appFolder; }
+    // The result page whose lists and grids the exports copy; the window
+    // showing it sets it, and clears it when it goes.
+    void setExportSource(PageDetailDBWidget *page) { exportPage = page; }
+    PageDetailDBWidget *exportSource() const { return exportPage; }
 
     // The ticked items of a category page's list or grid; 0 for a page that
     // exports nothing (the account choosers, the scanning page, a chat page
@@ -128,13 +145,29 @@ signals:
     // scan: the number of the scan that reported (0 for other work).
     void despatch_callback_signal(int operation, int type, double progress, std::string msg, std::string key,
                                   quint64 scan);
-    void updateUI(int index);
+    // The catalogue holds a new backup: one made from the device or picked.
     void updateBackupList();
+    // The result store's backup table was loaded again.
+    void backupListLoaded();
+    // After a device was attached or detached: whether any is attached now,
+    // and the name of the first listed one (after an attach).
+    void devicesPresent(bool present);
+    void deviceListed(QString name);
+    // The first listed device cannot be read.
+    void connect_fail();
+    // The running device backup's progress in percent; its data is complete.
+    void backupProgress(int percent);
+    void backupComplete();
+    // The device backup failed, or its folder cannot be opened.
+    void backup_fail();
+    // The whole scan's progress in percent; a category's search begins.
+    void scanProgress(int percent);
+    void categoryStarted(ResultCategory category);
     // An export thread ended, with how many of its outputs it wrote and how
     // many failed.
     void export_finish(int type, int written, int failed);
-    void backup_fail();
-    void connect_fail();
+    // The end of an export has been shown: the next one may start.
+    void exportsAvailable();
 
 public slots:
     void cancel_backup();
@@ -146,28 +179,31 @@ public slots:
     // scan that is no longer current (the user left its backup) is dropped.
     void despatch_callback_signal_impl(int operation, int type, double progress, std::string msg,
                                        std::string key, quint64 scan = 0);
-    void updateDBPageUI(int index);
+    // Loads the backup table again, with the backup the catalogue gained.
     void updateBackupListUI();
     void export_finish_notify(int type, int written = 0, int failed = 0);
-    void backup_fail_notify();
-    void connect_fail_notify();
 
 protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
     friend class ProcessObject<PhoneCommunication>;
-    PhoneCommunication();
+    explicit PhoneCommunication(DBHolder &store);
 
     void handleDeviceEvent(int type, const std::string &udid);
     void dispatchCategory(int operation, int type, const std::string &key);
     void dispatchScan(int type, double progress);
     void dispatchDeviceBackup(int type, double progress);
-    void startScanOf(const std::string &folder);
+    // A backup the catalogue has just registered: listed, then scanned.
+    void scanRegistered(const std::string &folder);
     void stopWatchdog();
     // Moves to the state to when the flow is in one of the states from.
     bool moveFlow(std::initializer_list<FlowState> from, FlowState to);
 
+    DBHolder &results;
+    QString appFolder;
+    QString tempFolder;
+    PageDetailDBWidget *exportPage = nullptr;
     FlowState flow = FlowState::Idle;
     QPointer<MsgDialog> notice;
     int watchdogId = 0;

@@ -19,7 +19,6 @@
 #include "ExportFiles.h"
 #include "ExportJob.h"
 #include "ExportTables.h"
-#include "GlobalManager.h"
 #include "DBPageDetailWeixinFujian.h"
 #include "DBPageLocalimg.h"
 #include "DBPageOtherimg.h"
@@ -46,7 +45,7 @@ using GridPageOfTiles = ModelGridPage<WchatAttachModel, WchatAttachItemDelegate>
 
 PageDetailDBWidget *resultPage()
 {
-    return GlobalManager::Instance()->getDetailDB();
+    return PhoneCommunication::Instance()->exportSource();
 }
 
 // The grid of tiles of a category page; null for a page without one.
@@ -130,7 +129,7 @@ bool usePageItems(int page, Use use)
 bool prepareHtmlFolder(const QString &folder)
 {
     const bool ready = makeCategoryFolder(folder);
-    copyPageAssets(GlobalManager::Instance()->getCurrentDir() + "/../Resources", folder);
+    copyPageAssets(PhoneCommunication::Instance()->applicationFolder() + "/../Resources", folder);
     return ready;
 }
 

@@ -1,17 +1,24 @@
 #ifndef LOOMFIX_SHELL_PROCESSOBJECT_H
 #define LOOMFIX_SHELL_PROCESSOBJECT_H
 
+#include <utility>
+
 // Keeps one process-wide object of T for the user-interface thread: made on
-// the first call of get, destroyed by release, and never made again after
-// that, so that a caller that comes too late at shutdown gets null instead of
-// a fresh object. T makes this class a friend when its constructor is private.
+// the first call of get (or by make, from what its constructor takes),
+// destroyed by release, and never made again after that, so that a caller
+// that comes too late at shutdown gets null instead of a fresh object. T
+// makes this class a friend when its constructor is private.
 template <typename T>
 class ProcessObject {
 public:
-    static T *get()
+    static T *get() { return make(); }
+
+    // The object, made from the arguments when there is none yet.
+    template <typename... Args>
+    static T *make(Args &&...args)
     {
         if (object() == nullptr && !released())
-            object() = new T;
+            object() = new T(std::forward<Args>(args)...);
         return object();
     }
 

@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "PageParts.h"
-#include "TavrinWindow.h"
+#include "WindowPages.h"
 
 namespace {
 
@@ -21,6 +21,29 @@ const int CLOCK_SPACING = 40;
 const int SECONDS_PER_HOUR = 3600;
 const int SECONDS_PER_MINUTE = 60;
 const int PERCENT = 100;
+
+const char *const SCAN_STARTED_TEXT = "开始扫描……";
+
+// What the scan head says while a category is searched.
+struct CategoryText {
+    ResultCategory category;
+    const char *text;
+};
+const CategoryText CATEGORY_TEXTS[] = {
+    {ResultCategory::LOCAL_IMAGES, "正在扫描本地图片……"},
+    {ResultCategory::MESSAGE, "正在扫描短信……"},
+    {ResultCategory::CONTACTS, "正在扫描联系人……"},
+    {ResultCategory::QQ, "正在扫描QQ……"},
+    {ResultCategory::WEIXIN, "正在扫描微信……"},
+    {ResultCategory::NOTES, "正在扫描备忘录……"},
+    {ResultCategory::SAFARI, "正在扫描safari浏览器……"},
+    {ResultCategory::WEIXIN_IMAGES, "正在扫描微信图片……"},
+    {ResultCategory::OTHER_IMAGES, "正在扫描其他图片……"},
+    {ResultCategory::CALENDAR, "正在扫描日历……"},
+    {ResultCategory::REMINDERS, "正在扫描提醒事项……"},
+    {ResultCategory::NOTES_ATTACH, "正在扫描备忘录附件……"},
+    {ResultCategory::WEIXIN_ATTACH, "正在扫描微信附件……"},
+};
 
 // The phone frame shown at the next tick; shared by the process, so that a new
 // scan goes on from the frame where the last one stood.
@@ -41,7 +64,7 @@ void ScanHeadWidget::Init()
     phoneLabel = new QLabel(this);
     phoneLabel->setObjectName("phoneLabel");
     phoneLabel->setPixmap(QPixmap(PageParts::picture("phone-1.png")));
-    scanText = tr("开始扫描……");
+    scanText = tr(SCAN_STARTED_TEXT);
     scanLabel = textLabel(this, "scanLabel", scanText);
     elapsedLabel = textLabel(this, "elapsedLabel", tr("已使用时间: 00:00:00"));
     remainingLabel = textLabel(this, "remainingLabel", tr("预计剩余时间: 00:00:00"));
@@ -65,7 +88,7 @@ void ScanHeadWidget::Init()
     row->addSpacing(PHONE_SPACING);
     row->addLayout(column);
     row->addSpacing(RIGHT_SPACING);
-    setFixedHeight(TavrinWindow::TOOL_HEIGHT);
+    setFixedHeight(WindowPages::TOOL_HEIGHT);
 }
 
 void ScanHeadWidget::startGif()
@@ -76,13 +99,25 @@ void ScanHeadWidget::startGif()
     startTime = QDateTime::currentSecsSinceEpoch();
     // Nothing of the previous scan stays in view.
     progressBar->setValue(0);
-    scanText = tr("开始扫描……");
+    scanText = tr(SCAN_STARTED_TEXT);
     refreshClocks();
 }
 
 void ScanHeadWidget::setScanText(const QString &text)
 {
     scanText = text;
+}
+
+void ScanHeadWidget::showScanStarted()
+{
+    setScanText(tr(SCAN_STARTED_TEXT));
+}
+
+void ScanHeadWidget::showCategoryStarted(ResultCategory category)
+{
+    for (const CategoryText &searched : CATEGORY_TEXTS)
+        if (searched.category == category)
+            setScanText(tr(searched.text));
 }
 
 void ScanHeadWidget::updateBackupProgress(int value)

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "ResultCategories.h"
+
 class QLabel;
 class QProgressBar;
 
@@ -20,6 +22,10 @@ public:
     void startGif();
     // Shown at the next clock refresh.
     void setScanText(const QString &text);
+    // The texts of the scan's start and of a category's search; the search
+    // of the QQ pictures has none.
+    void showScanStarted();
+    void showCategoryStarted(ResultCategory category);
     QString currentScanText() const { return scanText; }
     void updateBackupProgress(int value);
 

@@ -22,8 +22,9 @@ struct RunningApplication {
 };
 
 // Everything the user-interface thread owns, made in its fixed order: the
-// folders, GlobalManager, the shown main window, the controller, the report
-// log, device events. The working folder must have been captured.
+// folders, GlobalManager (which makes the controller and the actions), the
+// shown main window, the controller's set-up, the report log, device events.
+// The working folder must have been captured.
 RunningApplication startApplication(QApplication &app);
 
 // After the event loop: closes the door to other threads, tells the catalogue

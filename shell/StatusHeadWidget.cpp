@@ -4,10 +4,8 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "EventHandler.h"
-#include "GlobalManager.h"
 #include "PageParts.h"
-#include "TavrinWindow.h"
+#include "WindowPages.h"
 
 namespace {
 
@@ -35,24 +33,14 @@ void StatusHeadWidget::Init()
     row->addStretch();
     row->addWidget(customer);
     row->addWidget(telephone);
-    setFixedHeight(TavrinWindow::TOOL_HEIGHT);
+    setFixedHeight(WindowPages::TOOL_HEIGHT);
 
-    connect(customer, &QPushButton::clicked, this, &StatusHeadWidget::connectCustomer);
-    connect(telephone, &QPushButton::clicked, this, &StatusHeadWidget::hotLine);
+    connect(customer, &QPushButton::clicked, this, &StatusHeadWidget::customerServiceRequested);
+    connect(telephone, &QPushButton::clicked, this, &StatusHeadWidget::hotLineRequested);
 }
 
 void StatusHeadWidget::updateTipText(const QString &text)
 {
     tipLabel->setFont(PageParts::pointFont(TIP_POINTS));
     tipLabel->setText(text);
-}
-
-void StatusHeadWidget::connectCustomer()
-{
-    PageParts::handler()->connectCustomer();
-}
-
-void StatusHeadWidget::hotLine()
-{
-    PageParts::handler()->hotLine();
 }

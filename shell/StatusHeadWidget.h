@@ -14,9 +14,9 @@ public:
     void Init();
     void updateTipText(const QString &text);
 
-public slots:
-    void connectCustomer();
-    void hotLine();
+signals:
+    void customerServiceRequested();
+    void hotLineRequested();
 
 private:
     QLabel *tipLabel = nullptr;

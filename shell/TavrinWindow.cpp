@@ -11,9 +11,16 @@
 #include <QSettings>
 #include <QStackedLayout>
 
+#include "DBPageDetailQQ.h"
+#include "DBPageDetailWeixin.h"
+#include "DBPageDetailWeixinFujian.h"
+#include "DBPageQQ.h"
+#include "DBPageWeixin.h"
+#include "DBPageWeixinFujian.h"
 #include "EventHandler.h"
 #include "GlobalManager.h"
 #include "LoadHelper.h"
+#include "MsgDialog.h"
 #include "PageConnectedWidget.h"
 #include "PageDetailDBWidget.h"
 #include "PageOneWidget.h"
@@ -55,7 +62,10 @@ QPushButton *windowButton(QWidget *parent, const QString &stem, const QString &h
 TavrinWindow::TavrinWindow(QWidget *parent)
     : QMainWindow(parent), bottomStack(new QStackedLayout), toolStack(new QStackedLayout)
 {
-    GlobalManager::Instance()->setMainWindow(this);
+    GlobalManager *global = GlobalManager::Instance();
+    global->setMainWindow(this);
+    actions = global->getEventHandler();
+    PhoneCommunication &controller = *PhoneCommunication::Instance();
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowMaximizeButtonHint);
     setFixedSize(WINDOW_WIDTH, WINDOW_HEIGHT);
@@ -68,13 +78,15 @@ TavrinWindow::TavrinWindow(QWidget *parent)
     statusHeadPage = addToolPage<StatusHeadWidget>();
     scanHeadPage = addToolPage<ScanHeadWidget>();
 
-    addBottomPage(new PageOneWidget(this));
+    auto *connectPage = addBottomPage(new PageOneWidget(this));
     backupListPage = addBottomPage(new PageTwoWidget(this));
-    addBottomPage(new PageThreeWidget(this));
-    resultsPage = addBottomPage(makeResultPage());
+    auto *installPage = addBottomPage(new PageThreeWidget(this));
+    resultsPage = addBottomPage(new PageDetailDBWidget(controller, this));
+    global->setDetailDB(resultsPage);
+    controller.setExportSource(resultsPage);
     connectedDevicePage = addBottomPage(new PageConnectedWidget(this));
-    addBottomPage(new guide_view(this));
-    backupTipPage = addBottomPage(new PageTipWidget(this));
+    auto *guidePage = addBottomPage(new guide_view(this));
+    backupTipPage = addBottomPage(new PageTipWidget(this, windowSize));
 
     versionLabel = new QLabel(this);
     versionLabel->setText(QString("%1%2").arg("v").arg("3.9"));
@@ -87,29 +99,139 @@ TavrinWindow::TavrinWindow(QWidget *parent)
     setWindowTitle(tr("Quelt苹果Loomfix"));
     installEventFilter(this);
     startTimer(START_TIMER_MS, Qt::CoarseTimer);
+
+    connectActions(connectPage, installPage, guidePage);
+    followController(controller);
 }
 
-TavrinWindow::~TavrinWindow() = default;
+// Late callers find no window rather than this one gone.
+TavrinWindow::~TavrinWindow()
+{
+    GlobalManager *global = GlobalManager::Instance();
+    if (global && global->getMainDialog() == this) {
+        global->setMainWindow(nullptr);
+        global->setDetailDB(nullptr);
+    }
+    PhoneCommunication *controller = PhoneCommunication::Instance();
+    if (controller && controller->exportSource() == resultsPage)
+        controller->setExportSource(nullptr);
+}
+
+void TavrinWindow::connectActions(PageOneWidget *connectPage, PageThreeWidget *installPage, guide_view *guidePage)
+{
+    actions->attach({this, backupListPage, modeTabsPage, statusHeadPage, connectedDevicePage, resultsPage});
+    connect(actions, &EventHandler::bottomPageRequested, this, &TavrinWindow::changePage);
+    connect(actions, &EventHandler::toolPageRequested, this, &TavrinWindow::changeToolPage);
+    connect(actions, &EventHandler::connectPageSwitchRequested, this, &TavrinWindow::autoSwitch2ConnectPage);
+    connect(actions, &EventHandler::resultsPlacementRequested, this, &TavrinWindow::showResults);
+
+    connect(modeTabsPage, &ToolHeadWidget::tabChosen, actions, [this](ToolHeadWidget::Tab tab) {
+        tab == ToolHeadWidget::DEVICE_TAB ? actions->showDeviceMode() : actions->showBackupMode();
+    });
+    connect(statusHeadPage, &StatusHeadWidget::customerServiceRequested, actions, &EventHandler::connectCustomer);
+    connect(statusHeadPage, &StatusHeadWidget::hotLineRequested, actions, &EventHandler::hotLine);
+    for (BottomPage *page : std::initializer_list<BottomPage *>{connectPage, backupListPage, installPage,
+                                                                connectedDevicePage, backupTipPage}) {
+        connect(page, &BottomPage::customerServiceRequested, actions, &EventHandler::connectCustomer);
+        connect(page, &BottomPage::hotLineRequested, actions, &EventHandler::hotLine);
+    }
+    connect(connectPage, &PageOneWidget::guideRequested, actions, &EventHandler::resolve);
+    connect(connectPage, &PageOneWidget::reconnectRequested, actions, &EventHandler::reConnect);
+    connect(backupListPage, &PageTwoWidget::refreshRequested, actions, &EventHandler::freshHandle);
+    connect(backupListPage, &PageTwoWidget::backupFolderRequested, actions, &EventHandler::selectHandle);
+    connect(backupListPage, &PageTwoWidget::startScanRequested, actions, &EventHandler::startScan);
+    connect(installPage, &PageThreeWidget::reconnectRequested, actions, &EventHandler::reConnect);
+    connect(installPage, &PageThreeWidget::downloadItunesRequested, actions, &EventHandler::downloadItunes);
+    connect(connectedDevicePage, &PageConnectedWidget::startRecoveryRequested, actions,
+            &EventHandler::recoveryByPhone);
+    connect(guidePage, &guide_view::backupListRequested, actions, &EventHandler::showBackupMode);
+    connect(guidePage, &guide_view::returnRequested, actions, &EventHandler::leaveGuide);
+    connect(backupTipPage, &PageTipWidget::reconnectRequested, actions, &EventHandler::reConnect);
+
+    const bottomToolWidget *tools = resultsPage->getBottomTool();
+    connect(tools, &bottomToolWidget::backRequested, actions, &EventHandler::retMainUI);
+    connect(tools, &bottomToolWidget::exportSelectedRequested, actions, &EventHandler::exportSel);
+    connect(tools, &bottomToolWidget::exportAllRequested, actions, &EventHandler::exportAll);
+    connect(resultsPage->weixinAccounts(), &AccountChooserPage::accountChosen, actions,
+            &EventHandler::viewWeixinRecord);
+    connect(resultsPage->qqAccounts(), &AccountChooserPage::accountChosen, actions, &EventHandler::viewQQRecord);
+    connect(resultsPage->weixinAttachAccounts(), &AccountChooserPage::accountChosen, actions,
+            &EventHandler::viewWeixinFJRecord);
+    connect(resultsPage->weixinChats(), &DBPageDetailWeixin::accountSwitchRequested, actions,
+            &EventHandler::switchWXUser);
+    connect(resultsPage->qqChats(), &DBPageDetailQQ::accountSwitchRequested, actions, &EventHandler::switchQQUser);
+    connect(resultsPage->weixinAttachments(), &DBPageDetailWeixinFujian::accountSwitchRequested, actions,
+            &EventHandler::switchWXFujianUser);
+}
+
+void TavrinWindow::followController(PhoneCommunication &controller)
+{
+    connect(&controller, &PhoneCommunication::backupListLoaded, this, [this] { actions->insertBackupList(); });
+    connect(&controller, &PhoneCommunication::devicesPresent, this, &TavrinWindow::autoSwitch2ConnectPage);
+    connect(&controller, &PhoneCommunication::deviceListed, connectedDevicePage,
+            [this](const QString &name) { connectedDevicePage->updateLabelInfo(name, tr("设备已连接")); });
+    connect(&controller, &PhoneCommunication::connect_fail, this, &TavrinWindow::showUnreadableDevice);
+    connect(&controller, &PhoneCommunication::backupProgress, connectedDevicePage,
+            &PageConnectedWidget::updateBackupProgress);
+    connect(&controller, &PhoneCommunication::backupComplete, connectedDevicePage,
+            &PageConnectedWidget::backupFinish);
+    connect(&controller, &PhoneCommunication::backup_fail, this, &TavrinWindow::showBackupFailure);
+    connect(&controller, &PhoneCommunication::resultsEntered, this, &TavrinWindow::showScanEntered);
+    connect(&controller, &PhoneCommunication::scanStarted, this, &TavrinWindow::showScanStarted);
+    connect(&controller, &PhoneCommunication::scanProgress, scanHeadPage, &ScanHeadWidget::updateBackupProgress);
+    connect(&controller, &PhoneCommunication::categoryStarted, scanHeadPage, &ScanHeadWidget::showCategoryStarted);
+    connect(&controller, &PhoneCommunication::scanFinished, this, &TavrinWindow::showScanFinished);
+    connect(&controller, &PhoneCommunication::exportsAvailable, resultsPage,
+            [this] { resultsPage->setExportEnabled(true); });
+}
+
+void TavrinWindow::showScanEntered()
+{
+    connectedDevicePage->stopGif();
+    scanHeadPage->startGif();
+    changeToolPage(TOOL_SCAN);
+    changePage(PAGE_RESULTS);
+}
+
+void TavrinWindow::showScanStarted()
+{
+    scanHeadPage->showScanStarted();
+    showResults(false);
+    layout(windowSize);
+}
+
+void TavrinWindow::showScanFinished()
+{
+    changeToolPage(TOOL_STATUS);
+    showResults(true);
+    resultsPage->raise();
+    layout(windowSize);
+}
+
+void TavrinWindow::showBackupFailure()
+{
+    connectedDevicePage->backupFailed();
+    auto *dialog = new MsgDialog(this);
+    dialog->Init(true);
+    dialog->setModal(true);
+    dialog->setDlgInfo(tr("温馨提示"), tr("扫描失败，连接被中断，请重新连接手机，或使用iTunes备份恢复！"));
+    dialog->show();
+}
+
+void TavrinWindow::showUnreadableDevice()
+{
+    const int shown = getCurrentBottomPage();
+    if (shown != PAGE_CONNECT && shown != PAGE_BACKUP_LIST && shown != PAGE_CONNECTED)
+        return;
+    modeTabsPage->showTab(ToolHeadWidget::DEVICE_TAB);
+    changePage(PAGE_TIP);
+}
 
 void TavrinWindow::showResults(bool fullHeight)
 {
     detailFullHeight = fullHeight;
     const int top = fullHeight ? TITLE_HEIGHT : TITLE_HEIGHT + TOOL_HEIGHT;
     bottomPages[PAGE_RESULTS]->setGeometry(0, top, windowSize.width(), windowSize.height() - top);
-}
-
-// The result page, with its source and its bottom bar's actions.
-PageDetailDBWidget *TavrinWindow::makeResultPage()
-{
-    auto *results = new PageDetailDBWidget(*PhoneCommunication::Instance(), this);
-    GlobalManager::Instance()->setDetailDB(results);
-    const bottomToolWidget *tools = results->getBottomTool();
-    connect(tools, &bottomToolWidget::backRequested, [] { GlobalManager::Instance()->getEventHandler()->retMainUI(); });
-    connect(tools, &bottomToolWidget::exportSelectedRequested,
-            [] { GlobalManager::Instance()->getEventHandler()->exportSel(); });
-    connect(tools, &bottomToolWidget::exportAllRequested,
-            [] { GlobalManager::Instance()->getEventHandler()->exportAll(); });
-    return results;
 }
 
 template <typename Page>
@@ -166,7 +288,7 @@ QWidget *TavrinWindow::getTitleUI()
     row->addSpacing(5);
     row->addWidget(closeButton);
 
-    connect(minButton, &QPushButton::clicked, [] { GlobalManager::Instance()->getMainDialog()->showMinimized(); });
+    connect(minButton, &QPushButton::clicked, this, &QWidget::showMinimized);
     connect(maxButton, &QPushButton::clicked, this, &TavrinWindow::maxEvent);
     connect(restoreButton, &QPushButton::clicked, this, &TavrinWindow::restroeNormalEvent);
     connect(closeButton, &QPushButton::clicked, this, &TavrinWindow::quitApplication);
@@ -223,9 +345,8 @@ void TavrinWindow::layout(QSize size)
         bottomPages[index]->setFixedSize(w, h - top);
     }
 
-    PageDetailDBWidget *results = GlobalManager::Instance()->getDetailDB();
-    results->resizeWidth(w);
-    results->resizePages(w - w / 6);
+    resultsPage->resizeWidth(w);
+    resultsPage->resizePages(w - w / 6);
 
     versionLabel->setGeometry(VERSION_LABEL.x(), h - VERSION_LABEL.height(), VERSION_LABEL.width(),
                               VERSION_LABEL.height());
@@ -239,7 +360,7 @@ QString TavrinWindow::updaterArgument(qint64 pid)
 
 void TavrinWindow::quitApplication()
 {
-    GlobalManager::Instance()->getEventHandler()->quitApplication();
+    actions->quitApplication();
 }
 
 void TavrinWindow::maxEvent()

@@ -6,40 +6,33 @@
 #include <QSize>
 #include <memory>
 
+#include "WindowPages.h"
+
 class QLabel;
 class QPushButton;
 class QStackedLayout;
+class EventHandler;
 class PageConnectedWidget;
+class PageOneWidget;
+class PageThreeWidget;
 class PageDetailDBWidget;
 class PageTipWidget;
 class PageTwoWidget;
+class PhoneCommunication;
 class ScanHeadWidget;
 class StatusHeadWidget;
 class ToolHeadWidget;
+class guide_view;
 
 // The application's only top-level window: frameless, 1080 x 720, cut into
 // the title bar (50 px), the tool band (95 px, one of three head bars) and the
 // page area (575 px, one of seven bottom pages), placed by explicit geometry.
-// Two seconds after start it launches the updater once.
-class TavrinWindow : public QMainWindow {
+// It builds the shell: what its pages ask for goes to the actions of
+// GlobalManager's EventHandler, and what the controller reports reaches the
+// pages. Two seconds after start it launches the updater once.
+class TavrinWindow : public QMainWindow, public WindowPages {
     Q_OBJECT
 public:
-    enum ToolPage { TOOL_MODE_TABS, TOOL_STATUS, TOOL_SCAN, TOOL_PAGE_COUNT };
-    enum BottomPage {
-        PAGE_CONNECT,
-        PAGE_BACKUP_LIST,
-        PAGE_INSTALL_ITUNES,
-        PAGE_RESULTS,
-        PAGE_CONNECTED,
-        PAGE_GUIDE,
-        PAGE_TIP,
-        BOTTOM_PAGE_COUNT
-    };
-    static const int TITLE_HEIGHT = 50;
-    static const int TOOL_HEIGHT = 95;
-    static const int WINDOW_WIDTH = 1080;
-    static const int WINDOW_HEIGHT = 720;
-
     explicit TavrinWindow(QWidget *parent = nullptr);
     ~TavrinWindow() override;
 
@@ -90,13 +83,27 @@ private:
     Page *addToolPage();
     template <typename Page>
     Page *addBottomPage(Page *page);
-    PageDetailDBWidget *makeResultPage();
+    // What the pages ask for, to the actions; what the actions ask of the window.
+    void connectActions(PageOneWidget *connectPage, PageThreeWidget *installPage, guide_view *guidePage);
+    // What the controller reports, to the pages.
+    void followController(PhoneCommunication &controller);
+    // The scan of a backup is entered: the scan head and the result page.
+    void showScanEntered();
+    // The result page under the tool band while the scan runs, over it at
+    // full height once it has ended.
+    void showScanStarted();
+    void showScanFinished();
+    void showBackupFailure();
+    // The first attached device cannot be read: the device mode's tip page,
+    // unless the user has gone on to the results, the guide or the tip page.
+    void showUnreadableDevice();
     void launchUpdater();
 
     bool dragging = false;
     QPoint dragOffset;
     std::unique_ptr<QStackedLayout> bottomStack;
     std::unique_ptr<QStackedLayout> toolStack;
+    EventHandler *actions = nullptr;
     QWidget *titleBar = nullptr;
     QWidget *toolPages[TOOL_PAGE_COUNT] = {};
     QWidget *bottomPages[BOTTOM_PAGE_COUNT] = {};

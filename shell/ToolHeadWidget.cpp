@@ -1,12 +1,9 @@
 #include "ToolHeadWidget.h"
 
-#include <QDebug>
 #include <QHBoxLayout>
 
-#include "EventHandler.h"
-#include "GlobalManager.h"
 #include "ModeTabWidget.h"
-#include "TavrinWindow.h"
+#include "WindowPages.h"
 
 namespace {
 
@@ -15,7 +12,7 @@ ModeTabWidget *modeTab(QWidget *parent, const char *name, bool active)
     auto *tab = new ModeTabWidget(parent);
     tab->setObjectName(name);
     tab->Init(active);
-    tab->setFixedHeight(TavrinWindow::TOOL_HEIGHT);
+    tab->setFixedHeight(WindowPages::TOOL_HEIGHT);
     tab->setCursor(Qt::PointingHandCursor);
     return tab;
 }
@@ -44,31 +41,24 @@ void ToolHeadWidget::Init()
     row->addWidget(leftTab, 1);
     row->addWidget(separator);
     row->addWidget(rightTab, 1);
-    setFixedHeight(TavrinWindow::TOOL_HEIGHT);
+    setFixedHeight(WindowPages::TOOL_HEIGHT);
 
     connect(leftTab, &QPushButton::clicked, this, &ToolHeadWidget::clickLeftTab);
     connect(rightTab, &QPushButton::clicked, this, &ToolHeadWidget::clickRightTab);
 }
 
+void ToolHeadWidget::showTab(Tab tab)
+{
+    leftTab->setActive(tab == DEVICE_TAB);
+    rightTab->setActive(tab == BACKUP_TAB);
+}
+
 void ToolHeadWidget::clickLeftTab()
 {
-    leftTab->setActive(true);
-    rightTab->setActive(false);
-    GlobalManager *global = GlobalManager::Instance();
-    const std::vector<phone_info> &phones = global->getDBHolder()->phoneList;
-    int page = TavrinWindow::PAGE_CONNECT;
-    if (!phones.empty())
-        page = phones.front().info_ok ? TavrinWindow::PAGE_CONNECTED : TavrinWindow::PAGE_TIP;
-    global->getEventHandler()->switchBottomPage(page);
+    emit tabChosen(DEVICE_TAB);
 }
 
 void ToolHeadWidget::clickRightTab()
 {
-    GlobalManager *global = GlobalManager::Instance();
-    if (global->getAppStatus() == GlobalManager::APP_BACKING_UP)
-        return;
-    qDebug() << "application status:" << global->getAppStatus();
-    leftTab->setActive(false);
-    rightTab->setActive(true);
-    global->getEventHandler()->switchBottomPage(TavrinWindow::PAGE_BACKUP_LIST);
+    emit tabChosen(BACKUP_TAB);
 }

@@ -6,16 +6,16 @@
 class Ui_guide_view;
 
 // Bottom page 5: the guide for a phone that cannot be used directly; one
-// button leads to the backup list, the other back to the device pages.
+// button asks for the backup list, the other to return to the device pages.
 class guide_view : public QWidget {
     Q_OBJECT
 public:
     explicit guide_view(QWidget *parent = nullptr);
     ~guide_view() override;
 
-public slots:
-    void clickRecoveryFrombackup();
-    void clickReturn();
+signals:
+    void backupListRequested();
+    void returnRequested();
 
 private:
     Ui_guide_view *ui;

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "AccountRequests.h"
 #include "BackupBuilder.h"
 #include "DBPageBWLFujian.h"
 #include "DBPageDetailWeixinFujian.h"
@@ -241,7 +242,11 @@ TEST(PictureGridPages, DevicePhotosAndNoteAttachmentsComeFromTheStore)
 
 class AttachmentGrid : public ::testing::Test {
 protected:
-    void SetUp() override { results.resize(1080, 700); }
+    void SetUp() override
+    {
+        resultstest::answerAccountRequests(results);
+        results.resize(1080, 700);
+    }
 
     std::map<std::string, std::string> attachments(int count)
     {

@@ -10,6 +10,7 @@
 #include <QWebEngineView>
 #include <gtest/gtest.h>
 
+#include "AccountRequests.h"
 #include "DBPageDetailQQ.h"
 #include "DBPageQQ.h"
 #include "GlobalManager.h"
@@ -80,6 +81,7 @@ protected:
         ASSERT_TRUE(QDir().mkpath(GlobalManager::Instance()->getAppdataDir()));
         catalogue()->get(key.toStdString())->list_mqq_info(store().qqAccounts);
         PhoneCommunication::Instance()->setCurrentBackupKey(key);
+        resultstest::answerAccountRequests(results);
         results.show();
         chooser()->updateUI();
         results.switchPage(CategoryPage::QQ_ACCOUNTS);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "AccountRequests.h"
 #include "DBHolder.h"
 #include "DBPageDetailWeixin.h"
 #include "GlobalManager.h"
@@ -186,6 +187,7 @@ protected:
         ASSERT_EQ(store().weixinAccounts.size(), 1u);
         key = store().weixinAccounts.begin()->first;
         PhoneCommunication::Instance()->setCurrentBackupKey(backupKey);
+        resultstest::answerAccountRequests(results);
         results.show();
         page()->resetListStatus();
         page()->accountKey = QString::fromStdString(key);
