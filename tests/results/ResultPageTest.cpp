@@ -6,9 +6,12 @@
 
 #include "DBPageBeiwanglu.h"
 #include "DBPageDefault.h"
+#include "DBPageWeixin.h"
+#include "DBPageWeixinFujian.h"
 #include "GlobalManager.h"
 #include "ListItemEx.h"
 #include "PageDetailDBWidget.h"
+#include "ScopedBackupKey.h"
 #include "bottomToolWidget.h"
 #include "PhoneCommunication.h"
 
@@ -60,6 +63,8 @@ protected:
         for (const RowCase &c : CATEGORY_ROWS)
             page.enableLeftLabel(c.row, true);
     }
+    static PhoneCommunication &source() { return *PhoneCommunication::Instance(); }
+    ListItemEx *row(ResultCategory category) const { return page.categoryRow(rowOf(category)); }
 
     PageDetailDBWidget page{*PhoneCommunication::Instance()};
 };
@@ -170,6 +175,74 @@ TEST_F(ResultPage, AnimationsShareOneFrameNumberAndStop)
     page.stopAllLeftGif();
     for (const RowCase &c : CATEGORY_ROWS)
         EXPECT_FALSE(page.categoryRow(c.row)->isAnimating()) << c.row;
+}
+
+// The rows as a scan reports: all animate from its start; a category whose
+// results are in opens with its count, the first of them replacing the
+// scanning page; one without results only stops; the scan's end stops the
+// rest and gives the way back.
+TEST_F(ResultPage, RowsFollowTheScanAndItsCategories)
+{
+    const QPushButton *back = page.getBottomTool()->backButton;
+    emit source().scanStarted();
+    for (const RowCase &c : CATEGORY_ROWS)
+        EXPECT_TRUE(page.categoryRow(c.row)->isAnimating()) << c.row;
+    EXPECT_FALSE(back->isEnabled());
+
+    // The WeChat accounts were listed when the scan was entered: their row
+    // opens even without accounts, and takes nobody's page.
+    emit source().categoryReady(ResultCategory::WEIXIN);
+    EXPECT_TRUE(row(ResultCategory::WEIXIN)->isEnabled());
+    EXPECT_FALSE(row(ResultCategory::WEIXIN)->isAnimating());
+    EXPECT_EQ(page.getCurrentSelIndex(), PageDetailDBWidget::PAGE_SCANNING);
+
+    store().contactDetails.resize(2);
+    store().notesItems.resize(1);
+    emit source().categoryReady(CONTACTS);
+    emit source().categoryReady(ResultCategory::NOTES);
+    for (const auto &ready : {std::make_pair(CONTACTS, "联系人(2)"), std::make_pair(ResultCategory::NOTES, "备忘录(1)")}) {
+        EXPECT_TRUE(row(ready.first)->isEnabled());
+        EXPECT_FALSE(row(ready.first)->isAnimating());
+        EXPECT_EQ(row(ready.first)->getLabelText(), QString::fromUtf8(ready.second));
+    }
+    EXPECT_EQ(page.getCurrentSelIndex(), CategoryPage::CONTACTS);
+    EXPECT_EQ(page.categoryList()->currentRow(), rowOf(CONTACTS));
+    EXPECT_TRUE(exportEnabled());
+
+    emit source().categoryEmpty(ResultCategory::CALENDAR);
+    EXPECT_FALSE(row(ResultCategory::CALENDAR)->isAnimating());
+    EXPECT_FALSE(row(ResultCategory::CALENDAR)->isEnabled());
+    EXPECT_TRUE(row(ResultCategory::SAFARI)->isAnimating());
+
+    emit source().scanFinished();
+    for (const RowCase &c : CATEGORY_ROWS)
+        EXPECT_FALSE(page.categoryRow(c.row)->isAnimating()) << c.row;
+    EXPECT_TRUE(back->isEnabled());
+    EXPECT_FALSE(row(ResultCategory::SAFARI)->isEnabled());
+}
+
+// Entering a backup's scan names its device and holds the way back; its
+// WeChat accounts, listed, are counted and fill both choosers.
+TEST_F(ResultPage, EnteringABackupNamesItsDeviceAndListsItsWeChatAccounts)
+{
+    auto detail = std::make_shared<backup_detail>();
+    detail->device_name = "小明的 iPhone";
+    store().backupDetails["/backups/entered"] = detail;
+    const testsupport::ScopedBackupKey key(source(), "/backups/entered");
+    emit source().resultsEntered();
+    EXPECT_EQ(static_cast<QLabel *>(page.categoryList()->cellWidget(PageDetailDBWidget::ROW_DEVICE, 0))->text(),
+              "  小明的 iPhone");
+    EXPECT_FALSE(page.getBottomTool()->backButton->isEnabled());
+
+    store().weixinAccounts = {{"k1", {"wxid_one", "", "", "", ""}}, {"k2", {"wxid_two", "", "", "", ""}}};
+    emit source().weixinAccountsListed();
+    EXPECT_EQ(row(ResultCategory::WEIXIN)->getLabelText(), "微信(2)");
+    for (WeixinChooserPage *chooser : {static_cast<WeixinChooserPage *>(page.weixinAccounts()),
+                                       static_cast<WeixinChooserPage *>(page.weixinAttachAccounts())}) {
+        EXPECT_EQ(chooser->accountCount(), 2);
+        EXPECT_EQ(chooser->table->rowCount(), 1 + WeixinChooserPage::MIN_ACCOUNT_ROWS);
+    }
+    store().backupDetails.erase("/backups/entered");
 }
 
 TEST_F(ResultPage, RowClicksSwitchPagesAndExportButtons)

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
 #include <chrono>
@@ -357,6 +358,24 @@ TEST_F(AppFlow, AFolderThatIsNoBackupChangesNothing)
         EXPECT_EQ(window->getCurrentBottomPage(), TavrinWindow::PAGE_BACKUP_LIST);
         EXPECT_EQ(page()->currentBackupKey(), keyBefore);
     }
+    QTest::qWait(200);
+    EXPECT_TRUE(shown.empty());
+}
+
+// While a device backup runs no scan starts, and none of its steps is taken:
+// the chosen backup's WeChat accounts are not listed either.
+TEST_F(AppFlow, AScanIsEnteredOnlyWhileNothingElseRuns)
+{
+    GlobalManager::Instance()->getEventHandler()->switchBottomPage(TavrinWindow::PAGE_BACKUP_LIST);
+    QSignalSpy listed(controller(), &PhoneCommunication::weixinAccountsListed);
+    controller()->beginDeviceBackup();
+    chooseListed("LOOMFIXSAMPLE");
+    QTest::mouseClick(window->backupList()->findChild<QPushButton *>("startButton"), Qt::LeftButton);
+    EXPECT_EQ(listed.count(), 0);
+    EXPECT_TRUE(store()->weixinAccounts.empty());
+    EXPECT_EQ(window->getCurrentBottomPage(), TavrinWindow::PAGE_BACKUP_LIST);
+    EXPECT_FALSE(controller()->resultsShown());
+    controller()->endDeviceBackup();
     QTest::qWait(200);
     EXPECT_TRUE(shown.empty());
 }

@@ -2,11 +2,14 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QProcess>
+#include <QProgressBar>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
 
+#include "DBPageWeixin.h"
+#include "DBPageWeixinFujian.h"
 #include "EventHandler.h"
 #include "GlobalManager.h"
 #include "ListItemEx.h"
@@ -101,6 +104,10 @@ TEST(SampleBackup, AScanOfItFindsEveryCategory)
         EXPECT_TRUE(page->categoryRow(category.row)->isEnabled()) << category.name;
         EXPECT_GT(category.count(store), 0u) << category.name;
     }
+    // Both WeChat choosers list the account, its analysis done on the first.
+    ASSERT_EQ(page->weixinAccounts()->accountCount(), int(store.weixinAccounts.size()));
+    EXPECT_EQ(page->weixinAttachAccounts()->accountCount(), int(store.weixinAccounts.size()));
+    EXPECT_EQ(page->weixinAccounts()->statusBar(1)->value(), AccountChooserPage::DONE);
     // sw brought back deleted WeChat messages, and the voice message is an attachment.
     const auto scanned = singleton<backup_manage>::instance_ptr()->get(sample);
     ASSERT_NE(scanned, nullptr);
