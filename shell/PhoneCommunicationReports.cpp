@@ -13,6 +13,23 @@ using commom::utils::singleton;
 
 namespace {
 
+// How the report of a result category's search is judged, beyond the plain
+// rule (only its end counts; with results it is ready, without them empty).
+enum StepRule : unsigned {
+    PLAIN = 0,
+    // Without the backup in the catalogue the report becomes nothing at all;
+    // otherwise it is judged by what the store already holds.
+    NEEDS_BACKUP = 1,
+    // Judged on every report of the search, not only on its end; only the
+    // end copies, the others would race the reader filling its results.
+    EVERY_REPORT = 2,
+    // Without results the report becomes nothing: the row animates until
+    // the scan ends.
+    SILENT_WHEN_EMPTY = 4,
+    // Ready without results: the WeChat row opens its chooser even empty.
+    READY_WHEN_EMPTY = 8,
+};
+
 // What the report of a result category's search becomes: its results copied
 // into the result store, then categoryReady or categoryEmpty.
 struct ScanStep {
@@ -20,46 +37,30 @@ struct ScanStep {
     // Null for the WeChat categories: their accounts are listed when the
     // scan is entered.
     void (*copy)(backup &, DBHolder &);
-    // Without the backup in the catalogue the report becomes nothing at all;
-    // otherwise it is judged by what the store already holds.
-    bool needsBackup;
-    // Judged on every report of the search, not only on its end; only the
-    // end copies, the others would race the reader filling its results.
-    bool everyReport;
-    // Without results the report becomes nothing: the row animates until
-    // the scan ends.
-    bool silentWhenEmpty;
-    // Ready without results: the WeChat row opens its chooser even empty.
-    bool readyWhenEmpty;
+    unsigned rules;
+
+    bool has(StepRule rule) const { return (rules & rule) != 0; }
 };
 
+// clang-format off
 const ScanStep SCAN_STEPS[] = {
-    {ResultCategory::LOCAL_IMAGES, [](backup &b, DBHolder &s) { b.list_all_ithmbs(s.localImages); }, false, false,
-     false, false},
-    {ResultCategory::MESSAGE, [](backup &b, DBHolder &s) { b.list_all_message_items(s.messageItems); }, false, false,
-     false, false},
-    {ResultCategory::CONTACTS, [](backup &b, DBHolder &s) { b.list_all_contact(s.contactDetails); }, false, false,
-     false, false},
-    {ResultCategory::QQ, [](backup &b, DBHolder &s) { b.list_mqq_info(s.qqAccounts); }, true, false, false, false},
-    {ResultCategory::WEIXIN, nullptr, false, false, false, true},
-    {ResultCategory::NOTES, [](backup &b, DBHolder &s) { b.list_all_notes(s.notesItems); }, true, false, false,
-     false},
-    {ResultCategory::SAFARI, [](backup &b, DBHolder &s) { b.list_all_safari(s.safariItems); }, false, false, false,
-     false},
-    {ResultCategory::QQ_IMAGES, [](backup &b, DBHolder &s) { b.mqq_list_all_photos(s.qqImages); }, false, true,
-     false, false},
-    {ResultCategory::WEIXIN_IMAGES, [](backup &b, DBHolder &s) { b.wchat_list_all_photos(s.weixinImages); }, false,
-     false, false, false},
-    {ResultCategory::OTHER_IMAGES, [](backup &b, DBHolder &s) { b.list_all_otherphotos(s.otherImages); }, false,
-     false, false, false},
-    {ResultCategory::CALENDAR, [](backup &b, DBHolder &s) { b.list_all_calendar(s.calendarItems); }, false, false,
-     true, false},
-    {ResultCategory::REMINDERS, [](backup &b, DBHolder &s) { b.list_all_reminder(s.remindersItems); }, true, false,
-     false, false},
-    {ResultCategory::NOTES_ATTACH, [](backup &b, DBHolder &s) { b.list_all_notes_attach(s.notesAttachItems); }, true,
-     false, false, false},
-    {ResultCategory::WEIXIN_ATTACH, nullptr, false, false, false, false},
+    {ResultCategory::LOCAL_IMAGES, [](backup &b, DBHolder &s) { b.list_all_ithmbs(s.localImages); }, PLAIN},
+    {ResultCategory::MESSAGE, [](backup &b, DBHolder &s) { b.list_all_message_items(s.messageItems); }, PLAIN},
+    {ResultCategory::CONTACTS, [](backup &b, DBHolder &s) { b.list_all_contact(s.contactDetails); }, PLAIN},
+    {ResultCategory::QQ, [](backup &b, DBHolder &s) { b.list_mqq_info(s.qqAccounts); }, NEEDS_BACKUP},
+    {ResultCategory::WEIXIN, nullptr, READY_WHEN_EMPTY},
+    {ResultCategory::NOTES, [](backup &b, DBHolder &s) { b.list_all_notes(s.notesItems); }, NEEDS_BACKUP},
+    {ResultCategory::SAFARI, [](backup &b, DBHolder &s) { b.list_all_safari(s.safariItems); }, PLAIN},
+    {ResultCategory::QQ_IMAGES, [](backup &b, DBHolder &s) { b.mqq_list_all_photos(s.qqImages); }, EVERY_REPORT},
+    {ResultCategory::WEIXIN_IMAGES, [](backup &b, DBHolder &s) { b.wchat_list_all_photos(s.weixinImages); }, PLAIN},
+    {ResultCategory::OTHER_IMAGES, [](backup &b, DBHolder &s) { b.list_all_otherphotos(s.otherImages); }, PLAIN},
+    {ResultCategory::CALENDAR, [](backup &b, DBHolder &s) { b.list_all_calendar(s.calendarItems); }, SILENT_WHEN_EMPTY},
+    {ResultCategory::REMINDERS, [](backup &b, DBHolder &s) { b.list_all_reminder(s.remindersItems); }, NEEDS_BACKUP},
+    {ResultCategory::NOTES_ATTACH, [](backup &b, DBHolder &s) { b.list_all_notes_attach(s.notesAttachItems); },
+     NEEDS_BACKUP},
+    {ResultCategory::WEIXIN_ATTACH, nullptr, PLAIN},
 };
+// clang-format on
 
 // The scan step of a report's operation; null for any other operation.
 const ScanStep *scanStepOf(int operation)
@@ -124,16 +125,16 @@ void PhoneCommunication::dispatchCategory(int operation, int type, const std::st
         return;
     if (type == TYPE_STARTED)
         emit categoryStarted(step->category);
-    if (type != TYPE_FINISHED && !step->everyReport)
+    if (type != TYPE_FINISHED && !step->has(EVERY_REPORT))
         return;
     const auto found = currentBackup();
-    if (!found && step->needsBackup)
+    if (!found && step->has(NEEDS_BACKUP))
         return;
     if (found && step->copy && type == TYPE_FINISHED)
         step->copy(*found, results);
-    if (step->readyWhenEmpty || categoryInfo(step->category).count(results) != 0)
+    if (step->has(READY_WHEN_EMPTY) || categoryInfo(step->category).count(results) != 0)
         emit categoryReady(step->category);
-    else if (!step->silentWhenEmpty)
+    else if (!step->has(SILENT_WHEN_EMPTY))
         emit categoryEmpty(step->category);
     // Each WeChat account reports the end of its analysis under its key.
     if (operation == OP_WCHAT && type == TYPE_FINISHED)
