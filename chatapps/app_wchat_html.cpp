@@ -232,11 +232,11 @@ bool app_wchat::get_wchat_friend_msg_unknown_html(std::string key, int, std::str
     // Each message keeps the digest of its own contact, whose folder holds its media.
     std::vector<wc_msg_detail> records;
     std::vector<std::pair<size_t, std::string>> digests; // first record of each contact
-    for (const wc_friend_detail &contact : account->unknown_contacts) {
+    for (const wc_friend_detail &contact : account->list_unknown_contacts()) {
         digests.emplace_back(records.size(), md5Hex(contact.usrName));
         data_filter::get_wchat_friend_records(account->get_target_db_path(), contact.rcFriendId, records, liveOnly);
     }
-    const std::vector<wc_lost_friend_msg> lost = account->lost_msgs;
+    const std::vector<wc_lost_friend_msg> lost = account->list_lost_msgs();
 
     chat_page page(file, *account);
     const media_target media{key, mediaFolder, mediaSubFolder, exportMode};

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -315,6 +316,40 @@ TEST_F(WchatScanTest, AScanRunsSwForEachAccountAndBuildsTheLists)
     // The work folders go with the accounts.
     wchat->accounts.clear();
     EXPECT_TRUE(folderNames(temp).empty());
+}
+
+TEST_F(WchatScanTest, TheListsCanBeCopiedWhileTheRunBuildsThem)
+{
+    backup();
+    const auto wchat = reader();
+    wchat->list_wchat_accounts();
+    const auto account = wchat->get_wchat_account_ptr(KEY_A);
+    ASSERT_NE(nullptr, account);
+    // The user-interface thread fills the chat page while the scan thread
+    // builds the lists: each copy is whole, empty before and full after.
+    std::atomic<bool> done{false};
+    std::set<size_t> sizes;
+    std::thread copier([&] {
+        std::vector<WchatDataItem> rows;
+        while (!done) {
+            account->list_friends(rows);
+            sizes.insert(rows.size());
+            account->list_chatrooms(rows);
+            account->list_ghs(rows);
+            account->list_unknowns(rows);
+            account->list_unknown_contacts();
+            account->list_lost_msgs();
+        }
+    });
+    wchat->seek(KEY_A);
+    done = true;
+    copier.join();
+    for (size_t size : sizes)
+        EXPECT_TRUE(size == 0 || size == 3) << size;
+    EXPECT_FALSE(sizes.empty());
+    EXPECT_EQ(3u, list(*wchat, KEY_A, &commom::details::wchat_account::list_friends).size());
+    EXPECT_EQ(1u, account->list_unknown_contacts().size());
+    EXPECT_EQ(2u, account->list_lost_msgs().size());
 }
 
 TEST_F(WchatScanTest, OverlappingRunsOfOneAccountGetFoldersOfTheirOwn)
