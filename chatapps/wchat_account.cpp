@@ -267,6 +267,10 @@ void wchat_account::seek(double progressStart, double progressWidth)
     target_db_path = resultDb;
     session();
     analyze();
+    // What a finished run could not read (some of the chats) is the
+    // account's step message.
+    if (!reason.empty())
+        report(TYPE_MESSAGE, 0, reason);
     report(TYPE_FINISHED, progressStart + progressWidth);
 }
 

@@ -100,7 +100,8 @@ private:
     std::string prepare_work_folder(const std::string &temp);
     // Runs sw on the work folder while the poller reports its progress; sw's
     // exit code, -1 when it crashed, -2 when it could not be started. The
-    // last line of its error output goes to reason.
+    // last line of its error output goes to reason: why it failed, or what a
+    // finished run could not read.
     int run_sw(const std::string &folder, double progressStart, double progressWidth, std::string &reason);
     // Removes what the run put in the work folder but the result database.
     void remove_copies() const;

@@ -33,8 +33,11 @@ int main(int argc, char *argv[])
     }
     sw::WeChatRecovery recovery(options);
     const sw::WeChatRecovery::Outcome outcome = recovery.run();
-    if (outcome == sw::WeChatRecovery::Outcome::DONE)
+    if (outcome == sw::WeChatRecovery::Outcome::DONE) {
+        if (!recovery.warning().empty())
+            std::cerr << "sw: " << recovery.warning() << "\n";
         return EXIT_DONE;
+    }
     std::cerr << "sw: " << recovery.failure() << "\n";
     return outcome == sw::WeChatRecovery::Outcome::INPUT_UNREADABLE ? EXIT_INPUT_UNREADABLE : EXIT_NOT_WRITTEN;
 }
