@@ -2,6 +2,7 @@
 // finished progress file, never a crash; a message database it cannot read
 // at all is a failure with its reason.
 #include "ContactBook.h"
+#include "ScopedFileSizeLimit.h"
 #include "SqliteFixture.h"
 #include "SwRun.h"
 #include "TempDir.h"
@@ -243,4 +244,22 @@ TEST(SwShapes, AChatTableThatCannotBeReadIsCountedAndTheOthersAreRead)
                                 "SELECT count(*) FROM WC_Chat JOIN WC_ChatRoom USING (rcChatId) JOIN WC_Friend "
                                 "USING (rcFriendId) WHERE usrName='" + room.userName + "' AND WC_Chat.obtainWay=1"),
               std::vector<std::string>{std::to_string(room.live.size())});
+}
+
+TEST(SwShapes, AFileSizeLimitFailsTheWriteInsteadOfKillingTheRun)
+{
+    // Room for the progress file, not for the result database.
+    const rlim_t ROOM = 1024;
+    TempDir work;
+    swtest::WeChatAccountFixture account(work.path());
+    std::string errors;
+    int code = 0;
+    {
+        testsupport::ScopedFileSizeLimit limit(ROOM);
+        code = swtest::runSwOn(work.path(), 2, &errors);
+    }
+    EXPECT_EQ(code, 1) << "not killed, but unable to write its result";
+    EXPECT_EQ(errors.rfind("sw: cannot write ", 0), 0u) << errors;
+    EXPECT_FALSE(std::filesystem::exists(work.file("target.sqlite.db"))) << "no cut result is left";
+    EXPECT_EQ(readFile(work.file("target.sqlite.pg")), "100");
 }
