@@ -8,10 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "app_ithmbs.h"
 #include "app_message.h"
-#include "app_mqq.h"
-#include "app_wchat.h"
 #include "backup_files.h"
 #include "backup_manage.h"
 #include "despatch.h"
@@ -51,28 +48,6 @@ void report(uint32_t operation, uint32_t type, const std::string &msg, double pr
 } // namespace backup_files
 
 backup::backup(std::string dir) : dir(std::move(dir)) {}
-
-APP backup::get_app_type(std::shared_ptr<app> reader)
-{
-    app *p = reader.get();
-    if (dynamic_cast<app_ithmbs *>(p))
-        return APP_ITHMBS;
-    if (dynamic_cast<app_message *>(p))
-        return APP_MESSAGE;
-    if (dynamic_cast<app_contact *>(p))
-        return APP_CONTACT;
-    if (dynamic_cast<app_mqq *>(p))
-        return APP_MQQ;
-    if (dynamic_cast<app_wchat *>(p))
-        return APP_WCHAT;
-    if (dynamic_cast<app_note *>(p))
-        return APP_NOTE;
-    if (dynamic_cast<app_safari *>(p))
-        return APP_SAFARI;
-    if (dynamic_cast<app_calendar *>(p))
-        return APP_CALENDAR;
-    return APP_ALL;
-}
 
 bool backup::seek(APP kind, std::string account)
 {

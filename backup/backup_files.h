@@ -16,9 +16,9 @@ namespace backup_files {
 // Rows (fileID, relativePath) of the manifest.
 using file_list = std::vector<std::pair<std::string, std::string>>;
 
-const char *const DOMAIN_CAMERA_ROLL = "CameraRollDomain";
-const char *const DOMAIN_MQQ = "AppDomain-com.tencent.mqq";
-const char *const DOMAIN_WCHAT = "AppDomain-com.tencent.xin";
+constexpr const char *DOMAIN_CAMERA_ROLL = "CameraRollDomain";
+constexpr const char *DOMAIN_MQQ = "AppDomain-com.tencent.mqq";
+constexpr const char *DOMAIN_WCHAT = "AppDomain-com.tencent.xin";
 
 bool path_exists(const std::string &path);
 // Rows (fileID, relativePath) of a query of the manifest's Files table.

@@ -84,8 +84,6 @@ backup::other_photo_search backup::find_other_photos()
             search.failure = get_other_photo_from_db();
         else
             get_other_photo_from_mbdb();
-        if (search.failure)
-            return search;
         candidates.assign(photo_candidates.begin(), photo_candidates.end());
     }
     search.any_candidate = !candidates.empty();
@@ -96,8 +94,10 @@ backup::other_photo_search backup::find_other_photos()
 void backup::get_other_photo_impl(double start, double width, other_photo_search search)
 {
     report(OP_OTHER_PHOTO, TYPE_STARTED, "", start);
+    // A manifest that cannot be read adds no candidate, and the search still
+    // finishes: the user interface waits for its end.
     if (search.failure)
-        return report(OP_OTHER_PHOTO, TYPE_ERROR, *search.failure, 0);
+        report(OP_OTHER_PHOTO, TYPE_ERROR, *search.failure, 0);
     if (search.any_candidate) {
         const std::lock_guard<std::mutex> guard(results_lock);
         other_photos = std::move(search.found);

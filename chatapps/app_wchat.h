@@ -93,7 +93,8 @@ private:
                                                 const std::vector<std::pair<std::string, std::string>> &cacheFiles);
 
     // Opens the page for writing (a file beside it until committed), then
-    // finds the account of key; null when either fails.
+    // finds the account of key; null when either fails, the page then empty
+    // when only the account is unknown.
     std::shared_ptr<wchat_account> page_account(const std::string &key, const std::string &path, QSaveFile &file);
     // The fileID of a relative path of the file map; empty when none.
     std::string file_id_of(const std::string &relativePath);

@@ -194,7 +194,12 @@ std::shared_ptr<wchat_account> app_wchat::page_account(const std::string &key, c
 {
     if (!open_output_file(file, QString::fromStdString(path), QIODevice::WriteOnly | QIODevice::Text))
         return nullptr;
-    return get_wchat_account_ptr(key);
+    auto account = get_wchat_account_ptr(key);
+    // A key of no account leaves an empty page in place of an earlier one, as
+    // the QQ pages do: no conversation of another account stays on show.
+    if (!account)
+        commit_output_file(file);
+    return account;
 }
 
 bool app_wchat::get_wchat_friend_msg_html(std::string key, int contactId, std::string path, bool liveOnly,

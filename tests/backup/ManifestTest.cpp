@@ -1,9 +1,11 @@
 #include <sys/stat.h>
 
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -145,28 +147,88 @@ TEST_F(Discovery, ManifestMbdbMakesReadersOnlyForDomainsThatHoldFiles)
         .file(HOME, CALENDAR, "")
         .file(HOME, ADDRESS_BOOK, "")
         .file(MQQ, "Documents/contents/QQ.db", "")
+        .file(HOME, HISTORY, "")
         .writeManifestMbdb();
     const auto b = std::make_shared<backup>(dir.path());
     b->init_app();
 
-    EXPECT_EQ((std::vector<APP>{APP_CONTACT, APP_MESSAGE, APP_CALENDAR, APP_ITHMBS, APP_SAFARI, APP_NOTE, APP_MQQ,
-                                APP_WCHAT}),
+    // The home domain's files in file order, then the camera roll's, then
+    // Safari's.
+    EXPECT_EQ((std::vector<APP>{APP_CONTACT, APP_MESSAGE, APP_CALENDAR, APP_SAFARI, APP_ITHMBS, APP_SAFARI, APP_NOTE,
+                                APP_MQQ, APP_WCHAT}),
               kinds(b));
-    EXPECT_EQ(files({{CAMERA, THUMBNAILS}}), b->apps[3]->file_map);
-    EXPECT_EQ(files({{SAFARI, HISTORY}}), b->apps[4]->file_map);
-    EXPECT_EQ(files({{WCHAT, "Documents/MM.sqlite"}}), b->apps[7]->file_map);
+    EXPECT_EQ(files({{HOME, HISTORY}}), b->apps[3]->file_map);
+    EXPECT_EQ(files({{CAMERA, THUMBNAILS}}), b->apps[4]->file_map);
+    EXPECT_EQ(files({{SAFARI, HISTORY}}), b->apps[5]->file_map);
+    EXPECT_EQ(files({{WCHAT, "Documents/MM.sqlite"}}), b->apps[8]->file_map);
     EXPECT_EQ(3u, b->file_records.at(SAFARI).size());
     EXPECT_EQ("3d0d7e5fb2ce288813306e4d4636395e047a3d28", b->file_records.at(HOME).front().file_id);
     EXPECT_TRUE(recorder.reports().empty());
 }
 
-TEST_F(Discovery, ACameraRollWithoutThumbnailsStillGivesAThumbnailReader)
+using ReaderFiles = std::vector<std::pair<APP, std::map<std::string, std::string>>>;
+
+// Each reader's kind and files; with holdingFiles, only the readers that hold
+// files.
+ReaderFiles readerFiles(const std::shared_ptr<backup> &b, bool holdingFiles)
 {
-    BackupBuilder(dir.path()).file(CAMERA, "Media/DCIM/100APPLE/IMG_0001.JPG", "").writeManifestMbdb();
-    const auto b = std::make_shared<backup>(dir.path());
-    b->init_app();
-    ASSERT_EQ((std::vector<APP>{APP_ITHMBS}), kinds(b));
-    EXPECT_TRUE(b->apps[0]->file_map.empty());
+    ReaderFiles result;
+    for (const auto &reader : b->apps) {
+        if (!holdingFiles || !reader->file_map.empty())
+            result.emplace_back(backup::get_app_type(reader), reader->file_map);
+    }
+    return result;
+}
+
+// The two manifest kinds find the same readers in the same files.
+TEST_F(Discovery, BothManifestKindsMakeTheSameReaderOfAFile)
+{
+    const struct {
+        std::string domain;
+        std::string path;
+        APP reader; // APP_ALL: none
+    } cases[] = {
+        {HOME, ADDRESS_BOOK, APP_CONTACT},
+        {HOME, SMS_DB, APP_MESSAGE},
+        {HOME, CALENDAR, APP_CALENDAR},
+        {HOME, HISTORY, APP_SAFARI},
+        {SAFARI, HISTORY, APP_SAFARI},
+        {CAMERA, THUMBNAILS, APP_ITHMBS},
+        {NOTES, "NoteStore.sqlite", APP_NOTE},
+        {MQQ, "Documents/contents/QQ.db", APP_MQQ},
+        {WCHAT, "Documents/MM.sqlite", APP_WCHAT},
+        // A well-known path in a foreign domain, or a near miss of one, is
+        // not that database; the thumbnail reader reads the 4031 file only.
+        {"MediaDomain", SMS_DB, APP_ALL},
+        {SAFARI, SMS_DB, APP_ALL},
+        {CAMERA, HISTORY, APP_ALL},
+        {HOME, "Library/SMS/old_sms.db", APP_ALL},
+        {HOME, "library/sms/sms.db", APP_ALL},
+        {HOME, "/" + SMS_DB, APP_ALL},
+        {SAFARI, HISTORY + "-wal", APP_ALL},
+        {CAMERA, "Media/PhotoData/Thumbnails/3303.ithmb", APP_ALL},
+        {CAMERA, "Media/DCIM/100APPLE/IMG_0001.JPG", APP_ALL},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.domain + " " + c.path);
+        ReaderFiles expected;
+        if (c.reader != APP_ALL)
+            expected.emplace_back(c.reader, files({{c.domain, c.path}}));
+        testsupport::TempDir withDb;
+        BackupBuilder(withDb.path()).file(c.domain, c.path, "").writeManifestDb();
+        const auto fromDb = std::make_shared<backup>(withDb.path());
+        fromDb->init_app();
+        testsupport::TempDir withMbdb;
+        BackupBuilder(withMbdb.path()).file(c.domain, c.path, "").writeManifestMbdb();
+        const auto fromMbdb = std::make_shared<backup>(withMbdb.path());
+        fromMbdb->init_app();
+
+        // A readable Manifest.db also gives the QQ, notes and WeChat readers
+        // without files.
+        EXPECT_EQ(expected, readerFiles(fromDb, true));
+        EXPECT_EQ(expected, readerFiles(fromMbdb, false));
+    }
+    EXPECT_TRUE(recorder.reports().empty());
 }
 
 TEST_F(Discovery, BadOrShortManifestMbdbGivesFewerRecordsSilently)

@@ -257,7 +257,8 @@ TEST_F(Scan, LibraryThumbnailsAreNotOtherPhotos)
 }
 
 // The shell lists the chat accounts and then scans; a manifest that cannot be
-// read is reported once, and the photo search ends with its own error.
+// read is reported once, and the photo search reports its own error and still
+// finishes.
 TEST_F(Scan, AnUnreadableManifestDbIsReportedOnce)
 {
     const struct {
@@ -292,6 +293,8 @@ TEST_F(Scan, AnUnreadableManifestDbIsReportedOnce)
                                           {OP_SCAN, TYPE_PROGRESS, 0, "", ""},
                                           {OP_OTHER_PHOTO, TYPE_STARTED, 0, "", ""},
                                           {OP_OTHER_PHOTO, TYPE_ERROR, 0, c.photoFailure, ""},
+                                          {OP_SCAN, TYPE_PROGRESS, 100, "", ""},
+                                          {OP_OTHER_PHOTO, TYPE_FINISHED, 100, "", ""},
                                           {OP_SCAN, TYPE_FINISHED, 0, "", ""}};
         expected.insert(expected.end(), scanned.begin(), scanned.end());
         EXPECT_EQ(expected, caseRecorder.reports());

@@ -73,7 +73,8 @@ protected:
     std::shared_ptr<backup> backupObject;
 };
 
-// Only the 4031 file is read; a free frame and a partial frame give no image.
+// Only the 4031 file is read, also from a map that holds other thumbnail
+// files; a free frame and a partial frame give no image.
 TEST_F(ThumbnailReader, TurnsEveryFrameInUseOfThe4031FileIntoABmp)
 {
     BackupBuilder builder(dir.file("backup"));
@@ -82,7 +83,8 @@ TEST_F(ThumbnailReader, TurnsEveryFrameInUseOfThe4031FileIntoABmp)
         .writeManifestMbdb();
     const auto reader = readerOf(builder);
     ASSERT_TRUE(reader);
-    ASSERT_EQ(2u, reader->file_map.size());
+    ASSERT_EQ(1u, reader->file_map.size());
+    reader->add_file({builder.entries().front().fileID, THUMBNAILS_3303});
     reader->seek("");
 
     EXPECT_EQ(finishing(started()), recorder.reports());

@@ -2,6 +2,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -408,14 +410,28 @@ TEST_F(WchatPage, LostRecordPageEndsWithoutScript)
                                   END);
 }
 
+// No conversation of another account stays on show.
+TEST_F(WchatPage, AnUnknownAccountLeavesAnEmptyPage)
+{
+    const std::string path = dir.file("page.html");
+    const std::string unknown = testsupport::wchatAccountKey('b');
+    const std::function<bool()> writers[] = {
+        [&] { return reader->get_wchat_friend_msg_html(unknown, F1, path, false, "", "", false); },
+        [&] { return reader->get_wchat_friend_msg_html(unknown, -1, path, false, "", "", true); },
+        [&] { return reader->get_wchat_friend_msg_unknown_html(unknown, 0, path, false, "", "", false); },
+        [&] { return reader->wchat_get_lost_record_html(unknown, F1, path, false); },
+    };
+    for (size_t i = 0; i < std::size(writers); ++i) {
+        testsupport::writeFile(path, "old page");
+        EXPECT_FALSE(writers[i]()) << i;
+        EXPECT_EQ(readFile(path), "") << i;
+    }
+}
+
 TEST_F(WchatPage, FailuresLeaveAnEarlierPageAsItWas)
 {
     const std::string path = dir.file("page.html");
     testsupport::writeFile(path, "old page");
-    EXPECT_FALSE(reader->get_wchat_friend_msg_html(testsupport::wchatAccountKey('b'), F1, path, false, "", "", false));
-    EXPECT_EQ(readFile(path), "old page");
-    EXPECT_FALSE(reader->wchat_get_lost_record_html(testsupport::wchatAccountKey('b'), F1, path, false));
-    EXPECT_EQ(readFile(path), "old page");
     // On a full disk a page is not written, whatever part of it would fit.
     for (const rlim_t room : {rlim_t(0), rlim_t(256)}) {
         testsupport::ScopedFileSizeLimit full(room);
