@@ -86,8 +86,10 @@ private:
     // The accounts, discovered first when none is known. The user-interface
     // thread lists accounts while the scan thread may start discovering them.
     std::map<std::string, std::shared_ptr<wchat_account>> known_accounts();
-    // One account from its group of files; null when it has no main database
-    // or no readable settings archive.
+    // One account from its group of files; null when no main database is
+    // listed or it has no readable settings archive. A main database that is
+    // listed but not in the backup still makes the account, whose run then
+    // reports it missing.
     std::shared_ptr<wchat_account> make_account(const std::string &key,
                                                 const std::vector<std::pair<std::string, std::string>> &files,
                                                 const std::vector<std::pair<std::string, std::string>> &cacheFiles);
