@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -256,6 +257,46 @@ TEST_F(Discovery, BadOrShortManifestMbdbGivesFewerRecordsSilently)
         EXPECT_EQ(c.records, b->apps.size());
     }
     EXPECT_TRUE(recorder.reports().empty());
+}
+
+// Resident memory of this process as the kernel counts it, in KiB: field
+// "VmRSS" now, "VmHWM" its peak since the last reset_peak().
+long status_kib(const std::string &field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stol(line.substr(field.size() + 1));
+    return -1;
+}
+
+void reset_peak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+TEST_F(Discovery, AManifestMbdbOfZerosIsNoListOfEmptyRecords)
+{
+    // Zeros read as records of five empty fields and 40 zero bytes, 50 bytes
+    // each: a sparse file of 256 MiB holds five million of them and takes no
+    // room on the disk.
+    const off_t SPARSE_SIZE = off_t(256) << 20;
+    const long MEMORY_BOUND_KIB = 16 * 1024;
+    const std::string record = BackupBuilder::mbdbRecord(HOME, SMS_DB);
+    testsupport::writeFile(dir.file("Manifest.mbdb"), std::string("mbdb\x05\x00", 6) + record);
+    ASSERT_EQ(0, ::truncate(dir.file("Manifest.mbdb").c_str(), SPARSE_SIZE));
+
+    const auto b = std::make_shared<backup>(dir.path());
+    reset_peak();
+    const long before = status_kib("VmRSS");
+    b->init_app();
+    const long grown = status_kib("VmHWM") - before;
+
+    ASSERT_GE(before, 0);
+    EXPECT_LT(grown, MEMORY_BOUND_KIB) << "KiB more at the peak";
+    ASSERT_EQ(1u, b->file_records.size());
+    EXPECT_EQ(1u, b->file_records.at(HOME).size());
+    EXPECT_EQ((std::vector<APP>{APP_MESSAGE}), kinds(b));
 }
 
 TEST_F(Discovery, ManifestMbdbTextsAreBytesNotUtf8)
