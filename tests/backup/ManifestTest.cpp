@@ -1,4 +1,5 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <map>
@@ -232,31 +233,44 @@ TEST_F(Discovery, BothManifestKindsMakeTheSameReaderOfAFile)
     EXPECT_TRUE(recorder.reports().empty());
 }
 
-TEST_F(Discovery, BadOrShortManifestMbdbGivesFewerRecordsSilently)
+// A cut record is left out silently; a file that is no Manifest.mbdb is
+// reported, once, as the reason nothing of the backup can be read.
+TEST_F(Discovery, BadOrShortManifestMbdbGivesFewerRecords)
 {
     const std::string record = BackupBuilder::mbdbRecord(HOME, SMS_DB);
     const std::string second = BackupBuilder::mbdbRecord(HOME, CALENDAR);
+    const char *const unreadable = "Manifest.mbdb read fail";
     struct Case {
         std::string bytes;
         size_t records;
+        const char *failure;
     };
     const Case cases[] = {
-        {std::string("mbdb\x05\x00", 6) + record + second, 2},
-        {std::string("mbdb\x05\x00", 6) + record + second.substr(0, second.size() - 1), 1},
-        {std::string("mbdb\x05\x01", 6) + record, 0},
-        {std::string("mbdb\x04\x00", 6) + record, 0},
-        {std::string("mbdb\x05", 5), 0},
-        {"", 0},
+        {std::string("mbdb\x05\x00", 6) + record + second, 2, nullptr},
+        {std::string("mbdb\x05\x00", 6) + record + second.substr(0, second.size() - 1), 1, nullptr},
+        {std::string("mbdb\x05\x00", 6), 0, nullptr},
+        {std::string("mbdb\x05\x01", 6) + record, 0, unreadable},
+        {std::string("mbdb\x04\x00", 6) + record, 0, unreadable},
+        {std::string("mbdb\x05", 5), 0, unreadable},
+        {"", 0, unreadable},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.bytes.size()) + " bytes");
         testsupport::writeFile(dir.file("Manifest.mbdb"), c.bytes);
+        testsupport::ReportRecorder caseRecorder;
+        catalogue->channel().set_notify_callback(caseRecorder.callback());
         const auto b = std::make_shared<backup>(dir.path());
         b->init_app();
+        b->init_app();
+        catalogue->channel().set_notify_callback(recorder.callback());
         const size_t records = b->file_records.count(HOME) ? b->file_records.at(HOME).size() : 0;
-        EXPECT_EQ(c.records, records) << c.bytes.size() << " bytes";
+        EXPECT_EQ(c.records, records);
         EXPECT_EQ(c.records, b->apps.size());
+        std::vector<Report> expected;
+        if (c.failure)
+            expected.push_back({OP_MANIFEST, TYPE_ERROR, 0, c.failure, ""});
+        EXPECT_EQ(expected, caseRecorder.reports());
     }
-    EXPECT_TRUE(recorder.reports().empty());
 }
 
 // Resident memory of this process as the kernel counts it, in KiB: field

@@ -289,6 +289,21 @@ QPixmap scanningResults(TavrinWindow &window)
     return picture;
 }
 
+// The result page after a scan that could read no manifest.
+QPixmap failedScanResults(TavrinWindow &window)
+{
+    using namespace commom::details;
+    window.changePage(TavrinWindow::PAGE_RESULTS);
+    scanReport(OP_SCAN, TYPE_STARTED, 0);
+    PhoneCommunication::Instance()->despatch_callback_signal_impl(OP_SCAN, TYPE_FINISHED, 100,
+                                                                  "Manifest.mbdb not exsit", "");
+    settle();
+    QPixmap picture = window.grab();
+    scanReport(OP_SCAN, TYPE_STARTED, 0);
+    scanReport(OP_SCAN, TYPE_FINISHED, 100);
+    return picture;
+}
+
 // The results after the scan, with the rows of the categories that brought
 // records enabled and counted, and the page of one of them shown.
 QPixmap resultsWith(TavrinWindow &window, ResultCategory shown)
@@ -640,6 +655,7 @@ int main(int argc, char **argv)
             {"scan_in_progress", [&] { return scanInProgress(window); }},
             {"scan_results_filled", [&] { return scannedSample(window); }},
             {"results_scanning", [&] { return scanningResults(window); }},
+            {"results_scan_failed", [&] { return failedScanResults(window); }},
             {"results_filled",
              [&] {
                  fillResults();
