@@ -3,8 +3,8 @@
 #include <QVBoxLayout>
 #include <QWebEngineView>
 
+#include "ChatPageWriter.h"
 #include "DBHolder.h"
-#include "ResultFiles.h"
 #include "ResultSource.h"
 #include "backup.h"
 #include "ui_message_title.h"
@@ -50,9 +50,10 @@ void message_title::updateTitle(const TextmsgDataItem *item)
 
 DBPageMessage::DBPageMessage(ResultSource &source, QWidget *parent)
     : FilterListPage(parent), model(new TextmsgModel(this)), title(new message_title(this)),
-      web(new QWebEngineView(this)), source(source)
+      web(new QWebEngineView(this)), source(source), writer(new ChatPageWriter(web, this))
 {
     whenReady(source, ResultCategory::MESSAGE, this);
+    connect(writer, &ChatPageWriter::shown, this, &DBPageMessage::chatShown);
     title->setFixedHeight(TITLE_HEIGHT);
     web->load(QUrl());
     auto *detail = new QWidget(this);
@@ -90,11 +91,7 @@ void DBPageMessage::tableItemClick(const QModelIndex &index)
     if (!item || !backup)
         return;
     title->updateTitle(item);
-    const QString path = conversationFile();
-    if (!emptyPageFile(path)) {
-        web->setHtml(QString());
-        return;
-    }
-    backup->message_get_record_html(item->handleId, path.toUtf8().toStdString(), false);
-    web->load(QUrl::fromLocalFile(path));
+    writer->show(conversationFile(), [backup, handle = item->handleId](const std::string &file) {
+        backup->message_get_record_html(handle, file, false);
+    });
 }

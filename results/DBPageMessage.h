@@ -8,6 +8,7 @@
 #include "FilterListPage.h"
 #include "app_message.h"
 
+class ChatPageWriter;
 class QWebEngineView;
 class ResultSource;
 class Ui_message_title;
@@ -45,8 +46,9 @@ public:
 };
 
 // Category page 1: the message conversations. The conversation shown is
-// written by the backup's page writer into one file of the data folder and
-// loaded from there.
+// written by the backup's page writer into one file of the data folder, off
+// the user-interface thread, and loaded from there; the title names it at
+// once.
 class DBPageMessage : public FilterListPage {
     Q_OBJECT
 public:
@@ -65,11 +67,16 @@ public:
 public slots:
     void tableItemClick(const QModelIndex &index);
 
+signals:
+    // The conversation asked for last, or an empty page, is in the web view.
+    void chatShown();
+
 protected:
     void showRecord(const QModelIndex &index) override { tableItemClick(index); }
 
 private:
     ResultSource &source;
+    ChatPageWriter *const writer;
 };
 
 #endif

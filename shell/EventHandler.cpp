@@ -117,7 +117,8 @@ void EventHandler::startScan()
         PhoneCommunication *controller = PhoneCommunication::Instance();
         PageDetailDBWidget *page = global->getDetailDB();
         controller->list_wchat_accounts(entry.first);
-        controller->seek_backup(entry.first);
+        if (!controller->seek_backup(entry.first))
+            return;
         page->updateItemText(PageDetailDBWidget::rowOf(ResultCategory::WEIXIN));
         controller->setCurrentBackupKey(QString::fromStdString(entry.first));
         page->changeLabelName(QString::fromStdString(detail.device_name));
@@ -223,6 +224,16 @@ void EventHandler::insertBackupList()
 void EventHandler::connectCustomer()
 {
     GlobalManager::Instance()->getHttpHelper().openQQ();
+}
+
+void EventHandler::connectMe()
+{
+    GlobalManager::Instance()->getHttpHelper().openContact();
+}
+
+void EventHandler::help()
+{
+    GlobalManager::Instance()->getHttpHelper().openHelp();
 }
 
 void EventHandler::hotLine() {}

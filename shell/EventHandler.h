@@ -29,8 +29,10 @@ public:
     void retMainUI();
     // Refills the backup list page from the result store's backup table.
     void insertBackupList();
-    // Opens the customer-service link.
+    // Open the customer-service, contact and help links.
     void connectCustomer();
+    void connectMe();
+    void help();
     // The telephone button does nothing.
     void hotLine();
     // Searches the backup folders again and refills the backup list.

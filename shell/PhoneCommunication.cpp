@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTimerEvent>
+#include <algorithm>
 #include <iostream>
 #include <libimobiledevice/libimobiledevice.h>
 
@@ -211,34 +212,40 @@ void PhoneCommunication::timerEvent(QTimerEvent *event)
 {
     if (watchdogId == 0 || event->timerId() != watchdogId)
         return;
-    killTimer(watchdogId);
-    watchdogId = 0;
-    flow = FlowState::BackupCancelled;
-    cancel_backup();
+    stopWatchdog();
+    if (moveFlow({FlowState::BackingUp}, FlowState::BackupCancelled))
+        cancel_backup();
 }
 
-void PhoneCommunication::beginDeviceBackup()
+bool PhoneCommunication::moveFlow(std::initializer_list<FlowState> from, FlowState to)
 {
-    // A cancelled backup keeps its state until its end report.
-    if (!deviceBackupRuns())
-        flow = FlowState::BackingUp;
+    if (std::find(from.begin(), from.end(), flow) == from.end())
+        return false;
+    flow = to;
+    return true;
 }
 
-void PhoneCommunication::endDeviceBackup()
+bool PhoneCommunication::beginDeviceBackup()
 {
-    if (deviceBackupRuns())
-        flow = FlowState::Idle;
+    return moveFlow({FlowState::Idle}, FlowState::BackingUp);
 }
 
-void PhoneCommunication::showScanResults()
+bool PhoneCommunication::endDeviceBackup()
 {
-    flow = FlowState::Results;
+    if (!moveFlow({FlowState::BackingUp, FlowState::BackupCancelled}, FlowState::Idle))
+        return false;
+    stopWatchdog();
+    return true;
 }
 
-void PhoneCommunication::leaveResults()
+bool PhoneCommunication::showScanResults()
 {
-    if (resultsShown())
-        flow = FlowState::Idle;
+    return moveFlow({FlowState::Scanning}, FlowState::Results);
+}
+
+bool PhoneCommunication::leaveResults()
+{
+    return moveFlow({FlowState::Scanning, FlowState::Results}, FlowState::Idle);
 }
 
 void PhoneCommunication::stopWatchdog()

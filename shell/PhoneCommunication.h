@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -26,7 +27,9 @@ class MsgDialog;
 //   Idle                    Scanning         seek_backup (a listed, picked or fresh backup's scan)
 //   Scanning                Results          showScanResults (the scan's finished report)
 //   Scanning, Results       Idle             leaveResults (back to the backup list)
-// The result page is shown while Scanning or Results.
+// A transition asked for in any other state is refused: the state stays and
+// the function answers false. The result page is shown while Scanning or
+// Results; the backup watchdog runs only while BackingUp.
 enum class FlowState { Idle, BackingUp, BackupCancelled, Scanning, Results };
 
 // The controller between the user interface and the backup catalogue: the
@@ -62,8 +65,9 @@ public:
     // Backs the first listed device up into the data folder.
     void get_backup();
 
-    // Starts the scan of every reader of a registered backup.
-    void seek_backup(const std::string &folder);
+    // Starts the scan of every reader of a registered backup; refused while
+    // a device backup, another scan or its results are under way.
+    bool seek_backup(const std::string &folder);
     // The backup's WeChat accounts into the result store and both choosers.
     void list_wchat_accounts(const std::string &key);
     // Registers a folder the user picked and scans it; a folder that is no
@@ -108,11 +112,11 @@ public:
     FlowState flowState() const { return flow; }
     bool deviceBackupRuns() const { return flow == FlowState::BackingUp || flow == FlowState::BackupCancelled; }
     bool resultsShown() const { return flow == FlowState::Scanning || flow == FlowState::Results; }
-    void beginDeviceBackup();
-    // Only a running device backup ends; any other state stays.
-    void endDeviceBackup();
-    void showScanResults();
-    void leaveResults();
+    bool beginDeviceBackup();
+    // Also stops the watchdog.
+    bool endDeviceBackup();
+    bool showScanResults();
+    bool leaveResults();
 
     void setWatchdogInterval(int milliseconds) { watchdogInterval = milliseconds; }
     // The live watchdog timer's id, 0 without one, -1 from its expiry until
@@ -162,6 +166,8 @@ private:
     void dispatchDeviceBackup(int type, double progress);
     void startScanOf(const std::string &folder);
     void stopWatchdog();
+    // Moves to the state to when the flow is in one of the states from.
+    bool moveFlow(std::initializer_list<FlowState> from, FlowState to);
 
     FlowState flow = FlowState::Idle;
     QPointer<MsgDialog> notice;

@@ -203,11 +203,13 @@ void PhoneCommunication::dispatchScan(int type, double progress, const std::stri
         window->layout(size);
         break;
     case TYPE_FINISHED:
+        // Only the end of the scan under way shows its results.
+        if (!showScanResults())
+            return;
         if (!failure.empty())
             page->scanningPage()->showFailure(QString::fromStdString(failure));
         page->stopAllLeftGif();
         window->changeToolPage(TavrinWindow::TOOL_STATUS);
-        showScanResults();
         window->showResults(true);
         page->raise();
         page->getBottomTool()->backButton->setEnabled(true);
@@ -226,7 +228,8 @@ void PhoneCommunication::dispatchDeviceBackup(int type, double progress)
         return;
     switch (type) {
     case TYPE_PROGRESS:
-        if (flow == FlowState::BackupCancelled)
+        // A cancelled backup's progress is not shown, nor any after its end.
+        if (flow != FlowState::BackingUp)
             return;
         connected->updateBackupProgress(int(progress));
         if (progress > BACKUP_COMPLETE)
@@ -238,8 +241,8 @@ void PhoneCommunication::dispatchDeviceBackup(int type, double progress)
         }
         return;
     case TYPE_FINISHED: {
-        stopWatchdog();
-        endDeviceBackup();
+        if (!endDeviceBackup())
+            return;
         const auto made = singleton<backup_manage>::instance_ptr()->create(
             (global->getAppdataDir() + "/" + backupKey()).toStdString());
         if (!made) {
@@ -254,11 +257,11 @@ void PhoneCommunication::dispatchDeviceBackup(int type, double progress)
         return;
     }
     case TYPE_ERROR:
+        if (!endDeviceBackup())
+            return;
         connected->updateBackupProgress(0);
         connected->showBackupProgress(false);
         connected->stopGif();
-        endDeviceBackup();
-        stopWatchdog();
         emit backup_fail();
         return;
     default:
@@ -269,8 +272,10 @@ void PhoneCommunication::dispatchDeviceBackup(int type, double progress)
 // The scan of a backup just made or picked, shown at once in the result page.
 void PhoneCommunication::startScanOf(const std::string &folder)
 {
+    if (!seek_backup(folder))
+        return;
+    // The scan's reports are queued: each finds this key.
     setBackupKey(QString::fromStdString(folder));
-    seek_backup(folder);
     list_wchat_accounts(folder);
     if (auto *connected = mainWindow()->connectedPage())
         connected->stopGif();
@@ -283,10 +288,12 @@ void PhoneCommunication::updateDBPageUI(int index)
         emit categoryReady(category->category);
 }
 
-void PhoneCommunication::seek_backup(const std::string &folder)
+bool PhoneCommunication::seek_backup(const std::string &folder)
 {
-    flow = FlowState::Scanning;
+    if (!moveFlow({FlowState::Idle}, FlowState::Scanning))
+        return false;
     singleton<backup_manage>::instance_ptr()->seek(folder, APP_ALL, "");
+    return true;
 }
 
 void PhoneCommunication::list_wchat_accounts(const std::string &key)

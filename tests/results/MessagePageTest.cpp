@@ -13,6 +13,7 @@
 #include "GlobalManager.h"
 #include "PageDetailDBWidget.h"
 #include "TempDir.h"
+#include "WaitUntil.h"
 #include "WebPageWait.h"
 #include "WholeScanFixture.h"
 #include "backup.h"
@@ -27,7 +28,9 @@ namespace {
 using resultstest::clickRow;
 using resultstest::runScript;
 using resultstest::scanToTheEnd;
-using resultstest::waitForLoad;
+using resultstest::waitForChat;
+
+const std::chrono::seconds WRITE_LIMIT(20);
 
 DBHolder &store()
 {
@@ -159,7 +162,7 @@ protected:
         PhoneCommunication::Instance()->setCurrentBackupKey(key);
         results.show();
         contacts()->updateUI();
-        ASSERT_TRUE(waitForLoad(messages()->web, [this] { messages()->updateUI(); }));
+        ASSERT_TRUE(waitForChat(messages(), messages()->web, [this] { messages()->updateUI(); }));
     }
     void TearDown() override
     {
@@ -200,7 +203,7 @@ TEST_F(ScannedBackup, FillsBothPagesAndShowsAConversationWithItsDeletedMessagesM
     EXPECT_EQ(page->web->url(), QUrl::fromLocalFile(pageFile()));
     const int zhang = names.indexOf("张三");
     ASSERT_GT(zhang, 0);
-    ASSERT_TRUE(waitForLoad(page->web, [page, zhang] { clickRow(page->tableView(), zhang); }));
+    ASSERT_TRUE(waitForChat(page, page->web, [page, zhang] { clickRow(page->tableView(), zhang); }));
     EXPECT_EQ(page->title->ui->titleLabel->text(), "张三");
     EXPECT_EQ(namesOf(*page->model).value(zhang), "张三+");
     const QString text = runScript(page->web, "document.body.innerText");
@@ -209,6 +212,35 @@ TEST_F(ScannedBackup, FillsBothPagesAndShowsAConversationWithItsDeletedMessagesM
         runScript(page->web, "Array.from(document.querySelectorAll('.cxt.delete')).map(e => e.innerText).join('|')");
     EXPECT_TRUE(marked.contains("deleted at five, the newest message of all of them")) << marked.toStdString();
     EXPECT_FALSE(marked.contains("你好，第一条"));
+}
+
+// A conversation is written off the user-interface thread: its page is
+// complete while that thread waits without running its event loop, and is
+// shown only afterwards. Of two asked for at once only the later is shown.
+TEST_F(ScannedBackup, AConversationIsWrittenOffTheUserInterfaceThreadAndShownOnceWritten)
+{
+    DBPageMessage *page = messages();
+    const int zhang = namesOf(*page->model).indexOf("张三");
+    ASSERT_GT(zhang, 0);
+    ASSERT_TRUE(QFile::resize(pageFile(), 0));
+    int shown = 0;
+    const auto counter = QObject::connect(page, &DBPageMessage::chatShown, [&shown] { ++shown; });
+    ASSERT_TRUE(waitForChat(page, page->web, [&] {
+        page->tableItemClick(page->model->index(0, 0));
+        page->tableItemClick(page->model->index(zhang, 0));
+        EXPECT_EQ(page->title->ui->titleLabel->text(), "张三") << "the title names it at once";
+        const bool written = testsupport::waitUntil(
+            [] {
+                const QByteArray text = QByteArray::fromStdString(testsupport::readFile(pageFile().toStdString()));
+                return text.contains("你好，第一条") && text.endsWith("</div></body></html>");
+            },
+            WRITE_LIMIT);
+        EXPECT_TRUE(written);
+        EXPECT_EQ(shown, 0) << "shown only once the event loop runs";
+    }));
+    QObject::disconnect(counter);
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(runScript(page->web, "document.body.innerText").contains("你好，第一条"));
 }
 
 TEST_F(ScannedBackup, HideBoxKeepsTheConversationsWithDeletedMessages)
@@ -226,7 +258,7 @@ TEST_F(ScannedBackup, AConversationThatCannotBeWrittenShowsAnEmptyPage)
 {
     DBPageMessage *page = messages();
     const int zhang = namesOf(*page->model).indexOf("张三");
-    ASSERT_TRUE(waitForLoad(page->web, [page, zhang] { clickRow(page->tableView(), zhang); }));
+    ASSERT_TRUE(waitForChat(page, page->web, [page, zhang] { clickRow(page->tableView(), zhang); }));
     ASSERT_TRUE(runScript(page->web, "document.body.innerText").contains("你好"));
 
     // A backup without messages: its writer writes nothing.
@@ -235,7 +267,7 @@ TEST_F(ScannedBackup, AConversationThatCannotBeWrittenShowsAnEmptyPage)
     auto catalogue = commom::utils::singleton<commom::details::backup_manage>::instance_ptr();
     ASSERT_TRUE(catalogue->create(empty.folder()));
     PhoneCommunication::Instance()->setCurrentBackupKey(QString::fromStdString(empty.folder()));
-    ASSERT_TRUE(waitForLoad(page->web, [page] { clickRow(page->tableView(), 0); }));
+    ASSERT_TRUE(waitForChat(page, page->web, [page] { clickRow(page->tableView(), 0); }));
     EXPECT_EQ(QFile(pageFile()).size(), 0);
     EXPECT_EQ(runScript(page->web, "document.body.innerText"), "");
     catalogue->reset(empty.folder());
@@ -244,7 +276,7 @@ TEST_F(ScannedBackup, AConversationThatCannotBeWrittenShowsAnEmptyPage)
     PhoneCommunication::Instance()->setCurrentBackupKey(key);
     ASSERT_TRUE(QFile::remove(pageFile()));
     ASSERT_TRUE(QDir().mkpath(pageFile()));
-    ASSERT_TRUE(waitForLoad(page->web, [page, zhang] { clickRow(page->tableView(), zhang); }));
+    ASSERT_TRUE(waitForChat(page, page->web, [page, zhang] { clickRow(page->tableView(), zhang); }));
     EXPECT_EQ(page->title->ui->titleLabel->text(), "张三");
     EXPECT_EQ(runScript(page->web, "document.body.innerText"), "");
     ASSERT_TRUE(QDir(pageFile()).removeRecursively());

@@ -20,6 +20,8 @@ const std::string HEAD = "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\
                          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title></title>"
                          "</head><body>";
 const std::string END = "</table></body></html>";
+// The head's length in characters, blanks included.
+const int HEAD_CHARACTERS = 236;
 
 struct TableCase {
     const char *name;
@@ -73,11 +75,6 @@ const TableCase CASES[] = {
      "</tr>"},
 };
 
-TEST(ExportTables, HeadIsTheFixedText)
-{
-    EXPECT_EQ(QString::fromUtf8(HEAD.c_str()).size(), 236);
-}
-
 TEST(ExportTables, EachTableIsWrittenByteForByteWithEscapedCells)
 {
     TempDir dir;
@@ -95,8 +92,9 @@ TEST(ExportTables, NoItemsGiveTheHeaderRowAlone)
     TempDir dir;
     const QString path = QString::fromStdString(dir.file("notes.html"));
     ASSERT_TRUE(writeNotesTable(path, {}));
-    EXPECT_EQ(readFile(path.toStdString()),
-              HEAD + "<table border=\"1\"><tr><td>标题</td><td>内容</td><td>创建时间</td></tr>" + END);
+    const std::string written = readFile(path.toStdString());
+    EXPECT_EQ(written, HEAD + "<table border=\"1\"><tr><td>标题</td><td>内容</td><td>创建时间</td></tr>" + END);
+    EXPECT_EQ(QString::fromUtf8(written.c_str()).indexOf("<table"), HEAD_CHARACTERS) << "the head as written";
 }
 
 TEST(ExportTables, AFileThatCannotBeOpenedIsAFailure)

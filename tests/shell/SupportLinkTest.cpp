@@ -9,6 +9,7 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include "EventHandler.h"
 #include "GlobalManager.h"
 #include "HttpHelper.h"
 #include "TavrinWindow.h"
@@ -98,6 +99,29 @@ TEST(SupportLink, OtherPagesShareTheAddressForm)
     ASSERT_EQ(catcher.urls.size(), 2);
     EXPECT_TRUE(catcher.urls[0].path().startsWith("/redirect/ver1/loomfix/help/"));
     EXPECT_TRUE(catcher.urls[1].path().startsWith("/redirect/ver1/loomfix/contact/"));
+}
+
+TEST(SupportLink, EachSupportActionOpensItsLink)
+{
+    SetIni ini(nullptr);
+    GlobalManager::Instance()->getHttpHelper().init();
+    EventHandler *actions = GlobalManager::Instance()->getEventHandler();
+    const struct {
+        void (EventHandler::*action)();
+        QString pageWord;
+    } cases[] = {{&EventHandler::connectCustomer, "qq"},
+                 {&EventHandler::connectMe, "contact"},
+                 {&EventHandler::help, "help"}};
+    for (const auto &c : cases) {
+        UrlCatcher catcher;
+        (actions->*c.action)();
+        ASSERT_EQ(catcher.urls.size(), 1) << c.pageWord.toStdString();
+        const QUrl url = catcher.urls.first();
+        EXPECT_EQ(url.host(), "redirect.loomfix.invalid");
+        EXPECT_EQ(url.path(), "/redirect/ver1/loomfix/" + c.pageWord + "/3.9.1.1/Setup_Quelt苹果Loomfix/" +
+                                  machineDigest());
+        EXPECT_EQ(url.query(), "lang=zh-CN");
+    }
 }
 
 TEST(SupportLink, EveryCustomerServiceButtonOpensTheLink)

@@ -248,6 +248,13 @@ void scanReport(int operation, int type, double progress)
     PhoneCommunication::Instance()->despatch_callback_signal_impl(operation, type, progress, "", "");
 }
 
+// The controller as a scan starts; no backup is scanned: the reports that
+// follow stand for its scan.
+void beginScan()
+{
+    PhoneCommunication::Instance()->seek_backup("/nonexistent/gallery-scan");
+}
+
 // A scan's results in the result store: a few records of every listed kind.
 void fillResults()
 {
@@ -282,6 +289,7 @@ QPixmap scanningResults(TavrinWindow &window)
     resultPage().changeLabelName("小明的 iPhone");
     window.changePage(TavrinWindow::PAGE_RESULTS);
     window.changeToolPage(TavrinWindow::TOOL_SCAN);
+    beginScan();
     scanReport(OP_SCAN, TYPE_STARTED, 0);
     settle();
     QPixmap picture = window.grab();
@@ -294,11 +302,13 @@ QPixmap failedScanResults(TavrinWindow &window)
 {
     using namespace commom::details;
     window.changePage(TavrinWindow::PAGE_RESULTS);
+    beginScan();
     scanReport(OP_SCAN, TYPE_STARTED, 0);
     PhoneCommunication::Instance()->despatch_callback_signal_impl(OP_SCAN, TYPE_FINISHED, 100,
                                                                   "Manifest.mbdb not exsit", "");
     settle();
     QPixmap picture = window.grab();
+    beginScan();
     scanReport(OP_SCAN, TYPE_STARTED, 0);
     scanReport(OP_SCAN, TYPE_FINISHED, 100);
     return picture;
@@ -575,6 +585,7 @@ QPixmap scanInProgress(TavrinWindow &window)
     window.changePage(TavrinWindow::PAGE_RESULTS);
     window.changeToolPage(TavrinWindow::TOOL_SCAN);
     window.scanHead()->startGif();
+    beginScan();
     report(OP_SCAN, TYPE_STARTED, 0);
     report(OP_CONTACT, TYPE_STARTED, 0);
     GlobalManager::Instance()->getDBHolder()->contactDetails = sampleContacts();
@@ -605,6 +616,7 @@ void clearResults(TavrinWindow &window)
     page.disableLeftLabel();
     page.switchPage(PageDetailDBWidget::PAGE_SCANNING);
     GlobalManager::Instance()->getDBHolder()->clearData();
+    PhoneCommunication::Instance()->leaveResults();
     window.detailFullHeight = false;
 }
 
