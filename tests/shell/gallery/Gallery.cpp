@@ -38,6 +38,7 @@
 #include "DBPageWeixin.h"
 #include "DBPageWeixinFujian.h"
 #include "EventHandler.h"
+#include "DBPageDefault.h"
 #include "GlobalManager.h"
 #include "HeadImageCache.h"
 #include "MqqDbFixtures.h"
@@ -302,15 +303,14 @@ QPixmap failedScanResults(TavrinWindow &window)
 {
     using namespace commom::details;
     window.changePage(TavrinWindow::PAGE_RESULTS);
+    PhoneCommunication::Instance()->leaveResults();
     beginScan();
     scanReport(OP_SCAN, TYPE_STARTED, 0);
     PhoneCommunication::Instance()->despatch_callback_signal_impl(OP_SCAN, TYPE_FINISHED, 100,
                                                                   "Manifest.mbdb not exsit", "");
     settle();
     QPixmap picture = window.grab();
-    beginScan();
-    scanReport(OP_SCAN, TYPE_STARTED, 0);
-    scanReport(OP_SCAN, TYPE_FINISHED, 100);
+    resultPage().scanningPage()->showScanning();
     return picture;
 }
 
