@@ -136,6 +136,7 @@ void PageDetailDBWidget::connectPages()
 {
     connect(&source, &ResultSource::resultsEntered, this, &PageDetailDBWidget::showEnteredBackup);
     connect(&source, &ResultSource::scanStarted, this, [this] { showScan(true); });
+    connect(&source, &ResultSource::scanFailed, scanning, &DBPageDefault::showFailure);
     connect(&source, &ResultSource::scanFinished, this, [this] { showScan(false); });
     connect(&source, &ResultSource::categoryReady, this, &PageDetailDBWidget::showReady);
     connect(&source, &ResultSource::categoryEmpty, this,
@@ -165,7 +166,12 @@ void PageDetailDBWidget::showEnteredBackup()
 
 void PageDetailDBWidget::showScan(bool running)
 {
-    running ? startAllLeftGif() : stopAllLeftGif();
+    if (running) {
+        scanning->showScanning();
+        startAllLeftGif();
+    } else {
+        stopAllLeftGif();
+    }
     bottomTool->backButton->setEnabled(!running);
 }
 

@@ -45,8 +45,10 @@ signals:
     // The scan of the backup under backupKey() is entered: its results are
     // shown from now on.
     void resultsEntered();
-    // The scan's first and last report.
+    // The scan's first and last report; before its last, why the scan read
+    // nothing of its backup, when it could not.
     void scanStarted();
+    void scanFailed(QString reason);
     void scanFinished();
     // The category's results are in the store and its row can be opened:
     // records were found, or for the WeChat accounts, listed when the scan

@@ -192,7 +192,8 @@ private:
 
     void handleDeviceEvent(int type, const std::string &udid);
     void dispatchCategory(int operation, int type, const std::string &key);
-    void dispatchScan(int type, double progress);
+    // failure: why a finished scan could read nothing of its backup.
+    void dispatchScan(int type, double progress, const std::string &failure);
     void dispatchDeviceBackup(int type, double progress);
     // A backup the catalogue has just registered: listed, then scanned.
     void scanRegistered(const std::string &folder);

@@ -93,7 +93,7 @@ void PhoneCommunication::despatch_callback_signal_impl(int operation, int type, 
         std::cout << "warning: " << msg << std::endl;
     switch (operation) {
     case OP_SCAN:
-        dispatchScan(type, progress);
+        dispatchScan(type, progress, msg);
         return;
     case OP_DEVICE_BACKUP:
         dispatchDeviceBackup(type, progress);
@@ -141,7 +141,7 @@ void PhoneCommunication::dispatchCategory(int operation, int type, const std::st
         emit weixinProgress(key, ANALYSIS_DONE);
 }
 
-void PhoneCommunication::dispatchScan(int type, double progress)
+void PhoneCommunication::dispatchScan(int type, double progress, const std::string &failure)
 {
     switch (type) {
     case TYPE_PROGRESS:
@@ -152,8 +152,11 @@ void PhoneCommunication::dispatchScan(int type, double progress)
         break;
     case TYPE_FINISHED:
         // Only the end of the scan under way shows its results.
-        if (showScanResults())
-            emit scanFinished();
+        if (!showScanResults())
+            return;
+        if (!failure.empty())
+            emit scanFailed(QString::fromStdString(failure));
+        emit scanFinished();
         break;
     default:
         break;

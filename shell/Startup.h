@@ -24,7 +24,8 @@ struct RunningApplication {
 // Everything the user-interface thread owns, made in its fixed order: the
 // folders, GlobalManager (which makes the controller and the actions), the
 // shown main window, the controller's set-up, the report log, device events.
-// The working folder must have been captured.
+// From here on a write past a file-size limit fails instead of ending the
+// process. The working folder must have been captured.
 RunningApplication startApplication(QApplication &app);
 
 // After the event loop: closes the door to other threads, tells the catalogue
