@@ -52,9 +52,7 @@ bool confirm(const QString &text)
 
 void enableExports(bool on)
 {
-    bottomToolWidget *tools = GlobalManager::Instance()->getDetailDB()->getBottomTool();
-    tools->exportSelButton->setEnabled(on);
-    tools->exportAllButton->setEnabled(on);
+    GlobalManager::Instance()->getDetailDB()->getBottomTool()->setExportsEnabled(on);
 }
 
 } // namespace

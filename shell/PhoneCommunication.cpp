@@ -70,7 +70,7 @@ void PhoneCommunication::Init()
             SLOT(despatch_callback_signal_impl(int, int, double, std::string, std::string, quint64)));
     connect(this, SIGNAL(updateUI(int)), this, SLOT(updateDBPageUI(int)));
     connect(this, SIGNAL(updateBackupList()), this, SLOT(updateBackupListUI()));
-    connect(this, SIGNAL(export_finish(int, int, int)), this, SLOT(export_finish_notify(int, int, int)));
+    connect(this, SIGNAL(export_finish(int, int)), this, SLOT(export_finish_notify(int, int)));
     connect(this, SIGNAL(backup_fail()), this, SLOT(backup_fail_notify()));
     connect(this, SIGNAL(connect_fail()), this, SLOT(connect_fail_notify()));
 
@@ -285,11 +285,9 @@ MsgDialog *PhoneCommunication::exportNotice() const
     return notice.data();
 }
 
-void PhoneCommunication::export_finish_notify(int, int written, int failed)
+void PhoneCommunication::export_finish_notify(int written, int failed)
 {
-    bottomToolWidget *tools = GlobalManager::Instance()->getDetailDB()->getBottomTool();
-    tools->exportSelButton->setEnabled(true);
-    tools->exportAllButton->setEnabled(true);
+    GlobalManager::Instance()->getDetailDB()->getBottomTool()->setExportsEnabled(true);
     // The user may have closed the notice meanwhile.
     if (!notice)
         return;

@@ -132,7 +132,7 @@ signals:
     void updateBackupList();
     // An export thread ended, with how many of its outputs it wrote and how
     // many failed.
-    void export_finish(int type, int written, int failed);
+    void export_finish(int written, int failed);
     void backup_fail();
     void connect_fail();
 
@@ -148,7 +148,7 @@ public slots:
                                        std::string key, quint64 scan = 0);
     void updateDBPageUI(int index);
     void updateBackupListUI();
-    void export_finish_notify(int type, int written = 0, int failed = 0);
+    void export_finish_notify(int written = 0, int failed = 0);
     void backup_fail_notify();
     void connect_fail_notify();
 

@@ -47,8 +47,8 @@ struct QQPage {
         item.lastTime = QString("2024-01-%1 00:00:00").arg(10 + messages);
         return item;
     }
-    static QQModel *list(Page &page, int tab) { return tab == 0 ? page.friendModel : page.groupModel; }
-    static detail_head_title *head(Page &page) { return page.headTitle; }
+    static QQModel *list(Page &page, int tab) { return page.list(tab); }
+    static detail_head_title *head(Page &page) { return page.headPanel(); }
 };
 
 template <typename Kind>

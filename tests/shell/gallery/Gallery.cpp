@@ -472,7 +472,7 @@ QPixmap qqChats(TavrinWindow &window, bool groups)
     if (groups) {
         showChat(page, view, [page] { page->itemQunClick(); });
         page->hideEmptyRecord(false);
-        page->hideEmptyBox->setChecked(false);
+        page->hideEmptyBox()->setChecked(false);
     }
     return windowWith(window, 1, TavrinWindow::PAGE_RESULTS);
 }
