@@ -7,10 +7,9 @@
 #include "ChatListColumn.h"
 #include "DBPageDetailQQ.h"
 #include "DBPageDetailWeixin.h"
-#include "GlobalManager.h"
 #include "OptionItem.h"
-#include "PhoneCommunication.h"
 #include "ResultTypes.h"
+#include "TestResultSource.h"
 #include "WchatModel.h"
 #include "detail_head_title.h"
 
@@ -60,7 +59,6 @@ protected:
     void SetUp() override
     {
         registerResultTypes();
-        GlobalManager::Instance()->setDetailDB(nullptr);
         fill(page);
         page.resize();
         page.show();
@@ -91,7 +89,8 @@ protected:
     ChatListColumn *column() { return page.column(); }
     void click(QWidget *widget) { QTest::mouseClick(widget, Qt::LeftButton); }
 
-    typename Kind::Page page{*PhoneCommunication::Instance()};
+    testsupport::TestResultSource source;
+    typename Kind::Page page{source};
 };
 
 using Kinds = ::testing::Types<WchatPage, QQPage>;
@@ -123,7 +122,7 @@ TYPED_TEST(ChatPages, SortButtonsToggleTheirOrderAndCaptionForEveryTabOfThePage)
     EXPECT_EQ(this->names(0), QStringList({"Ben", "Amy", "Cal"})) << "the hidden list keeps its order";
 
     // The toggles belong to the page: another page starts ascending.
-    typename TypeParam::Page other{*PhoneCommunication::Instance()};
+    typename TypeParam::Page other{this->source};
     this->fill(other);
     QTest::mouseClick(other.column()->countButton(), Qt::LeftButton);
     EXPECT_EQ(other.column()->countButton()->text(), "总数 ▲");

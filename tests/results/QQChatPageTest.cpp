@@ -12,17 +12,17 @@
 
 #include "DBPageDetailQQ.h"
 #include "DBPageQQ.h"
-#include "GlobalManager.h"
 #include "MqqDbFixtures.h"
 #include "OptionItem.h"
 #include "PageDetailDBWidget.h"
+#include "ScopedBackupKey.h"
 #include "TempDir.h"
+#include "TestResultSource.h"
 #include "WebPageWait.h"
 #include "backup.h"
 #include "backup_manage.h"
 #include "bottomToolWidget.h"
 #include "detail_head_title.h"
-#include "PhoneCommunication.h"
 #include "singleton.h"
 #include "ui_detail_head_title.h"
 
@@ -34,11 +34,6 @@ using resultstest::scanToTheEnd;
 using resultstest::waitForChat;
 
 enum { FRIENDS, GROUPS };
-
-DBHolder &store()
-{
-    return *GlobalManager::Instance()->getDBHolder();
-}
 
 std::shared_ptr<commom::details::backup_manage> catalogue()
 {
@@ -78,18 +73,13 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(QDir().mkpath(GlobalManager::Instance()->getAppdataDir()));
-        catalogue()->get(key.toStdString())->list_mqq_info(store().qqAccounts);
-        PhoneCommunication::Instance()->setCurrentBackupKey(key);
+        ASSERT_TRUE(QDir().mkpath(source.dataFolder()));
+        catalogue()->get(key.toStdString())->list_mqq_info(source.store().qqAccounts);
+        source.setCurrentBackupKey(key);
         results.show();
         chooser()->updateUI();
         results.switchPage(CategoryPage::QQ_ACCOUNTS);
         ASSERT_TRUE(waitForChat(chats(), chats()->webView(), [this] { QTest::mouseClick(chooser()->viewButton, Qt::LeftButton); }));
-    }
-    void TearDown() override
-    {
-        store().clearData();
-        GlobalManager::Instance()->setDetailDB(nullptr);
     }
 
     DBPageQQ *chooser() const { return results.qqAccounts(); }
@@ -102,7 +92,8 @@ protected:
 
     static testsupport::TempDir *folder;
     static QString key;
-    PageDetailDBWidget results{*PhoneCommunication::Instance()};
+    testsupport::TestResultSource source;
+    PageDetailDBWidget results{source};
 };
 
 testsupport::TempDir *QQChats::folder = nullptr;
@@ -125,9 +116,9 @@ TEST_F(QQChats, TheChosenAccountOpensOnItsBusiestFriend)
     EXPECT_TRUE(page->list(FRIENDS)->getData().at(1).deleted);
     EXPECT_EQ(page->list(FRIENDS)->getData().at(1).countText, "1(1)");
     EXPECT_EQ(page->list(FRIENDS)->getData().at(0).headImgPath,
-              GlobalManager::Instance()->getAppdataDir() + "/img/qq/111/friend/10001.png");
+              source.dataFolder() + "/img/qq/111/friend/10001.png");
     EXPECT_EQ(page->list(GROUPS)->getData().at(0).headImgPath,
-              GlobalManager::Instance()->getAppdataDir() + "/img/qq/111/group/777.png");
+              source.dataFolder() + "/img/qq/111/group/777.png");
 
     EXPECT_TRUE(page->headPanel()->isVisible());
     EXPECT_EQ(page->headPanel()->ui->nicknameLabel->text(), "10001");
@@ -199,14 +190,15 @@ TEST_F(QQChats, AConversationThatCannotBeWrittenShowsAnEmptyPage)
     testsupport::BackupBuilder empty(folder->file("empty"));
     empty.info("空 iPhone", "EMPTY", 600000000).writeManifestDb();
     ASSERT_TRUE(catalogue()->create(empty.folder()));
-    PhoneCommunication::Instance()->setCurrentBackupKey(QString::fromStdString(empty.folder()));
-    ASSERT_TRUE(waitForChat(page, page->webView(), [page] { clickRow(page->column()->table(), 1); }));
-    EXPECT_EQ(QFile(page->conversationFile()).size(), 0);
-    EXPECT_EQ(pageText(page->webView()), "");
+    {
+        const testsupport::ScopedBackupKey emptyKey(source, QString::fromStdString(empty.folder()));
+        ASSERT_TRUE(waitForChat(page, page->webView(), [page] { clickRow(page->column()->table(), 1); }));
+        EXPECT_EQ(QFile(page->conversationFile()).size(), 0);
+        EXPECT_EQ(pageText(page->webView()), "");
+    }
     catalogue()->reset(empty.folder());
 
     // The page file cannot be opened at all.
-    PhoneCommunication::Instance()->setCurrentBackupKey(key);
     const QString file = chats()->conversationFile();
     ASSERT_TRUE(QFile::remove(file));
     ASSERT_TRUE(QDir().mkpath(file));

@@ -6,11 +6,10 @@
 
 #include "DBPageBeiwanglu.h"
 #include "DBPageDefault.h"
-#include "GlobalManager.h"
 #include "ListItemEx.h"
 #include "PageDetailDBWidget.h"
+#include "TestResultSource.h"
 #include "bottomToolWidget.h"
-#include "PhoneCommunication.h"
 
 namespace {
 
@@ -46,9 +45,7 @@ const int GROUP_ROWS[] = {1, 6, 11};
 
 class ResultPage : public ::testing::Test {
 protected:
-    void TearDown() override { store().clearData(); }
-
-    static DBHolder &store() { return *GlobalManager::Instance()->getDBHolder(); }
+    DBHolder &store() { return source.store(); }
     bool exportEnabled() const
     {
         const bottomToolWidget *tool = page.getBottomTool();
@@ -61,7 +58,8 @@ protected:
             page.enableLeftLabel(c.row, true);
     }
 
-    PageDetailDBWidget page{*PhoneCommunication::Instance()};
+    testsupport::TestResultSource source;
+    PageDetailDBWidget page{source};
 };
 
 TEST_F(ResultPage, ListsTheDeviceTheGroupsAndTheCategoriesAllDisabled)

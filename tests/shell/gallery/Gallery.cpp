@@ -58,6 +58,7 @@
 #include "WeChatBackup.h"
 #include "WeChatFixture.h"
 #include "WholeScanFixture.h"
+#include "WorkingFolder.h"
 #include "backup.h"
 #include "backup_manage.h"
 #include "singleton.h"
@@ -626,6 +627,7 @@ int main(int argc, char **argv)
     const QString out = QDir(QString::fromLocal8Bit(argc > 1 ? argv[1] : "screenshots")).absolutePath();
     QDir().mkpath(out);
     TemporaryHome home;
+    WorkingFolder::capture();
     placeSampleBackup();
 
     int failures = 0;
