@@ -8,8 +8,6 @@
 
 #include "RecordItems.h"
 
-class PageDetailDBWidget;
-
 // What a category page hands an export: a copy of the rows of its list or
 // grid in their order (on a chat page, of the list shown) with their ticks,
 // and on a chat page the key of the account shown and, for QQ, whether the
@@ -37,9 +35,5 @@ std::vector<Item> itemsOf(PageRecords records)
     auto *items = std::get_if<std::vector<Item>>(&records.items);
     return items ? std::move(*items) : std::vector<Item>();
 }
-
-// The records of the result page's category page (CategoryPage); none for
-// any other number.
-PageRecords recordsOf(const PageDetailDBWidget &results, int page);
 
 #endif

@@ -8,13 +8,13 @@
 #include <variant>
 #include <vector>
 
+#include "CategoryRecords.h"
 #include "ExportCategories.h"
 #include "ExportConversations.h"
 #include "ExportFiles.h"
 #include "ExportJob.h"
 #include "ExportTables.h"
 #include "GlobalManager.h"
-#include "PageRecords.h"
 #include "PhoneCommunication.h"
 #include "backup.h"
 #include "backup_manage.h"

@@ -1,4 +1,4 @@
-#include "PageRecords.h"
+#include "CategoryRecords.h"
 
 #include "DBPageBWLFujian.h"
 #include "DBPageBeiwanglu.h"
