@@ -25,6 +25,8 @@ const char *const SQL_NOTES_OLDER =
     "select ZCREATIONDATE, ZSNIPPET, ZTITLE1 from ZICCLOUDSYNCINGOBJECT where ZTITLE1 is not null";
 const char *const SQL_IDENTIFIERS =
     "select ZIDENTIFIER from ZICCLOUDSYNCINGOBJECT where ZIDENTIFIER is not null";
+// The note store's path in the notes domain.
+const char *const NOTE_STORE_PATH = "NoteStore.sqlite";
 const char *const MISSING = "NoteStore.sqlite not exsit";
 const char *const OPEN_FAIL = "NoteStore.sqlite open fail";
 const database_failure_texts NOTE_FAILURES{MISSING, OPEN_FAIL, "notes query sql error"};
@@ -168,8 +170,11 @@ int app_note::step_count()
 std::string app_note::note_store_path() const
 {
     for (const auto &file : file_map) {
-        if (QString::fromStdString(file.second).endsWith("NoteStore.sqlite"))
-            return backup_manage::get_file_path(dir, file.first, false);
+        if (file.second != NOTE_STORE_PATH)
+            continue;
+        const std::string stored = backup_manage::get_file_path(dir, file.first, false);
+        if (!stored.empty())
+            return stored;
     }
     return "";
 }

@@ -51,8 +51,10 @@ private:
     void seek_notes_impl(const backup_database &store);
     void seek_notes_attach_impl(const backup_database &store);
     void add_attachments_of(const std::vector<QString> &identifiers);
-    // The stored NoteStore.sqlite of the notes domain; empty when the map
-    // names none or the file is not in the backup folder.
+    // The stored NoteStore.sqlite at the top of the notes domain (of several
+    // rows of that path, the first whose file is there); empty when the map
+    // names none or no such file is in the backup folder. A row of another
+    // path that ends in the same name (an old copy in a subfolder) is not it.
     std::string note_store_path() const;
 };
 

@@ -138,7 +138,15 @@ void backup::seek_impl(APP kind, std::string)
     get_other_photo_impl(total, step, photos.get());
     if (!previous.empty())
         change_folder(previous);
-    report(OP_SCAN, TYPE_FINISHED, "", 0);
+    // A scan that could read no manifest ends with the reason, which the
+    // user interface shows in place of its results.
+    report(OP_SCAN, TYPE_FINISHED, unreadable_manifest(), 0);
+}
+
+std::string backup::unreadable_manifest()
+{
+    std::lock_guard<std::mutex> guard(discovery_lock);
+    return apps.empty() ? discovery_failure : "";
 }
 
 std::vector<std::shared_ptr<app>> backup::readers()

@@ -119,9 +119,13 @@ private:
     void init_app_from_db();
     void init_app_from_mbdb();
     void seek_file_map();
-    void read_mbdb();
+    // False when the file is no Manifest.mbdb (its header is wrong or cut).
+    bool read_mbdb();
     void add_app(std::shared_ptr<app> reader, const std::vector<std::pair<std::string, std::string>> &files);
     void report_discovery_failure(const std::string &msg);
+    // Why the backup's manifest could not be read at all: the first failure
+    // of a discovery that made no reader; empty otherwise.
+    std::string unreadable_manifest();
 
     void seek_impl(APP kind, std::string account);
     // The search for other photos ends a scan, but its pictures are decoded
@@ -151,11 +155,13 @@ private:
     std::shared_ptr<mqq_account> find_mqq_account(const std::string &uin);
 
     // Serialises discovery and every use of apps and the manifest records;
-    // guards photo_candidates, reported_discovery_failures, scanned and
-    // scan_done too.
+    // guards photo_candidates, reported_discovery_failures,
+    // discovery_failure, scanned and scan_done too.
     std::mutex discovery_lock;
     std::map<std::string, std::string> photo_candidates;
     std::set<std::string> reported_discovery_failures;
+    // The first failure of the latest discovery, reported or not.
+    std::string discovery_failure;
     // Whether a scan of every reader has started on this object.
     bool scanned = false;
     std::shared_future<void> scan_done;

@@ -52,9 +52,10 @@ public:
 private:
     struct page_request;
     bool write_page(const page_request &request);
-    void render_records(const page_request &request, std::vector<mqq_msg_detail> &records, QTextStream &page);
-    void expand_picture(const page_request &request, const mqq_msg_detail &record, QTextStream &page);
-    std::string picture_link(const page_request &request, const std::string &md5);
+    // The renderers note in the request a picture that could not be copied.
+    void render_records(page_request &request, std::vector<mqq_msg_detail> &records, QTextStream &page);
+    void expand_picture(page_request &request, const mqq_msg_detail &record, QTextStream &page);
+    std::string picture_link(page_request &request, const std::string &md5);
 };
 
 } // namespace details

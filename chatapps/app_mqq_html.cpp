@@ -2,7 +2,6 @@
 #include "app_mqq.h"
 
 #include <QDomDocument>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -176,6 +175,7 @@ struct app_mqq::page_request {
     bool exportMode;
     std::string path;
     QString folder; // the page's folder, absolute
+    bool picture_copy_failed = false;
 };
 
 bool app_mqq::mqq_get_friend_record_html(std::string uin, long long friendId, std::string path, bool exportMode)
@@ -229,10 +229,11 @@ bool app_mqq::write_page(const page_request &given)
         render_records(request, records, page);
     html_text::end_page(page);
     page.flush();
-    return page.status() == QTextStream::Ok && commit_output_file(file);
+    // A page whose pictures are not all beside it is written, but not whole.
+    return page.status() == QTextStream::Ok && commit_output_file(file) && !request.picture_copy_failed;
 }
 
-void app_mqq::render_records(const page_request &request, std::vector<mqq_msg_detail> &records, QTextStream &page)
+void app_mqq::render_records(page_request &request, std::vector<mqq_msg_detail> &records, QTextStream &page)
 {
     for (mqq_msg_detail &record : records) {
         if (record.msgType == KIND_PICTURE && !record.deleted) {
@@ -249,7 +250,7 @@ void app_mqq::render_records(const page_request &request, std::vector<mqq_msg_de
     }
 }
 
-void app_mqq::expand_picture(const page_request &request, const mqq_msg_detail &record, QTextStream &page)
+void app_mqq::expand_picture(page_request &request, const mqq_msg_detail &record, QTextStream &page)
 {
     const auto render = [&](const mqq_msg_detail &fragment) {
         if (request.group)
@@ -279,7 +280,7 @@ void app_mqq::expand_picture(const page_request &request, const mqq_msg_detail &
     }
 }
 
-std::string app_mqq::picture_link(const page_request &request, const std::string &md5)
+std::string app_mqq::picture_link(page_request &request, const std::string &md5)
 {
     if (md5.empty())
         return "";
@@ -292,8 +293,11 @@ std::string app_mqq::picture_link(const page_request &request, const std::string
         return "";
     if (!request.exportMode)
         return "file:///" + local;
-    // An existing copy stays; a failed copy still leaves the link.
-    QFile::copy(QString::fromStdString(local), request.folder + "/images/" + QString::fromStdString(fileID));
+    // An existing copy of the same bytes stays; a failed copy still leaves the link.
+    const output_copy copy =
+        copy_output_file(QString::fromStdString(local), request.folder + "/images/" + QString::fromStdString(fileID));
+    if (copy == output_copy::failed || copy == output_copy::other_file)
+        request.picture_copy_failed = true;
     return "images/" + fileID;
 }
 

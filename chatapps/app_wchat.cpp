@@ -1,5 +1,7 @@
 #include "app_wchat.h"
 
+#include <array>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -17,12 +19,23 @@ using file_group = std::vector<std::pair<std::string, std::string>>; // (fileID,
 // An account's files lie under "Documents/" and 32 hexadecimal digits.
 const int ACCOUNT_KEY_LENGTH = 42;
 const char *const EMPTY_ACCOUNT_KEY = "Documents/00000000000000000000000000000000";
-const char *const MAIN_DB = "MM.sqlite";
-const char *const CONTACT_DB = "WCDB_Contact.sqlite";
-const char *const FTS_DB = "fts_message.db";
-const char *const SESSION_DB = "session.db";
-const char *const SETTINGS_ARCHIVE = "mmsetting.archive";
-const char *const ACCOUNT_FILES[] = {MAIN_DB, CONTACT_DB, FTS_DB, "session/session.db", SETTINGS_ARCHIVE};
+
+// The files of an account, each at its own path in the account's folder: a
+// file of the same name elsewhere (an old copy in a subfolder) is not the
+// account's.
+enum file_role { MAIN_DB, CONTACT_DB, FTS_DB, SESSION_DB, SETTINGS_ARCHIVE, FILE_ROLES };
+struct account_file {
+    file_role role;
+    const char *path; // after the account key
+    const char *copy; // a database's name in the work folder; its journals take it too
+};
+const account_file ACCOUNT_FILES[] = {
+    {MAIN_DB, "/DB/MM.sqlite", "MM.sqlite"},
+    {CONTACT_DB, "/DB/WCDB_Contact.sqlite", "WCDB_Contact.sqlite"},
+    {FTS_DB, "/fts/fts_message.db", "fts_message.db"},
+    {SESSION_DB, "/session/session.db", nullptr},
+    {SETTINGS_ARCHIVE, "/mmsetting.archive", nullptr},
+};
 // What SQLite keeps beside a database: a copy is read with them.
 const char *const JOURNAL_SUFFIXES[] = {"-wal", "-shm", "-journal"};
 const char *const SESSION_CACHE = "session/data";
@@ -58,21 +71,24 @@ bool is_picture(const std::string &relativePath)
     return ends_with_any(QString::fromStdString(relativePath).toUpper().toStdString(), PICTURE_SUFFIXES);
 }
 
-bool is_account_file(const std::string &relativePath)
+// The account file at the relative path; null for any other file.
+const account_file *account_file_of(const std::string &relativePath)
 {
-    for (const char *name : ACCOUNT_FILES)
-        if (ends_with(relativePath, name))
-            return true;
-    return false;
+    const std::string key = account_key(relativePath);
+    for (const account_file &file : ACCOUNT_FILES)
+        if (relativePath == key + file.path)
+            return &file;
+    return nullptr;
 }
 
 // "MM.sqlite-wal" for the log of an account's MM.sqlite; empty for any other file.
 std::string journal_copy_name(const std::string &relativePath)
 {
-    for (const char *database : {MAIN_DB, CONTACT_DB, FTS_DB})
+    const std::string key = account_key(relativePath);
+    for (const account_file &file : ACCOUNT_FILES)
         for (const char *suffix : JOURNAL_SUFFIXES)
-            if (ends_with(relativePath, std::string("/") + database + suffix))
-                return std::string(database) + suffix;
+            if (file.copy && relativePath == key + file.path + suffix)
+                return std::string(file.copy) + suffix;
     return "";
 }
 
@@ -88,7 +104,7 @@ void app_wchat::init_wchats()
     std::map<std::string, file_group> groups;
     std::map<std::string, file_group> caches;
     for (const auto &file : file_map) {
-        if (is_account_file(file.second) || !journal_copy_name(file.second).empty())
+        if (account_file_of(file.second) || !journal_copy_name(file.second).empty())
             groups[account_key(file.second)].push_back(file);
         else if (file.second.find(SESSION_CACHE) != std::string::npos)
             caches[account_key(file.second)].push_back(file);
@@ -104,28 +120,26 @@ void app_wchat::init_wchats()
 std::shared_ptr<wchat_account> app_wchat::make_account(const std::string &key, const file_group &files,
                                                        const file_group &cacheFiles)
 {
-    std::string mmPath, contactPath, ftsPath, sessionDbPath;
+    // Of several rows of one file, the first whose file is in the backup.
+    std::array<std::string, FILE_ROLES> stored;
+    bool mainListed = false;
     std::map<std::string, std::string> journals;
-    wchat_account_info info;
-    bool parsed = false;
     for (const auto &file : files) {
         const std::string path = report_channel::get_file_path(backup_dir, file.first, false);
         const std::string journal = journal_copy_name(file.second);
-        if (!journal.empty()) {
-            if (!path.empty())
-                journals[journal] = path;
-        } else if (ends_with(file.second, MAIN_DB))
-            mmPath = path;
-        else if (ends_with(file.second, CONTACT_DB))
-            contactPath = path;
-        else if (ends_with(file.second, FTS_DB))
-            ftsPath = path;
-        else if (ends_with(file.second, SESSION_DB))
-            sessionDbPath = path;
-        else if (ends_with(file.second, SETTINGS_ARCHIVE) && !path.empty())
-            parsed = wchat_account::get_wchat_info(path, info);
+        if (!journal.empty() && !path.empty())
+            journals.emplace(journal, path);
+        if (const account_file *role = account_file_of(file.second)) {
+            mainListed = mainListed || role->role == MAIN_DB;
+            if (stored[role->role].empty())
+                stored[role->role] = path;
+        }
     }
-    if (!parsed || mmPath.empty())
+    wchat_account_info info;
+    // An account whose main database is listed but not stored is made all
+    // the same: its run reports that the database is missing.
+    if (!mainListed || stored[SETTINGS_ARCHIVE].empty() ||
+        !wchat_account::get_wchat_info(stored[SETTINGS_ARCHIVE], info))
         return nullptr;
     std::map<std::string, std::string> sessionFiles;
     for (const auto &file : cacheFiles) {
@@ -133,8 +147,8 @@ std::shared_ptr<wchat_account> app_wchat::make_account(const std::string &key, c
         if (!path.empty() && !ends_with(file.second, DROPPED_CACHE_SUFFIX))
             sessionFiles.emplace(path, file.second);
     }
-    auto account = std::make_shared<wchat_account>(mmPath, contactPath, ftsPath, info, key, sessionDbPath,
-                                                   std::move(sessionFiles));
+    auto account = std::make_shared<wchat_account>(stored[MAIN_DB], stored[CONTACT_DB], stored[FTS_DB], info, key,
+                                                   stored[SESSION_DB], std::move(sessionFiles));
     account->journal_files = std::move(journals);
     return account;
 }

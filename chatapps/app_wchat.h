@@ -44,7 +44,8 @@ public:
     // Chat pages: each writes one conversation of the account as a whole
     // UTF-8 HTML page into path; false when the file cannot be written or the
     // key names no account (the file then stays empty). Media of an exported
-    // page are copied into mediaFolder and linked under mediaSubFolder.
+    // page are copied into mediaFolder and linked under mediaSubFolder; a
+    // page whose media could not all be copied is written, and false.
     bool get_wchat_friend_msg_html(std::string key, int contactId, std::string path, bool liveOnly,
                                    std::string mediaFolder, std::string mediaSubFolder, bool exportMode);
     // The aggregated unknown contact: every unnamed contact's messages, then
@@ -64,11 +65,15 @@ public:
     // The media reference of a message: the stored picture or video preview
     // (on screen its absolute path, in export mode the link to its copy), the
     // voice placeholder, or empty. digest names the conversation's folder.
+    // An export copy that could not be made (another file holds its name, or
+    // the copy failed) still gives the link and sets copyFailed when given.
     std::string msg_detail_get_media_path(const wc_msg_detail &msg, const std::string &digest,
                                           const std::string &key, const std::string &copyFolder,
-                                          const std::string &linkFolder, bool exportMode);
+                                          const std::string &linkFolder, bool exportMode,
+                                          bool *copyFailed = nullptr);
     std::string msg_detail_get_media_key(const std::string &relativePath, const std::string &copyFolder,
-                                         const std::string &linkFolder, bool exportMode);
+                                         const std::string &linkFolder, bool exportMode,
+                                         bool *copyFailed = nullptr);
 
     std::string backup_dir;
     // Guarded by accounts_lock.
@@ -81,8 +86,10 @@ private:
     // The accounts, discovered first when none is known. The user-interface
     // thread lists accounts while the scan thread may start discovering them.
     std::map<std::string, std::shared_ptr<wchat_account>> known_accounts();
-    // One account from its group of files; null when it has no main database
-    // or no readable settings archive.
+    // One account from its group of files; null when no main database is
+    // listed or it has no readable settings archive. A main database that is
+    // listed but not in the backup still makes the account, whose run then
+    // reports it missing.
     std::shared_ptr<wchat_account> make_account(const std::string &key,
                                                 const std::vector<std::pair<std::string, std::string>> &files,
                                                 const std::vector<std::pair<std::string, std::string>> &cacheFiles);

@@ -2,7 +2,6 @@
 // HTML page, with the media references of its messages.
 #include "app_wchat.h"
 
-#include <QFile>
 #include <QTextStream>
 
 #include <limits>
@@ -116,7 +115,8 @@ public:
         else
             stream_ << partnerFace << FACE_SIZED << NAME_OPEN << NAME_END;
         const std::string reference = reader.msg_detail_get_media_path(msg, digest, media.key, media.copyFolder,
-                                                                       media.linkFolder, media.exportMode);
+                                                                       media.linkFolder, media.exportMode,
+                                                                       &media_copy_failed_);
         app_wchat::msg_detail_to_html(msg, stream_, reference, ++numbered_, media.exportMode);
         stream_ << FRAME_END;
     }
@@ -135,6 +135,9 @@ public:
     }
 
     void empty() { stream_ << html_text::EMPTY_PAGE; }
+
+    // True when every medium of an exported page was copied beside it.
+    bool media_copied() const { return !media_copy_failed_; }
 
     // False when any write of the page failed.
     bool end(bool withScript)
@@ -180,6 +183,7 @@ private:
     const wchat_account &account_;
     QString own_face_;
     int numbered_ = 0;
+    bool media_copy_failed_ = false;
     std::map<std::string, std::shared_ptr<wc_friend_detail>> members_;
 };
 
@@ -223,7 +227,7 @@ bool app_wchat::get_wchat_friend_msg_html(std::string key, int contactId, std::s
         page.message(*this, msg, partnerFace, digest, media);
     if (records.empty())
         page.empty();
-    return page.end(exportMode) && commit_output_file(file);
+    return page.end(exportMode) && commit_output_file(file) && page.media_copied();
 }
 
 bool app_wchat::get_wchat_friend_msg_unknown_html(std::string key, int, std::string path, bool liveOnly,
@@ -237,11 +241,11 @@ bool app_wchat::get_wchat_friend_msg_unknown_html(std::string key, int, std::str
     // Each message keeps the digest of its own contact, whose folder holds its media.
     std::vector<wc_msg_detail> records;
     std::vector<std::pair<size_t, std::string>> digests; // first record of each contact
-    for (const wc_friend_detail &contact : account->unknown_contacts) {
+    for (const wc_friend_detail &contact : account->list_unknown_contacts()) {
         digests.emplace_back(records.size(), md5Hex(contact.usrName));
         data_filter::get_wchat_friend_records(account->get_target_db_path(), contact.rcFriendId, records, liveOnly);
     }
-    const std::vector<wc_lost_friend_msg> lost = account->lost_msgs;
+    const std::vector<wc_lost_friend_msg> lost = account->list_lost_msgs();
 
     chat_page page(file, *account);
     const media_target media{key, mediaFolder, mediaSubFolder, exportMode};
@@ -256,7 +260,7 @@ bool app_wchat::get_wchat_friend_msg_unknown_html(std::string key, int, std::str
         page.lost(msg);
     if (records.empty() && lost.empty())
         page.empty();
-    return page.end(exportMode) && commit_output_file(file);
+    return page.end(exportMode) && commit_output_file(file) && page.media_copied();
 }
 
 bool app_wchat::wchat_get_lost_record_html(std::string key, int contactId, std::string path, bool)
@@ -279,17 +283,19 @@ bool app_wchat::wchat_get_lost_record_html(std::string key, int contactId, std::
 
 std::string app_wchat::msg_detail_get_media_path(const wc_msg_detail &msg, const std::string &digest,
                                                  const std::string &key, const std::string &copyFolder,
-                                                 const std::string &linkFolder, bool exportMode)
+                                                 const std::string &linkFolder, bool exportMode, bool *copyFailed)
 {
     if (msg.obtainWay != LIVE)
         return "";
     const std::string name = digest + "/" + std::to_string(msg.mesLocalId);
     switch (msg.type) {
     case TYPE_PICTURE:
-        return msg_detail_get_media_key(key + "/Img/" + name + ".pic_thum", copyFolder, linkFolder, exportMode);
+        return msg_detail_get_media_key(key + "/Img/" + name + ".pic_thum", copyFolder, linkFolder, exportMode,
+                                        copyFailed);
     case TYPE_VIDEO:
     case TYPE_VIDEO_OTHER:
-        return msg_detail_get_media_key(key + "/Video/" + name + ".video_thum", copyFolder, linkFolder, exportMode);
+        return msg_detail_get_media_key(key + "/Video/" + name + ".video_thum", copyFolder, linkFolder, exportMode,
+                                        copyFailed);
     case TYPE_VOICE:
         return wchat_hosts::VOICE_PLACEHOLDER;
     default:
@@ -298,7 +304,7 @@ std::string app_wchat::msg_detail_get_media_path(const wc_msg_detail &msg, const
 }
 
 std::string app_wchat::msg_detail_get_media_key(const std::string &relativePath, const std::string &copyFolder,
-                                                const std::string &linkFolder, bool exportMode)
+                                                const std::string &linkFolder, bool exportMode, bool *copyFailed)
 {
     const std::string fileID = file_id_of(relativePath);
     if (fileID.empty())
@@ -306,9 +312,14 @@ std::string app_wchat::msg_detail_get_media_key(const std::string &relativePath,
     const std::string stored = report_channel::get_file_path(backup_dir, fileID, false);
     if (!exportMode)
         return stored;
-    // An existing copy stays; the link stands whether or not the copy worked.
-    if (!stored.empty())
-        QFile::copy(QString::fromStdString(stored), QString::fromStdString(copyFolder + "/" + fileID));
+    // An existing copy of the same bytes stays; the link stands whether or
+    // not the copy worked. A file the backup does not hold is no failure.
+    if (!stored.empty()) {
+        const output_copy copy =
+            copy_output_file(QString::fromStdString(stored), QString::fromStdString(copyFolder + "/" + fileID));
+        if (copyFailed && (copy == output_copy::failed || copy == output_copy::other_file))
+            *copyFailed = true;
+    }
     return linkFolder.empty() ? fileID : linkFolder + "/" + fileID;
 }
 

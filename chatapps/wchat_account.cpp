@@ -267,6 +267,10 @@ void wchat_account::seek(double progressStart, double progressWidth)
     target_db_path = resultDb;
     session();
     analyze();
+    // What a finished run could not read (some of the chats) is the
+    // account's step message.
+    if (!reason.empty())
+        report(TYPE_MESSAGE, 0, reason);
     report(TYPE_FINISHED, progressStart + progressWidth);
 }
 
@@ -394,23 +398,34 @@ void wchat_account::analyze()
     }
     std::stable_sort(contacts.begin(), contacts.end(),
                      [](const wc_friend_detail &a, const wc_friend_detail &b) { return a.chatNum > b.chatNum; });
+    // Built aside and put in place at once: the user-interface thread copies
+    // the lists while the scan thread builds them.
+    std::vector<WchatDataItem> friendRows, officialRows, roomRows;
+    std::vector<wc_friend_detail> unknownContacts;
     for (const auto &contact : contacts) {
         if (starts_with(contact.nickName, swcontract::UNKNOWN_CONTACT_PREFIX))
-            unknown_contacts.push_back(contact);
+            unknownContacts.push_back(contact);
         else if (starts_with(contact.usrName, swcontract::OFFICIAL_PREFIX))
-            ghs.push_back(contact_row(contact));
+            officialRows.push_back(contact_row(contact));
         else if (ends_with(contact.usrName, swcontract::CHAT_ROOM_SUFFIX))
-            chatrooms.push_back(contact_row(contact));
+            roomRows.push_back(contact_row(contact));
         else
-            friends.push_back(contact_row(contact));
+            friendRows.push_back(contact_row(contact));
     }
-    data_filter::get_wchat_lostfriendmsgs(target_db_path, lost_msgs);
-    if (lost_msgs.empty() && unknown_contacts.empty())
-        return;
-    int32_t messages = counts_plus(0, static_cast<int64_t>(lost_msgs.size()));
-    for (const auto &contact : unknown_contacts)
-        messages = counts_plus(messages, contact.chatNum);
-    friends.push_back(unknown_contact_row(messages));
+    std::vector<wc_lost_friend_msg> lost;
+    data_filter::get_wchat_lostfriendmsgs(target_db_path, lost);
+    if (!lost.empty() || !unknownContacts.empty()) {
+        int32_t messages = counts_plus(0, static_cast<int64_t>(lost.size()));
+        for (const auto &contact : unknownContacts)
+            messages = counts_plus(messages, contact.chatNum);
+        friendRows.push_back(unknown_contact_row(messages));
+    }
+    std::lock_guard<std::mutex> guard(lists_lock);
+    friends = std::move(friendRows);
+    ghs = std::move(officialRows);
+    chatrooms = std::move(roomRows);
+    unknown_contacts = std::move(unknownContacts);
+    lost_msgs = std::move(lost);
 }
 
 std::string wchat_account::get_target_db_path() const
@@ -420,22 +435,38 @@ std::string wchat_account::get_target_db_path() const
 
 void wchat_account::list_friends(std::vector<WchatDataItem> &items)
 {
+    std::lock_guard<std::mutex> guard(lists_lock);
     items = friends;
 }
 
 void wchat_account::list_chatrooms(std::vector<WchatDataItem> &items)
 {
+    std::lock_guard<std::mutex> guard(lists_lock);
     items = chatrooms;
 }
 
 void wchat_account::list_ghs(std::vector<WchatDataItem> &items)
 {
+    std::lock_guard<std::mutex> guard(lists_lock);
     items = ghs;
 }
 
 void wchat_account::list_unknowns(std::vector<WchatDataItem> &items)
 {
+    std::lock_guard<std::mutex> guard(lists_lock);
     items = unknowns;
+}
+
+std::vector<wc_friend_detail> wchat_account::list_unknown_contacts() const
+{
+    std::lock_guard<std::mutex> guard(lists_lock);
+    return unknown_contacts;
+}
+
+std::vector<wc_lost_friend_msg> wchat_account::list_lost_msgs() const
+{
+    std::lock_guard<std::mutex> guard(lists_lock);
+    return lost_msgs;
 }
 
 std::shared_ptr<wc_friend_detail> wchat_account::get_friend_detail(std::string usrName) const

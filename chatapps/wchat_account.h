@@ -52,6 +52,10 @@ public:
     void list_chatrooms(std::vector<WchatDataItem> &items);
     void list_ghs(std::vector<WchatDataItem> &items);
     void list_unknowns(std::vector<WchatDataItem> &items);
+    // Copies of the contacts without a name and of the messages of no
+    // contact, for the unknown contact's page.
+    std::vector<wc_friend_detail> list_unknown_contacts() const;
+    std::vector<wc_lost_friend_msg> list_lost_msgs() const;
     // A copy of the first contact, by id, of that user name; null when none.
     std::shared_ptr<wc_friend_detail> get_friend_detail(std::string usrName) const;
     // A copy of the contact of that id; every field empty or 0 when none.
@@ -67,6 +71,8 @@ public:
 
     std::map<int, wc_friend_detail> friend_details;
     std::map<int, std::vector<wc_lost_friend_msg>> lost_msgs_by_friend;
+    // Guarded by lists_lock: friends, ghs, chatrooms, unknowns,
+    // unknown_contacts, lost_msgs.
     std::vector<WchatDataItem> friends;
     std::vector<WchatDataItem> ghs;
     std::vector<WchatDataItem> chatrooms;
@@ -94,7 +100,8 @@ private:
     std::string prepare_work_folder(const std::string &temp);
     // Runs sw on the work folder while the poller reports its progress; sw's
     // exit code, -1 when it crashed, -2 when it could not be started. The
-    // last line of its error output goes to reason.
+    // last line of its error output goes to reason: why it failed, or what a
+    // finished run could not read.
     int run_sw(const std::string &folder, double progressStart, double progressWidth, std::string &reason);
     // Removes what the run put in the work folder but the result database.
     void remove_copies() const;
@@ -106,6 +113,8 @@ private:
     // The user-interface thread copies friend_details for the head images
     // while the scan thread's analysis may be filling it.
     mutable std::mutex details_lock;
+    // Held only while the lists are put in place or copied.
+    mutable std::mutex lists_lock;
     std::mutex headimg_lock;
     std::vector<std::thread> headimg_threads;
 };

@@ -21,10 +21,22 @@ void DBPageDefault::Init()
     column->addSpacing(TOP_SPACING);
     auto *picture = new QLabel(this);
     picture->setPixmap(QPixmap(":/new/image/res/inter2.png"));
-    auto *text = new QLabel(tr("正在进行扫描, 请稍后..."), this);
+    text = new QLabel(this);
     text->setFont(QFont("微软雅黑", 21));
+    text->setTextFormat(Qt::PlainText);
+    showScanning();
     column->addWidget(picture, 0, Qt::AlignHCenter);
     column->addWidget(text, 0, Qt::AlignHCenter);
+}
+
+void DBPageDefault::showScanning()
+{
+    text->setText(tr("正在进行扫描, 请稍后..."));
+}
+
+void DBPageDefault::showFailure(const QString &reason)
+{
+    text->setText(tr("扫描失败：%1").arg(reason));
 }
 
 void DBPageDefault::paintEvent(QPaintEvent *event)

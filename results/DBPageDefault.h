@@ -3,17 +3,27 @@
 
 #include <QWidget>
 
+class QLabel;
+
 // Category page 17: shown while a scan runs and nothing is chosen yet.
 class DBPageDefault : public QWidget {
     Q_OBJECT
 public:
     explicit DBPageDefault(QWidget *parent = nullptr);
 
+    // A scan runs: the page asks the user to wait.
+    void showScanning();
+    // The scan ended without reading its backup: the page says why until
+    // the next scan starts.
+    void showFailure(const QString &reason);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     void Init();
+
+    QLabel *text = nullptr;
 };
 
 #endif

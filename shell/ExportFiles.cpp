@@ -1,7 +1,5 @@
 #include "ExportFiles.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QImage>
 #include <QSaveFile>
 #include <cassert>
@@ -27,21 +25,14 @@ void exportCopies(const QString &folder, const std::vector<CopyItem> &items, Exp
 {
     ExportNames names;
     exportEach(items, outcome, [&](const CopyItem &item) {
-        const QString name = names.claimCopy(item.name);
-        if (name.isNull())
-            return false;
-        assert(!name.contains('/'));
-        return copy_file(item.source, folder + "/" + name);
-    });
-}
-
-bool copy_file(const QString &source, const QString &target)
-{
-    if (source == target)
-        return true;
-    if (source.isEmpty() || !QFileInfo(source).isFile())
+        // Each claim of the same name gives the next number; bounded by the
+        // files the folder holds.
+        for (QString name = names.claimCopy(item.name); !name.isNull(); name = names.claimCopy(item.name)) {
+            assert(!name.contains('/'));
+            const output_copy copy = copy_output_file(item.source, folder + "/" + name);
+            if (copy != output_copy::other_file)
+                return copy != output_copy::failed;
+        }
         return false;
-    if (QFileInfo(target).isFile())
-        return true;
-    return QFile::copy(source, target);
+    });
 }

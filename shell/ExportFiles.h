@@ -22,13 +22,11 @@ struct CopyItem {
 };
 
 // Copies each file byte for byte under its name. A file already in the
-// folder under that name stays as it is, so a second export into the same
-// folder only adds what is missing. A name that leaves nothing usable ("",
-// ".", "..") is refused.
+// folder under that name stays as it is: when it holds the same bytes the
+// item counts as exported, otherwise the copy takes the next free numbered
+// name ("2(2).png"), so a second export into the same folder only adds what
+// is missing and a second phone's "1.png" lands beside the first one's. A
+// name that leaves nothing usable ("", ".", "..") is refused.
 void exportCopies(const QString &folder, const std::vector<CopyItem> &items, ExportOutcome &outcome);
-
-// Copies source to target, never replacing the target. True when the target
-// holds the file afterwards: copied now, there already, or the source itself.
-bool copy_file(const QString &source, const QString &target);
 
 #endif

@@ -161,7 +161,8 @@ private:
 
     void handleDeviceEvent(int type, const std::string &udid);
     void dispatchCategory(int operation, int type, const std::string &key);
-    void dispatchScan(int type, double progress);
+    // failure: why a finished scan could read nothing of its backup.
+    void dispatchScan(int type, double progress, const std::string &failure);
     void dispatchDeviceBackup(int type, double progress);
     void startScanOf(const std::string &folder);
     void stopWatchdog();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "DBPageDefault.h"
 #include "DBPageWeixin.h"
 #include "DBPageWeixinFujian.h"
 #include "GlobalManager.h"
@@ -107,7 +108,7 @@ void PhoneCommunication::despatch_callback_signal_impl(int operation, int type, 
         std::cout << "warning: " << msg << std::endl;
     switch (operation) {
     case OP_SCAN:
-        dispatchScan(type, progress);
+        dispatchScan(type, progress, msg);
         return;
     case OP_DEVICE_BACKUP:
         dispatchDeviceBackup(type, progress);
@@ -184,7 +185,7 @@ void PhoneCommunication::dispatchCategory(int operation, int type, const std::st
     page->updateItemText(row);
 }
 
-void PhoneCommunication::dispatchScan(int type, double progress)
+void PhoneCommunication::dispatchScan(int type, double progress, const std::string &failure)
 {
     TavrinWindow *window = mainWindow();
     PageDetailDBWidget *page = resultPage();
@@ -195,6 +196,7 @@ void PhoneCommunication::dispatchScan(int type, double progress)
         break;
     case TYPE_STARTED:
         scanHead()->setScanText(tr(SCAN_STARTED_TEXT));
+        page->scanningPage()->showScanning();
         page->startAllLeftGif();
         page->getBottomTool()->backButton->setEnabled(false);
         window->showResults(false);
@@ -204,6 +206,8 @@ void PhoneCommunication::dispatchScan(int type, double progress)
         // Only the end of the scan under way shows its results.
         if (!showScanResults())
             return;
+        if (!failure.empty())
+            page->scanningPage()->showFailure(QString::fromStdString(failure));
         page->stopAllLeftGif();
         window->changeToolPage(TavrinWindow::TOOL_STATUS);
         window->showResults(true);

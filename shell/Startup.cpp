@@ -6,6 +6,7 @@
 #include <QLibraryInfo>
 #include <QStandardPaths>
 #include <QTranslator>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <libimobiledevice/libimobiledevice.h>
@@ -51,6 +52,9 @@ void installQtTranslation(QApplication &app)
 
 RunningApplication startApplication(QApplication &app)
 {
+    // Under a file-size limit a write that passes it fails and is counted,
+    // as on a full disk, instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     installQtTranslation(app);
     const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     const QString tempFolder = QStandardPaths::writableLocation(QStandardPaths::TempLocation);

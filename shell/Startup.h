@@ -23,7 +23,8 @@ struct RunningApplication {
 
 // Everything the user-interface thread owns, made in its fixed order: the
 // folders, GlobalManager, the shown main window, the controller, the report
-// log, device events. The working folder must have been captured.
+// log, device events. From here on a write past a file-size limit fails
+// instead of ending the process. The working folder must have been captured.
 RunningApplication startApplication(QApplication &app);
 
 // After the event loop: closes the door to other threads, tells the catalogue

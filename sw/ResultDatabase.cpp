@@ -82,6 +82,7 @@ std::string createdText(long long createTime)
 
 bool ResultDatabase::create(const std::string &path)
 {
+    path_ = path;
     std::remove(path.c_str());
     db_ = openOutput(path);
     sqlite3 *db = db_.get();
@@ -140,16 +141,28 @@ void ResultDatabase::addLostChat(long long rcChatId, unsigned pageNumber, const 
     run(lost_.get());
 }
 
-bool ResultDatabase::finish()
+void ResultDatabase::closeStatements()
 {
     friend_.reset();
     chatRoom_.reset();
     chat_.reset();
     lost_.reset();
+}
+
+bool ResultDatabase::finish()
+{
+    closeStatements();
     bool ok = !failed_ && db_ && sqlite3_exec(db_.get(), "COMMIT;", nullptr, nullptr, nullptr) == SQLITE_OK
         && sqlite3_exec(db_.get(), INDEXES, nullptr, nullptr, nullptr) == SQLITE_OK;
     db_.reset();
     return ok;
+}
+
+void ResultDatabase::discard()
+{
+    closeStatements();
+    db_.reset();
+    std::remove(path_.c_str());
 }
 
 } // namespace sw

@@ -40,9 +40,14 @@ public:
                      const std::string &taggedUserName);
     // Commits, indexes the chats and closes; false when any write failed.
     bool finish();
+    // Closes without committing and removes the file: no result at all.
+    void discard();
 
 private:
     bool run(sqlite3_stmt *statement);
+    void closeStatements();
+
+    std::string path_;
 
     // Declared before the connection, which refers to it until closed.
     ChatRowSource chatRows_;

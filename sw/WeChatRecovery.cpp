@@ -93,6 +93,7 @@ WeChatRecovery::Outcome WeChatRecovery::run()
     }
     progress_.report(0);
     if (!result_.create(options_.resultPath())) {
+        result_.discard();
         progress_.complete();
         failure_ = "cannot write " + options_.resultPath();
         return Outcome::NOT_WRITTEN;
@@ -101,6 +102,17 @@ WeChatRecovery::Outcome WeChatRecovery::run()
     progress_.report(CONTACTS_READ);
     assignChats(listChatTables(mm.get()));
     recoverMessages(std::move(mm));
+    if (unreadChats_ > 0 && unreadChats_ == chats_.size()) {
+        // Contacts and carved pieces alone would pass for an account
+        // without chats.
+        result_.discard();
+        progress_.complete();
+        failure_ = std::string("cannot read ") + MESSAGE_DB + ": " + unreadReason_ + " (every chat table)";
+        return Outcome::INPUT_UNREADABLE;
+    }
+    if (unreadChats_ > 0)
+        warning_ = std::to_string(unreadChats_) + " of " + std::to_string(chats_.size()) + " chat tables of " +
+                   MESSAGE_DB + " could not be read: " + unreadReason_;
     progress_.report(PLACED);
 
     // A chat's deduce type is 1 when a contact table names its contact.
@@ -112,6 +124,7 @@ WeChatRecovery::Outcome WeChatRecovery::run()
     const bool written = result_.finish();
     progress_.complete();
     if (!written) {
+        result_.discard();
         failure_ = "cannot write " + options_.resultPath();
         return Outcome::NOT_WRITTEN;
     }
@@ -182,12 +195,16 @@ void WeChatRecovery::copyLiveMessages(sqlite3 *mm, long long rcChatId, ChatInser
     // One statement a table: each lookup of a table by name costs SQLite a
     // walk of a list that grows with the number of tables.
     Statement rows = prepare(mm, "SELECT * FROM " + quoted(chat.table.name));
-    if (!rows)
+    if (!rows) {
+        unreadChat(mm);
         return;
+    }
+    // A table of another shape holds no messages to read: not a failure.
     const std::vector<int> at = columnPositions(rows.get(), LIVE_COLUMNS);
     if (at[CREATE_TIME] < 0 || at[MESSAGE] < 0)
         return;
-    while (sqlite3_step(rows.get()) == SQLITE_ROW) {
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(rows.get())) == SQLITE_ROW) {
         ChatInserter::Row &row = inserter.next();
         row.rcChatId = rcChatId;
         row.way = OBTAINED_LIVE;
@@ -200,6 +217,14 @@ void WeChatRecovery::copyLiveMessages(sqlite3 *mm, long long rcChatId, ChatInser
         count(chat.friendIndex, row.message, OBTAINED_LIVE);
         inserter.add();
     }
+    if (step != SQLITE_DONE)
+        unreadChat(mm);
+}
+
+void WeChatRecovery::unreadChat(sqlite3 *mm)
+{
+    if (unreadChats_++ == 0)
+        unreadReason_ = sqlite3_errmsg(mm);
 }
 
 void WeChatRecovery::recoverMessages(Database mm)

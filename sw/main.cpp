@@ -13,6 +13,7 @@
 
 #include <sqlite3.h>
 
+#include <csignal>
 #include <iostream>
 
 using swcontract::EXIT_DONE;
@@ -22,6 +23,9 @@ using swcontract::EXIT_USAGE;
 
 int main(int argc, char *argv[])
 {
+    // Under a file-size limit a write that passes it fails, and the run ends
+    // as one that cannot write its result, instead of being killed midway.
+    std::signal(SIGXFSZ, SIG_IGN);
     // No allocation statistics: they put a process-wide lock around every
     // allocation SQLite makes, and the writer thread makes one per value.
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
@@ -33,8 +37,11 @@ int main(int argc, char *argv[])
     }
     sw::WeChatRecovery recovery(options);
     const sw::WeChatRecovery::Outcome outcome = recovery.run();
-    if (outcome == sw::WeChatRecovery::Outcome::DONE)
+    if (outcome == sw::WeChatRecovery::Outcome::DONE) {
+        if (!recovery.warning().empty())
+            std::cerr << "sw: " << recovery.warning() << "\n";
         return EXIT_DONE;
+    }
     std::cerr << "sw: " << recovery.failure() << "\n";
     return outcome == sw::WeChatRecovery::Outcome::INPUT_UNREADABLE ? EXIT_INPUT_UNREADABLE : EXIT_NOT_WRITTEN;
 }

@@ -1,5 +1,7 @@
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -231,31 +233,84 @@ TEST_F(Discovery, BothManifestKindsMakeTheSameReaderOfAFile)
     EXPECT_TRUE(recorder.reports().empty());
 }
 
-TEST_F(Discovery, BadOrShortManifestMbdbGivesFewerRecordsSilently)
+// A cut record is left out silently; a file that is no Manifest.mbdb is
+// reported, once, as the reason nothing of the backup can be read.
+TEST_F(Discovery, BadOrShortManifestMbdbGivesFewerRecords)
 {
     const std::string record = BackupBuilder::mbdbRecord(HOME, SMS_DB);
     const std::string second = BackupBuilder::mbdbRecord(HOME, CALENDAR);
+    const char *const unreadable = "Manifest.mbdb read fail";
     struct Case {
         std::string bytes;
         size_t records;
+        const char *failure;
     };
     const Case cases[] = {
-        {std::string("mbdb\x05\x00", 6) + record + second, 2},
-        {std::string("mbdb\x05\x00", 6) + record + second.substr(0, second.size() - 1), 1},
-        {std::string("mbdb\x05\x01", 6) + record, 0},
-        {std::string("mbdb\x04\x00", 6) + record, 0},
-        {std::string("mbdb\x05", 5), 0},
-        {"", 0},
+        {std::string("mbdb\x05\x00", 6) + record + second, 2, nullptr},
+        {std::string("mbdb\x05\x00", 6) + record + second.substr(0, second.size() - 1), 1, nullptr},
+        {std::string("mbdb\x05\x00", 6), 0, nullptr},
+        {std::string("mbdb\x05\x01", 6) + record, 0, unreadable},
+        {std::string("mbdb\x04\x00", 6) + record, 0, unreadable},
+        {std::string("mbdb\x05", 5), 0, unreadable},
+        {"", 0, unreadable},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.bytes.size()) + " bytes");
         testsupport::writeFile(dir.file("Manifest.mbdb"), c.bytes);
+        testsupport::ReportRecorder caseRecorder;
+        catalogue->channel().set_notify_callback(caseRecorder.callback());
         const auto b = std::make_shared<backup>(dir.path());
         b->init_app();
+        b->init_app();
+        catalogue->channel().set_notify_callback(recorder.callback());
         const size_t records = b->file_records.count(HOME) ? b->file_records.at(HOME).size() : 0;
-        EXPECT_EQ(c.records, records) << c.bytes.size() << " bytes";
+        EXPECT_EQ(c.records, records);
         EXPECT_EQ(c.records, b->apps.size());
+        std::vector<Report> expected;
+        if (c.failure)
+            expected.push_back({OP_MANIFEST, TYPE_ERROR, 0, c.failure, ""});
+        EXPECT_EQ(expected, caseRecorder.reports());
     }
-    EXPECT_TRUE(recorder.reports().empty());
+}
+
+// Resident memory of this process as the kernel counts it, in KiB: field
+// "VmRSS" now, "VmHWM" its peak since the last reset_peak().
+long status_kib(const std::string &field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stol(line.substr(field.size() + 1));
+    return -1;
+}
+
+void reset_peak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+TEST_F(Discovery, AManifestMbdbOfZerosIsNoListOfEmptyRecords)
+{
+    // Zeros read as records of five empty fields and 40 zero bytes, 50 bytes
+    // each: a sparse file of 256 MiB holds five million of them and takes no
+    // room on the disk.
+    const off_t SPARSE_SIZE = off_t(256) << 20;
+    const long MEMORY_BOUND_KIB = 16 * 1024;
+    const std::string record = BackupBuilder::mbdbRecord(HOME, SMS_DB);
+    testsupport::writeFile(dir.file("Manifest.mbdb"), std::string("mbdb\x05\x00", 6) + record);
+    ASSERT_EQ(0, ::truncate(dir.file("Manifest.mbdb").c_str(), SPARSE_SIZE));
+
+    const auto b = std::make_shared<backup>(dir.path());
+    reset_peak();
+    const long before = status_kib("VmRSS");
+    b->init_app();
+    const long grown = status_kib("VmHWM") - before;
+
+    ASSERT_GE(before, 0);
+    EXPECT_LT(grown, MEMORY_BOUND_KIB) << "KiB more at the peak";
+    ASSERT_EQ(1u, b->file_records.size());
+    EXPECT_EQ(1u, b->file_records.at(HOME).size());
+    EXPECT_EQ((std::vector<APP>{APP_MESSAGE}), kinds(b));
 }
 
 TEST_F(Discovery, ManifestMbdbTextsAreBytesNotUtf8)

@@ -153,6 +153,26 @@ TEST_F(NotesReader, EveryNoteTakesTheFirstCreationDateItHas)
     EXPECT_EQ(notesReports(), recorder.reports());
 }
 
+TEST_F(NotesReader, TheStoreIsTheDomainsNoteStoreWhoseFileIsThere)
+{
+    const std::string store = testsupport::databaseBytes(std::string(testsupport::NOTE_STORE_SCHEMA) + OBJECTS);
+    const std::string otherStore = testsupport::databaseBytes(testsupport::NOTE_STORE_SCHEMA);
+    // Rows that come first in fileID order: a stray store in a subfolder (not
+    // stored, or another database), a row of the store's own path whose file
+    // is missing; the real store's row comes last.
+    for (Storage stray : {Storage::Missing, Storage::Flat}) {
+        SCOPED_TRACE(stray == Storage::Missing ? "stray row without a file" : "stray row of another store");
+        BackupBuilder builder(dir.file(stray == Storage::Missing ? "missing" : "other"));
+        builder.rawFile(NOTES, "Old/NoteStore.sqlite", fileId('0'), otherStore, stray)
+            .rawFile(NOTES, NOTE_STORE, fileId('1'), "", Storage::Missing)
+            .rawFile(NOTES, NOTE_STORE, fileId('9'), store);
+        auto reader = testsupport::readerOf<app_note>(builder);
+        reader.seek("");
+        EXPECT_EQ(3u, reader.note_items.size());
+    }
+    EXPECT_EQ(testsupport::twice(notesReports()), recorder.reports());
+}
+
 TEST_F(NotesReader, BothStepsReportWhyTheStoreCannotBeRead)
 {
     struct Case {

@@ -211,11 +211,17 @@ TEST_F(Scan, ManifestMbdbBackupEndToEnd)
     EXPECT_EQ(before, snapshot(builder.folder()));
 }
 
+// A backup without a manifest has no reader: the scan still searches for
+// photos and finishes, and its end says why nothing could be read.
 TEST_F(Scan, ABackupWithoutReadersStillSearchesPhotosAndFinishes)
 {
     const auto b = std::make_shared<backup>(dir.path());
     scan(b, APP_ALL);
-    EXPECT_EQ(scanReports(dir.path(), 0, 100), recorder.reports());
+    const std::string missing = "Manifest.mbdb not exsit";
+    std::vector<Report> expected = scanReports(dir.path(), 0, 100);
+    expected.insert(expected.begin(), {OP_MANIFEST, TYPE_ERROR, 0, missing, ""});
+    expected.back().msg = missing;
+    EXPECT_EQ(expected, recorder.reports());
 }
 
 TEST_F(Scan, AScanOfOneKindRunsOnlyItsReaders)
@@ -273,6 +279,7 @@ TEST_F(Scan, AnUnreadableManifestDbIsReportedOnce)
         {"does not open", testsupport::unopenableFolder(dir.path()), {"Manifest.db open fail"},
          "Manifest.db open fail"},
     };
+    // The scan ends with the first reason it could read nothing.
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::ReportRecorder caseRecorder;
@@ -295,7 +302,7 @@ TEST_F(Scan, AnUnreadableManifestDbIsReportedOnce)
                                           {OP_OTHER_PHOTO, TYPE_ERROR, 0, c.photoFailure, ""},
                                           {OP_SCAN, TYPE_PROGRESS, 100, "", ""},
                                           {OP_OTHER_PHOTO, TYPE_FINISHED, 100, "", ""},
-                                          {OP_SCAN, TYPE_FINISHED, 0, "", ""}};
+                                          {OP_SCAN, TYPE_FINISHED, 0, c.discoveryFailures.front(), ""}};
         expected.insert(expected.end(), scanned.begin(), scanned.end());
         EXPECT_EQ(expected, caseRecorder.reports());
         waitForScanEnd(b);

@@ -1,5 +1,6 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <functional>
 #include <iterator>
@@ -263,12 +264,41 @@ TEST_F(WchatPage, ScreenLinksTheStoredFilesAndExportCopiesOnce)
     EXPECT_NE(screen.find("<div class=\"chat-box chat-pic\"><p></p>"), std::string::npos); // picture 13 is missing
 
     exportPage(F1);
-    testsupport::writeFile(exportFolder() + "/" + fileIdOf(0), "first copy kept");
     const std::string again = exportPage(F1);
-    EXPECT_EQ(readFile(exportFolder() + "/" + fileIdOf(0)), "first copy kept");
-    // The missing picture keeps its link though nothing could be copied.
+    EXPECT_EQ(readFile(exportFolder() + "/" + fileIdOf(0)), "picture 12");
+    // The picture the backup does not hold keeps its link though nothing
+    // could be copied; it is no failure of the export.
     EXPECT_NE(again.find(pictureBox("files/" + fileIdOf(2))), std::string::npos);
     EXPECT_FALSE(QFile::exists(QString::fromStdString(exportFolder() + "/" + fileIdOf(2))));
+}
+
+TEST_F(WchatPage, AnExportedPageWhoseMediaCouldNotBeCopiedIsNoSuccess)
+{
+    add(F1, 1, 1600000000, 1, "", 3, 1, "", 12);
+    add(F1, 2, 1600000060, 1, "", 43, 1, "", 7);
+    const std::string page = dir.file("export/微信/page.html");
+    const QString picture = QString::fromStdString(exportFolder() + "/" + fileIdOf(0));
+    const auto write = [&] { return reader->get_wchat_friend_msg_html(KEY, F1, page, false, exportFolder(), "files", true); };
+    QDir().mkpath(QString::fromStdString(dir.file("export/微信")));
+
+    // No media folder: the page is written with its links, but not whole.
+    EXPECT_FALSE(write());
+    EXPECT_NE(readFile(page).find(pictureBox("files/" + fileIdOf(0))), std::string::npos);
+
+    // Another file under the picture's name stays, and the page says so.
+    QDir().mkpath(QString::fromStdString(exportFolder()));
+    testsupport::writeFile(picture.toStdString(), "another phone's picture");
+    EXPECT_FALSE(write());
+    EXPECT_EQ(readFile(picture.toStdString()), "another phone's picture");
+
+    // A link planted at the name is replaced by the copy, never written through.
+    testsupport::writeFile(dir.file("outside"), "not to be touched");
+    QFile::remove(picture);
+    ASSERT_TRUE(QFile::link(QString::fromStdString(dir.file("outside")), picture));
+    EXPECT_TRUE(write());
+    EXPECT_EQ(readFile(dir.file("outside")), "not to be touched");
+    EXPECT_FALSE(QFileInfo(picture).isSymLink());
+    EXPECT_EQ(readFile(picture.toStdString()), "picture 12");
 }
 
 TEST_F(WchatPage, MediaReferenceByTypeAndOrigin)

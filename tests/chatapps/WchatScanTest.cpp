@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -220,6 +221,35 @@ TEST_F(WchatScanTest, DiscoveryFindsTheAccountsWithAMainDatabaseAndAReadableArch
     EXPECT_EQ("", wchat->get_wchat_db_path(KEY_A));
 }
 
+TEST_F(WchatScanTest, AnAccountsDatabasesAreTheRowsAtTheirOwnPathsWhoseFilesAreThere)
+{
+    const std::string keyC = testsupport::wchatAccountKey('c');
+    const std::string last(40, 'f');
+    const std::string nextToLast(40, 'e');
+    testsupport::addWchatAccount(builder, KEY_A, {"wxid_owner_a", "甲", "", "", ""}, {});
+    // Stray rows that come last in fileID order, their files missing; an
+    // account whose main database is listed but not stored.
+    builder.rawFile(WCHAT_DOMAIN, KEY_A + "/DB/old/MM.sqlite", last, "", BackupBuilder::Storage::Missing)
+        .rawFile(WCHAT_DOMAIN, KEY_A + "/DB/old/WCDB_Contact.sqlite", nextToLast, "", BackupBuilder::Storage::Missing)
+        .file(WCHAT_DOMAIN, keyC + "/mmsetting.archive", testsupport::wchatSettingsArchive({"wxid_c", "丙", "", "", ""}))
+        .file(WCHAT_DOMAIN, keyC + "/DB/MM.sqlite", "", BackupBuilder::Storage::Missing);
+    const auto wchat = reader();
+
+    const auto accounts = wchat->list_wchat_accounts();
+    ASSERT_EQ(2u, accounts.size());
+    const auto a = wchat->get_wchat_account_ptr(KEY_A);
+    ASSERT_NE(nullptr, a);
+    EXPECT_EQ(builder.storedPath(builder.entries()[0]), a->mm_path);
+    EXPECT_EQ(builder.storedPath(builder.entries()[1]), a->contact_path);
+    // The account that cannot be read is listed, and its run says why.
+    ASSERT_EQ(1u, accounts.count(keyC));
+    EXPECT_EQ("wxid_c", accounts.at(keyC).usrName);
+    wchat->seek(keyC);
+    const auto reports = accountReports(keyC);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ((Report{OP_WCHAT, TYPE_ERROR, 0, "MM.sqlite is not exist", keyC}), reports.back());
+}
+
 TEST_F(WchatScanTest, DiscoveryFromTwoThreadsAtOnceMakesOneSetOfAccounts)
 {
     backup();
@@ -315,6 +345,40 @@ TEST_F(WchatScanTest, AScanRunsSwForEachAccountAndBuildsTheLists)
     // The work folders go with the accounts.
     wchat->accounts.clear();
     EXPECT_TRUE(folderNames(temp).empty());
+}
+
+TEST_F(WchatScanTest, TheListsCanBeCopiedWhileTheRunBuildsThem)
+{
+    backup();
+    const auto wchat = reader();
+    wchat->list_wchat_accounts();
+    const auto account = wchat->get_wchat_account_ptr(KEY_A);
+    ASSERT_NE(nullptr, account);
+    // The user-interface thread fills the chat page while the scan thread
+    // builds the lists: each copy is whole, empty before and full after.
+    std::atomic<bool> done{false};
+    std::set<size_t> sizes;
+    std::thread copier([&] {
+        std::vector<WchatDataItem> rows;
+        while (!done) {
+            account->list_friends(rows);
+            sizes.insert(rows.size());
+            account->list_chatrooms(rows);
+            account->list_ghs(rows);
+            account->list_unknowns(rows);
+            account->list_unknown_contacts();
+            account->list_lost_msgs();
+        }
+    });
+    wchat->seek(KEY_A);
+    done = true;
+    copier.join();
+    for (size_t size : sizes)
+        EXPECT_TRUE(size == 0 || size == 3) << size;
+    EXPECT_FALSE(sizes.empty());
+    EXPECT_EQ(3u, list(*wchat, KEY_A, &commom::details::wchat_account::list_friends).size());
+    EXPECT_EQ(1u, account->list_unknown_contacts().size());
+    EXPECT_EQ(2u, account->list_lost_msgs().size());
 }
 
 TEST_F(WchatScanTest, OverlappingRunsOfOneAccountGetFoldersOfTheirOwn)

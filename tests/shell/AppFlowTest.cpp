@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "DBPageBeiwanglu.h"
+#include "DBPageDefault.h"
 #include "DBPageSafari.h"
 #include "EventHandler.h"
 #include "GlobalManager.h"
@@ -359,6 +360,38 @@ TEST_F(AppFlow, AFolderThatIsNoBackupChangesNothing)
     }
     QTest::qWait(200);
     EXPECT_TRUE(shown.empty());
+}
+
+// The text of the page shown while nothing is chosen yet.
+QString scanningPageText()
+{
+    for (QLabel *label : GlobalManager::Instance()->getDetailDB()->scanningPage()->findChildren<QLabel *>())
+        if (!label->text().isEmpty())
+            return label->text();
+    return QString();
+}
+
+TEST_F(AppFlow, AScanThatCanReadNoManifestEndsWithTheReason)
+{
+    const QString scanning = "正在进行扫描, 请稍后...";
+    const QString folder = QDir::homePath() + "/没有清单";
+    testsupport::BackupBuilder(utf8(folder)).info("Phone N", "SERIALN", 630000000);
+    controller()->scan_target_backup(utf8(folder));
+    EXPECT_EQ(scanningPageText(), scanning);
+    ASSERT_TRUE(waitUntil([this] { return scanFinished(); }));
+    EXPECT_EQ(page()->getCurrentSelIndex(), PageDetailDBWidget::PAGE_SCANNING);
+    EXPECT_EQ(scanningPageText(), "扫描失败：Manifest.mbdb not exsit");
+    EXPECT_TRUE(page()->getBottomTool()->backButton->isEnabled());
+    returnToList();
+
+    // The next scan waits again.
+    shown.clear();
+    const QString picked = QDir::homePath() + "/下一个备份";
+    makeBackup(picked, "Phone D", "SERIALD", 640000000, true);
+    controller()->scan_target_backup(utf8(picked));
+    ASSERT_TRUE(waitUntil([this] { return scanFinished(); }));
+    EXPECT_EQ(scanningPageText(), scanning);
+    returnToList();
 }
 
 const QString BACKUP_FAILED = "扫描失败，连接被中断，请重新连接手机，或使用iTunes备份恢复！";

@@ -2,6 +2,8 @@
 // conversion, byte copies, what a second export into the same folder does,
 // and names that try to leave the folder.
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QString>
 #include <gtest/gtest.h>
@@ -114,14 +116,58 @@ TEST(ExportFiles, CopiesKeepTheBytesAndNeverReplaceAnEarlierExport)
     EXPECT_EQ(first.written, 1);
     EXPECT_EQ(readFile(dir.file("1.png")), jpeg);
 
-    writeFile(dir.file("1.png"), "kept");
-    ExportOutcome second;
-    exportCopies(folder, {{b, "1.png"}, {b, "2.png"}, {QString::fromStdString(source.file("gone")), "3.png"}}, second);
-    EXPECT_EQ(second.written, 2);
-    EXPECT_EQ(second.failed, 1) << "a missing source";
-    EXPECT_EQ(readFile(dir.file("1.png")), "kept");
-    EXPECT_EQ(readFile(dir.file("2.png")), "second picture");
-    EXPECT_EQ(entriesOf(dir.path()), QStringList({"1.png", "2.png"}));
+    // Another phone's pictures into the same folder: its "1.png" is another
+    // file and takes the next number; the first phone's stays.
+    const std::vector<CopyItem> other = {{b, "1.png"}, {b, "2.png"}, {QString::fromStdString(source.file("gone")), "3.png"}};
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "first export" : "the same export again");
+        ExportOutcome second;
+        exportCopies(folder, other, second);
+        EXPECT_EQ(second.written, 2);
+        EXPECT_EQ(second.failed, 1) << "a missing source";
+        EXPECT_EQ(readFile(dir.file("1.png")), jpeg);
+        EXPECT_EQ(readFile(dir.file("1(2).png")), "second picture");
+        EXPECT_EQ(readFile(dir.file("2.png")), "second picture");
+        EXPECT_EQ(entriesOf(dir.path()), QStringList({"1(2).png", "1.png", "2.png"}));
+    }
+}
+
+TEST(ExportFiles, ALinkAtAnOutputNameIsReplacedNeverWrittenThrough)
+{
+    TempDir source;
+    TempDir outside;
+    TempDir dir;
+    writeFile(source.file("picture"), "exported bytes");
+    writeFile(outside.file("victim"), "not to be touched");
+    const QString folder = QString::fromStdString(dir.path());
+    const QString victim = QString::fromStdString(outside.file("victim"));
+    const auto plant = [&](const char *name, const QString &target) {
+        QFile::remove(folder + "/" + name);
+        ASSERT_TRUE(QFile::link(target, folder + "/" + name));
+    };
+    const auto isPlainFile = [&](const char *name) {
+        const QFileInfo info(folder + "/" + name);
+        return info.isFile() && !info.isSymLink();
+    };
+
+    for (const QString &target : {victim, QString::fromStdString(outside.file("nothing-yet"))}) {
+        SCOPED_TRACE(target.toStdString());
+        plant("1.png", target);
+        plant("2.png", target);
+        ExportOutcome copies;
+        exportCopies(folder, {{QString::fromStdString(source.file("picture")), "1.png"}}, copies);
+        ExportOutcome photos;
+        exportPhotos(folder, {photo("2", testsupport::imageBytes("BMP"))}, photos);
+
+        EXPECT_EQ(copies.written, 1);
+        EXPECT_EQ(photos.written, 1);
+        EXPECT_EQ(readFile(outside.file("victim")), "not to be touched");
+        EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(outside.file("nothing-yet"))));
+        EXPECT_TRUE(isPlainFile("1.png"));
+        EXPECT_EQ(readFile(dir.file("1.png")), "exported bytes");
+        EXPECT_TRUE(isPlainFile("2.png"));
+        EXPECT_FALSE(QImage(folder + "/2.png", "PNG").isNull());
+    }
 }
 
 TEST(ExportFiles, AttachmentNamesStayInsideTheFolderAndRepeatsAreKept)

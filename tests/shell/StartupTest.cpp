@@ -8,11 +8,15 @@
 #include <QTest>
 #include <QStandardPaths>
 #include <chrono>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "BackupBuilder.h"
+#include "ExportFiles.h"
 #include "GlobalManager.h"
 #include "PageDetailDBWidget.h"
 #include "PhoneCommunication.h"
@@ -20,6 +24,7 @@
 #include "ShutdownGate.h"
 #include "Startup.h"
 #include "TavrinWindow.h"
+#include "TempDir.h"
 #include "WorkingFolder.h"
 #include "backup_manage.h"
 
@@ -165,6 +170,33 @@ void shutDownUnderReportsAndCheck()
     finishProcess(::testing::Test::HasFailure() ? 1 : 0);
 }
 
+// Under a file-size limit (ulimit -f) the program starts and exports: a
+// write past the limit fails and is counted, as on a full disk.
+void startUnderFileSizeLimitAndCheck()
+{
+    const rlim_t LIMIT = 1024;
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir.file("large"), std::string(4 * LIMIT, 'x'));
+    testsupport::writeFile(dir.file("small"), "fits");
+    std::signal(SIGXFSZ, SIG_DFL);
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = LIMIT;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+
+    // The page assets are copied into the data folder; some pass the limit.
+    RunningApplication running = startApplication(*qApp);
+    ExportOutcome outcome;
+    exportCopies(QString::fromStdString(dir.path()),
+                 {{QString::fromStdString(dir.file("large")), "large copy"},
+                  {QString::fromStdString(dir.file("small")), "small copy"}},
+                 outcome);
+    EXPECT_EQ(outcome.written, 1);
+    EXPECT_EQ(outcome.failed, 1);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(dir.file("large copy"))));
+    finishProcess(::testing::Test::HasFailure() ? 1 : 0);
+}
+
 TEST(Startup, OnlyAttachAndDetachEventsReachTheController)
 {
     qRegisterMetaType<std::string>("std::string");
@@ -185,6 +217,12 @@ TEST(StartupDeathTest, StartUpLeavesEveryPieceInPlaceBeforeTheEventLoop)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(startUpAndCheck(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(StartupDeathTest, AFileSizeLimitFailsWritesInsteadOfEndingTheProgram)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(startUnderFileSizeLimitAndCheck(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(StartupDeathTest, ShutdownDropsLateReportsAndEndsWhileWorkersRun)

@@ -13,14 +13,18 @@
 #include "data_filter.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 using commom::details::app_wchat;
 using commom::details::backup_manage;
 
 namespace {
+
+const size_t PAGE_SIZE = 4096;
 
 // The list row of the name; a row with id 0 when there is none.
 WchatDataItem rowNamed(const std::vector<WchatDataItem> &rows, const QString &name)
@@ -63,28 +67,82 @@ std::vector<testsupport::Report> scan(const testsupport::TempDir &dir, const std
     return recorder.reports();
 }
 
-} // namespace
+// The root page of a table of a database; 0 when there is none.
+size_t rootPageOf(const std::string &database, const std::string &table)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *query = nullptr;
+    sqlite3_prepare_v2(db, "SELECT rootpage FROM sqlite_master WHERE name=?", -1, &query, nullptr);
+    sqlite3_bind_text(query, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+    const size_t page = sqlite3_step(query) == SQLITE_ROW ? size_t(sqlite3_column_int64(query, 0)) : 0;
+    sqlite3_finalize(query);
+    sqlite3_close(db);
+    return page;
+}
 
-TEST(SwWithReader, AnUnreadableMessageDatabaseEndsTheAccountWithTheReason)
+// The account's own reports of a scan whose MM.sqlite the edit damaged
+// (given its bytes and the root page of the friend's chat table).
+std::vector<testsupport::Report> accountReportsOfDamaged(const std::function<void(std::string &, size_t)> &damage,
+                                                         const std::string &key)
 {
     testsupport::TempDir dir;
     testsupport::TempDir databases;
     swtest::WeChatAccountFixture account(databases.path());
-    testsupport::writeFile(databases.file("MM.sqlite"), testsupport::patternText(50000, 3));
-    const std::string key = testsupport::wchatAccountKey('a');
+    const std::string mm = databases.file("MM.sqlite");
+    const size_t friendRoot = rootPageOf(mm, swtest::chatTableOf(swtest::WeChatAccountFixture::FRIEND));
+    std::string bytes = testsupport::readFile(mm);
+    damage(bytes, friendRoot);
+    testsupport::writeFile(mm, bytes);
     std::shared_ptr<app_wchat> wchat;
     std::vector<testsupport::Report> reports;
     for (const testsupport::Report &report : scan(dir, databases.path(), key, wchat))
         if (report.operation == commom::details::OP_WCHAT)
             reports.push_back(report);
+    return reports;
+}
 
-    ASSERT_FALSE(reports.empty());
-    EXPECT_EQ((testsupport::Report{commom::details::OP_WCHAT, commom::details::TYPE_ERROR, 0,
-                                   "sw.exe failed: cannot read MM.sqlite: file is not a database", key}),
-              reports.back());
-    EXPECT_EQ(1, std::count_if(reports.begin(), reports.end(), [](const testsupport::Report &report) {
-                  return report.type == commom::details::TYPE_ERROR || report.type == commom::details::TYPE_FINISHED;
-              }));
+} // namespace
+
+TEST(SwWithReader, AnUnreadableMessageDatabaseEndsTheAccountWithTheReason)
+{
+    struct Damage {
+        std::function<void(std::string &, size_t)> edit;
+        std::string reason;
+    };
+    const Damage damages[] = {
+        {[](std::string &b, size_t) { b = testsupport::patternText(50000, 3); }, "file is not a database"},
+        // The schema reads, none of the chat tables does.
+        {[](std::string &b, size_t) { b.replace(PAGE_SIZE, b.size() - PAGE_SIZE, b.size() - PAGE_SIZE, '\xFF'); },
+         "database disk image is malformed (every chat table)"},
+    };
+    const std::string key = testsupport::wchatAccountKey('a');
+    for (const Damage &damage : damages) {
+        SCOPED_TRACE(damage.reason);
+        const auto reports = accountReportsOfDamaged(damage.edit, key);
+        ASSERT_FALSE(reports.empty());
+        EXPECT_EQ((testsupport::Report{commom::details::OP_WCHAT, commom::details::TYPE_ERROR, 0,
+                                       "sw.exe failed: cannot read MM.sqlite: " + damage.reason, key}),
+                  reports.back());
+        EXPECT_EQ(1, std::count_if(reports.begin(), reports.end(), [](const testsupport::Report &report) {
+                      return report.type == commom::details::TYPE_ERROR ||
+                             report.type == commom::details::TYPE_FINISHED;
+                  }));
+    }
+}
+
+TEST(SwWithReader, ChatTablesThatCannotBeReadAreTheFinishedAccountsStepMessage)
+{
+    const std::string key = testsupport::wchatAccountKey('a');
+    // The friend's chat table lost its root page; the others read.
+    const auto reports = accountReportsOfDamaged(
+        [](std::string &b, size_t root) { b.replace((root - 1) * PAGE_SIZE, PAGE_SIZE, PAGE_SIZE, '\xFF'); }, key);
+    ASSERT_GE(reports.size(), 2u);
+    EXPECT_EQ(commom::details::TYPE_FINISHED, reports.back().type);
+    EXPECT_EQ((testsupport::Report{commom::details::OP_WCHAT, commom::details::TYPE_MESSAGE, 0,
+                                   "1 of 4 chat tables of MM.sqlite could not be read: database disk image is malformed",
+                                   key}),
+              reports[reports.size() - 2]);
 }
 
 TEST(SwWithReader, AScanRunsSwAndListsTheLiveAndRecoveredChats)

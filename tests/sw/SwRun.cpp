@@ -3,6 +3,7 @@
 #include "SwContract.h"
 
 #include <sqlite3.h>
+#include <csignal>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,8 +27,18 @@ int runSw(const std::vector<std::string> &arguments, std::string *errors)
         posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDERR_FILENO);
         posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
     }
+    // sw starts with the signals at their defaults, as from a shell, also
+    // when this process ignores one (under a file-size limit).
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGXFSZ);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t child = 0;
-    const int spawned = posix_spawn(&child, SW_PROGRAM, &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&child, SW_PROGRAM, &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (pipeEnds[1] >= 0)
         close(pipeEnds[1]);

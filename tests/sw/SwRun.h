@@ -7,8 +7,9 @@
 namespace swtest {
 
 // Runs the sw program with the arguments and waits; its exit code, or -1
-// when it did not exit normally. What it wrote on its error output goes to
-// errors when given.
+// when it did not exit normally (killed by a signal). What it wrote on its
+// error output goes to errors when given. It inherits this process's
+// resource limits, with every signal it would take at its default.
 int runSw(const std::vector<std::string> &arguments, std::string *errors = nullptr);
 
 // The usual run on one folder: sw -t threads -d folder -o folder -f target.sqlite.

@@ -2,6 +2,7 @@
 // finished progress file, never a crash; a message database it cannot read
 // at all is a failure with its reason.
 #include "ContactBook.h"
+#include "ScopedFileSizeLimit.h"
 #include "SqliteFixture.h"
 #include "SwRun.h"
 #include "TempDir.h"
@@ -163,6 +164,10 @@ TEST(SwShapes, AMessageDatabaseThatCannotBeReadFailsWithItsReason)
          [](const std::string &f) { writeFile(f + "/MM.sqlite", testsupport::patternText(300000, 7)); },
          "file is not a database"},
         {"MM.sqlite copied with a hot journal", hotJournalDatabase, "hot journal"},
+        // The schema reads, no chat table does.
+        {"MM.sqlite whose pages after the first are overwritten",
+         damagedAccount([](std::string &b) { b.replace(PAGE_SIZE, b.size() - PAGE_SIZE, b.size() - PAGE_SIZE, '\xFF'); }),
+         "database disk image is malformed (every chat table)"},
     };
     for (const Shape &shape : shapes) {
         SCOPED_TRACE(shape.name);
@@ -215,4 +220,46 @@ TEST(SwShapes, CheckpointedWriteAheadLogDatabaseIsReadInFull)
     EXPECT_EQ(swtest::queryRows(work.file("target.sqlite.db"),
                                 "SELECT obtainWay, count(*) FROM WC_Chat GROUP BY obtainWay ORDER BY obtainWay"),
               (std::vector<std::string>{"1|" + std::to_string(live), "2|" + std::to_string(deleted)}));
+}
+
+TEST(SwShapes, AChatTableThatCannotBeReadIsCountedAndTheOthersAreRead)
+{
+    TempDir work;
+    swtest::WeChatAccountFixture account(work.path());
+    const std::string table = swtest::chatTableOf(swtest::WeChatAccountFixture::FRIEND);
+    const std::vector<std::string> root =
+        swtest::queryRows(work.file("MM.sqlite"), "SELECT rootpage FROM sqlite_master WHERE name='" + table + "'");
+    ASSERT_EQ(root.size(), 1u);
+    std::string bytes = readFile(work.file("MM.sqlite"));
+    bytes.replace((std::stoul(root[0]) - 1) * PAGE_SIZE, PAGE_SIZE, std::string(PAGE_SIZE, '\xFF'));
+    writeFile(work.file("MM.sqlite"), bytes);
+
+    std::string errors;
+    ASSERT_EQ(swtest::runSwOn(work.path(), 2, &errors), 0);
+    EXPECT_EQ(errors, "sw: 1 of 4 chat tables of MM.sqlite could not be read: database disk image is malformed\n");
+    EXPECT_EQ(readFile(work.file("target.sqlite.pg")), "100");
+    // The room's live messages are all there.
+    const swtest::FixtureChat &room = account.chats[1];
+    EXPECT_EQ(swtest::queryRows(work.file("target.sqlite.db"),
+                                "SELECT count(*) FROM WC_Chat JOIN WC_ChatRoom USING (rcChatId) JOIN WC_Friend "
+                                "USING (rcFriendId) WHERE usrName='" + room.userName + "' AND WC_Chat.obtainWay=1"),
+              std::vector<std::string>{std::to_string(room.live.size())});
+}
+
+TEST(SwShapes, AFileSizeLimitFailsTheWriteInsteadOfKillingTheRun)
+{
+    // Room for the progress file, not for the result database.
+    const rlim_t ROOM = 1024;
+    TempDir work;
+    swtest::WeChatAccountFixture account(work.path());
+    std::string errors;
+    int code = 0;
+    {
+        testsupport::ScopedFileSizeLimit limit(ROOM);
+        code = swtest::runSwOn(work.path(), 2, &errors);
+    }
+    EXPECT_EQ(code, 1) << "not killed, but unable to write its result";
+    EXPECT_EQ(errors.rfind("sw: cannot write ", 0), 0u) << errors;
+    EXPECT_FALSE(std::filesystem::exists(work.file("target.sqlite.db"))) << "no cut result is left";
+    EXPECT_EQ(readFile(work.file("target.sqlite.pg")), "100");
 }

@@ -38,6 +38,7 @@
 #include "DBPageWeixin.h"
 #include "DBPageWeixinFujian.h"
 #include "EventHandler.h"
+#include "DBPageDefault.h"
 #include "GlobalManager.h"
 #include "HeadImageCache.h"
 #include "MqqDbFixtures.h"
@@ -295,6 +296,22 @@ QPixmap scanningResults(TavrinWindow &window)
     settle();
     QPixmap picture = window.grab();
     scanReport(OP_SCAN, TYPE_FINISHED, 100);
+    return picture;
+}
+
+// The result page after a scan that could read no manifest.
+QPixmap failedScanResults(TavrinWindow &window)
+{
+    using namespace commom::details;
+    window.changePage(TavrinWindow::PAGE_RESULTS);
+    PhoneCommunication::Instance()->leaveResults();
+    beginScan();
+    scanReport(OP_SCAN, TYPE_STARTED, 0);
+    PhoneCommunication::Instance()->despatch_callback_signal_impl(OP_SCAN, TYPE_FINISHED, 100,
+                                                                  "Manifest.mbdb not exsit", "");
+    settle();
+    QPixmap picture = window.grab();
+    resultPage().scanningPage()->showScanning();
     return picture;
 }
 
@@ -652,6 +669,7 @@ int main(int argc, char **argv)
             {"scan_in_progress", [&] { return scanInProgress(window); }},
             {"scan_results_filled", [&] { return scannedSample(window); }},
             {"results_scanning", [&] { return scanningResults(window); }},
+            {"results_scan_failed", [&] { return failedScanResults(window); }},
             {"results_filled",
              [&] {
                  fillResults();
