@@ -86,10 +86,10 @@ public:
     int getSelectItemsNum(int page);
 
     // The exports of the category pages into a folder the user chose: each
-    // copies the page's items (all of them with all, else the ticked ones)
-    // and the result page's values it needs, prepares its category folder
-    // and starts one export thread, whose end export_finish tells. False when
-    // nothing was started.
+    // takes the records its page hands it (it exports all rows with all,
+    // else the ticked ones; a chat page also names its account), prepares its
+    // category folder and starts one export thread, whose end export_finish
+    // tells. False when nothing was started.
     bool export_contacts(QString folder, bool all);
     bool export_message(QString folder, bool all);
     bool export_localimg(QString folder, bool all);

@@ -32,6 +32,9 @@ struct WchatPage {
     }
     static WchatModel *list(Page &page, int tab) { return page.list(tab); }
     static detail_head_title *head(Page &page) { return page.headPanel(); }
+    static void showAccount(Page &page, const QString &key) { page.accountKey = key; }
+    // The second list holds chat rooms, not QQ groups.
+    static constexpr bool SECOND_LIST_IS_QQ_GROUPS = false;
 };
 
 struct QQPage {
@@ -48,6 +51,8 @@ struct QQPage {
     }
     static QQModel *list(Page &page, int tab) { return page.list(tab); }
     static detail_head_title *head(Page &page) { return page.headPanel(); }
+    static void showAccount(Page &page, const QString &key) { page.currentAccount = key; }
+    static constexpr bool SECOND_LIST_IS_QQ_GROUPS = true;
 };
 
 template <typename Kind>
@@ -158,6 +163,28 @@ TYPED_TEST(ChatPages, EachTabPutsBackItsListsBoxesAndAnEmptyListHidesTheHeadPane
     EXPECT_TRUE(TypeParam::head(this->page)->isHidden());
     this->page.itemQunClick();
     EXPECT_FALSE(column->selectAllBox()->isChecked() || column->hideEmptyBox()->isChecked());
+}
+
+TYPED_TEST(ChatPages, AnExportTakesTheRowsOfTheListShownAndTheAccount)
+{
+    using Item = typename TypeParam::Item;
+    TypeParam::showAccount(this->page, "account key");
+    this->page.itemQunClick();
+    this->click(this->column()->hideEmptyBox());
+    TypeParam::list(this->page, 1)->setData(TypeParam::list(this->page, 1)->index(0, 0), Qt::Checked,
+                                            Qt::CheckStateRole);
+    const PageRecords records = this->page.records();
+    QStringList rows;
+    for (const Item &item : itemsOf<Item>(records))
+        rows << item.name + (tickOf(item) == Qt::Checked ? "+" : "");
+    EXPECT_EQ(rows, QStringList({"Room one+", "Room three"})) << "the shown rows only, with their ticks";
+    EXPECT_EQ(records.account, "account key");
+    EXPECT_EQ(records.groups, TypeParam::SECOND_LIST_IS_QQ_GROUPS);
+
+    this->page.itemFriendClick();
+    EXPECT_FALSE(this->page.records().groups);
+    this->column()->tab(0)->changeStatus(false);
+    EXPECT_FALSE(this->page.records().exportable()) << "no list chosen, nothing to export";
 }
 
 TYPED_TEST(ChatPages, ListHeaderAndHeadPanelFollowTheWindowWidth)
