@@ -215,9 +215,9 @@ bool app_wchat::get_wchat_friend_msg_html(std::string key, int contactId, std::s
     std::vector<wc_msg_detail> records;
     data_filter::get_wchat_friend_records(account->get_target_db_path(), contactId, records, liveOnly);
     const wc_friend_detail contact = account->friend_detail_of(contactId);
-    const auto session = account->sessions.find(contact.usrName);
-    if (session != account->sessions.end())
-        records.push_back(cached_message(session->second.content));
+    quelt::DecodeHelper::stCacheData session;
+    if (account->cached_session(contact.usrName, session))
+        records.push_back(cached_message(session.content));
     const std::string digest = md5Hex(contact.usrName);
 
     chat_page page(file, *account);

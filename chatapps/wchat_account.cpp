@@ -367,6 +367,9 @@ void wchat_account::get_seek_progress(std::string progressFile, double progressS
 
 void wchat_account::session()
 {
+    // Decoded aside and put in place at once: a page may be written while the
+    // scan thread decodes.
+    std::map<std::string, quelt::DecodeHelper::stCacheData> decoded;
     for (const auto &file : session_files) {
         quelt::DecodeHelper::stCacheData record;
         if (!quelt::DecodeHelper::parseFile(file.first.c_str(), record)) {
@@ -375,8 +378,20 @@ void wchat_account::session()
         }
         record.content = escaped_content(record.content);
         if (!record.usrName.empty())
-            sessions.emplace(record.usrName, std::move(record));
+            decoded.emplace(record.usrName, std::move(record));
     }
+    std::lock_guard<std::mutex> guard(lists_lock);
+    sessions = std::move(decoded);
+}
+
+bool wchat_account::cached_session(const std::string &usrName, quelt::DecodeHelper::stCacheData &record) const
+{
+    std::lock_guard<std::mutex> guard(lists_lock);
+    const auto found = sessions.find(usrName);
+    if (found == sessions.end())
+        return false;
+    record = found->second;
+    return true;
 }
 
 void wchat_account::analyze()
@@ -391,7 +406,8 @@ void wchat_account::analyze()
     contacts.reserve(friend_details.size());
     for (const auto &entry : friend_details) {
         contacts.push_back(entry.second);
-        if (sessions.count(entry.second.usrName)) {
+        quelt::DecodeHelper::stCacheData cached;
+        if (cached_session(entry.second.usrName, cached)) {
             contacts.back().chatNum = counts_plus(contacts.back().chatNum, 1);
             contacts.back().rcChatNum = counts_plus(contacts.back().rcChatNum, 1);
         }

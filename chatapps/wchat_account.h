@@ -56,6 +56,9 @@ public:
     // contact, for the unknown contact's page.
     std::vector<wc_friend_detail> list_unknown_contacts() const;
     std::vector<wc_lost_friend_msg> list_lost_msgs() const;
+    // A copy of the session cache's last message of a user name; false when
+    // the cache holds none.
+    bool cached_session(const std::string &usrName, quelt::DecodeHelper::stCacheData &record) const;
     // A copy of the first contact, by id, of that user name; null when none.
     std::shared_ptr<wc_friend_detail> get_friend_detail(std::string usrName) const;
     // A copy of the contact of that id; every field empty or 0 when none.
@@ -71,7 +74,7 @@ public:
 
     std::map<int, wc_friend_detail> friend_details;
     std::map<int, std::vector<wc_lost_friend_msg>> lost_msgs_by_friend;
-    // Guarded by lists_lock: friends, ghs, chatrooms, unknowns,
+    // Guarded by lists_lock: friends, ghs, chatrooms, unknowns, sessions,
     // unknown_contacts, lost_msgs.
     std::vector<WchatDataItem> friends;
     std::vector<WchatDataItem> ghs;
