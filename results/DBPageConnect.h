@@ -1,31 +1,16 @@
 #ifndef LOOMFIX_RESULTS_DBPAGECONNECT_H
 #define LOOMFIX_RESULTS_DBPAGECONNECT_H
 
-#include <QMetaType>
 #include <QString>
 #include <QWidget>
 #include <memory>
-#include <string>
-#include <vector>
 
 #include "FilterListPage.h"
+#include "RecordItems.h"
 
 struct address_detail;
 class Ui_contact_view;
 class ResultSource;
-
-// One contact as the contacts page lists it.
-struct ConnectDataItem {
-    QString name;
-    QString secondText; // nothing fills or reads it
-    int checkState = Qt::Unchecked;
-    std::vector<std::string> phones; // UTF-8, in the record's order
-    std::string email;               // UTF-8
-    int status = 0;                  // 1 a normal record; anything else is drawn red
-
-    static constexpr int NORMAL = 1;
-};
-Q_DECLARE_METATYPE(ConnectDataItem)
 
 // The row of an address-book record: last name, first name and, when there
 // is one, the display name in full-width parentheses.

@@ -102,9 +102,6 @@ void DBPageDetailQQ::InitQQFriendsList()
                                      {":/new/image/res/qunh.png", ":/new/image/res/qun.png", tr("群")}},
                                     false};
     listColumn = new ChatListColumn(look, rows, {friendModel, groupModel}, this);
-    friendTab = listColumn->tab(FRIENDS);
-    groupTab = listColumn->tab(GROUPS);
-    hideEmptyBox = listColumn->hideEmptyBox();
 }
 
 void DBPageDetailQQ::paintEvent(QPaintEvent *event)
@@ -132,7 +129,7 @@ void DBPageDetailQQ::updateQQFriendsInfo(std::string key, const mqq_account_deta
         model->setNochatSelect(true);
         model->filter(FILTER_KEEP_MARKED, QString());
     }
-    hideEmptyBox->setChecked(true);
+    listColumn->hideEmptyBox()->setChecked(true);
     listColumn->fitRows();
     openFirstOf(friendModel);
 }
@@ -159,7 +156,7 @@ void DBPageDetailQQ::openItemWeb(const QQModelItem *row)
     const auto backup = source.currentBackup();
     if (!backup)
         return;
-    const bool group = groupTab->isSelect();
+    const bool group = listColumn->tab(GROUPS)->isSelect();
     headTitle->updateInfo(account, row, !group);
     writer->show(path, [backup, group, key = currentAccount.toUtf8().toStdString(), uin = row->uin](
                            const std::string &file) {
@@ -205,6 +202,22 @@ void DBPageDetailQQ::switchUser()
 QQModel *DBPageDetailQQ::getSelectModel() const
 {
     return static_cast<QQModel *>(listColumn->shownList());
+}
+
+QQModel *DBPageDetailQQ::list(int tab) const
+{
+    return static_cast<QQModel *>(listColumn->list(tab));
+}
+
+PageRecords DBPageDetailQQ::records() const
+{
+    PageRecords records;
+    if (const QQModel *shown = getSelectModel()) {
+        records.items = shown->getData();
+        records.account = currentAccount;
+        records.groups = shown == groupModel;
+    }
+    return records;
 }
 
 void DBPageDetailQQ::textChanged(const QString &text)

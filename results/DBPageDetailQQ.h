@@ -7,11 +7,11 @@
 #include <string>
 
 #include "ChatListColumn.h"
+#include "PageRecords.h"
 #include "QQModel.h"
 #include "chat_records.h"
 
 class ChatPageWriter;
-class OptionItem;
 class QCheckBox;
 class QWebEngineView;
 class ResultSource;
@@ -43,20 +43,20 @@ public:
     void openItemWeb(const QQModelItem *row);
     // The file every conversation shown is written into.
     QString conversationFile() const;
-
-    ChatListColumn *column() const { return listColumn; }
+    // What an export takes: the rows of the list shown, the account and
+    // whether the list is the groups; no rows without a chosen list.
+    PageRecords records() const;
 
     // The key of the account shown: its QQ number.
     QString currentAccount;
-    QQModel *friendModel = nullptr;
-    QQModel *groupModel = nullptr;
-    detail_head_title *headTitle = nullptr;
-    QWebEngineView *web = nullptr;
-    // The list column's tabs and hide box, which the shell and the exports
-    // use by these names.
-    OptionItem *friendTab = nullptr;
-    OptionItem *groupTab = nullptr;
-    QCheckBox *hideEmptyBox = nullptr;
+
+    // For tests and the screenshots.
+    ChatListColumn *column() const { return listColumn; }
+    // The friends (tab 0) or the groups (tab 1).
+    QQModel *list(int tab) const;
+    QCheckBox *hideEmptyBox() const { return listColumn->hideEmptyBox(); }
+    QWebEngineView *webView() const { return web; }
+    detail_head_title *headPanel() const { return headTitle; }
 
 signals:
     // The conversation asked for last is in the web view (or the view was
@@ -91,6 +91,10 @@ private:
 
     ChatListColumn *listColumn = nullptr;
     ChatPageWriter *writer = nullptr;
+    QQModel *friendModel = nullptr;
+    QQModel *groupModel = nullptr;
+    detail_head_title *headTitle = nullptr;
+    QWebEngineView *web = nullptr;
 };
 
 #endif

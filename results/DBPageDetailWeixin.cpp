@@ -88,6 +88,16 @@ WchatModel *DBPageDetailWeixin::getSelectModel()
     return static_cast<WchatModel *>(listColumn->shownList());
 }
 
+PageRecords DBPageDetailWeixin::records() const
+{
+    PageRecords records;
+    if (const auto *shown = static_cast<const WchatModel *>(listColumn->shownList())) {
+        records.items = shown->getData();
+        records.account = accountKey;
+    }
+    return records;
+}
+
 void DBPageDetailWeixin::updateWXFriendsInfo(std::string key, wchat_account_info &info)
 {
     listColumn->clearSearch();

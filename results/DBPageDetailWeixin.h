@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ChatListColumn.h"
+#include "PageRecords.h"
 #include "chat_records.h"
 
 class ChatPageWriter;
@@ -46,6 +47,9 @@ public:
     QString chatFile() const;
     // A click on a row: the head panel and the row's chat.
     void tableItemClick(const QModelIndex &index);
+    // What an export takes: the rows of the list shown and the account; no
+    // rows without a chosen list.
+    PageRecords records() const;
 
     QString accountKey;
 

@@ -2,31 +2,12 @@
 #define LOOMFIX_RESULTS_GRIDMODELS_H
 
 #include <QAbstractTableModel>
-#include <QByteArray>
-#include <QMetaType>
 #include <QSize>
 #include <QString>
 #include <QVariant>
 #include <vector>
 
-#include "app_note.h"
-
-// One tile of a picture or attachment grid. This tile, its model and its
-// delegate serve every picture grid; the WeChat prefix is the established name.
-struct WchatAttachDataItem {
-    // The text under the tile: a picture's 1-based position, or an
-    // attachment's file name (whose suffix also picks its icon).
-    QString caption;
-    // The local file of the picture; empty when the picture is in imageBytes.
-    QString filePath;
-    QString spare1;
-    QString spare2;
-    QString spare3;
-    // A complete encoded image, or empty.
-    QByteArray imageBytes;
-    int checkState = Qt::Unchecked;
-};
-Q_DECLARE_METATYPE(WchatAttachDataItem)
+#include "RecordItems.h"
 
 // Lays a flat list of items out as a grid of tiles, one page of PAGE_SIZE
 // items at a time. The cell at (row, column) shows item

@@ -494,8 +494,7 @@ void PageDetailDBWidget::viewWeixinFJRecord()
 
 void PageDetailDBWidget::setExportEnabled(bool enabled)
 {
-    bottomTool->exportSelButton->setEnabled(enabled);
-    bottomTool->exportAllButton->setEnabled(enabled);
+    bottomTool->setExportsEnabled(enabled);
 }
 
 void PageDetailDBWidget::paintEvent(QPaintEvent *event)

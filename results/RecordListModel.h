@@ -5,22 +5,7 @@
 #include <QVariant>
 #include <vector>
 
-#include "app_calendar.h"
-#include "app_note.h"
-#include "app_safari.h"
-
-// A row's tick, Qt::Unchecked or Qt::Checked. A record type whose tick has
-// another name overloads these beside its declaration.
-template <typename Item>
-int tickOf(const Item &item)
-{
-    return item.checkState;
-}
-template <typename Item>
-void setTick(Item &item, int tick)
-{
-    item.checkState = tick;
-}
+#include "RecordItems.h"
 
 // What a record list page needs of its model whatever the record type.
 class RecordModelBase : public QAbstractTableModel {

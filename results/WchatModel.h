@@ -1,15 +1,12 @@
 #ifndef LOOMFIX_RESULTS_WCHATMODEL_H
 #define LOOMFIX_RESULTS_WCHATMODEL_H
 
-#include <QMetaType>
 #include <QString>
 #include <vector>
 
 #include "ChatListModel.h"
 #include "FilterListPage.h"
-#include "chat_records.h"
-
-Q_DECLARE_METATYPE(WchatDataItem)
+#include "RecordItems.h"
 
 // Contacts come with the most messages first; the search looks at the pinyin,
 // then at the name; contacts with recovered messages are drawn red.

@@ -2,6 +2,12 @@
 
 #include <QPainter>
 
+void bottomToolWidget::setExportsEnabled(bool enabled)
+{
+    exportSelButton->setEnabled(enabled);
+    exportAllButton->setEnabled(enabled);
+}
+
 void bottomToolWidget::paintEvent(QPaintEvent *event)
 {
     const QColor bar(244, 244, 244);

@@ -25,8 +25,7 @@ public:
                                    ":/new/image/res/btn-dcquanbu-02.png", ":/new/image/res/btn-dcquanbu-03.png");
         for (QPushButton *button : {backButton, exportSelButton, exportAllButton})
             button->setCursor(Qt::PointingHandCursor);
-        exportSelButton->setEnabled(false);
-        exportAllButton->setEnabled(false);
+        setExportsEnabled(false);
         auto *row = new QHBoxLayout(this);
         row->setSpacing(20);
         row->setMargin(20);
@@ -42,6 +41,10 @@ public:
     QPushButton *exportSelButton;
     QPushButton *exportAllButton;
     QPushButton *backButton;
+
+public slots:
+    // Enables or disables both export buttons; they never differ.
+    void setExportsEnabled(bool enabled);
 
 signals:
     void backRequested();

@@ -51,8 +51,3 @@ QString exportFolder(ResultCategory category, const QString &chosen)
 {
     return chosen + "/" + QString::fromUtf8(exportOf(category).folder);
 }
-
-int exportType(ResultCategory category)
-{
-    return categoryInfo(category).row;
-}

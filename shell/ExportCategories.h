@@ -28,7 +28,5 @@ const CategoryExport &exportOf(ResultCategory category);
 const CategoryExport *exportOfPage(int page);
 // The category's folder under chosen.
 QString exportFolder(ResultCategory category, const QString &chosen);
-// What export_finish carries for the category: its row in the category list.
-int exportType(ResultCategory category);
 
 #endif

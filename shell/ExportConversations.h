@@ -8,9 +8,7 @@
 #include <vector>
 
 #include "ExportJob.h"
-#include "QQModel.h"
-#include "app_message.h"
-#include "chat_records.h"
+#include "RecordItems.h"
 
 namespace commom {
 namespace details {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "ExportJob.h"
-#include "GridModels.h"
+#include "RecordItems.h"
 
 // The picture and attachment exports: one file per item in the category
 // folder, named through ExportNames (one safe component, repeats numbered).

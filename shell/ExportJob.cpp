@@ -15,12 +15,11 @@ bool makeCategoryFolder(const QString &folder)
     return QFileInfo(folder).isDir();
 }
 
-std::shared_future<void> startExportThread(PhoneCommunication *controller, int type,
-                                           std::function<void(ExportOutcome &)> work)
+std::shared_future<void> startExportThread(PhoneCommunication *controller, std::function<void(ExportOutcome &)> work)
 {
     std::promise<void> done;
     std::shared_future<void> finished = done.get_future().share();
-    std::thread([controller, type, work = std::move(work), done = std::move(done)]() mutable {
+    std::thread([controller, work = std::move(work), done = std::move(done)]() mutable {
         ExportOutcome outcome;
         try {
             work(outcome);
@@ -28,7 +27,7 @@ std::shared_future<void> startExportThread(PhoneCommunication *controller, int t
             outcome.failed += 1;
         }
         if (ShutdownGate::Pass pass = ShutdownGate::process().enter())
-            emit controller->export_finish(type, outcome.written, outcome.failed);
+            emit controller->export_finish(outcome.written, outcome.failed);
         done.set_value();
     }).detach();
     return finished;

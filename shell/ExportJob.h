@@ -6,7 +6,7 @@
 #include <future>
 #include <vector>
 
-#include "RecordListModel.h"
+#include "RecordItems.h"
 
 class PhoneCommunication;
 
@@ -57,9 +57,8 @@ bool makeCategoryFolder(const QString &folder);
 
 // Starts the export's work on a detached thread; the work counts into the
 // outcome. Whatever the work does, even throw, the controller's export_finish
-// follows exactly once with the type, unless the application is shutting down.
-// The future is ready once the thread has emitted it (or skipped it).
-std::shared_future<void> startExportThread(PhoneCommunication *controller, int type,
-                                           std::function<void(ExportOutcome &)> work);
+// follows exactly once with the outcome, unless the application is shutting
+// down. The future is ready once the thread has emitted it (or skipped it).
+std::shared_future<void> startExportThread(PhoneCommunication *controller, std::function<void(ExportOutcome &)> work);
 
 #endif

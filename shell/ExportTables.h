@@ -4,10 +4,7 @@
 #include <QString>
 #include <vector>
 
-#include "DBPageConnect.h"
-#include "app_calendar.h"
-#include "app_note.h"
-#include "app_safari.h"
+#include "RecordItems.h"
 
 // The record tables of an export: one UTF-8 HTML file on one line holding a
 // table with a header row and one row per item given, in order; it names no

@@ -249,7 +249,7 @@ MsgDialog *PhoneCommunication::exportNotice() const
     return notice.data();
 }
 
-void PhoneCommunication::export_finish_notify(int, int written, int failed)
+void PhoneCommunication::export_finish_notify(int written, int failed)
 {
     emit exportsAvailable();
     // The user may have closed the notice meanwhile.

@@ -103,10 +103,10 @@ public:
     int getSelectItemsNum(int page);
 
     // The exports of the category pages into a folder the user chose: each
-    // copies the page's items (all of them with all, else the ticked ones)
-    // and the result page's values it needs, prepares its category folder
-    // and starts one export thread, whose end export_finish tells. False when
-    // nothing was started.
+    // takes the records its page hands it (it exports all rows with all,
+    // else the ticked ones; a chat page also names its account), prepares its
+    // category folder and starts one export thread, whose end export_finish
+    // tells. False when nothing was started.
     bool export_contacts(QString folder, bool all);
     bool export_message(QString folder, bool all);
     bool export_localimg(QString folder, bool all);
@@ -165,7 +165,7 @@ signals:
     void categoryStarted(ResultCategory category);
     // An export thread ended, with how many of its outputs it wrote and how
     // many failed.
-    void export_finish(int type, int written, int failed);
+    void export_finish(int written, int failed);
     // The end of an export has been shown: the next one may start.
     void exportsAvailable();
 
@@ -181,7 +181,7 @@ public slots:
                                        std::string key, quint64 scan = 0);
     // Loads the backup table again, with the backup the catalogue gained.
     void updateBackupListUI();
-    void export_finish_notify(int type, int written = 0, int failed = 0);
+    void export_finish_notify(int written = 0, int failed = 0);
 
 protected:
     void timerEvent(QTimerEvent *event) override;

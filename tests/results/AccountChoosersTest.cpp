@@ -11,17 +11,11 @@
 #include "DBPageQQ.h"
 #include "DBPageWeixin.h"
 #include "DBPageWeixinFujian.h"
-#include "GlobalManager.h"
 #include "HeadImageCache.h"
-#include "PhoneCommunication.h"
 #include "TableInk.h"
+#include "TestResultSource.h"
 
 namespace {
-
-DBHolder &store()
-{
-    return *GlobalManager::Instance()->getDBHolder();
-}
 
 bool shows(const QLabel *label, const char *resource)
 {
@@ -61,13 +55,18 @@ void writePicture(const QString &path, QColor colour)
     ASSERT_TRUE(image.save(path, "PNG"));
 }
 
+// The choosers over a store of their own.
+class Choosers : public ::testing::Test {
+protected:
+    DBHolder &store() { return source.store(); }
+
+    testsupport::TestResultSource source;
+};
+
 // The WeChat accounts of the store, listed onto both WeChat choosers as the
 // shell does it.
-class WeixinChoosers : public ::testing::Test {
+class WeixinChoosers : public Choosers {
 protected:
-    void SetUp() override { store().clearData(); }
-    void TearDown() override { store().clearData(); }
-
     void list(std::vector<std::pair<std::string, std::string>> keysAndNames)
     {
         for (const auto &entry : keysAndNames)
@@ -80,8 +79,8 @@ protected:
         }
     }
 
-    DBPageWeixin chooser{*PhoneCommunication::Instance()};
-    DBPageWeixinFujian attach{*PhoneCommunication::Instance()};
+    DBPageWeixin chooser{source};
+    DBPageWeixinFujian attach{source};
 };
 
 } // namespace
@@ -189,7 +188,7 @@ TEST_F(WeixinChoosers, HeadImagesComeFromTheCacheFolderOfTheUserName)
 
     // A user name that is no single folder name makes no folder.
     chooser.updateHandleProgress("k3", 100);
-    EXPECT_FALSE(QDir(GlobalManager::Instance()->getAppdataDir() + "/img/escape").exists());
+    EXPECT_FALSE(QDir(source.dataFolder() + "/img/escape").exists());
 }
 
 TEST_F(WeixinChoosers, ClearingEmptiesTheTablesAndANewListStartsAtRowOne)
@@ -217,11 +216,9 @@ TEST_F(WeixinChoosers, ClearingEmptiesTheTablesAndANewListStartsAtRowOne)
     EXPECT_EQ(chooser.statusBar(1)->value(), 0);
 }
 
-class QQChooser : public ::testing::Test {
+class QQChooser : public Choosers {
 protected:
-    void SetUp() override { store().clearData(); }
-    void TearDown() override { store().clearData(); }
-    DBPageQQ page{*PhoneCommunication::Instance()};
+    DBPageQQ page{source};
 };
 
 TEST_F(QQChooser, HoldsFourAccountsAndStillPreparesTheFifthsCache)
@@ -241,7 +238,7 @@ TEST_F(QQChooser, HoldsFourAccountsAndStillPreparesTheFifthsCache)
     EXPECT_EQ(page.statusBar(4)->width(), 70);
     EXPECT_TRUE(page.viewButton->isEnabled());
     EXPECT_TRUE(QDir(HeadImageCache::qqAccountFolder("105")).exists());
-    EXPECT_FALSE(QDir(GlobalManager::Instance()->getAppdataDir() + "/img/x").exists());
+    EXPECT_FALSE(QDir(source.dataFolder() + "/img/x").exists());
     const mqq_account_detail extra{"106", ""};
     EXPECT_FALSE(page.insertLoginedQQ(&extra));
 

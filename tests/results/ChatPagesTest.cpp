@@ -7,10 +7,9 @@
 #include "ChatListColumn.h"
 #include "DBPageDetailQQ.h"
 #include "DBPageDetailWeixin.h"
-#include "GlobalManager.h"
 #include "OptionItem.h"
-#include "PhoneCommunication.h"
 #include "ResultTypes.h"
+#include "TestResultSource.h"
 #include "WchatModel.h"
 #include "detail_head_title.h"
 
@@ -33,6 +32,9 @@ struct WchatPage {
     }
     static WchatModel *list(Page &page, int tab) { return page.list(tab); }
     static detail_head_title *head(Page &page) { return page.headPanel(); }
+    static void showAccount(Page &page, const QString &key) { page.accountKey = key; }
+    // The second list holds chat rooms, not QQ groups.
+    static constexpr bool SECOND_LIST_IS_QQ_GROUPS = false;
 };
 
 struct QQPage {
@@ -47,8 +49,10 @@ struct QQPage {
         item.lastTime = QString("2024-01-%1 00:00:00").arg(10 + messages);
         return item;
     }
-    static QQModel *list(Page &page, int tab) { return tab == 0 ? page.friendModel : page.groupModel; }
-    static detail_head_title *head(Page &page) { return page.headTitle; }
+    static QQModel *list(Page &page, int tab) { return page.list(tab); }
+    static detail_head_title *head(Page &page) { return page.headPanel(); }
+    static void showAccount(Page &page, const QString &key) { page.currentAccount = key; }
+    static constexpr bool SECOND_LIST_IS_QQ_GROUPS = true;
 };
 
 template <typename Kind>
@@ -60,7 +64,6 @@ protected:
     void SetUp() override
     {
         registerResultTypes();
-        GlobalManager::Instance()->setDetailDB(nullptr);
         fill(page);
         page.resize();
         page.show();
@@ -91,7 +94,8 @@ protected:
     ChatListColumn *column() { return page.column(); }
     void click(QWidget *widget) { QTest::mouseClick(widget, Qt::LeftButton); }
 
-    typename Kind::Page page{*PhoneCommunication::Instance()};
+    testsupport::TestResultSource source;
+    typename Kind::Page page{source};
 };
 
 using Kinds = ::testing::Types<WchatPage, QQPage>;
@@ -123,7 +127,7 @@ TYPED_TEST(ChatPages, SortButtonsToggleTheirOrderAndCaptionForEveryTabOfThePage)
     EXPECT_EQ(this->names(0), QStringList({"Ben", "Amy", "Cal"})) << "the hidden list keeps its order";
 
     // The toggles belong to the page: another page starts ascending.
-    typename TypeParam::Page other{*PhoneCommunication::Instance()};
+    typename TypeParam::Page other{this->source};
     this->fill(other);
     QTest::mouseClick(other.column()->countButton(), Qt::LeftButton);
     EXPECT_EQ(other.column()->countButton()->text(), "总数 ▲");
@@ -159,6 +163,28 @@ TYPED_TEST(ChatPages, EachTabPutsBackItsListsBoxesAndAnEmptyListHidesTheHeadPane
     EXPECT_TRUE(TypeParam::head(this->page)->isHidden());
     this->page.itemQunClick();
     EXPECT_FALSE(column->selectAllBox()->isChecked() || column->hideEmptyBox()->isChecked());
+}
+
+TYPED_TEST(ChatPages, AnExportTakesTheRowsOfTheListShownAndTheAccount)
+{
+    using Item = typename TypeParam::Item;
+    TypeParam::showAccount(this->page, "account key");
+    this->page.itemQunClick();
+    this->click(this->column()->hideEmptyBox());
+    TypeParam::list(this->page, 1)->setData(TypeParam::list(this->page, 1)->index(0, 0), Qt::Checked,
+                                            Qt::CheckStateRole);
+    const PageRecords records = this->page.records();
+    QStringList rows;
+    for (const Item &item : itemsOf<Item>(records))
+        rows << item.name + (tickOf(item) == Qt::Checked ? "+" : "");
+    EXPECT_EQ(rows, QStringList({"Room one+", "Room three"})) << "the shown rows only, with their ticks";
+    EXPECT_EQ(records.account, "account key");
+    EXPECT_EQ(records.groups, TypeParam::SECOND_LIST_IS_QQ_GROUPS);
+
+    this->page.itemFriendClick();
+    EXPECT_FALSE(this->page.records().groups);
+    this->column()->tab(0)->changeStatus(false);
+    EXPECT_FALSE(this->page.records().exportable()) << "no list chosen, nothing to export";
 }
 
 TYPED_TEST(ChatPages, ListHeaderAndHeadPanelFollowTheWindowWidth)

@@ -7,17 +7,11 @@
 
 #include "ContactRecords.h"
 #include "DBPageConnect.h"
-#include "GlobalManager.h"
+#include "TestResultSource.h"
 #include "app_contact.h"
-#include "PhoneCommunication.h"
 #include "ui_contact_view.h"
 
 namespace {
-
-DBHolder &store()
-{
-    return *GlobalManager::Instance()->getDBHolder();
-}
 
 using testsupport::contactRecord;
 
@@ -55,8 +49,8 @@ protected:
         page.show();
         page.updateUI();
     }
-    void TearDown() override { store().clearData(); }
 
+    DBHolder &store() { return source.store(); }
     QStringList shown() const
     {
         std::vector<ConnectDataItem> rows;
@@ -72,7 +66,8 @@ protected:
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(page.model->index(row, 0)).center());
     }
 
-    DBPageConnect page{*PhoneCommunication::Instance()};
+    testsupport::TestResultSource source;
+    DBPageConnect page{source};
 };
 
 // Names sort from the highest code unit down: full-width parentheses come

@@ -12,22 +12,17 @@
 #include "DBPageDetailWeixinFujian.h"
 #include "DBPageLocalimg.h"
 #include "DBPageWeixinimg.h"
-#include "GlobalManager.h"
 #include "PageDetailDBWidget.h"
 #include "QtWaitUntil.h"
+#include "ScopedBackupKey.h"
 #include "TempDir.h"
+#include "TestResultSource.h"
 #include "app_wchat.h"
 #include "backup.h"
 #include "backup_manage.h"
 #include "bottomToolWidget.h"
-#include "PhoneCommunication.h"
 
 namespace {
-
-DBHolder &store()
-{
-    return *GlobalManager::Instance()->getDBHolder();
-}
 
 // The paging bar as one text: the label, then + or - for first, forward,
 // next and end enabled or not ("1/2 --++").
@@ -44,21 +39,20 @@ QString captionAt(const QTableView &view, int row, int column)
     return view.model()->index(row, column).data().value<WchatAttachDataItem>().caption;
 }
 
-void fillWeixinImages(int count)
+void fillWeixinImages(DBHolder &store, int count)
 {
-    store().weixinImages.clear();
+    store.weixinImages.clear();
     for (int i = 0; i < count; ++i)
-        store().weixinImages[QString("key%1").arg(i, 5, 10, QChar('0')).toStdString()] =
+        store.weixinImages[QString("key%1").arg(i, 5, 10, QChar('0')).toStdString()] =
             QString("/pictures/%1.jpg").arg(i).toStdString();
 }
 
 class PictureGrid : public ::testing::Test {
 protected:
-    void TearDown() override { store().clearData(); }
-
+    DBHolder &store() { return source.store(); }
     void load(int count)
     {
-        fillWeixinImages(count);
+        fillWeixinImages(store(), count);
         page.updateUI();
     }
     // Clicks a paging button and gives the bar and the shown rows.
@@ -68,7 +62,8 @@ protected:
         return pagingBar(page) + " " + std::to_string(page.tableView()->model()->rowCount());
     }
 
-    DBPageWeixinimg page{*PhoneCommunication::Instance()};
+    testsupport::TestResultSource source;
+    DBPageWeixinimg page{source};
 };
 
 TEST_F(PictureGrid, PagingBarFollowsThePages)
@@ -217,9 +212,10 @@ TEST_F(PictureGrid, ArrivingPicturesShowOnTheirOwnTiles)
 
 TEST(PictureGridPages, DevicePhotosAndNoteAttachmentsComeFromTheStore)
 {
-    store().localImages = {QByteArray("BM1"), QByteArray("BM2")};
-    store().notesAttachItems = {{"Media/a.JPG", "/tmp/a.JPG", {}, 0}, {"Media/b.MOV", "/tmp/b.MOV", {}, 0}};
-    DBPageLocalimg photos{*PhoneCommunication::Instance()};
+    testsupport::TestResultSource source;
+    source.store().localImages = {QByteArray("BM1"), QByteArray("BM2")};
+    source.store().notesAttachItems = {{"Media/a.JPG", "/tmp/a.JPG", {}, 0}, {"Media/b.MOV", "/tmp/b.MOV", {}, 0}};
+    DBPageLocalimg photos{source};
     photos.updateUI();
     std::vector<WchatAttachDataItem> tiles;
     photos.model->getData(tiles);
@@ -228,7 +224,7 @@ TEST(PictureGridPages, DevicePhotosAndNoteAttachmentsComeFromTheStore)
     EXPECT_EQ(tiles[1].imageBytes, "BM2");
     EXPECT_TRUE(tiles[1].filePath.isEmpty());
 
-    DBPageBWLFujian attachments{*PhoneCommunication::Instance()};
+    DBPageBWLFujian attachments{source};
     attachments.updateUI();
     std::vector<NotesAttachDataItem> notes;
     attachments.model->getData(notes);
@@ -237,7 +233,6 @@ TEST(PictureGridPages, DevicePhotosAndNoteAttachmentsComeFromTheStore)
     EXPECT_EQ(pagingBar(attachments), "1/1 ----");
     attachments.clearData();
     EXPECT_EQ(attachments.model->itemCount(), 0);
-    store().clearData();
 }
 
 class AttachmentGrid : public ::testing::Test {
@@ -263,7 +258,8 @@ protected:
         return tool->exportAllButton->isEnabled();
     }
 
-    PageDetailDBWidget results{*PhoneCommunication::Instance()};
+    testsupport::TestResultSource source;
+    PageDetailDBWidget results{source};
     DBPageDetailWeixinFujian &page = *results.weixinAttachments();
 };
 
@@ -324,7 +320,7 @@ TEST_F(AttachmentGrid, AttachmentsComeFromTheCurrentBackup)
             reader = wchat;
     ASSERT_NE(reader, nullptr);
     reader->attachments["Documents/full"] = attachments(501);
-    PhoneCommunication::Instance()->setCurrentBackupKey(QString::fromStdString(folder.path()));
+    const testsupport::ScopedBackupKey key(source, QString::fromStdString(folder.path()));
 
     wchat_account_info account;
     page.updateWXFujian("Documents/empty", account);
@@ -341,7 +337,7 @@ TEST_F(AttachmentGrid, AttachmentsComeFromTheCurrentBackup)
 TEST_F(AttachmentGrid, WithoutARegisteredBackupOnlyTheTitleChanges)
 {
     page.showAttachments(attachments(2));
-    PhoneCommunication::Instance()->setCurrentBackupKey("/no/such/backup");
+    const testsupport::ScopedBackupKey key(source, "/no/such/backup");
     wchat_account_info account;
     account.nickName = "小明";
     page.updateWXFujian("abc", account);

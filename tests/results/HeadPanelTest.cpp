@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <gtest/gtest.h>
 
-#include "GlobalManager.h"
 #include "HeadImageCache.h"
 #include "detail_head_title.h"
 #include "ui_detail_head_title.h"

@@ -10,15 +10,15 @@
 
 #include "DBPageConnect.h"
 #include "DBPageMessage.h"
-#include "GlobalManager.h"
 #include "PageDetailDBWidget.h"
+#include "ScopedBackupKey.h"
 #include "TempDir.h"
+#include "TestResultSource.h"
 #include "WaitUntil.h"
 #include "WebPageWait.h"
 #include "WholeScanFixture.h"
 #include "backup.h"
 #include "backup_manage.h"
-#include "PhoneCommunication.h"
 #include "singleton.h"
 #include "ui_contact_view.h"
 #include "ui_message_title.h"
@@ -31,11 +31,6 @@ using resultstest::scanToTheEnd;
 using resultstest::waitForChat;
 
 const std::chrono::seconds WRITE_LIMIT(20);
-
-DBHolder &store()
-{
-    return *GlobalManager::Instance()->getDBHolder();
-}
 
 TextmsgDataItem conversation(const char *name, const char *date, bool deleted)
 {
@@ -63,7 +58,6 @@ class MessageList : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        GlobalManager::Instance()->setDetailDB(nullptr);
         store().messageItems = {conversation("Bob", "2021-03-01 08:00:00", false),
                                 conversation("张三", "2021-03-02 09:00:00", true),
                                 conversation("10086", "2020-12-31 23:59:59", false),
@@ -72,9 +66,11 @@ protected:
         page.show();
         page.updateUI();
     }
-    void TearDown() override { store().clearData(); }
 
-    DBPageMessage page{*PhoneCommunication::Instance()};
+    DBHolder &store() { return source.store(); }
+
+    testsupport::TestResultSource source;
+    DBPageMessage page{source};
 };
 
 TEST_F(MessageList, SearchAndHideBoxEachStartFromEveryConversation)
@@ -153,30 +149,27 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(QDir().mkpath(GlobalManager::Instance()->getAppdataDir()));
+        ASSERT_TRUE(QDir().mkpath(source.dataFolder()));
         const auto scanned = commom::utils::singleton<commom::details::backup_manage>::instance_ptr()->get(
             key.toStdString());
         ASSERT_TRUE(scanned);
         scanned->list_all_contact(store().contactDetails);
         scanned->list_all_message_items(store().messageItems);
-        PhoneCommunication::Instance()->setCurrentBackupKey(key);
+        source.setCurrentBackupKey(key);
         results.show();
         contacts()->updateUI();
         ASSERT_TRUE(waitForChat(messages(), messages()->web, [this] { messages()->updateUI(); }));
     }
-    void TearDown() override
-    {
-        store().clearData();
-        GlobalManager::Instance()->setDetailDB(nullptr);
-    }
 
+    DBHolder &store() { return source.store(); }
     DBPageConnect *contacts() const { return results.contactsPage(); }
     DBPageMessage *messages() const { return results.messagePage(); }
-    static QString pageFile() { return GlobalManager::Instance()->getAppdataDir() + "/sms.html"; }
+    static QString pageFile() { return testsupport::testDataFolder() + "/sms.html"; }
 
     static testsupport::TempDir *folder;
     static QString key;
-    PageDetailDBWidget results{*PhoneCommunication::Instance()};
+    testsupport::TestResultSource source;
+    PageDetailDBWidget results{source};
 };
 
 testsupport::TempDir *ScannedBackup::folder = nullptr;
@@ -266,14 +259,15 @@ TEST_F(ScannedBackup, AConversationThatCannotBeWrittenShowsAnEmptyPage)
     empty.info("空 iPhone", "EMPTY", 600000000).writeManifestDb();
     auto catalogue = commom::utils::singleton<commom::details::backup_manage>::instance_ptr();
     ASSERT_TRUE(catalogue->create(empty.folder()));
-    PhoneCommunication::Instance()->setCurrentBackupKey(QString::fromStdString(empty.folder()));
-    ASSERT_TRUE(waitForChat(page, page->web, [page] { clickRow(page->tableView(), 0); }));
-    EXPECT_EQ(QFile(pageFile()).size(), 0);
-    EXPECT_EQ(runScript(page->web, "document.body.innerText"), "");
+    {
+        const testsupport::ScopedBackupKey emptyKey(source, QString::fromStdString(empty.folder()));
+        ASSERT_TRUE(waitForChat(page, page->web, [page] { clickRow(page->tableView(), 0); }));
+        EXPECT_EQ(QFile(pageFile()).size(), 0);
+        EXPECT_EQ(runScript(page->web, "document.body.innerText"), "");
+    }
     catalogue->reset(empty.folder());
 
     // The page file cannot be opened at all.
-    PhoneCommunication::Instance()->setCurrentBackupKey(key);
     ASSERT_TRUE(QFile::remove(pageFile()));
     ASSERT_TRUE(QDir().mkpath(pageFile()));
     ASSERT_TRUE(waitForChat(page, page->web, [page, zhang] { clickRow(page->tableView(), zhang); }));

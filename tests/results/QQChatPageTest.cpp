@@ -13,17 +13,17 @@
 #include "AccountRequests.h"
 #include "DBPageDetailQQ.h"
 #include "DBPageQQ.h"
-#include "GlobalManager.h"
 #include "MqqDbFixtures.h"
 #include "OptionItem.h"
 #include "PageDetailDBWidget.h"
+#include "ScopedBackupKey.h"
 #include "TempDir.h"
+#include "TestResultSource.h"
 #include "WebPageWait.h"
 #include "backup.h"
 #include "backup_manage.h"
 #include "bottomToolWidget.h"
 #include "detail_head_title.h"
-#include "PhoneCommunication.h"
 #include "singleton.h"
 #include "ui_detail_head_title.h"
 
@@ -34,11 +34,7 @@ using resultstest::runScript;
 using resultstest::scanToTheEnd;
 using resultstest::waitForChat;
 
-
-DBHolder &store()
-{
-    return *GlobalManager::Instance()->getDBHolder();
-}
+enum { FRIENDS, GROUPS };
 
 std::shared_ptr<commom::details::backup_manage> catalogue()
 {
@@ -78,19 +74,14 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(QDir().mkpath(GlobalManager::Instance()->getAppdataDir()));
-        catalogue()->get(key.toStdString())->list_mqq_info(store().qqAccounts);
-        PhoneCommunication::Instance()->setCurrentBackupKey(key);
+        ASSERT_TRUE(QDir().mkpath(source.dataFolder()));
+        catalogue()->get(key.toStdString())->list_mqq_info(source.store().qqAccounts);
+        source.setCurrentBackupKey(key);
         resultstest::answerAccountRequests(results);
         results.show();
         chooser()->updateUI();
         results.switchPage(CategoryPage::QQ_ACCOUNTS);
-        ASSERT_TRUE(waitForChat(chats(), chats()->web, [this] { QTest::mouseClick(chooser()->viewButton, Qt::LeftButton); }));
-    }
-    void TearDown() override
-    {
-        store().clearData();
-        GlobalManager::Instance()->setDetailDB(nullptr);
+        ASSERT_TRUE(waitForChat(chats(), chats()->webView(), [this] { QTest::mouseClick(chooser()->viewButton, Qt::LeftButton); }));
     }
 
     DBPageQQ *chooser() const { return results.qqAccounts(); }
@@ -103,7 +94,8 @@ protected:
 
     static testsupport::TempDir *folder;
     static QString key;
-    PageDetailDBWidget results{*PhoneCommunication::Instance()};
+    testsupport::TestResultSource source;
+    PageDetailDBWidget results{source};
 };
 
 testsupport::TempDir *QQChats::folder = nullptr;
@@ -118,62 +110,62 @@ TEST_F(QQChats, TheChosenAccountOpensOnItsBusiestFriend)
     EXPECT_TRUE(exportsEnabled());
     DBPageDetailQQ *page = chats();
     EXPECT_EQ(page->currentAccount, "111");
-    EXPECT_EQ(page->getSelectModel(), page->friendModel);
+    EXPECT_EQ(page->getSelectModel(), page->list(FRIENDS));
     // Friends with messages only, the busiest first; the reader gave no names.
-    EXPECT_EQ(shown(*page->friendModel), "10001 10002");
-    EXPECT_EQ(shown(*page->groupModel), "Family");
-    EXPECT_TRUE(page->hideEmptyBox->isChecked());
-    EXPECT_TRUE(page->friendModel->getData().at(1).deleted);
-    EXPECT_EQ(page->friendModel->getData().at(1).countText, "1(1)");
-    EXPECT_EQ(page->friendModel->getData().at(0).headImgPath,
-              GlobalManager::Instance()->getAppdataDir() + "/img/qq/111/friend/10001.png");
-    EXPECT_EQ(page->groupModel->getData().at(0).headImgPath,
-              GlobalManager::Instance()->getAppdataDir() + "/img/qq/111/group/777.png");
+    EXPECT_EQ(shown(*page->list(FRIENDS)), "10001 10002");
+    EXPECT_EQ(shown(*page->list(GROUPS)), "Family");
+    EXPECT_TRUE(page->hideEmptyBox()->isChecked());
+    EXPECT_TRUE(page->list(FRIENDS)->getData().at(1).deleted);
+    EXPECT_EQ(page->list(FRIENDS)->getData().at(1).countText, "1(1)");
+    EXPECT_EQ(page->list(FRIENDS)->getData().at(0).headImgPath,
+              source.dataFolder() + "/img/qq/111/friend/10001.png");
+    EXPECT_EQ(page->list(GROUPS)->getData().at(0).headImgPath,
+              source.dataFolder() + "/img/qq/111/group/777.png");
 
-    EXPECT_TRUE(page->headTitle->isVisible());
-    EXPECT_EQ(page->headTitle->ui->nicknameLabel->text(), "10001");
-    EXPECT_EQ(page->headTitle->ui->uinLabel->text(), "10001");
-    EXPECT_EQ(page->web->url(), QUrl::fromLocalFile(chats()->conversationFile()));
-    EXPECT_TRUE(pageText(page->web).contains("你好，我是10001"));
+    EXPECT_TRUE(page->headPanel()->isVisible());
+    EXPECT_EQ(page->headPanel()->ui->nicknameLabel->text(), "10001");
+    EXPECT_EQ(page->headPanel()->ui->uinLabel->text(), "10001");
+    EXPECT_EQ(page->webView()->url(), QUrl::fromLocalFile(chats()->conversationFile()));
+    EXPECT_TRUE(pageText(page->webView()).contains("你好，我是10001"));
     // Offline, every face shows the default picture, not a broken image.
-    EXPECT_EQ(runScript(page->web, "[...new Set(Array.from(document.querySelectorAll('.chat-face img'))"
+    EXPECT_EQ(runScript(page->webView(), "[...new Set(Array.from(document.querySelectorAll('.chat-face img'))"
                                    ".map(face => face.getAttribute('src')))].join(' ')"),
               "images/faces05.png");
 
     // A click on another row shows its chat and ticks it.
-    ASSERT_TRUE(waitForChat(page, page->web, [page] { clickRow(page->column()->table(), 1); }));
-    EXPECT_EQ(page->headTitle->ui->nicknameLabel->text(), "10002");
-    EXPECT_TRUE(pageText(page->web).contains("删掉的一句话"));
-    EXPECT_EQ(shown(*page->friendModel), "10001 10002+");
+    ASSERT_TRUE(waitForChat(page, page->webView(), [page] { clickRow(page->column()->table(), 1); }));
+    EXPECT_EQ(page->headPanel()->ui->nicknameLabel->text(), "10002");
+    EXPECT_TRUE(pageText(page->webView()).contains("删掉的一句话"));
+    EXPECT_EQ(shown(*page->list(FRIENDS)), "10001 10002+");
 }
 
 TEST_F(QQChats, EachTabKeepsItsBoxesAndOpensItsFirstRow)
 {
     DBPageDetailQQ *page = chats();
-    ASSERT_TRUE(waitForChat(page, page->web, [page] { QTest::mouseClick(page->groupTab, Qt::LeftButton); }));
-    EXPECT_TRUE(page->groupTab->isSelect());
-    EXPECT_FALSE(page->friendTab->isSelect());
-    EXPECT_EQ(page->getSelectModel(), page->groupModel);
-    EXPECT_EQ(page->headTitle->ui->nicknameLabel->text(), "Family");
-    EXPECT_TRUE(pageText(page->web).contains("家里的第一句"));
-    QTest::mouseClick(page->hideEmptyBox, Qt::LeftButton);
+    ASSERT_TRUE(waitForChat(page, page->webView(), [page] { QTest::mouseClick(page->column()->tab(GROUPS), Qt::LeftButton); }));
+    EXPECT_TRUE(page->column()->tab(GROUPS)->isSelect());
+    EXPECT_FALSE(page->column()->tab(FRIENDS)->isSelect());
+    EXPECT_EQ(page->getSelectModel(), page->list(GROUPS));
+    EXPECT_EQ(page->headPanel()->ui->nicknameLabel->text(), "Family");
+    EXPECT_TRUE(pageText(page->webView()).contains("家里的第一句"));
+    QTest::mouseClick(page->hideEmptyBox(), Qt::LeftButton);
     QTest::mouseClick(page->column()->selectAllBox(), Qt::LeftButton);
-    EXPECT_EQ(shown(*page->groupModel), "Family+ Quiet+");
+    EXPECT_EQ(shown(*page->list(GROUPS)), "Family+ Quiet+");
 
-    ASSERT_TRUE(waitForChat(page, page->web, [page] { QTest::mouseClick(page->friendTab, Qt::LeftButton); }));
-    EXPECT_TRUE(page->hideEmptyBox->isChecked());
+    ASSERT_TRUE(waitForChat(page, page->webView(), [page] { QTest::mouseClick(page->column()->tab(FRIENDS), Qt::LeftButton); }));
+    EXPECT_TRUE(page->hideEmptyBox()->isChecked());
     EXPECT_FALSE(page->column()->selectAllBox()->isChecked());
-    EXPECT_EQ(shown(*page->friendModel), "10001 10002");
-    ASSERT_TRUE(waitForChat(page, page->web, [page] { QTest::mouseClick(page->groupTab, Qt::LeftButton); }));
-    EXPECT_FALSE(page->hideEmptyBox->isChecked());
+    EXPECT_EQ(shown(*page->list(FRIENDS)), "10001 10002");
+    ASSERT_TRUE(waitForChat(page, page->webView(), [page] { QTest::mouseClick(page->column()->tab(GROUPS), Qt::LeftButton); }));
+    EXPECT_FALSE(page->hideEmptyBox()->isChecked());
     EXPECT_TRUE(page->column()->selectAllBox()->isChecked());
 
     // The search narrows both lists and shows rows without messages too.
     page->column()->searchBox()->setText("1000");
-    EXPECT_EQ(shown(*page->friendModel), "10001 10002 10003");
-    EXPECT_EQ(shown(*page->groupModel), "");
+    EXPECT_EQ(shown(*page->list(FRIENDS)), "10001 10002 10003");
+    EXPECT_EQ(shown(*page->list(GROUPS)), "");
     page->column()->searchBox()->clear();
-    EXPECT_EQ(shown(*page->groupModel), "Family+ Quiet+");
+    EXPECT_EQ(shown(*page->list(GROUPS)), "Family+ Quiet+");
 }
 
 TEST_F(QQChats, AnAccountWithoutChatsHidesTheHeadPanel)
@@ -183,37 +175,38 @@ TEST_F(QQChats, AnAccountWithoutChatsHidesTheHeadPanel)
     QTableWidget *table = chooser()->table;
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(2, 1)).center());
     ASSERT_EQ(chooser()->getDefaultUID(), "222");
-    ASSERT_TRUE(waitForChat(chats(), chats()->web, [this] { QTest::mouseClick(chooser()->viewButton, Qt::LeftButton); }));
+    ASSERT_TRUE(waitForChat(chats(), chats()->webView(), [this] { QTest::mouseClick(chooser()->viewButton, Qt::LeftButton); }));
     DBPageDetailQQ *page = chats();
     EXPECT_EQ(page->currentAccount, "222");
-    EXPECT_EQ(page->friendModel->rowCount(), 0);
-    EXPECT_FALSE(page->headTitle->isVisible());
-    QTest::mouseClick(page->hideEmptyBox, Qt::LeftButton);
-    EXPECT_EQ(shown(*page->friendModel), "20001");
+    EXPECT_EQ(page->list(FRIENDS)->rowCount(), 0);
+    EXPECT_FALSE(page->headPanel()->isVisible());
+    QTest::mouseClick(page->hideEmptyBox(), Qt::LeftButton);
+    EXPECT_EQ(shown(*page->list(FRIENDS)), "20001");
 }
 
 TEST_F(QQChats, AConversationThatCannotBeWrittenShowsAnEmptyPage)
 {
     DBPageDetailQQ *page = chats();
-    ASSERT_TRUE(pageText(page->web).contains("你好"));
+    ASSERT_TRUE(pageText(page->webView()).contains("你好"));
     // A backup without QQ: its writer writes nothing.
     testsupport::BackupBuilder empty(folder->file("empty"));
     empty.info("空 iPhone", "EMPTY", 600000000).writeManifestDb();
     ASSERT_TRUE(catalogue()->create(empty.folder()));
-    PhoneCommunication::Instance()->setCurrentBackupKey(QString::fromStdString(empty.folder()));
-    ASSERT_TRUE(waitForChat(page, page->web, [page] { clickRow(page->column()->table(), 1); }));
-    EXPECT_EQ(QFile(page->conversationFile()).size(), 0);
-    EXPECT_EQ(pageText(page->web), "");
+    {
+        const testsupport::ScopedBackupKey emptyKey(source, QString::fromStdString(empty.folder()));
+        ASSERT_TRUE(waitForChat(page, page->webView(), [page] { clickRow(page->column()->table(), 1); }));
+        EXPECT_EQ(QFile(page->conversationFile()).size(), 0);
+        EXPECT_EQ(pageText(page->webView()), "");
+    }
     catalogue()->reset(empty.folder());
 
     // The page file cannot be opened at all.
-    PhoneCommunication::Instance()->setCurrentBackupKey(key);
     const QString file = chats()->conversationFile();
     ASSERT_TRUE(QFile::remove(file));
     ASSERT_TRUE(QDir().mkpath(file));
-    ASSERT_TRUE(waitForChat(page, page->web, [page] { clickRow(page->column()->table(), 0); }));
-    EXPECT_EQ(page->headTitle->ui->nicknameLabel->text(), "10001");
-    EXPECT_EQ(pageText(page->web), "");
+    ASSERT_TRUE(waitForChat(page, page->webView(), [page] { clickRow(page->column()->table(), 0); }));
+    EXPECT_EQ(page->headPanel()->ui->nicknameLabel->text(), "10001");
+    EXPECT_EQ(pageText(page->webView()), "");
     ASSERT_TRUE(QDir(file).removeRecursively());
 }
 
@@ -221,14 +214,14 @@ TEST_F(QQChats, ReturningToTheBackupListLeavesNothingOfTheAccount)
 {
     DBPageDetailQQ *page = chats();
     page->column()->searchBox()->setText("1");
-    ASSERT_TRUE(waitForChat(page, page->web, [this] { results.clearAllListData(); }));
-    EXPECT_EQ(page->friendModel->rowCount(), 0);
-    EXPECT_EQ(page->groupModel->rowCount(), 0);
+    ASSERT_TRUE(waitForChat(page, page->webView(), [this] { results.clearAllListData(); }));
+    EXPECT_EQ(page->list(FRIENDS)->rowCount(), 0);
+    EXPECT_EQ(page->list(GROUPS)->rowCount(), 0);
     EXPECT_EQ(page->column()->searchBox()->text(), "");
-    EXPECT_EQ(page->headTitle->ui->nicknameLabel->text(), "未知");
-    EXPECT_EQ(page->headTitle->ui->uinLabel->text(), "未知");
-    EXPECT_TRUE(page->headTitle->ui->iconLabel->pixmap(Qt::ReturnByValue).isNull());
-    EXPECT_EQ(pageText(page->web), "");
+    EXPECT_EQ(page->headPanel()->ui->nicknameLabel->text(), "未知");
+    EXPECT_EQ(page->headPanel()->ui->uinLabel->text(), "未知");
+    EXPECT_TRUE(page->headPanel()->ui->iconLabel->pixmap(Qt::ReturnByValue).isNull());
+    EXPECT_EQ(pageText(page->webView()), "");
     EXPECT_EQ(chooser()->accountCount(), 0);
     EXPECT_EQ(chooser()->getDefaultUID(), "");
 }
@@ -236,14 +229,14 @@ TEST_F(QQChats, ReturningToTheBackupListLeavesNothingOfTheAccount)
 TEST_F(QQChats, SwitchingAccountGoesBackToTheChooser)
 {
     DBPageDetailQQ *page = chats();
-    ASSERT_TRUE(waitForChat(page, page->web, [page] { QTest::mouseClick(page->groupTab, Qt::LeftButton); }));
+    ASSERT_TRUE(waitForChat(page, page->webView(), [page] { QTest::mouseClick(page->column()->tab(GROUPS), Qt::LeftButton); }));
     QTest::mouseClick(page->column()->selectAllBox(), Qt::LeftButton);
-    ASSERT_TRUE(page->groupModel->isHeadcheckSelect());
-    ASSERT_TRUE(waitForChat(page, page->web, [page] { QTest::mouseClick(page->column()->switchButton(), Qt::LeftButton); }));
+    ASSERT_TRUE(page->list(GROUPS)->isHeadcheckSelect());
+    ASSERT_TRUE(waitForChat(page, page->webView(), [page] { QTest::mouseClick(page->column()->switchButton(), Qt::LeftButton); }));
     EXPECT_EQ(results.getCurrentSelIndex(), CategoryPage::QQ_ACCOUNTS);
     EXPECT_FALSE(exportsEnabled());
-    EXPECT_TRUE(page->friendTab->isSelect());
-    EXPECT_FALSE(page->groupModel->isHeadcheckSelect());
-    EXPECT_FALSE(page->friendModel->isNochatSelect());
+    EXPECT_TRUE(page->column()->tab(FRIENDS)->isSelect());
+    EXPECT_FALSE(page->list(GROUPS)->isHeadcheckSelect());
+    EXPECT_FALSE(page->list(FRIENDS)->isNochatSelect());
 }
 

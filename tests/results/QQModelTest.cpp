@@ -5,8 +5,8 @@
 #include <QStyleOptionViewItem>
 #include <gtest/gtest.h>
 
-#include "GlobalManager.h"
 #include "QQModel.h"
+#include "TestResultSource.h"
 
 namespace {
 
@@ -184,7 +184,7 @@ TEST_F(QQRows, ColumnsFollowTheRowWidthAndTheAvatar)
 
 TEST_F(QQRows, DeletedRowsAreRedAndAvatarsComeFromDiskOrTheUnknownHead)
 {
-    const QString avatar = GlobalManager::Instance()->getAppdataDir() + "/qqrows/7.png";
+    const QString avatar = testsupport::testDataFolder() + "/qqrows/7.png";
     ASSERT_TRUE(QDir().mkpath(QFileInfo(avatar).path()));
     QImage blue(8, 8, QImage::Format_RGB32);
     blue.fill(Qt::blue);

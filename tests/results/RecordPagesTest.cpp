@@ -8,8 +8,7 @@
 #include "DBPageRili.h"
 #include "DBPageSafari.h"
 #include "DBPageTixing.h"
-#include "GlobalManager.h"
-#include "PhoneCommunication.h"
+#include "TestResultSource.h"
 #include "ui_calendar_view.h"
 #include "ui_notes_view.h"
 #include "ui_reminder_view.h"
@@ -17,31 +16,26 @@
 
 namespace {
 
-DBHolder &store()
-{
-    return *GlobalManager::Instance()->getDBHolder();
-}
-
 // What the list tests need to know of one kind of page.
 struct NotesPage {
     using Page = DBPageBeiwanglu;
     using Item = NotesDataItem;
-    static std::vector<Item> &records() { return store().notesItems; }
+    static std::vector<Item> &records(DBHolder &store) { return store.notesItems; }
 };
 struct CalendarPage {
     using Page = DBPageRili;
     using Item = CalendarDataItem;
-    static std::vector<Item> &records() { return store().calendarItems; }
+    static std::vector<Item> &records(DBHolder &store) { return store.calendarItems; }
 };
 struct RemindersPage {
     using Page = DBPageTixing;
     using Item = RemindersDataItem;
-    static std::vector<Item> &records() { return store().remindersItems; }
+    static std::vector<Item> &records(DBHolder &store) { return store.remindersItems; }
 };
 struct SafariPage {
     using Page = DBPageSafari;
     using Item = SafariDataItem;
-    static std::vector<Item> &records() { return store().safariItems; }
+    static std::vector<Item> &records(DBHolder &store) { return store.safariItems; }
 };
 
 template <typename Kind>
@@ -54,13 +48,11 @@ protected:
         for (const char *title : {"first", "second", "third"}) {
             Item item;
             item.title = title;
-            Kind::records().push_back(item);
+            Kind::records(source.store()).push_back(item);
         }
         page.setFixedHeight(500);
         page.show();
     }
-    void TearDown() override { store().clearData(); }
-
     QString shownTitle() const { return page.panel->ui->titleLabel->text(); }
     std::vector<int> ticks() const
     {
@@ -77,7 +69,8 @@ protected:
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(page.model->index(row, 0)).center());
     }
 
-    typename Kind::Page page{*PhoneCommunication::Instance()};
+    testsupport::TestResultSource source;
+    typename Kind::Page page{source};
 };
 
 using Kinds = ::testing::Types<NotesPage, CalendarPage, RemindersPage, SafariPage>;
@@ -94,7 +87,7 @@ TYPED_TEST(RecordListPages, LoadingShowsTheFirstRecordWithNothingTicked)
     EXPECT_EQ(this->page.width(), RecordListPage::PAGE_WIDTH);
 
     // An empty list empties the model and leaves the panel as it was.
-    TypeParam::records().clear();
+    TypeParam::records(this->source.store()).clear();
     this->page.updateUI();
     EXPECT_EQ(this->page.model->rowCount(), 0);
     EXPECT_EQ(this->shownTitle(), "first");
@@ -104,7 +97,7 @@ TYPED_TEST(RecordListPages, AClickShowsTheRowsOwnRecordAndFlipsItsTick)
 {
     this->page.updateUI();
     // The store may change under a loaded list; the page shows what it lists.
-    TypeParam::records().clear();
+    TypeParam::records(this->source.store()).clear();
     this->clickRow(1);
     EXPECT_EQ(this->shownTitle(), "second");
     EXPECT_EQ(this->ticks(), std::vector<int>({0, 2, 0}));

@@ -8,12 +8,11 @@
 #include "DBPageDefault.h"
 #include "DBPageWeixin.h"
 #include "DBPageWeixinFujian.h"
-#include "GlobalManager.h"
 #include "ListItemEx.h"
 #include "PageDetailDBWidget.h"
 #include "ScopedBackupKey.h"
+#include "TestResultSource.h"
 #include "bottomToolWidget.h"
-#include "PhoneCommunication.h"
 
 namespace {
 
@@ -49,9 +48,7 @@ const int GROUP_ROWS[] = {1, 6, 11};
 
 class ResultPage : public ::testing::Test {
 protected:
-    void TearDown() override { store().clearData(); }
-
-    static DBHolder &store() { return *GlobalManager::Instance()->getDBHolder(); }
+    DBHolder &store() { return source.store(); }
     bool exportEnabled() const
     {
         const bottomToolWidget *tool = page.getBottomTool();
@@ -63,10 +60,10 @@ protected:
         for (const RowCase &c : CATEGORY_ROWS)
             page.enableLeftLabel(c.row, true);
     }
-    static PhoneCommunication &source() { return *PhoneCommunication::Instance(); }
     ListItemEx *row(ResultCategory category) const { return page.categoryRow(rowOf(category)); }
 
-    PageDetailDBWidget page{*PhoneCommunication::Instance()};
+    testsupport::TestResultSource source;
+    PageDetailDBWidget page{source};
 };
 
 TEST_F(ResultPage, ListsTheDeviceTheGroupsAndTheCategoriesAllDisabled)
@@ -184,22 +181,22 @@ TEST_F(ResultPage, AnimationsShareOneFrameNumberAndStop)
 TEST_F(ResultPage, RowsFollowTheScanAndItsCategories)
 {
     const QPushButton *back = page.getBottomTool()->backButton;
-    emit source().scanStarted();
+    emit source.scanStarted();
     for (const RowCase &c : CATEGORY_ROWS)
         EXPECT_TRUE(page.categoryRow(c.row)->isAnimating()) << c.row;
     EXPECT_FALSE(back->isEnabled());
 
     // The WeChat accounts were listed when the scan was entered: their row
     // opens even without accounts, and takes nobody's page.
-    emit source().categoryReady(ResultCategory::WEIXIN);
+    emit source.categoryReady(ResultCategory::WEIXIN);
     EXPECT_TRUE(row(ResultCategory::WEIXIN)->isEnabled());
     EXPECT_FALSE(row(ResultCategory::WEIXIN)->isAnimating());
     EXPECT_EQ(page.getCurrentSelIndex(), PageDetailDBWidget::PAGE_SCANNING);
 
     store().contactDetails.resize(2);
     store().notesItems.resize(1);
-    emit source().categoryReady(CONTACTS);
-    emit source().categoryReady(ResultCategory::NOTES);
+    emit source.categoryReady(CONTACTS);
+    emit source.categoryReady(ResultCategory::NOTES);
     for (const auto &ready : {std::make_pair(CONTACTS, "联系人(2)"), std::make_pair(ResultCategory::NOTES, "备忘录(1)")}) {
         EXPECT_TRUE(row(ready.first)->isEnabled());
         EXPECT_FALSE(row(ready.first)->isAnimating());
@@ -209,12 +206,12 @@ TEST_F(ResultPage, RowsFollowTheScanAndItsCategories)
     EXPECT_EQ(page.categoryList()->currentRow(), rowOf(CONTACTS));
     EXPECT_TRUE(exportEnabled());
 
-    emit source().categoryEmpty(ResultCategory::CALENDAR);
+    emit source.categoryEmpty(ResultCategory::CALENDAR);
     EXPECT_FALSE(row(ResultCategory::CALENDAR)->isAnimating());
     EXPECT_FALSE(row(ResultCategory::CALENDAR)->isEnabled());
     EXPECT_TRUE(row(ResultCategory::SAFARI)->isAnimating());
 
-    emit source().scanFinished();
+    emit source.scanFinished();
     for (const RowCase &c : CATEGORY_ROWS)
         EXPECT_FALSE(page.categoryRow(c.row)->isAnimating()) << c.row;
     EXPECT_TRUE(back->isEnabled());
@@ -228,14 +225,14 @@ TEST_F(ResultPage, EnteringABackupNamesItsDeviceAndListsItsWeChatAccounts)
     auto detail = std::make_shared<backup_detail>();
     detail->device_name = "小明的 iPhone";
     store().backupDetails["/backups/entered"] = detail;
-    const testsupport::ScopedBackupKey key(source(), "/backups/entered");
-    emit source().resultsEntered();
+    const testsupport::ScopedBackupKey key(source, "/backups/entered");
+    emit source.resultsEntered();
     EXPECT_EQ(static_cast<QLabel *>(page.categoryList()->cellWidget(PageDetailDBWidget::ROW_DEVICE, 0))->text(),
               "  小明的 iPhone");
     EXPECT_FALSE(page.getBottomTool()->backButton->isEnabled());
 
     store().weixinAccounts = {{"k1", {"wxid_one", "", "", "", ""}}, {"k2", {"wxid_two", "", "", "", ""}}};
-    emit source().weixinAccountsListed();
+    emit source.weixinAccountsListed();
     EXPECT_EQ(row(ResultCategory::WEIXIN)->getLabelText(), "微信(2)");
     for (WeixinChooserPage *chooser : {static_cast<WeixinChooserPage *>(page.weixinAccounts()),
                                        static_cast<WeixinChooserPage *>(page.weixinAttachAccounts())}) {

@@ -14,11 +14,12 @@
 #include "AccountRequests.h"
 #include "DBHolder.h"
 #include "DBPageDetailWeixin.h"
-#include "GlobalManager.h"
 #include "HeadImageCache.h"
 #include "PageDetailDBWidget.h"
 #include "ResultTypes.h"
+#include "ScopedBackupKey.h"
 #include "TempDir.h"
+#include "TestResultSource.h"
 #include "WaitUntil.h"
 #include "WchatModel.h"
 #include "WeChatBackup.h"
@@ -28,7 +29,6 @@
 #include "backup_manage.h"
 #include "bottomToolWidget.h"
 #include "detail_head_title.h"
-#include "PhoneCommunication.h"
 #include "singleton.h"
 #include "ui_detail_head_title.h"
 
@@ -39,11 +39,6 @@ using commom::details::backup_manage;
 using resultstest::clickRow;
 using resultstest::waitForChat;
 enum { FRIENDS, CHAT_ROOMS, PUBLIC_ACCOUNTS };
-
-DBHolder &store()
-{
-    return *GlobalManager::Instance()->getDBHolder();
-}
 
 std::shared_ptr<backup_manage> catalogue()
 {
@@ -77,7 +72,6 @@ protected:
     void SetUp() override
     {
         registerResultTypes();
-        GlobalManager::Instance()->setDetailDB(nullptr);
         page.list(FRIENDS)->initData({contact("Amy", "4", 4, false), contact("Ben", "0", 0, false),
                                       contact("Cal", "7(2)", 7, true)});
         page.list(CHAT_ROOMS)->initData({contact("Room one", "9(9)", 9, true), contact("Room two", "0", 0, false),
@@ -86,7 +80,8 @@ protected:
         page.show();
     }
 
-    DBPageDetailWeixin page{*PhoneCommunication::Instance()};
+    testsupport::TestResultSource source;
+    DBPageDetailWeixin page{source};
 };
 
 TEST_F(WchatPageControls, HideOptionsActOnTheChosenListAndASearchOnAll)
@@ -186,18 +181,14 @@ protected:
         scanned->list_wchat_info(store().weixinAccounts);
         ASSERT_EQ(store().weixinAccounts.size(), 1u);
         key = store().weixinAccounts.begin()->first;
-        PhoneCommunication::Instance()->setCurrentBackupKey(backupKey);
+        source.setCurrentBackupKey(backupKey);
         resultstest::answerAccountRequests(results);
         results.show();
         page()->resetListStatus();
         page()->accountKey = QString::fromStdString(key);
     }
-    void TearDown() override
-    {
-        store().clearData();
-        GlobalManager::Instance()->setDetailDB(nullptr);
-    }
 
+    DBHolder &store() { return source.store(); }
     DBPageDetailWeixin *page() const { return results.weixinChats(); }
     // Views the account, as the shell does from the account chooser.
     bool view()
@@ -219,7 +210,8 @@ protected:
     static swtest::WeChatAccountFixture *account;
     static QString backupKey;
     std::string key;
-    PageDetailDBWidget results{*PhoneCommunication::Instance()};
+    testsupport::TestResultSource source;
+    PageDetailDBWidget results{source};
 };
 
 testsupport::TempDir *ScannedWchatBackup::folder = nullptr;
@@ -309,17 +301,18 @@ TEST_F(ScannedWchatBackup, AFailedWriteAndClearingLeaveNothingOfThePreviousChat)
     other.info("iPad", "OTHER", 600000000).writeManifestDb();
     const auto otherBackup = catalogue()->create(other.folder());
     ASSERT_TRUE(otherBackup);
-    PhoneCommunication::Instance()->setCurrentBackupKey(QString::fromStdString(otherBackup->dir));
     const int row = rowNamed(page()->getSelectModel(), "Alice");
-    ASSERT_TRUE(waitForChat(page(), page()->webView(), [&] { clickRow(page()->tableView(), row); }));
-    EXPECT_FALSE(resultstest::runScript(page()->webView(), "document.body.innerText").contains(QString::fromStdString(aliceText())));
-    EXPECT_EQ(QFile(page()->chatFile()).size(), 0);
+    {
+        const testsupport::ScopedBackupKey otherKey(source, QString::fromStdString(otherBackup->dir));
+        ASSERT_TRUE(waitForChat(page(), page()->webView(), [&] { clickRow(page()->tableView(), row); }));
+        EXPECT_FALSE(resultstest::runScript(page()->webView(), "document.body.innerText").contains(QString::fromStdString(aliceText())));
+        EXPECT_EQ(QFile(page()->chatFile()).size(), 0);
+    }
     catalogue()->reset(otherBackup->dir);
 
     // A backup the catalogue no longer holds: no page at all.
-    PhoneCommunication::Instance()->setCurrentBackupKey(backupKey);
     ASSERT_TRUE(showChat("Alice"));
-    PhoneCommunication::Instance()->setCurrentBackupKey(QString::fromStdString(otherBackup->dir));
+    const testsupport::ScopedBackupKey goneKey(source, QString::fromStdString(otherBackup->dir));
     ASSERT_TRUE(waitForChat(page(), page()->webView(), [&] { clickRow(page()->tableView(), row); }));
     EXPECT_FALSE(resultstest::runScript(page()->webView(), "document.body.innerText")
                      .contains(QString::fromStdString(aliceText())));

@@ -488,7 +488,7 @@ TEST_F(AppFlow, AnExportEndAfterItsNoticeWasClosedOnlyEnablesTheButtons)
     notice->show();
     notice->okClick();
     ASSERT_TRUE(waitUntil([this] { return controller()->exportNotice() == nullptr; }, 5000));
-    controller()->export_finish_notify(PageDetailDBWidget::rowOf(ResultCategory::CONTACTS));
+    controller()->export_finish_notify();
     EXPECT_TRUE(page()->getBottomTool()->exportSelButton->isEnabled());
     EXPECT_TRUE(page()->getBottomTool()->exportAllButton->isEnabled());
 }

@@ -349,14 +349,16 @@ TEST_F(ExportFlow, TheQqChatPageCountsItsChosenListAndWithoutOneExportsNothing)
     ticked.check = 2;
     QQModelItem unticked = ticked;
     unticked.check = 0;
-    chats->friendModel->initData({ticked, unticked, ticked});
-    chats->groupModel->initData({unticked});
+    OptionItem *friendTab = chats->column()->tab(0);
+    OptionItem *groupTab = chats->column()->tab(1);
+    chats->list(0)->initData({ticked, unticked, ticked});
+    chats->list(1)->initData({unticked});
     EXPECT_EQ(controller()->getSelectItemsNum(CategoryPage::QQ_CHATS), 2) << "the friends";
-    chats->friendTab->changeStatus(false);
-    chats->groupTab->changeStatus(true);
+    friendTab->changeStatus(false);
+    groupTab->changeStatus(true);
     EXPECT_EQ(controller()->getSelectItemsNum(CategoryPage::QQ_CHATS), 0) << "the groups";
 
-    chats->groupTab->changeStatus(false);
+    groupTab->changeStatus(false);
     EXPECT_EQ(controller()->getSelectItemsNum(CategoryPage::QQ_CHATS), 0) << "no list chosen";
     showRow(PageDetailDBWidget::rowOf(ResultCategory::CONTACTS));
     page()->switchPage(CategoryPage::QQ_CHATS);
@@ -367,7 +369,7 @@ TEST_F(ExportFlow, TheQqChatPageCountsItsChosenListAndWithoutOneExportsNothing)
     EXPECT_EQ(controller()->exportNotice(), before) << "no export, no notice";
     EXPECT_TRUE(tools()->exportAllButton->isEnabled());
     EXPECT_TRUE(entriesOf(folder).isEmpty());
-    chats->friendTab->changeStatus(true);
+    friendTab->changeStatus(true);
     chats->clearData();
 }
 
@@ -462,13 +464,12 @@ TEST_F(ExportFlow, AThrowingExportStillEndsWithTheFailureText)
     int written = -1;
     int failed = -1;
     QObject watcher;
-    QObject::connect(controller(), &PhoneCommunication::export_finish, &watcher,
-                     [&](int type, int writtenCount, int failedCount) {
-                         ended = type == 3;
-                         written = writtenCount;
-                         failed = failedCount;
-                     });
-    startExportThread(controller(), 3, [](ExportOutcome &) { throw std::runtime_error("broken export"); });
+    QObject::connect(controller(), &PhoneCommunication::export_finish, &watcher, [&](int writtenCount, int failedCount) {
+        ended = true;
+        written = writtenCount;
+        failed = failedCount;
+    });
+    startExportThread(controller(), [](ExportOutcome &) { throw std::runtime_error("broken export"); });
     ASSERT_TRUE(testsupport::waitUntilProcessingEvents([&ended] { return ended; }, EXPORT_LIMIT));
     EXPECT_EQ(0, written);
     EXPECT_EQ(1, failed);
@@ -491,7 +492,7 @@ TEST_F(ExportFlow, TheNoticeCountsFailedOutputsWheneverAnyFailed)
         auto *notice = new MsgDialog(window);
         notice->Init(true);
         controller()->setExportNotice(notice);
-        controller()->export_finish_notify(PageDetailDBWidget::rowOf(ResultCategory::CONTACTS), c.written, c.failed);
+        controller()->export_finish_notify(c.written, c.failed);
         EXPECT_EQ(noticeText(notice), c.text) << c.written << "/" << c.failed;
         EXPECT_TRUE(notice->isEnabled());
         notice->okClick();

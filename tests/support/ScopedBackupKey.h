@@ -3,25 +3,25 @@
 
 #include <QString>
 
-#include "PhoneCommunication.h"
-
 namespace testsupport {
 
-// Gives the controller back the backup key it shows now when the object
-// goes, whatever the test made it show meanwhile.
+// Gives a result source (the application's controller, or a test's own)
+// back the backup key it shows now when the object goes, whatever the test
+// made it show meanwhile.
+template <typename Source>
 class ScopedBackupKey {
 public:
-    explicit ScopedBackupKey(PhoneCommunication &controller) : controller_(controller), saved_(controller.backupKey()) {}
-    ScopedBackupKey(PhoneCommunication &controller, const QString &key) : ScopedBackupKey(controller)
+    explicit ScopedBackupKey(Source &source) : source_(source), saved_(source.backupKey()) {}
+    ScopedBackupKey(Source &source, const QString &key) : ScopedBackupKey(source)
     {
-        controller_.setCurrentBackupKey(key);
+        source_.setCurrentBackupKey(key);
     }
-    ~ScopedBackupKey() { controller_.setCurrentBackupKey(saved_); }
+    ~ScopedBackupKey() { source_.setCurrentBackupKey(saved_); }
     ScopedBackupKey(const ScopedBackupKey &) = delete;
     ScopedBackupKey &operator=(const ScopedBackupKey &) = delete;
 
 private:
-    PhoneCommunication &controller_;
+    Source &source_;
     const QString saved_;
 };
 

@@ -2,8 +2,6 @@
 
 #include <QDir>
 
-#include "WorkingFolder.h"
-
 TemporaryHome::TemporaryHome() : root(QDir::tempPath() + "/loomfix-ui-XXXXXX")
 {
     if (!root.isValid())
@@ -14,5 +12,4 @@ TemporaryHome::TemporaryHome() : root(QDir::tempPath() + "/loomfix-ui-XXXXXX")
     qputenv("TMPDIR", QFile::encodeName(root.path() + "/tmp"));
     qunsetenv("XDG_CONFIG_HOME");
     QDir::setCurrent(root.path() + "/work");
-    WorkingFolder::capture();
 }

@@ -7,7 +7,7 @@
 // A temporary home, working folder and temporary folder for a program that
 // runs the application's objects, so that its data folder, "Set.ini",
 // "error.log" and backup search never touch the user's own. Made before the
-// QApplication; the working folder is captured as the program's.
+// QApplication; the working folder becomes the current folder.
 class TemporaryHome {
 public:
     TemporaryHome();

@@ -1,47 +1,20 @@
-// The main of every test program that builds windows: a QApplication on the
-// offscreen platform (unless a platform is given) in a temporary home.
+// The main of the application's test programs that build windows: the
+// application's objects in a temporary home.
 #include <QApplication>
 #include <QStandardPaths>
-#include <cstdlib>
-#include <gtest/gtest.h>
 
 #include "GlobalManager.h"
-#include "ScopedApplicationProxy.h"
-#include "TemporaryHome.h"
-
-namespace {
-
-void setDefault(const char *name, const char *value)
-{
-    if (qEnvironmentVariableIsEmpty(name))
-        qputenv(name, value);
-}
-
-} // namespace
+#include "UiTestApp.h"
+#include "WorkingFolder.h"
 
 int main(int argc, char **argv)
 {
-    setDefault("QT_QPA_PLATFORM", "offscreen");
-    setDefault("QT_QUICK_BACKEND", "software");
-    // Web views run as root on CI: no sandbox, no graphics card.
-    setDefault("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu");
-
-    static TemporaryHome home;
-    if (!home.isValid())
-        return EXIT_FAILURE;
-    // Programs that end through quick_exit (the start-up tests) leave no
-    // temporary folder behind either.
-    std::at_quick_exit([] { home.remove(); });
-
-    ::testing::InitGoogleTest(&argc, argv);
-    QApplication app(argc, argv);
-    // The QQ and WeChat services the readers ask are public hosts: no test
-    // reaches them.
-    const testsupport::ScopedApplicationProxy offline(testsupport::nowhereProxy());
-    GlobalManager *global = GlobalManager::Instance();
-    global->setApplication(&app);
-    global->setCurrentDir(QCoreApplication::applicationDirPath());
-    global->setAppdataDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
-    global->setTempDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation));
-    return RUN_ALL_TESTS();
+    return runUiTests(argc, argv, [](QApplication &app) {
+        WorkingFolder::capture();
+        GlobalManager *global = GlobalManager::Instance();
+        global->setApplication(&app);
+        global->setCurrentDir(QCoreApplication::applicationDirPath());
+        global->setAppdataDir(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+        global->setTempDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation));
+    });
 }

@@ -59,6 +59,7 @@
 #include "WeChatBackup.h"
 #include "WeChatFixture.h"
 #include "WholeScanFixture.h"
+#include "WorkingFolder.h"
 #include "backup.h"
 #include "backup_manage.h"
 #include "singleton.h"
@@ -489,7 +490,7 @@ QPixmap qqChats(TavrinWindow &window, bool groups)
     if (groups) {
         showChat(page, view, [page] { page->itemQunClick(); });
         page->hideEmptyRecord(false);
-        page->hideEmptyBox->setChecked(false);
+        page->hideEmptyBox()->setChecked(false);
     }
     return windowWith(window, 1, TavrinWindow::PAGE_RESULTS);
 }
@@ -643,6 +644,7 @@ int main(int argc, char **argv)
     const QString out = QDir(QString::fromLocal8Bit(argc > 1 ? argv[1] : "screenshots")).absolutePath();
     QDir().mkpath(out);
     TemporaryHome home;
+    WorkingFolder::capture();
     placeSampleBackup();
 
     int failures = 0;
