@@ -139,14 +139,18 @@ WchatDataItem contact_row(const wc_friend_detail &contact)
     return row;
 }
 
-// The one row of every message that belongs to no named contact.
-WchatDataItem unknown_contact_row(int messages)
+// The one row of every message that belongs to no named contact. Its page
+// shows the messages of the unknown contacts, live ones included, and the lost
+// messages; the row counts them the same way.
+WchatDataItem unknown_contact_row(int32_t messages, int32_t recovered)
 {
     WchatDataItem row;
     row.id = UNKNOWN_CONTACT_ID;
     row.name = QString::fromUtf8(UNKNOWN_CONTACT_NAME);
-    row.count = QString::number(messages) + "(" + QString::number(messages) + ")";
-    row.hasDeleted = true;
+    row.count = QString::number(messages);
+    if (recovered != 0)
+        row.count += "(" + QString::number(recovered) + ")";
+    row.hasDeleted = recovered != 0;
     row.pinyin = UNKNOWN_CONTACT_PINYIN;
     row.msgCount = messages;
     return row;
@@ -431,10 +435,16 @@ void wchat_account::analyze()
     std::vector<wc_lost_friend_msg> lost;
     data_filter::get_wchat_lostfriendmsgs(target_db_path, lost);
     if (!lost.empty() || !unknownContacts.empty()) {
+        // The page of the unknown contacts adds no session-cache message, so
+        // their counts are taken as the database holds them.
         int32_t messages = counts_plus(0, static_cast<int64_t>(lost.size()));
-        for (const auto &contact : unknownContacts)
-            messages = counts_plus(messages, contact.chatNum);
-        friendRows.push_back(unknown_contact_row(messages));
+        int32_t recovered = messages;
+        for (const auto &contact : unknownContacts) {
+            const wc_friend_detail &stored = friend_details.at(contact.rcFriendId);
+            messages = counts_plus(messages, stored.chatNum);
+            recovered = counts_plus(recovered, stored.rcChatNum);
+        }
+        friendRows.push_back(unknown_contact_row(messages, recovered));
     }
     std::lock_guard<std::mutex> guard(lists_lock);
     friends = std::move(friendRows);

@@ -164,8 +164,8 @@ TEST_F(WchatListsTest, RowsGoToTheirListsByUserNameInCountOrder)
 TEST_F(WchatListsTest, UnknownContactsAndLostMessagesMakeOneRowAfterTheFriends)
 {
     addContact(1, "wxid_a", "A", 2, 0);
-    addContact(2, "wxid_u1", "未知联系人-1", 4, 0);
-    addContact(3, "wxid_u2", "未知联系人-2", 6, 0);
+    addContact(2, "wxid_u1", "未知联系人-1", 4, 1);
+    addContact(3, "wxid_u2", "未知联系人-2", 6, 2);
     for (int i = 0; i < 10; ++i)
         testsupport::addWchatLostMessage(db, SqlValue::of(1LL), SqlValue::text("2020"), "lost");
     const auto account = analyzed();
@@ -175,12 +175,24 @@ TEST_F(WchatListsTest, UnknownContactsAndLostMessagesMakeOneRowAfterTheFriends)
     ASSERT_EQ((std::vector<int>{1, -1}), ids(friends));
     const WchatDataItem &unknown = friends.back();
     EXPECT_EQ("未知联系人", unknown.name);
-    EXPECT_EQ("20(20)", unknown.count);
+    // Its page shows the unknown contacts' live messages as live.
+    EXPECT_EQ("20(13)", unknown.count);
     EXPECT_EQ("weizhilianxiren", unknown.pinyin);
     EXPECT_EQ(20, unknown.msgCount);
     EXPECT_TRUE(unknown.hasDeleted);
     EXPECT_EQ(2u, account->unknown_contacts.size());
     EXPECT_EQ(10u, account->lost_msgs.size());
+}
+
+TEST_F(WchatListsTest, UnknownRowOfLiveMessagesOnlyIsNotMarkedRecovered)
+{
+    addContact(2, "wxid_u1", "未知联系人-1", 5, 0);
+    const auto account = analyzed();
+    std::vector<WchatDataItem> friends;
+    account->list_friends(friends);
+    ASSERT_EQ((std::vector<int>{-1}), ids(friends));
+    EXPECT_EQ("5", friends[0].count);
+    EXPECT_FALSE(friends[0].hasDeleted);
 }
 
 TEST_F(WchatListsTest, NoUnknownRowWithoutUnknownsAndNoListsWithoutADatabase)
