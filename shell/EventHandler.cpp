@@ -156,6 +156,11 @@ void EventHandler::exportData(bool all)
         showNotice(window, QObject::tr("温馨提示"), QObject::tr("请勾选你需要导出的数据！"));
         return;
     }
+    // Nothing would be written: no rows, or only conversations without messages.
+    if (controller.getExportItemsNum(page, all) == 0) {
+        showNotice(window, QObject::tr("温馨提示"), QObject::tr("当前页面没有可以导出的数据！"));
+        return;
+    }
     const QString folder = QFileDialog::getExistingDirectory(window, QObject::tr("选择备份文件目录"),
                                                              QDir::homePath(), QFileDialog::ShowDirsOnly);
     if (folder.isEmpty())

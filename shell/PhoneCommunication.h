@@ -101,6 +101,10 @@ public:
     // exports nothing (the account choosers, the scanning page, a chat page
     // without a chosen tab, any other number).
     int getSelectItemsNum(int page);
+    // The outputs an export of a category page would write: one per exported
+    // row (all rows with all, else the ticked ones), none for a conversation
+    // row without messages; 0 where getSelectItemsNum gives 0.
+    int getExportItemsNum(int page, bool all);
 
     // The exports of the category pages into a folder the user chose: each
     // takes the records its page hands it (it exports all rows with all,

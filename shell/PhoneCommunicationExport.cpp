@@ -46,6 +46,25 @@ struct TickedRows {
     }
 };
 
+// The outputs an export of the records would write.
+struct ExportedRows {
+    bool all;
+    int operator()(std::monostate) const { return 0; }
+    int operator()(const std::vector<WchatDataItem> &items) const
+    {
+        return static_cast<int>(weixinPages(items, all).size());
+    }
+    int operator()(const std::vector<QQModelItem> &items) const
+    {
+        return static_cast<int>(qqPages(items, all).size());
+    }
+    template <typename Item>
+    int operator()(const std::vector<Item> &items) const
+    {
+        return static_cast<int>(exportedItems(items, all).size());
+    }
+};
+
 // A folder of HTML output: made when missing and given the page assets that
 // the pages link. False when the folder is not there.
 bool prepareHtmlFolder(const QString &folder)
@@ -98,6 +117,11 @@ bool startTileCopies(PhoneCommunication *controller, ResultCategory category, bo
 int PhoneCommunication::getSelectItemsNum(int page)
 {
     return std::visit(TickedRows(), pageRecords(page).items);
+}
+
+int PhoneCommunication::getExportItemsNum(int page, bool all)
+{
+    return std::visit(ExportedRows{all}, pageRecords(page).items);
 }
 
 bool PhoneCommunication::export_contacts(QString folder, bool all)

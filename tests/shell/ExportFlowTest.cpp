@@ -58,6 +58,7 @@ const std::chrono::milliseconds EXPORT_LIMIT(20000);
 const QString EXPORTING = "正在导出数据！";
 const QString FINISHED = "已经恢复完成！";
 const QString UNWRITABLE = "导出失败，所选文件夹无法写入！";
+const QString NOTHING_TO_EXPORT = "当前页面没有可以导出的数据！";
 
 // Answers the next folder dialog with a folder, or cancels it with an empty
 // folder; remembers whether one came up.
@@ -168,6 +169,24 @@ protected:
         const QString text = noticeText(notice);
         notice->okClick();
         return text;
+    }
+
+    // An export that shows its notice instead of asking for a folder, and
+    // writes nothing.
+    void expectRefused(bool all, const QString &text)
+    {
+        MsgDialog *before = controller()->exportNotice();
+        MsgDialogAnswer notice(MsgDialogAnswer::OK);
+        FolderDialogAnswer folderAnswer(folder);
+        all ? actions()->exportAll() : actions()->exportSel();
+        EXPECT_TRUE(testsupport::waitUntilProcessingEvents([&notice] { return notice.answered(); }, EXPORT_LIMIT));
+        EXPECT_EQ(notice.title(), "温馨提示");
+        EXPECT_EQ(notice.text(), text);
+        EXPECT_FALSE(folderAnswer.asked());
+        EXPECT_EQ(controller()->exportNotice(), before) << "no export notice";
+        EXPECT_TRUE(tools()->exportSelButton->isEnabled());
+        EXPECT_TRUE(tools()->exportAllButton->isEnabled());
+        EXPECT_TRUE(entriesOf(folder).isEmpty());
     }
 
     // Ticks the rows of the chat page's chosen list whose numbers are given.
@@ -289,15 +308,7 @@ TEST_F(ExportFlow, NothingTickedAsksNoFolder)
 {
     showRow(PageDetailDBWidget::rowOf(ResultCategory::CONTACTS));
     ASSERT_EQ(controller()->getSelectItemsNum(CategoryPage::CONTACTS), 0);
-    MsgDialogAnswer notice(MsgDialogAnswer::OK);
-    FolderDialogAnswer folderAnswer(folder);
-    actions()->exportSel();
-    EXPECT_TRUE(testsupport::waitUntilProcessingEvents([&notice] { return notice.answered(); }, EXPORT_LIMIT));
-    EXPECT_EQ(notice.title(), "温馨提示");
-    EXPECT_EQ(notice.text(), "请勾选你需要导出的数据！");
-    EXPECT_FALSE(folderAnswer.asked());
-    EXPECT_TRUE(tools()->exportSelButton->isEnabled());
-    EXPECT_TRUE(entriesOf(folder).isEmpty());
+    expectRefused(false, "请勾选你需要导出的数据！");
 }
 
 TEST_F(ExportFlow, PagesWithoutAnExportStartNone)
@@ -313,14 +324,8 @@ TEST_F(ExportFlow, PagesWithoutAnExportStartNone)
     }
     EXPECT_TRUE(tools()->exportAllButton->isEnabled()) << "a cancelled folder dialog changes nothing";
 
-    MsgDialog *before = controller()->exportNotice();
     page()->switchPage(PageDetailDBWidget::PAGE_SCANNING);
-    FolderDialogAnswer answer(folder);
-    actions()->exportAll();
-    EXPECT_TRUE(answer.asked());
-    EXPECT_EQ(controller()->exportNotice(), before) << "no notice";
-    EXPECT_FALSE(tools()->exportAllButton->isEnabled());
-    EXPECT_TRUE(entriesOf(folder).isEmpty());
+    expectRefused(true, NOTHING_TO_EXPORT);
 }
 
 TEST_F(ExportFlow, TheWeixinChatPageCountsTheTicksOfItsChosenList)
@@ -358,17 +363,19 @@ TEST_F(ExportFlow, TheQqChatPageCountsItsChosenListAndWithoutOneExportsNothing)
     groupTab->changeStatus(true);
     EXPECT_EQ(controller()->getSelectItemsNum(CategoryPage::QQ_CHATS), 0) << "the groups";
 
-    groupTab->changeStatus(false);
-    EXPECT_EQ(controller()->getSelectItemsNum(CategoryPage::QQ_CHATS), 0) << "no list chosen";
     showRow(PageDetailDBWidget::rowOf(ResultCategory::CONTACTS));
     page()->switchPage(CategoryPage::QQ_CHATS);
-    MsgDialog *before = controller()->exportNotice();
-    FolderDialogAnswer answer(folder);
-    actions()->exportAll();
-    EXPECT_TRUE(answer.asked());
-    EXPECT_EQ(controller()->exportNotice(), before) << "no export, no notice";
-    EXPECT_TRUE(tools()->exportAllButton->isEnabled());
-    EXPECT_TRUE(entriesOf(folder).isEmpty());
+    // An empty list, or one whose conversations hold no message, has no page
+    // to export.
+    chats->list(1)->initData({});
+    expectRefused(true, NOTHING_TO_EXPORT);
+    unticked.countText = "0";
+    chats->list(1)->initData({unticked});
+    expectRefused(true, NOTHING_TO_EXPORT);
+
+    groupTab->changeStatus(false);
+    EXPECT_EQ(controller()->getSelectItemsNum(CategoryPage::QQ_CHATS), 0) << "no list chosen";
+    expectRefused(true, NOTHING_TO_EXPORT);
     friendTab->changeStatus(true);
     chats->clearData();
 }
