@@ -31,12 +31,21 @@ void DBPageDefault::Init()
 
 void DBPageDefault::showScanning()
 {
+    failed = false;
     text->setText(tr("正在进行扫描, 请稍后..."));
 }
 
 void DBPageDefault::showFailure(const QString &reason)
 {
+    failed = true;
     text->setText(tr("扫描失败：%1").arg(reason));
+}
+
+void DBPageDefault::showEnded(bool found)
+{
+    if (failed)
+        return;
+    text->setText(found ? tr("扫描完成，请点击左侧的分类查看结果") : tr("扫描完成，没有找到可以恢复的数据"));
 }
 
 void DBPageDefault::paintEvent(QPaintEvent *event)

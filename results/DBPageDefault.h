@@ -16,6 +16,9 @@ public:
     // The scan ended without reading its backup: the page says why until
     // the next scan starts.
     void showFailure(const QString &reason);
+    // The scan has ended and the page is still shown: it says that the scan
+    // found nothing, or where its results are. A failure stays shown.
+    void showEnded(bool found);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -24,6 +27,7 @@ private:
     void Init();
 
     QLabel *text = nullptr;
+    bool failed = false;
 };
 
 #endif

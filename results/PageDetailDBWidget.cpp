@@ -171,8 +171,17 @@ void PageDetailDBWidget::showScan(bool running)
         startAllLeftGif();
     } else {
         stopAllLeftGif();
+        scanning->showEnded(anyResults());
     }
     bottomTool->backButton->setEnabled(!running);
+}
+
+bool PageDetailDBWidget::anyResults() const
+{
+    for (int category = 0; category < RESULT_CATEGORY_COUNT; ++category)
+        if (categoryInfo(static_cast<ResultCategory>(category)).count(source.store()) > 0)
+            return true;
+    return false;
 }
 
 void PageDetailDBWidget::showReady(ResultCategory category)

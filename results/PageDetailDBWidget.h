@@ -129,6 +129,8 @@ private:
     // back until the scan ends.
     void showEnteredBackup();
     void showScan(bool running);
+    // Whether the store holds results of any category.
+    bool anyResults() const;
     // A category's results are in: its row opens with its count, and the
     // first one shown replaces the scanning page.
     void showReady(ResultCategory category);

@@ -23,6 +23,7 @@ const int SECONDS_PER_MINUTE = 60;
 const int PERCENT = 100;
 
 const char *const SCAN_STARTED_TEXT = "开始扫描……";
+const char *const NO_ESTIMATE_CLOCK = "--:--:--";
 
 // What the scan head says while a category is searched.
 struct CategoryText {
@@ -67,7 +68,7 @@ void ScanHeadWidget::Init()
     scanText = tr(SCAN_STARTED_TEXT);
     scanLabel = textLabel(this, "scanLabel", scanText);
     elapsedLabel = textLabel(this, "elapsedLabel", tr("已使用时间: 00:00:00"));
-    remainingLabel = textLabel(this, "remainingLabel", tr("预计剩余时间: 00:00:00"));
+    remainingLabel = textLabel(this, "remainingLabel", tr("预计剩余时间: ") + NO_ESTIMATE_CLOCK);
     progressBar = new QProgressBar(this);
     progressBar->setRange(0, PERCENT);
     progressBar->setTextVisible(false);
@@ -140,6 +141,13 @@ qint64 ScanHeadWidget::remainingSeconds(qint64 elapsed, int progress)
     return elapsed * PERCENT / percent - elapsed;
 }
 
+QString ScanHeadWidget::remainingClockText(qint64 elapsed, int progress)
+{
+    if (progress <= 0 || elapsed <= 0)
+        return NO_ESTIMATE_CLOCK;
+    return clockText(remainingSeconds(elapsed, progress));
+}
+
 void ScanHeadWidget::timerEvent(QTimerEvent *)
 {
     if (frameIndex > LAST_FRAME) {
@@ -154,6 +162,6 @@ void ScanHeadWidget::refreshClocks()
 {
     const qint64 elapsed = QDateTime::currentSecsSinceEpoch() - startTime;
     elapsedLabel->setText(tr("已使用时间: ") + clockText(elapsed));
-    remainingLabel->setText(tr("预计剩余时间: ") + clockText(remainingSeconds(elapsed, progressBar->value())));
+    remainingLabel->setText(tr("预计剩余时间: ") + remainingClockText(elapsed, progressBar->value()));
     scanLabel->setText(scanText);
 }

@@ -292,7 +292,7 @@ TEST_F(AppFlow, ScansTheChosenBackupAndReturnsToAnEmptyList)
     GlobalManager::Instance()->getEventHandler()->startScan();
     EXPECT_EQ(scanText->text(), SCAN_STARTED);
     EXPECT_EQ(elapsed->text(), ELAPSED_AT_START);
-    EXPECT_EQ(scanHead()->findChild<QLabel *>("remainingLabel")->text(), "预计剩余时间: 00:00:00");
+    EXPECT_EQ(scanHead()->findChild<QLabel *>("remainingLabel")->text(), "预计剩余时间: --:--:--");
     EXPECT_EQ(scanHead()->findChild<QProgressBar *>()->value(), 0);
     ASSERT_TRUE(waitUntil([this] { return scanFinished(); }));
     EXPECT_EQ(counts(), first);
@@ -407,9 +407,26 @@ TEST_F(AppFlow, AScanThatCanReadNoManifestEndsWithTheReason)
     shown.clear();
     const QString picked = QDir::homePath() + "/下一个备份";
     makeBackup(picked, "Phone D", "SERIALD", 640000000, true);
+    QString atStart;
+    QObject watcher;
+    QObject::connect(controller(), &ResultSource::scanStarted, &watcher, [&atStart] { atStart = scanningPageText(); });
     controller()->scan_target_backup(utf8(picked));
     ASSERT_TRUE(waitUntil([this] { return scanFinished(); }));
-    EXPECT_EQ(scanningPageText(), scanning);
+    EXPECT_EQ(atStart, scanning);
+    returnToList();
+}
+
+TEST_F(AppFlow, AScanThatFindsNothingSaysSoAtItsEnd)
+{
+    const QString folder = QDir::homePath() + "/空的备份";
+    testsupport::BackupBuilder builder(utf8(folder));
+    builder.info("Phone M", "SERIALM", 650000000);
+    builder.writeManifestDb();
+    controller()->scan_target_backup(utf8(folder));
+    ASSERT_TRUE(waitUntil([this] { return scanFinished(); }));
+    EXPECT_EQ(page()->getCurrentSelIndex(), PageDetailDBWidget::PAGE_SCANNING);
+    EXPECT_EQ(scanningPageText(), "扫描完成，没有找到可以恢复的数据");
+    EXPECT_TRUE(page()->getBottomTool()->backButton->isEnabled());
     returnToList();
 }
 

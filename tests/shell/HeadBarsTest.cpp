@@ -84,6 +84,19 @@ TEST(ScanHeadClock, RemainingTimeFollowsTheProgress)
     EXPECT_EQ(ScanHeadWidget::clockText(ScanHeadWidget::remainingSeconds(4000, 80)), "00:16:40");
 }
 
+TEST(ScanHeadClock, TheRemainingClockStaysEmptyUntilThereIsAnEstimate)
+{
+    const struct {
+        qint64 elapsed;
+        int progress;
+        const char *text;
+    } cases[] = {{0, 0, "--:--:--"}, {10, 0, "--:--:--"}, {10, -1, "--:--:--"}, {0, 50, "--:--:--"},
+                 {600, 25, "00:30:00"}, {500, 100, "00:00:00"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(ScanHeadWidget::remainingClockText(c.elapsed, c.progress), c.text)
+            << c.elapsed << " at " << c.progress;
+}
+
 TEST_F(HeadBars, ScanHeadStepsThePhoneAndRefreshesTheClocksEveryEighthTick)
 {
     auto *head = window.scanHead();
@@ -94,7 +107,7 @@ TEST_F(HeadBars, ScanHeadStepsThePhoneAndRefreshesTheClocksEveryEighthTick)
     ASSERT_TRUE(phoneLabel && scanLabel && elapsedLabel && remainingLabel);
     EXPECT_TRUE(shows(phoneLabel, "phone-1.png"));
     EXPECT_EQ(scanLabel->text(), "开始扫描……");
-    EXPECT_EQ(remainingLabel->text(), "预计剩余时间: 00:00:00");
+    EXPECT_EQ(remainingLabel->text(), "预计剩余时间: --:--:--");
 
     head->startGif();
     head->startGif();
@@ -113,7 +126,7 @@ TEST_F(HeadBars, ScanHeadStepsThePhoneAndRefreshesTheClocksEveryEighthTick)
     EXPECT_TRUE(shows(phoneLabel, "phone-1.png"));
     EXPECT_EQ(scanLabel->text(), "正在扫描短信……");
     EXPECT_TRUE(elapsedLabel->text().startsWith("已使用时间: 00:00:0")) << elapsedLabel->text().toStdString();
-    EXPECT_TRUE(remainingLabel->text().startsWith("预计剩余时间: 00:00:0"));
+    EXPECT_TRUE(remainingLabel->text().startsWith("预计剩余时间: ")) << remainingLabel->text().toStdString();
 }
 
 TEST_F(HeadBars, StatusHeadShowsTheTipText)
