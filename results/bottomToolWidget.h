@@ -20,9 +20,11 @@ public:
         LoadHelper::setButtonImage(backButton, ":/new/image/res/11.png", ":/new/image/res/22.png",
                                    ":/new/image/res/34.png");
         LoadHelper::setButtonImage(exportSelButton, ":/new/image/res/btn-dcxuanzhong-01.png",
-                                   ":/new/image/res/btn-dcxuanzhong-02.png", ":/new/image/res/btn-dcxuanzhong-03.png");
+                                   ":/new/image/res/btn-dcxuanzhong-02.png", ":/new/image/res/btn-dcxuanzhong-03.png",
+                                   ":/new/image/res/btn-dcxuanzhong-04.png");
         LoadHelper::setButtonImage(exportAllButton, ":/new/image/res/btn-dcquanbu-01.png",
-                                   ":/new/image/res/btn-dcquanbu-02.png", ":/new/image/res/btn-dcquanbu-03.png");
+                                   ":/new/image/res/btn-dcquanbu-02.png", ":/new/image/res/btn-dcquanbu-03.png",
+                                   ":/new/image/res/btn-dcquanbu-04.png");
         for (QPushButton *button : {backButton, exportSelButton, exportAllButton})
             button->setCursor(Qt::PointingHandCursor);
         setExportsEnabled(false);

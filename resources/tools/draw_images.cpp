@@ -614,8 +614,8 @@ void textButtons()
         int states;
         bool outline;
     } sets[] = {
-        {"btn-dcxuanzhong", "导出选中", {120, 34}, BLUE, 3, false},
-        {"btn-dcquanbu", "导出全部", {120, 34}, GREEN, 3, false},
+        {"btn-dcxuanzhong", "导出选中", {120, 34}, BLUE, 4, false},
+        {"btn-dcquanbu", "导出全部", {120, 34}, GREEN, 4, false},
         {"btn-chakan", "查看", {160, 52}, BLUE, 4, false},
         {"btn-qiehuan", "切换账号", {110, 32}, BLUE, 3, true},
         {"btn-qiehuanzh", "切换账号", {60, 18}, BLUE, 3, true},

@@ -265,6 +265,12 @@ TEST_F(ResultPage, RowClicksSwitchPagesAndExportButtons)
     QTest::mouseClick(page.categoryRow(rowOf(ResultCategory::NOTES)), Qt::LeftButton);
     EXPECT_EQ(page.getCurrentSelIndex(), CategoryPage::NOTES);
     EXPECT_TRUE(exportEnabled());
+    // A disabled export button looks disabled, not merely does nothing.
+    QPushButton *exportAll = page.getBottomTool()->exportAllButton;
+    const QImage enabledLook = exportAll->grab().toImage();
+    page.setExportEnabled(false);
+    EXPECT_NE(exportAll->grab().toImage(), enabledLook);
+    page.setExportEnabled(true);
     page.enableLeftLabel(rowOf(ResultCategory::CALENDAR), false);
     QTest::mouseClick(page.categoryRow(rowOf(ResultCategory::CALENDAR)), Qt::LeftButton);
     EXPECT_EQ(page.getCurrentSelIndex(), CategoryPage::NOTES);

@@ -435,7 +435,7 @@ QPixmap weixinAccounts(TavrinWindow &window, ResultCategory chooserCategory)
     chooser->table->selectRow(1);
     chooser->cellClicked(1, 0);
     resultPage().switchIndexItem(categoryInfo(chooserCategory).row);
-    resultPage().switchPage(categoryInfo(chooserCategory).page);
+    resultPage().showAccountChooser(categoryInfo(chooserCategory).page);
     return windowWith(window, 1, TavrinWindow::PAGE_RESULTS);
 }
 
@@ -476,7 +476,7 @@ QPixmap qqAccounts(TavrinWindow &window)
 {
     scanQQBackup();
     resultPage().switchIndexItem(PageDetailDBWidget::rowOf(ResultCategory::QQ));
-    resultPage().switchPage(CategoryPage::QQ_ACCOUNTS);
+    resultPage().showAccountChooser(CategoryPage::QQ_ACCOUNTS);
     return windowWith(window, 1, TavrinWindow::PAGE_RESULTS);
 }
 
