@@ -129,7 +129,15 @@ void EventHandler::selectHandle()
     const QString folder =
         QFileDialog::getExistingDirectory(window, QObject::tr("选择备份文件目录"), QString(), QFileDialog::ShowDirsOnly);
     if (!folder.isEmpty())
-        controller.scan_target_backup(folder.toStdString());
+        scanPickedFolder(folder);
+}
+
+void EventHandler::scanPickedFolder(const QString &folder)
+{
+    // A folder that holds backups, or anything else, is not one backup.
+    if (!controller.scan_target_backup(folder.toStdString()))
+        showNotice(window, QObject::tr("温馨提示"),
+                   QObject::tr("所选文件夹不是iTunes备份文件夹，请选择某一台设备的备份文件夹！"));
 }
 
 void EventHandler::recoveryByPhone()

@@ -100,6 +100,8 @@ signals:
 
 private:
     void enableExports(bool on);
+    // Scans the picked folder, or says why it cannot.
+    void scanPickedFolder(const QString &folder);
 
     PhoneCommunication &controller;
     DBHolder &store;

@@ -81,8 +81,8 @@ public:
     // listed) unless idle.
     bool enterResults(const std::string &folder);
     // Registers a folder the user picked and scans it; a folder that is no
-    // backup changes nothing.
-    void scan_target_backup(const std::string &folder);
+    // backup changes nothing and gives false.
+    bool scan_target_backup(const std::string &folder);
 
     // The key of the backup being shown: the udid while a device backup
     // runs, the backup folder once a scan runs.

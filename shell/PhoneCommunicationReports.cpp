@@ -236,9 +236,10 @@ void PhoneCommunication::list_wchat_accounts(const std::string &key)
     emit weixinAccountsListed();
 }
 
-void PhoneCommunication::scan_target_backup(const std::string &folder)
+bool PhoneCommunication::scan_target_backup(const std::string &folder)
 {
     const auto made = singleton<backup_manage>::instance_ptr()->create(folder);
     if (made)
         scanRegistered(made->dir);
+    return made != nullptr;
 }

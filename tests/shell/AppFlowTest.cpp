@@ -24,6 +24,7 @@
 #include "DBPageDefault.h"
 #include "DBPageSafari.h"
 #include "EventHandler.h"
+#include "FolderDialogAnswer.h"
 #include "GlobalManager.h"
 #include "ListItemEx.h"
 #include "MsgDialog.h"
@@ -355,10 +356,19 @@ TEST_F(AppFlow, AFolderThatIsNoBackupChangesNothing)
     GlobalManager::Instance()->getEventHandler()->switchBottomPage(TavrinWindow::PAGE_BACKUP_LIST);
     const QString keyBefore = page()->currentBackupKey();
     for (const QString &folder : {plain, plain + "/missing"}) {
-        controller()->scan_target_backup(utf8(folder));
+        EXPECT_FALSE(controller()->scan_target_backup(utf8(folder)));
         EXPECT_EQ(window->getCurrentBottomPage(), TavrinWindow::PAGE_BACKUP_LIST);
         EXPECT_EQ(page()->currentBackupKey(), keyBefore);
     }
+    // Picked in the folder dialog, the folder that holds the backups is not
+    // one backup either: the user is told.
+    MsgDialogAnswer notice(MsgDialogAnswer::OK);
+    FolderDialogAnswer picked(searchFolder());
+    GlobalManager::Instance()->getEventHandler()->selectHandle();
+    EXPECT_TRUE(picked.asked());
+    EXPECT_TRUE(waitUntil([&notice] { return notice.answered(); }));
+    EXPECT_EQ(notice.text(), "所选文件夹不是iTunes备份文件夹，请选择某一台设备的备份文件夹！");
+    EXPECT_EQ(window->getCurrentBottomPage(), TavrinWindow::PAGE_BACKUP_LIST);
     QTest::qWait(200);
     EXPECT_TRUE(shown.empty());
 }

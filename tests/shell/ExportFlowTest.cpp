@@ -21,6 +21,7 @@
 #include "DBPageMessage.h"
 #include "EventHandler.h"
 #include "ExportJob.h"
+#include "FolderDialogAnswer.h"
 #include "GlobalManager.h"
 #include "MsgDialog.h"
 #include "MqqDbFixtures.h"
@@ -59,41 +60,6 @@ const QString EXPORTING = "正在导出数据！";
 const QString FINISHED = "已经恢复完成！";
 const QString UNWRITABLE = "导出失败，所选文件夹无法写入！";
 const QString NOTHING_TO_EXPORT = "当前页面没有可以导出的数据！";
-
-// Answers the next folder dialog with a folder, or cancels it with an empty
-// folder; remembers whether one came up.
-class FolderDialogAnswer {
-public:
-    explicit FolderDialogAnswer(const QString &folder) : state(std::make_shared<State>())
-    {
-        State *s = state.get();
-        QObject::connect(&s->timer, &QTimer::timeout, [s, folder] {
-            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            s->timer.stop();
-            s->asked = true;
-            s->startFolder = dialog->directory().absolutePath();
-            if (folder.isEmpty()) {
-                dialog->reject();
-                return;
-            }
-            dialog->setDirectory(folder);
-            static_cast<QDialog *>(dialog)->accept();
-        });
-        s->timer.start(10);
-    }
-    bool asked() const { return state->asked; }
-    QString startFolder() const { return state->startFolder; }
-
-private:
-    struct State {
-        QTimer timer;
-        bool asked = false;
-        QString startFolder;
-    };
-    std::shared_ptr<State> state;
-};
 
 QString noticeText(MsgDialog *notice)
 {
