@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QSettings>
 #include <QStackedLayout>
 
@@ -365,12 +366,28 @@ void TavrinWindow::quitApplication()
 
 void TavrinWindow::maxEvent()
 {
+    // The window's size is fixed: free it for the screen's work area, and take
+    // that area also where no window manager maximises the window.
+    normalPosition = pos();
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    const QScreen *screen = QGuiApplication::screenAt(geometry().center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (screen) {
+        const QRect area = screen->availableGeometry();
+        setGeometry(QRect(area.topLeft(), area.size().expandedTo(minimumSize())));
+    }
     showMaximized();
+    // Without a window manager no resize may follow the change of state.
+    layout(size());
 }
 
 void TavrinWindow::restroeNormalEvent()
 {
     showNormal();
+    setFixedSize(WINDOW_WIDTH, WINDOW_HEIGHT);
+    move(normalPosition);
+    layout(size());
 }
 
 bool TavrinWindow::eventFilter(QObject *watched, QEvent *event)

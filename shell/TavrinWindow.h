@@ -101,6 +101,8 @@ private:
 
     bool dragging = false;
     QPoint dragOffset;
+    // Where the window stood before it was maximised.
+    QPoint normalPosition;
     std::unique_ptr<QStackedLayout> bottomStack;
     std::unique_ptr<QStackedLayout> toolStack;
     EventHandler *actions = nullptr;

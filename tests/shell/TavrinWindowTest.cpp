@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -166,14 +167,25 @@ TEST(TavrinWindow, MaximisedWindowShowsTheRestoreButtonAndIsNotDragged)
     EXPECT_TRUE(maximise->isVisibleTo(&window));
     EXPECT_FALSE(restore->isVisibleTo(&window));
 
-    window.showMaximized();
-    window.layout(window.size());
+    const QPoint normalPosition = window.pos();
+    maximise->click();
     EXPECT_FALSE(maximise->isVisibleTo(&window));
     EXPECT_TRUE(restore->isVisibleTo(&window));
+    // The window takes the screen's work area, without shrinking below its
+    // normal size.
+    const QSize normal(1080, 720);
+    EXPECT_EQ(window.size(), QGuiApplication::primaryScreen()->availableGeometry().size().expandedTo(normal));
+    EXPECT_GT(window.maximumWidth(), normal.width());
     const QPoint start = window.pos();
     QTest::mousePress(&window, Qt::LeftButton, {}, QPoint(300, 10));
     moveMouse(window, QPoint(360, 60), Qt::LeftButton);
     EXPECT_EQ(window.pos(), start);
+
+    restore->click();
+    EXPECT_TRUE(maximise->isVisibleTo(&window));
+    EXPECT_EQ(window.size(), normal);
+    EXPECT_EQ(window.maximumSize(), normal);
+    EXPECT_EQ(window.pos(), normalPosition);
 }
 
 TEST(TavrinWindow, DragTargetNearTheScreenCornerIsNotApplied)
