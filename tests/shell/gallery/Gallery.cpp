@@ -315,6 +315,27 @@ QPixmap failedScanResults(TavrinWindow &window)
     return picture;
 }
 
+// The result page after a scan that read its backup and found nothing.
+QPixmap emptyScanResults(TavrinWindow &window)
+{
+    using namespace commom::details;
+    DBHolder &store = *GlobalManager::Instance()->getDBHolder();
+    const DBHolder kept = store;
+    store.clearData();
+    window.changePage(TavrinWindow::PAGE_RESULTS);
+    PhoneCommunication::Instance()->leaveResults();
+    // As after the return from earlier results: nothing to export.
+    resultPage().setExportEnabled(false);
+    beginScan();
+    scanReport(OP_SCAN, TYPE_STARTED, 0);
+    scanReport(OP_SCAN, TYPE_FINISHED, 100);
+    settle();
+    QPixmap picture = window.grab();
+    resultPage().scanningPage()->showScanning();
+    store = kept;
+    return picture;
+}
+
 // The results after the scan, with the rows of the categories that brought
 // records enabled and counted, and the page of one of them shown.
 QPixmap resultsWith(TavrinWindow &window, ResultCategory shown)
@@ -670,6 +691,7 @@ int main(int argc, char **argv)
             {"scan_results_filled", [&] { return scannedSample(window); }},
             {"results_scanning", [&] { return scanningResults(window); }},
             {"results_scan_failed", [&] { return failedScanResults(window); }},
+            {"results_scan_found_nothing", [&] { return emptyScanResults(window); }},
             {"results_filled",
              [&] {
                  fillResults();
@@ -693,6 +715,9 @@ int main(int argc, char **argv)
             {"msgdialog_question",
              [] { return dialog(false, "Quelt苹果Loomfix", "你确认要返回吗？如果返回了，扫描的结果将不会保存"); }},
             {"msgdialog_notice", [] { return dialog(true, "温馨提示", "请勾选你需要导出的数据！"); }},
+            {"msgdialog_nothing_to_export", [] { return dialog(true, "温馨提示", "当前页面没有可以导出的数据！"); }},
+            {"msgdialog_not_a_backup",
+             [] { return dialog(true, "温馨提示", "所选文件夹不是iTunes备份文件夹，请选择某一台设备的备份文件夹！"); }},
             {"option_tabs", optionTabs},
             {"resource_images", resourceImages},
         };
