@@ -321,7 +321,8 @@ TEST_F(WchatScanTest, AScanRunsSwForEachAccountAndBuildsTheLists)
     EXPECT_EQ("朋友二", friends[1].name);
     EXPECT_EQ("6(1)", friends[1].count);
     EXPECT_EQ(-1, friends[2].id);
-    EXPECT_EQ("6(6)", friends[2].count);
+    // The unknown contact's 4 live messages and the 2 lost ones.
+    EXPECT_EQ("6(2)", friends[2].count);
     const auto rooms = list(*wchat, KEY_A, &commom::details::wchat_account::list_chatrooms);
     ASSERT_EQ(1u, rooms.size());
     EXPECT_EQ("9(1)", rooms[0].count);
