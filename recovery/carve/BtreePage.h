@@ -46,10 +46,9 @@ const unsigned INTERIOR_HEADER = 12;
 // The rowid range that a tree's root gives to its pages.
 const long long LOWEST_ROWID = std::numeric_limits<long long>::min();
 const long long HIGHEST_ROWID = std::numeric_limits<long long>::max();
-// Entries of the page map's owners: the index of the one tree that claims
-// the page, or these.
+// An entry of the page map's owners: the index of the tree that claims the
+// page, or this.
 const int NO_OWNER = -1;
-const int SHARED = -2;
 
 inline unsigned headerOffset(unsigned pageNumber)
 {

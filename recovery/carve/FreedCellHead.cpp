@@ -170,8 +170,9 @@ thread_local IntactCellEnds intactCellEnds;
 } // namespace
 
 FreedCellHead::FreedCellHead(const FieldTypeInspector &firstColumn, bool firstOnlyNull, unsigned columns,
-                             const LocalPayload &local)
-    : firstColumn_(firstColumn), firstOnlyNull_(firstOnlyNull), columns_(columns), local_(local)
+                             const LocalPayload &local, const DeletedCellStarts *nextCells)
+    : firstColumn_(firstColumn), firstOnlyNull_(firstOnlyNull), columns_(columns), local_(local),
+      nextCells_(nextCells)
 {
 }
 
@@ -216,6 +217,40 @@ unsigned long long FreedCellHead::mergedCellEnd(const unsigned char *page, unsig
             return at;
         unsigned long long end = intactCellEnds.endAt(page, at, local_.usableSize, columns_);
         if (end != 0 && end <= blockEnd)
+            return at;
+    }
+    return 0;
+}
+
+unsigned FreedCellHead::firstTypesEndingAt(unsigned long long end, unsigned long long least, long long types[4],
+                                           unsigned long long &bytes) const
+{
+    bytes = end - least;
+    long long all[4];
+    unsigned found = typesOfLength(firstColumn_.getTypeAffinity(), bytes, all);
+    unsigned count = 0;
+    for (unsigned i = 0; i < found; ++i) {
+        if (firstColumn_.inspect(all[i]))
+            types[count++] = all[i];
+    }
+    return count;
+}
+
+// A freed cell merged into the freeblock before it may also be followed by
+// one whose stale header the block no longer bears out, a newer cell having
+// taken the block's tail: the first start of a deleted cell of the table
+// from `from` on, up to `from + longest`, or 0.
+unsigned long long FreedCellHead::nextDeletedCell(const unsigned char *page, unsigned long long from,
+                                                  unsigned long long longest, unsigned blockEnd) const
+{
+    for (unsigned long long at = from; nextCells_ && at <= from + longest && at + FREEBLOCK_HEADER <= blockEnd; ++at) {
+        // Its stale freeblock header first: a size that keeps the block on
+        // the page and a next block after it, or none.
+        unsigned next = (page[at] << 8) | page[at + 1];
+        unsigned long long end = at + ((page[at + 2] << 8) | page[at + 3]);
+        if (end > at + FREEBLOCK_HEADER && end <= local_.usableSize
+            && (next == 0 || (next >= end && next < local_.usableSize))
+            && nextCells_->deletedCellStartsAt(page, static_cast<unsigned>(at)))
             return at;
     }
     return 0;
@@ -282,13 +317,12 @@ bool FreedCellHead::tryHead(const unsigned char *page, unsigned offset, unsigned
         if (end == 0)
             end = blockEnd;
         if (end >= least) {
-            bytes = end - least;
-            long long all[4];
-            unsigned found = typesOfLength(affinity, bytes, all);
-            for (unsigned i = 0; i < found; ++i) {
-                if (firstColumn_.inspect(all[i]))
-                    types[count++] = all[i];
-            }
+            count = firstTypesEndingAt(end, least, types, bytes);
+            // No value of the column is as long: the cell ends earlier, where
+            // the next deleted cell starts.
+            unsigned long long next = count == 0 ? nextDeletedCell(page, least, longest, blockEnd) : 0;
+            if (next != 0)
+                count = firstTypesEndingAt(next, least, types, bytes);
             if (count == 0)
                 return false;
         } else if (survivingType(page, start + FREEBLOCK_HEADER, offset, types[0], bytes, false)) {

@@ -60,9 +60,13 @@ bool btree::readCell(const unsigned char *page, uint8_t flag, unsigned start, un
         at += bytes;
         unsigned headerBytes = 0;
         unsigned firstTypeBytes = 0;
-        if (varintAt(page, at, usable, value, headerBytes)
-            && varintAt(page, at + headerBytes, usable, value, firstTypeBytes))
+        long long headerSize = 0;
+        if (varintAt(page, at, usable, headerSize, headerBytes) && headerSize >= 0
+            && varintAt(page, at + headerBytes, usable, value, firstTypeBytes)) {
             cell.recordOffset = at + headerBytes + firstTypeBytes;
+            cell.headerEnd = static_cast<unsigned>(std::min<unsigned long long>(
+                at + static_cast<unsigned long long>(headerSize), usable));
+        }
     }
     unsigned long long local = localPayload(payload, usable, flag == TABLE_LEAF);
     unsigned long long end = at + local + (local < payload ? 4 : 0);
@@ -201,6 +205,24 @@ void PageMap::liveCells(const char *page, unsigned pageNumber, unsigned usableSi
     std::sort(cells.begin(), cells.end(), [](const BtreeCell &a, const BtreeCell &b) { return a.start < b.start; });
 }
 
+bool PageMap::leafCells(const char *page, unsigned pageNumber, unsigned usableSize, std::vector<BtreeCell> &cells)
+{
+    const unsigned CONTENT_START = 5;
+    unsigned header = headerOffset(pageNumber);
+    cellsInPointerOrder(page, pageNumber, usableSize, cells);
+    bool hold = header + LEAF_HEADER <= usableSize && flagOf(page, pageNumber) == TABLE_LEAF
+        && cells.size() == SqliteFacility::readBe16(page + header + 3);
+    unsigned contentStart = hold ? SqliteFacility::readBe16(page + header + CONTENT_START) : 0;
+    for (size_t i = 0; hold && i < cells.size(); ++i)
+        hold = cells[i].start >= contentStart && (i == 0 || cells[i - 1].rowid < cells[i].rowid);
+    std::sort(cells.begin(), cells.end(), [](const BtreeCell &a, const BtreeCell &b) { return a.start < b.start; });
+    for (size_t i = 1; hold && i < cells.size(); ++i)
+        hold = cells[i - 1].end <= cells[i].start;
+    if (!hold)
+        cells.clear();
+    return hold;
+}
+
 const char *PageMap::pageAt(unsigned pageNumber) const
 {
     return file_ + static_cast<size_t>(pageNumber - 1) * pageSize_;
@@ -223,16 +245,18 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
     markFreelist();
     // Every table's b-tree claims the pages it reaches with a fitting rowid
     // range, a page that the freelist also lists included; a page that two
-    // trees claim belongs to neither.
+    // trees claim belongs to one of them.
     std::vector<Tree> trees;
     findTrees(tableName, sameShapeTables, trees);
     std::vector<int> owners(kinds_.size(), NO_OWNER);
     std::vector<unsigned> visits(kinds_.size(), 0);
     std::vector<unsigned> schemaPages;
+    std::vector<Claim> contested;
     for (size_t i = 0; i < trees.size(); ++i) {
         if (trees[i].table)
-            claimTree(static_cast<int>(i), trees[i], owners, visits, i == 0 ? &schemaPages : nullptr);
+            claimTree(static_cast<int>(i), trees[i], owners, visits, i == 0 ? &schemaPages : nullptr, contested);
     }
+    settleContested(trees, owners, contested);
     for (unsigned n = 1; n <= pages; ++n) {
         if (owners[n] == NO_OWNER)
             continue;
@@ -248,9 +272,9 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
     findDroppedTables(schemaPages, tableName, sameShapeTables, columnNames, dropped);
     markDropped(dropped, owners);
 
-    // A table leaf that no tree claims goes to the one table whose open
-    // rowid ranges and columns it fits; a carved table that the schema does
-    // not name may own any.
+    // A table leaf that no tree claims goes to the table whose open rowid
+    // ranges and columns it fits; a carved table that the schema does not
+    // name may own any.
     bool named = std::any_of(trees.begin(), trees.end(), [](const Tree &tree) { return tree.carved; });
     if (!named) {
         Tree unnamed;
@@ -285,6 +309,7 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
         }
     }
     markCells(btreePages, threads);
+    markTakenOverRows(dropped, owners, trees, columns);
 }
 
 bool PageMap::endsChain(unsigned pageNumber, unsigned chainStart) const
@@ -311,9 +336,27 @@ uint64_t PageMap::digest(const char *bytes, size_t length)
     return hash ^ (hash >> 32);
 }
 
-bool PageMap::isLiveRecordCopy(const char *bytes, size_t length) const
+bool PageMap::isLiveRecordCopy(const char *record, unsigned typeBytes, unsigned length, bool cut,
+                               const long long *rowid) const
 {
-    return std::binary_search(liveDigests_.begin(), liveDigests_.end(), digest(bytes, length));
+    if (length < typeBytes || (cut && length - typeBytes < KEY_VALUE_BYTES))
+        return false;
+    uint64_t key = keyOf(record, typeBytes + std::min(length - typeBytes, KEY_VALUE_BYTES));
+    auto entry = std::lower_bound(liveRecords_.begin(), liveRecords_.end(), key << KEY_SHIFT);
+    BtreeCell cell;
+    for (; entry != liveRecords_.end() && (*entry >> KEY_SHIFT) == key; ++entry) {
+        unsigned n = static_cast<unsigned>((*entry >> PAGE_SHIFT) & PAGE_MASK);
+        const char *page = pageAt(n);
+        if (!readCell(reinterpret_cast<const unsigned char *>(page), TABLE_LEAF,
+                      static_cast<unsigned>(*entry & START_MASK), usableSize_, cell)
+            || cell.recordOffset == 0 || cell.recordOffset > cell.recordEnd)
+            continue;
+        unsigned liveLength = cell.recordEnd - cell.recordOffset;
+        if ((cut ? liveLength >= length : liveLength == length) && (!rowid || *rowid == cell.rowid)
+            && std::memcmp(page + cell.recordOffset, record, length) == 0)
+            return true;
+    }
+    return false;
 }
 
 void PageMap::markFreelist()
@@ -368,13 +411,24 @@ void PageMap::readCells(const std::vector<unsigned> &btreePages, size_t first, s
     for (size_t i = first; i < last; ++i) {
         unsigned n = btreePages[i];
         const char *page = pageAt(n);
-        liveCells(page, n, usableSize_, cells);
+        if (flagOf(page, n) == TABLE_LEAF)
+            leafCells(page, n, usableSize_, cells);
+        else
+            liveCells(page, n, usableSize_, cells);
         bool carved = kinds_[n] == KIND_TABLE_LEAF;
         for (const BtreeCell &cell : cells) {
             if (cell.firstOverflowPage != 0)
                 facts.chains.push_back({cell.firstOverflowPage, cell.overflowBytes});
-            if (carved && cell.recordOffset != 0 && cell.recordOffset < cell.recordEnd)
-                facts.digests.push_back(digest(page + cell.recordOffset, cell.recordEnd - cell.recordOffset));
+            if (carved) {
+                facts.liveLow = std::min(facts.liveLow, cell.rowid);
+                facts.liveHigh = std::max(facts.liveHigh, cell.rowid);
+            }
+            if (!carved || n > PAGE_MASK || cell.recordOffset == 0 || cell.headerEnd < cell.recordOffset
+                || cell.recordEnd < cell.headerEnd)
+                continue;
+            unsigned keyBytes = cell.headerEnd - cell.recordOffset + std::min(cell.recordEnd - cell.headerEnd, KEY_VALUE_BYTES);
+            facts.liveRecords.push_back((keyOf(page + cell.recordOffset, keyBytes) << KEY_SHIFT)
+                                        | (static_cast<uint64_t>(n) << PAGE_SHIFT) | cell.start);
         }
     }
 }
@@ -396,9 +450,13 @@ void PageMap::markCells(const std::vector<unsigned> &btreePages, unsigned thread
         worker.join();
 
     const unsigned long long perPage = usableSize_ - 4;
-    liveDigests_.clear();
+    liveRecords_.clear();
+    liveLow_ = std::numeric_limits<long long>::max();
+    liveHigh_ = std::numeric_limits<long long>::min();
     for (const CellFacts &slice : facts) {
-        liveDigests_.insert(liveDigests_.end(), slice.digests.begin(), slice.digests.end());
+        liveRecords_.insert(liveRecords_.end(), slice.liveRecords.begin(), slice.liveRecords.end());
+        liveLow_ = std::min(liveLow_, slice.liveLow);
+        liveHigh_ = std::max(liveHigh_, slice.liveHigh);
         for (const Chain &chain : slice.chains) {
             unsigned q = chain.firstPage;
             for (unsigned long long left = chain.bytes; left > 0 && q >= 2 && q <= pages_;) {
@@ -413,7 +471,7 @@ void PageMap::markCells(const std::vector<unsigned> &btreePages, unsigned thread
             }
         }
     }
-    std::sort(liveDigests_.begin(), liveDigests_.end());
+    std::sort(liveRecords_.begin(), liveRecords_.end());
 }
 
 } // namespace sqlite

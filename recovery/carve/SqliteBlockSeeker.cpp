@@ -63,6 +63,21 @@ unsigned SqliteBlockSeeker::pastZeros(const char *page, unsigned offset) const
 
 namespace {
 
+// Whether every value of a record is NULL or bytes mostly NUL, a text among
+// them: a freelist trunk's page numbers or zeroed space, read from free
+// space as a record, no row.
+bool onlyNulBytes(const Record &record)
+{
+    bool text = false;
+    for (unsigned position = 0; position < record.getFieldValueNum(); ++position) {
+        const FieldValue &value = record.getFieldValueAt(position);
+        if (!value.isNull() && !value.isMostlyNul())
+            return false;
+        text = text || value.isText();
+    }
+    return text;
+}
+
 unsigned startOf(unsigned offset) { return offset; }
 unsigned startOf(const BtreeCell &cell) { return cell.start; }
 
@@ -86,13 +101,15 @@ bool staleFreeblockHeaderAt(const char *page, unsigned at, unsigned usable, cons
 
 } // namespace
 
-bool SqliteBlockSeeker::isDeletedRecord(char *page, unsigned offset, Scratch &scratch,
-                                        const RecordInspector::CellExtent &extent) const
+bool SqliteBlockSeeker::isDeletedRecord(char *page, unsigned offset, unsigned serialTypeBytes, Scratch &scratch,
+                                        const Record &record, const RecordInspector::CellExtent &extent) const
 {
     // A record that reaches into a live cell is that cell's data read from
     // the wrong place; one that holds the header of a freeblock other than
     // its own has had four bytes written over; and a whole copy of a live
     // row is not a deleted one.
+    if (onlyNulBytes(record))
+        return false;
     const std::vector<BtreeCell> &cells = scratch.cells;
     for (size_t i = 0; i < cells.size() && cells[i].start < extent.end; ++i) {
         if (cells[i].end > extent.start)
@@ -102,7 +119,14 @@ bool SqliteBlockSeeker::isDeletedRecord(char *page, unsigned offset, Scratch &sc
         if (start > extent.start && start < extent.recordEnd)
             return false;
     }
-    if (pageMap_ && extent.recordEnd > offset && pageMap_->isLiveRecordCopy(page + offset, extent.recordEnd - offset))
+    const RecordSkippedHead *head = record.getRecordSkippedHead().get();
+    bool rowidKnown = head && head->isValid(RecordSkippedHead::ROW_ID);
+    const long long rowid = rowidKnown ? head->getRowId() : 0;
+    if (pageMap_ && rowidKnown && pageMap_->isDroppedTablesRow(rowid))
+        return false;
+    if (pageMap_ && extent.recordEnd > offset
+        && pageMap_->isLiveRecordCopy(page + offset, serialTypeBytes, extent.recordEnd - offset, record.isPartial(),
+                                      rowidKnown ? &rowid : nullptr))
         return false;
     // Free space also keeps deleted cells written over the tails of older
     // ones: their freeblock headers left the chain when it was rewritten, or
@@ -232,8 +256,11 @@ unsigned SqliteBlockSeeker::seekPage(char *page, unsigned pageNumber, Scratch &s
     uint8_t flag = PageMap::flagOf(page, pageNumber);
     bool freedInterior =
         kind == PageMap::KIND_FREE && (flag == PageMap::TABLE_INTERIOR || flag == PageMap::INDEX_INTERIOR);
-    if (kind == PageMap::KIND_TABLE_LEAF || kind == PageMap::KIND_INDEX || kind == PageMap::KIND_TABLE_INTERIOR
-        || freedInterior)
+    // A leaf whose cell pointers do not hold has its rows read from its
+    // cell-content area.
+    if (kind == PageMap::KIND_TABLE_LEAF)
+        PageMap::leafCells(page, pageNumber, inspector_->getUsableSize(), cells);
+    else if (kind == PageMap::KIND_INDEX || kind == PageMap::KIND_TABLE_INTERIOR || freedInterior)
         PageMap::liveCells(page, pageNumber, inspector_->getUsableSize(), cells);
     else
         cells.clear();
@@ -290,7 +317,10 @@ unsigned SqliteBlockSeeker::seekPage(char *page, unsigned pageNumber, Scratch &s
         RecordInspector::CellExtent extent;
         Record &record = *scratch.record;
         bool accepted = found == RecordInspector::PROBE_ACCEPTED
-            && inspector_->rebuild(pageNumber, page, scratch.serialTypes, offset, serialTypeBytes, record, extent);
+            && (atLiveRecord ? inspector_->rebuildLive(pageNumber, page, scratch.serialTypes, offset, serialTypeBytes,
+                                                       cells[cell].start, record, extent)
+                             : inspector_->rebuild(pageNumber, page, scratch.serialTypes, offset, serialTypeBytes,
+                                                   record, extent));
         accepted = accepted && (atLiveRecord || cutByNewerCell(scratch, kind == PageMap::KIND_TABLE_LEAF, record, extent));
         if (anyClass && !atLiveRecord) {
             unsigned blockStart = offset - block;
@@ -300,7 +330,7 @@ unsigned SqliteBlockSeeker::seekPage(char *page, unsigned pageNumber, Scratch &s
         bool lost = accepted && !atLiveRecord && kind == PageMap::KIND_TABLE_LEAF
             && isLostLiveCell(page, pageNumber, scratch, record, extent);
         accepted = accepted && extent.start >= floor && extent.end <= ceiling
-            && (atLiveRecord || lost || isDeletedRecord(page, offset, scratch, extent));
+            && (atLiveRecord || lost || isDeletedRecord(page, offset, serialTypeBytes, scratch, record, extent));
         if (accepted) {
             record.setLive(atLiveRecord || lost);
             if (!filter_ || filter_->check(scratch.record))

@@ -63,8 +63,8 @@ private:
         return found;
     }
 
-    bool isDeletedRecord(char *page, unsigned offset, Scratch &scratch,
-                         const RecordInspector::CellExtent &extent) const;
+    bool isDeletedRecord(char *page, unsigned offset, unsigned serialTypeBytes, Scratch &scratch,
+                         const Record &record, const RecordInspector::CellExtent &extent) const;
     // Cuts a deleted record whose tail a newer cell took (Record::isPartial);
     // false when the record is no deleted row.
     bool cutByNewerCell(const Scratch &scratch, bool leaf, Record &record, RecordInspector::CellExtent &extent) const;

@@ -1,5 +1,6 @@
 // What the carver takes each page for, from hand-made images.
 #include "carve/PageMap.h"
+#include "CarveKit.h"
 #include "SqliteFixture.h"
 #include "TempDir.h"
 
@@ -67,4 +68,31 @@ TEST(PageMapTest, TablesOfTheCarvedTablesShapeAreCarvedTooOthersNot)
     for (unsigned page : {2u, 3u})
         EXPECT_EQ(int(both.kindOf(page)), int(PageMap::KIND_TABLE_LEAF)) << page;
     EXPECT_EQ(int(both.kindOf(4)), int(PageMap::KIND_NO_RECORDS));
+}
+
+TEST(PageMapTest, LeavesTwoTablesClaimAlikeGoToOneOfThem)
+{
+    // Two tables of one shape share a root, and one of its leaves is
+    // reached by no tree: each leaf of the carved rows is carved for one of
+    // the two tables, whichever is carved, never for both or for neither.
+    TempDir dir;
+    CarveFixture fixture = orphanBesideSharedRootFixture(dir.path());
+    const std::string image = readFile(fixture.path);
+    const unsigned PAGE = 1024;
+    const unsigned pages = static_cast<unsigned>(image.size() / PAGE);
+    const std::vector<std::string> columns{"id", "body", "stamp"};
+    PageMap alpha, beta;
+    alpha.build(image.data(), pages, PAGE, PAGE, "log_alpha", 1, {}, columns);
+    beta.build(image.data(), pages, PAGE, PAGE, "log_beta", 1, {}, columns);
+    unsigned leaves = 0;
+    for (unsigned n = 2; n <= pages; ++n) {
+        std::string page = image.substr(static_cast<size_t>(n - 1) * PAGE, PAGE);
+        if (page[0] != 0x0D || page.find("log_alpha entry") == std::string::npos)
+            continue;
+        ++leaves;
+        bool forAlpha = alpha.kindOf(n) == PageMap::KIND_TABLE_LEAF;
+        bool forBeta = beta.kindOf(n) == PageMap::KIND_TABLE_LEAF;
+        EXPECT_NE(forAlpha, forBeta) << n;
+    }
+    EXPECT_GE(leaves, 4u);
 }
