@@ -86,11 +86,12 @@ public:
     // Whether a record found off every live cell is a copy of a live row of
     // the carved table that a page rebuild left behind in free space.
     // record: its bytes from its second serial type on; typeBytes: those of
-    // the serial types of columns 2 to N; length: its bytes on the page.
-    // A whole record is a copy when all its bytes are a live record's; one
-    // that a newer cell cut short (cut) when the bytes that survive are the
-    // start of one, at least eight bytes of values among them. Where the
-    // record's rowid is known (rowid not null), the live row's must be it.
+    // the serial types of columns 2 to N; length: its bytes on the page, or
+    // of one that a newer cell cut short (cut), up to the end of its last
+    // whole value. A whole record is a copy when all its bytes are a live
+    // record's; a cut one when its bytes are the start of one, at least
+    // KEY_VALUE_BYTES bytes of values among them. Where the record's rowid
+    // is known (rowid not null), the live row's must be it.
     bool isLiveRecordCopy(const char *record, unsigned typeBytes, unsigned length, bool cut,
                           const long long *rowid) const;
     static uint64_t digest(const char *bytes, size_t length);
@@ -221,7 +222,7 @@ private:
     static constexpr uint64_t START_MASK = 0xFFFF;
     // The bytes of a record's key: its serial types and up to this many
     // value bytes.
-    static constexpr unsigned KEY_VALUE_BYTES = 8;
+    static constexpr unsigned KEY_VALUE_BYTES = 4;
     static uint64_t keyOf(const char *record, unsigned keyBytes) { return digest(record, keyBytes) >> KEY_SHIFT; }
     void readCells(const std::vector<unsigned> &btreePages, size_t first, size_t last, CellFacts &facts) const;
     void markCells(const std::vector<unsigned> &btreePages, unsigned threads);

@@ -78,6 +78,22 @@ bool onlyNulBytes(const Record &record)
     return text;
 }
 
+// Where the values of a record cut short by a newer cell end, headerEnd
+// when none does: the values the cell took are NULLs marked partial, and
+// what lies past the last whole one is no longer the record's.
+unsigned survivingEnd(const Record &record, const RecordInspector::CellExtent &extent, unsigned headerEnd)
+{
+    unsigned end = headerEnd;
+    for (unsigned position = 0; position < record.getFieldValueNum(); ++position) {
+        const FieldValue &value = record.getFieldValueAt(position);
+        if (value.isPartial())
+            continue;
+        unsigned at = value.getFieldIndex() == 0 ? value.getLocalOffset() : extent.valuesStart + value.getLocalOffset();
+        end = std::max(end, at + value.getLocalSize());
+    }
+    return end;
+}
+
 unsigned startOf(unsigned offset) { return offset; }
 unsigned startOf(const BtreeCell &cell) { return cell.start; }
 
@@ -124,8 +140,9 @@ bool SqliteBlockSeeker::isDeletedRecord(char *page, unsigned offset, unsigned se
     const long long rowid = rowidKnown ? head->getRowId() : 0;
     if (pageMap_ && rowidKnown && pageMap_->isDroppedTablesRow(rowid))
         return false;
-    if (pageMap_ && extent.recordEnd > offset
-        && pageMap_->isLiveRecordCopy(page + offset, serialTypeBytes, extent.recordEnd - offset, record.isPartial(),
+    unsigned end = record.isPartial() ? survivingEnd(record, extent, offset + serialTypeBytes) : extent.recordEnd;
+    if (pageMap_ && end > offset
+        && pageMap_->isLiveRecordCopy(page + offset, serialTypeBytes, end - offset, record.isPartial(),
                                       rowidKnown ? &rowid : nullptr))
         return false;
     // Free space also keeps deleted cells written over the tails of older
