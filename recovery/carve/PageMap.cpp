@@ -14,26 +14,21 @@ using namespace btree;
 
 namespace {
 
+// Where the file header holds the first freelist trunk's page number.
 const unsigned FIRST_TRUNK_OFFSET = 32;
-const uint8_t INDEX_INTERIOR = PageMap::INDEX_INTERIOR;
-const uint8_t TABLE_INTERIOR = PageMap::TABLE_INTERIOR;
-const uint8_t INDEX_LEAF = PageMap::INDEX_LEAF;
-const uint8_t TABLE_LEAF = PageMap::TABLE_LEAF;
 
 // The payload that stays on a page of this kind, by the b-tree rules.
 unsigned long long localPayload(unsigned long long payload, unsigned usable, bool table)
 {
-    unsigned long long maxLocal = table ? usable - 35 : (usable - 12) * 64 / 255 - 23;
-    unsigned long long minLocal = (usable - 12) * 32 / 255 - 23;
-    if (payload <= maxLocal)
-        return payload;
-    unsigned long long local = minLocal + (payload - minLocal) % (usable - 4);
-    return local <= maxLocal ? local : minLocal;
+    long long maxLocal = embeddedPayload(usable, table ? LEAF_PAYLOAD_FRACTION : MAX_EMBEDDED_FRACTION);
+    long long minLocal = embeddedPayload(usable, MIN_EMBEDDED_FRACTION);
+    return static_cast<unsigned long long>(
+        localPayloadBytes(static_cast<long long>(payload), minLocal, maxLocal, usable));
 }
 
 } // namespace
 
-bool btree::readCell(const unsigned char *page, uint8_t flag, unsigned start, unsigned usable, BtreeCell &cell)
+bool PageMap::readCell(const unsigned char *page, uint8_t flag, unsigned start, unsigned usable, BtreeCell &cell)
 {
     cell = BtreeCell();
     cell.start = start;
@@ -41,7 +36,7 @@ bool btree::readCell(const unsigned char *page, uint8_t flag, unsigned start, un
     long long value = 0;
     unsigned bytes = 0;
     if (flag == INDEX_INTERIOR || flag == TABLE_INTERIOR)
-        at += 4;
+        at += PAGE_NUMBER_BYTES;
     if (flag == TABLE_INTERIOR) {
         if (!varintAt(page, at, usable, value, bytes))
             return false;
@@ -69,19 +64,20 @@ bool btree::readCell(const unsigned char *page, uint8_t flag, unsigned start, un
         }
     }
     unsigned long long local = localPayload(payload, usable, flag == TABLE_LEAF);
-    unsigned long long end = at + local + (local < payload ? 4 : 0);
+    unsigned long long end = at + local + (local < payload ? PAGE_NUMBER_BYTES : 0);
     if (end > usable)
         return false;
     cell.end = static_cast<unsigned>(end);
     cell.recordEnd = static_cast<unsigned>(at + local);
     if (local < payload) {
         cell.overflowBytes = payload - local;
-        cell.firstOverflowPage = SqliteFacility::readBe32(reinterpret_cast<const char *>(page) + end - 4);
+        cell.firstOverflowPage = SqliteFacility::readBe32(reinterpret_cast<const char *>(page) + cell.recordEnd);
     }
     return true;
 }
 
-void btree::cellsInPointerOrder(const char *page, unsigned pageNumber, unsigned usableSize, std::vector<BtreeCell> &cells)
+void PageMap::cellsInPointerOrder(const char *page, unsigned pageNumber, unsigned usableSize,
+                                  std::vector<BtreeCell> &cells)
 {
     cells.clear();
     unsigned header = headerOffset(pageNumber);
@@ -90,15 +86,16 @@ void btree::cellsInPointerOrder(const char *page, unsigned pageNumber, unsigned 
     uint8_t flag = static_cast<uint8_t>(page[header]);
     if (!isBtreeFlag(flag))
         return;
-    unsigned count = SqliteFacility::readBe16(page + header + 3);
-    unsigned pointers = header + (flag == TABLE_LEAF || flag == INDEX_LEAF ? LEAF_HEADER : INTERIOR_HEADER);
-    if (pointers + 2ULL * count > usableSize)
+    unsigned count = SqliteFacility::readBe16(page + header + CELL_COUNT);
+    unsigned pointers = header + (isLeafFlag(flag) ? LEAF_HEADER : INTERIOR_HEADER);
+    unsigned pointersEnd = pointers + CELL_POINTER_BYTES * count;
+    if (pointersEnd > usableSize)
         return;
     const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
     for (unsigned i = 0; i < count; ++i) {
-        unsigned start = SqliteFacility::readBe16(page + pointers + 2 * i);
+        unsigned start = SqliteFacility::readBe16(page + pointers + CELL_POINTER_BYTES * i);
         BtreeCell cell;
-        if (start >= pointers + 2 * count && start < usableSize && readCell(bytes, flag, start, usableSize, cell))
+        if (start >= pointersEnd && start < usableSize && readCell(bytes, flag, start, usableSize, cell))
             cells.push_back(cell);
     }
 }
@@ -127,20 +124,19 @@ unsigned PageMap::cellPointersEnd(const char *page, unsigned pageNumber, unsigne
     uint8_t flag = flagOf(page, pageNumber);
     if (!isBtreeFlag(flag))
         return 0;
-    unsigned cells = SqliteFacility::readBe16(page + header + 3);
-    unsigned end = header + (flag == INDEX_LEAF || flag == TABLE_LEAF ? LEAF_HEADER : INTERIOR_HEADER) + 2 * cells;
+    unsigned cells = SqliteFacility::readBe16(page + header + CELL_COUNT);
+    unsigned end = header + (isLeafFlag(flag) ? LEAF_HEADER : INTERIOR_HEADER) + CELL_POINTER_BYTES * cells;
     return std::min(end, usableSize);
 }
 
 unsigned PageMap::stalePointersEnd(const char *page, unsigned pageNumber, unsigned usableSize)
 {
-    const unsigned POINTER_BYTES = 2;
     unsigned end = cellPointersEnd(page, pageNumber, usableSize);
-    while (end + POINTER_BYTES <= usableSize) {
+    while (end + CELL_POINTER_BYTES <= usableSize) {
         unsigned pointer = SqliteFacility::readBe16(page + end);
-        if (pointer <= end + POINTER_BYTES || pointer >= usableSize)
+        if (pointer <= end + CELL_POINTER_BYTES || pointer >= usableSize)
             break;
-        end += POINTER_BYTES;
+        end += CELL_POINTER_BYTES;
     }
     return end;
 }
@@ -148,14 +144,13 @@ unsigned PageMap::stalePointersEnd(const char *page, unsigned pageNumber, unsign
 unsigned PageMap::interiorCellsStart(const char *page, unsigned pageNumber) const
 {
     // A child page number and a rowid of one to nine bytes.
-    const unsigned SHORTEST_CELL = 5;
-    const unsigned LONGEST_CELL = 13;
-    const unsigned CHILD_BYTES = 4;
+    const unsigned SHORTEST_CELL = PAGE_NUMBER_BYTES + 1;
+    const unsigned LONGEST_CELL = PAGE_NUMBER_BYTES + 9;
     unsigned header = headerOffset(pageNumber);
     unsigned floor = cellPointersEnd(page, pageNumber, usableSize_);
     if (floor == 0)
         return usableSize_;
-    unsigned start = std::min<unsigned>(SqliteFacility::readBe16(page + header + 5), usableSize_);
+    unsigned start = std::min<unsigned>(SqliteFacility::readBe16(page + header + CONTENT_START), usableSize_);
     if (start == 0)
         start = usableSize_;
     // Step down over cells that each end where the next one begins.
@@ -167,9 +162,9 @@ unsigned PageMap::interiorCellsStart(const char *page, unsigned pageNumber) cons
             long long rowid = 0;
             unsigned consumed = 0;
             if (child >= 2 && child <= pages_
-                && SqliteFacility::decodeVarint(reinterpret_cast<const unsigned char *>(page) + at + CHILD_BYTES,
-                                                size - CHILD_BYTES, rowid, consumed)
-                && consumed == size - CHILD_BYTES) {
+                && SqliteFacility::decodeVarint(reinterpret_cast<const unsigned char *>(page) + at + PAGE_NUMBER_BYTES,
+                                                size - PAGE_NUMBER_BYTES, rowid, consumed)
+                && consumed == size - PAGE_NUMBER_BYTES) {
                 start = at;
                 stepped = true;
                 break;
@@ -182,12 +177,11 @@ unsigned PageMap::interiorCellsStart(const char *page, unsigned pageNumber) cons
 void PageMap::freeblockStarts(const char *page, unsigned pageNumber, unsigned usableSize,
                               std::vector<unsigned> &starts)
 {
-    const unsigned FREEBLOCK_HEADER = 4;
     starts.clear();
     unsigned end = cellPointersEnd(page, pageNumber, usableSize);
     if (end == 0)
         return;
-    unsigned at = SqliteFacility::readBe16(page + headerOffset(pageNumber) + 1);
+    unsigned at = SqliteFacility::readBe16(page + headerOffset(pageNumber) + FIRST_FREEBLOCK);
     // Each freeblock lies after the one before it, so the chain is bounded
     // by the page.
     while (at >= end && at + FREEBLOCK_HEADER <= usableSize) {
@@ -207,11 +201,10 @@ void PageMap::liveCells(const char *page, unsigned pageNumber, unsigned usableSi
 
 bool PageMap::leafCells(const char *page, unsigned pageNumber, unsigned usableSize, std::vector<BtreeCell> &cells)
 {
-    const unsigned CONTENT_START = 5;
     unsigned header = headerOffset(pageNumber);
     cellsInPointerOrder(page, pageNumber, usableSize, cells);
     bool hold = header + LEAF_HEADER <= usableSize && flagOf(page, pageNumber) == TABLE_LEAF
-        && cells.size() == SqliteFacility::readBe16(page + header + 3);
+        && cells.size() == SqliteFacility::readBe16(page + header + CELL_COUNT);
     unsigned contentStart = hold ? SqliteFacility::readBe16(page + header + CONTENT_START) : 0;
     for (size_t i = 0; hold && i < cells.size(); ++i)
         hold = cells[i].start >= contentStart && (i == 0 || cells[i - 1].rowid < cells[i].rowid);
@@ -363,14 +356,14 @@ void PageMap::markFreelist()
 {
     unsigned trunk = SqliteFacility::readBe32(file_ + FIRST_TRUNK_OFFSET);
     // A trunk holds its successor, a count and that many leaf page numbers.
-    unsigned maxLeaves = usableSize_ / 4 - 2;
+    unsigned maxLeaves = (usableSize_ - TRUNK_LEAVES) / PAGE_NUMBER_BYTES;
     while (trunk >= 1 && trunk <= pages_ && kinds_[trunk] != KIND_FREE) {
         kinds_[trunk] = KIND_FREE;
         roles_[trunk] = ROLE_TRUNK;
         const char *page = pageAt(trunk);
-        unsigned leaves = std::min(SqliteFacility::readBe32(page + 4), maxLeaves);
+        unsigned leaves = std::min(SqliteFacility::readBe32(page + TRUNK_LEAF_COUNT), maxLeaves);
         for (unsigned i = 0; i < leaves; ++i) {
-            unsigned leaf = SqliteFacility::readBe32(page + 8 + 4 * i);
+            unsigned leaf = SqliteFacility::readBe32(page + TRUNK_LEAVES + PAGE_NUMBER_BYTES * i);
             if (leaf >= 1 && leaf <= pages_)
                 kinds_[leaf] = KIND_FREE;
         }
@@ -401,7 +394,7 @@ void PageMap::markTree(unsigned root, Kind leafKind)
         liveCells(page, n, usableSize_, cells);
         for (const BtreeCell &cell : cells)
             pending.push_back(SqliteFacility::readBe32(page + cell.start));
-        pending.push_back(SqliteFacility::readBe32(page + headerOffset(n) + 8));
+        pending.push_back(SqliteFacility::readBe32(page + headerOffset(n) + RIGHT_CHILD));
     }
 }
 
@@ -449,10 +442,10 @@ void PageMap::markCells(const std::vector<unsigned> &btreePages, unsigned thread
     for (std::thread &worker : workers)
         worker.join();
 
-    const unsigned long long perPage = usableSize_ - 4;
+    const unsigned long long perPage = usableSize_ - PAGE_NUMBER_BYTES;
     liveRecords_.clear();
-    liveLow_ = std::numeric_limits<long long>::max();
-    liveHigh_ = std::numeric_limits<long long>::min();
+    liveLow_ = HIGHEST_ROWID;
+    liveHigh_ = LOWEST_ROWID;
     for (const CellFacts &slice : facts) {
         liveRecords_.insert(liveRecords_.end(), slice.liveRecords.begin(), slice.liveRecords.end());
         liveLow_ = std::min(liveLow_, slice.liveLow);

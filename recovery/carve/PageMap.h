@@ -1,25 +1,15 @@
 #ifndef QUELT_SQLITE_PAGEMAP_H
 #define QUELT_SQLITE_PAGEMAP_H
 
+#include "carve/BtreePage.h"
+#include "carve/SqliteFacility.h"
+
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <vector>
 
 namespace quelt {
 namespace sqlite {
-
-// One live cell of a b-tree page.
-struct BtreeCell {
-    unsigned start = 0;
-    unsigned end = 0;          // first byte after the cell's bytes on the page
-    unsigned recordEnd = 0;    // end of the payload bytes on the page
-    unsigned recordOffset = 0; // table leaf cells: page offset of the second serial type, else 0
-    unsigned headerEnd = 0;    // table leaf cells with a recordOffset: where the record header ends
-    unsigned long long overflowBytes = 0;
-    unsigned firstOverflowPage = 0; // 0 when the payload fits on the page
-    long long rowid = 0;            // table leaf cells: the rowid; table interior cells: the key
-};
 
 // What each page of a database file is to the carver, read once from the
 // file's own structures before any page is scanned: the freelist, the
@@ -30,12 +20,6 @@ struct BtreeCell {
 // page twice.
 class PageMap {
 public:
-    // Page type flags of b-tree pages.
-    static const uint8_t INDEX_INTERIOR = 0x02;
-    static const uint8_t TABLE_INTERIOR = 0x05;
-    static const uint8_t INDEX_LEAF = 0x0A;
-    static const uint8_t TABLE_LEAF = 0x0D;
-
     enum Kind : uint8_t {
         // Not a b-tree page: scanned, every record on it deleted.
         KIND_UNKNOWN,
@@ -141,6 +125,21 @@ public:
     static bool leafCells(const char *page, unsigned pageNumber, unsigned usableSize, std::vector<BtreeCell> &cells);
 
 private:
+    // An entry of the owners of pages: the index of the tree that claims
+    // the page, or this.
+    static constexpr int NO_OWNER = -1;
+
+    // Decodes the cell at start; false when it does not fit the page.
+    static bool readCell(const unsigned char *page, uint8_t flag, unsigned start, unsigned usable, BtreeCell &cell);
+    // The live cells of a b-tree page in the order of its cell pointers,
+    // which is key order; cells that do not fit the page are left out.
+    static void cellsInPointerOrder(const char *page, unsigned pageNumber, unsigned usableSize,
+                                    std::vector<BtreeCell> &cells);
+    static bool varintAt(const unsigned char *page, unsigned at, unsigned limit, long long &value, unsigned &bytes)
+    {
+        return at < limit && SqliteFacility::decodeVarint(page + at, limit - at, value, bytes);
+    }
+
     // A b-tree the schema names, live or dropped.
     struct Tree {
         std::string name;
@@ -210,8 +209,8 @@ private:
     struct CellFacts {
         std::vector<Chain> chains;
         std::vector<uint64_t> liveRecords;
-        long long liveLow = std::numeric_limits<long long>::max();
-        long long liveHigh = std::numeric_limits<long long>::min();
+        long long liveLow = btree::HIGHEST_ROWID;
+        long long liveHigh = btree::LOWEST_ROWID;
     };
     // An entry of liveRecords_: the key of a live record of the carved table
     // (a digest of its serial types and first value bytes), the page and the
@@ -238,8 +237,8 @@ private:
     // The lowest and highest rowid of the carved table's live rows (low
     // above high when it has none), and on which side of them rows of a
     // dropped table lie.
-    long long liveLow_ = std::numeric_limits<long long>::max();
-    long long liveHigh_ = std::numeric_limits<long long>::min();
+    long long liveLow_ = btree::HIGHEST_ROWID;
+    long long liveHigh_ = btree::LOWEST_ROWID;
     bool droppedBelow_ = false;
     bool droppedAbove_ = false;
 };

@@ -1,6 +1,7 @@
 #include "carve/PageMap.h"
 
 #include "carve/BtreePage.h"
+#include "carve/SqliteFacility.h"
 #include "common/Incident.h"
 #include "schema/Table.h"
 
@@ -34,7 +35,7 @@ bool PageMap::fitsRange(const char *page, unsigned pageNumber, long long low, lo
     if (flag != TABLE_INTERIOR)
         return false;
     cellsInPointerOrder(page, pageNumber, usableSize_, cells);
-    if (cells.size() != SqliteFacility::readBe16(page + headerOffset(pageNumber) + 3))
+    if (cells.size() != SqliteFacility::readBe16(page + headerOffset(pageNumber) + CELL_COUNT))
         return false;
     long long last = low;
     for (const BtreeCell &cell : cells) {
@@ -53,17 +54,18 @@ bool PageMap::leafFitsRange(const char *page, unsigned pageNumber, long long low
     // reading those two keeps the walk cheap on large tables.
     cells.clear();
     unsigned header = headerOffset(pageNumber);
-    unsigned count = SqliteFacility::readBe16(page + header + 3);
+    unsigned count = SqliteFacility::readBe16(page + header + CELL_COUNT);
     unsigned pointers = header + LEAF_HEADER;
+    unsigned pointersEnd = pointers + CELL_POINTER_BYTES * count;
     if (count == 0)
         return true;
-    if (pointers + 2ULL * count > usableSize_)
+    if (pointersEnd > usableSize_)
         return false;
     const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
     for (unsigned i : {0u, count - 1}) {
-        unsigned start = SqliteFacility::readBe16(page + pointers + 2 * i);
+        unsigned start = SqliteFacility::readBe16(page + pointers + CELL_POINTER_BYTES * i);
         BtreeCell cell;
-        if (start < pointers + 2 * count || start >= usableSize_ || !readCell(bytes, TABLE_LEAF, start, usableSize_, cell))
+        if (start < pointersEnd || start >= usableSize_ || !readCell(bytes, TABLE_LEAF, start, usableSize_, cell))
             return false;
         cells.push_back(cell);
     }
@@ -120,7 +122,7 @@ void PageMap::claimTree(int index, Tree &tree, std::vector<int> &owners, std::ve
             pending.push_back({SqliteFacility::readBe32(page + cell.start), low, cell.rowid});
             low = cell.rowid;
         }
-        pending.push_back({SqliteFacility::readBe32(page + headerOffset(n) + 8), low, slot.high});
+        pending.push_back({SqliteFacility::readBe32(page + headerOffset(n) + RIGHT_CHILD), low, slot.high});
     }
 }
 

@@ -1,6 +1,7 @@
 #include "carve/PageMap.h"
 
 #include "carve/BtreePage.h"
+#include "carve/SqliteFacility.h"
 #include "common/Incident.h"
 #include "common/StringFacility.h"
 #include "schema/Table.h"
@@ -91,7 +92,7 @@ void PageMap::findTrees(const std::string &tableName, const std::vector<std::str
         // left-most child is taken first.
         cellsInPointerOrder(page, n, usableSize_, cells);
         if (flag == TABLE_INTERIOR) {
-            pending.push_back(SqliteFacility::readBe32(page + headerOffset(n) + 8));
+            pending.push_back(SqliteFacility::readBe32(page + headerOffset(n) + RIGHT_CHILD));
             for (auto cell = cells.rbegin(); cell != cells.rend(); ++cell)
                 pending.push_back(SqliteFacility::readBe32(page + cell->start));
             continue;
@@ -269,7 +270,7 @@ void PageMap::markDropped(const std::vector<Tree> &dropped, const std::vector<in
             liveCells(page, n, usableSize_, cells);
             for (const BtreeCell &cell : cells)
                 pending.push_back(SqliteFacility::readBe32(page + cell.start));
-            pending.push_back(SqliteFacility::readBe32(page + headerOffset(n) + 8));
+            pending.push_back(SqliteFacility::readBe32(page + headerOffset(n) + RIGHT_CHILD));
         }
     }
     for (size_t n = 1; n < kinds_.size(); ++n) {

@@ -1,5 +1,6 @@
 #include "carve/RecordInspector.h"
 
+#include "carve/BtreePage.h"
 #include "carve/SqliteFacility.h"
 
 #include <algorithm>
@@ -24,11 +25,11 @@ namespace sqlite {
 
 using common::Incident;
 
+using btree::PAGE_NUMBER_BYTES;
+
 namespace {
 
 const char *const SOURCE = "src/RecordInspector";
-// The first overflow page number that ends an overflowing cell.
-const unsigned OVERFLOW_PAGE_NUMBER = 4;
 
 const uint8_t INTEGER = schema::Field::INTEGER;
 const uint8_t REAL = schema::Field::REAL;
@@ -288,10 +289,10 @@ RecordInspector::Rebuilt RecordInspector::rebuildRecord(unsigned pageNumber, cha
     long long end = valuesStart + loopBytes;
     if (!inPlace) {
         // The cell's local part and its overflow page number.
-        end = (dataOffset - first.headerSize) + local.localSize(first.payload) + OVERFLOW_PAGE_NUMBER;
+        end = (dataOffset - first.headerSize) + local.localSize(first.payload) + PAGE_NUMBER_BYTES;
     }
     extent.end = static_cast<unsigned>(std::min<long long>(end, usableSize_));
-    extent.recordEnd = inPlace ? extent.end : std::max(extent.end, OVERFLOW_PAGE_NUMBER) - OVERFLOW_PAGE_NUMBER;
+    extent.recordEnd = inPlace ? extent.end : std::max(extent.end, PAGE_NUMBER_BYTES) - PAGE_NUMBER_BYTES;
     extent.valuesStart = inPlace ? static_cast<unsigned>(valuesStart) : 0;
     extent.freeblockCut = first.cutAt;
     if (first.cutAt != 0 && !cut(record, extent, first.cutAt))
@@ -325,7 +326,7 @@ RecordInspector::Rebuilt RecordInspector::readDisagreeing(unsigned pageNumber, c
     record.setPartial(true);
     extent.start = first.cellStart;
     extent.recordEnd = static_cast<unsigned>(recordEnd);
-    extent.end = static_cast<unsigned>(std::min<long long>(recordEnd + (overflows ? OVERFLOW_PAGE_NUMBER : 0), usableSize_));
+    extent.end = static_cast<unsigned>(std::min<long long>(recordEnd + (overflows ? PAGE_NUMBER_BYTES : 0), usableSize_));
     extent.valuesStart = static_cast<unsigned>(valuesStart);
     return REBUILT;
 }
@@ -418,15 +419,11 @@ bool RecordInspector::rebuildLive(unsigned pageNumber, char *page, const std::ve
 
 bool RecordInspector::deletedCellStartsAt(const unsigned char *page, unsigned at) const
 {
-    // The cell's varints before its second serial type take 4 to 17 bytes,
-    // the first four under its freeblock header.
-    const unsigned SHORTEST_HEAD = 4;
-    const unsigned LONGEST_HEAD = 17;
     // Rebuilding only reads the page.
     char *bytes = const_cast<char *>(reinterpret_cast<const char *>(page));
     std::vector<long long> serialTypes;
     Record record;
-    for (unsigned headBytes = SHORTEST_HEAD; headBytes <= LONGEST_HEAD; ++headBytes) {
+    for (unsigned headBytes = btree::SHORTEST_CELL_HEAD; headBytes <= btree::LONGEST_CELL_HEAD; ++headBytes) {
         unsigned serialTypeBytes = 0;
         CellExtent extent;
         Incident incident;

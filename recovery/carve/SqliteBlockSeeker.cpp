@@ -9,6 +9,7 @@ namespace quelt {
 namespace sqlite {
 
 using common::Incident;
+using namespace btree;
 
 SqliteBlockSeeker::SqliteBlockSeeker(unsigned pageSize, unsigned usableSize, RecordInspector *inspector,
                                      RecordFilter *filter)
@@ -44,9 +45,9 @@ unsigned SqliteBlockSeeker::seek(char *firstPage, unsigned firstPageNumber, unsi
 
 unsigned SqliteBlockSeeker::pastZeros(const char *page, unsigned offset) const
 {
-    const unsigned HEAD_BYTES = 4;
     unsigned usable = inspector_->getUsableSize();
-    if (offset >= usable || page[offset] != 0 || offset < HEAD_BYTES || std::memcmp(page + offset - HEAD_BYTES, "\0\0\0\0", HEAD_BYTES) != 0)
+    if (offset >= usable || page[offset] != 0 || offset < SHORTEST_CELL_HEAD
+        || std::memcmp(page + offset - SHORTEST_CELL_HEAD, "\0\0\0\0", SHORTEST_CELL_HEAD) != 0)
         return offset;
     // Zeros before the offset are no cell head (neither its header size nor
     // a freeblock size can be 0), and serial types that are all zeros make
@@ -103,11 +104,10 @@ unsigned startOf(const BtreeCell &cell) { return cell.start; }
 bool staleFreeblockHeaderAt(const char *page, unsigned at, unsigned usable, const std::vector<BtreeCell> &cells,
                             const std::vector<unsigned> &freeblocks)
 {
-    const unsigned FREEBLOCK_HEADER = 4;
     if (at + FREEBLOCK_HEADER > usable)
         return false;
     unsigned next = SqliteFacility::readBe16(page + at);
-    unsigned end = at + SqliteFacility::readBe16(page + at + 2);
+    unsigned end = at + SqliteFacility::readBe16(page + at + FREEBLOCK_SIZE);
     if (end < at + FREEBLOCK_HEADER || end > usable || (next != 0 && (next < end || next >= usable)))
         return false;
     return end == usable || std::binary_search(freeblocks.begin(), freeblocks.end(), end)
@@ -217,16 +217,13 @@ bool SqliteBlockSeeker::isLostLiveCell(const char *page, unsigned pageNumber, co
     // A leaf's cell-content area holds live cells, freeblocks and
     // fragments of up to three bytes: a whole cell there outside every
     // freeblock and every live cell is one whose pointer was lost.
-    const unsigned FILE_HEADER = 100;
-    const unsigned CONTENT_START = 5;
     const unsigned whole = RecordSkippedHead::RECORD_SIZE | RecordSkippedHead::ROW_ID | RecordSkippedHead::HEADER_SIZE
         | RecordSkippedHead::FIRST_FIELD_TYPE;
     const RecordSkippedHead *head = record.getRecordSkippedHead().get();
     if (record.isPartial() || !head || !head->isValid(whole))
         return false;
     unsigned usable = inspector_->getUsableSize();
-    unsigned header = pageNumber == 1 ? FILE_HEADER : 0;
-    unsigned contentStart = SqliteFacility::readBe16(page + header + CONTENT_START);
+    unsigned contentStart = SqliteFacility::readBe16(page + headerOffset(pageNumber) + CONTENT_START);
     if (contentStart == 0 || extent.start < contentStart || extent.end > usable)
         return false;
     for (const BtreeCell &cell : scratch.cells) {
@@ -234,7 +231,7 @@ bool SqliteBlockSeeker::isLostLiveCell(const char *page, unsigned pageNumber, co
             return false;
     }
     for (unsigned start : scratch.freeblocks) {
-        unsigned end = start + SqliteFacility::readBe16(page + start + 2);
+        unsigned end = start + SqliteFacility::readBe16(page + start + FREEBLOCK_SIZE);
         if (start < extent.end && end > extent.start)
             return false;
     }
@@ -272,7 +269,7 @@ unsigned SqliteBlockSeeker::seekPage(char *page, unsigned pageNumber, Scratch &s
     // older bytes: records that reach into them are not whole.
     uint8_t flag = PageMap::flagOf(page, pageNumber);
     bool freedInterior =
-        kind == PageMap::KIND_FREE && (flag == PageMap::TABLE_INTERIOR || flag == PageMap::INDEX_INTERIOR);
+        kind == PageMap::KIND_FREE && (flag == TABLE_INTERIOR || flag == INDEX_INTERIOR);
     // A leaf whose cell pointers do not hold has its rows read from its
     // cell-content area.
     if (kind == PageMap::KIND_TABLE_LEAF)
@@ -296,7 +293,7 @@ unsigned SqliteBlockSeeker::seekPage(char *page, unsigned pageNumber, Scratch &s
     // From the first byte after a leaf page's header. Offsets inside a live
     // cell are its data read from the wrong place, except the cell's own
     // record, which is the live row.
-    for (unsigned offset = 8;;) {
+    for (unsigned offset = LEAF_HEADER;;) {
         while (cell < cells.size() && cells[cell].end <= offset)
             ++cell;
         bool inCell = cell < cells.size() && cells[cell].start <= offset;
@@ -341,7 +338,7 @@ unsigned SqliteBlockSeeker::seekPage(char *page, unsigned pageNumber, Scratch &s
         accepted = accepted && (atLiveRecord || cutByNewerCell(scratch, kind == PageMap::KIND_TABLE_LEAF, record, extent));
         if (anyClass && !atLiveRecord) {
             unsigned blockStart = offset - block;
-            unsigned blockEnd = blockStart + SqliteFacility::readBe16(page + blockStart + 2);
+            unsigned blockEnd = blockStart + SqliteFacility::readBe16(page + blockStart + FREEBLOCK_SIZE);
             accepted = accepted && extent.start == blockStart && extent.end == blockEnd && !record.isPartial();
         }
         bool lost = accepted && !atLiveRecord && kind == PageMap::KIND_TABLE_LEAF

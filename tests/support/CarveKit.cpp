@@ -1,5 +1,6 @@
 #include "CarveKit.h"
 
+#include "carve/BtreePage.h"
 #include "carve/Database.h"
 #include "carve/SqliteDatabaseSeeker.h"
 #include "schema/Table.h"
@@ -14,6 +15,7 @@
 
 namespace testsupport {
 
+namespace btree = quelt::sqlite::btree;
 using quelt::common::Incident;
 using quelt::sqlite::FieldValue;
 using quelt::sqlite::Record;
@@ -186,7 +188,7 @@ bool cutShortOf(const Record &record, const SqlRow &row, int alias)
 // The file without the pages of other live tables.
 std::string ownBytes(const std::string &file, const std::set<unsigned> &foreignPages)
 {
-    if (foreignPages.empty() || file.size() < 100)
+    if (foreignPages.empty() || file.size() < btree::FILE_HEADER_BYTES)
         return file;
     unsigned pageSize = (static_cast<unsigned char>(file[16]) << 8) | static_cast<unsigned char>(file[17]);
     pageSize = pageSize == 1 ? 65536 : pageSize;
@@ -614,6 +616,11 @@ unsigned rootOf(const std::string &path, const std::string &table)
     return roots.empty() ? 0 : static_cast<unsigned>(roots[0]);
 }
 
+unsigned be16At(const std::string &bytes, size_t at)
+{
+    return (static_cast<unsigned char>(bytes[at]) << 8) | static_cast<unsigned char>(bytes[at + 1]);
+}
+
 unsigned be32At(const std::string &bytes, size_t at)
 {
     unsigned value = 0;
@@ -627,13 +634,11 @@ unsigned be32At(const std::string &bytes, size_t at)
 std::vector<size_t> childSlots(const std::string &file, unsigned pageSize, unsigned page)
 {
     size_t base = static_cast<size_t>(page - 1) * pageSize;
-    unsigned cells = (static_cast<unsigned char>(file[base + 3]) << 8) | static_cast<unsigned char>(file[base + 4]);
+    unsigned cells = be16At(file, base + btree::CELL_COUNT);
     std::vector<size_t> slots;
-    for (unsigned i = 0; i < cells; ++i) {
-        size_t pointer = base + 12 + 2 * i;
-        slots.push_back(base + ((static_cast<unsigned char>(file[pointer]) << 8) | static_cast<unsigned char>(file[pointer + 1])));
-    }
-    slots.push_back(base + 8);
+    for (unsigned i = 0; i < cells; ++i)
+        slots.push_back(base + be16At(file, base + btree::INTERIOR_HEADER + btree::CELL_POINTER_BYTES * i));
+    slots.push_back(base + btree::RIGHT_CHILD);
     return slots;
 }
 
@@ -768,9 +773,9 @@ CarveFixture strayChildPointersFixture(const std::string &dir)
     unsigned trunk = be32At(file, 32);
     if (trunk != 0) {
         size_t base = static_cast<size_t>(trunk - 1) * PAGE;
-        unsigned leaves = be32At(file, base + 4);
-        putBe32(file, base + 8 + 4 * leaves, be32At(file, mine[1]));
-        putBe32(file, base + 4, leaves + 1);
+        unsigned leaves = be32At(file, base + btree::TRUNK_LEAF_COUNT);
+        putBe32(file, base + btree::TRUNK_LEAVES + btree::PAGE_NUMBER_BYTES * leaves, be32At(file, mine[1]));
+        putBe32(file, base + btree::TRUNK_LEAF_COUNT, leaves + 1);
         putBe32(file, 36, be32At(file, 36) + 1);
     }
     writeFile(fixture.path, file);
@@ -905,16 +910,15 @@ CarveFixture lostPointerFixture(const std::string &dir)
     }
     std::string file = readFile(fixture.path);
     const unsigned pageSize = 1024;
-    const unsigned leafHeader = 8;
+    const unsigned POINTER = btree::CELL_POINTER_BYTES;
     unsigned page = liveCellOffsets(fixture.path, "person").begin()->first;
     size_t header = static_cast<size_t>(page - 1) * pageSize;
-    unsigned count = (static_cast<unsigned char>(file[header + 3]) << 8) | static_cast<unsigned char>(file[header + 4]);
-    size_t pointers = header + leafHeader;
+    unsigned count = be16At(file, header + btree::CELL_COUNT);
+    size_t pointers = header + btree::LEAF_HEADER;
     // Drop the pointer in the middle of the array.
-    size_t dropped = pointers + 2 * (count / 2);
-    file.erase(dropped, 2);
-    file.insert(pointers + 2 * (count - 1), 2, '\0');
-    putBe16(file, header + 3, count - 1);
+    file.erase(pointers + POINTER * (count / 2), POINTER);
+    file.insert(pointers + POINTER * (count - 1), POINTER, '\0');
+    putBe16(file, header + btree::CELL_COUNT, count - 1);
     writeFile(fixture.path, file);
     return fixture;
 }
@@ -983,11 +987,6 @@ namespace {
 
 const unsigned SMALL_PAGE = 1024;
 
-unsigned be16At(const std::string &bytes, size_t at)
-{
-    return (static_cast<unsigned char>(bytes[at]) << 8) | static_cast<unsigned char>(bytes[at + 1]);
-}
-
 // A table of the person shape on one root leaf beside a table of its shape,
 // a few of its rows deleted; then `mangle` rewrites the cell pointer array
 // of both roots (at `pointers` in the file, `count` entries).
@@ -1009,7 +1008,7 @@ CarveFixture brokenRootFixture(const std::string &dir, const std::string &name,
     std::string file = readFile(fixture.path);
     for (const char *table : {"person", "visitor"}) {
         size_t header = static_cast<size_t>(rootOf(fixture.path, table) - 1) * SMALL_PAGE;
-        mangle(file, header + 8, be16At(file, header + 3));
+        mangle(file, header + btree::LEAF_HEADER, be16At(file, header + btree::CELL_COUNT));
     }
     writeFile(fixture.path, file);
     return fixture;
@@ -1020,7 +1019,7 @@ CarveFixture brokenRootFixture(const std::string &dir, const std::string &name,
 CarveFixture zeroedRootPointersFixture(const std::string &dir)
 {
     return brokenRootFixture(dir, "zeroedroot", [](std::string &file, size_t pointers, unsigned count) {
-        file.replace(pointers, 2 * count, 2 * count, '\0');
+        file.replace(pointers, btree::CELL_POINTER_BYTES * count, btree::CELL_POINTER_BYTES * count, '\0');
     });
 }
 
@@ -1028,8 +1027,8 @@ CarveFixture rewrittenRootPointersFixture(const std::string &dir)
 {
     // Each pointer moved a few bytes into its cell.
     return brokenRootFixture(dir, "rewrittenroot", [](std::string &file, size_t pointers, unsigned count) {
-        for (unsigned i = 0; i < count; ++i)
-            putBe16(file, pointers + 2 * i, be16At(file, pointers + 2 * i) + 3);
+        for (size_t at = pointers; at < pointers + btree::CELL_POINTER_BYTES * count; at += btree::CELL_POINTER_BYTES)
+            putBe16(file, at, be16At(file, at) + 3);
     });
 }
 
