@@ -1,7 +1,7 @@
 #ifndef QUELT_SQLITE_BTREEPAGE_H
 #define QUELT_SQLITE_BTREEPAGE_H
 
-// The b-tree pages of a database file, as the page map reads them.
+// The pages of a database file, as the carver reads them.
 //
 // Page 1 starts with the 100-byte file header; its b-tree header follows.
 // Every other b-tree page starts with its b-tree header:
@@ -25,32 +25,96 @@
 //    Index interior:  left child (4 bytes), then as an index leaf
 //
 // A payload is a record: its header size (varint), one serial type (varint)
-// a column, then the values. All integers are big-endian; every offset read
-// from the page is checked against the usable size before it is followed.
-
-#include "carve/PageMap.h"
-#include "carve/SqliteFacility.h"
+// a column, then the values. A freed cell becomes a freeblock, or part of
+// one, whose 4-byte header (next freeblock, size) overwrites the cell's
+// first bytes. An overflow page starts with the number of the next one.
+// A freelist trunk page holds the next trunk's number, a count and that
+// many leaf page numbers. All integers are big-endian; every offset read
+// from a page is checked against the usable size before it is followed.
 
 #include <cstdint>
 #include <limits>
-#include <vector>
 
 namespace quelt {
 namespace sqlite {
+
+// One live cell of a b-tree page.
+struct BtreeCell {
+    unsigned start = 0;
+    unsigned end = 0;          // first byte after the cell's bytes on the page
+    unsigned recordEnd = 0;    // end of the payload bytes on the page
+    unsigned recordOffset = 0; // table leaf cells: page offset of the second serial type, else 0
+    unsigned headerEnd = 0;    // table leaf cells with a recordOffset: where the record header ends
+    unsigned long long overflowBytes = 0;
+    unsigned firstOverflowPage = 0; // 0 when the payload fits on the page
+    long long rowid = 0;            // table leaf cells: the rowid; table interior cells: the key
+};
+
 namespace btree {
 
 const unsigned FILE_HEADER_BYTES = 100;
+
+// Page type flags.
+const uint8_t INDEX_INTERIOR = 0x02;
+const uint8_t TABLE_INTERIOR = 0x05;
+const uint8_t INDEX_LEAF = 0x0A;
+const uint8_t TABLE_LEAF = 0x0D;
+
+// The b-tree header: its length and where its fields lie in it.
 const unsigned LEAF_HEADER = 8;
 const unsigned INTERIOR_HEADER = 12;
+const unsigned FIRST_FREEBLOCK = 1;
+const unsigned CELL_COUNT = 3;
+const unsigned CONTENT_START = 5;
+const unsigned RIGHT_CHILD = 8;
 
-// The rowid range that a tree's root gives to its pages.
+const unsigned CELL_POINTER_BYTES = 2;
+// A freeblock header: the next freeblock's offset, then the block's size.
+const unsigned FREEBLOCK_HEADER = 4;
+const unsigned FREEBLOCK_SIZE = 2;
+// A page number: a child pointer, an overflow page's link, a freelist entry.
+const unsigned PAGE_NUMBER_BYTES = 4;
+// A freelist trunk: the next trunk, the count of its leaves, then the leaves.
+const unsigned TRUNK_LEAF_COUNT = 4;
+const unsigned TRUNK_LEAVES = 8;
+
+// The varints of a table leaf cell before its record's second serial type:
+// payload size up to 3 bytes, rowid up to 9, header size up to 2, a first
+// serial type of a value on the page up to 3. A freed cell's freeblock
+// header covers the first four.
+const unsigned SHORTEST_CELL_HEAD = 4;
+const unsigned LONGEST_CELL_HEAD = 17;
+
+// The lowest and the highest rowid.
 const long long LOWEST_ROWID = std::numeric_limits<long long>::min();
 const long long HIGHEST_ROWID = std::numeric_limits<long long>::max();
-// Entries of the page map's owners: the index of the one tree that claims
-// the page, or these.
-const int NO_OWNER = -1;
-const int SHARED = -2;
 
+// The payload a cell keeps on its page, by a fraction of the usable size in
+// 255ths: at most 64 for an index cell, at least 32 for any cell whose
+// payload spills, at most all for a table leaf cell. 0 or below when the
+// page is too small to keep any.
+const unsigned MAX_EMBEDDED_FRACTION = 64;
+const unsigned MIN_EMBEDDED_FRACTION = 32;
+const unsigned LEAF_PAYLOAD_FRACTION = 255;
+inline long long embeddedPayload(unsigned usableSize, unsigned fraction)
+{
+    const long long PAGE_OVERHEAD = 12;
+    const long long CELL_OVERHEAD = 23;
+    return (static_cast<long long>(usableSize) - PAGE_OVERHEAD) * fraction / LEAF_PAYLOAD_FRACTION - CELL_OVERHEAD;
+}
+
+// The bytes of a payload that stay on its page: all of it up to maxLocal;
+// of a larger one, minLocal and what of the rest fills no whole overflow
+// page, unless that is more than maxLocal, then minLocal alone.
+inline long long localPayloadBytes(long long payload, long long minLocal, long long maxLocal, unsigned usableSize)
+{
+    if (payload <= maxLocal)
+        return payload;
+    long long local = minLocal + (payload - minLocal) % (static_cast<long long>(usableSize) - PAGE_NUMBER_BYTES);
+    return local <= maxLocal ? local : minLocal;
+}
+
+// Where a page's b-tree header starts.
 inline unsigned headerOffset(unsigned pageNumber)
 {
     return pageNumber == 1 ? FILE_HEADER_BYTES : 0;
@@ -58,21 +122,13 @@ inline unsigned headerOffset(unsigned pageNumber)
 
 inline bool isBtreeFlag(uint8_t flag)
 {
-    return flag == PageMap::INDEX_INTERIOR || flag == PageMap::TABLE_INTERIOR || flag == PageMap::INDEX_LEAF
-        || flag == PageMap::TABLE_LEAF;
+    return flag == INDEX_INTERIOR || flag == TABLE_INTERIOR || flag == INDEX_LEAF || flag == TABLE_LEAF;
 }
 
-inline bool varintAt(const unsigned char *page, unsigned at, unsigned limit, long long &value, unsigned &bytes)
+inline bool isLeafFlag(uint8_t flag)
 {
-    return at < limit && SqliteFacility::decodeVarint(page + at, limit - at, value, bytes);
+    return flag == INDEX_LEAF || flag == TABLE_LEAF;
 }
-
-// Decodes the cell at start; false when it does not fit the page.
-bool readCell(const unsigned char *page, uint8_t flag, unsigned start, unsigned usable, BtreeCell &cell);
-
-// The live cells of a b-tree page in the order of its cell pointers, which
-// is key order; cells that do not fit the page are left out.
-void cellsInPointerOrder(const char *page, unsigned pageNumber, unsigned usableSize, std::vector<BtreeCell> &cells);
 
 } // namespace btree
 } // namespace sqlite

@@ -1,5 +1,6 @@
 #include "carve/Database.h"
 
+#include "carve/BtreePage.h"
 #include "common/CommonFacility.h"
 #include "carve/SqliteFacility.h"
 
@@ -14,7 +15,6 @@ using common::Incident;
 namespace {
 
 const char *const SOURCE = "src/Database";
-const unsigned HEADER_SIZE = 100;
 const uint64_t SIZE_LIMIT = 1ULL << 32;
 
 std::string bracketed(const std::string &before, uint64_t value, const std::string &after)
@@ -40,10 +40,10 @@ void Database::open(const std::string &path, Incident &incident)
         incident.set(Incident::FAIL_GENERAL, "SqliteDB: open[" + path + "] fail!", SOURCE, "open", __LINE__);
         return;
     }
-    unsigned char header[HEADER_SIZE];
+    unsigned char header[btree::FILE_HEADER_BYTES];
     file_.seekg(0);
-    file_.read(reinterpret_cast<char *>(header), HEADER_SIZE);
-    if (file_.gcount() != static_cast<std::streamsize>(HEADER_SIZE)) {
+    file_.read(reinterpret_cast<char *>(header), btree::FILE_HEADER_BYTES);
+    if (file_.gcount() != static_cast<std::streamsize>(btree::FILE_HEADER_BYTES)) {
         file_.clear();
         incident.set(Incident::FAIL_GENERAL, bracketed("SqliteDB: header of", file_.gcount(), " bytes incomplete!"),
                      SOURCE, "open", __LINE__);

@@ -82,6 +82,16 @@ bool FieldValue::onlyNuls() const
     return std::all_of(textValue_.begin(), textValue_.end(), [](char c) { return c == '\0'; });
 }
 
+bool FieldValue::isMostlyNul() const
+{
+    const char *bytes = isText() ? textValue_.data() : isBlob() ? blobValue_.get() : nullptr;
+    size_t length = isText() ? textValue_.size() : blobSize_;
+    if (!bytes || length == 0)
+        return false;
+    size_t nuls = static_cast<size_t>(std::count(bytes, bytes + length, '\0'));
+    return 2 * nuls >= length;
+}
+
 std::shared_ptr<char> FieldValue::getBlobValue(unsigned &blobSize) const
 {
     requireClass(isBlob(), "BLOB", "getBlobValue");

@@ -47,6 +47,9 @@ public:
     // A text of nothing but NUL bytes: what zeroed free space reads as, never
     // a value an application wrote.
     bool isZeroedText() const { return isText() && !textValue_.empty() && onlyNuls(); }
+    // A text or blob at least half of whose bytes are NUL: what free space
+    // holding zeros or page numbers reads as.
+    bool isMostlyNul() const;
     std::shared_ptr<char> getBlobValue(unsigned &blobSize) const;
 
     // The value of serialType at valueOffset of data (length bytes); empty

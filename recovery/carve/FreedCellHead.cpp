@@ -1,5 +1,6 @@
 #include "carve/FreedCellHead.h"
 
+#include "carve/BtreePage.h"
 #include "carve/SqliteFacility.h"
 #include "schema/Field.h"
 
@@ -28,10 +29,10 @@
 namespace quelt {
 namespace sqlite {
 
+using namespace btree;
+
 namespace {
 
-const unsigned FREEBLOCK_HEADER = 4;
-const unsigned OVERFLOW_PAGE_NUMBER = 4;
 const uint8_t INTEGER = schema::Field::INTEGER;
 const uint8_t REAL = schema::Field::REAL;
 const uint8_t TEXT = schema::Field::TEXT;
@@ -170,8 +171,9 @@ thread_local IntactCellEnds intactCellEnds;
 } // namespace
 
 FreedCellHead::FreedCellHead(const FieldTypeInspector &firstColumn, bool firstOnlyNull, unsigned columns,
-                             const LocalPayload &local)
-    : firstColumn_(firstColumn), firstOnlyNull_(firstOnlyNull), columns_(columns), local_(local)
+                             const LocalPayload &local, const DeletedCellStarts *nextCells)
+    : firstColumn_(firstColumn), firstOnlyNull_(firstOnlyNull), columns_(columns), local_(local),
+      nextCells_(nextCells)
 {
 }
 
@@ -194,7 +196,7 @@ bool FreedCellHead::staleHeaderRun(const unsigned char *page, unsigned long long
 {
     // Each step moves on by at least a header, so the walk ends by blockEnd.
     while (at + FREEBLOCK_HEADER <= blockEnd) {
-        unsigned size = (page[at + 2] << 8) | page[at + 3];
+        unsigned size = (page[at + FREEBLOCK_SIZE] << 8) | page[at + FREEBLOCK_SIZE + 1];
         if (size < FREEBLOCK_HEADER || at + size > blockEnd)
             return false;
         at += size;
@@ -216,6 +218,40 @@ unsigned long long FreedCellHead::mergedCellEnd(const unsigned char *page, unsig
             return at;
         unsigned long long end = intactCellEnds.endAt(page, at, local_.usableSize, columns_);
         if (end != 0 && end <= blockEnd)
+            return at;
+    }
+    return 0;
+}
+
+unsigned FreedCellHead::firstTypesEndingAt(unsigned long long end, unsigned long long least, long long types[4],
+                                           unsigned long long &bytes) const
+{
+    bytes = end - least;
+    long long all[4];
+    unsigned found = typesOfLength(firstColumn_.getTypeAffinity(), bytes, all);
+    unsigned count = 0;
+    for (unsigned i = 0; i < found; ++i) {
+        if (firstColumn_.inspect(all[i]))
+            types[count++] = all[i];
+    }
+    return count;
+}
+
+// A freed cell merged into the freeblock before it may also be followed by
+// one whose stale header the block no longer bears out, a newer cell having
+// taken the block's tail: the first start of a deleted cell of the table
+// from `from` on, up to `from + longest`, or 0.
+unsigned long long FreedCellHead::nextDeletedCell(const unsigned char *page, unsigned long long from,
+                                                  unsigned long long longest, unsigned blockEnd) const
+{
+    for (unsigned long long at = from; nextCells_ && at <= from + longest && at + FREEBLOCK_HEADER <= blockEnd; ++at) {
+        // Its stale freeblock header first: a size that keeps the block on
+        // the page and a next block after it, or none.
+        unsigned next = (page[at] << 8) | page[at + 1];
+        unsigned long long end = at + ((page[at + FREEBLOCK_SIZE] << 8) | page[at + FREEBLOCK_SIZE + 1]);
+        if (end > at + FREEBLOCK_HEADER && end <= local_.usableSize
+            && (next == 0 || (next >= end && next < local_.usableSize))
+            && nextCells_->deletedCellStartsAt(page, static_cast<unsigned>(at)))
             return at;
     }
     return 0;
@@ -250,12 +286,11 @@ bool FreedCellHead::tryHead(const unsigned char *page, unsigned offset, unsigned
                             unsigned serialTypeBytes, unsigned long long sum, RecordSkippedHead &head,
                             FirstColumn &first) const
 {
-    const unsigned LEAF_HEADER = 8;
     if (offset < headBytes + LEAF_HEADER)
         return false;
     unsigned start = offset - headBytes;
     unsigned next = (page[start] << 8) | page[start + 1];
-    unsigned size = (page[start + 2] << 8) | page[start + 3];
+    unsigned size = (page[start + FREEBLOCK_SIZE] << 8) | page[start + FREEBLOCK_SIZE + 1];
     unsigned blockEnd = start + size;
     if (size < headBytes + serialTypeBytes || blockEnd > local_.usableSize
         || (next != 0 && (next < blockEnd || next >= local_.usableSize)))
@@ -282,13 +317,12 @@ bool FreedCellHead::tryHead(const unsigned char *page, unsigned offset, unsigned
         if (end == 0)
             end = blockEnd;
         if (end >= least) {
-            bytes = end - least;
-            long long all[4];
-            unsigned found = typesOfLength(affinity, bytes, all);
-            for (unsigned i = 0; i < found; ++i) {
-                if (firstColumn_.inspect(all[i]))
-                    types[count++] = all[i];
-            }
+            count = firstTypesEndingAt(end, least, types, bytes);
+            // No value of the column is as long: the cell ends earlier, where
+            // the next deleted cell starts.
+            unsigned long long next = count == 0 ? nextDeletedCell(page, least, longest, blockEnd) : 0;
+            if (next != 0)
+                count = firstTypesEndingAt(next, least, types, bytes);
             if (count == 0)
                 return false;
         } else if (survivingType(page, start + FREEBLOCK_HEADER, offset, types[0], bytes, false)) {
@@ -331,7 +365,7 @@ bool FreedCellHead::tryHead(const unsigned char *page, unsigned offset, unsigned
         // lost its tail to a newer cell, which SQLite takes from the
         // freeblock's end; its record header must be whole.
         unsigned long long onPage =
-            static_cast<unsigned long long>(overflows ? local_.localSize(payload) + OVERFLOW_PAGE_NUMBER : payload);
+            static_cast<unsigned long long>(overflows ? local_.localSize(payload) + PAGE_NUMBER_BYTES : payload);
         unsigned long long cellEnd = start + payloadBytes + rowidBytes + onPage;
         if (cellEnd > blockEnd) {
             if (overflows || blockEnd <= offset + serialTypeBytes)
@@ -381,11 +415,7 @@ bool FreedCellHead::tryHead(const unsigned char *page, unsigned offset, unsigned
 bool FreedCellHead::settle(const unsigned char *page, unsigned offset, unsigned serialTypeBytes,
                            unsigned long long sum, RecordSkippedHead &head, FirstColumn &first) const
 {
-    // Payload size up to 3 bytes, rowid up to 9, header size up to 2, a
-    // first serial type of a value on the page up to 3.
-    const unsigned SHORTEST = 4;
-    const unsigned LONGEST = 17;
-    for (unsigned headBytes = SHORTEST; headBytes <= LONGEST; ++headBytes) {
+    for (unsigned headBytes = SHORTEST_CELL_HEAD; headBytes <= LONGEST_CELL_HEAD; ++headBytes) {
         if (tryHead(page, offset, headBytes, serialTypeBytes, sum, head, first))
             return true;
     }

@@ -21,6 +21,16 @@ struct FirstColumn {
     unsigned cutAt = 0;
 };
 
+// Tells whether a deleted cell of the carved table, headed by its
+// freeblock header, starts at a page offset.
+class DeletedCellStarts {
+public:
+    virtual bool deletedCellStartsAt(const unsigned char *page, unsigned at) const = 0;
+
+protected:
+    ~DeletedCellStarts() = default;
+};
+
 // Rebuilds the head of a deleted table leaf cell, whose first bytes the
 // freeblock header overwrote, from what survives of it and from the record
 // that follows: the payload size, the rowid where it survives, the header
@@ -30,8 +40,10 @@ public:
     // firstOnlyNull: the first column takes nothing but NULL (a rowid
     // alias), so its size is known without its serial type.
     // columns: the table's, which every intact cell of it has.
+    // nextCells: where the end of a cell that nothing else ends may be
+    // found, at the start of the next deleted cell; may be null.
     FreedCellHead(const FieldTypeInspector &firstColumn, bool firstOnlyNull, unsigned columns,
-                  const LocalPayload &local);
+                  const LocalPayload &local, const DeletedCellStarts *nextCells);
 
     // offset: where the second serial type begins; serialTypeBytes: the
     // bytes of the serial types of columns 2 to N; sum: their value bytes.
@@ -53,11 +65,19 @@ private:
     bool staleHeaderRun(const unsigned char *page, unsigned long long at, unsigned blockEnd) const;
     unsigned long long mergedCellEnd(const unsigned char *page, unsigned long long from, unsigned long long longest,
                                      unsigned blockEnd) const;
+    // The serial types the first column takes for a value that makes the
+    // cell end at `end`, the values of columns 2 to N ending at least;
+    // bytes: that value's size.
+    unsigned firstTypesEndingAt(unsigned long long end, unsigned long long least, long long types[4],
+                                unsigned long long &bytes) const;
+    unsigned long long nextDeletedCell(const unsigned char *page, unsigned long long from, unsigned long long longest,
+                                       unsigned blockEnd) const;
 
     const FieldTypeInspector &firstColumn_;
     bool firstOnlyNull_;
     unsigned columns_;
     LocalPayload local_;
+    const DeletedCellStarts *nextCells_;
 };
 
 } // namespace sqlite

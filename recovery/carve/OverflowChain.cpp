@@ -1,5 +1,6 @@
 #include "carve/OverflowChain.h"
 
+#include "carve/BtreePage.h"
 #include "carve/PageMap.h"
 #include "carve/SqliteFacility.h"
 
@@ -30,7 +31,6 @@ namespace {
 const char *const SOURCE = "src/RecordInspector";
 // A reassembled payload is at most 8 MiB.
 const long long MAX_REASSEMBLED = 8388608;
-const long long NEXT_PAGE_BYTES = 4;
 // The closest a cell's local part can end to the page's start.
 const long long LOWEST_POINTER_OFFSET = 10;
 // Within this many bytes of the usable end only the last four bytes can
@@ -41,8 +41,7 @@ const long long POINTER_NEAR_END = 7;
 
 long long LocalPayload::localSize(long long payload) const
 {
-    long long local = minLocal + (payload - minLocal) % (usableSize - NEXT_PAGE_BYTES);
-    return local > maxLocal ? minLocal : local;
+    return btree::localPayloadBytes(payload, minLocal, maxLocal, usableSize);
 }
 
 OverflowChain::OverflowChain(Database *database, const LocalPayload &local, unsigned pages, unsigned pageSize,
@@ -55,7 +54,7 @@ std::vector<long long> OverflowChain::pointerCandidates(long long pointerOffset)
 {
     long long usable = local_.usableSize;
     if (pointerOffset >= usable - POINTER_NEAR_END)
-        return {usable - NEXT_PAGE_BYTES};
+        return {usable - btree::PAGE_NUMBER_BYTES};
     std::vector<long long> candidates;
     for (int d : {0, 1, 2, -1, 3, -2, -3})
         candidates.push_back(pointerOffset + d);
@@ -158,7 +157,7 @@ void OverflowChain::reassemble(const char *file, const char *page, const std::ve
                                long long firstValueBytes, Values &values) const
 {
     // Only the bytes that the chain can supply are allocated.
-    size_t perPage = local_.usableSize - NEXT_PAGE_BYTES;
+    size_t perPage = local_.usableSize - btree::PAGE_NUMBER_BYTES;
     size_t copied = static_cast<size_t>(local - headerSize);
     size_t available = copied + chain.size() * perPage;
     std::vector<char> &bytes = values.reassembled;
@@ -168,7 +167,7 @@ void OverflowChain::reassemble(const char *file, const char *page, const std::ve
         if (copied >= bytes.size())
             break;
         size_t part = std::min(perPage, bytes.size() - copied);
-        std::memcpy(bytes.data() + copied, file + static_cast<size_t>(q - 1) * pageSize_ + NEXT_PAGE_BYTES, part);
+        std::memcpy(bytes.data() + copied, file + static_cast<size_t>(q - 1) * pageSize_ + btree::PAGE_NUMBER_BYTES, part);
         copied += part;
     }
     values.bytes = bytes.data() + firstValueBytes;

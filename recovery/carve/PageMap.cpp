@@ -14,26 +14,21 @@ using namespace btree;
 
 namespace {
 
+// Where the file header holds the first freelist trunk's page number.
 const unsigned FIRST_TRUNK_OFFSET = 32;
-const uint8_t INDEX_INTERIOR = PageMap::INDEX_INTERIOR;
-const uint8_t TABLE_INTERIOR = PageMap::TABLE_INTERIOR;
-const uint8_t INDEX_LEAF = PageMap::INDEX_LEAF;
-const uint8_t TABLE_LEAF = PageMap::TABLE_LEAF;
 
 // The payload that stays on a page of this kind, by the b-tree rules.
 unsigned long long localPayload(unsigned long long payload, unsigned usable, bool table)
 {
-    unsigned long long maxLocal = table ? usable - 35 : (usable - 12) * 64 / 255 - 23;
-    unsigned long long minLocal = (usable - 12) * 32 / 255 - 23;
-    if (payload <= maxLocal)
-        return payload;
-    unsigned long long local = minLocal + (payload - minLocal) % (usable - 4);
-    return local <= maxLocal ? local : minLocal;
+    long long maxLocal = embeddedPayload(usable, table ? LEAF_PAYLOAD_FRACTION : MAX_EMBEDDED_FRACTION);
+    long long minLocal = embeddedPayload(usable, MIN_EMBEDDED_FRACTION);
+    return static_cast<unsigned long long>(
+        localPayloadBytes(static_cast<long long>(payload), minLocal, maxLocal, usable));
 }
 
 } // namespace
 
-bool btree::readCell(const unsigned char *page, uint8_t flag, unsigned start, unsigned usable, BtreeCell &cell)
+bool PageMap::readCell(const unsigned char *page, uint8_t flag, unsigned start, unsigned usable, BtreeCell &cell)
 {
     cell = BtreeCell();
     cell.start = start;
@@ -41,7 +36,7 @@ bool btree::readCell(const unsigned char *page, uint8_t flag, unsigned start, un
     long long value = 0;
     unsigned bytes = 0;
     if (flag == INDEX_INTERIOR || flag == TABLE_INTERIOR)
-        at += 4;
+        at += PAGE_NUMBER_BYTES;
     if (flag == TABLE_INTERIOR) {
         if (!varintAt(page, at, usable, value, bytes))
             return false;
@@ -60,24 +55,29 @@ bool btree::readCell(const unsigned char *page, uint8_t flag, unsigned start, un
         at += bytes;
         unsigned headerBytes = 0;
         unsigned firstTypeBytes = 0;
-        if (varintAt(page, at, usable, value, headerBytes)
-            && varintAt(page, at + headerBytes, usable, value, firstTypeBytes))
+        long long headerSize = 0;
+        if (varintAt(page, at, usable, headerSize, headerBytes) && headerSize >= 0
+            && varintAt(page, at + headerBytes, usable, value, firstTypeBytes)) {
             cell.recordOffset = at + headerBytes + firstTypeBytes;
+            cell.headerEnd = static_cast<unsigned>(std::min<unsigned long long>(
+                at + static_cast<unsigned long long>(headerSize), usable));
+        }
     }
     unsigned long long local = localPayload(payload, usable, flag == TABLE_LEAF);
-    unsigned long long end = at + local + (local < payload ? 4 : 0);
+    unsigned long long end = at + local + (local < payload ? PAGE_NUMBER_BYTES : 0);
     if (end > usable)
         return false;
     cell.end = static_cast<unsigned>(end);
     cell.recordEnd = static_cast<unsigned>(at + local);
     if (local < payload) {
         cell.overflowBytes = payload - local;
-        cell.firstOverflowPage = SqliteFacility::readBe32(reinterpret_cast<const char *>(page) + end - 4);
+        cell.firstOverflowPage = SqliteFacility::readBe32(reinterpret_cast<const char *>(page) + cell.recordEnd);
     }
     return true;
 }
 
-void btree::cellsInPointerOrder(const char *page, unsigned pageNumber, unsigned usableSize, std::vector<BtreeCell> &cells)
+void PageMap::cellsInPointerOrder(const char *page, unsigned pageNumber, unsigned usableSize,
+                                  std::vector<BtreeCell> &cells)
 {
     cells.clear();
     unsigned header = headerOffset(pageNumber);
@@ -86,15 +86,16 @@ void btree::cellsInPointerOrder(const char *page, unsigned pageNumber, unsigned 
     uint8_t flag = static_cast<uint8_t>(page[header]);
     if (!isBtreeFlag(flag))
         return;
-    unsigned count = SqliteFacility::readBe16(page + header + 3);
-    unsigned pointers = header + (flag == TABLE_LEAF || flag == INDEX_LEAF ? LEAF_HEADER : INTERIOR_HEADER);
-    if (pointers + 2ULL * count > usableSize)
+    unsigned count = SqliteFacility::readBe16(page + header + CELL_COUNT);
+    unsigned pointers = header + (isLeafFlag(flag) ? LEAF_HEADER : INTERIOR_HEADER);
+    unsigned pointersEnd = pointers + CELL_POINTER_BYTES * count;
+    if (pointersEnd > usableSize)
         return;
     const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
     for (unsigned i = 0; i < count; ++i) {
-        unsigned start = SqliteFacility::readBe16(page + pointers + 2 * i);
+        unsigned start = SqliteFacility::readBe16(page + pointers + CELL_POINTER_BYTES * i);
         BtreeCell cell;
-        if (start >= pointers + 2 * count && start < usableSize && readCell(bytes, flag, start, usableSize, cell))
+        if (start >= pointersEnd && start < usableSize && readCell(bytes, flag, start, usableSize, cell))
             cells.push_back(cell);
     }
 }
@@ -123,20 +124,19 @@ unsigned PageMap::cellPointersEnd(const char *page, unsigned pageNumber, unsigne
     uint8_t flag = flagOf(page, pageNumber);
     if (!isBtreeFlag(flag))
         return 0;
-    unsigned cells = SqliteFacility::readBe16(page + header + 3);
-    unsigned end = header + (flag == INDEX_LEAF || flag == TABLE_LEAF ? LEAF_HEADER : INTERIOR_HEADER) + 2 * cells;
+    unsigned cells = SqliteFacility::readBe16(page + header + CELL_COUNT);
+    unsigned end = header + (isLeafFlag(flag) ? LEAF_HEADER : INTERIOR_HEADER) + CELL_POINTER_BYTES * cells;
     return std::min(end, usableSize);
 }
 
 unsigned PageMap::stalePointersEnd(const char *page, unsigned pageNumber, unsigned usableSize)
 {
-    const unsigned POINTER_BYTES = 2;
     unsigned end = cellPointersEnd(page, pageNumber, usableSize);
-    while (end + POINTER_BYTES <= usableSize) {
+    while (end + CELL_POINTER_BYTES <= usableSize) {
         unsigned pointer = SqliteFacility::readBe16(page + end);
-        if (pointer <= end + POINTER_BYTES || pointer >= usableSize)
+        if (pointer <= end + CELL_POINTER_BYTES || pointer >= usableSize)
             break;
-        end += POINTER_BYTES;
+        end += CELL_POINTER_BYTES;
     }
     return end;
 }
@@ -144,14 +144,13 @@ unsigned PageMap::stalePointersEnd(const char *page, unsigned pageNumber, unsign
 unsigned PageMap::interiorCellsStart(const char *page, unsigned pageNumber) const
 {
     // A child page number and a rowid of one to nine bytes.
-    const unsigned SHORTEST_CELL = 5;
-    const unsigned LONGEST_CELL = 13;
-    const unsigned CHILD_BYTES = 4;
+    const unsigned SHORTEST_CELL = PAGE_NUMBER_BYTES + 1;
+    const unsigned LONGEST_CELL = PAGE_NUMBER_BYTES + 9;
     unsigned header = headerOffset(pageNumber);
     unsigned floor = cellPointersEnd(page, pageNumber, usableSize_);
     if (floor == 0)
         return usableSize_;
-    unsigned start = std::min<unsigned>(SqliteFacility::readBe16(page + header + 5), usableSize_);
+    unsigned start = std::min<unsigned>(SqliteFacility::readBe16(page + header + CONTENT_START), usableSize_);
     if (start == 0)
         start = usableSize_;
     // Step down over cells that each end where the next one begins.
@@ -163,9 +162,9 @@ unsigned PageMap::interiorCellsStart(const char *page, unsigned pageNumber) cons
             long long rowid = 0;
             unsigned consumed = 0;
             if (child >= 2 && child <= pages_
-                && SqliteFacility::decodeVarint(reinterpret_cast<const unsigned char *>(page) + at + CHILD_BYTES,
-                                                size - CHILD_BYTES, rowid, consumed)
-                && consumed == size - CHILD_BYTES) {
+                && SqliteFacility::decodeVarint(reinterpret_cast<const unsigned char *>(page) + at + PAGE_NUMBER_BYTES,
+                                                size - PAGE_NUMBER_BYTES, rowid, consumed)
+                && consumed == size - PAGE_NUMBER_BYTES) {
                 start = at;
                 stepped = true;
                 break;
@@ -178,12 +177,11 @@ unsigned PageMap::interiorCellsStart(const char *page, unsigned pageNumber) cons
 void PageMap::freeblockStarts(const char *page, unsigned pageNumber, unsigned usableSize,
                               std::vector<unsigned> &starts)
 {
-    const unsigned FREEBLOCK_HEADER = 4;
     starts.clear();
     unsigned end = cellPointersEnd(page, pageNumber, usableSize);
     if (end == 0)
         return;
-    unsigned at = SqliteFacility::readBe16(page + headerOffset(pageNumber) + 1);
+    unsigned at = SqliteFacility::readBe16(page + headerOffset(pageNumber) + FIRST_FREEBLOCK);
     // Each freeblock lies after the one before it, so the chain is bounded
     // by the page.
     while (at >= end && at + FREEBLOCK_HEADER <= usableSize) {
@@ -199,6 +197,23 @@ void PageMap::liveCells(const char *page, unsigned pageNumber, unsigned usableSi
 {
     cellsInPointerOrder(page, pageNumber, usableSize, cells);
     std::sort(cells.begin(), cells.end(), [](const BtreeCell &a, const BtreeCell &b) { return a.start < b.start; });
+}
+
+bool PageMap::leafCells(const char *page, unsigned pageNumber, unsigned usableSize, std::vector<BtreeCell> &cells)
+{
+    unsigned header = headerOffset(pageNumber);
+    cellsInPointerOrder(page, pageNumber, usableSize, cells);
+    bool hold = header + LEAF_HEADER <= usableSize && flagOf(page, pageNumber) == TABLE_LEAF
+        && cells.size() == SqliteFacility::readBe16(page + header + CELL_COUNT);
+    unsigned contentStart = hold ? SqliteFacility::readBe16(page + header + CONTENT_START) : 0;
+    for (size_t i = 0; hold && i < cells.size(); ++i)
+        hold = cells[i].start >= contentStart && (i == 0 || cells[i - 1].rowid < cells[i].rowid);
+    std::sort(cells.begin(), cells.end(), [](const BtreeCell &a, const BtreeCell &b) { return a.start < b.start; });
+    for (size_t i = 1; hold && i < cells.size(); ++i)
+        hold = cells[i - 1].end <= cells[i].start;
+    if (!hold)
+        cells.clear();
+    return hold;
 }
 
 const char *PageMap::pageAt(unsigned pageNumber) const
@@ -223,16 +238,18 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
     markFreelist();
     // Every table's b-tree claims the pages it reaches with a fitting rowid
     // range, a page that the freelist also lists included; a page that two
-    // trees claim belongs to neither.
+    // trees claim belongs to one of them.
     std::vector<Tree> trees;
     findTrees(tableName, sameShapeTables, trees);
     std::vector<int> owners(kinds_.size(), NO_OWNER);
     std::vector<unsigned> visits(kinds_.size(), 0);
     std::vector<unsigned> schemaPages;
+    std::vector<Claim> contested;
     for (size_t i = 0; i < trees.size(); ++i) {
         if (trees[i].table)
-            claimTree(static_cast<int>(i), trees[i], owners, visits, i == 0 ? &schemaPages : nullptr);
+            claimTree(static_cast<int>(i), trees[i], owners, visits, i == 0 ? &schemaPages : nullptr, contested);
     }
+    settleContested(trees, owners, contested);
     for (unsigned n = 1; n <= pages; ++n) {
         if (owners[n] == NO_OWNER)
             continue;
@@ -248,9 +265,9 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
     findDroppedTables(schemaPages, tableName, sameShapeTables, columnNames, dropped);
     markDropped(dropped, owners);
 
-    // A table leaf that no tree claims goes to the one table whose open
-    // rowid ranges and columns it fits; a carved table that the schema does
-    // not name may own any.
+    // A table leaf that no tree claims goes to the table whose open rowid
+    // ranges and columns it fits; a carved table that the schema does not
+    // name may own any.
     bool named = std::any_of(trees.begin(), trees.end(), [](const Tree &tree) { return tree.carved; });
     if (!named) {
         Tree unnamed;
@@ -285,6 +302,7 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
         }
     }
     markCells(btreePages, threads);
+    markTakenOverRows(dropped, owners, trees, columns);
 }
 
 bool PageMap::endsChain(unsigned pageNumber, unsigned chainStart) const
@@ -311,23 +329,41 @@ uint64_t PageMap::digest(const char *bytes, size_t length)
     return hash ^ (hash >> 32);
 }
 
-bool PageMap::isLiveRecordCopy(const char *bytes, size_t length) const
+bool PageMap::isLiveRecordCopy(const char *record, unsigned typeBytes, unsigned length, bool cut,
+                               const long long *rowid) const
 {
-    return std::binary_search(liveDigests_.begin(), liveDigests_.end(), digest(bytes, length));
+    if (length < typeBytes || (cut && length - typeBytes < KEY_VALUE_BYTES))
+        return false;
+    uint64_t key = keyOf(record, typeBytes + std::min(length - typeBytes, KEY_VALUE_BYTES));
+    auto entry = std::lower_bound(liveRecords_.begin(), liveRecords_.end(), key << KEY_SHIFT);
+    BtreeCell cell;
+    for (; entry != liveRecords_.end() && (*entry >> KEY_SHIFT) == key; ++entry) {
+        unsigned n = static_cast<unsigned>((*entry >> PAGE_SHIFT) & PAGE_MASK);
+        const char *page = pageAt(n);
+        if (!readCell(reinterpret_cast<const unsigned char *>(page), TABLE_LEAF,
+                      static_cast<unsigned>(*entry & START_MASK), usableSize_, cell)
+            || cell.recordOffset == 0 || cell.recordOffset > cell.recordEnd)
+            continue;
+        unsigned liveLength = cell.recordEnd - cell.recordOffset;
+        if ((cut ? liveLength >= length : liveLength == length) && (!rowid || *rowid == cell.rowid)
+            && std::memcmp(page + cell.recordOffset, record, length) == 0)
+            return true;
+    }
+    return false;
 }
 
 void PageMap::markFreelist()
 {
     unsigned trunk = SqliteFacility::readBe32(file_ + FIRST_TRUNK_OFFSET);
     // A trunk holds its successor, a count and that many leaf page numbers.
-    unsigned maxLeaves = usableSize_ / 4 - 2;
+    unsigned maxLeaves = (usableSize_ - TRUNK_LEAVES) / PAGE_NUMBER_BYTES;
     while (trunk >= 1 && trunk <= pages_ && kinds_[trunk] != KIND_FREE) {
         kinds_[trunk] = KIND_FREE;
         roles_[trunk] = ROLE_TRUNK;
         const char *page = pageAt(trunk);
-        unsigned leaves = std::min(SqliteFacility::readBe32(page + 4), maxLeaves);
+        unsigned leaves = std::min(SqliteFacility::readBe32(page + TRUNK_LEAF_COUNT), maxLeaves);
         for (unsigned i = 0; i < leaves; ++i) {
-            unsigned leaf = SqliteFacility::readBe32(page + 8 + 4 * i);
+            unsigned leaf = SqliteFacility::readBe32(page + TRUNK_LEAVES + PAGE_NUMBER_BYTES * i);
             if (leaf >= 1 && leaf <= pages_)
                 kinds_[leaf] = KIND_FREE;
         }
@@ -358,7 +394,7 @@ void PageMap::markTree(unsigned root, Kind leafKind)
         liveCells(page, n, usableSize_, cells);
         for (const BtreeCell &cell : cells)
             pending.push_back(SqliteFacility::readBe32(page + cell.start));
-        pending.push_back(SqliteFacility::readBe32(page + headerOffset(n) + 8));
+        pending.push_back(SqliteFacility::readBe32(page + headerOffset(n) + RIGHT_CHILD));
     }
 }
 
@@ -368,13 +404,24 @@ void PageMap::readCells(const std::vector<unsigned> &btreePages, size_t first, s
     for (size_t i = first; i < last; ++i) {
         unsigned n = btreePages[i];
         const char *page = pageAt(n);
-        liveCells(page, n, usableSize_, cells);
+        if (flagOf(page, n) == TABLE_LEAF)
+            leafCells(page, n, usableSize_, cells);
+        else
+            liveCells(page, n, usableSize_, cells);
         bool carved = kinds_[n] == KIND_TABLE_LEAF;
         for (const BtreeCell &cell : cells) {
             if (cell.firstOverflowPage != 0)
                 facts.chains.push_back({cell.firstOverflowPage, cell.overflowBytes});
-            if (carved && cell.recordOffset != 0 && cell.recordOffset < cell.recordEnd)
-                facts.digests.push_back(digest(page + cell.recordOffset, cell.recordEnd - cell.recordOffset));
+            if (carved) {
+                facts.liveLow = std::min(facts.liveLow, cell.rowid);
+                facts.liveHigh = std::max(facts.liveHigh, cell.rowid);
+            }
+            if (!carved || n > PAGE_MASK || cell.recordOffset == 0 || cell.headerEnd < cell.recordOffset
+                || cell.recordEnd < cell.headerEnd)
+                continue;
+            unsigned keyBytes = cell.headerEnd - cell.recordOffset + std::min(cell.recordEnd - cell.headerEnd, KEY_VALUE_BYTES);
+            facts.liveRecords.push_back((keyOf(page + cell.recordOffset, keyBytes) << KEY_SHIFT)
+                                        | (static_cast<uint64_t>(n) << PAGE_SHIFT) | cell.start);
         }
     }
 }
@@ -395,10 +442,14 @@ void PageMap::markCells(const std::vector<unsigned> &btreePages, unsigned thread
     for (std::thread &worker : workers)
         worker.join();
 
-    const unsigned long long perPage = usableSize_ - 4;
-    liveDigests_.clear();
+    const unsigned long long perPage = usableSize_ - PAGE_NUMBER_BYTES;
+    liveRecords_.clear();
+    liveLow_ = HIGHEST_ROWID;
+    liveHigh_ = LOWEST_ROWID;
     for (const CellFacts &slice : facts) {
-        liveDigests_.insert(liveDigests_.end(), slice.digests.begin(), slice.digests.end());
+        liveRecords_.insert(liveRecords_.end(), slice.liveRecords.begin(), slice.liveRecords.end());
+        liveLow_ = std::min(liveLow_, slice.liveLow);
+        liveHigh_ = std::max(liveHigh_, slice.liveHigh);
         for (const Chain &chain : slice.chains) {
             unsigned q = chain.firstPage;
             for (unsigned long long left = chain.bytes; left > 0 && q >= 2 && q <= pages_;) {
@@ -413,7 +464,7 @@ void PageMap::markCells(const std::vector<unsigned> &btreePages, unsigned thread
             }
         }
     }
-    std::sort(liveDigests_.begin(), liveDigests_.end());
+    std::sort(liveRecords_.begin(), liveRecords_.end());
 }
 
 } // namespace sqlite

@@ -1,23 +1,15 @@
 #ifndef QUELT_SQLITE_PAGEMAP_H
 #define QUELT_SQLITE_PAGEMAP_H
 
+#include "carve/BtreePage.h"
+#include "carve/SqliteFacility.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace quelt {
 namespace sqlite {
-
-// One live cell of a b-tree page.
-struct BtreeCell {
-    unsigned start = 0;
-    unsigned end = 0;          // first byte after the cell's bytes on the page
-    unsigned recordEnd = 0;    // end of the payload bytes on the page
-    unsigned recordOffset = 0; // table leaf cells: page offset of the second serial type, else 0
-    unsigned long long overflowBytes = 0;
-    unsigned firstOverflowPage = 0; // 0 when the payload fits on the page
-    long long rowid = 0;            // table leaf cells: the rowid; table interior cells: the key
-};
 
 // What each page of a database file is to the carver, read once from the
 // file's own structures before any page is scanned: the freelist, the
@@ -28,12 +20,6 @@ struct BtreeCell {
 // page twice.
 class PageMap {
 public:
-    // Page type flags of b-tree pages.
-    static const uint8_t INDEX_INTERIOR = 0x02;
-    static const uint8_t TABLE_INTERIOR = 0x05;
-    static const uint8_t INDEX_LEAF = 0x0A;
-    static const uint8_t TABLE_LEAF = 0x0D;
-
     enum Kind : uint8_t {
         // Not a b-tree page: scanned, every record on it deleted.
         KIND_UNKNOWN,
@@ -41,8 +27,10 @@ public:
         // record on it deleted.
         KIND_FREE,
         // A leaf of the carved table, or a table leaf that no b-tree reaches
-        // but whose rowids and columns fit the carved table alone: records
-        // at its live cells are live.
+        // but whose rowids and columns fit the carved table (or that of two
+        // tables it fits alike goes to the carved one): records at its live
+        // cells are live, and, where its cell pointers do not hold, whole
+        // records in its cell-content area outside every freeblock.
         KIND_TABLE_LEAF,
         // An index page: scanned around its live cells.
         KIND_INDEX,
@@ -52,9 +40,9 @@ public:
         // copies of live ones.
         KIND_TABLE_INTERIOR,
         // An interior page of another table or of no table, an overflow page
-        // of a live cell, a leaf of another table, of two or of none, or a
-        // freed page that a dropped table of another name reaches: holds no
-        // record of the carved table.
+        // of a live cell, a leaf of another table or of none, or a freed
+        // page that a dropped table of another name reaches or whose rowids
+        // are such a table's: holds no record of the carved table.
         KIND_NO_RECORDS
     };
 
@@ -79,11 +67,28 @@ public:
     // are no payload) or a page of another live cell's chain.
     bool endsChain(unsigned pageNumber, unsigned chainStart) const;
 
-    // Whether the bytes from a record's second serial type to the end of its
-    // payload on the page are those of a live row of the carved table: a
-    // copy that a page rebuild left behind in free space.
-    bool isLiveRecordCopy(const char *bytes, size_t length) const;
+    // Whether a record found off every live cell is a copy of a live row of
+    // the carved table that a page rebuild left behind in free space.
+    // record: its bytes from its second serial type on; typeBytes: those of
+    // the serial types of columns 2 to N; length: its bytes on the page, or
+    // of one that a newer cell cut short (cut), up to the end of its last
+    // whole value. A whole record is a copy when all its bytes are a live
+    // record's; a cut one when its bytes are the start of one, at least
+    // KEY_VALUE_BYTES bytes of values among them. Where the record's rowid
+    // is known (rowid not null), the live row's must be it.
+    bool isLiveRecordCopy(const char *record, unsigned typeBytes, unsigned length, bool cut,
+                          const long long *rowid) const;
     static uint64_t digest(const char *bytes, size_t length);
+
+    // Whether a record off every live cell whose rowid is this is a row of
+    // a dropped table of the carved table's columns, not one of the carved
+    // table's: the carved table took over that table's root, and freed
+    // leaves of rowids outside the carved table's live ones lie on that
+    // side of them.
+    bool isDroppedTablesRow(long long rowid) const
+    {
+        return (droppedBelow_ && rowid < liveLow_) || (droppedAbove_ && rowid > liveHigh_);
+    }
 
     // The page's b-tree type flag (page 1's follows the file header).
     static uint8_t flagOf(const char *page, unsigned pageNumber);
@@ -112,8 +117,29 @@ public:
     // file header.
     static void liveCells(const char *page, unsigned pageNumber, unsigned usableSize,
                           std::vector<BtreeCell> &cells);
+    // The live cells of a table leaf as liveCells gives them, when its cell
+    // pointers hold: each names a cell that fits the page inside its
+    // cell-content area, no two cells overlap and the rowids ascend in
+    // pointer order. Otherwise none, and false: the page's rows are then
+    // read from its cell-content area.
+    static bool leafCells(const char *page, unsigned pageNumber, unsigned usableSize, std::vector<BtreeCell> &cells);
 
 private:
+    // An entry of the owners of pages: the index of the tree that claims
+    // the page, or this.
+    static constexpr int NO_OWNER = -1;
+
+    // Decodes the cell at start; false when it does not fit the page.
+    static bool readCell(const unsigned char *page, uint8_t flag, unsigned start, unsigned usable, BtreeCell &cell);
+    // The live cells of a b-tree page in the order of its cell pointers,
+    // which is key order; cells that do not fit the page are left out.
+    static void cellsInPointerOrder(const char *page, unsigned pageNumber, unsigned usableSize,
+                                    std::vector<BtreeCell> &cells);
+    static bool varintAt(const unsigned char *page, unsigned at, unsigned limit, long long &value, unsigned &bytes)
+    {
+        return at < limit && SqliteFacility::decodeVarint(page + at, limit - at, value, bytes);
+    }
+
     // A b-tree the schema names, live or dropped.
     struct Tree {
         std::string name;
@@ -123,6 +149,17 @@ private:
         unsigned columns = 0; // the most columns of a record on its leaves; 0: unknown
         // Rowid ranges (low, high] whose child pointer reached no page that fits them.
         std::vector<std::pair<long long, long long>> open;
+        // Where its CREATE TABLE text lies on the schema page (0 bytes: not
+        // there whole), and the columns it gives once read (-1: not read).
+        unsigned sqlPage = 0;
+        unsigned sqlAt = 0;
+        unsigned sqlBytes = 0;
+        int declared = -1;
+    };
+    // A page that a tree claims after another tree did.
+    struct Claim {
+        unsigned page;
+        int tree;
     };
     // What a page is besides its kind, for the chains of carved cells.
     enum Role : uint8_t { ROLE_NONE, ROLE_BTREE, ROLE_TRUNK, ROLE_CHAIN };
@@ -140,16 +177,28 @@ private:
     // Walks a table's b-tree: a page whose rowids lie in the range its
     // parent gives it is claimed for the tree; others leave their range open.
     void claimTree(int index, Tree &tree, std::vector<int> &owners, std::vector<unsigned> &visits,
-                   std::vector<unsigned> *reached) const;
+                   std::vector<unsigned> *reached, std::vector<Claim> &contested) const;
+    // Gives each page that several trees claim to one of them.
+    void settleContested(std::vector<Tree> &trees, std::vector<int> &owners, std::vector<Claim> &contested) const;
     bool fitsRange(const char *page, unsigned pageNumber, long long low, long long high,
                    std::vector<BtreeCell> &cells) const;
     bool leafFitsRange(const char *page, unsigned pageNumber, long long low, long long high,
                        std::vector<BtreeCell> &cells) const;
     void markTree(unsigned root, Kind leafKind);
     void markDropped(const std::vector<Tree> &dropped, const std::vector<int> &owners);
-    // The one table whose open rowid ranges and columns a leaf that no tree
+    // Gives a dropped table of the carved table's columns, whose root the
+    // carved table took over, the freed leaves whose rowids all lie outside
+    // the carved table's live ones.
+    void markTakenOverRows(std::vector<Tree> &dropped, const std::vector<int> &owners,
+                           const std::vector<Tree> &trees, unsigned columns);
+    // The table whose open rowid ranges and columns a leaf that no tree
     // claims fits, or -1.
-    int fittingTree(const std::vector<Tree> &trees, unsigned pageNumber, std::vector<BtreeCell> &cells) const;
+    int fittingTree(std::vector<Tree> &trees, unsigned pageNumber, std::vector<BtreeCell> &cells) const;
+    // Of the trees (ascending) that a page fits alike by rowids, the first
+    // whose CREATE TABLE gives the page's columns, else the first: the
+    // page's rows go to one table, whichever table is carved.
+    int pickTree(std::vector<Tree> &trees, const std::vector<int> &fitting, unsigned pageColumns) const;
+    unsigned declaredColumns(Tree &tree) const;
     unsigned columnsOf(const char *page, const BtreeCell &cell) const;
     // What the live cells of some b-tree pages tell: the overflow chains
     // they start and the digests of the carved table's records.
@@ -159,8 +208,21 @@ private:
     };
     struct CellFacts {
         std::vector<Chain> chains;
-        std::vector<uint64_t> digests;
+        std::vector<uint64_t> liveRecords;
+        long long liveLow = btree::HIGHEST_ROWID;
+        long long liveHigh = btree::LOWEST_ROWID;
     };
+    // An entry of liveRecords_: the key of a live record of the carved table
+    // (a digest of its serial types and first value bytes), the page and the
+    // start of its cell, in one number that sorts by key.
+    static constexpr unsigned KEY_SHIFT = 40;
+    static constexpr unsigned PAGE_SHIFT = 16;
+    static constexpr uint64_t PAGE_MASK = 0xFFFFFF;
+    static constexpr uint64_t START_MASK = 0xFFFF;
+    // The bytes of a record's key: its serial types and up to this many
+    // value bytes.
+    static constexpr unsigned KEY_VALUE_BYTES = 4;
+    static uint64_t keyOf(const char *record, unsigned keyBytes) { return digest(record, keyBytes) >> KEY_SHIFT; }
     void readCells(const std::vector<unsigned> &btreePages, size_t first, size_t last, CellFacts &facts) const;
     void markCells(const std::vector<unsigned> &btreePages, unsigned threads);
 
@@ -171,7 +233,14 @@ private:
     std::vector<uint8_t> kinds_; // by page number; entry 0 unused
     std::vector<uint8_t> roles_; // by page number
     std::vector<uint32_t> chainOf_; // by page number: the first page of its live chain
-    std::vector<uint64_t> liveDigests_; // sorted
+    std::vector<uint64_t> liveRecords_; // sorted
+    // The lowest and highest rowid of the carved table's live rows (low
+    // above high when it has none), and on which side of them rows of a
+    // dropped table lie.
+    long long liveLow_ = btree::HIGHEST_ROWID;
+    long long liveHigh_ = btree::LOWEST_ROWID;
+    bool droppedBelow_ = false;
+    bool droppedAbove_ = false;
 };
 
 } // namespace sqlite

@@ -1,8 +1,12 @@
 #include "carve/PageMap.h"
 
 #include "carve/BtreePage.h"
+#include "carve/SqliteFacility.h"
+#include "common/Incident.h"
+#include "schema/Table.h"
 
 #include <algorithm>
+#include <memory>
 
 // Which table a page belongs to. Each table's b-tree is walked from its root,
 // and each child pointer hands its page the rowid range that the keys on
@@ -13,7 +17,9 @@
 //
 // A page is claimed for the tree only when its own keys or rowids lie in the
 // range it is handed; a range whose pointer reaches no fitting page stays
-// open, for a leaf that no tree reaches to fall into.
+// open, for a leaf that no tree reaches to fall into. A root leaf is its
+// table's whatever its cell pointers say. A page that two trees claim, or
+// that falls into the open ranges of two, goes to one of them.
 
 namespace quelt {
 namespace sqlite {
@@ -29,7 +35,7 @@ bool PageMap::fitsRange(const char *page, unsigned pageNumber, long long low, lo
     if (flag != TABLE_INTERIOR)
         return false;
     cellsInPointerOrder(page, pageNumber, usableSize_, cells);
-    if (cells.size() != SqliteFacility::readBe16(page + headerOffset(pageNumber) + 3))
+    if (cells.size() != SqliteFacility::readBe16(page + headerOffset(pageNumber) + CELL_COUNT))
         return false;
     long long last = low;
     for (const BtreeCell &cell : cells) {
@@ -48,17 +54,18 @@ bool PageMap::leafFitsRange(const char *page, unsigned pageNumber, long long low
     // reading those two keeps the walk cheap on large tables.
     cells.clear();
     unsigned header = headerOffset(pageNumber);
-    unsigned count = SqliteFacility::readBe16(page + header + 3);
+    unsigned count = SqliteFacility::readBe16(page + header + CELL_COUNT);
     unsigned pointers = header + LEAF_HEADER;
+    unsigned pointersEnd = pointers + CELL_POINTER_BYTES * count;
     if (count == 0)
         return true;
-    if (pointers + 2ULL * count > usableSize_)
+    if (pointersEnd > usableSize_)
         return false;
     const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
     for (unsigned i : {0u, count - 1}) {
-        unsigned start = SqliteFacility::readBe16(page + pointers + 2 * i);
+        unsigned start = SqliteFacility::readBe16(page + pointers + CELL_POINTER_BYTES * i);
         BtreeCell cell;
-        if (start < pointers + 2 * count || start >= usableSize_ || !readCell(bytes, TABLE_LEAF, start, usableSize_, cell))
+        if (start < pointersEnd || start >= usableSize_ || !readCell(bytes, TABLE_LEAF, start, usableSize_, cell))
             return false;
         cells.push_back(cell);
     }
@@ -68,7 +75,7 @@ bool PageMap::leafFitsRange(const char *page, unsigned pageNumber, long long low
 }
 
 void PageMap::claimTree(int index, Tree &tree, std::vector<int> &owners, std::vector<unsigned> &visits,
-                        std::vector<unsigned> *reached) const
+                        std::vector<unsigned> *reached, std::vector<Claim> &contested) const
 {
     struct Slot {
         unsigned page;
@@ -84,17 +91,29 @@ void PageMap::claimTree(int index, Tree &tree, std::vector<int> &owners, std::ve
         Slot slot = pending.back();
         pending.pop_back();
         unsigned n = slot.page;
-        if (n < 1 || n > pages_ || visits[n] == stamp || !fitsRange(pageAt(n), n, slot.low, slot.high, cells)) {
+        if (n < 1 || n > pages_ || visits[n] == stamp) {
+            tree.open.push_back({slot.low, slot.high});
+            continue;
+        }
+        bool fits = fitsRange(pageAt(n), n, slot.low, slot.high, cells);
+        // The schema names the root: a root leaf whose pointers are broken
+        // is still the table's, its rows read from its cell-content area.
+        bool rootLeaf = n == tree.root && slot.low == LOWEST_ROWID && slot.high == HIGHEST_ROWID
+            && flagOf(pageAt(n), n) == TABLE_LEAF;
+        if (!fits && !rootLeaf) {
             tree.open.push_back({slot.low, slot.high});
             continue;
         }
         visits[n] = stamp;
-        owners[n] = owners[n] == NO_OWNER || owners[n] == index ? index : SHARED;
+        if (owners[n] == NO_OWNER)
+            owners[n] = index;
+        else if (owners[n] != index)
+            contested.push_back({n, index});
         if (reached)
             reached->push_back(n);
         const char *page = pageAt(n);
         if (flagOf(page, n) == TABLE_LEAF) {
-            if (!cells.empty())
+            if (fits && !cells.empty())
                 tree.columns = std::max(tree.columns, columnsOf(page, cells.front()));
             continue;
         }
@@ -103,7 +122,27 @@ void PageMap::claimTree(int index, Tree &tree, std::vector<int> &owners, std::ve
             pending.push_back({SqliteFacility::readBe32(page + cell.start), low, cell.rowid});
             low = cell.rowid;
         }
-        pending.push_back({SqliteFacility::readBe32(page + headerOffset(n) + 8), low, slot.high});
+        pending.push_back({SqliteFacility::readBe32(page + headerOffset(n) + RIGHT_CHILD), low, slot.high});
+    }
+}
+
+void PageMap::settleContested(std::vector<Tree> &trees, std::vector<int> &owners, std::vector<Claim> &contested) const
+{
+    std::sort(contested.begin(), contested.end(),
+              [](const Claim &a, const Claim &b) { return a.page != b.page ? a.page < b.page : a.tree < b.tree; });
+    std::vector<BtreeCell> cells;
+    for (size_t i = 0; i < contested.size();) {
+        unsigned n = contested[i].page;
+        // The first claim of the page is its owner so far.
+        std::vector<int> claimers{owners[n]};
+        for (; i < contested.size() && contested[i].page == n; ++i)
+            claimers.push_back(contested[i].tree);
+        std::sort(claimers.begin(), claimers.end());
+        const char *page = pageAt(n);
+        unsigned columns = 0;
+        if (flagOf(page, n) == TABLE_LEAF && leafCells(page, n, usableSize_, cells))
+            columns = columnsOf(page, cells.front());
+        owners[n] = pickTree(trees, claimers, columns);
     }
 }
 
@@ -128,7 +167,7 @@ unsigned PageMap::columnsOf(const char *page, const BtreeCell &cell) const
     return columns;
 }
 
-int PageMap::fittingTree(const std::vector<Tree> &trees, unsigned pageNumber, std::vector<BtreeCell> &cells) const
+int PageMap::fittingTree(std::vector<Tree> &trees, unsigned pageNumber, std::vector<BtreeCell> &cells) const
 {
     const char *page = pageAt(pageNumber);
     cellsInPointerOrder(page, pageNumber, usableSize_, cells);
@@ -140,7 +179,7 @@ int PageMap::fittingTree(const std::vector<Tree> &trees, unsigned pageNumber, st
         high = std::max(high, cell.rowid);
         columns = std::max(columns, columnsOf(page, cell));
     }
-    int fit = -1;
+    std::vector<int> fitting;
     // From 1: the schema table's own rows are never carved.
     for (size_t i = 1; i < trees.size(); ++i) {
         const Tree &tree = trees[i];
@@ -149,13 +188,33 @@ int PageMap::fittingTree(const std::vector<Tree> &trees, unsigned pageNumber, st
         bool inRange = std::any_of(tree.open.begin(), tree.open.end(), [&](const std::pair<long long, long long> &range) {
             return cells.empty() || (low > range.first && high <= range.second);
         });
-        if (!inRange)
-            continue;
-        if (fit >= 0)
-            return -1;
-        fit = static_cast<int>(i);
+        if (inRange)
+            fitting.push_back(static_cast<int>(i));
     }
-    return fit;
+    return fitting.empty() ? -1 : pickTree(trees, fitting, columns);
+}
+
+int PageMap::pickTree(std::vector<Tree> &trees, const std::vector<int> &fitting, unsigned pageColumns) const
+{
+    for (int index : fitting) {
+        if (fitting.size() == 1 || (pageColumns != 0 && declaredColumns(trees[static_cast<size_t>(index)]) == pageColumns))
+            return index;
+    }
+    return fitting.front();
+}
+
+unsigned PageMap::declaredColumns(Tree &tree) const
+{
+    if (tree.declared < 0) {
+        tree.declared = 0;
+        common::Incident incident;
+        std::unique_ptr<schema::Table> table(
+            tree.sqlBytes == 0 ? nullptr
+                               : schema::Table::parse(std::string(pageAt(tree.sqlPage) + tree.sqlAt, tree.sqlBytes), incident));
+        if (table && incident.succeeded())
+            tree.declared = static_cast<int>(table->getFieldNum());
+    }
+    return static_cast<unsigned>(tree.declared);
 }
 
 } // namespace sqlite

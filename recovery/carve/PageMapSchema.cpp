@@ -1,6 +1,7 @@
 #include "carve/PageMap.h"
 
 #include "carve/BtreePage.h"
+#include "carve/SqliteFacility.h"
 #include "common/Incident.h"
 #include "common/StringFacility.h"
 #include "schema/Table.h"
@@ -87,11 +88,13 @@ void PageMap::findTrees(const std::string &tableName, const std::vector<std::str
         seen[n] = 1;
         const char *page = pageAt(n);
         uint8_t flag = flagOf(page, n);
-        liveCells(page, n, usableSize_, cells);
+        // In key order, which is the order the schema rows were made in: the
+        // left-most child is taken first.
+        cellsInPointerOrder(page, n, usableSize_, cells);
         if (flag == TABLE_INTERIOR) {
-            for (const BtreeCell &cell : cells)
-                pending.push_back(SqliteFacility::readBe32(page + cell.start));
-            pending.push_back(SqliteFacility::readBe32(page + headerOffset(n) + 8));
+            pending.push_back(SqliteFacility::readBe32(page + headerOffset(n) + RIGHT_CHILD));
+            for (auto cell = cells.rbegin(); cell != cells.rend(); ++cell)
+                pending.push_back(SqliteFacility::readBe32(page + cell->start));
             continue;
         }
         if (flag != TABLE_LEAF)
@@ -136,6 +139,7 @@ void PageMap::findTrees(const std::string &tableName, const std::vector<std::str
             unsigned long long rootAt = valueAt + typeLength + nameLength + tableNameLength;
             if (rootAt + rootLength > cell.end)
                 continue;
+            unsigned long long sqlAt = rootAt + rootLength;
             std::string type(page + valueAt, typeLength);
             std::string name(page + valueAt + typeLength, nameLength);
             unsigned long long root = 0;
@@ -148,6 +152,12 @@ void PageMap::findTrees(const std::string &tableName, const std::vector<std::str
             tree.root = static_cast<unsigned>(root);
             tree.table = type == "table";
             tree.carved = tree.table && carved(name);
+            unsigned long long sqlLength = static_cast<unsigned long long>(types[4] - 13) / 2;
+            if (SqliteFacility::isFieldTypeText(types[4]) && sqlAt + sqlLength <= cell.recordEnd) {
+                tree.sqlPage = n;
+                tree.sqlAt = static_cast<unsigned>(sqlAt);
+                tree.sqlBytes = static_cast<unsigned>(sqlLength);
+            }
             trees.push_back(tree);
         }
     }
@@ -219,8 +229,13 @@ void PageMap::findDroppedTables(const std::vector<unsigned> &schemaPages, const 
             tree.root = static_cast<unsigned>(root);
             tree.table = true;
             unsigned long long textBytes = static_cast<unsigned long long>(textType - 13) / 2;
+            if (textAt + textBytes <= usableSize_) {
+                tree.sqlPage = n;
+                tree.sqlAt = static_cast<unsigned>(textAt);
+                tree.sqlBytes = static_cast<unsigned>(textBytes);
+            }
             tree.carved = named(tree.name)
-                || (!sameShapeTables.empty() && textAt + textBytes <= usableSize_
+                || (!sameShapeTables.empty() && tree.sqlBytes != 0
                     && hasColumns(std::string(page + textAt, textBytes), columnNames));
             dropped.push_back(tree);
         }
@@ -255,12 +270,48 @@ void PageMap::markDropped(const std::vector<Tree> &dropped, const std::vector<in
             liveCells(page, n, usableSize_, cells);
             for (const BtreeCell &cell : cells)
                 pending.push_back(SqliteFacility::readBe32(page + cell.start));
-            pending.push_back(SqliteFacility::readBe32(page + headerOffset(n) + 8));
+            pending.push_back(SqliteFacility::readBe32(page + headerOffset(n) + RIGHT_CHILD));
         }
     }
     for (size_t n = 1; n < kinds_.size(); ++n) {
         if (reachedBy[n] == OTHER)
             kinds_[n] = KIND_NO_RECORDS;
+    }
+}
+
+void PageMap::markTakenOverRows(std::vector<Tree> &dropped, const std::vector<int> &owners,
+                                const std::vector<Tree> &trees, unsigned columns)
+{
+    // A dropped table's pages are reached from its old root, which the next
+    // table made usually takes first. When the carved table took it, the
+    // dropped table's freed leaves are told from the carved table's own only
+    // by their rowids: where all of a leaf's lie on one side of the carved
+    // table's live rowids, that side is the dropped table's. Where they
+    // interleave, nothing tells the two tables' rows apart. (The dropped
+    // table's CREATE TABLE often lost its tail to the next table's; when it
+    // can be read, it must give the carved table's column count.)
+    droppedBelow_ = droppedAbove_ = false;
+    bool takenOver = std::any_of(dropped.begin(), dropped.end(), [&](Tree &tree) {
+        int owner = owners[tree.root];
+        unsigned declared = declaredColumns(tree);
+        return !tree.carved && owner >= 0 && trees[static_cast<size_t>(owner)].carved
+            && (declared == 0 || columns == 0 || declared == columns);
+    });
+    if (!takenOver || liveLow_ > liveHigh_)
+        return;
+    std::vector<BtreeCell> cells;
+    for (unsigned n = 2; n <= pages_; ++n) {
+        if (kinds_[n] != KIND_FREE || !leafCells(pageAt(n), n, usableSize_, cells) || cells.empty()
+            || (columns != 0 && columnsOf(pageAt(n), cells.front()) != columns))
+            continue;
+        auto rowids = std::minmax_element(cells.begin(), cells.end(),
+                                          [](const BtreeCell &a, const BtreeCell &b) { return a.rowid < b.rowid; });
+        bool below = rowids.second->rowid < liveLow_;
+        bool above = rowids.first->rowid > liveHigh_;
+        if (below || above)
+            kinds_[n] = KIND_NO_RECORDS;
+        droppedBelow_ = droppedBelow_ || below;
+        droppedAbove_ = droppedAbove_ || above;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "carve/RecordInspector.h"
 
+#include "carve/BtreePage.h"
 #include "carve/SqliteFacility.h"
 
 #include <algorithm>
@@ -37,7 +38,7 @@ void RecordInspector::calculateLocalIntervalOfTBTRecord(Incident &incident)
 {
     const char *function = "calculateLocalIntervalOfTBTRecord";
     minLocal_ = maxLocal_ = 0;
-    if (usableSize_ <= 35) {
+    if (btree::embeddedPayload(usableSize_, btree::LEAF_PAYLOAD_FRACTION) <= 0) {
         incident.set(Incident::FAIL_GENERAL, "UsableSize[" + std::to_string(usableSize_) + "] <= 35!", SOURCE, function, __LINE__);
         return;
     }
@@ -47,8 +48,8 @@ void RecordInspector::calculateLocalIntervalOfTBTRecord(Incident &incident)
                      function, __LINE__);
         return;
     }
-    minLocal_ = c / 255 - 23;
-    maxLocal_ = usableSize_ - 35;
+    minLocal_ = static_cast<unsigned>(btree::embeddedPayload(usableSize_, minEmbeddedFraction_));
+    maxLocal_ = static_cast<unsigned>(btree::embeddedPayload(usableSize_, btree::LEAF_PAYLOAD_FRACTION));
     incident.reset();
 }
 

@@ -25,7 +25,7 @@ namespace sqlite {
 // first column, the values in place or along an overflow chain. Every
 // operation is const and keeps its state in its arguments, so all seek
 // threads share one inspector.
-class RecordInspector {
+class RecordInspector final : private DeletedCellStarts {
 public:
     RecordInspector(Database *database, const schema::Table *table, bool seekOverflow);
 
@@ -98,6 +98,12 @@ public:
     // rebuild on a page, so that what it learnt of the last page is dropped.
     bool rebuild(unsigned pageNumber, char *page, const std::vector<long long> &serialTypes, unsigned offset,
                  unsigned serialTypeBytes, Record &record, CellExtent &extent) const;
+    // rebuild at the record of the live cell that starts at cellStart, from
+    // the cell's own head. Where its record header and payload size
+    // disagree, the values are read within the payload and marked partial,
+    // and so is the record.
+    bool rebuildLive(unsigned pageNumber, char *page, const std::vector<long long> &serialTypes, unsigned offset,
+                     unsigned serialTypeBytes, unsigned cellStart, Record &record, CellExtent &extent) const;
     static void beginPage();
     // Cuts a rebuilt record at cutAt, where a newer cell took the rest of
     // its bytes: each value that reaches past it becomes a NULL marked
@@ -142,15 +148,30 @@ private:
 
     enum Rebuilt { REBUILT, NOT_A_RECORD, DATA_PAST_END, BAD_SERIAL_TYPE, VALUES_FAILED };
 
+    // liveCellStart: where the live cell of the record starts; 0 when the
+    // record lies at no live cell. nested: asked while another freed cell's
+    // end is sought, so that no further cell is looked for.
     Rebuilt rebuildRecord(unsigned pageNumber, char *page, const std::vector<long long> &serialTypes,
-                          unsigned offset, unsigned serialTypeBytes, Record &record, CellExtent &extent,
-                          common::Incident &incident) const;
+                          unsigned offset, unsigned serialTypeBytes, unsigned liveCellStart, bool nested,
+                          Record &record, CellExtent &extent, common::Incident &incident) const;
+    bool deletedCellStartsAt(const unsigned char *page, unsigned at) const override;
     // From an intact cell head read backwards.
     bool settleFromHead(const unsigned char *page, RecordSkippedHead &head, unsigned offset,
                         unsigned serialTypeBytes, unsigned long long sum, FirstColumn &first) const;
+    // From a live cell's head read forwards (readLiveHead): false when its
+    // header size or payload size disagrees with the serial types read.
+    bool settleLive(const RecordSkippedHead &head, unsigned offset, unsigned serialTypeBytes, unsigned long long sum,
+                    FirstColumn &first) const;
+    // Reads a live record whose head disagrees with its serial types: the
+    // values within its payload on the page, all marked partial.
+    Rebuilt readDisagreeing(unsigned pageNumber, char *page, const std::vector<long long> &serialTypes,
+                            unsigned dataOffset, const FirstColumn &first, Record &record, CellExtent &extent) const;
+    // Adds a NULL marked partial for each column the record has no value for.
+    void nullMissing(Record &record) const;
     LocalPayload localPayload() const;
     OverflowChain overflowChain() const;
-    void addFirstValue(unsigned pageNumber, char *page, unsigned dataOffset, const FirstColumn &first,
+    // length: the bytes of the page the value may take up to.
+    void addFirstValue(unsigned pageNumber, char *page, unsigned length, unsigned dataOffset, const FirstColumn &first,
                        Record &record) const;
     bool holdsAValue(const Record &record, const FirstColumn &first) const;
     Probe probeColumns(const unsigned char *bytes, unsigned available, std::vector<long long> &serialTypes,

@@ -1,5 +1,6 @@
 #include "carve/RecordInspector.h"
 
+#include "carve/BtreePage.h"
 #include "carve/SqliteFacility.h"
 
 #include <algorithm>
@@ -24,11 +25,11 @@ namespace sqlite {
 
 using common::Incident;
 
+using btree::PAGE_NUMBER_BYTES;
+
 namespace {
 
 const char *const SOURCE = "src/RecordInspector";
-// The first overflow page number that ends an overflowing cell.
-const unsigned OVERFLOW_PAGE_NUMBER = 4;
 
 const uint8_t INTEGER = schema::Field::INTEGER;
 const uint8_t REAL = schema::Field::REAL;
@@ -149,8 +150,25 @@ bool RecordInspector::settleFromHead(const unsigned char *page, RecordSkippedHea
     return true;
 }
 
-void RecordInspector::addFirstValue(unsigned pageNumber, char *page, unsigned dataOffset, const FirstColumn &first,
-                                    Record &record) const
+bool RecordInspector::settleLive(const RecordSkippedHead &head, unsigned offset, unsigned serialTypeBytes,
+                                 unsigned long long sum, FirstColumn &first) const
+{
+    long long type = head.getFirstFieldType();
+    unsigned long long bytes = 0;
+    // A live cell may hold a value of any class in any column.
+    first.typeKnown = SqliteFacility::valueLength(type, bytes);
+    first.type = first.typeKnown ? type : 0;
+    first.bytes = bytes;
+    first.headerSize = head.getHeaderSize();
+    first.payload = head.getRecordSize();
+    first.cellStart = head.getRecordSizeOffset();
+    long long headerSize = static_cast<long long>(offset - head.getHeaderSizeOffset()) + serialTypeBytes;
+    return first.typeKnown && first.headerSize == headerSize
+        && first.payload == headerSize + static_cast<long long>(bytes + sum);
+}
+
+void RecordInspector::addFirstValue(unsigned pageNumber, char *page, unsigned length, unsigned dataOffset,
+                                    const FirstColumn &first, Record &record) const
 {
     const std::string &name = fieldNames_[0];
     FieldValue &value = record.spareValue(0);
@@ -162,7 +180,7 @@ void RecordInspector::addFirstValue(unsigned pageNumber, char *page, unsigned da
         const RecordSkippedHead *head = record.getRecordSkippedHead().get();
         bool rowid = integerPrimaryKeyFieldIndex_ == 0 && head->isValid(RecordSkippedHead::ROW_ID);
         value.setNull(pageNumber, 0, name, dataOffset, rowid ? head->getRowId() : 0);
-    } else if (value.read(page, usableSize_, dataOffset, pageNumber, 0, name, first.type, true, valueBytes)
+    } else if (value.read(page, length, dataOffset, pageNumber, 0, name, first.type, true, valueBytes)
                != Incident::SUCCEEDED) {
         return;
     }
@@ -185,15 +203,43 @@ bool RecordInspector::holdsAValue(const Record &record, const FirstColumn &first
     return holds;
 }
 
+namespace {
+
+// A live cell's head read forwards from its start: payload size, rowid,
+// header size and the first serial type, which must end where the serial
+// types read begin.
+bool readLiveHead(const unsigned char *page, unsigned cellStart, unsigned offset, RecordSkippedHead &head)
+{
+    head = RecordSkippedHead();
+    unsigned at = cellStart;
+    for (unsigned part : {RecordSkippedHead::RECORD_SIZE, RecordSkippedHead::ROW_ID, RecordSkippedHead::HEADER_SIZE,
+                          RecordSkippedHead::FIRST_FIELD_TYPE}) {
+        long long value = 0;
+        unsigned bytes = 0;
+        if (at >= offset || !SqliteFacility::decodeVarint(page + at, offset - at, value, bytes))
+            return false;
+        head.setPart(part, value, at, static_cast<uint8_t>(bytes));
+        at += bytes;
+    }
+    return at == offset;
+}
+
+} // namespace
+
 RecordInspector::Rebuilt RecordInspector::rebuildRecord(unsigned pageNumber, char *page,
                                                         const std::vector<long long> &serialTypes, unsigned offset,
-                                                        unsigned serialTypeBytes, Record &record,
-                                                        CellExtent &extent, Incident &incident) const
+                                                        unsigned serialTypeBytes, unsigned liveCellStart,
+                                                        bool nested, Record &record, CellExtent &extent,
+                                                        Incident &incident) const
 {
     record.clear();
     record.setPageNumber(pageNumber);
     RecordSkippedHead &head = record.reusableHead();
-    head.read(page, offset);
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
+    if (liveCellStart == 0)
+        head.read(page, offset);
+    else if (!readLiveHead(bytes, liveCellStart, offset, head))
+        return NOT_A_RECORD;
 
     long long dataOffset = static_cast<long long>(offset) + serialTypeBytes;
     if (dataOffset >= usableSize_ || fieldNames_.empty())
@@ -201,17 +247,23 @@ RecordInspector::Rebuilt RecordInspector::rebuildRecord(unsigned pageNumber, cha
     long long sum = 0;
     if (!valueBytesOfFieldTypes(serialTypes, sum, nullptr))
         return BAD_SERIAL_TYPE;
-    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
     FirstColumn first;
     unsigned long long values = static_cast<unsigned long long>(sum);
-    if (!settleFromHead(bytes, head, offset, serialTypeBytes, values, first)
-        && (fieldTypeInspectors_.empty()
-            || !FreedCellHead(fieldTypeInspectors_[0], firstOnlyNull_,
-                                 static_cast<unsigned>(fieldTypeInspectors_.size()), localPayload())
-                    .settle(bytes, offset, serialTypeBytes, values, head, first)))
+    if (liveCellStart != 0) {
+        // A live cell is read by its own head, never as a freed one.
+        if (!settleLive(head, offset, serialTypeBytes, values, first))
+            return readDisagreeing(pageNumber, page, serialTypes, static_cast<unsigned>(dataOffset), first, record,
+                                   extent);
+    } else if (!settleFromHead(bytes, head, offset, serialTypeBytes, values, first)
+               && (fieldTypeInspectors_.empty()
+                   || !FreedCellHead(fieldTypeInspectors_[0], firstOnlyNull_,
+                                     static_cast<unsigned>(fieldTypeInspectors_.size()), localPayload(),
+                                     nested ? nullptr : this)
+                           .settle(bytes, offset, serialTypeBytes, values, head, first))) {
         return NOT_A_RECORD;
+    }
 
-    addFirstValue(pageNumber, page, static_cast<unsigned>(dataOffset), first, record);
+    addFirstValue(pageNumber, page, usableSize_, static_cast<unsigned>(dataOffset), first, record);
     long long firstBytes = static_cast<long long>(first.bytes);
     long long valuesStart = dataOffset + firstBytes;
     unsigned loopBytes = 0;
@@ -237,15 +289,57 @@ RecordInspector::Rebuilt RecordInspector::rebuildRecord(unsigned pageNumber, cha
     long long end = valuesStart + loopBytes;
     if (!inPlace) {
         // The cell's local part and its overflow page number.
-        end = (dataOffset - first.headerSize) + local.localSize(first.payload) + OVERFLOW_PAGE_NUMBER;
+        end = (dataOffset - first.headerSize) + local.localSize(first.payload) + PAGE_NUMBER_BYTES;
     }
     extent.end = static_cast<unsigned>(std::min<long long>(end, usableSize_));
-    extent.recordEnd = inPlace ? extent.end : std::max(extent.end, OVERFLOW_PAGE_NUMBER) - OVERFLOW_PAGE_NUMBER;
+    extent.recordEnd = inPlace ? extent.end : std::max(extent.end, PAGE_NUMBER_BYTES) - PAGE_NUMBER_BYTES;
     extent.valuesStart = inPlace ? static_cast<unsigned>(valuesStart) : 0;
     extent.freeblockCut = first.cutAt;
     if (first.cutAt != 0 && !cut(record, extent, first.cutAt))
         return NOT_A_RECORD;
     return REBUILT;
+}
+
+RecordInspector::Rebuilt RecordInspector::readDisagreeing(unsigned pageNumber, char *page,
+                                                          const std::vector<long long> &serialTypes,
+                                                          unsigned dataOffset, const FirstColumn &first, Record &record,
+                                                          CellExtent &extent) const
+{
+    const LocalPayload local = localPayload();
+    bool overflows = local.overflows(first.payload);
+    long long onPage = overflows ? local.localSize(first.payload) : first.payload;
+    const RecordSkippedHead *head = record.getRecordSkippedHead().get();
+    long long recordEnd = std::min<long long>(head->getHeaderSizeOffset() + onPage, usableSize_);
+    long long valuesStart = static_cast<long long>(dataOffset) + static_cast<long long>(first.bytes);
+    if (first.payload < 0 || recordEnd <= dataOffset || valuesStart > recordEnd)
+        return NOT_A_RECORD;
+    addFirstValue(pageNumber, page, static_cast<unsigned>(recordEnd), dataOffset, first, record);
+    unsigned loopBytes = 0;
+    Incident incident;
+    parseValues(pageNumber, page + valuesStart, static_cast<unsigned>(recordEnd - valuesStart), serialTypes, record,
+                loopBytes, incident);
+    if (!incident.succeeded())
+        return VALUES_FAILED;
+    for (unsigned position = 0; position < record.getFieldValueNum(); ++position)
+        record.getFieldValueByFieldIndex(record.getFieldValueAt(position).getFieldIndex())->setPartial(true);
+    nullMissing(record);
+    record.setPartial(true);
+    extent.start = first.cellStart;
+    extent.recordEnd = static_cast<unsigned>(recordEnd);
+    extent.end = static_cast<unsigned>(std::min<long long>(recordEnd + (overflows ? PAGE_NUMBER_BYTES : 0), usableSize_));
+    extent.valuesStart = static_cast<unsigned>(valuesStart);
+    return REBUILT;
+}
+
+void RecordInspector::nullMissing(Record &record) const
+{
+    for (unsigned index = 0; index < fieldNames_.size(); ++index) {
+        if (record.getFieldValueByFieldIndex(index))
+            continue;
+        record.spareValue(index).setNull(record.getPageNumber(), index, fieldNames_[index], 0, 0);
+        record.spareValue(index).setPartial(true);
+        record.addSpare(index);
+    }
 }
 
 bool RecordInspector::cut(Record &record, CellExtent &extent, unsigned cutAt) const
@@ -270,14 +364,12 @@ bool RecordInspector::cut(Record &record, CellExtent &extent, unsigned cutAt) co
         return false;
     for (unsigned index = 0; index < fieldNames_.size(); ++index) {
         std::shared_ptr<FieldValue> value = record.getFieldValueByFieldIndex(index);
-        if (value && !reachesPast(*value, index))
-            continue;
-        FieldValue &lost = value ? *value : record.spareValue(index);
-        lost.setNull(record.getPageNumber(), index, fieldNames_[index], value ? value->getLocalOffset() : 0, 0);
-        lost.setPartial(true);
-        if (!value)
-            record.addSpare(index);
+        if (value && reachesPast(*value, index)) {
+            value->setNull(record.getPageNumber(), index, fieldNames_[index], value->getLocalOffset(), 0);
+            value->setPartial(true);
+        }
     }
+    nullMissing(record);
     record.setPartial(true);
     extent.end = extent.recordEnd = cutAt;
     return true;
@@ -311,8 +403,37 @@ bool RecordInspector::rebuild(unsigned pageNumber, char *page, const std::vector
                               unsigned offset, unsigned serialTypeBytes, Record &record, CellExtent &extent) const
 {
     Incident incident;
-    return rebuildRecord(pageNumber, page, serialTypes, offset, serialTypeBytes, record, extent, incident)
+    return rebuildRecord(pageNumber, page, serialTypes, offset, serialTypeBytes, 0, false, record, extent, incident)
         == REBUILT;
+}
+
+bool RecordInspector::rebuildLive(unsigned pageNumber, char *page, const std::vector<long long> &serialTypes,
+                                  unsigned offset, unsigned serialTypeBytes, unsigned cellStart, Record &record,
+                                  CellExtent &extent) const
+{
+    Incident incident;
+    return rebuildRecord(pageNumber, page, serialTypes, offset, serialTypeBytes, cellStart, false, record, extent,
+                         incident)
+        == REBUILT;
+}
+
+bool RecordInspector::deletedCellStartsAt(const unsigned char *page, unsigned at) const
+{
+    // Rebuilding only reads the page.
+    char *bytes = const_cast<char *>(reinterpret_cast<const char *>(page));
+    std::vector<long long> serialTypes;
+    Record record;
+    for (unsigned headBytes = btree::SHORTEST_CELL_HEAD; headBytes <= btree::LONGEST_CELL_HEAD; ++headBytes) {
+        unsigned serialTypeBytes = 0;
+        CellExtent extent;
+        Incident incident;
+        if (probe(bytes, at + headBytes, serialTypes, serialTypeBytes) == PROBE_ACCEPTED
+            && rebuildRecord(0, bytes, serialTypes, at + headBytes, serialTypeBytes, 0, true, record, extent, incident)
+                == REBUILT
+            && extent.start == at)
+            return true;
+    }
+    return false;
 }
 
 void RecordInspector::inspectFieldValues(unsigned pageNumber, char *page,
@@ -323,7 +444,7 @@ void RecordInspector::inspectFieldValues(unsigned pageNumber, char *page,
     CellExtent extent;
     incident.reset();
     beginPage();
-    switch (rebuildRecord(pageNumber, page, serialTypes, offset, serialTypeBytes, *record, extent, incident)) {
+    switch (rebuildRecord(pageNumber, page, serialTypes, offset, serialTypeBytes, 0, false, *record, extent, incident)) {
     case REBUILT: {
         unsigned values = 0;
         for (unsigned index : record->getAllFieldIndexes())

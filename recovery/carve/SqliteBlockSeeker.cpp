@@ -9,6 +9,7 @@ namespace quelt {
 namespace sqlite {
 
 using common::Incident;
+using namespace btree;
 
 SqliteBlockSeeker::SqliteBlockSeeker(unsigned pageSize, unsigned usableSize, RecordInspector *inspector,
                                      RecordFilter *filter)
@@ -44,9 +45,9 @@ unsigned SqliteBlockSeeker::seek(char *firstPage, unsigned firstPageNumber, unsi
 
 unsigned SqliteBlockSeeker::pastZeros(const char *page, unsigned offset) const
 {
-    const unsigned HEAD_BYTES = 4;
     unsigned usable = inspector_->getUsableSize();
-    if (offset >= usable || page[offset] != 0 || offset < HEAD_BYTES || std::memcmp(page + offset - HEAD_BYTES, "\0\0\0\0", HEAD_BYTES) != 0)
+    if (offset >= usable || page[offset] != 0 || offset < SHORTEST_CELL_HEAD
+        || std::memcmp(page + offset - SHORTEST_CELL_HEAD, "\0\0\0\0", SHORTEST_CELL_HEAD) != 0)
         return offset;
     // Zeros before the offset are no cell head (neither its header size nor
     // a freeblock size can be 0), and serial types that are all zeros make
@@ -63,6 +64,37 @@ unsigned SqliteBlockSeeker::pastZeros(const char *page, unsigned offset) const
 
 namespace {
 
+// Whether every value of a record is NULL or bytes mostly NUL, a text among
+// them: a freelist trunk's page numbers or zeroed space, read from free
+// space as a record, no row.
+bool onlyNulBytes(const Record &record)
+{
+    bool text = false;
+    for (unsigned position = 0; position < record.getFieldValueNum(); ++position) {
+        const FieldValue &value = record.getFieldValueAt(position);
+        if (!value.isNull() && !value.isMostlyNul())
+            return false;
+        text = text || value.isText();
+    }
+    return text;
+}
+
+// Where the values of a record cut short by a newer cell end, headerEnd
+// when none does: the values the cell took are NULLs marked partial, and
+// what lies past the last whole one is no longer the record's.
+unsigned survivingEnd(const Record &record, const RecordInspector::CellExtent &extent, unsigned headerEnd)
+{
+    unsigned end = headerEnd;
+    for (unsigned position = 0; position < record.getFieldValueNum(); ++position) {
+        const FieldValue &value = record.getFieldValueAt(position);
+        if (value.isPartial())
+            continue;
+        unsigned at = value.getFieldIndex() == 0 ? value.getLocalOffset() : extent.valuesStart + value.getLocalOffset();
+        end = std::max(end, at + value.getLocalSize());
+    }
+    return end;
+}
+
 unsigned startOf(unsigned offset) { return offset; }
 unsigned startOf(const BtreeCell &cell) { return cell.start; }
 
@@ -72,11 +104,10 @@ unsigned startOf(const BtreeCell &cell) { return cell.start; }
 bool staleFreeblockHeaderAt(const char *page, unsigned at, unsigned usable, const std::vector<BtreeCell> &cells,
                             const std::vector<unsigned> &freeblocks)
 {
-    const unsigned FREEBLOCK_HEADER = 4;
     if (at + FREEBLOCK_HEADER > usable)
         return false;
     unsigned next = SqliteFacility::readBe16(page + at);
-    unsigned end = at + SqliteFacility::readBe16(page + at + 2);
+    unsigned end = at + SqliteFacility::readBe16(page + at + FREEBLOCK_SIZE);
     if (end < at + FREEBLOCK_HEADER || end > usable || (next != 0 && (next < end || next >= usable)))
         return false;
     return end == usable || std::binary_search(freeblocks.begin(), freeblocks.end(), end)
@@ -86,13 +117,15 @@ bool staleFreeblockHeaderAt(const char *page, unsigned at, unsigned usable, cons
 
 } // namespace
 
-bool SqliteBlockSeeker::isDeletedRecord(char *page, unsigned offset, Scratch &scratch,
-                                        const RecordInspector::CellExtent &extent) const
+bool SqliteBlockSeeker::isDeletedRecord(char *page, unsigned offset, unsigned serialTypeBytes, Scratch &scratch,
+                                        const Record &record, const RecordInspector::CellExtent &extent) const
 {
     // A record that reaches into a live cell is that cell's data read from
     // the wrong place; one that holds the header of a freeblock other than
     // its own has had four bytes written over; and a whole copy of a live
     // row is not a deleted one.
+    if (onlyNulBytes(record))
+        return false;
     const std::vector<BtreeCell> &cells = scratch.cells;
     for (size_t i = 0; i < cells.size() && cells[i].start < extent.end; ++i) {
         if (cells[i].end > extent.start)
@@ -102,7 +135,15 @@ bool SqliteBlockSeeker::isDeletedRecord(char *page, unsigned offset, Scratch &sc
         if (start > extent.start && start < extent.recordEnd)
             return false;
     }
-    if (pageMap_ && extent.recordEnd > offset && pageMap_->isLiveRecordCopy(page + offset, extent.recordEnd - offset))
+    const RecordSkippedHead *head = record.getRecordSkippedHead().get();
+    bool rowidKnown = head && head->isValid(RecordSkippedHead::ROW_ID);
+    const long long rowid = rowidKnown ? head->getRowId() : 0;
+    if (pageMap_ && rowidKnown && pageMap_->isDroppedTablesRow(rowid))
+        return false;
+    unsigned end = record.isPartial() ? survivingEnd(record, extent, offset + serialTypeBytes) : extent.recordEnd;
+    if (pageMap_ && end > offset
+        && pageMap_->isLiveRecordCopy(page + offset, serialTypeBytes, end - offset, record.isPartial(),
+                                      rowidKnown ? &rowid : nullptr))
         return false;
     // Free space also keeps deleted cells written over the tails of older
     // ones: their freeblock headers left the chain when it was rewritten, or
@@ -176,16 +217,13 @@ bool SqliteBlockSeeker::isLostLiveCell(const char *page, unsigned pageNumber, co
     // A leaf's cell-content area holds live cells, freeblocks and
     // fragments of up to three bytes: a whole cell there outside every
     // freeblock and every live cell is one whose pointer was lost.
-    const unsigned FILE_HEADER = 100;
-    const unsigned CONTENT_START = 5;
     const unsigned whole = RecordSkippedHead::RECORD_SIZE | RecordSkippedHead::ROW_ID | RecordSkippedHead::HEADER_SIZE
         | RecordSkippedHead::FIRST_FIELD_TYPE;
     const RecordSkippedHead *head = record.getRecordSkippedHead().get();
     if (record.isPartial() || !head || !head->isValid(whole))
         return false;
     unsigned usable = inspector_->getUsableSize();
-    unsigned header = pageNumber == 1 ? FILE_HEADER : 0;
-    unsigned contentStart = SqliteFacility::readBe16(page + header + CONTENT_START);
+    unsigned contentStart = SqliteFacility::readBe16(page + headerOffset(pageNumber) + CONTENT_START);
     if (contentStart == 0 || extent.start < contentStart || extent.end > usable)
         return false;
     for (const BtreeCell &cell : scratch.cells) {
@@ -193,7 +231,7 @@ bool SqliteBlockSeeker::isLostLiveCell(const char *page, unsigned pageNumber, co
             return false;
     }
     for (unsigned start : scratch.freeblocks) {
-        unsigned end = start + SqliteFacility::readBe16(page + start + 2);
+        unsigned end = start + SqliteFacility::readBe16(page + start + FREEBLOCK_SIZE);
         if (start < extent.end && end > extent.start)
             return false;
     }
@@ -231,9 +269,12 @@ unsigned SqliteBlockSeeker::seekPage(char *page, unsigned pageNumber, Scratch &s
     // older bytes: records that reach into them are not whole.
     uint8_t flag = PageMap::flagOf(page, pageNumber);
     bool freedInterior =
-        kind == PageMap::KIND_FREE && (flag == PageMap::TABLE_INTERIOR || flag == PageMap::INDEX_INTERIOR);
-    if (kind == PageMap::KIND_TABLE_LEAF || kind == PageMap::KIND_INDEX || kind == PageMap::KIND_TABLE_INTERIOR
-        || freedInterior)
+        kind == PageMap::KIND_FREE && (flag == TABLE_INTERIOR || flag == INDEX_INTERIOR);
+    // A leaf whose cell pointers do not hold has its rows read from its
+    // cell-content area.
+    if (kind == PageMap::KIND_TABLE_LEAF)
+        PageMap::leafCells(page, pageNumber, inspector_->getUsableSize(), cells);
+    else if (kind == PageMap::KIND_INDEX || kind == PageMap::KIND_TABLE_INTERIOR || freedInterior)
         PageMap::liveCells(page, pageNumber, inspector_->getUsableSize(), cells);
     else
         cells.clear();
@@ -252,7 +293,7 @@ unsigned SqliteBlockSeeker::seekPage(char *page, unsigned pageNumber, Scratch &s
     // From the first byte after a leaf page's header. Offsets inside a live
     // cell are its data read from the wrong place, except the cell's own
     // record, which is the live row.
-    for (unsigned offset = 8;;) {
+    for (unsigned offset = LEAF_HEADER;;) {
         while (cell < cells.size() && cells[cell].end <= offset)
             ++cell;
         bool inCell = cell < cells.size() && cells[cell].start <= offset;
@@ -290,17 +331,20 @@ unsigned SqliteBlockSeeker::seekPage(char *page, unsigned pageNumber, Scratch &s
         RecordInspector::CellExtent extent;
         Record &record = *scratch.record;
         bool accepted = found == RecordInspector::PROBE_ACCEPTED
-            && inspector_->rebuild(pageNumber, page, scratch.serialTypes, offset, serialTypeBytes, record, extent);
+            && (atLiveRecord ? inspector_->rebuildLive(pageNumber, page, scratch.serialTypes, offset, serialTypeBytes,
+                                                       cells[cell].start, record, extent)
+                             : inspector_->rebuild(pageNumber, page, scratch.serialTypes, offset, serialTypeBytes,
+                                                   record, extent));
         accepted = accepted && (atLiveRecord || cutByNewerCell(scratch, kind == PageMap::KIND_TABLE_LEAF, record, extent));
         if (anyClass && !atLiveRecord) {
             unsigned blockStart = offset - block;
-            unsigned blockEnd = blockStart + SqliteFacility::readBe16(page + blockStart + 2);
+            unsigned blockEnd = blockStart + SqliteFacility::readBe16(page + blockStart + FREEBLOCK_SIZE);
             accepted = accepted && extent.start == blockStart && extent.end == blockEnd && !record.isPartial();
         }
         bool lost = accepted && !atLiveRecord && kind == PageMap::KIND_TABLE_LEAF
             && isLostLiveCell(page, pageNumber, scratch, record, extent);
         accepted = accepted && extent.start >= floor && extent.end <= ceiling
-            && (atLiveRecord || lost || isDeletedRecord(page, offset, scratch, extent));
+            && (atLiveRecord || lost || isDeletedRecord(page, offset, serialTypeBytes, scratch, record, extent));
         if (accepted) {
             record.setLive(atLiveRecord || lost);
             if (!filter_ || filter_->check(scratch.record))

@@ -28,10 +28,6 @@ public:
                   SeekProgressIndicator *indicator, SeekEventHandler *handler) const;
 
 private:
-    // A deleted cell's varints before its second serial type take 4 to 17
-    // bytes, the first four of them under the freeblock header.
-    static const unsigned SHORTEST_CELL_HEAD = 4;
-    static const unsigned LONGEST_CELL_HEAD = 17;
     static constexpr uint8_t NOT_PROBED = 0xFF;
 
     // Per-thread storage, reused from page to page.
@@ -63,8 +59,8 @@ private:
         return found;
     }
 
-    bool isDeletedRecord(char *page, unsigned offset, Scratch &scratch,
-                         const RecordInspector::CellExtent &extent) const;
+    bool isDeletedRecord(char *page, unsigned offset, unsigned serialTypeBytes, Scratch &scratch,
+                         const Record &record, const RecordInspector::CellExtent &extent) const;
     // Cuts a deleted record whose tail a newer cell took (Record::isPartial);
     // false when the record is no deleted row.
     bool cutByNewerCell(const Scratch &scratch, bool leaf, Record &record, RecordInspector::CellExtent &extent) const;
@@ -73,9 +69,9 @@ private:
     // freeblock that may still head a later offset; offsets only grow.
     static unsigned freeblockHeadingAt(unsigned offset, const std::vector<unsigned> &freeblocks, size_t &next)
     {
-        while (next < freeblocks.size() && freeblocks[next] + LONGEST_CELL_HEAD < offset)
+        while (next < freeblocks.size() && freeblocks[next] + btree::LONGEST_CELL_HEAD < offset)
             ++next;
-        if (next < freeblocks.size() && freeblocks[next] + SHORTEST_CELL_HEAD <= offset)
+        if (next < freeblocks.size() && freeblocks[next] + btree::SHORTEST_CELL_HEAD <= offset)
             return offset - freeblocks[next];
         return 0;
     }

@@ -1,5 +1,6 @@
 #include "carve/SqliteFacility.h"
 
+#include "carve/BtreePage.h"
 #include "common/CommonFacility.h"
 
 #include <cstring>
@@ -212,24 +213,24 @@ std::vector<unsigned> SqliteFacility::parseCellOffsetArrayInBtreeTablePage(const
 {
     const char *function = "parseCellOffsetArrayInBtreeTablePage";
     std::vector<unsigned> offsets;
-    if (pageSize < 8) {
+    if (pageSize < btree::LEAF_HEADER) {
         incident.set(Incident::FAIL_GENERAL, "pageSize[" + std::to_string(pageSize) + "] too small!", SOURCE, function,
                      __LINE__);
         return offsets;
     }
     uint8_t flag = static_cast<uint8_t>(page[0]);
-    if (flag != 0x0D) {
+    if (flag != btree::TABLE_LEAF) {
         incident.set(Incident::FAIL_GENERAL, "PageFlag[" + CommonFacility::toHexString(flag)
                              + "] not BtreeTablePage flag '0x0d'!",
                      SOURCE, function, __LINE__);
         return offsets;
     }
-    unsigned cells = readBe16(page + 3);
-    if (cells * 2 + 8 >= pageSize) {
+    unsigned cells = readBe16(page + btree::CELL_COUNT);
+    if (cells * btree::CELL_POINTER_BYTES + btree::LEAF_HEADER >= pageSize) {
         incident.set(Incident::FAIL_GENERAL, "cells[" + std::to_string(cells) + "] too big!", SOURCE, function, __LINE__);
         return offsets;
     }
-    unsigned contentStart = readBe16(page + 5);
+    unsigned contentStart = readBe16(page + btree::CONTENT_START);
     if (contentStart <= 10 || contentStart >= pageSize) {
         incident.set(Incident::FAIL_GENERAL, "contentOffset[" + std::to_string(contentStart) + "] invalid!", SOURCE,
                      function, __LINE__);
@@ -237,7 +238,7 @@ std::vector<unsigned> SqliteFacility::parseCellOffsetArrayInBtreeTablePage(const
     }
     offsets.reserve(cells);
     for (unsigned i = 0; i < cells; ++i) {
-        unsigned offset = readBe16(page + 8 + i * 2);
+        unsigned offset = readBe16(page + btree::LEAF_HEADER + i * btree::CELL_POINTER_BYTES);
         if (offset < contentStart || offset >= pageSize) {
             incident.set(Incident::FAIL_GENERAL, "offset[" + std::to_string(offset) + "] not in["
                                  + std::to_string(contentStart) + ", " + std::to_string(pageSize)

@@ -20,3 +20,14 @@ make_db() { # name page-size rows deleted-every long-text
 make_db small-512.db 512 6 3 0
 make_db overflow-512.db 512 4 4 1500
 make_db rows-1024.db 1024 20 2 0
+# Copies of the first whose root leaf lost its cell pointers, and whose
+# first live cell's last serial type was raised by a text byte.
+be() { od -An -tu"$3" --endian=big -j "$2" -N "$3" "$1" | tr -d ' '; }
+cp small-512.db pointers-zeroed-512.db
+dd if=/dev/zero of=pointers-zeroed-512.db bs=1 seek=$((512 + 8)) count=$((2 * $(be small-512.db 515 2))) \
+  conv=notrunc status=none
+cp small-512.db tampered-512.db
+cell=$((512 + $(be small-512.db $((512 + 8)) 2)))
+last=$((cell + 2 + $(be small-512.db $((cell + 2)) 1) - 1))
+printf "\\$(printf '%03o' $(($(be small-512.db "$last" 1) + 2)))" |
+  dd of=tampered-512.db bs=1 seek="$last" conv=notrunc status=none

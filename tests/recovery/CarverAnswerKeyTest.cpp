@@ -50,6 +50,20 @@ const KeyCase BYTE_CASES[] = {
 };
 // --- End of the byte-level cases.
 
+// --- Live rows kept whatever a page's pointers say; deleted rows that are no rows.
+const KeyCase LIVE_ROW_CASES[] = {
+    {"root leaf whose cell pointers are zeroed", zeroedRootPointersFixture},
+    {"root leaf whose cell pointers point into their cells", rewrittenRootPointersFixture},
+    {"orphan leaf beside a root two tables share", orphanBesideSharedRootFixture},
+    {"live cells whose serial types disagree with their payload size", tamperedLiveCellFixture},
+    {"stale copies of live rows cut short by newer cells", cutCopiesFixture},
+    {"manifest files beside freelist page lists", manifestFilesFixture},
+    {"empty manifest properties beside freelist page lists", manifestPropertiesFixture},
+    {"freed cell whose end is the next freed cell's start", freedCellBeforeCutCellFixture},
+    {"dropped rows on pages a table of their shape took", droppedRowsOnTakenPagesFixture},
+};
+// --- End of the live-row cases.
+
 template <size_t N>
 void expectKeysMet(const KeyCase (&cases)[N])
 {
@@ -77,4 +91,9 @@ TEST(CarverAnswerKeyTest, EveryFixtureMeetsItsKey)
 TEST(CarverAnswerKeyTest, ByteLevelFixturesMeetTheirKeys)
 {
     expectKeysMet(BYTE_CASES);
+}
+
+TEST(CarverAnswerKeyTest, LiveRowFixturesMeetTheirKeys)
+{
+    expectKeysMet(LIVE_ROW_CASES);
 }

@@ -1,11 +1,14 @@
 // What the carver takes each page for, from hand-made images.
+#include "carve/BtreePage.h"
 #include "carve/PageMap.h"
+#include "CarveKit.h"
 #include "SqliteFixture.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
 using quelt::sqlite::PageMap;
+using namespace quelt::sqlite::btree;
 using namespace testsupport;
 
 TEST(PageMapTest, LoopsInTheFreelistAndInOverflowChainsEnd)
@@ -15,24 +18,24 @@ TEST(PageMapTest, LoopsInTheFreelistAndInOverflowChainsEnd)
     // A freelist trunk on page 2 whose successor is itself, with leaf 3.
     putBe32(image, 32, 2);
     putBe32(image, PAGE + 0, 2);
-    putBe32(image, PAGE + 4, 1);
-    putBe32(image, PAGE + 8, 3);
+    putBe32(image, PAGE + TRUNK_LEAF_COUNT, 1);
+    putBe32(image, PAGE + TRUNK_LEAVES, 3);
     // Page 4: a table leaf with one cell of 1200 payload bytes, whose
     // overflow chain runs 5 -> 6 -> 5.
     const size_t leaf = 3 * PAGE;
-    image[leaf] = 0x0D;
-    putBe16(image, leaf + 3, 1);
-    putBe16(image, leaf + 8, 200);
+    image[leaf] = TABLE_LEAF;
+    putBe16(image, leaf + CELL_COUNT, 1);
+    putBe16(image, leaf + LEAF_HEADER, 200);
     image[leaf + 200] = static_cast<char>(0x80 | (1200 >> 7));
     image[leaf + 201] = static_cast<char>(1200 & 0x7F);
     image[leaf + 202] = 1; // rowid
-    unsigned local = 39 + (1200 - 39) % (PAGE - 4); // the payload kept on the page
+    unsigned local = 39 + (1200 - 39) % (PAGE - PAGE_NUMBER_BYTES); // the payload kept on the page
     putBe32(image, leaf + 203 + local, 5);
     putBe32(image, 4 * PAGE, 6);
     putBe32(image, 5 * PAGE, 5);
     // Page 7: an interior table page; page 8: an index leaf.
-    image[6 * PAGE] = 0x05;
-    image[7 * PAGE] = 0x0A;
+    image[6 * PAGE] = TABLE_INTERIOR;
+    image[7 * PAGE] = INDEX_LEAF;
 
     PageMap map;
     map.build(image.data(), 8, PAGE, PAGE, "t", 2);
@@ -67,4 +70,31 @@ TEST(PageMapTest, TablesOfTheCarvedTablesShapeAreCarvedTooOthersNot)
     for (unsigned page : {2u, 3u})
         EXPECT_EQ(int(both.kindOf(page)), int(PageMap::KIND_TABLE_LEAF)) << page;
     EXPECT_EQ(int(both.kindOf(4)), int(PageMap::KIND_NO_RECORDS));
+}
+
+TEST(PageMapTest, LeavesTwoTablesClaimAlikeGoToOneOfThem)
+{
+    // Two tables of one shape share a root, and one of its leaves is
+    // reached by no tree: each leaf of the carved rows is carved for one of
+    // the two tables, whichever is carved, never for both or for neither.
+    TempDir dir;
+    CarveFixture fixture = orphanBesideSharedRootFixture(dir.path());
+    const std::string image = readFile(fixture.path);
+    const unsigned PAGE = 1024;
+    const unsigned pages = static_cast<unsigned>(image.size() / PAGE);
+    const std::vector<std::string> columns{"id", "body", "stamp"};
+    PageMap alpha, beta;
+    alpha.build(image.data(), pages, PAGE, PAGE, "log_alpha", 1, {}, columns);
+    beta.build(image.data(), pages, PAGE, PAGE, "log_beta", 1, {}, columns);
+    unsigned leaves = 0;
+    for (unsigned n = 2; n <= pages; ++n) {
+        std::string page = image.substr(static_cast<size_t>(n - 1) * PAGE, PAGE);
+        if (page[0] != TABLE_LEAF || page.find("log_alpha entry") == std::string::npos)
+            continue;
+        ++leaves;
+        bool forAlpha = alpha.kindOf(n) == PageMap::KIND_TABLE_LEAF;
+        bool forBeta = beta.kindOf(n) == PageMap::KIND_TABLE_LEAF;
+        EXPECT_NE(forAlpha, forBeta) << n;
+    }
+    EXPECT_GE(leaves, 4u);
 }

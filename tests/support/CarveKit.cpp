@@ -1,5 +1,6 @@
 #include "CarveKit.h"
 
+#include "carve/BtreePage.h"
 #include "carve/Database.h"
 #include "carve/SqliteDatabaseSeeker.h"
 #include "schema/Table.h"
@@ -7,12 +8,14 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <sstream>
 
 namespace testsupport {
 
+namespace btree = quelt::sqlite::btree;
 using quelt::common::Incident;
 using quelt::sqlite::FieldValue;
 using quelt::sqlite::Record;
@@ -142,7 +145,7 @@ using quelt::sqlite::RecordSkippedHead;
 // How a record holds a row. A row that a newer cell or the loss of an
 // overflow page cut comes back in one of two cut forms; a row the fixture
 // lists under a form must be found in it.
-enum class Match { NONE, EXACT, FIRST_UNKNOWN, CUT_NULLED, CUT_SHORT };
+enum class Match { NONE, EXACT, FIRST_UNKNOWN, CUT_NULLED, CUT_SHORT, TAMPERED };
 
 // -- which table owns a page, and chains cut by the page map --
 // A record whose values are the row's up to one text or blob marked
@@ -185,7 +188,7 @@ bool cutShortOf(const Record &record, const SqlRow &row, int alias)
 // The file without the pages of other live tables.
 std::string ownBytes(const std::string &file, const std::set<unsigned> &foreignPages)
 {
-    if (foreignPages.empty() || file.size() < 100)
+    if (foreignPages.empty() || file.size() < btree::FILE_HEADER_BYTES)
         return file;
     unsigned pageSize = (static_cast<unsigned char>(file[16]) << 8) | static_cast<unsigned char>(file[17]);
     pageSize = pageSize == 1 ? 65536 : pageSize;
@@ -199,10 +202,26 @@ std::string ownBytes(const std::string &file, const std::set<unsigned> &foreignP
 }
 // -- end --
 
+// A partial record under the row's rowid whose every value is the row's or
+// marked partial: what a cell whose header was tampered with comes back as.
+bool tamperedOf(const Record &record, const SqlRow &row, long long rowid)
+{
+    auto head = record.getRecordSkippedHead();
+    if (!record.isPartial() || !head || !head->isValid(RecordSkippedHead::ROW_ID) || head->getRowId() != rowid
+        || record.getFieldValueNum() != row.size())
+        return false;
+    for (size_t k = 0; k < row.size(); ++k) {
+        auto value = record.getFieldValueByFieldIndex(static_cast<unsigned>(k));
+        if (!value || (!value->isPartial() && !sameValue(*value, row[k])))
+            return false;
+    }
+    return true;
+}
+
 // A record whose first value could not be settled is reported as an unknown
 // NULL; every other value must be the row's, and a rowid it carries too. A
 // partial record has NULL for each value a newer cell took.
-Match matchRow(const Record &record, const SqlRow &row, long long rowid, int alias)
+Match matchValues(const Record &record, const SqlRow &row, long long rowid, int alias)
 {
     auto head = record.getRecordSkippedHead();
     if (head && head->isValid(RecordSkippedHead::ROW_ID) && head->getRowId() != rowid)
@@ -230,6 +249,12 @@ Match matchRow(const Record &record, const SqlRow &row, long long rowid, int ali
     return unknownFirst ? Match::FIRST_UNKNOWN : Match::EXACT;
 }
 
+Match matchRow(const Record &record, const SqlRow &row, long long rowid, int alias)
+{
+    Match match = matchValues(record, row, rowid, alias);
+    return match == Match::NONE && tamperedOf(record, row, rowid) ? Match::TAMPERED : match;
+}
+
 // A first value of no bytes (NULL, 0, 1, '' or an empty blob) cannot be
 // told from the others of its column when the serial type is overwritten.
 bool firstHasNoBytes(const SqlRow &row)
@@ -253,11 +278,13 @@ bool hasRowid(const Record &record, long long rowid)
     return head && head->isValid(RecordSkippedHead::ROW_ID) && head->getRowId() == rowid;
 }
 
-// The cut form the fixture expects a row in, or NONE.
+// The cut or tampered form the fixture expects a row in, or NONE.
 Match cutFormOf(const CarveFixture &fixture, long long rowid)
 {
     if (fixture.cutNulled.count(rowid))
         return Match::CUT_NULLED;
+    if (fixture.tampered.count(rowid))
+        return Match::TAMPERED;
     return fixture.cutShort.count(rowid) ? Match::CUT_SHORT : Match::NONE;
 }
 
@@ -322,7 +349,8 @@ std::vector<std::string> answerKeyFaults(const CarveFixture &fixture, const Carv
             // Surviving values exact, the cut ones NULL: a row's whichever
             // newer cell took its tail. A prefix is too weak a likeness for
             // rows not known to be cut short.
-            if (match == Match::CUT_SHORT && !fixture.cutShort.count(entry.first))
+            if ((match == Match::CUT_SHORT && !fixture.cutShort.count(entry.first))
+                || (match == Match::TAMPERED && !fixture.tampered.count(entry.first)))
                 match = Match::NONE;
             if (match != Match::NONE)
                 (fixture.deleted.count(entry.first) ? dead : live) = true;
@@ -588,6 +616,11 @@ unsigned rootOf(const std::string &path, const std::string &table)
     return roots.empty() ? 0 : static_cast<unsigned>(roots[0]);
 }
 
+unsigned be16At(const std::string &bytes, size_t at)
+{
+    return (static_cast<unsigned char>(bytes[at]) << 8) | static_cast<unsigned char>(bytes[at + 1]);
+}
+
 unsigned be32At(const std::string &bytes, size_t at)
 {
     unsigned value = 0;
@@ -601,13 +634,11 @@ unsigned be32At(const std::string &bytes, size_t at)
 std::vector<size_t> childSlots(const std::string &file, unsigned pageSize, unsigned page)
 {
     size_t base = static_cast<size_t>(page - 1) * pageSize;
-    unsigned cells = (static_cast<unsigned char>(file[base + 3]) << 8) | static_cast<unsigned char>(file[base + 4]);
+    unsigned cells = be16At(file, base + btree::CELL_COUNT);
     std::vector<size_t> slots;
-    for (unsigned i = 0; i < cells; ++i) {
-        size_t pointer = base + 12 + 2 * i;
-        slots.push_back(base + ((static_cast<unsigned char>(file[pointer]) << 8) | static_cast<unsigned char>(file[pointer + 1])));
-    }
-    slots.push_back(base + 8);
+    for (unsigned i = 0; i < cells; ++i)
+        slots.push_back(base + be16At(file, base + btree::INTERIOR_HEADER + btree::CELL_POINTER_BYTES * i));
+    slots.push_back(base + btree::RIGHT_CHILD);
     return slots;
 }
 
@@ -742,9 +773,9 @@ CarveFixture strayChildPointersFixture(const std::string &dir)
     unsigned trunk = be32At(file, 32);
     if (trunk != 0) {
         size_t base = static_cast<size_t>(trunk - 1) * PAGE;
-        unsigned leaves = be32At(file, base + 4);
-        putBe32(file, base + 8 + 4 * leaves, be32At(file, mine[1]));
-        putBe32(file, base + 4, leaves + 1);
+        unsigned leaves = be32At(file, base + btree::TRUNK_LEAF_COUNT);
+        putBe32(file, base + btree::TRUNK_LEAVES + btree::PAGE_NUMBER_BYTES * leaves, be32At(file, mine[1]));
+        putBe32(file, base + btree::TRUNK_LEAF_COUNT, leaves + 1);
         putBe32(file, 36, be32At(file, 36) + 1);
     }
     writeFile(fixture.path, file);
@@ -879,16 +910,15 @@ CarveFixture lostPointerFixture(const std::string &dir)
     }
     std::string file = readFile(fixture.path);
     const unsigned pageSize = 1024;
-    const unsigned leafHeader = 8;
+    const unsigned POINTER = btree::CELL_POINTER_BYTES;
     unsigned page = liveCellOffsets(fixture.path, "person").begin()->first;
     size_t header = static_cast<size_t>(page - 1) * pageSize;
-    unsigned count = (static_cast<unsigned char>(file[header + 3]) << 8) | static_cast<unsigned char>(file[header + 4]);
-    size_t pointers = header + leafHeader;
+    unsigned count = be16At(file, header + btree::CELL_COUNT);
+    size_t pointers = header + btree::LEAF_HEADER;
     // Drop the pointer in the middle of the array.
-    size_t dropped = pointers + 2 * (count / 2);
-    file.erase(dropped, 2);
-    file.insert(pointers + 2 * (count - 1), 2, '\0');
-    putBe16(file, header + 3, count - 1);
+    file.erase(pointers + POINTER * (count / 2), POINTER);
+    file.insert(pointers + POINTER * (count - 1), POINTER, '\0');
+    putBe16(file, header + btree::CELL_COUNT, count - 1);
     writeFile(fixture.path, file);
     return fixture;
 }
@@ -948,3 +978,246 @@ CarveFixture offClassValuesFixture(const std::string &dir)
 } // namespace testsupport
 
 // --- End of the byte-level cases.
+
+// --- Live rows kept whatever a page's pointers say; deleted rows that are no rows.
+
+namespace testsupport {
+
+namespace {
+
+const unsigned SMALL_PAGE = 1024;
+
+// A table of the person shape on one root leaf beside a table of its shape,
+// a few of its rows deleted; then `mangle` rewrites the cell pointer array
+// of both roots (at `pointers` in the file, `count` entries).
+CarveFixture brokenRootFixture(const std::string &dir, const std::string &name,
+                               void (*mangle)(std::string &file, size_t pointers, unsigned count))
+{
+    CarveFixture fixture = fixtureOf(dir, name, PERSON, -1);
+    {
+        SqliteFixture db(fixture.path, SMALL_PAGE);
+        db.exec(fixture.createTable);
+        db.exec("CREATE TABLE visitor (name TEXT, age INTEGER, city TEXT)");
+        for (long long i = 1; i <= 24; ++i) {
+            insertRow(db, fixture, "person", personRow(i, "city " + std::to_string(i)));
+            db.insert("visitor", personRow(100 + i, "elsewhere"));
+        }
+        for (long long rowid : {4, 11, 17})
+            eraseRow(db, fixture, "person", rowid);
+    }
+    std::string file = readFile(fixture.path);
+    for (const char *table : {"person", "visitor"}) {
+        size_t header = static_cast<size_t>(rootOf(fixture.path, table) - 1) * SMALL_PAGE;
+        mangle(file, header + btree::LEAF_HEADER, be16At(file, header + btree::CELL_COUNT));
+    }
+    writeFile(fixture.path, file);
+    return fixture;
+}
+
+} // namespace
+
+CarveFixture zeroedRootPointersFixture(const std::string &dir)
+{
+    return brokenRootFixture(dir, "zeroedroot", [](std::string &file, size_t pointers, unsigned count) {
+        file.replace(pointers, btree::CELL_POINTER_BYTES * count, btree::CELL_POINTER_BYTES * count, '\0');
+    });
+}
+
+CarveFixture rewrittenRootPointersFixture(const std::string &dir)
+{
+    // Each pointer moved a few bytes into its cell.
+    return brokenRootFixture(dir, "rewrittenroot", [](std::string &file, size_t pointers, unsigned count) {
+        for (size_t at = pointers; at < pointers + btree::CELL_POINTER_BYTES * count; at += btree::CELL_POINTER_BYTES)
+            putBe16(file, at, be16At(file, at) + 3);
+    });
+}
+
+CarveFixture orphanBesideSharedRootFixture(const std::string &dir)
+{
+    // The schema gives a second table of the carved table's shape the
+    // carved table's root, and one child pointer of that root is rewritten
+    // to a page the file does not have: the leaf it named is reached by no
+    // tree, and its rowids fit both tables' open range alike.
+    CarveFixture fixture = logFixture(dir, "sharedroot", "log_alpha");
+    {
+        SqliteFixture db(fixture.path, SMALL_PAGE);
+        createLogs(db, {"log_alpha", "log_beta"});
+        fillLog(db, &fixture, "log_alpha", 150);
+        fillLog(db, nullptr, "log_beta", 20);
+        for (long long rowid = 7; rowid <= 150; rowid += 11)
+            eraseRow(db, fixture, "log_alpha", rowid);
+        db.exec("PRAGMA writable_schema=ON");
+        db.exec("UPDATE sqlite_master SET rootpage=(SELECT rootpage FROM sqlite_master WHERE name='log_alpha') "
+                "WHERE name='log_beta'");
+    }
+    std::string file = readFile(fixture.path);
+    std::vector<size_t> children = childSlots(file, SMALL_PAGE, rootOf(fixture.path, "log_alpha"));
+    if (children.size() >= 3)
+        putBe32(file, children[2], 0x00FFFFFF);
+    writeFile(fixture.path, file);
+    return fixture;
+}
+
+CarveFixture tamperedLiveCellFixture(const std::string &dir)
+{
+    // The last serial type of a few live cells is raised by one text byte,
+    // so that their headers and payload sizes disagree; the row below each
+    // in the page is deleted, its freeblock ending where the cell starts.
+    CarveFixture fixture = fixtureOf(dir, "tampered", PERSON, -1);
+    const std::vector<long long> tampered{5, 12, 20};
+    {
+        SqliteFixture db(fixture.path, SMALL_PAGE);
+        db.exec(fixture.createTable);
+        for (long long i = 1; i <= 30; ++i)
+            insertRow(db, fixture, "person", personRow(i, "city " + std::to_string(i)));
+        for (long long rowid : tampered)
+            eraseRow(db, fixture, "person", rowid + 1);
+    }
+    std::string file = readFile(fixture.path);
+    for (const auto &page : liveCellOffsets(fixture.path, "person")) {
+        size_t base = static_cast<size_t>(page.first - 1) * SMALL_PAGE;
+        for (unsigned offset : page.second) {
+            // Payload size, rowid and header size take one byte each here.
+            size_t cell = base + offset;
+            long long rowid = static_cast<unsigned char>(file[cell + 1]);
+            unsigned headerSize = static_cast<unsigned char>(file[cell + 2]);
+            if (std::find(tampered.begin(), tampered.end(), rowid) == tampered.end())
+                continue;
+            file[cell + 2 + headerSize - 1] = static_cast<char>(file[cell + 2 + headerSize - 1] + 2);
+            fixture.tampered.insert(rowid);
+        }
+    }
+    writeFile(fixture.path, file);
+    return fixture;
+}
+
+CarveFixture cutCopiesFixture(const std::string &dir)
+{
+    // Rows of even rowids fill three leaves; odd rowids then go into the
+    // first leaf until it splits in its middle. The rebuilt pages keep
+    // stale copies of the rows they held before in their unallocated
+    // space, and the rows written there afterwards cut them short.
+    CarveFixture fixture = fixtureOf(dir, "cutcopies", "CREATE TABLE memo (title TEXT, qty INTEGER, body TEXT)", -1);
+    SqliteFixture db(fixture.path, SMALL_PAGE);
+    db.exec(fixture.createTable);
+    auto put = [&](long long rowid) {
+        SqlRow row{text("title ", rowid), SqlValue::of(500 + rowid),
+                   SqlValue::text(patternText(20 + rowid % 40, static_cast<unsigned>(rowid)))};
+        db.exec("INSERT INTO memo (rowid, title, qty, body) VALUES (" + std::to_string(rowid) + ", 'title "
+                + std::to_string(rowid) + "', " + std::to_string(500 + rowid) + ", '" + row[2].bytes + "')");
+        fixture.rows[rowid] = row;
+    };
+    for (long long rowid = 2; rowid <= 90; rowid += 2)
+        put(rowid);
+    for (long long rowid = 1; rowid < 40; rowid += 2)
+        put(rowid);
+    for (long long rowid = 3; rowid <= 90; rowid += 7) {
+        if (fixture.rows.count(rowid))
+            eraseRow(db, fixture, "memo", rowid);
+    }
+    return fixture;
+}
+
+namespace {
+
+const char *const MANIFEST_FILES =
+    "CREATE TABLE Files (fileID TEXT PRIMARY KEY, domain TEXT, relativePath TEXT, flags INTEGER, file BLOB)";
+const char *const MANIFEST_PROPERTIES = "CREATE TABLE Properties (key TEXT PRIMARY KEY, value BLOB)";
+
+// A backup manifest as iOS 10 and later write it: the files with their
+// indexes and an empty properties table. A scratch table of zero-filled
+// blobs, emptied at once, leaves a freelist whose trunk lists its pages by
+// number and whose leaves are zeros but for their cells' heads.
+CarveFixture manifestFixture(const std::string &dir, const std::string &name, bool carveFiles)
+{
+    CarveFixture fixture = fixtureOf(dir, name, carveFiles ? MANIFEST_FILES : MANIFEST_PROPERTIES, -1);
+    SqliteFixture db(fixture.path, 4096);
+    db.exec(MANIFEST_FILES);
+    db.exec("CREATE INDEX FilesDomainIdx ON Files(domain)");
+    db.exec("CREATE INDEX FilesRelativePathIdx ON Files(relativePath)");
+    db.exec("CREATE INDEX FilesFlagsIdx ON Files(flags)");
+    db.exec(MANIFEST_PROPERTIES);
+    db.exec("CREATE TABLE scratch (data BLOB)");
+    static const char *const DOMAINS[] = {"HomeDomain", "CameraRollDomain", "AppDomain-com.example.notes",
+                                          "MediaDomain"};
+    db.exec("BEGIN");
+    for (long long i = 1; i <= 60; ++i) {
+        std::string id = patternText(40, static_cast<unsigned>(i) + 7000);
+        for (char &c : id)
+            c = "0123456789abcdef"[c % 16];
+        SqlRow row{SqlValue::text(id), SqlValue::text(DOMAINS[i % 4]), text("Library/Preferences/com.example.item", i),
+                   SqlValue::of(i % 5 == 0 ? 2LL : 1LL),
+                   SqlValue::blob("bplist00" + patternText(120 + i % 200, static_cast<unsigned>(i)))};
+        long long rowid = db.insert("Files", row);
+        if (carveFiles)
+            fixture.rows[rowid] = row;
+    }
+    for (long long i = 1; i <= 900; ++i)
+        db.exec("INSERT INTO scratch VALUES (zeroblob(1500))");
+    db.exec("COMMIT");
+    db.exec("DELETE FROM scratch");
+    return fixture;
+}
+
+} // namespace
+
+CarveFixture manifestFilesFixture(const std::string &dir)
+{
+    return manifestFixture(dir, "manifestfiles", true);
+}
+
+CarveFixture manifestPropertiesFixture(const std::string &dir)
+{
+    return manifestFixture(dir, "manifestproperties", false);
+}
+
+CarveFixture freedCellBeforeCutCellFixture(const std::string &dir)
+{
+    // Neighbouring short rows A and B, A lower on the page, freed B first:
+    // A's freeblock takes B in, B's own header staying behind. A newer row
+    // is then cut from the merged block's tail, over B's last bytes, so
+    // that B's stale header reaches past the block. A's first serial type
+    // lay under its freeblock header: B's start is where A ends.
+    CarveFixture fixture = fixtureOf(dir, "freedend", "CREATE TABLE msg (stamp INTEGER, body TEXT, kind INTEGER)", -1);
+    SqliteFixture db(fixture.path, SMALL_PAGE);
+    db.exec(fixture.createTable);
+    for (long long i = 1; i <= 15; ++i)
+        insertRow(db, fixture, "msg", {SqlValue::of(i % 2 ? 20000 + i : 7000000 + i), text("body text ", i), SqlValue::of(i % 3 + 2)});
+    for (long long b : {4, 9}) {
+        eraseRow(db, fixture, "msg", b);
+        eraseRow(db, fixture, "msg", b + 1);
+        fixture.cutNulled.insert(b);
+        insertRow(db, fixture, "msg", {SqlValue::of(b), SqlValue::text("m"), SqlValue::of(2LL)});
+    }
+    return fixture;
+}
+
+CarveFixture droppedRowsOnTakenPagesFixture(const std::string &dir)
+{
+    // A table of the carved table's shape is dropped; the carved table,
+    // made afterwards with rowids from 1001 on, takes its root and some of
+    // its freed leaves. The other freed leaves, and the freelist trunk,
+    // keep the dropped rows (rowids 1 to 150), and the schema page the
+    // dropped table's record.
+    CarveFixture fixture = logFixture(dir, "takenpages", "log_current");
+    SqliteFixture db(fixture.path, SMALL_PAGE);
+    createLogs(db, {"log_old"});
+    db.exec("CREATE TABLE setting (key TEXT, value TEXT)");
+    fillLog(db, nullptr, "log_old", 150);
+    db.insert("setting", {SqlValue::text("kept"), SqlValue::text("yes")});
+    db.exec("DROP TABLE log_old");
+    db.exec(fixture.createTable);
+    db.exec("BEGIN");
+    for (long long i = 1; i <= 60; ++i) {
+        SqlRow row{SqlValue::null(), text("log_current entry ", i), SqlValue::of(1800000000 + i)};
+        db.exec("INSERT INTO log_current VALUES (" + std::to_string(1000 + i) + ", 'log_current entry "
+                + std::to_string(i) + "', " + std::to_string(1800000000 + i) + ")");
+        fixture.rows[1000 + i] = row;
+    }
+    db.exec("COMMIT");
+    return fixture;
+}
+
+} // namespace testsupport
+
+// --- End of the live-row cases.

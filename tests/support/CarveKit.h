@@ -64,6 +64,10 @@ struct CarveFixture {
     // that table's free space, not the carved table's.
     std::set<unsigned> foreignPages;
     // -- end --
+    // Live rows whose record header was tampered with so that it and the
+    // cell's payload size disagree: found live under their rowid, the
+    // record partial and every value the row's or marked partial.
+    std::set<long long> tampered;
 };
 
 // Each builds its file in the folder dir.
@@ -97,6 +101,18 @@ CarveFixture oddNameFixture(const std::string &dir);
 CarveFixture emptyNameFixture(const std::string &dir);
 CarveFixture offClassValuesFixture(const std::string &dir);
 // --- End of the byte-level cases.
+
+// --- Live rows kept whatever a page's pointers say; deleted rows that are no rows.
+CarveFixture zeroedRootPointersFixture(const std::string &dir);
+CarveFixture rewrittenRootPointersFixture(const std::string &dir);
+CarveFixture orphanBesideSharedRootFixture(const std::string &dir);
+CarveFixture tamperedLiveCellFixture(const std::string &dir);
+CarveFixture cutCopiesFixture(const std::string &dir);
+CarveFixture manifestFilesFixture(const std::string &dir);
+CarveFixture manifestPropertiesFixture(const std::string &dir);
+CarveFixture freedCellBeforeCutCellFixture(const std::string &dir);
+CarveFixture droppedRowsOnTakenPagesFixture(const std::string &dir);
+// --- End of the live-row cases.
 
 // What the carve got wrong against the fixture's key, one line each: a live
 // row not found live and exact, a deleted row whose record survives in the
