@@ -1,5 +1,7 @@
 #include "RecordPanels.h"
 
+#include <QResizeEvent>
+
 #include "ui_calendar_view.h"
 #include "ui_notes_view.h"
 #include "ui_reminder_view.h"
@@ -28,11 +30,33 @@ calendar_view::~calendar_view() = default;
 
 void calendar_view::updateItem(const CalendarDataItem *item)
 {
-    ui->titleLabel->setText(item->title);
+    // The whole title is in the tooltip (as written, never as markup); the
+    // label shows what fits.
+    title = item->title;
+    ui->titleLabel->setToolTip("<p style=\"white-space:pre\">" + title.toHtmlEscaped() + "</p>");
+    showTitle();
     // The last modification time stands under the caption of the creation time.
     ui->createTimeLabel->setText(item->createTime);
     ui->startTimeLabel->setText(item->startTime);
     ui->finishTimeLabel->setText(item->endTime);
+}
+
+void calendar_view::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // Before the first record the label keeps the form's placeholder.
+    if (!ui->titleLabel->toolTip().isEmpty())
+        showTitle();
+}
+
+// A title wider than the panel ends in an ellipsis instead of being cut.
+void calendar_view::showTitle()
+{
+    const QMargins outer = ui->horizontalLayout_5->contentsMargins();
+    const QMargins column = ui->verticalLayout->contentsMargins();
+    const int room = width() - outer.left() - outer.right() - column.left() - column.right() -
+                     ui->label_2->maximumWidth() - ui->horizontalLayout->spacing();
+    ui->titleLabel->setText(ui->titleLabel->fontMetrics().elidedText(title, Qt::ElideRight, room));
 }
 
 reminder_view::reminder_view(QWidget *parent) : QWidget(parent), ui(new Ui_reminder_view)

@@ -182,6 +182,22 @@ TEST(DetailPanels, CalendarShowsTheModificationTimeAndNoDescription)
         EXPECT_FALSE(label->text().contains("secret")) << label->objectName().toStdString();
 }
 
+TEST(DetailPanels, ALongCalendarTitleEndsInAnEllipsisWithTheWholeInItsTooltip)
+{
+    calendar_view panel;
+    panel.resize(300, 490);
+    panel.show();
+    const QString title = "Super interesting meeting about the <b>quarterly</b> plans";
+    const CalendarDataItem event{title, "", "2021-01-01 08:00:00", "", "", 0};
+    panel.updateItem(&event);
+    const QString shown = panel.ui->titleLabel->text();
+    EXPECT_TRUE(shown.startsWith("Super") && shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LT(panel.ui->titleLabel->fontMetrics().horizontalAdvance(shown), 300 - 40);
+    EXPECT_TRUE(panel.ui->titleLabel->toolTip().contains(title.toHtmlEscaped()));
+    panel.resize(1000, 490);
+    EXPECT_EQ(panel.ui->titleLabel->text(), title);
+}
+
 TEST(DetailPanels, ReminderStatusFollowsTheDoneFlag)
 {
     reminder_view panel;
