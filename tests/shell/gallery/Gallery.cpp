@@ -75,6 +75,7 @@ const std::chrono::seconds WECHAT_SCAN_LIMIT(30);
 const std::chrono::seconds TILE_DECODE_LIMIT(30);
 // The scan head's clock ticks once a second.
 const std::chrono::seconds CLOCK_LIMIT(3);
+const int DESKTOP_FONT_POINTS = 9;
 
 struct Shot {
     const char *name;
@@ -461,15 +462,16 @@ void scanQQBackup()
     if (!backup || !backup->seek(commom::details::APP_MQQ, ""))
         return;
     PhoneCommunication::Instance()->setCurrentBackupKey(QString::fromStdString(backup->dir));
+    // The chooser lists the accounts when the scan's report of them arrives,
+    // as in the application.
+    auto *chooser = resultPage().qqAccounts();
+    chooser->clearData();
     testsupport::waitForEndProcessingEvents(backup->scan_finished(), SHORT_SCAN_LIMIT);
-    backup->list_mqq_info(GlobalManager::Instance()->getDBHolder()->qqAccounts);
+    settle(100);
     cachedHead(HeadImageCache::qqAccountImage("111"), QColor(46, 134, 193));
     cachedHead(HeadImageCache::qqFriendImage("111", 10001), QColor(243, 156, 18));
     cachedHead(HeadImageCache::qqGroupImage("111", 777), QColor(39, 174, 96));
-    auto *chooser = resultPage().qqAccounts();
-    chooser->clearData();
-    chooser->updateUI();
-    chooser->updateHeadImg("111");
+    emit PhoneCommunication::Instance()->qqHeadImageReady("111");
 }
 
 QPixmap qqAccounts(TavrinWindow &window)
@@ -650,6 +652,10 @@ int main(int argc, char **argv)
     int failures = 0;
     {
         QApplication app(argc, argv);
+        // The offscreen platform's default font is 12 points; the desktop
+        // platforms the application runs on give 9, which every widget without
+        // a font of its own shows.
+        QApplication::setFont(QFont("Sans Serif", DESKTOP_FONT_POINTS));
         const testsupport::ScopedApplicationProxy offline(testsupport::nowhereProxy());
         RunningApplication running = startApplication(app);
         TavrinWindow &window = *running.window;
