@@ -514,7 +514,7 @@ void writeHeadPicture(const QString &path, const QColor &colour)
 }
 
 // One WeChat account of a backup scanned with sw, viewed from the account
-// chooser, with Alice's chat shown.
+// chooser, with 李雷's chat shown.
 QPixmap weixinChats(TavrinWindow &window)
 {
     const QString folder = QDir::homePath() + "/gallery-wechat";
@@ -559,7 +559,7 @@ QPixmap weixinChats(TavrinWindow &window)
     const WchatModel *shown = page->getSelectModel();
     for (int row = 0; row < shown->rowCount(); ++row) {
         const QModelIndex index = shown->index(row, 0);
-        if (shown->getItemData(index)->name == "Alice") {
+        if (shown->getItemData(index)->name == "李雷") {
             page->tableView()->setCurrentIndex(index);
             showChat(page, page->webView(), [page, index] { page->tableItemClick(index); });
         }
