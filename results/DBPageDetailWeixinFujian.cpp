@@ -49,6 +49,8 @@ DBPageDetailWeixinFujian::DBPageDetailWeixinFujian(ResultSource &source, QWidget
     pagingBar = new QWidget(this);
     pagingBar->setFixedHeight(PAGING_BAR_HEIGHT);
     pagingBar->setStyleSheet("background-color:#F0F7Fd;");
+    // The bar is lower than the style's margins around the 20-pixel buttons.
+    pagingRow->setContentsMargins(0, 0, 0, 0);
     pagingBar->setLayout(pagingRow);
 
     auto *column = new QVBoxLayout(this);

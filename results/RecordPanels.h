@@ -35,6 +35,15 @@ public:
     void updateItem(const CalendarDataItem *item);
 
     const std::unique_ptr<Ui_calendar_view> ui;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void showTitle();
+
+    QString title;
 };
 
 class reminder_view : public QWidget {

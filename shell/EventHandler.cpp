@@ -127,7 +127,8 @@ void EventHandler::startScan()
 void EventHandler::selectHandle()
 {
     const QString folder =
-        QFileDialog::getExistingDirectory(window, QObject::tr("选择备份文件目录"), QString(), QFileDialog::ShowDirsOnly);
+        QFileDialog::getExistingDirectory(window, QObject::tr("选择备份文件目录"), QDir::homePath(),
+                                          QFileDialog::ShowDirsOnly);
     if (!folder.isEmpty())
         scanPickedFolder(folder);
 }

@@ -836,10 +836,12 @@ void pageIcons()
                                      : QPolygonF({QPointF(w, h / 2), QPointF(0, 0), QPointF(0, h)}));
         };
     };
+    // Received bubbles are grey so that they stand out from the white page.
+    const QColor received(237, 237, 237);
     const QSize tri(8, 14);
-    save("page/images/icon-tri0.png", tri, triangle(WHITE, true));
+    save("page/images/icon-tri0.png", tri, triangle(received, true));
     save("page/images/icon-tri1.png", tri, triangle(QColor(158, 234, 106), false));
-    save("page/images/icon-tri3.png", tri, triangle(WHITE, true));
+    save("page/images/icon-tri3.png", tri, triangle(received, true));
     save("page/images/icon-tri4.png", tri, triangle(WHITE, false));
     save("page/images/icon-tri5.png", tri, triangle(QColor(250, 157, 59), true));
     save("page/images/icon-tri6.png", tri, triangle(QColor(250, 157, 59), false));

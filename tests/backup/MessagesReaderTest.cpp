@@ -170,10 +170,10 @@ TEST_F(MessagesReaderTest, ListsConversationsNewestFirstNamedAfterTheContacts)
             texts.push_back(std::to_string(m.obtain_way) + (m.is_from_me ? " me " : " ") + m.date + " " + m.content);
         }
         EXPECT_EQ((std::vector<std::string>{
-                      "2 2021-03-01 05:00:00 deleted at five, the newest message of all of them",
-                      "1 2021-03-01 04:00:00 live at four \xF0\x9F\x98\x80",
-                      "1 me 2021-03-01 03:00:00 live at three",
-                      "2 2021-03-01 02:00:00 deleted at two o'clock, a text long enough to carve",
+                      "2 2021-03-01 05:00:00 五点删掉的最新一条：今晚聚餐改到周六，记得通知大家",
+                      "1 2021-03-01 04:00:00 四点：我到楼下了 \xF0\x9F\x98\x80",
+                      "1 me 2021-03-01 03:00:00 三点：好的，到了给你打电话",
+                      "2 2021-03-01 02:00:00 两点那条删掉了：明天下午三点在公司楼下见，别忘了带合同",
                       "1 me 2021-03-01 01:00:00 你好，第一条",
                   }),
                   texts);

@@ -116,7 +116,7 @@ TEST_P(WholeScan, ReadsEveryCategoryAndLeavesTheBackupUnchanged)
     b->list_all_contact(contacts);
     ASSERT_EQ(2u, contacts.size());
     EXPECT_EQ(9, contacts[0].status);
-    EXPECT_EQ("Wang", contacts[0].first_name);
+    EXPECT_EQ("五", contacts[0].first_name);
     EXPECT_EQ(std::vector<std::string>{"13900139000"}, contacts[0].phones);
     EXPECT_EQ(1, contacts[1].status);
     EXPECT_EQ("张三", contacts[1].display_name);
@@ -132,28 +132,28 @@ TEST_P(WholeScan, ReadsEveryCategoryAndLeavesTheBackupUnchanged)
     EXPECT_TRUE(conversations[0].deleted);
     const std::string page = dir.file("conversation.html");
     EXPECT_TRUE(b->message_get_record_html(1, page, true));
-    EXPECT_NE(std::string::npos, testsupport::readFile(page).find("deleted at five, the newest message of all"));
+    EXPECT_NE(std::string::npos, testsupport::readFile(page).find("五点删掉的最新一条：今晚聚餐改到周六"));
 
     std::vector<SafariDataItem> history;
     b->list_all_safari(history);
     ASSERT_EQ(1u, history.size());
-    EXPECT_EQ("Example", history[0].title.toStdString());
+    EXPECT_EQ("明天天气预报", history[0].title.toStdString());
     EXPECT_EQ("https://example.org/", history[0].url.toStdString());
     EXPECT_EQ("2020-01-06 10:40:00", history[0].visitTime.toStdString());
 
     std::vector<CalendarDataItem> events;
     b->list_all_calendar(events);
     ASSERT_EQ(1u, events.size());
-    EXPECT_EQ("Dentist", events[0].title.toStdString());
-    EXPECT_EQ("Bring the card", events[0].description.toStdString());
+    EXPECT_EQ("看牙医", events[0].title.toStdString());
+    EXPECT_EQ("带上医保卡", events[0].description.toStdString());
     EXPECT_EQ("2020-01-06 07:53:20", events[0].createTime.toStdString());
     EXPECT_EQ("2020-01-06 10:40:00", events[0].startTime.toStdString());
     EXPECT_EQ("2020-01-06 11:40:00", events[0].endTime.toStdString());
     std::vector<RemindersDataItem> reminders;
     b->list_all_reminder(reminders);
     ASSERT_EQ(1u, reminders.size());
-    EXPECT_EQ("Buy milk", reminders[0].title.toStdString());
-    EXPECT_EQ("2 litres", reminders[0].description.toStdString());
+    EXPECT_EQ("买牛奶", reminders[0].title.toStdString());
+    EXPECT_EQ("两盒", reminders[0].description.toStdString());
     EXPECT_EQ("2020-01-06 10:41:40", reminders[0].createTime.toStdString());
     EXPECT_EQ("2020-01-06 12:41:40", reminders[0].completeTime.toStdString());
     EXPECT_TRUE(reminders[0].done);
@@ -161,8 +161,8 @@ TEST_P(WholeScan, ReadsEveryCategoryAndLeavesTheBackupUnchanged)
     std::vector<NotesDataItem> notes;
     b->list_all_notes(notes);
     ASSERT_EQ(1u, notes.size());
-    EXPECT_EQ("Shopping", notes[0].title.toStdString());
-    EXPECT_EQ("Milk, eggs", notes[0].content.toStdString());
+    EXPECT_EQ("购物清单", notes[0].title.toStdString());
+    EXPECT_EQ("牛奶、鸡蛋", notes[0].content.toStdString());
     EXPECT_EQ("2020-01-06 10:40:00", notes[0].createTime.toStdString());
     std::vector<NotesAttachDataItem> attachments;
     b->list_all_notes_attach(attachments);

@@ -288,6 +288,10 @@ TEST_F(AttachmentGrid, ManyAttachmentsPageAndEnableTheExports)
     EXPECT_FALSE(page.bottomBar()->isHidden());
     EXPECT_EQ(pagingBar(page), "1/2 --++");
     EXPECT_EQ(captionAt(*page.tableView(), 0, 0), "0000.aud");
+    results.show();
+    page.bottomBar()->layout()->activate();
+    EXPECT_TRUE(page.bottomBar()->rect().contains(page.nextButton()->geometry()))
+        << page.nextButton()->geometry().bottom() << " in " << page.bottomBar()->height();
 
     QTest::mouseClick(page.nextButton(), Qt::LeftButton);
     EXPECT_EQ(pagingBar(page), "2/2 ++--");

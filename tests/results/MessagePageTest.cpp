@@ -185,7 +185,7 @@ TEST_F(ScannedBackup, FillsBothPagesAndShowsAConversationWithItsDeletedMessagesM
                 red << item->name;
     }
     EXPECT_EQ(red.size(), 1);
-    EXPECT_TRUE(red.value(0).contains("Wang")) << red.value(0).toStdString();
+    EXPECT_TRUE(red.value(0).contains("王")) << red.value(0).toStdString();
 
     // The newest conversation is shown at once; a click shows another, and
     // its page holds its messages, the deleted ones marked.
@@ -203,7 +203,7 @@ TEST_F(ScannedBackup, FillsBothPagesAndShowsAConversationWithItsDeletedMessagesM
     EXPECT_TRUE(text.contains("你好，第一条")) << text.toStdString();
     const QString marked =
         runScript(page->web, "Array.from(document.querySelectorAll('.cxt.delete')).map(e => e.innerText).join('|')");
-    EXPECT_TRUE(marked.contains("deleted at five, the newest message of all of them")) << marked.toStdString();
+    EXPECT_TRUE(marked.contains("五点删掉的最新一条：今晚聚餐改到周六，记得通知大家")) << marked.toStdString();
     EXPECT_FALSE(marked.contains("你好，第一条"));
 }
 

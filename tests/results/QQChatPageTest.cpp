@@ -113,7 +113,7 @@ TEST_F(QQChats, TheChosenAccountOpensOnItsBusiestFriend)
     EXPECT_EQ(page->getSelectModel(), page->list(FRIENDS));
     // Friends with messages only, the busiest first; the reader gave no names.
     EXPECT_EQ(shown(*page->list(FRIENDS)), "10001 10002");
-    EXPECT_EQ(shown(*page->list(GROUPS)), "Family");
+    EXPECT_EQ(shown(*page->list(GROUPS)), "相亲相爱一家人");
     EXPECT_TRUE(page->hideEmptyBox()->isChecked());
     EXPECT_TRUE(page->list(FRIENDS)->getData().at(1).deleted);
     EXPECT_EQ(page->list(FRIENDS)->getData().at(1).countText, "1(1)");
@@ -146,11 +146,11 @@ TEST_F(QQChats, EachTabKeepsItsBoxesAndOpensItsFirstRow)
     EXPECT_TRUE(page->column()->tab(GROUPS)->isSelect());
     EXPECT_FALSE(page->column()->tab(FRIENDS)->isSelect());
     EXPECT_EQ(page->getSelectModel(), page->list(GROUPS));
-    EXPECT_EQ(page->headPanel()->ui->nicknameLabel->text(), "Family");
+    EXPECT_EQ(page->headPanel()->ui->nicknameLabel->text(), "相亲相爱一家人");
     EXPECT_TRUE(pageText(page->webView()).contains("家里的第一句"));
     QTest::mouseClick(page->hideEmptyBox(), Qt::LeftButton);
     QTest::mouseClick(page->column()->selectAllBox(), Qt::LeftButton);
-    EXPECT_EQ(shown(*page->list(GROUPS)), "Family+ Quiet+");
+    EXPECT_EQ(shown(*page->list(GROUPS)), "相亲相爱一家人+ 读书会+");
 
     ASSERT_TRUE(waitForChat(page, page->webView(), [page] { QTest::mouseClick(page->column()->tab(FRIENDS), Qt::LeftButton); }));
     EXPECT_TRUE(page->hideEmptyBox()->isChecked());
@@ -165,7 +165,7 @@ TEST_F(QQChats, EachTabKeepsItsBoxesAndOpensItsFirstRow)
     EXPECT_EQ(shown(*page->list(FRIENDS)), "10001 10002 10003");
     EXPECT_EQ(shown(*page->list(GROUPS)), "");
     page->column()->searchBox()->clear();
-    EXPECT_EQ(shown(*page->list(GROUPS)), "Family+ Quiet+");
+    EXPECT_EQ(shown(*page->list(GROUPS)), "相亲相爱一家人+ 读书会+");
 }
 
 TEST_F(QQChats, AnAccountWithoutChatsHidesTheHeadPanel)

@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QTableView>
@@ -170,6 +171,7 @@ TEST(DetailPanels, NotesShowThePlaceholdersThenTheRecord)
 TEST(DetailPanels, CalendarShowsTheModificationTimeAndNoDescription)
 {
     calendar_view panel;
+    panel.show();
     EXPECT_EQ(panel.ui->titleLabel->text(), "TextLabel22");
     const CalendarDataItem event{"会议", "secret description", "2021-01-01 08:00:00", "2021-01-02 09:00:00",
                                  "2021-01-02 10:00:00", 0};
@@ -180,6 +182,49 @@ TEST(DetailPanels, CalendarShowsTheModificationTimeAndNoDescription)
     EXPECT_EQ(panel.ui->finishTimeLabel->text(), "2021-01-02 10:00:00");
     for (QLabel *label : panel.findChildren<QLabel *>())
         EXPECT_FALSE(label->text().contains("secret")) << label->objectName().toStdString();
+}
+
+TEST(DetailPanels, ALongCalendarTitleEndsInAnEllipsisWithTheWholeInItsTooltip)
+{
+    calendar_view panel;
+    panel.resize(300, 490);
+    panel.show();
+    const QString title = "Super interesting meeting about the <b>quarterly</b> plans";
+    const CalendarDataItem event{title, "", "2021-01-01 08:00:00", "", "", 0};
+    panel.updateItem(&event);
+    const QString shown = panel.ui->titleLabel->text();
+    EXPECT_TRUE(shown.startsWith("Super") && shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LT(panel.ui->titleLabel->fontMetrics().horizontalAdvance(shown), 300 - 40);
+    EXPECT_TRUE(panel.ui->titleLabel->toolTip().contains(title.toHtmlEscaped()));
+    panel.resize(1000, 490);
+    EXPECT_EQ(panel.ui->titleLabel->text(), title);
+}
+
+// Loaded while its page is hidden, as when the scan ends on another page: the
+// long title still leaves the list its width when the page is shown.
+TEST(DetailPanels, ALongCalendarTitleLeavesTheListItsWidth)
+{
+    testsupport::TestResultSource source;
+    DBPageRili page{source};
+    page.setFixedHeight(500);
+    CalendarDataItem event;
+    event.title = "项目周会";
+    source.store().calendarItems = {event};
+    page.updateUI();
+    page.show();
+    QApplication::processEvents();
+    const int listWidth = page.tableView()->width();
+
+    page.hide();
+    source.store().calendarItems[0].title = QString("第三季度产品发布计划与市场推广安排讨论").repeated(4);
+    page.updateUI();
+    page.show();
+    QApplication::processEvents();
+    EXPECT_EQ(page.tableView()->width(), listWidth);
+    QLabel *title = page.panel->ui->titleLabel;
+    EXPECT_TRUE(title->text().endsWith(QChar(0x2026))) << title->text().toStdString();
+    EXPECT_LE(title->mapTo(page.panel, QPoint(title->fontMetrics().horizontalAdvance(title->text()), 0)).x(),
+              page.panel->width());
 }
 
 TEST(DetailPanels, ReminderStatusFollowsTheDoneFlag)

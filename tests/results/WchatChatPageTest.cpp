@@ -203,7 +203,7 @@ protected:
         EXPECT_GE(row, 0) << name.toStdString();
         return row >= 0 && waitForChat(page(), page()->webView(), [&] { clickRow(page()->tableView(), row); });
     }
-    std::string aliceText() const { return account->chats[0].live.front().text; }
+    std::string friendText() const { return account->chats[0].live.front().text; }
 
     static constexpr const char *OWNER = "wxid_owner";
     static testsupport::TempDir *folder;
@@ -229,29 +229,29 @@ TEST_F(ScannedWchatBackup, ViewingAnAccountFillsTheListsAndShowsAChat)
     EXPECT_EQ(page()->headImageLabel()->pixmap(Qt::ReturnByValue).toImage().pixelColor(0, 0), QColor(Qt::blue));
     // Only contacts with messages, the most messages first.
     const QStringList friends = namesOf(page()->list(FRIENDS));
-    EXPECT_TRUE(friends.contains("Alice")) << friends.join(",").toStdString();
+    EXPECT_TRUE(friends.contains("李雷")) << friends.join(",").toStdString();
     EXPECT_TRUE(friends.contains("未知联系人")) << friends.join(",").toStdString();
     EXPECT_EQ(namesOf(page()->list(CHAT_ROOMS)), QStringList({"周末群"}));
     EXPECT_EQ(page()->list(PUBLIC_ACCOUNTS)->rowCount(), 0);
     page()->list(PUBLIC_ACCOUNTS)->filter(FILTER_SHOW_ALL, QString());
-    EXPECT_EQ(namesOf(page()->list(PUBLIC_ACCOUNTS)), QStringList({"News"}));
+    EXPECT_EQ(namesOf(page()->list(PUBLIC_ACCOUNTS)), QStringList({"每日新闻"}));
     EXPECT_TRUE(page()->hideEmptyBox()->isChecked());
     EXPECT_FALSE(page()->headPanel()->isHidden());
 
-    // The first friend's chat is on screen; a click shows Alice's, written
+    // The first friend's chat is on screen; a click shows 李雷's, written
     // into the chat file and loaded from it.
     EXPECT_EQ(page()->webView()->url(), QUrl::fromLocalFile(page()->chatFile()));
-    ASSERT_TRUE(showChat("Alice"));
-    EXPECT_EQ(page()->headPanel()->ui->nicknameLabel->text(), "Alice");
-    EXPECT_TRUE(resultstest::runScript(page()->webView(), "document.body.innerText").contains(QString::fromStdString(aliceText())));
-    const WchatDataItem *alice = page()->list(FRIENDS)->getItemData(
-        page()->list(FRIENDS)->index(rowNamed(page()->list(FRIENDS), "Alice"), 0));
-    EXPECT_EQ(alice->checkState, 2);
-    EXPECT_EQ(alice->headImgPath, HeadImageCache::wxContactImage(OWNER, alice->id));
+    ASSERT_TRUE(showChat("李雷"));
+    EXPECT_EQ(page()->headPanel()->ui->nicknameLabel->text(), "李雷");
+    EXPECT_TRUE(resultstest::runScript(page()->webView(), "document.body.innerText").contains(QString::fromStdString(friendText())));
+    const WchatDataItem *lilei = page()->list(FRIENDS)->getItemData(
+        page()->list(FRIENDS)->index(rowNamed(page()->list(FRIENDS), "李雷"), 0));
+    EXPECT_EQ(lilei->checkState, 2);
+    EXPECT_EQ(lilei->headImgPath, HeadImageCache::wxContactImage(OWNER, lilei->id));
 
     // The chat rooms' tab shows the room's chat.
     ASSERT_TRUE(waitForChat(page(), page()->webView(), [this] { page()->itemQunClick(); }));
-    EXPECT_FALSE(resultstest::runScript(page()->webView(), "document.body.innerText").contains(QString::fromStdString(aliceText())));
+    EXPECT_FALSE(resultstest::runScript(page()->webView(), "document.body.innerText").contains(QString::fromStdString(friendText())));
 }
 
 // Chats are written off the user-interface thread: of two asked for at once,
@@ -259,19 +259,19 @@ TEST_F(ScannedWchatBackup, ViewingAnAccountFillsTheListsAndShowsAChat)
 TEST_F(ScannedWchatBackup, OnlyTheChatAskedForLastIsShown)
 {
     ASSERT_TRUE(view());
-    const int alice = rowNamed(page()->getSelectModel(), "Alice");
-    ASSERT_GE(alice, 0);
+    const int lilei = rowNamed(page()->getSelectModel(), "李雷");
+    ASSERT_GE(lilei, 0);
     int shown = 0;
     const auto counter = QObject::connect(page(), &DBPageDetailWeixin::chatShown, [&shown] { ++shown; });
     ASSERT_TRUE(waitForChat(page(), page()->webView(), [&] {
-        clickRow(page()->tableView(), alice);
+        clickRow(page()->tableView(), lilei);
         page()->itemQunClick();
     }));
     QObject::disconnect(counter);
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(page()->headPanel()->ui->nicknameLabel->text(), "周末群");
     EXPECT_FALSE(resultstest::runScript(page()->webView(), "document.body.innerText")
-                     .contains(QString::fromStdString(aliceText())));
+                     .contains(QString::fromStdString(friendText())));
 }
 
 TEST_F(ScannedWchatBackup, SwitchingBackToTheChooserResetsTabAndBoxes)
@@ -293,29 +293,29 @@ TEST_F(ScannedWchatBackup, SwitchingBackToTheChooserResetsTabAndBoxes)
 TEST_F(ScannedWchatBackup, AFailedWriteAndClearingLeaveNothingOfThePreviousChat)
 {
     ASSERT_TRUE(view());
-    ASSERT_TRUE(showChat("Alice"));
-    ASSERT_TRUE(resultstest::runScript(page()->webView(), "document.body.innerText").contains(QString::fromStdString(aliceText())));
+    ASSERT_TRUE(showChat("李雷"));
+    ASSERT_TRUE(resultstest::runScript(page()->webView(), "document.body.innerText").contains(QString::fromStdString(friendText())));
 
     // A backup without WeChat: its page writer writes nothing.
     testsupport::BackupBuilder other(folder->file("other"));
     other.info("iPad", "OTHER", 600000000).writeManifestDb();
     const auto otherBackup = catalogue()->create(other.folder());
     ASSERT_TRUE(otherBackup);
-    const int row = rowNamed(page()->getSelectModel(), "Alice");
+    const int row = rowNamed(page()->getSelectModel(), "李雷");
     {
         const testsupport::ScopedBackupKey otherKey(source, QString::fromStdString(otherBackup->dir));
         ASSERT_TRUE(waitForChat(page(), page()->webView(), [&] { clickRow(page()->tableView(), row); }));
-        EXPECT_FALSE(resultstest::runScript(page()->webView(), "document.body.innerText").contains(QString::fromStdString(aliceText())));
+        EXPECT_FALSE(resultstest::runScript(page()->webView(), "document.body.innerText").contains(QString::fromStdString(friendText())));
         EXPECT_EQ(QFile(page()->chatFile()).size(), 0);
     }
     catalogue()->reset(otherBackup->dir);
 
     // A backup the catalogue no longer holds: no page at all.
-    ASSERT_TRUE(showChat("Alice"));
+    ASSERT_TRUE(showChat("李雷"));
     const testsupport::ScopedBackupKey goneKey(source, QString::fromStdString(otherBackup->dir));
     ASSERT_TRUE(waitForChat(page(), page()->webView(), [&] { clickRow(page()->tableView(), row); }));
     EXPECT_FALSE(resultstest::runScript(page()->webView(), "document.body.innerText")
-                     .contains(QString::fromStdString(aliceText())));
+                     .contains(QString::fromStdString(friendText())));
 
     // Back to the backup list: nothing of the account stays on the page,
     // and no later search brings its contacts back.

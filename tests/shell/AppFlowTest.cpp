@@ -3,9 +3,12 @@
 // result page fills, and the return to the list clears everything again;
 // device events and the reports of a device backup reach the pages. The
 // first backup is the sample that the run command makes on a new machine.
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QTimer>
 #include <QLabel>
 #include <QProcess>
 #include <QProgressBar>
@@ -312,6 +315,24 @@ TEST_F(AppFlow, ReturningAsksAndACancelKeepsTheResults)
     }
     expectFilledResultPage();
     returnToList();
+}
+
+TEST_F(AppFlow, TheBackupFolderChooserOpensInTheHomeFolder)
+{
+    QString startFolder;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
+            poll.stop();
+            startFolder = dialog->directory().absolutePath();
+            dialog->reject();
+        }
+    });
+    poll.start(10);
+    const int pageBefore = window->getCurrentBottomPage();
+    GlobalManager::Instance()->getEventHandler()->selectHandle();
+    EXPECT_EQ(startFolder, QDir::homePath());
+    EXPECT_EQ(window->getCurrentBottomPage(), pageBefore) << "a cancelled chooser changes nothing";
 }
 
 // A report of the scan the user left, still queued when its backup was

@@ -225,7 +225,7 @@ TEST_F(ExportFlow, TickedConversationsAreExportedAndOpenInAWebView)
     EXPECT_TRUE(QFileInfo::exists(category + "/css/stylesms.css"));
     const QString shown = plainTextOf(category + "/" + first + ".html");
     EXPECT_TRUE(shown.contains("你好，第一条")) << shown.toStdString();
-    EXPECT_TRUE(shown.contains("live at three")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("三点：好的，到了给你打电话")) << shown.toStdString();
     for (int row = 0; row < messages->model->rowCount(); ++row)
         messages->model->setData(messages->model->index(row, 0), Qt::Unchecked, Qt::CheckStateRole);
 }
@@ -239,7 +239,7 @@ TEST_F(ExportFlow, TablesPicturesAndAttachmentsLandInTheirFolders)
     showRow(PageDetailDBWidget::rowOf(ResultCategory::NOTES_ATTACH));
     EXPECT_EQ(exportInto(folder, true), FINISHED);
     EXPECT_EQ(entriesOf(folder + "/备忘录"), QStringList({"css", "images", "js", "notes.html"}));
-    EXPECT_NE(readFile((folder + "/备忘录/notes.html").toStdString()).find("<td>Shopping</td><td>Milk, eggs</td>"),
+    EXPECT_NE(readFile((folder + "/备忘录/notes.html").toStdString()).find("<td>购物清单</td><td>牛奶、鸡蛋</td>"),
               std::string::npos);
     EXPECT_EQ(entriesOf(folder + "/本机图片"), QStringList({"1.png"}));
     EXPECT_EQ(entriesOf(folder + "/备忘录附件"), QStringList({"Recording.m4a"}));
@@ -257,7 +257,7 @@ TEST_F(ExportFlow, TheExportWritesTheItemsAsTheyWereWhenItStarted)
     ASSERT_NE(notice, nullptr);
     ASSERT_TRUE(testsupport::waitUntilProcessingEvents([notice] { return notice->isEnabled(); }, EXPORT_LIMIT));
     notice->okClick();
-    EXPECT_NE(readFile((folder + "/备忘录/notes.html").toStdString()).find("Shopping"), std::string::npos);
+    EXPECT_NE(readFile((folder + "/备忘录/notes.html").toStdString()).find("购物清单"), std::string::npos);
     notes->updateUI();
 }
 
@@ -375,10 +375,10 @@ TEST_F(ExportFlow, QqFriendsAndGroupsAreExportedFromTheChatPage)
     EXPECT_EQ(exportInto(exportFolder, false), FINISHED);
 
     const QString category = exportFolder + "/QQ";
-    EXPECT_EQ(entriesOf(category), QStringList({"10001.html", "10002.html", "Family.html", "css", "images", "js"}));
+    EXPECT_EQ(entriesOf(category), QStringList({"10001.html", "10002.html", "css", "images", "js", "相亲相爱一家人.html"}));
     EXPECT_TRUE(plainTextOf(category + "/10001.html").contains("你好，我是10001"));
     EXPECT_TRUE(plainTextOf(category + "/10002.html").contains("删掉的一句话"));
-    EXPECT_TRUE(plainTextOf(category + "/Family.html").contains("家里的第一句"));
+    EXPECT_TRUE(plainTextOf(category + "/相亲相爱一家人.html").contains("家里的第一句"));
 
     chats->clearData();
     chats->itemFriendClick();

@@ -49,18 +49,18 @@ SmsDbContent conversationsContent()
                                     fromMe ? 0 : date, 1, fromMe, !fromMe, fromMe, deleted});
     };
     add(1, "你好，第一条", MARCH_2021 + 1 * HOUR, true, false);
-    add(1, "deleted at two o'clock, a text long enough to carve", MARCH_2021 + 2 * HOUR, false, true);
-    add(1, "live at three", MARCH_2021 + 3 * HOUR, true, false);
-    add(1, "live at four \xF0\x9F\x98\x80", MARCH_2021 + 4 * HOUR, false, false);
-    add(1, "deleted at five, the newest message of all of them", MARCH_2021 + 5 * HOUR, false, true);
-    add(2, "bill at six", MARCH_2021 + 6 * HOUR, false, false);
-    add(2, "balance at seven", MARCH_2021 + 7 * HOUR, false, false);
-    add(2, "from June 2001", JUNE_2001, false, false);
-    add(2, "at Apple time zero", 0, false, false);
-    add(3, "hi San", MARCH_2021 + 8 * HOUR, true, false);
-    add(4, "happy new year 2002", NEW_YEAR_2002, false, false);
-    add(0, "no handle at nine", MARCH_2021 + 9 * HOUR, false, false);
-    add(0, "no handle at ten", MARCH_2021 + 10 * HOUR, false, false);
+    add(1, "两点那条删掉了：明天下午三点在公司楼下见，别忘了带合同", MARCH_2021 + 2 * HOUR, false, true);
+    add(1, "三点：好的，到了给你打电话", MARCH_2021 + 3 * HOUR, true, false);
+    add(1, "四点：我到楼下了 \xF0\x9F\x98\x80", MARCH_2021 + 4 * HOUR, false, false);
+    add(1, "五点删掉的最新一条：今晚聚餐改到周六，记得通知大家", MARCH_2021 + 5 * HOUR, false, true);
+    add(2, "六点：您本月的话费账单已出", MARCH_2021 + 6 * HOUR, false, false);
+    add(2, "七点：您的账户余额为35.60元", MARCH_2021 + 7 * HOUR, false, false);
+    add(2, "2001年6月的短信", JUNE_2001, false, false);
+    add(2, "纪元零点的短信", 0, false, false);
+    add(3, "San，你好", MARCH_2021 + 8 * HOUR, true, false);
+    add(4, "2002年新年快乐", NEW_YEAR_2002, false, false);
+    add(0, "九点：没有号码的短信", MARCH_2021 + 9 * HOUR, false, false);
+    add(0, "十点：没有号码的短信", MARCH_2021 + 10 * HOUR, false, false);
     return content;
 }
 

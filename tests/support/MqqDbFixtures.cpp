@@ -90,7 +90,7 @@ void addQqAccounts(BackupBuilder &builder, const std::string &tmp)
                         "INSERT INTO tb_c2cMsg_10001 VALUES ('10001', 1600000000.0, 0, 1, '你好，我是10001', NULL, 1),"
                         " ('10001', 1600000060.0, 0, 0, '收到', NULL, 2),"
                         " ('10001', 1600000120.0, 0, 1, '晚上见', NULL, 3);"
-                        "INSERT INTO tb_troop VALUES (777, 'Family', 3), (778, 'Quiet', 2);"
+                        "INSERT INTO tb_troop VALUES (777, '相亲相爱一家人', 3), (778, '读书会', 2);"
                         "INSERT INTO tb_TroopMsg_777 VALUES (10001, 1600001000, 0, '家里的第一句', '阿安', NULL, 1),"
                         " (111, 1600001060, 0, '好的', '我', NULL, 2);");
     writeFtsDb(busyFts, deletedMessage("c2cMsg", 1, "10002", 1590000000, 0, 1, "", "删掉的一句话", "10002"));

@@ -28,6 +28,26 @@ const long long SENDING = 1;
 const long long DELIVERED = 2;
 const int SENT_LATE = 6;
 
+// What the friends say, in turn; each chat has its own topic, so that no two
+// chats hold the same text.
+const char *const LINES[] = {"在吗？",           "周末一起去爬山吧",     "好呀，几点出发？", "早上八点，地铁站见",
+                             "记得带水和防晒霜", "收到，明天见",         "路上堵车，晚十分钟", "没事，我们等你",
+                             "今天天气真好",     "下次再约，路上小心！"};
+const size_t LINE_COUNT = sizeof LINES / sizeof LINES[0];
+
+const char *topicOf(const std::string &userName)
+{
+    if (userName == WeChatAccountFixture::FRIEND)
+        return "爬山";
+    if (userName == WeChatAccountFixture::ROOM)
+        return "聚餐";
+    if (userName == WeChatAccountFixture::STRANGER)
+        return "快递";
+    if (userName == WeChatAccountFixture::NOBODY)
+        return "租房";
+    return "旧事";
+}
+
 std::string varint(unsigned long long value)
 {
     std::string out;
@@ -64,7 +84,8 @@ FixtureChat fillChat(SqliteFixture &db, const std::string &userName, int count, 
     std::vector<std::pair<long long, FixtureMessage>> written;
     for (int i = 0; i < count; ++i) {
         int des = i % 2;
-        std::string text = "message " + std::to_string(i) + " with " + userName + " about the weather";
+        std::string text = std::string("关于") + topicOf(userName) + "的第" + std::to_string(i) + "条：" +
+                           LINES[static_cast<size_t>(i) % LINE_COUNT];
         if (i == 7 || i == 9)
             text += " " + testsupport::patternText(6000, static_cast<unsigned>(i)); // spills to overflow pages
         if (chatRoom && des == 1)
@@ -99,11 +120,11 @@ void writeContacts(const std::string &path)
         const char *user, *nick, *remark, *pinyin, *head;
     };
     const Person people[] = {
-        {WeChatAccountFixture::FRIEND, "Alice", "", "alice", "http://head.example/alice/132"},
+        {WeChatAccountFixture::FRIEND, "李雷", "", "lilei", "http://head.example/alice/132"},
         {WeChatAccountFixture::ROOM, "周末群", "", "zhoumoqun", ""},
-        {WeChatAccountFixture::OFFICIAL, "News", "", "news", ""},
-        {WeChatAccountFixture::MEMBER, "Bob", "Bobby", "bob", "http://head.example/bob/132"},
-        {WeChatAccountFixture::DROPPED, "Carol", "", "carol", ""},
+        {WeChatAccountFixture::OFFICIAL, "每日新闻", "", "meirixinwen", ""},
+        {WeChatAccountFixture::MEMBER, "韩梅梅", "梅梅", "hanmeimei", "http://head.example/bob/132"},
+        {WeChatAccountFixture::DROPPED, "王芳", "", "wangfang", ""},
     };
     const std::string sexFemale("\x08\x02", 2);
     for (const Person &p : people) {
@@ -112,7 +133,7 @@ void writeContacts(const std::string &path)
         row[1] = SqlValue::of(3LL);
         row[7] = SqlValue::blob(protoMessage({{1, p.nick}, {3, p.remark}, {5, p.pinyin}}));
         row[8] = SqlValue::blob(protoMessage({{2, p.head}, {3, std::string(p.head) + "/0"}}));
-        row[9] = SqlValue::blob(sexFemale + protoMessage({{2, "CN"}, {4, "Shanghai"}, {5, "hello"}}));
+        row[9] = SqlValue::blob(sexFemale + protoMessage({{2, "CN"}, {4, "Shanghai"}, {5, "生活明朗，万物可爱"}}));
         db.insert("Friend", row);
     }
     db.close();

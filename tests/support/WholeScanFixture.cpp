@@ -25,17 +25,17 @@ const char *const NOTES = "AppDomainGroup-group.com.apple.notes";
 
 const char *const VISIT = "INSERT INTO history_items (id, url) VALUES (1, 'https://example.org/');"
                           "INSERT INTO history_visits (history_item, visit_time, title) VALUES"
-                          " (1, 600000000, 'Example');";
+                          " (1, 600000000, '明天天气预报');";
 
 const char *const CALENDAR_ITEMS =
     "INSERT INTO CalendarItem (summary, description, start_date, end_date, creation_date, last_modified,"
     " completion_date) VALUES"
-    " ('Dentist', 'Bring the card', 600000000, 600003600, NULL, 599990000.5, NULL),"
-    " ('Buy milk', '2 litres', NULL, NULL, 600000100, 600000100, 600007300);";
+    " ('看牙医', '带上医保卡', 600000000, 600003600, NULL, 599990000.5, NULL),"
+    " ('买牛奶', '两盒', NULL, NULL, 600000100, 600000100, 600007300);";
 
 const char *const NOTE_OBJECTS =
     "INSERT INTO ZICCLOUDSYNCINGOBJECT (ZCREATIONDATE, ZCREATIONDATE1, ZIDENTIFIER, ZSNIPPET, ZTITLE1) VALUES"
-    " (NULL, 600000000, 'NOTE-1', 'Milk, eggs', 'Shopping'),"
+    " (NULL, 600000000, 'NOTE-1', '牛奶、鸡蛋', '购物清单'),"
     " (NULL, NULL, 'MEDIA-A', NULL, NULL);";
 
 const unsigned PAGE_SIZE = 4096;
@@ -162,7 +162,7 @@ BackupBuilder wholeBackup(const std::string &folder)
     builder.info("iPhone", "F2LX", 600000000)
         .file(HOME, "Library/AddressBook/AddressBook.sqlitedb",
               addressBookBytes({{1, {{"DisplayName", "张三"}, {"Phone", "13800138000 a b c"}}, false},
-                                {2, {{"First", "Wang"}, {"Last", "Wu"}, {"Phone", "13900139000 a b c"}}, true}}))
+                                {2, {{"First", "五"}, {"Last", "王"}, {"Phone", "13900139000 a b c"}}, true}}))
         .file(HOME, "Library/SMS/sms.db", smsDbBytes(conversationsContent()), BackupBuilder::Storage::TwoLevel)
         .file("AppDomain-com.apple.mobilesafari", "Library/Safari/History.db",
               databaseBytes(std::string(HISTORY_DB_SCHEMA) + VISIT))

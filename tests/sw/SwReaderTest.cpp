@@ -166,13 +166,13 @@ TEST(SwWithReader, AScanRunsSwAndListsTheLiveAndRecoveredChats)
     a->list_ghs(official);
 
     const swtest::FixtureChat &alice = account.chats[0];
-    const WchatDataItem aliceRow = rowNamed(friends, "Alice");
+    const WchatDataItem aliceRow = rowNamed(friends, QString::fromUtf8("李雷"));
     EXPECT_EQ(countText(alice.live.size() + alice.deleted.size(), alice.deleted.size()), aliceRow.count);
     EXPECT_TRUE(aliceRow.hasDeleted);
     const swtest::FixtureChat &room = account.chats[1];
     EXPECT_EQ(countText(room.live.size() + room.deleted.size(), room.deleted.size()),
               rowNamed(rooms, QString::fromUtf8("周末群")).count);
-    EXPECT_EQ("0", rowNamed(official, "News").count);
+    EXPECT_EQ("0", rowNamed(official, QString::fromUtf8("每日新闻")).count);
     // The chat of a user name found nowhere and the dropped chat's lost
     // messages make up the unknown contact's row.
     const WchatDataItem unknown = rowNamed(friends, QString::fromUtf8("未知联系人"));

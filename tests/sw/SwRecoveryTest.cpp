@@ -136,14 +136,14 @@ TEST(SwRecovery, ResultHoldsEveryLiveAndSurvivingDeletedMessageWithCounts)
 
     // Contacts come with their names, pictures and profile; those without
     // chats are listed too.
-    EXPECT_EQ(friends[WeChatAccountFixture::FRIEND][6], "Alice");
-    EXPECT_EQ(friends[WeChatAccountFixture::FRIEND][9], "alice");
+    EXPECT_EQ(friends[WeChatAccountFixture::FRIEND][6], "李雷");
+    EXPECT_EQ(friends[WeChatAccountFixture::FRIEND][9], "lilei");
     EXPECT_EQ(friends[WeChatAccountFixture::FRIEND][11], "http://head.example/alice/132");
     EXPECT_EQ(friends[WeChatAccountFixture::FRIEND][8], "2");
     EXPECT_EQ(friends[WeChatAccountFixture::FRIEND][16] + friends[WeChatAccountFixture::FRIEND][18] +
                   friends[WeChatAccountFixture::FRIEND][19],
-              "CNShanghaihello");
-    EXPECT_EQ(friends[WeChatAccountFixture::MEMBER][13], "Bobby");
+              "CNShanghai生活明朗，万物可爱");
+    EXPECT_EQ(friends[WeChatAccountFixture::MEMBER][13], "梅梅");
     EXPECT_EQ(friends[WeChatAccountFixture::OFFICIAL][14], "0");
     EXPECT_EQ(friends[WeChatAccountFixture::STRANGER][6], WeChatAccountFixture::STRANGER);
 

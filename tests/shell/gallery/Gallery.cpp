@@ -75,6 +75,7 @@ const std::chrono::seconds WECHAT_SCAN_LIMIT(30);
 const std::chrono::seconds TILE_DECODE_LIMIT(30);
 // The scan head's clock ticks once a second.
 const std::chrono::seconds CLOCK_LIMIT(3);
+const int DESKTOP_FONT_POINTS = 9;
 
 struct Shot {
     const char *name;
@@ -270,7 +271,7 @@ void fillResults()
         {"<b>看起来像标记的标题</b>", "<i>原样显示</i>", "2023-03-20 08:00:00", 0},
     };
     store.calendarItems = {
-        {"项目周会", "每周一上午", "2023-04-02 10:00:00", "2023-04-03 09:30:00", "2023-04-03 10:30:00", 0},
+        {"项目周会：第三季度产品发布计划与市场推广安排讨论", "每周一上午", "2023-04-02 10:00:00", "2023-04-03 09:30:00", "2023-04-03 10:30:00", 0},
         {"牙医预约", "", "2023-03-15 18:20:11", "2023-03-22 15:00:00", "2023-03-22 16:00:00", 0},
     };
     store.remindersItems = {
@@ -482,15 +483,16 @@ void scanQQBackup()
     if (!backup || !backup->seek(commom::details::APP_MQQ, ""))
         return;
     PhoneCommunication::Instance()->setCurrentBackupKey(QString::fromStdString(backup->dir));
+    // The chooser lists the accounts when the scan's report of them arrives,
+    // as in the application.
+    auto *chooser = resultPage().qqAccounts();
+    chooser->clearData();
     testsupport::waitForEndProcessingEvents(backup->scan_finished(), SHORT_SCAN_LIMIT);
-    backup->list_mqq_info(GlobalManager::Instance()->getDBHolder()->qqAccounts);
+    settle(100);
     cachedHead(HeadImageCache::qqAccountImage("111"), QColor(46, 134, 193));
     cachedHead(HeadImageCache::qqFriendImage("111", 10001), QColor(243, 156, 18));
     cachedHead(HeadImageCache::qqGroupImage("111", 777), QColor(39, 174, 96));
-    auto *chooser = resultPage().qqAccounts();
-    chooser->clearData();
-    chooser->updateUI();
-    chooser->updateHeadImg("111");
+    emit PhoneCommunication::Instance()->qqHeadImageReady("111");
 }
 
 QPixmap qqAccounts(TavrinWindow &window)
@@ -533,7 +535,7 @@ void writeHeadPicture(const QString &path, const QColor &colour)
 }
 
 // One WeChat account of a backup scanned with sw, viewed from the account
-// chooser, with Alice's chat shown.
+// chooser, with 李雷's chat shown.
 QPixmap weixinChats(TavrinWindow &window)
 {
     const QString folder = QDir::homePath() + "/gallery-wechat";
@@ -578,7 +580,7 @@ QPixmap weixinChats(TavrinWindow &window)
     const WchatModel *shown = page->getSelectModel();
     for (int row = 0; row < shown->rowCount(); ++row) {
         const QModelIndex index = shown->index(row, 0);
-        if (shown->getItemData(index)->name == "Alice") {
+        if (shown->getItemData(index)->name == "李雷") {
             page->tableView()->setCurrentIndex(index);
             showChat(page, page->webView(), [page, index] { page->tableItemClick(index); });
         }
@@ -671,6 +673,10 @@ int main(int argc, char **argv)
     int failures = 0;
     {
         QApplication app(argc, argv);
+        // The offscreen platform's default font is 12 points; the desktop
+        // platforms the application runs on give 9, which every widget without
+        // a font of its own shows.
+        QApplication::setFont(QFont("Sans Serif", DESKTOP_FONT_POINTS));
         const testsupport::ScopedApplicationProxy offline(testsupport::nowhereProxy());
         RunningApplication running = startApplication(app);
         TavrinWindow &window = *running.window;
