@@ -23,6 +23,7 @@
 #include "DBPageMessage.h"
 #include "ResultSource.h"
 #include "TempDir.h"
+#include "WebPageWait.h"
 #include "app_message.h"
 #include "backup.h"
 #include "backup_manage.h"
@@ -107,22 +108,6 @@ Click clickConversation(DBPageMessage &page)
     return click;
 }
 
-// Starts the web view's engine, whose first start the clicks should not pay.
-bool warmUp(QWebEngineView *view)
-{
-    QEventLoop loop;
-    bool loaded = false;
-    const auto finished = QObject::connect(view, &QWebEngineView::loadFinished, [&](bool ok) {
-        loaded = ok;
-        loop.quit();
-    });
-    QTimer::singleShot(LOAD_LIMIT_MS, &loop, &QEventLoop::quit);
-    view->setHtml("<p></p>");
-    loop.exec();
-    QObject::disconnect(finished);
-    return loaded;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -155,7 +140,8 @@ int main(int argc, char **argv)
     page.setFixedSize(PAGE_SIZE);
     page.show();
     page.model->initData(holder.messageItems);
-    if (!warmUp(page.web)) {
+    // Starts the web view's engine, whose first start the clicks should not pay.
+    if (!resultstest::waitForLoad(page.web, [&page] { page.web->setHtml("<p></p>"); }, LOAD_LIMIT_MS)) {
         std::fprintf(stderr, "the web view does not load\n");
         return EXIT_FAILURE;
     }
