@@ -20,12 +20,12 @@
 #include "ExportConversations.h"
 #include "app_message.h"
 #include "backup.h"
+#include "bench_messages.h"
 
 namespace {
 
 using commom::details::app_message;
 using commom::details::backup;
-using commom::details::sms_detail;
 
 const int MESSAGES = 100000;
 const int NAME_REPEAT_EVERY = 10;
@@ -35,13 +35,8 @@ std::shared_ptr<backup> backupWithMessages(const std::string &folder, int conver
 {
     auto reader = std::make_shared<app_message>(folder);
     for (int m = 0; m < MESSAGES; ++m) {
-        sms_detail message;
-        message.handle_id = m % conversations;
-        message.date = "2021-03-01 10:" + std::to_string(10 + m % 50) + ":00";
-        message.content = "第" + std::to_string(m) + "条消息, a message of an ordinary length <with> & \"marks\"";
-        message.is_from_me = m % 3 == 0;
-        message.obtain_way = m % 7 == 0 ? 2 : 1;
-        reader->message_groups[message.handle_id].push_back(message);
+        const int handle = m % conversations;
+        reader->message_groups[handle].push_back(benchsupport::benchMessage(handle, m));
     }
     for (int c = 0; c < conversations; ++c) {
         const int named = c % NAME_REPEAT_EVERY == NAME_REPEAT_EVERY - 1 ? c - 1 : c;

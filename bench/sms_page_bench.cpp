@@ -27,6 +27,7 @@
 #include "app_message.h"
 #include "backup.h"
 #include "backup_manage.h"
+#include "bench_messages.h"
 #include "singleton.h"
 
 namespace {
@@ -53,15 +54,8 @@ std::shared_ptr<app_message> readerWith(const std::string &folder, int messages)
 {
     auto reader = std::make_shared<app_message>(folder);
     std::vector<sms_detail> &conversation = reader->message_groups[HANDLE];
-    for (int m = 0; m < messages; ++m) {
-        sms_detail message;
-        message.handle_id = HANDLE;
-        message.date = "2021-03-01 10:" + std::to_string(10 + m % 50) + ":00";
-        message.content = "第" + std::to_string(m) + "条消息, a message of an ordinary length <with> & \"marks\"";
-        message.is_from_me = m % 3 == 0;
-        message.obtain_way = m % 7 == 0 ? 2 : 1;
-        conversation.push_back(message);
-    }
+    for (int m = 0; m < messages; ++m)
+        conversation.push_back(benchsupport::benchMessage(HANDLE, m));
     return reader;
 }
 
