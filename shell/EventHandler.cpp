@@ -28,17 +28,6 @@ using commom::utils::singleton;
 
 namespace {
 
-// A modal notice with OK alone over the window, shown without waiting.
-MsgDialog *showNotice(QWidget *window, const QString &title, const QString &text)
-{
-    auto *notice = new MsgDialog(window);
-    notice->Init(true);
-    notice->setModal(true);
-    notice->setDlgInfo(title, text);
-    notice->show();
-    return notice;
-}
-
 // A modal question over the window; true when answered with OK.
 bool confirm(QWidget *window, const QString &text)
 {
@@ -110,9 +99,9 @@ void EventHandler::startScan()
     statusHead->updateTipText(QObject::tr("从iTunes备份文件恢复"));
     QString name, date, serial;
     if (!backupList->getDefaultDeviceSerial(name, date, serial)) {
-        showNotice(window, QObject::tr("温馨提示"),
-                   QObject::tr("列表中没有备份文件！请用iTunes备份设备后点击\"刷新列表\"，"
-                               "或点击\"选择备份目录\"选择备份所在的文件夹。"));
+        MsgDialog::showNotice(window, QObject::tr("温馨提示"),
+                              QObject::tr("列表中没有备份文件！请用iTunes备份设备后点击\"刷新列表\"，"
+                                          "或点击\"选择备份目录\"选择备份所在的文件夹。"));
         return;
     }
     const std::string wantedSerial = serial.toStdString();
@@ -137,8 +126,8 @@ void EventHandler::scanPickedFolder(const QString &folder)
 {
     // A folder that holds backups, or anything else, is not one backup.
     if (!controller.scan_target_backup(folder.toStdString()))
-        showNotice(window, QObject::tr("温馨提示"),
-                   QObject::tr("所选文件夹不是iTunes备份文件夹，请选择某一台设备的备份文件夹！"));
+        MsgDialog::showNotice(window, QObject::tr("温馨提示"),
+                              QObject::tr("所选文件夹不是iTunes备份文件夹，请选择某一台设备的备份文件夹！"));
 }
 
 void EventHandler::recoveryByPhone()
@@ -162,12 +151,12 @@ void EventHandler::exportData(bool all)
 {
     const int page = results->getCurrentSelIndex();
     if (!all && controller.getSelectItemsNum(page) == 0) {
-        showNotice(window, QObject::tr("温馨提示"), QObject::tr("请勾选你需要导出的数据！"));
+        MsgDialog::showNotice(window, QObject::tr("温馨提示"), QObject::tr("请勾选你需要导出的数据！"));
         return;
     }
     // Nothing would be written: no rows, or only conversations without messages.
     if (controller.getExportItemsNum(page, all) == 0) {
-        showNotice(window, QObject::tr("温馨提示"), QObject::tr("当前页面没有可以导出的数据！"));
+        MsgDialog::showNotice(window, QObject::tr("温馨提示"), QObject::tr("当前页面没有可以导出的数据！"));
         return;
     }
     const QString folder = QFileDialog::getExistingDirectory(window, QObject::tr("选择备份文件目录"),
@@ -183,7 +172,7 @@ void EventHandler::exportData(bool all)
         enableExports(true);
         return;
     }
-    MsgDialog *notice = showNotice(window, QObject::tr("提示"), QObject::tr("正在导出数据！"));
+    MsgDialog *notice = MsgDialog::showNotice(window, QObject::tr("提示"), QObject::tr("正在导出数据！"));
     controller.setExportNotice(notice);
     // Only the export's end enables it, so that it cannot be closed before.
     notice->setEnabled(false);

@@ -61,6 +61,16 @@ MsgDialog::MsgDialog(QWidget *parent) : QDialog(parent)
     setAttribute(Qt::WA_DeleteOnClose);
 }
 
+MsgDialog *MsgDialog::showNotice(QWidget *parent, const QString &title, const QString &text)
+{
+    auto *notice = new MsgDialog(parent);
+    notice->Init(true);
+    notice->setModal(true);
+    notice->setDlgInfo(title, text);
+    notice->show();
+    return notice;
+}
+
 void MsgDialog::Init(bool okOnly)
 {
     dragging = false;

@@ -16,6 +16,9 @@ class MsgDialog : public QDialog {
 public:
     explicit MsgDialog(QWidget *parent = nullptr);
 
+    // A modal notice with OK alone over parent, shown without waiting.
+    static MsgDialog *showNotice(QWidget *parent, const QString &title, const QString &text);
+
     // Builds the content: okOnly true shows OK alone, false OK and Cancel.
     void Init(bool okOnly);
     // An empty title or text leaves the one shown unchanged.

@@ -212,11 +212,7 @@ void TavrinWindow::showScanFinished()
 void TavrinWindow::showBackupFailure()
 {
     connectedDevicePage->backupFailed();
-    auto *dialog = new MsgDialog(this);
-    dialog->Init(true);
-    dialog->setModal(true);
-    dialog->setDlgInfo(tr("温馨提示"), tr("扫描失败，连接被中断，请重新连接手机，或使用iTunes备份恢复！"));
-    dialog->show();
+    MsgDialog::showNotice(this, tr("温馨提示"), tr("扫描失败，连接被中断，请重新连接手机，或使用iTunes备份恢复！"));
 }
 
 void TavrinWindow::showUnreadableDevice()
