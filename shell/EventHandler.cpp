@@ -28,6 +28,13 @@ using commom::utils::singleton;
 
 namespace {
 
+// A folder the user picks, from the home folder on; empty when cancelled.
+QString pickFolder(QWidget *window)
+{
+    return QFileDialog::getExistingDirectory(window, QObject::tr("选择备份文件目录"), QDir::homePath(),
+                                             QFileDialog::ShowDirsOnly);
+}
+
 // A modal question over the window; true when answered with OK.
 bool confirm(QWidget *window, const QString &text)
 {
@@ -115,9 +122,7 @@ void EventHandler::startScan()
 
 void EventHandler::selectHandle()
 {
-    const QString folder =
-        QFileDialog::getExistingDirectory(window, QObject::tr("选择备份文件目录"), QDir::homePath(),
-                                          QFileDialog::ShowDirsOnly);
+    const QString folder = pickFolder(window);
     if (!folder.isEmpty())
         scanPickedFolder(folder);
 }
@@ -159,8 +164,7 @@ void EventHandler::exportData(bool all)
         MsgDialog::showNotice(window, QObject::tr("温馨提示"), QObject::tr("当前页面没有可以导出的数据！"));
         return;
     }
-    const QString folder = QFileDialog::getExistingDirectory(window, QObject::tr("选择备份文件目录"),
-                                                             QDir::homePath(), QFileDialog::ShowDirsOnly);
+    const QString folder = pickFolder(window);
     if (folder.isEmpty())
         return;
     enableExports(false);
