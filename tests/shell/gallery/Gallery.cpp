@@ -439,14 +439,10 @@ QPixmap weixinAccounts(TavrinWindow &window, ResultCategory chooserCategory)
                             {"b", {"wxid_a_very_long_user_name_2023", "一个名字很长很长的微信昵称", "", "", ""}},
                             {"c", {"lisi_88", "李四", "13900139000", "", ""}}};
     auto *chooser = resultPage().weixinAccounts();
-    auto *attachChooser = resultPage().weixinAttachAccounts();
-    chooser->clearData();
-    attachChooser->clearData();
-    chooser->init_list(4);
-    attachChooser->init_list(4);
-    for (const auto &account : store.weixinAccounts) {
-        chooser->insertWXAccount(&account.second);
-        attachChooser->insertWXAccount(&account.second);
+    WeixinChooserPage *const choosers[] = {chooser, resultPage().weixinAttachAccounts()};
+    for (WeixinChooserPage *page : choosers) {
+        page->clearData();
+        page->listAccounts();
     }
     for (ResultCategory category : {ResultCategory::WEIXIN, ResultCategory::WEIXIN_ATTACH}) {
         resultPage().enableLeftLabel(PageDetailDBWidget::rowOf(category), true);
