@@ -1,6 +1,7 @@
 #include "app_wchat.h"
 
 #include <array>
+#include <cstring>
 #include <map>
 #include <utility>
 #include <vector>
@@ -71,23 +72,33 @@ bool is_picture(const std::string &relativePath)
     return ends_with_any(QString::fromStdString(relativePath).toUpper().toStdString(), PICTURE_SUFFIXES);
 }
 
-// The account file at the relative path; null for any other file.
-const account_file *account_file_of(const std::string &relativePath)
+// Whether the relative path is the account key, then path, then suffix.
+bool is_account_path(const std::string &relativePath, const std::string &key, const char *path,
+                     const char *suffix = "")
 {
-    const std::string key = account_key(relativePath);
+    const size_t pathLength = std::strlen(path);
+    const size_t suffixLength = std::strlen(suffix);
+    return relativePath.size() == key.size() + pathLength + suffixLength
+        && relativePath.compare(0, key.size(), key) == 0 && relativePath.compare(key.size(), pathLength, path) == 0
+        && relativePath.compare(key.size() + pathLength, suffixLength, suffix) == 0;
+}
+
+// The account file at the relative path, whose account key is key; null for
+// any other file.
+const account_file *account_file_of(const std::string &relativePath, const std::string &key)
+{
     for (const account_file &file : ACCOUNT_FILES)
-        if (relativePath == key + file.path)
+        if (is_account_path(relativePath, key, file.path))
             return &file;
     return nullptr;
 }
 
 // "MM.sqlite-wal" for the log of an account's MM.sqlite; empty for any other file.
-std::string journal_copy_name(const std::string &relativePath)
+std::string journal_copy_name(const std::string &relativePath, const std::string &key)
 {
-    const std::string key = account_key(relativePath);
     for (const account_file &file : ACCOUNT_FILES)
         for (const char *suffix : JOURNAL_SUFFIXES)
-            if (file.copy && relativePath == key + file.path + suffix)
+            if (file.copy && is_account_path(relativePath, key, file.path, suffix))
                 return std::string(file.copy) + suffix;
     return "";
 }
@@ -104,10 +115,11 @@ void app_wchat::init_wchats()
     std::map<std::string, file_group> groups;
     std::map<std::string, file_group> caches;
     for (const auto &file : file_map) {
-        if (account_file_of(file.second) || !journal_copy_name(file.second).empty())
-            groups[account_key(file.second)].push_back(file);
+        const std::string key = account_key(file.second);
+        if (account_file_of(file.second, key) || !journal_copy_name(file.second, key).empty())
+            groups[key].push_back(file);
         else if (file.second.find(SESSION_CACHE) != std::string::npos)
-            caches[account_key(file.second)].push_back(file);
+            caches[key].push_back(file);
     }
     for (const auto &group : groups) {
         if (group.first == EMPTY_ACCOUNT_KEY)
@@ -126,10 +138,10 @@ std::shared_ptr<wchat_account> app_wchat::make_account(const std::string &key, c
     std::map<std::string, std::string> journals;
     for (const auto &file : files) {
         const std::string path = report_channel::get_file_path(backup_dir, file.first, false);
-        const std::string journal = journal_copy_name(file.second);
+        const std::string journal = journal_copy_name(file.second, key);
         if (!journal.empty() && !path.empty())
             journals.emplace(journal, path);
-        if (const account_file *role = account_file_of(file.second)) {
+        if (const account_file *role = account_file_of(file.second, key)) {
             mainListed = mainListed || role->role == MAIN_DB;
             if (stored[role->role].empty())
                 stored[role->role] = path;

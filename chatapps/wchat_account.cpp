@@ -408,12 +408,14 @@ void wchat_account::analyze()
     }
     std::vector<wc_friend_detail> contacts;
     contacts.reserve(friend_details.size());
-    for (const auto &entry : friend_details) {
-        contacts.push_back(entry.second);
-        quelt::DecodeHelper::stCacheData cached;
-        if (cached_session(entry.second.usrName, cached)) {
-            contacts.back().chatNum = counts_plus(contacts.back().chatNum, 1);
-            contacts.back().rcChatNum = counts_plus(contacts.back().rcChatNum, 1);
+    {
+        std::lock_guard<std::mutex> guard(lists_lock);
+        for (const auto &entry : friend_details) {
+            contacts.push_back(entry.second);
+            if (sessions.count(entry.second.usrName)) {
+                contacts.back().chatNum = counts_plus(contacts.back().chatNum, 1);
+                contacts.back().rcChatNum = counts_plus(contacts.back().rcChatNum, 1);
+            }
         }
     }
     std::stable_sort(contacts.begin(), contacts.end(),

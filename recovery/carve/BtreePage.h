@@ -114,6 +114,19 @@ inline long long localPayloadBytes(long long payload, long long minLocal, long l
     return local <= maxLocal ? local : minLocal;
 }
 
+// Where the freeblock whose header lies at `at` ends, when the header holds
+// one: a size of at least leastSize that keeps the block on the page, and
+// the next freeblock after it or none. 0 when it holds none. The header's
+// four bytes must lie on the page.
+inline unsigned freeblockEnd(const unsigned char *page, unsigned at, unsigned usableSize, unsigned leastSize)
+{
+    unsigned next = (page[at] << 8) | page[at + 1];
+    unsigned size = (page[at + FREEBLOCK_SIZE] << 8) | page[at + FREEBLOCK_SIZE + 1];
+    unsigned end = at + size;
+    bool holds = size >= leastSize && end <= usableSize && (next == 0 || (next >= end && next < usableSize));
+    return holds ? end : 0;
+}
+
 // Where a page's b-tree header starts.
 inline unsigned headerOffset(unsigned pageNumber)
 {

@@ -245,12 +245,9 @@ unsigned long long FreedCellHead::nextDeletedCell(const unsigned char *page, uns
                                                   unsigned long long longest, unsigned blockEnd) const
 {
     for (unsigned long long at = from; nextCells_ && at <= from + longest && at + FREEBLOCK_HEADER <= blockEnd; ++at) {
-        // Its stale freeblock header first: a size that keeps the block on
-        // the page and a next block after it, or none.
-        unsigned next = (page[at] << 8) | page[at + 1];
-        unsigned long long end = at + ((page[at + FREEBLOCK_SIZE] << 8) | page[at + FREEBLOCK_SIZE + 1]);
-        if (end > at + FREEBLOCK_HEADER && end <= local_.usableSize
-            && (next == 0 || (next >= end && next < local_.usableSize))
+        // Its stale freeblock header first, of a block that holds more than
+        // the header.
+        if (freeblockEnd(page, static_cast<unsigned>(at), local_.usableSize, FREEBLOCK_HEADER + 1) != 0
             && nextCells_->deletedCellStartsAt(page, static_cast<unsigned>(at)))
             return at;
     }
@@ -289,11 +286,8 @@ bool FreedCellHead::tryHead(const unsigned char *page, unsigned offset, unsigned
     if (offset < headBytes + LEAF_HEADER)
         return false;
     unsigned start = offset - headBytes;
-    unsigned next = (page[start] << 8) | page[start + 1];
-    unsigned size = (page[start + FREEBLOCK_SIZE] << 8) | page[start + FREEBLOCK_SIZE + 1];
-    unsigned blockEnd = start + size;
-    if (size < headBytes + serialTypeBytes || blockEnd > local_.usableSize
-        || (next != 0 && (next < blockEnd || next >= local_.usableSize)))
+    unsigned blockEnd = freeblockEnd(page, start, local_.usableSize, headBytes + serialTypeBytes);
+    if (blockEnd == 0)
         return false;
     long long types[4];
     unsigned count = 0;

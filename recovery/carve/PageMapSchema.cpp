@@ -293,9 +293,10 @@ void PageMap::markTakenOverRows(std::vector<Tree> &dropped, const std::vector<in
     droppedBelow_ = droppedAbove_ = false;
     bool takenOver = std::any_of(dropped.begin(), dropped.end(), [&](Tree &tree) {
         int owner = owners[tree.root];
+        if (tree.carved || owner < 0 || !trees[static_cast<size_t>(owner)].carved)
+            return false;
         unsigned declared = declaredColumns(tree);
-        return !tree.carved && owner >= 0 && trees[static_cast<size_t>(owner)].carved
-            && (declared == 0 || columns == 0 || declared == columns);
+        return declared == 0 || columns == 0 || declared == columns;
     });
     if (!takenOver || liveLow_ > liveHigh_)
         return;

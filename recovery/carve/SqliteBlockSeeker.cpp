@@ -106,9 +106,8 @@ bool staleFreeblockHeaderAt(const char *page, unsigned at, unsigned usable, cons
 {
     if (at + FREEBLOCK_HEADER > usable)
         return false;
-    unsigned next = SqliteFacility::readBe16(page + at);
-    unsigned end = at + SqliteFacility::readBe16(page + at + FREEBLOCK_SIZE);
-    if (end < at + FREEBLOCK_HEADER || end > usable || (next != 0 && (next < end || next >= usable)))
+    unsigned end = freeblockEnd(reinterpret_cast<const unsigned char *>(page), at, usable, FREEBLOCK_HEADER);
+    if (end == 0)
         return false;
     return end == usable || std::binary_search(freeblocks.begin(), freeblocks.end(), end)
         || std::binary_search(cells.begin(), cells.end(), end,
