@@ -34,7 +34,7 @@ public:
     // The time left after elapsed seconds at progress percent; a progress of
     // 0 or less (none received yet) counts as 1.
     static qint64 remainingSeconds(qint64 elapsed, int progress);
-    // The remaining-time clock: empty until the scan has reported progress
+    // The remaining-time clock: dashes until the scan has reported progress
     // and some time has passed, since before that there is no estimate.
     static QString remainingClockText(qint64 elapsed, int progress);
 
