@@ -253,11 +253,11 @@ void app_message::seek(std::string)
                         [&] { seeker.seek(carve_threads(std::thread::hardware_concurrency()), incident); });
     if (!incident.succeeded())
         return report(OP_SMS, TYPE_ERROR, incident.toString(INCIDENT_SEPARATOR));
-    // A failed carving still leaves the live messages; the user learns that
-    // deleted ones may be missing.
-    const Incident carving = seeker.getCarvingIncident();
-    if (!carving.succeeded())
-        report(OP_SMS, TYPE_MESSAGE, carving.toString(INCIDENT_SEPARATOR));
+    // A live read cut short, or a failed carving, still leaves the messages
+    // found; the user learns that some may be missing.
+    for (const Incident &loss : {seeker.getLiveReadIncident(), seeker.getCarvingIncident()})
+        if (!loss.succeeded())
+            report(OP_SMS, TYPE_MESSAGE, loss.toString(INCIDENT_SEPARATOR));
     read_conversations(seeker.getTargetDb());
     report_finished(OP_SMS, 0);
 }

@@ -102,17 +102,13 @@ WeChatRecovery::Outcome WeChatRecovery::run()
     progress_.report(CONTACTS_READ);
     assignChats(listChatTables(mm.get()));
     recoverMessages(std::move(mm));
-    if (unreadChats_ > 0 && unreadChats_ == chats_.size()) {
-        // Contacts and carved pieces alone would pass for an account
-        // without chats.
+    if (nothingRead()) {
         result_.discard();
         progress_.complete();
         failure_ = std::string("cannot read ") + MESSAGE_DB + ": " + unreadReason_ + " (every chat table)";
         return Outcome::INPUT_UNREADABLE;
     }
-    if (unreadChats_ > 0)
-        warning_ = std::to_string(unreadChats_) + " of " + std::to_string(chats_.size()) + " chat tables of " +
-                   MESSAGE_DB + " could not be read: " + unreadReason_;
+    warning_ = readFailures();
     progress_.report(PLACED);
 
     // A chat's deduce type is 1 when a contact table names its contact.
@@ -196,7 +192,7 @@ void WeChatRecovery::copyLiveMessages(sqlite3 *mm, long long rcChatId, ChatInser
     // walk of a list that grows with the number of tables.
     Statement rows = prepare(mm, "SELECT * FROM " + quoted(chat.table.name));
     if (!rows) {
-        unreadChat(mm);
+        unreadChat(mm, 0);
         return;
     }
     // A table of another shape holds no messages to read: not a failure.
@@ -204,7 +200,9 @@ void WeChatRecovery::copyLiveMessages(sqlite3 *mm, long long rcChatId, ChatInser
     if (at[CREATE_TIME] < 0 || at[MESSAGE] < 0)
         return;
     int step = SQLITE_ROW;
+    long long rowsRead = 0;
     while ((step = sqlite3_step(rows.get())) == SQLITE_ROW) {
+        ++rowsRead;
         ChatInserter::Row &row = inserter.next();
         row.rcChatId = rcChatId;
         row.way = OBTAINED_LIVE;
@@ -217,14 +215,43 @@ void WeChatRecovery::copyLiveMessages(sqlite3 *mm, long long rcChatId, ChatInser
         count(chat.friendIndex, row.message, OBTAINED_LIVE);
         inserter.add();
     }
+    // The rows read before a failure stay in the result; the carver reads
+    // what it can of the pages after it.
     if (step != SQLITE_DONE)
-        unreadChat(mm);
+        unreadChat(mm, rowsRead);
 }
 
-void WeChatRecovery::unreadChat(sqlite3 *mm)
+void WeChatRecovery::unreadChat(sqlite3 *mm, long long rowsRead)
 {
-    if (unreadChats_++ == 0)
+    if (unreadChats_ + partlyReadChats_ == 0)
         unreadReason_ = sqlite3_errmsg(mm);
+    if (rowsRead == 0) {
+        ++unreadChats_;
+    } else {
+        ++partlyReadChats_;
+        partlyReadRows_ += rowsRead;
+    }
+}
+
+bool WeChatRecovery::nothingRead() const
+{
+    return !chats_.empty() && unreadChats_ == chats_.size() && lostCount_ == 0 &&
+           std::none_of(friends_.begin(), friends_.end(), [](const FriendRow &row) { return row.chatNum > 0; });
+}
+
+std::string WeChatRecovery::readFailures() const
+{
+    if (unreadChats_ + partlyReadChats_ == 0)
+        return "";
+    const std::string of = " of " + std::to_string(chats_.size()) + " chat tables of " + MESSAGE_DB;
+    const std::string inPart = " only in part (" + std::to_string(partlyReadRows_) + " messages before the failure)";
+    std::string text;
+    if (unreadChats_ > 0)
+        text = std::to_string(unreadChats_) + of + " could not be read";
+    if (partlyReadChats_ > 0)
+        text += unreadChats_ > 0 ? ", " + std::to_string(partlyReadChats_) + inPart
+                                 : std::to_string(partlyReadChats_) + of + " could be read" + inPart;
+    return text + ": " + unreadReason_;
 }
 
 void WeChatRecovery::recoverMessages(Database mm)

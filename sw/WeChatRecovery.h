@@ -19,8 +19,10 @@ class ChatInserter;
 // from the Friend tables, live messages from the chat tables of MM.sqlite,
 // deleted messages carved from its pages and placed in the chat whose table
 // owns the page, or kept as lost messages with their page number. Inputs of
-// an unknown shape give fewer (or no) rows; a message database that cannot
-// be read at all, or whose every chat table fails to read, is a failure.
+// an unknown shape give fewer (or no) rows; a chat table whose read fails
+// partway keeps the rows read before the failure. A message database that
+// cannot be read at all, or whose chat tables give no message, live or
+// carved, because every one fails to read, is a failure.
 class WeChatRecovery {
 public:
     enum class Outcome { DONE, INPUT_UNREADABLE, NOT_WRITTEN };
@@ -33,8 +35,9 @@ public:
     Outcome run();
     // Why the run failed, in a line for the user.
     const std::string &failure() const { return failure_; }
-    // What a finished run could not read (some chat tables), in a line for
-    // the user; empty when it read everything.
+    // What a finished run could not read (chat tables not read, or read only
+    // up to a failure), in a line for the user; empty when it read
+    // everything.
     const std::string &warning() const { return warning_; }
 
 private:
@@ -49,9 +52,13 @@ private:
     void assignChats(const std::vector<ChatTable> &tables);
     void copyLiveMessages(sqlite3 *mm);
     void copyLiveMessages(sqlite3 *mm, long long rcChatId, ChatInserter &inserter);
-    // Counts a chat table that could not be read to its end, with the
-    // connection's reason when it is the first.
-    void unreadChat(sqlite3 *mm);
+    // Counts a chat table that could not be read to its end, having given
+    // rowsRead rows, with the connection's reason when it is the first.
+    void unreadChat(sqlite3 *mm, long long rowsRead);
+    // Whether every chat table failed to read and nothing was carved: the
+    // contacts alone would pass for an account without chats.
+    bool nothingRead() const;
+    std::string readFailures() const;
     void recoverMessages(Database mm);
     void placeCarved(const std::vector<CarvedMessage> &carved, const std::vector<int> &places,
                      const CarvedForms &forms);
@@ -65,8 +72,11 @@ private:
     std::vector<Chat> chats_;
     LiveIdentities live_;
     long long lostCount_ = 0;
-    // Chat tables whose rows could not be read, and the first reason.
+    // Chat tables of which no row could be read, those read only up to a
+    // failure with the rows they gave, and the first reason.
     size_t unreadChats_ = 0;
+    size_t partlyReadChats_ = 0;
+    long long partlyReadRows_ = 0;
     std::string unreadReason_;
     std::string failure_;
     std::string warning_;

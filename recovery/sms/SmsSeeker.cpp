@@ -266,6 +266,7 @@ SmsSeeker::LiveMessagesRun SmsSeeker::selectAndSaveSmsMessages()
     LiveMessagesRun run;
     BatchHandOver handOver;
     Incident readIncident;
+    bool readUnderWay = false;
     // One thread reads while this one saves what it has read.
     auto reading = std::async(std::launch::async, [&] {
         AtExit finishing([&handOver] { handOver.finish(); });
@@ -279,7 +280,7 @@ SmsSeeker::LiveMessagesRun SmsSeeker::selectAndSaveSmsMessages()
                 timer.start();
                 return wanted;
             },
-            readIncident);
+            readUnderWay, readIncident);
         return selectMs;
     });
     // Whatever ends the saving, the reader is not left waiting for room.
@@ -295,8 +296,10 @@ SmsSeeker::LiveMessagesRun SmsSeeker::selectAndSaveSmsMessages()
     }
     handOver.stop();
     run.selectMs = reading.get();
-    if (run.incident.succeeded())
+    if (run.incident.succeeded()) {
         run.incident = readIncident;
+        keepCutShortRead(readUnderWay, run.incident);
+    }
     return run;
 }
 
@@ -308,6 +311,7 @@ void SmsSeeker::openSourceDb(Incident &incident)
         carvingIncident_.reset();
         lostPages_ = 0;
     }
+    liveReadIncident_.reset();
     sourceDb_ = SqliteAssistant::openDatabaseReadOnly(sourcePath_, incident);
 }
 
@@ -340,7 +344,15 @@ void SmsSeeker::readDatabaseData(Incident &incident)
 
 std::vector<std::shared_ptr<SmsHandle>> SmsSeeker::selectSmsHandles(Incident &incident)
 {
-    return SmsSourceDbDao::selectSmsHandles(sourceDb_, incident);
+    bool underWay = false;
+    auto handles = SmsSourceDbDao::selectSmsHandles(sourceDb_, underWay, incident);
+    keepCutShortRead(underWay, incident);
+    // The table declares every id NOT NULL: a row without one is what SQLite
+    // read of a damaged page, not a handle, and no result row could hold it.
+    handles.erase(std::remove_if(handles.begin(), handles.end(),
+                                 [](const std::shared_ptr<SmsHandle> &handle) { return !handle->hasId(); }),
+                  handles.end());
+    return handles;
 }
 
 std::vector<std::shared_ptr<SmsHandle>> SmsSeeker::seekSmsHandles(unsigned threads,
@@ -391,8 +403,12 @@ SmsSeeker::LiveKeys SmsSeeker::readLiveMessageKeys() const
 {
     LiveKeys live;
     baseapi::SqliteConnection source = baseapi::SqliteConnection::openReadOnly(sourcePath_, live.incident);
+    // A read that fails keeps the keys before the failure: the live read of
+    // the messages fails alike, and reports it, and the rows after it are
+    // carved.
+    Incident sameAsTheLiveRead;
     if (source)
-        live.keys = SmsSourceDbDao::selectSmsMessageDates(source.get(), live.incident);
+        live.keys = SmsSourceDbDao::selectSmsMessageDates(source.get(), sameAsTheLiveRead);
     return live;
 }
 
@@ -507,6 +523,15 @@ void SmsSeeker::recordCarvingLoss(unsigned lostPages, const Incident &incident)
     if (carvingIncident_.succeeded())
         carvingIncident_ = incident;
     lostPages_ += lostPages;
+}
+
+void SmsSeeker::keepCutShortRead(bool underWay, Incident &incident)
+{
+    if (!underWay || incident.succeeded())
+        return;
+    if (liveReadIncident_.succeeded())
+        liveReadIncident_ = incident;
+    incident.reset();
 }
 
 Incident SmsSeeker::getCarvingIncident() const

@@ -47,7 +47,9 @@ public:
 
     // threads: carving threads (0 counts as 1). A failed message carving
     // still ends in success, so that the live messages show; its failure is
-    // kept in getCarvingIncident and getLostPages. The handles and the
+    // kept in getCarvingIncident and getLostPages. So does a live read that
+    // fails partway, so that its rows and the carved ones show; its failure
+    // is kept in getLiveReadIncident. The handles and the
     // messages are carved while the live messages are read and saved (the
     // carvings' begin callbacks thus come before the live steps' ends), the
     // carved messages saved after the live ones; the end callbacks come in
@@ -61,6 +63,11 @@ public:
     // was none) and the number of pages whose carved messages were lost.
     common::Incident getCarvingIncident() const;
     unsigned getLostPages() const;
+    // The first failure that cut a live read (of the handles or the
+    // messages) short once it was under way: the rows read before it were
+    // kept and the seek went on, so that carving read the rest. A success
+    // when both were read to their end.
+    common::Incident getLiveReadIncident() const { return liveReadIncident_; }
 
     void registerSeekSmsHandleProgressIndicator(SeekProgressIndicator *indicator) { handleProgress_ = indicator; }
     void registerSeekSmsMessageProgressIndicator(SeekProgressIndicator *indicator) { messageProgress_ = indicator; }
@@ -135,6 +142,9 @@ private:
     unsigned carveSmsMessages(unsigned threads, const std::atomic<bool> *liveSaved, std::future<LiveKeys> *liveKeys,
                               MessageHandlers &handlers, common::Incident &incident);
     void recordCarvingLoss(unsigned lostPages, const common::Incident &incident);
+    // Keeps the failure of a live read that was under way, which then
+    // counts as done with the rows it gave: incident is reset.
+    void keepCutShortRead(bool underWay, common::Incident &incident);
     // Stores the live chats and carves the links of messages to chats; a
     // failure is kept as a carving loss.
     void seekChats(unsigned threads);
@@ -151,6 +161,8 @@ private:
     std::set<long long> liveHandleIds_;
     MessageKeys liveMessageKeys_;
 
+    // Written by the seeking thread alone.
+    common::Incident liveReadIncident_;
     // Guards the carving losses, reported from the carving threads.
     mutable std::mutex lossLock_;
     common::Incident carvingIncident_;

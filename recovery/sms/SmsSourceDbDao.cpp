@@ -24,35 +24,56 @@ const char *const MESSAGE_SELECT = "SELECT rowId, handle_id, text, service, date
 
 const char *const MESSAGE_DATES_SELECT = "SELECT date, date_read FROM Message;";
 
+const char *const HANDLE_SELECT = "SELECT * FROM Handle;";
+
+// Runs a live query into result; true when it got under way: query names
+// the columns once the statement is prepared, and a failure after that
+// leaves the rows read before it.
+bool queryUnderWay(void *db, const char *sql, ResultSet &result, common::Incident &incident)
+{
+    SqliteAssistant::query(db, 0, sql, result, incident);
+    return result.getColsNum() > 0;
+}
+
+// The rows of a live query's result up to the first that does not
+// translate, with the failure that ended them: the translation's, which
+// comes at an earlier row, else the query's.
+template <class Translate>
+auto translateRowsRead(const ResultSet &result, Translate translate, common::Incident &incident)
+{
+    common::Incident translation;
+    auto rows = translate(result, translation);
+    if (!translation.succeeded())
+        incident = translation;
+    return rows;
+}
+
 } // namespace
 
-std::vector<std::shared_ptr<SmsHandle>> SmsSourceDbDao::selectSmsHandles(void *db,
+std::vector<std::shared_ptr<SmsHandle>> SmsSourceDbDao::selectSmsHandles(void *db, bool &underWay,
                                                                          common::Incident &incident)
 {
     incident.reset();
     ResultSet result;
-    SqliteAssistant::query(db, 0, "SELECT * FROM Handle;", result, incident);
-    if (!incident.succeeded())
-        return {};
-    return SmsTranslator::translateResultSetToSmsHandles(result, incident);
+    underWay = queryUnderWay(db, HANDLE_SELECT, result, incident);
+    return translateRowsRead(result, SmsTranslator::translateResultSetToSmsHandles, incident);
 }
 
-std::vector<std::shared_ptr<SmsMessage>> SmsSourceDbDao::selectSmsMessages(void *db,
+std::vector<std::shared_ptr<SmsMessage>> SmsSourceDbDao::selectSmsMessages(void *db, bool &underWay,
                                                                            common::Incident &incident)
 {
     incident.reset();
     ResultSet result;
-    SqliteAssistant::query(db, 0, MESSAGE_SELECT, result, incident);
-    if (!incident.succeeded())
-        return {};
-    return SmsTranslator::translateResultSetToSmsMessages(result, incident);
+    underWay = queryUnderWay(db, MESSAGE_SELECT, result, incident);
+    return translateRowsRead(result, SmsTranslator::translateResultSetToSmsMessages, incident);
 }
 
 void SmsSourceDbDao::selectSmsMessagesInBatches(void *db, unsigned batchRows,
-                                                const MessageBatchTaker &take,
+                                                const MessageBatchTaker &take, bool &underWay,
                                                 common::Incident &incident)
 {
     incident.reset();
+    underWay = false;
     sqlite3_stmt *prepared = nullptr;
     int rc = sqlite3_prepare_v2(static_cast<sqlite3 *>(db), MESSAGE_SELECT, -1, &prepared, nullptr);
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> statement(prepared, sqlite3_finalize);
@@ -63,11 +84,12 @@ void SmsSourceDbDao::selectSmsMessagesInBatches(void *db, unsigned batchRows,
                      SOURCE, "selectSmsMessagesInBatches", __LINE__);
         return;
     }
+    underWay = true;
     bool done = false;
-    while (!done) {
+    while (!done && incident.succeeded()) {
         auto batch = SmsTranslator::translateStatementToSmsMessages(statement.get(), batchRows, done,
                                                                     incident);
-        if (!incident.succeeded() || (!batch.empty() && !take(batch)))
+        if (!batch.empty() && !take(batch))
             break;
     }
 }

@@ -14,21 +14,25 @@ namespace quelt {
 namespace sqlite {
 namespace isms {
 
-// The live reads of a phone's message database.
+// The live reads of a phone's message database. A read is under way once
+// its query is prepared; a failure after that (a damaged page, a cell of
+// another class, a column of another name) ends it and keeps what it read:
+// the rows before the failure are returned, or handed over, with it.
+// underWay tells whether the read got that far.
 class SmsSourceDbDao {
 public:
-    static std::vector<std::shared_ptr<SmsHandle>> selectSmsHandles(void *db,
+    static std::vector<std::shared_ptr<SmsHandle>> selectSmsHandles(void *db, bool &underWay,
                                                                     common::Incident &incident);
-    static std::vector<std::shared_ptr<SmsMessage>> selectSmsMessages(void *db,
+    static std::vector<std::shared_ptr<SmsMessage>> selectSmsMessages(void *db, bool &underWay,
                                                                       common::Incident &incident);
     // Hands over a batch of messages and tells whether to go on.
     using MessageBatchTaker = std::function<bool(std::vector<std::shared_ptr<SmsMessage>> &)>;
     // Every live message, in batches of at most batchRows, as one pass of
     // a single query returns them: the whole live history is never held at
     // once, and the pass ends whatever order the rows come in. A failure ends
-    // the pass; the rows of the batch it cut short are not handed over.
+    // the pass once the batch it cut short is handed over.
     static void selectSmsMessagesInBatches(void *db, unsigned batchRows,
-                                           const MessageBatchTaker &take,
+                                           const MessageBatchTaker &take, bool &underWay,
                                            common::Incident &incident);
     // The date and read date of every live message (NULL read as 0), as
     // the live read gives them, sorted: read in one pass of two columns,

@@ -229,6 +229,31 @@ TEST_F(MessagesReaderTest, ACarvingFailureKeepsTheLiveMessagesAndIsReported)
     EXPECT_EQ(seekReports({carvingFailure}), reports());
 }
 
+TEST_F(MessagesReaderTest, AMessageTableReadOnlyInPartShowsItsRowsAndTheCarvedOnesAndReportsTheFailure)
+{
+    // The fourth live message's cell pointer leads out of the page: SQLite
+    // gives the first three rows, then fails; the carver reads the others.
+    const unsigned PAST_THE_PAGE = 0xFFF0;
+    const std::string damaged = dir.file("sms.db");
+    testsupport::writeFile(damaged, testsupport::smsDbBytes(testsupport::conversationsContent()));
+    testsupport::pointRootLeafCell(damaged, "message", 3, PAST_THE_PAGE);
+    BackupBuilder builder = backupOf(testsupport::readFile(damaged));
+    const std::string liveReadFailure =
+        testsupport::seekerOutcome(builder.storedPath(builder.entries().front())).liveReadFailure;
+    EXPECT_NE(std::string::npos, liveReadFailure.find("Message: Step return code[11]!")) << liveReadFailure;
+
+    auto reader = testsupport::readerOf<MessagesReader>(builder);
+    reader.seek("");
+    EXPECT_EQ((std::vector<Item>{{1, "+8613800138000", "2021-03-01 05:00:00", "5(2)", true},
+                                 {2, "10086", "2021-03-01 07:00:00", "2(2)", true},
+                                 {3, "+15551234567", "2021-03-01 08:00:00", "1(1)", true},
+                                 {4, "friend@example.com", "2002-01-01 00:00:00", "1(1)", true},
+                                 {800001, "未知联系人-800001", "2021-03-01 10:00:00", "1(1)", true},
+                                 {800002, "未知联系人-800002", "2021-03-01 09:00:00", "1(1)", true}}),
+              itemsOf(reader.message_items));
+    EXPECT_EQ(seekReports({liveReadFailure}), reports());
+}
+
 TEST_F(MessagesReaderTest, AFailedQueryOfTheResultsIsAStepMessage)
 {
     const std::string path = dir.file("results.db");

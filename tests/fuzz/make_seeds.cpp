@@ -9,6 +9,7 @@
 #include "AddressBookFixture.h"
 #include "IthmbFixture.h"
 #include "SmsFixture.h"
+#include "SqliteFixture.h"
 
 #include <plist/plist.h>
 
@@ -171,6 +172,14 @@ int main(int argc, char **argv)
 
     testsupport::writeSmsDb(root + "/sms_seeker/sms.db",
                             testsupport::sampleSmsContent(testsupport::SmsDateStyle::Nanoseconds, 12));
+    // Root leaves whose cell pointers go astray: SQLite's live reads stop
+    // there, or read the page header as a row.
+    const unsigned PAST_THE_PAGE = 0xFFF0;
+    for (const auto &cut : {std::make_pair("message", PAST_THE_PAGE), std::make_pair("handle", 0u)}) {
+        const std::string path = root + "/sms_seeker/" + cut.first + "-cut.db";
+        testsupport::writeSmsDb(path, testsupport::sampleSmsContent(testsupport::SmsDateStyle::Seconds, 6));
+        testsupport::pointRootLeafCell(path, cut.first, 1, cut.second);
+    }
     writeAddressBook(root + "/address_book/AddressBook.sqlitedb");
     ok = writeFile(root + "/session_cache/session.cache", sessionCache()) && ok;
     n = 0;

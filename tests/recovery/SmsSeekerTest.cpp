@@ -1,4 +1,5 @@
 #include "SmsFixture.h"
+#include "SqliteFixture.h"
 #include "carve/SeekProgressIndicator.h"
 #include "sms/SmsSeeker.h"
 #include "sqlite/SqliteAssistant.h"
@@ -112,6 +113,23 @@ void expectViewWithRemnants(const Table &view, const Table &expected, const SmsD
         EXPECT_TRUE(remnant) << "unexpected row " << row;
     }
     EXPECT_LE(extra.size(), 3u);
+}
+
+// Three handles and fifteen messages, each text its own, three of them
+// deleted (4, 9 and 14): every table on one root leaf.
+SmsDbContent oneLeafContent()
+{
+    const long long MARCH_2021 = 636249600;
+    SmsDbContent content;
+    content.handles = {{1, "+8613800138000", "cn", "SMS", false},
+                       {2, "+8613900139000", "cn", "iMessage", false},
+                       {3, "+15551234567", "us", "SMS", false}};
+    for (long long i = 1; i <= 15; ++i) {
+        const long long date = MARCH_2021 + i * 60;
+        content.messages.push_back({i, 1 + i % 3, "message " + std::to_string(i) + ", see you at eight",
+                                    i % 3 == 2 ? "iMessage" : "SMS", date, date + 30, 1, 0, 1, 0, i % 5 == 4});
+    }
+    return content;
 }
 
 class SmsSeekerTest : public ::testing::Test {
@@ -404,4 +422,50 @@ TEST_F(SmsSeekerTest, FailedLiveSaveEndsTheSeekWithItsFailure)
     EXPECT_EQ(incident.getMessage(), "sqlite3_step: constraint failed");
     EXPECT_FALSE(saved);
     EXPECT_EQ(queryRows(seeker.getTargetDb(), "SELECT max(srcSmsId) < 7001 FROM ISMS_Message"), Table{"1"});
+}
+
+// A live read that SQLite cannot finish keeps the rows it gave; the rows
+// after the failure are carved from the page like the deleted ones, and the
+// failure is kept for the user.
+TEST_F(SmsSeekerTest, ALiveReadCutShortKeepsItsRowsAndTheCarvingReadsTheRest)
+{
+    const unsigned PAST_THE_PAGE = 0xFFF0;
+    const char *const MALFORMED = "Step return code[11]!";
+    struct Case {
+        const char *table;
+        unsigned cell; // the cell whose pointer goes astray
+        unsigned pointer;
+        const char *failure; // of the live read; empty for none
+        Table handles;       // handleId|obtainWay
+    };
+    const Table allLive{"1|1", "2|1", "3|1"};
+    const Case cases[] = {
+        {"message", 4, 0, MALFORMED, allLive},
+        {"message", 4, PAST_THE_PAGE, MALFORMED, allLive},
+        {"handle", 1, PAST_THE_PAGE, MALFORMED, {"1|1", "2|2", "3|2"}},
+        // SQLite reads the page header as a row of NULLs: no handle.
+        {"handle", 1, 0, "", {"1|1", "2|2", "3|1"}},
+    };
+    const SmsDbContent content = oneLeafContent();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.table) + " " + std::to_string(c.pointer));
+        std::string path = write(content);
+        testsupport::pointRootLeafCell(path, c.table, c.cell, c.pointer);
+        const bool messagesCut = std::string(c.table) == "message";
+        Table messages;
+        unsigned liveCell = 0;
+        for (const auto &m : content.messages)
+            messages.push_back(m.text + (m.deleted || (messagesCut && liveCell++ >= c.cell) ? "|2" : "|1"));
+
+        SmsSeeker seeker(path, "", nullptr);
+        Incident incident;
+        seeker.seek(2, incident);
+        ASSERT_TRUE(incident.succeeded()) << incident.toString("; ");
+        EXPECT_EQ(seeker.getLiveReadIncident().getMessage(), c.failure);
+        EXPECT_TRUE(seeker.getCarvingIncident().succeeded()) << seeker.getCarvingIncident().toString("; ");
+        EXPECT_EQ(sorted(queryRows(seeker.getTargetDb(), "SELECT content, obtainWay FROM ISMS_Message")),
+                  sorted(messages));
+        EXPECT_EQ(queryRows(seeker.getTargetDb(), "SELECT handleId, obtainWay FROM ISMS_Handle ORDER BY handleId"),
+                  c.handles);
+    }
 }

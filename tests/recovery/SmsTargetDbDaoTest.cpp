@@ -209,7 +209,9 @@ TEST(SmsSourceDbDaoTest, LiveRowsAreTypeChecked)
     void *source = SqliteAssistant::openDatabaseReadOnly(path, incident);
     ASSERT_TRUE(incident.succeeded());
 
-    auto messages = SmsSourceDbDao::selectSmsMessages(source, incident);
+    bool underWay = false;
+    auto messages = SmsSourceDbDao::selectSmsMessages(source, underWay, incident);
+    EXPECT_TRUE(underWay);
     EXPECT_EQ(incident.getMessage(), "'date' type not INTEGER!");
     EXPECT_EQ(incident.getFilename(), "src/SmsTranslator");
     EXPECT_EQ(incident.getFunctionName(), "translateResultSetToSmsMessages");
@@ -230,14 +232,15 @@ TEST(SmsSourceDbDaoTest, LiveRowsAreTypeChecked)
                 batched.push_back(m->getRowId());
             return true;
         },
-        incident);
+        underWay, incident);
     EXPECT_EQ(incident.getMessage(), "'date' type not INTEGER!");
     EXPECT_EQ(incident.getLineNo(), 201u);
     EXPECT_EQ(batched, std::vector<long long>{1});
 
     // A handle table without a column read fails with its name instead of
     // throwing out of the lookup.
-    auto handles = SmsSourceDbDao::selectSmsHandles(source, incident);
+    auto handles = SmsSourceDbDao::selectSmsHandles(source, underWay, incident);
+    EXPECT_TRUE(underWay);
     EXPECT_TRUE(handles.empty());
     EXPECT_FALSE(incident.succeeded());
     EXPECT_EQ(incident.getMessage(), "'country' column not exist!");
@@ -334,10 +337,12 @@ TEST(SmsSourceDbDaoTest, BatchedReadOfAMissingMessageTableFails)
     void *source = SqliteAssistant::openDatabaseReadOnly(path, incident);
     ASSERT_TRUE(incident.succeeded());
     bool taken = false;
+    bool underWay = true;
     SmsSourceDbDao::selectSmsMessagesInBatches(
         source, 10, [&taken](std::vector<std::shared_ptr<SmsMessage>> &) { return taken = true; },
-        incident);
+        underWay, incident);
     EXPECT_FALSE(taken);
+    EXPECT_FALSE(underWay);
     EXPECT_EQ(incident.getMessage().rfind("Prepare statement[SELECT rowId, handle_id", 0), 0u)
         << incident.getMessage();
     EXPECT_NE(incident.getMessage().find("no such table: Message"), std::string::npos);

@@ -116,8 +116,10 @@ SeekerOutcome seekerOutcome(const std::string &sourcePath)
     quelt::sqlite::isms::SmsSeeker seeker(sourcePath, "", nullptr);
     quelt::common::Incident incident;
     seeker.seek(1, incident);
-    const quelt::common::Incident carving = seeker.getCarvingIncident();
-    return {incident.succeeded() ? "" : incident.toString("; "), carving.succeeded() ? "" : carving.toString("; ")};
+    auto text = [](const quelt::common::Incident &failure) {
+        return failure.succeeded() ? "" : failure.toString("; ");
+    };
+    return {text(incident), text(seeker.getLiveReadIncident()), text(seeker.getCarvingIncident())};
 }
 
 void writeResultView(const std::string &path, const std::vector<ViewRow> &rows)

@@ -43,9 +43,11 @@ SmsDbContent groupChatsContent();
 std::string smsDbBytes(const SmsDbContent &content, const std::string &messageTable = "message");
 
 // What the SMS seeker reports for a source file, each joined by "; ": the
-// failure of its seek and the failure of its message carving ("" for none).
+// failure of its seek, the failure that cut a live read short and the failure
+// of its message carving ("" for none).
 struct SeekerOutcome {
     std::string failure;
+    std::string liveReadFailure;
     std::string carvingFailure;
 };
 SeekerOutcome seekerOutcome(const std::string &sourcePath);

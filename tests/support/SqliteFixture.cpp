@@ -31,6 +31,14 @@ unsigned be32(const std::string &bytes, size_t at)
     return (be16(bytes, at) << 16) | be16(bytes, at + 2);
 }
 
+// The page size of a database image, from its header.
+unsigned pageSizeOf(const std::string &file)
+{
+    const size_t PAGE_SIZE_AT = 16;
+    const unsigned LARGEST = 65536; // stored as 1
+    return be16(file, PAGE_SIZE_AT) == 1 ? LARGEST : be16(file, PAGE_SIZE_AT);
+}
+
 std::string varint(unsigned long long value)
 {
     std::string groups;
@@ -209,8 +217,7 @@ void SqliteFixture::close()
     }
 }
 
-std::map<unsigned, std::vector<unsigned>> liveCellOffsets(const std::string &path,
-                                                          const std::string &table)
+unsigned rootPageOf(const std::string &path, const std::string &table)
 {
     sqlite3 *db = nullptr;
     check(db, sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), "open " + path);
@@ -221,12 +228,32 @@ std::map<unsigned, std::vector<unsigned>> liveCellOffsets(const std::string &pat
     unsigned root = static_cast<unsigned>(sqlite3_column_int(statement, 0));
     sqlite3_finalize(statement);
     sqlite3_close(db);
+    return root;
+}
 
+std::map<unsigned, std::vector<unsigned>> liveCellOffsets(const std::string &path,
+                                                          const std::string &table)
+{
+    unsigned root = rootPageOf(path, table);
     std::string file = readFile(path);
-    unsigned pageSize = be16(file, 16) == 1 ? 65536 : be16(file, 16);
+    unsigned pageSize = pageSizeOf(file);
     std::map<unsigned, std::vector<unsigned>> cells;
     collectLeafCells(file, pageSize, root, cells);
     return cells;
+}
+
+void pointRootLeafCell(const std::string &path, const std::string &table, unsigned cell, unsigned offset)
+{
+    const unsigned LEAF = 0x0D;
+    const size_t CELL_POINTERS = 8;
+    unsigned root = rootPageOf(path, table);
+    std::string file = readFile(path);
+    unsigned pageSize = pageSizeOf(file);
+    size_t header = static_cast<size_t>(root - 1) * pageSize + (root == 1 ? 100 : 0);
+    ASSERT_EQ(static_cast<unsigned char>(file[header]), LEAF) << table << " has more than a root leaf";
+    ASSERT_LT(cell, be16(file, header + 3));
+    putBe16(file, header + CELL_POINTERS + 2 * cell, offset);
+    writeFile(path, file);
 }
 
 std::string recordTail(const SqlRow &row)

@@ -46,10 +46,18 @@ private:
     sqlite3 *db_ = nullptr;
 };
 
+// The root page of a table of a closed file.
+unsigned rootPageOf(const std::string &path, const std::string &table);
+
 // Page number to the cell offsets of the table's live leaf cells, read from
 // the raw b-tree pages of a closed file.
 std::map<unsigned, std::vector<unsigned>> liveCellOffsets(const std::string &path,
                                                           const std::string &table);
+
+// Points the cell pointer number cell of the table's root page, a leaf, at
+// offset: at 0 (the page header) or past the page, SQLite's read of the table
+// stops there as malformed, while every cell stays whole in the page.
+void pointRootLeafCell(const std::string &path, const std::string &table, unsigned cell, unsigned offset);
 
 // The bytes of a record from its second serial type to its end, as SQLite
 // writes them: what a deleted cell keeps of a row that fits on its page.

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -92,6 +93,69 @@ std::function<void(const std::string &)> damagedAccount(std::function<void(std::
         damage(bytes);
         writeFile(folder + "/MM.sqlite", bytes);
     };
+}
+
+// Chat tables whose SELECT stops partway, one for each damaged leaf: each
+// holds 139 rows of one size, 20 to a leaf page, of which 6 on its last leaf
+// are deleted; the header of its damaged leaf (one of the first six) is then
+// overwritten, so that SQLite gives the rows of the leaves before it and then
+// "database disk image is malformed". The texts the carver reads back go to
+// carvable: those of the deleted rows and those of the rows on the damaged
+// leaf, whose cells stay whole.
+const int ROWS_PER_LEAF = 20;
+
+std::string partlyReadText(int table, int row)
+{
+    // 181 bytes: with the other values a cell of 202 bytes, so that 20
+    // cells and their pointers fill a page.
+    const size_t TEXT_SIZE = 181;
+    std::string text = "chat " + std::to_string(table) + ", message " + std::to_string(row) + ":";
+    while (text.size() < TEXT_SIZE)
+        text += " see you at the station";
+    text.resize(TEXT_SIZE);
+    return text;
+}
+
+void partlyReadableChats(const std::string &folder, const std::vector<int> &damagedLeaves,
+                         std::vector<std::string> &carvable)
+{
+    const int ROWS = 139;
+    const int FIRST_DELETED = 122, LAST_DELETED = 132;
+    const size_t LEAVES = 7;
+    const std::string path = folder + "/MM.sqlite";
+    std::vector<std::string> tables;
+    testsupport::SqliteFixture db(path, PAGE_SIZE);
+    db.exec("BEGIN");
+    for (int t = 0; t < static_cast<int>(damagedLeaves.size()); ++t) {
+        tables.push_back(swtest::chatTableOf("wxid_partly" + std::to_string(t)));
+        db.exec(swtest::createChatTable(tables.back()));
+        for (int r = 1; r <= ROWS; ++r)
+            db.insert(tables.back(), {SqlValue::of(1LL), SqlValue::null(), SqlValue::of(5000LL + r),
+                                      SqlValue::of(1600000000LL + 60 * r), SqlValue::text(partlyReadText(t, r)),
+                                      SqlValue::of(2LL), SqlValue::of(0LL), SqlValue::of(1LL),
+                                      SqlValue::of(static_cast<long long>(r % 2))});
+        for (int r = FIRST_DELETED; r <= LAST_DELETED; r += 2) {
+            db.erase(tables.back(), r);
+            carvable.push_back(partlyReadText(t, r));
+        }
+        const int damaged = damagedLeaves[static_cast<size_t>(t)];
+        for (int r = damaged * ROWS_PER_LEAF + 1; r <= (damaged + 1) * ROWS_PER_LEAF; ++r)
+            carvable.push_back(partlyReadText(t, r));
+    }
+    db.exec("COMMIT");
+    db.close();
+    std::string bytes = readFile(path);
+    for (size_t t = 0; t < tables.size(); ++t) {
+        // Leaves in page order are leaves in rowid order: the rows were
+        // appended.
+        const auto leaves = testsupport::liveCellOffsets(path, tables[t]);
+        ASSERT_EQ(leaves.size(), LEAVES);
+        auto damaged = leaves.begin();
+        for (int i = 0; i < damagedLeaves[t]; ++i, ++damaged)
+            ASSERT_EQ(damaged->second.size(), static_cast<size_t>(ROWS_PER_LEAF));
+        bytes[(damaged->first - 1) * PAGE_SIZE] = '\xFF'; // no page type
+    }
+    writeFile(path, bytes);
 }
 
 std::string columnsOf(const std::string &result, const std::string &table)
@@ -244,6 +308,42 @@ TEST(SwShapes, AChatTableThatCannotBeReadIsCountedAndTheOthersAreRead)
                                 "SELECT count(*) FROM WC_Chat JOIN WC_ChatRoom USING (rcChatId) JOIN WC_Friend "
                                 "USING (rcFriendId) WHERE usrName='" + room.userName + "' AND WC_Chat.obtainWay=1"),
               std::vector<std::string>{std::to_string(room.live.size())});
+}
+
+TEST(SwShapes, ChatTablesReadOnlyInPartKeepTheirRowsAndTheCarvedOnes)
+{
+    struct Case {
+        std::vector<int> damagedLeaves;
+        const char *live; // count, distinct texts, highest local id
+        const char *warning;
+    };
+    const std::string malformed = ": database disk image is malformed\n";
+    const Case cases[] = {
+        {{5, 5, 5}, "300|300|100", "3 of 3 chat tables of MM.sqlite could be read only in part (300 messages before "
+                                   "the failure)"},
+        {{0, 5, 5}, "200|200|100", "1 of 3 chat tables of MM.sqlite could not be read, 2 only in part (200 messages "
+                                   "before the failure)"},
+        // No table gives a row, the carver does: no failure either.
+        {{0, 0, 0}, "0|0|<null>", "3 of 3 chat tables of MM.sqlite could not be read"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.warning);
+        TempDir work;
+        std::vector<std::string> carvable;
+        partlyReadableChats(work.path(), c.damagedLeaves, carvable);
+        std::string errors;
+        ASSERT_EQ(swtest::runSwOn(work.path(), 2, &errors), 0) << errors;
+        EXPECT_EQ(errors, std::string("sw: ") + c.warning + malformed);
+        EXPECT_EQ(readFile(work.file("target.sqlite.pg")), "100");
+        const std::string result = work.file("target.sqlite.db");
+        EXPECT_EQ(swtest::queryRows(result, "SELECT count(*), count(DISTINCT message), max(mesLocalId) FROM WC_Chat "
+                                            "WHERE obtainWay=1"),
+                  std::vector<std::string>{c.live});
+        std::vector<std::string> carved = swtest::queryRows(result, "SELECT message FROM WC_Chat WHERE obtainWay=2");
+        std::sort(carved.begin(), carved.end());
+        std::sort(carvable.begin(), carvable.end());
+        EXPECT_EQ(carved, carvable);
+    }
 }
 
 TEST(SwShapes, AFileSizeLimitFailsTheWriteInsteadOfKillingTheRun)
