@@ -6,7 +6,6 @@
 #include <thread>
 #include <unordered_map>
 
-#include <QSaveFile>
 #include <QTextStream>
 
 #include "carve/Entity.h"
@@ -438,12 +437,12 @@ QString app_message::group_sender(const sms_detail &message) const
 
 bool app_message::message_get_record_html(int handle, std::string path, bool carvedOnly)
 {
-    QSaveFile file;
-    if (!open_output_file(file, QString::fromStdString(path), QIODevice::WriteOnly | QIODevice::Text))
+    output_file file;
+    if (!file.open(QString::fromStdString(path), QIODevice::WriteOnly | QIODevice::Text))
         return false;
     const std::vector<sms_detail> messages = conversation_of(handle);
 
-    QTextStream page(&file);
+    QTextStream page(file.device());
     page.setCodec("utf8");
     page << PAGE_HEAD;
     // A group chat names the same few members on every message: each is
@@ -464,7 +463,7 @@ bool app_message::message_get_record_html(int handle, std::string path, bool car
     html_text::end_page(page);
     page.flush();
     // A full disk or a failing device must not pass for a written page.
-    return page.status() == QTextStream::Ok && commit_output_file(file);
+    return page.status() == QTextStream::Ok && file.commit();
 }
 
 } // namespace details

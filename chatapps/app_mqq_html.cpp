@@ -190,12 +190,12 @@ bool app_mqq::mqq_get_group_record_html(std::string uin, long long groupId, std:
 
 bool app_mqq::write_page(const page_request &given)
 {
-    QSaveFile file;
-    if (!open_output_file(file, QString::fromStdString(given.path), QIODevice::WriteOnly | QIODevice::Text))
+    output_file file;
+    if (!file.open(QString::fromStdString(given.path), QIODevice::WriteOnly | QIODevice::Text))
         return false;
     const auto account = get_mqq_account_ptr(given.uin);
     if (!account || !QFileInfo(QString::fromStdString(account->db_path)).isFile())
-        return commit_output_file(file);
+        return file.commit();
     page_request request = given;
     request.folder = QFileInfo(QString::fromStdString(given.path)).absolutePath();
     const long long own = mqq_sql::number_of(given.uin);
@@ -220,7 +220,7 @@ bool app_mqq::write_page(const page_request &given)
             return send_time(a) < send_time(b);
         });
 
-    QTextStream page(&file);
+    QTextStream page(file.device());
     page.setCodec("utf8");
     page << PAGE_HEAD;
     if (records.empty())
@@ -230,7 +230,7 @@ bool app_mqq::write_page(const page_request &given)
     html_text::end_page(page);
     page.flush();
     // A page whose pictures are not all beside it is written, but not whole.
-    return page.status() == QTextStream::Ok && commit_output_file(file) && !request.picture_copy_failed;
+    return page.status() == QTextStream::Ok && file.commit() && !request.picture_copy_failed;
 }
 
 void app_mqq::render_records(page_request &request, std::vector<mqq_msg_detail> &records, QTextStream &page)

@@ -11,7 +11,7 @@
 #include "chat_records.h"
 #include "wchat_account.h"
 
-class QSaveFile;
+class output_file;
 class QTextStream;
 
 namespace commom {
@@ -97,7 +97,7 @@ private:
     // Opens the page for writing (a file beside it until committed), then
     // finds the account of key; null when either fails, the page then empty
     // when only the account is unknown.
-    std::shared_ptr<wchat_account> page_account(const std::string &key, const std::string &path, QSaveFile &file);
+    std::shared_ptr<wchat_account> page_account(const std::string &key, const std::string &path, output_file &file);
     // The fileID of a relative path of the file map; empty when none.
     std::string file_id_of(const std::string &relativePath);
 

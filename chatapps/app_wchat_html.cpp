@@ -190,15 +190,15 @@ private:
 } // namespace
 
 std::shared_ptr<wchat_account> app_wchat::page_account(const std::string &key, const std::string &path,
-                                                       QSaveFile &file)
+                                                       output_file &file)
 {
-    if (!open_output_file(file, QString::fromStdString(path), QIODevice::WriteOnly | QIODevice::Text))
+    if (!file.open(QString::fromStdString(path), QIODevice::WriteOnly | QIODevice::Text))
         return nullptr;
     auto account = get_wchat_account_ptr(key);
     // A key of no account leaves an empty page in place of an earlier one, as
     // the QQ pages do: no conversation of another account stays on show.
     if (!account)
-        commit_output_file(file);
+        file.commit();
     return account;
 }
 
@@ -208,7 +208,7 @@ bool app_wchat::get_wchat_friend_msg_html(std::string key, int contactId, std::s
     if (contactId == UNKNOWN_CONTACT)
         return get_wchat_friend_msg_unknown_html(key, contactId, path, liveOnly, mediaFolder, mediaSubFolder,
                                                  exportMode);
-    QSaveFile file;
+    output_file file;
     const auto account = page_account(key, path, file);
     if (!account)
         return false;
@@ -220,21 +220,21 @@ bool app_wchat::get_wchat_friend_msg_html(std::string key, int contactId, std::s
         records.push_back(cached_message(session.content));
     const std::string digest = md5Hex(contact.usrName);
 
-    chat_page page(file, *account);
+    chat_page page(*file.device(), *account);
     const media_target media{key, mediaFolder, mediaSubFolder, exportMode};
     const QString partnerFace = html_text::escaped(contact.headImgUrl);
     for (const wc_msg_detail &msg : records)
         page.message(*this, msg, partnerFace, digest, media);
     if (records.empty())
         page.empty();
-    return page.end(exportMode) && commit_output_file(file) && page.media_copied();
+    return page.end(exportMode) && file.commit() && page.media_copied();
 }
 
 bool app_wchat::get_wchat_friend_msg_unknown_html(std::string key, int, std::string path, bool liveOnly,
                                                   std::string mediaFolder, std::string mediaSubFolder,
                                                   bool exportMode)
 {
-    QSaveFile file;
+    output_file file;
     const auto account = page_account(key, path, file);
     if (!account)
         return false;
@@ -247,7 +247,7 @@ bool app_wchat::get_wchat_friend_msg_unknown_html(std::string key, int, std::str
     }
     const std::vector<wc_lost_friend_msg> lost = account->list_lost_msgs();
 
-    chat_page page(file, *account);
+    chat_page page(*file.device(), *account);
     const media_target media{key, mediaFolder, mediaSubFolder, exportMode};
     const QString partnerFace(DEFAULT_FACE);
     size_t contact = 0;
@@ -260,12 +260,12 @@ bool app_wchat::get_wchat_friend_msg_unknown_html(std::string key, int, std::str
         page.lost(msg);
     if (records.empty() && lost.empty())
         page.empty();
-    return page.end(exportMode) && commit_output_file(file) && page.media_copied();
+    return page.end(exportMode) && file.commit() && page.media_copied();
 }
 
 bool app_wchat::wchat_get_lost_record_html(std::string key, int contactId, std::string path, bool)
 {
-    QSaveFile file;
+    output_file file;
     const auto account = page_account(key, path, file);
     if (!account)
         return false;
@@ -273,12 +273,12 @@ bool app_wchat::wchat_get_lost_record_html(std::string key, int contactId, std::
     const std::vector<wc_lost_friend_msg> lost =
         found == account->lost_msgs_by_friend.end() ? std::vector<wc_lost_friend_msg>() : found->second;
 
-    chat_page page(file, *account);
+    chat_page page(*file.device(), *account);
     for (const wc_lost_friend_msg &msg : lost)
         page.lost(msg);
     if (lost.empty())
         page.empty();
-    return page.end(false) && commit_output_file(file);
+    return page.end(false) && file.commit();
 }
 
 std::string app_wchat::msg_detail_get_media_path(const wc_msg_detail &msg, const std::string &digest,

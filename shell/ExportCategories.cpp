@@ -1,5 +1,6 @@
 #include "ExportCategories.h"
 
+#include <QFileInfo>
 #include <cassert>
 
 #include "PhoneCommunication.h"
@@ -49,5 +50,8 @@ const CategoryExport *exportOfPage(int page)
 
 QString exportFolder(ResultCategory category, const QString &chosen)
 {
-    return chosen + "/" + QString::fromUtf8(exportOf(category).folder);
+    // Outputs are written only into folders named by their real paths; the
+    // folder the user chose may well be reached through a link.
+    const QString real = QFileInfo(chosen).canonicalFilePath();
+    return (real.isEmpty() ? chosen : real) + "/" + QString::fromUtf8(exportOf(category).folder);
 }

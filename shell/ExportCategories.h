@@ -26,7 +26,7 @@ const CategoryExport &exportOf(ResultCategory category);
 // The export of the category shown on a result page; null for a page that
 // exports nothing (the account choosers, the scanning page).
 const CategoryExport *exportOfPage(int page);
-// The category's folder under chosen.
+// The category's folder under chosen, by chosen's real path.
 QString exportFolder(ResultCategory category, const QString &chosen);
 
 #endif

@@ -3,6 +3,7 @@
 #include "ExportNames.h"
 #include "ExportJob.h"
 #include "backup.h"
+#include "output_file.h"
 
 using commom::details::backup;
 
@@ -18,7 +19,7 @@ const char *const QQ_MEDIA = "images";
 void makeMediaFolder(const QString &folder, const char *name, const std::vector<ConversationPage> &pages)
 {
     if (!pages.empty())
-        makeCategoryFolder(folder + "/" + name);
+        make_output_folder(folder + "/" + name);
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "ExportFiles.h"
 
 #include <QImage>
-#include <QSaveFile>
 #include <cassert>
 
 #include "ExportNames.h"
@@ -15,9 +14,9 @@ void exportPhotos(const QString &folder, const std::vector<WchatAttachDataItem> 
         QImage image;
         if (!image.loadFromData(item.imageBytes))
             return false;
-        QSaveFile file;
-        return open_output_file(file, target, QIODevice::WriteOnly) && image.save(&file, "PNG") &&
-               commit_output_file(file);
+        output_file file;
+        return file.open(target, QIODevice::WriteOnly) && image.save(file.device(), "PNG") &&
+               file.commit();
     });
 }
 

@@ -1,19 +1,10 @@
 #include "ExportJob.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <future>
 #include <thread>
 
 #include "PhoneCommunication.h"
 #include "ShutdownGate.h"
-
-bool makeCategoryFolder(const QString &folder)
-{
-    if (!QFileInfo(folder).isDir())
-        QDir().mkdir(folder);
-    return QFileInfo(folder).isDir();
-}
 
 std::shared_future<void> startExportThread(PhoneCommunication *controller, std::function<void(ExportOutcome &)> work)
 {

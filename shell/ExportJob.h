@@ -51,10 +51,6 @@ void exportEach(const std::vector<Item> &items, ExportOutcome &outcome, Write wr
     }
 }
 
-// The category folder of an export, made (one level) when missing; false
-// when it is not there afterwards.
-bool makeCategoryFolder(const QString &folder);
-
 // Starts the export's work on a detached thread; the work counts into the
 // outcome. Whatever the work does, even throw, the controller's export_finish
 // follows exactly once with the outcome, unless the application is shutting

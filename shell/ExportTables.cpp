@@ -1,7 +1,6 @@
 #include "ExportTables.h"
 
 #include <QObject>
-#include <QSaveFile>
 #include <QStringList>
 #include <QTextStream>
 
@@ -24,10 +23,10 @@ QString fromUtf8(const std::string &text)
 template <typename Item, typename Cells>
 bool writeTable(const QString &path, const QString &startAndHeader, const std::vector<Item> &items, Cells cells)
 {
-    QSaveFile file;
-    if (!open_output_file(file, path, QIODevice::WriteOnly | QIODevice::Text))
+    output_file file;
+    if (!file.open(path, QIODevice::WriteOnly | QIODevice::Text))
         return false;
-    QTextStream out(&file);
+    QTextStream out(file.device());
     out.setCodec("utf8");
     out << TABLE_HEAD << startAndHeader;
     for (const Item &item : items) {
@@ -43,7 +42,7 @@ bool writeTable(const QString &path, const QString &startAndHeader, const std::v
     }
     out << TABLE_END;
     out.flush();
-    return out.status() == QTextStream::Ok && commit_output_file(file);
+    return out.status() == QTextStream::Ok && file.commit();
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 
 #include <QDebug>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QTimerEvent>
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include "ShutdownGate.h"
 #include "WorkingFolder.h"
 #include "backup_manage.h"
+#include "output_file.h"
 
 using commom::details::backup_manage;
 using commom::utils::singleton;
@@ -272,21 +272,16 @@ void copyPageAssets(const QString &resources, const QString &folder)
 
 bool copyFolderTree(const QString &from, const QString &to)
 {
-    QDir target(to);
-    if (!target.exists() && !target.mkdir(target.absolutePath()))
+    if (!make_output_folder(to))
         return false;
     const QFileInfoList entries =
         QDir(from).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
     for (const QFileInfo &entry : entries) {
         const QString copy = to + "/" + entry.fileName();
-        if (entry.isDir()) {
-            if (!copyFolderTree(entry.filePath(), copy))
-                return false;
-            continue;
-        }
-        if (QFileInfo::exists(copy))
-            QFile::remove(copy);
-        if (!QFile::copy(entry.filePath(), copy))
+        const bool copied = entry.isDir() ? copyFolderTree(entry.filePath(), copy)
+                                          : copy_output_file(entry.filePath(), copy, existing_output::replace) ==
+                                                output_copy::copied;
+        if (!copied)
             return false;
     }
     return true;

@@ -223,7 +223,9 @@ Q_DECLARE_METATYPE(std::string)
 void copyPageAssets(const QString &resources, const QString &folder);
 
 // Copies the folder tree from into to (made when missing, one level); an
-// existing file is replaced. Stops with false at the first folder it cannot
+// existing file is replaced. Every folder of to is made or entered as a real
+// folder and every file written as an output file: a link met there is
+// replaced, never followed. Stops with false at the first folder it cannot
 // make or file it cannot copy.
 bool copyFolderTree(const QString &from, const QString &to);
 

@@ -17,6 +17,7 @@
 #include "PhoneCommunication.h"
 #include "backup.h"
 #include "backup_manage.h"
+#include "output_file.h"
 
 using commom::details::backup;
 using commom::details::backup_manage;
@@ -69,7 +70,7 @@ struct ExportedRows {
 // the pages link. False when the folder is not there.
 bool prepareHtmlFolder(const QString &folder)
 {
-    const bool ready = makeCategoryFolder(folder);
+    const bool ready = make_output_folder(folder);
     copyPageAssets(PhoneCommunication::Instance()->applicationFolder() + "/../Resources", folder);
     return ready;
 }
@@ -102,7 +103,7 @@ bool startTileCopies(PhoneCommunication *controller, ResultCategory category, bo
 {
     startExportThread(controller, [items = itemsOf<WchatAttachDataItem>(categoryRecords(category)), all,
                                    folder = exportFolder(category, chosen), suffix](ExportOutcome &outcome) {
-        if (!makeCategoryFolder(folder))
+        if (!make_output_folder(folder))
             outcome.add(false);
         std::vector<CopyItem> copies;
         for (const WchatAttachDataItem &item : exportedItems(items, all))
@@ -201,7 +202,7 @@ bool PhoneCommunication::export_localimg(QString folder, bool all)
 {
     startExportThread(this, [items = itemsOf<WchatAttachDataItem>(categoryRecords(ResultCategory::LOCAL_IMAGES)), all,
                              category = exportFolder(ResultCategory::LOCAL_IMAGES, folder)](ExportOutcome &outcome) {
-        if (!makeCategoryFolder(category))
+        if (!make_output_folder(category))
             outcome.add(false);
         exportPhotos(category, exportedItems(items, all), outcome);
     });
@@ -233,7 +234,7 @@ bool PhoneCommunication::export_notes_attach(QString folder, bool all)
 {
     startExportThread(this, [items = itemsOf<NotesAttachDataItem>(categoryRecords(ResultCategory::NOTES_ATTACH)), all,
                              category = exportFolder(ResultCategory::NOTES_ATTACH, folder)](ExportOutcome &outcome) {
-        if (!makeCategoryFolder(category))
+        if (!make_output_folder(category))
             outcome.add(false);
         std::vector<CopyItem> copies;
         for (const NotesAttachDataItem &item : exportedItems(items, all))

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QStandardPaths>
 #include <QTranslator>
@@ -56,15 +57,20 @@ RunningApplication startApplication(QApplication &app)
     // as on a full disk, instead of ending the program.
     std::signal(SIGXFSZ, SIG_IGN);
     installQtTranslation(app);
-    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    const QString configFolder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    if (!QDir(configFolder).exists())
+        QDir().mkpath(configFolder);
+    // The pages shown are written into the data folder, and output files go
+    // into real folders only: a data folder reached through a link is used by
+    // its real path.
+    const QString realFolder = QFileInfo(configFolder).canonicalFilePath();
+    const QString dataFolder = realFolder.isEmpty() ? configFolder : realFolder;
     const QString tempFolder = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
     GlobalManager *global = GlobalManager::Instance();
     global->setApplication(&app);
     global->setCurrentDir(QCoreApplication::applicationDirPath());
     global->setAppdataDir(dataFolder);
     global->setTempDir(tempFolder);
-    if (!QDir(dataFolder).exists())
-        QDir().mkpath(dataFolder);
 
     RunningApplication running;
     running.window = std::make_unique<TavrinWindow>();

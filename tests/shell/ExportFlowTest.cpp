@@ -3,13 +3,16 @@
 // to its end text, and the exported pages opened in a web view.
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QNetworkProxy>
 #include <QTimer>
 #include <QWebEngineView>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -268,6 +271,53 @@ TEST_F(ExportFlow, AFolderThatCannotBeWrittenEndsWithTheFailureText)
     showRow(PageDetailDBWidget::rowOf(ResultCategory::CONTACTS));
     EXPECT_EQ(exportInto(folder, true), UNWRITABLE);
     EXPECT_EQ(readFile(target.file("联系人")), "in the way");
+}
+
+// Someone who can write into the chosen folder has made its category folders,
+// or the asset folder of one, links to folders of the user's own: the exports
+// remove the links and land in real folders of their own; the user's files
+// stay as they were. The user chose the folder through a link of their own,
+// which is followed.
+TEST_F(ExportFlow, FolderLinksInTheChosenFolderAreRemovedNeverFollowed)
+{
+    TempDir picked;
+    const QString chosen = QString::fromStdString(picked.file("exports"));
+    ASSERT_TRUE(QFile::link(folder, chosen));
+    TempDir outside;
+    const QString user = QString::fromStdString(outside.path());
+    const std::map<std::string, std::string> userFiles = {{"contacts.html", "the user's contacts"},
+                                                          {"notes.html", "the user's notes"},
+                                                          {"1.png", "the user's picture"},
+                                                          {"css/style.css", "the user's style"}};
+    ASSERT_TRUE(QDir().mkdir(user + "/css"));
+    for (const auto &file : userFiles)
+        testsupport::writeFile(outside.file(file.first), file.second);
+    const auto linkTo = [](const QString &target, const QString &link) { ASSERT_TRUE(QFile::link(target, link)); };
+    linkTo(user, folder + "/联系人");
+    linkTo(user, folder + "/本机图片");
+    linkTo(user, folder + "/备忘录附件");
+    ASSERT_TRUE(QDir().mkdir(folder + "/备忘录"));
+    linkTo(user + "/css", folder + "/备忘录/css");
+
+    for (ResultCategory category : {ResultCategory::CONTACTS, ResultCategory::NOTES, ResultCategory::LOCAL_IMAGES,
+                                    ResultCategory::NOTES_ATTACH}) {
+        showRow(PageDetailDBWidget::rowOf(category));
+        EXPECT_EQ(exportInto(chosen, true), FINISHED) << int(category);
+    }
+
+    for (const auto &file : userFiles)
+        EXPECT_EQ(readFile(outside.file(file.first)), file.second) << file.first;
+    EXPECT_EQ(entriesOf(user), QStringList({"1.png", "contacts.html", "css", "notes.html"}));
+    EXPECT_EQ(entriesOf(user + "/css"), QStringList({"style.css"}));
+    for (const char *made : {"联系人", "本机图片", "备忘录附件", "备忘录/css"}) {
+        const QFileInfo info(folder + "/" + made);
+        EXPECT_TRUE(info.isDir() && !info.isSymLink()) << made;
+    }
+    EXPECT_EQ(entriesOf(folder + "/联系人"), QStringList({"contacts.html", "css", "images", "js"}));
+    EXPECT_EQ(entriesOf(folder + "/本机图片"), QStringList({"1.png"}));
+    EXPECT_EQ(entriesOf(folder + "/备忘录附件"), QStringList({"Recording.m4a"}));
+    EXPECT_TRUE(QFileInfo(folder + "/备忘录/css/style.css").isFile());
+    EXPECT_NE(readFile((folder + "/备忘录/css/style.css").toStdString()), "the user's style");
 }
 
 TEST_F(ExportFlow, NothingTickedAsksNoFolder)

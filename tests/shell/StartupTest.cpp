@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 #include <QStandardPaths>
@@ -27,6 +28,7 @@
 #include "TempDir.h"
 #include "WorkingFolder.h"
 #include "backup_manage.h"
+#include "output_file.h"
 
 namespace {
 
@@ -197,6 +199,26 @@ void startUnderFileSizeLimitAndCheck()
     finishProcess(::testing::Test::HasFailure() ? 1 : 0);
 }
 
+// The data folder is a link (the user keeps the settings elsewhere): the pages
+// shown are written into it all the same, by its real path.
+void startWithALinkedDataFolderAndCheck()
+{
+    testsupport::TempDir elsewhere;
+    const QString configured = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    QDir(configured).removeRecursively();
+    QDir().mkpath(QFileInfo(configured).path());
+    ASSERT_TRUE(QFile::link(QString::fromStdString(elsewhere.path()), configured));
+
+    RunningApplication running = startApplication(*qApp);
+    const QString dataFolder = GlobalManager::Instance()->getAppdataDir();
+    EXPECT_EQ(dataFolder, QString::fromStdString(elsewhere.path()));
+    output_file page;
+    EXPECT_TRUE(page.open(dataFolder + "/web.html", QIODevice::WriteOnly) && page.commit());
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(elsewhere.file("web.html"))));
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(elsewhere.file("css/style.css"))));
+    finishProcess(::testing::Test::HasFailure() ? 1 : 0);
+}
+
 TEST(Startup, OnlyAttachAndDetachEventsReachTheController)
 {
     qRegisterMetaType<std::string>("std::string");
@@ -217,6 +239,12 @@ TEST(StartupDeathTest, StartUpLeavesEveryPieceInPlaceBeforeTheEventLoop)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(startUpAndCheck(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST(StartupDeathTest, ADataFolderThatIsALinkIsUsedByItsRealPath)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(startWithALinkedDataFolderAndCheck(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(StartupDeathTest, AFileSizeLimitFailsWritesInsteadOfEndingTheProgram)
