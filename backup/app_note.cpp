@@ -10,8 +10,10 @@
 #include <unordered_set>
 
 #include "sqlite/ResultSet.h"
+#include "backup_domains.h"
 #include "backup_manage.h"
 #include "despatch.h"
+#include "manifest_rows.h"
 #include "reader_database.h"
 
 namespace commom {
@@ -169,14 +171,17 @@ int app_note::step_count()
 
 std::string app_note::note_store_path() const
 {
+    std::vector<std::string> rows;
     for (const auto &file : file_map) {
-        if (file.second != NOTE_STORE_PATH)
-            continue;
-        const std::string stored = backup_manage::get_file_path(dir, file.first, false);
-        if (!stored.empty())
-            return stored;
+        if (file.second == NOTE_STORE_PATH)
+            rows.push_back(file.first);
     }
-    return "";
+    if (rows.empty())
+        return "";
+    const std::string chosen = choose_file_row(dir, DOMAIN_NOTES, NOTE_STORE_PATH, rows, [](const std::string &stored) {
+        return database_holds_table(stored, NOTES_TABLE);
+    });
+    return backup_manage::get_file_path(dir, chosen, false);
 }
 
 void app_note::seek_notes_impl(const backup_database &store)

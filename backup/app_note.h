@@ -52,9 +52,10 @@ private:
     void seek_notes_attach_impl(const backup_database &store);
     void add_attachments_of(const std::vector<QString> &identifiers);
     // The stored NoteStore.sqlite at the top of the notes domain (of several
-    // rows of that path, the first whose file is there); empty when the map
-    // names none or no such file is in the backup folder. A row of another
-    // path that ends in the same name (an old copy in a subfolder) is not it.
+    // rows of that path, the one whose database holds the notes table, as
+    // choose_file_row picks it); empty when the map names none or the chosen
+    // file is not in the backup folder. A row of another path that ends in the
+    // same name (an old copy in a subfolder) is not it.
     std::string note_store_path() const;
 };
 

@@ -112,15 +112,19 @@ public:
     std::string dir;
     // Guarded by discovery_lock once a scan may run.
     std::vector<std::shared_ptr<app>> apps;
+    // The records of Manifest.mbdb that a reader or the other-photo search
+    // takes; the others are passed over.
     std::map<std::string, std::vector<mbdb_file_record>> file_records;
 
 private:
     void init_app_locked();
     void init_app_from_db();
     void init_app_from_mbdb();
-    void seek_file_map();
-    // False when the file is no Manifest.mbdb (its header is wrong or cut).
-    bool read_mbdb();
+    // Reads Manifest.mbdb into file_records; gives the failure to report when
+    // it is missing, no regular file, no Manifest.mbdb (its header is wrong or
+    // cut) or holds no record at all.
+    std::optional<std::string> seek_file_map();
+    std::optional<std::string> read_mbdb();
     void add_app(std::shared_ptr<app> reader, const std::vector<std::pair<std::string, std::string>> &files);
     void report_discovery_failure(const std::string &msg);
     // Why the backup's manifest could not be read at all: the first failure
@@ -155,10 +159,15 @@ private:
     std::shared_ptr<mqq_account> find_mqq_account(const std::string &uin);
 
     // Serialises discovery and every use of apps and the manifest records;
-    // guards photo_candidates, reported_discovery_failures,
-    // discovery_failure, scanned and scan_done too.
+    // guards photo_candidates, mbdb_read, mbdb_failure,
+    // reported_discovery_failures, discovery_failure, scanned and scan_done
+    // too.
     std::mutex discovery_lock;
     std::map<std::string, std::string> photo_candidates;
+    // Manifest.mbdb is read once, by the first discovery from it; its failure
+    // is reported by every discovery that finds no reader.
+    bool mbdb_read = false;
+    std::optional<std::string> mbdb_failure;
     std::set<std::string> reported_discovery_failures;
     // The first failure of the latest discovery, reported or not.
     std::string discovery_failure;

@@ -120,21 +120,29 @@ std::optional<std::string> backup::get_other_photo_from_db()
     return std::nullopt;
 }
 
+namespace backup_files {
+
+bool is_photo_candidate(const std::string &domain, const std::string &path)
+{
+    if (domain == DOMAIN_MQQ || domain == DOMAIN_WCHAT)
+        return false;
+    if (domain == DOMAIN_CAMERA_ROLL && StringFacility::startsWith(path, FOLDER_LIBRARY_THUMBNAILS, true))
+        return false;
+    for (const char *suffix : {".JPG", ".PNG", ".GIF", ".JPEG"}) {
+        if (StringFacility::endsWith(path, suffix, true))
+            return true;
+    }
+    return false;
+}
+
+} // namespace backup_files
+
 void backup::get_other_photo_from_mbdb()
 {
     for (const auto &domain : file_records) {
-        if (domain.first == DOMAIN_MQQ || domain.first == DOMAIN_WCHAT)
-            continue;
-        const bool cameraRoll = domain.first == DOMAIN_CAMERA_ROLL;
         for (const auto &record : domain.second) {
-            if (cameraRoll && StringFacility::startsWith(record.path, FOLDER_LIBRARY_THUMBNAILS, true))
-                continue;
-            for (const char *suffix : {".JPG", ".PNG", ".GIF", ".JPEG"}) {
-                if (StringFacility::endsWith(record.path, suffix, true)) {
-                    photo_candidates.emplace(record.file_id, record.path);
-                    break;
-                }
-            }
+            if (is_photo_candidate(record.domain, record.path))
+                photo_candidates.emplace(record.file_id, record.path);
         }
     }
 }

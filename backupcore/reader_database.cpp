@@ -1,5 +1,7 @@
 #include "reader_database.h"
 
+#include <cassert>
+
 #include "sqlite/ColValue.h"
 #include "common/Incident.h"
 #include "sqlite/ResultSet.h"
@@ -63,6 +65,25 @@ std::vector<std::string> backup_database::columns(const std::string &table) cons
             names.push_back(name->getTextValue());
     }
     return names;
+}
+
+bool backup_database::holds_table(const std::string &pattern) const
+{
+    assert(pattern.find('\'') == std::string::npos);
+    if (!*db_)
+        return false;
+    const unsigned int ONE_ROW = 1;
+    ResultSet rows;
+    Incident incident;
+    SqliteAssistant::query(db_->get(), ONE_ROW,
+                           "SELECT name FROM sqlite_master WHERE type='table' AND name GLOB '" + pattern + "'", rows,
+                           incident);
+    return incident.succeeded() && rows.getRowsNum() > 0;
+}
+
+bool database_holds_table(const std::string &path, const std::string &pattern)
+{
+    return !path.empty() && backup_database(path).holds_table(pattern);
 }
 
 std::optional<std::string> read_backup_database(const std::string &path, const std::vector<std::string> &queries,

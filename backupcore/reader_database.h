@@ -48,6 +48,9 @@ public:
     // The column names of a table, in order; empty when the database or the
     // table cannot be read. Phones of different versions add columns.
     std::vector<std::string> columns(const std::string &table) const;
+    // Whether the database opens and holds a table whose name matches the
+    // GLOB pattern (a text of ours, without quotes).
+    bool holds_table(const std::string &pattern) const;
 
 private:
     bool missing_;
@@ -58,6 +61,10 @@ private:
 std::optional<std::string> read_backup_database(const std::string &path, const std::vector<std::string> &queries,
                                                 const database_failure_texts &texts,
                                                 quelt::sqlite::baseapi::ResultSet &rows);
+
+// Whether the database at path opens and holds a table whose name matches
+// the GLOB pattern; false for an empty path.
+bool database_holds_table(const std::string &path, const std::string &pattern);
 
 // A text cell as UTF-8; any other cell gives an empty text.
 QString text_of(const quelt::sqlite::baseapi::ColValue &cell);

@@ -2,10 +2,15 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
-#include "report_channel.h"
+#include "backup_domains.h"
+#include "manifest_rows.h"
 #include "mqq_sql.h"
+#include "reader_database.h"
+#include "report_channel.h"
 
 namespace commom {
 namespace details {
@@ -18,6 +23,8 @@ const int STEP_ACCOUNTS = 1;
 const char *const PICTURE_SUFFIXES[] = {".JPG", ".PNG", ".GIF", ".JPEG"};
 const char *const ACCOUNT_DB = "QQ.DB";
 const char *const INDEX_DB = "FTSMSG.DB";
+// The table of an account's database that lists its conversations.
+const char *const ACCOUNT_TABLE = "tb_c2cTables";
 // Documents/contents/<number>/QQ.db
 const size_t ACCOUNT_FOLDER_HEAD = std::strlen("Documents/contents/");
 const size_t ACCOUNT_DB_TAIL = std::strlen("/QQ.db");
@@ -90,20 +97,32 @@ void app_mqq::get_all_mqqs()
 {
     report_started(OP_MQQ, STEP_ACCOUNTS);
     std::map<std::string, std::string> indexes;
-    std::map<std::string, std::string> databases;
+    // Each QQ.db path with its rows in fileID order, the paths in the order
+    // of their first rows.
+    std::vector<std::pair<std::string, std::vector<std::string>>> databases;
     for (const auto &file : file_map) {
         const std::string name = upper(file.second);
-        if (ends_with(name, INDEX_DB))
+        if (ends_with(name, INDEX_DB)) {
             indexes.insert(file);
-        else if (ends_with(name, ACCOUNT_DB))
-            databases.insert(file);
+        } else if (ends_with(name, ACCOUNT_DB)) {
+            const auto same = std::find_if(databases.begin(), databases.end(),
+                                           [&file](const auto &database) { return database.first == file.second; });
+            if (same == databases.end())
+                databases.push_back({file.second, {file.first}});
+            else
+                same->second.push_back(file.first);
+        }
     }
     for (const auto &database : databases) {
-        const std::string dbPath = report_channel::get_file_path(dir, database.first, false);
+        const std::string chosen = choose_file_row(dir, DOMAIN_MQQ, database.first, database.second,
+                                                   [](const std::string &stored) {
+                                                       return database_holds_table(stored, ACCOUNT_TABLE);
+                                                   });
+        const std::string dbPath = report_channel::get_file_path(dir, chosen, false);
         std::string ftsPath;
-        const size_t slash = database.second.rfind('/');
+        const size_t slash = database.first.rfind('/');
         if (slash != std::string::npos && slash > 0) {
-            const std::string folder = database.second.substr(0, slash + 1);
+            const std::string folder = database.first.substr(0, slash + 1);
             for (const auto &index : indexes)
                 if (index.second.compare(0, folder.size(), folder) == 0) {
                     ftsPath = report_channel::get_file_path(dir, index.first, false);
@@ -111,7 +130,7 @@ void app_mqq::get_all_mqqs()
                 }
         }
         if (is_file(dbPath))
-            get_mqq_impl(database.second, dbPath, ftsPath);
+            get_mqq_impl(database.first, dbPath, ftsPath);
     }
     report_finished(OP_MQQ, STEP_ACCOUNTS);
 }

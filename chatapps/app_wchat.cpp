@@ -8,6 +8,9 @@
 
 #include <QString>
 
+#include "backup_domains.h"
+#include "manifest_rows.h"
+#include "reader_database.h"
 #include "report_channel.h"
 
 namespace commom {
@@ -27,16 +30,21 @@ const char *const EMPTY_ACCOUNT_KEY = "Documents/0000000000000000000000000000000
 enum file_role { MAIN_DB, CONTACT_DB, FTS_DB, SESSION_DB, SETTINGS_ARCHIVE, FILE_ROLES };
 struct account_file {
     file_role role;
-    const char *path; // after the account key
-    const char *copy; // a database's name in the work folder; its journals take it too
+    const char *path;  // after the account key
+    const char *copy;  // a database's name in the work folder; its journals take it too
+    const char *table; // GLOB of a table the database holds; null: the settings archive
 };
 const account_file ACCOUNT_FILES[] = {
-    {MAIN_DB, "/DB/MM.sqlite", "MM.sqlite"},
-    {CONTACT_DB, "/DB/WCDB_Contact.sqlite", "WCDB_Contact.sqlite"},
-    {FTS_DB, "/fts/fts_message.db", "fts_message.db"},
-    {SESSION_DB, "/session/session.db", nullptr},
-    {SETTINGS_ARCHIVE, "/mmsetting.archive", nullptr},
+    {MAIN_DB, "/DB/MM.sqlite", "MM.sqlite", "Chat_*"},
+    {CONTACT_DB, "/DB/WCDB_Contact.sqlite", "WCDB_Contact.sqlite", "Friend"},
+    {FTS_DB, "/fts/fts_message.db", "fts_message.db", "fts_username_id"},
+    {SESSION_DB, "/session/session.db", nullptr, "SessionAbstract"},
+    {SETTINGS_ARCHIVE, "/mmsetting.archive", nullptr, nullptr},
 };
+// Why an account folder makes no account, reported under its key.
+const char *const MAIN_DB_MISSING = "MM.sqlite is not exist";
+const char *const ARCHIVE_MISSING = "mmsetting.archive is not exist";
+const char *const ARCHIVE_UNREADABLE = "mmsetting.archive read fail";
 // What SQLite keeps beside a database: a copy is read with them.
 const char *const JOURNAL_SUFFIXES[] = {"-wal", "-shm", "-journal"};
 const char *const SESSION_CACHE = "session/data";
@@ -93,6 +101,15 @@ const account_file *account_file_of(const std::string &relativePath, const std::
     return nullptr;
 }
 
+// Whether a stored file of the account can be read in its role.
+bool readable_as(const account_file &file, const std::string &storedPath)
+{
+    if (file.table)
+        return database_holds_table(storedPath, file.table);
+    wchat_account_info ignored;
+    return wchat_account::get_wchat_info(storedPath, ignored);
+}
+
 // "MM.sqlite-wal" for the log of an account's MM.sqlite; empty for any other file.
 std::string journal_copy_name(const std::string &relativePath, const std::string &key)
 {
@@ -121,37 +138,50 @@ void app_wchat::init_wchats()
         else if (file.second.find(SESSION_CACHE) != std::string::npos)
             caches[key].push_back(file);
     }
+    unreadable.clear();
     for (const auto &group : groups) {
         if (group.first == EMPTY_ACCOUNT_KEY)
             continue;
-        if (auto account = make_account(group.first, group.second, caches[group.first]))
+        std::string failure;
+        if (auto account = make_account(group.first, group.second, caches[group.first], failure))
             accounts[group.first] = std::move(account);
+        else
+            unreadable[group.first] = failure;
     }
 }
 
 std::shared_ptr<wchat_account> app_wchat::make_account(const std::string &key, const file_group &files,
-                                                       const file_group &cacheFiles)
+                                                       const file_group &cacheFiles, std::string &failure)
 {
-    // Of several rows of one file, the first whose file is in the backup.
-    std::array<std::string, FILE_ROLES> stored;
-    bool mainListed = false;
+    std::array<std::vector<std::string>, FILE_ROLES> rows;
     std::map<std::string, std::string> journals;
     for (const auto &file : files) {
-        const std::string path = report_channel::get_file_path(backup_dir, file.first, false);
         const std::string journal = journal_copy_name(file.second, key);
-        if (!journal.empty() && !path.empty())
+        const std::string path = journal.empty() ? "" : report_channel::get_file_path(backup_dir, file.first, false);
+        if (!path.empty())
             journals.emplace(journal, path);
-        if (const account_file *role = account_file_of(file.second, key)) {
-            mainListed = mainListed || role->role == MAIN_DB;
-            if (stored[role->role].empty())
-                stored[role->role] = path;
-        }
+        if (const account_file *role = account_file_of(file.second, key))
+            rows[role->role].push_back(file.first);
+    }
+    std::array<std::string, FILE_ROLES> stored;
+    for (const account_file &file : ACCOUNT_FILES) {
+        if (rows[file.role].empty())
+            continue;
+        const std::string chosen =
+            choose_file_row(backup_dir, DOMAIN_WCHAT, key + file.path, rows[file.role],
+                            [&file](const std::string &storedPath) { return readable_as(file, storedPath); });
+        stored[file.role] = report_channel::get_file_path(backup_dir, chosen, false);
     }
     wchat_account_info info;
     // An account whose main database is listed but not stored is made all
     // the same: its run reports that the database is missing.
-    if (!mainListed || stored[SETTINGS_ARCHIVE].empty() ||
-        !wchat_account::get_wchat_info(stored[SETTINGS_ARCHIVE], info))
+    if (rows[MAIN_DB].empty())
+        failure = MAIN_DB_MISSING;
+    else if (stored[SETTINGS_ARCHIVE].empty())
+        failure = ARCHIVE_MISSING;
+    else if (!wchat_account::get_wchat_info(stored[SETTINGS_ARCHIVE], info))
+        failure = ARCHIVE_UNREADABLE;
+    if (!failure.empty())
         return nullptr;
     std::map<std::string, std::string> sessionFiles;
     for (const auto &file : cacheFiles) {
@@ -188,6 +218,7 @@ int app_wchat::step_count()
 void app_wchat::seek(std::string key)
 {
     const auto known = known_accounts();
+    report_unreadable(key);
     if (key.empty()) {
         int i = 0;
         for (const auto &account : known)
@@ -197,6 +228,20 @@ void app_wchat::seek(std::string key)
     }
     get_all_photos();
     get_all_attachments();
+}
+
+void app_wchat::report_unreadable(const std::string &key)
+{
+    std::map<std::string, std::string> failures;
+    {
+        std::lock_guard<std::mutex> guard(accounts_lock);
+        failures = unreadable;
+    }
+    const auto channel = utils::singleton<report_channel>::instance_ptr();
+    for (const auto &failure : failures) {
+        if (key.empty() || key == failure.first)
+            channel->despatch(OP_WCHAT, TYPE_ERROR, failure.second, failure.first, 0);
+    }
 }
 
 std::string app_wchat::get_wchat_db_path(std::string key)

@@ -86,13 +86,18 @@ private:
     // The accounts, discovered first when none is known. The user-interface
     // thread lists accounts while the scan thread may start discovering them.
     std::map<std::string, std::shared_ptr<wchat_account>> known_accounts();
-    // One account from its group of files; null when no main database is
-    // listed or it has no readable settings archive. A main database that is
-    // listed but not in the backup still makes the account, whose run then
-    // reports it missing.
+    // One account from its group of files, each file read from the row that
+    // choose_file_row picks of its rows; null with the failure to report when
+    // no main database is listed or it has no readable settings archive. A
+    // main database that is listed but not in the backup still makes the
+    // account, whose run then reports it missing.
     std::shared_ptr<wchat_account> make_account(const std::string &key,
                                                 const std::vector<std::pair<std::string, std::string>> &files,
-                                                const std::vector<std::pair<std::string, std::string>> &cacheFiles);
+                                                const std::vector<std::pair<std::string, std::string>> &cacheFiles,
+                                                std::string &failure);
+    // Reports each account folder that made no account (only key's, when
+    // key is not empty) on the accounts' operation, under its key.
+    void report_unreadable(const std::string &key);
 
     // Opens the page for writing (a file beside it until committed), then
     // finds the account of key; null when either fails, the page then empty
@@ -102,6 +107,9 @@ private:
     std::string file_id_of(const std::string &relativePath);
 
     std::mutex accounts_lock;
+    // Guarded by accounts_lock: why each account folder of the latest
+    // discovery made no account, by key.
+    std::map<std::string, std::string> unreadable;
     // Relative path to fileID, made from the file map at the first lookup;
     // the map is complete once the manifest has been read.
     std::mutex media_lock;

@@ -43,34 +43,42 @@ size_t sizeOf(backup &b, void (backup::*list)(Result &))
     return out.size();
 }
 
+// Safari's history has a reader in the home domain (older phones) and one in
+// Safari's own.
 TEST_F(Accessors, CopyFromTheFirstReaderOfTheirKind)
 {
     BackupBuilder(dir.path())
+        .file("HomeDomain", "Library/Safari/History.db", "")
+        .file("AppDomain-com.apple.mobilesafari", "Library/Safari/History.db", "")
         .file("HomeDomain", "Library/Calendar/Calendar.sqlitedb", "")
-        .rawFile("HomeDomain", "Library/Calendar/Calendar.sqlitedb", std::string(40, 'c'), "")
         .file("HomeDomain", "Library/SMS/sms.db", "")
         .writeManifestDb();
     const auto b = std::make_shared<backup>(dir.path());
     b->init_app();
-    const auto calendars = readersOf<app_calendar>(b);
-    ASSERT_EQ(2u, calendars.size());
-    calendars[0]->calendar_items.resize(1);
-    calendars[0]->calendar_items[0].title = "first";
-    calendars[0]->reminder_items.resize(2);
-    calendars[1]->calendar_items.resize(3);
+    const auto histories = readersOf<app_safari>(b);
+    ASSERT_EQ(2u, histories.size());
+    histories[0]->safari_items.resize(1);
+    histories[0]->safari_items[0].title = "first";
+    histories[1]->safari_items.resize(3);
+    const auto calendar = readersOf<app_calendar>(b).front();
+    calendar->calendar_items.resize(1);
+    calendar->reminder_items.resize(2);
     const auto messages = readersOf<app_message>(b).front();
     messages->message_items.push_back({7, "Zhang", "", "3", 0, false});
 
+    std::vector<SafariDataItem> visits(5);
     std::vector<CalendarDataItem> events(5);
     std::vector<RemindersDataItem> reminders;
     std::vector<TextmsgDataItem> conversations(4);
+    b->list_all_safari(visits);
     b->list_all_calendar(events);
     b->list_all_reminder(reminders);
     b->list_all_message_items(conversations);
     messages->message_items.clear();
 
-    ASSERT_EQ(1u, events.size());
-    EXPECT_EQ("first", events[0].title);
+    ASSERT_EQ(1u, visits.size());
+    EXPECT_EQ("first", visits[0].title);
+    EXPECT_EQ(1u, events.size());
     EXPECT_EQ(2u, reminders.size());
     ASSERT_EQ(1u, conversations.size());
     EXPECT_EQ(7, conversations[0].handleId);

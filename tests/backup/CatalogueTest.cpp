@@ -345,6 +345,8 @@ protected:
     {
         BackupBuilder builder(folder);
         builder.info(name, "SN-" + name, NEW_YEARS_EVE, format);
+        // A file no reader takes: the backup holds nothing to read.
+        builder.file("HomeDomain", "Library/Preferences/com.apple.springboard.plist", "");
         builder.writeManifestDb();
         return folder;
     }

@@ -163,7 +163,8 @@ TEST_F(Discovery, ManifestMbdbMakesReadersOnlyForDomainsThatHoldFiles)
     EXPECT_EQ(files({{CAMERA, THUMBNAILS}}), b->apps[4]->file_map);
     EXPECT_EQ(files({{SAFARI, HISTORY}}), b->apps[5]->file_map);
     EXPECT_EQ(files({{WCHAT, "Documents/MM.sqlite"}}), b->apps[8]->file_map);
-    EXPECT_EQ(3u, b->file_records.at(SAFARI).size());
+    // Of Safari's three files only the history is kept.
+    EXPECT_EQ(1u, b->file_records.at(SAFARI).size());
     EXPECT_EQ("3d0d7e5fb2ce288813306e4d4636395e047a3d28", b->file_records.at(HOME).front().file_id);
     EXPECT_TRUE(recorder.reports().empty());
 }
@@ -210,6 +211,11 @@ TEST_F(Discovery, BothManifestKindsMakeTheSameReaderOfAFile)
         {SAFARI, HISTORY + "-wal", APP_ALL},
         {CAMERA, "Media/PhotoData/Thumbnails/3303.ithmb", APP_ALL},
         {CAMERA, "Media/DCIM/100APPLE/IMG_0001.JPG", APP_ALL},
+        // A name with a zero byte inside is no name a phone's file has: it
+        // is not the file its first part names.
+        {HOME, SMS_DB + std::string("\0.old", 5), APP_ALL},
+        {NOTES, std::string("NoteStore.sqlite\0.old", 21), APP_ALL},
+        {WCHAT, std::string("Documents/MM.sqlite\0", 20), APP_ALL},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.domain + " " + c.path);
@@ -233,22 +239,177 @@ TEST_F(Discovery, BothManifestKindsMakeTheSameReaderOfAFile)
     EXPECT_TRUE(recorder.reports().empty());
 }
 
+// A phone's manifest lists each file once: further rows of a well-known file
+// are left over or planted, and the first of them in fileID order may hold
+// anything. One reader reads the file, from the row whose database opens and
+// holds its table, else from the row its domain and path hash to, else from
+// the first.
+TEST_F(Discovery, OfSeveralRowsOfAWellKnownFileOneReaderTakesTheOneThatOpens)
+{
+    const std::string valid = testsupport::databaseBytes("CREATE TABLE message (ROWID INTEGER PRIMARY KEY, text TEXT);");
+    const std::string otherTable = testsupport::databaseBytes("CREATE TABLE other (x);");
+    const std::string garbage(4096, 'x');
+    const std::string hashed = BackupBuilder::fileId(HOME, SMS_DB);
+    const std::string low(40, '1');
+    const std::string high(40, 'f');
+    struct Row {
+        std::string fileID;
+        std::string content;
+        BackupBuilder::Storage storage;
+    };
+    const auto stored = BackupBuilder::Storage::Flat;
+    struct Case {
+        const char *name;
+        std::vector<Row> rows; // in fileID order
+        size_t taken;
+    };
+    const Case cases[] = {
+        {"garbage first", {{low, garbage, stored}, {high, valid, stored}}, 1},
+        {"the first opens", {{low, valid, stored}, {high, garbage, stored}}, 0},
+        {"a database without its table first", {{low, otherTable, stored}, {high, valid, stored}}, 1},
+        {"both open", {{low, valid, stored}, {hashed, valid, stored}}, 1},
+        {"none opens", {{low, garbage, stored}, {hashed, garbage, stored}}, 1},
+        {"the first is not stored", {{low, "", BackupBuilder::Storage::Missing}, {high, valid, stored}}, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir folder;
+        BackupBuilder builder(folder.path());
+        for (const Row &row : c.rows)
+            builder.rawFile(HOME, SMS_DB, row.fileID, row.content, row.storage);
+        builder.writeManifestDb();
+        const auto b = std::make_shared<backup>(folder.path());
+        b->init_app();
+        EXPECT_EQ((ReaderFiles{{APP_MESSAGE, {{c.rows[c.taken].fileID, SMS_DB}}}}), readerFiles(b, true));
+    }
+    testsupport::TempDir folder;
+    BackupBuilder(folder.path()).file(HOME, SMS_DB, valid).file(HOME, SMS_DB, valid).writeManifestMbdb();
+    const auto fromMbdb = std::make_shared<backup>(folder.path());
+    fromMbdb->init_app();
+    EXPECT_EQ((ReaderFiles{{APP_MESSAGE, files({{HOME, SMS_DB}})}}), readerFiles(fromMbdb, true));
+    EXPECT_TRUE(recorder.reports().empty());
+}
+
+// The notes of a Manifest.db that names the note store in more than one row:
+// a damaged copy first in fileID order, or a planted store whose name only
+// begins with the store's, does not hide the phone's notes.
+TEST_F(Discovery, TheNotesAreReadFromTheStoreThatOpensAtTheExactPath)
+{
+    const std::string NOTE_STORE = "NoteStore.sqlite";
+    const auto store = [](const std::string &title) {
+        return testsupport::databaseBytes(std::string(testsupport::NOTE_STORE_SCHEMA) +
+                                          "INSERT INTO ZICCLOUDSYNCINGOBJECT (ZCREATIONDATE1, ZTITLE1) VALUES (0, '" +
+                                          title + "');");
+    };
+    struct Case {
+        const char *name;
+        std::string firstPath; // first in fileID order
+        std::string firstContent;
+    };
+    const Case cases[] = {
+        {"a damaged copy", NOTE_STORE, std::string(4096, 'x')},
+        {"a planted store", NOTE_STORE + std::string("\0.old", 5), store("planted")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir folder;
+        testsupport::ReportRecorder caseRecorder;
+        catalogue->channel().set_notify_callback(caseRecorder.callback());
+        BackupBuilder(folder.path())
+            .rawFile(NOTES, c.firstPath, std::string(40, '1'), c.firstContent)
+            .rawFile(NOTES, NOTE_STORE, std::string(40, '2'), store("phone"))
+            .writeManifestDb();
+        const auto b = std::make_shared<backup>(folder.path());
+        b->init_app();
+        for (const auto &reader : b->apps)
+            if (backup::get_app_type(reader) == APP_NOTE)
+                reader->seek("");
+        catalogue->channel().set_notify_callback(recorder.callback());
+        std::vector<NotesDataItem> notes;
+        b->list_all_notes(notes);
+        std::vector<std::string> titles;
+        for (const NotesDataItem &note : notes)
+            titles.push_back(note.title.toStdString());
+        EXPECT_EQ(std::vector<std::string>{"phone"}, titles);
+        for (const Report &report : caseRecorder.reports())
+            EXPECT_NE(TYPE_ERROR, report.type) << report.msg;
+    }
+}
+
+// A Manifest.mbdb holds a record for every file of the phone; the backup keeps
+// only those a reader takes: the well-known files, the domains read whole and
+// the pictures the other-photo search looks at.
+TEST_F(Discovery, ManifestMbdbKeepsOnlyTheRecordsAReaderTakes)
+{
+    const std::string OTHER_APP = "AppDomain-com.example.app";
+    BackupBuilder builder(dir.path());
+    builder.file(OTHER_APP, "Library/Preferences/com.example.app.plist", "")
+        .file(OTHER_APP, "Library/Caches/picture.JPEG", "")
+        .file(HOME, "Library/Preferences/com.apple.springboard.plist", "")
+        .file(HOME, SMS_DB, "")
+        .file(HOME, HISTORY, "")
+        .file(SAFARI, HISTORY + "-wal", "")
+        .file(CAMERA, THUMBNAILS, "")
+        .file(CAMERA, "Media/PhotoData/Thumbnails/3303.ithmb", "")
+        .file(CAMERA, "Media/DCIM/100APPLE/IMG_0001.JPG", "")
+        .file(NOTES, "Accounts/a/Media/1/attachment.pdf", "")
+        .file(MQQ, "Documents/contents/1/QQ.db", "")
+        .file(WCHAT, "Documents/plain.dat", "")
+        .writeManifestMbdb();
+    const auto b = std::make_shared<backup>(dir.path());
+    b->init_app();
+
+    std::map<std::string, std::vector<std::string>> kept;
+    for (const auto &domain : b->file_records)
+        for (const mbdb_file_record &record : domain.second)
+            kept[domain.first].push_back(record.path);
+    EXPECT_EQ((std::map<std::string, std::vector<std::string>>{
+                  {OTHER_APP, {"Library/Caches/picture.JPEG"}},
+                  {HOME, {SMS_DB, HISTORY}},
+                  {CAMERA, {THUMBNAILS, "Media/DCIM/100APPLE/IMG_0001.JPG"}},
+                  {NOTES, {"Accounts/a/Media/1/attachment.pdf"}},
+                  {MQQ, {"Documents/contents/1/QQ.db"}},
+                  {WCHAT, {"Documents/plain.dat"}},
+              }),
+              kept);
+    EXPECT_EQ((std::vector<APP>{APP_MESSAGE, APP_SAFARI, APP_ITHMBS, APP_NOTE, APP_MQQ, APP_WCHAT}), kinds(b));
+}
+
+// A Manifest.db whose Files table holds no row lists nothing to read, which
+// is the manifest's failure, as a missing one is.
+TEST_F(Discovery, AManifestDbWithoutRowsIsReportedEmpty)
+{
+    BackupBuilder(dir.path()).writeManifestDb();
+    const auto b = std::make_shared<backup>(dir.path());
+    b->init_app();
+    b->init_app();
+    EXPECT_TRUE(b->apps.empty());
+    EXPECT_EQ((std::vector<Report>{{OP_MANIFEST, TYPE_ERROR, 0, "Manifest.db empty", ""}}), recorder.reports());
+}
+
 // A cut record is left out silently; a file that is no Manifest.mbdb is
 // reported, once, as the reason nothing of the backup can be read.
 TEST_F(Discovery, BadOrShortManifestMbdbGivesFewerRecords)
 {
     const std::string record = BackupBuilder::mbdbRecord(HOME, SMS_DB);
     const std::string second = BackupBuilder::mbdbRecord(HOME, CALENDAR);
+    const std::string header("mbdb\x05\x00", 6);
     const char *const unreadable = "Manifest.mbdb read fail";
+    const char *const empty = "Manifest.mbdb empty";
     struct Case {
         std::string bytes;
         size_t records;
         const char *failure;
     };
     const Case cases[] = {
-        {std::string("mbdb\x05\x00", 6) + record + second, 2, nullptr},
-        {std::string("mbdb\x05\x00", 6) + record + second.substr(0, second.size() - 1), 1, nullptr},
-        {std::string("mbdb\x05\x00", 6), 0, nullptr},
+        {header + record + second, 2, nullptr},
+        {header + record + second.substr(0, second.size() - 1), 1, nullptr},
+        // No record at all: a Manifest.mbdb that lists nothing.
+        {header, 0, empty},
+        {header + std::string(4096, '\0'), 0, empty},
+        {header + record.substr(0, record.size() - 1), 0, empty},
+        // Records of files no reader takes: the backup holds nothing to read.
+        {header + BackupBuilder::mbdbRecord("AppDomain-com.example.app", "Library/Preferences/a.plist"), 0, nullptr},
         {std::string("mbdb\x05\x01", 6) + record, 0, unreadable},
         {std::string("mbdb\x04\x00", 6) + record, 0, unreadable},
         {std::string("mbdb\x05", 5), 0, unreadable},

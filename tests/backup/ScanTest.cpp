@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -222,6 +223,39 @@ TEST_F(Scan, ABackupWithoutReadersStillSearchesPhotosAndFinishes)
     expected.insert(expected.begin(), {OP_MANIFEST, TYPE_ERROR, 0, missing, ""});
     expected.back().msg = missing;
     EXPECT_EQ(expected, recorder.reports());
+}
+
+// A manifest that lists no file at all says so at the end of the scan, as a
+// missing one does.
+TEST_F(Scan, AnEmptyManifestEndsTheScanWithItsReason)
+{
+    struct Case {
+        const char *reason;
+        std::function<void(const std::string &folder)> write;
+    };
+    const Case cases[] = {
+        {"Manifest.mbdb empty",
+         [](const std::string &folder) {
+             testsupport::writeFile(folder + "/Manifest.mbdb", std::string("mbdb\x05\x00", 6));
+         }},
+        {"Manifest.db empty", [](const std::string &folder) { BackupBuilder(folder).writeManifestDb(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.reason);
+        testsupport::TempDir folder;
+        c.write(folder.path());
+        testsupport::ReportRecorder caseRecorder;
+        catalogue->channel().set_notify_callback(caseRecorder.callback());
+        const auto b = std::make_shared<backup>(folder.path());
+        ASSERT_TRUE(b->seek(APP_ALL, ""));
+        ASSERT_TRUE(caseRecorder.waitForScanFinished());
+        ASSERT_TRUE(waitForScanEnd(b));
+        catalogue->channel().set_notify_callback(recorder.callback());
+        std::vector<Report> expected = scanReports(folder.path(), 0, 100);
+        expected.insert(expected.begin(), {OP_MANIFEST, TYPE_ERROR, 0, c.reason, ""});
+        expected.back().msg = c.reason;
+        EXPECT_EQ(expected, caseRecorder.reports());
+    }
 }
 
 TEST_F(Scan, AScanOfOneKindRunsOnlyItsReaders)

@@ -84,6 +84,25 @@ TEST_F(MqqReader, FindsPicturesAndAccountsWithTheirIndexes)
     EXPECT_EQ(testsupport::folderSnapshot(builder.folder()), before);
 }
 
+// Two rows of one account's QQ.db: the account is read from the row whose
+// database opens, whichever comes first in fileID order.
+TEST_F(MqqReader, OfTwoRowsOfOneQqDbTheOneThatOpensIsRead)
+{
+    const std::string qq = qqDbBytes(dir, "");
+    const std::string garbage(4096, 'x');
+    const std::string path = "Documents/contents/444/QQ.db";
+    for (const bool garbageFirst : {true, false}) {
+        SCOPED_TRACE(garbageFirst ? "garbage first" : "garbage last");
+        testsupport::TempDir folder;
+        BackupBuilder builder(folder.path());
+        builder.rawFile(MQQ_DOMAIN, path, std::string(40, '1'), garbageFirst ? garbage : qq)
+            .rawFile(MQQ_DOMAIN, path, std::string(40, '2'), garbageFirst ? qq : garbage);
+        app_mqq reader = testsupport::readerOf<app_mqq>(builder);
+        reader.seek("");
+        EXPECT_EQ(builder.storedPath(builder.entries()[garbageFirst ? 1 : 0]), reader.get_mqq_db_path("444"));
+    }
+}
+
 TEST_F(MqqReader, AnEmptyDomainStillReportsBothSteps)
 {
     BackupBuilder builder(dir.file("backup"));

@@ -250,6 +250,20 @@ TEST_F(WchatScanTest, AnAccountsDatabasesAreTheRowsAtTheirOwnPathsWhoseFilesAreT
     EXPECT_EQ((Report{OP_WCHAT, TYPE_ERROR, 0, "MM.sqlite is not exist", keyC}), reports.back());
 }
 
+// A damaged copy of an account's file first in fileID order does not hide
+// the account: of several rows of one file, the one whose file reads is taken.
+TEST_F(WchatScanTest, OfSeveralRowsOfAnAccountFileTheOneThatReadsIsTaken)
+{
+    testsupport::addWchatAccount(builder, KEY_A, {"wxid_owner_a", "甲", "", "", ""}, {});
+    builder.rawFile(WCHAT_DOMAIN, KEY_A + "/mmsetting.archive", std::string(40, '0'), "bplist00" + std::string(40, '\x7f'))
+        .rawFile(WCHAT_DOMAIN, KEY_A + "/DB/MM.sqlite", std::string(39, '0') + "1", std::string(4096, 'x'));
+    const auto wchat = reader();
+    const auto accounts = wchat->list_wchat_accounts();
+    ASSERT_EQ(1u, accounts.count(KEY_A));
+    EXPECT_EQ("wxid_owner_a", accounts.at(KEY_A).usrName);
+    EXPECT_EQ(builder.storedPath(builder.entries()[0]), wchat->get_wchat_account_ptr(KEY_A)->mm_path);
+}
+
 TEST_F(WchatScanTest, DiscoveryFromTwoThreadsAtOnceMakesOneSetOfAccounts)
 {
     backup();
@@ -334,6 +348,16 @@ TEST_F(WchatScanTest, AScanRunsSwForEachAccountAndBuildsTheLists)
     const auto others = list(*wchat, KEY_B, &commom::details::wchat_account::list_friends);
     ASSERT_EQ(1u, others.size());
     EXPECT_EQ("B1", others[0].name);
+
+    // The folders that make no account are reported by the file that fails
+    // them, under their keys; the folder of zeros is no account.
+    const std::pair<char, const char *> unreadable[] = {
+        {'c', "mmsetting.archive is not exist"}, {'d', "mmsetting.archive read fail"}, {'e', "MM.sqlite is not exist"}};
+    for (const auto &account : unreadable) {
+        const std::string key = testsupport::wchatAccountKey(account.first);
+        EXPECT_EQ((std::vector<Report>{{OP_WCHAT, TYPE_ERROR, 0, account.second, key}}), accountReports(key));
+    }
+    EXPECT_TRUE(accountReports(testsupport::wchatAccountKey('0')).empty());
 
     EXPECT_EQ(before, testsupport::folderSnapshot(builder.folder()));
 

@@ -452,6 +452,8 @@ TEST_F(AppFlow, AScanThatFindsNothingSaysSoAtItsEnd)
     const QString folder = QDir::homePath() + "/空的备份";
     testsupport::BackupBuilder builder(utf8(folder));
     builder.info("Phone M", "SERIALM", 650000000);
+    // A file that no reader takes.
+    builder.file("HomeDomain", "Library/Preferences/com.apple.springboard.plist", "");
     builder.writeManifestDb();
     controller()->scan_target_backup(utf8(folder));
     ASSERT_TRUE(waitUntil([this] { return scanFinished(); }));

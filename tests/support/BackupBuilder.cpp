@@ -115,8 +115,9 @@ void BackupBuilder::writeManifestDb() const
     ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(db, "INSERT INTO Files VALUES(?, ?, ?, 1, NULL)", -1, &insert, nullptr));
     for (const Entry &entry : entries_) {
         sqlite3_bind_text(insert, 1, entry.fileID.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 2, entry.domain.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 3, entry.relativePath.c_str(), -1, SQLITE_TRANSIENT);
+        // Every byte of the texts, a zero byte inside included.
+        sqlite3_bind_text(insert, 2, entry.domain.data(), int(entry.domain.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 3, entry.relativePath.data(), int(entry.relativePath.size()), SQLITE_TRANSIENT);
         EXPECT_EQ(SQLITE_DONE, sqlite3_step(insert)) << entry.fileID;
         sqlite3_reset(insert);
     }
