@@ -161,6 +161,7 @@ void PageDetailDBWidget::showEnteredBackup()
     const auto shown = backups.find(source.backupKey().toStdString());
     if (shown != backups.end())
         changeLabelName(QString::fromStdString(shown->second->device_name));
+    scanning->showScanning();
     bottomTool->backButton->setEnabled(false);
 }
 
