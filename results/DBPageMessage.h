@@ -55,7 +55,8 @@ public:
     explicit DBPageMessage(ResultSource &source, QWidget *parent = nullptr);
     // Lists every conversation of the result store and shows the newest.
     void updateUI();
-    // Fits the title to the detail side and the rows to their contents.
+    // Fits the page to the width beside the category list, its title to the
+    // detail side and the rows to their contents.
     void resize();
     // The file every conversation shown is written into.
     QString conversationFile() const;

@@ -37,7 +37,7 @@ void FilterListPage::clearData()
 
 void FilterListPage::resize()
 {
-    fitRows();
+    RecordListPage::resize(RecordItemDelegate::pageArea());
 }
 
 void FilterListPage::textChanged(const QString &str)

@@ -25,7 +25,7 @@ class FilterListPage : public RecordListPage {
 public:
     // Empties the list and the search box.
     void clearData();
-    // Fits the rows to their contents.
+    // Fixes the page to the width beside the category list and fits the rows.
     void resize();
     QLineEdit *searchBox() const { return search; }
     QCheckBox *hideBox() const { return hide; }

@@ -161,6 +161,7 @@ void PageDetailDBWidget::showEnteredBackup()
     const auto shown = backups.find(source.backupKey().toStdString());
     if (shown != backups.end())
         changeLabelName(QString::fromStdString(shown->second->device_name));
+    scanning->showScanning();
     bottomTool->backButton->setEnabled(false);
 }
 
@@ -187,11 +188,12 @@ bool PageDetailDBWidget::anyResults() const
 void PageDetailDBWidget::showReady(ResultCategory category)
 {
     const CategoryInfo &info = categoryInfo(category);
+    // Enabled first: only an enabled row can be selected.
+    enableLeftLabel(info.row, true);
     if (!info.listedBeforeScan && getCurrentSelIndex() == PAGE_SCANNING) {
         switchIndexItem(info.row);
         switchPage(info.page);
     }
-    enableLeftLabel(info.row, true);
     stopGif(info.row);
     updateItemText(info.row);
 }
@@ -238,6 +240,8 @@ void PageDetailDBWidget::Init()
 
 void PageDetailDBWidget::InitListItem()
 {
+    for (int row = ROW_DEVICE; row < ROW_COUNT; ++row)
+        list->setItem(row, 0, new QTableWidgetItem);
     deviceLabel = new QLabel(list);
     QPalette palette = deviceLabel->palette();
     for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText})
@@ -250,7 +254,7 @@ void PageDetailDBWidget::InitListItem()
     deviceLabel->setStyleSheet("background-color:rgb(240,247,253);");
     deviceLabel->setTextFormat(Qt::PlainText);
     list->setCellWidget(ROW_DEVICE, 0, deviceLabel);
-    deviceLabel->setEnabled(false);
+    enableLeftLabel(ROW_DEVICE, false);
 
     for (int row = ROW_DEVICE + 1; row < ROW_COUNT; ++row) {
         if (const CategoryInfo *category = categoryAtRow(row)) {
@@ -261,7 +265,7 @@ void PageDetailDBWidget::InitListItem()
             auto *label = new ListLabelItem(list);
             label->Init(tr(groupLabelAt(row)));
             list->setCellWidget(row, 0, label);
-            label->setEnabled(false);
+            enableLeftLabel(row, false);
         }
         list->setRowHeight(row, ListItemEx::ROW_HEIGHT);
     }
@@ -319,17 +323,22 @@ void PageDetailDBWidget::switchIndexItem(int row)
     setExportEnabled(true);
 }
 
+// A grey row cannot be selected either: a click on it leaves the highlight
+// on the row of the page shown.
 void PageDetailDBWidget::enableLeftLabel(int row, bool enable)
 {
-    if (QWidget *cell = list->cellWidget(row, 0))
-        cell->setEnabled(enable);
+    QWidget *cell = list->cellWidget(row, 0);
+    if (!cell)
+        return;
+    cell->setEnabled(enable);
+    list->item(row, 0)->setFlags(enable ? Qt::ItemIsSelectable | Qt::ItemIsEnabled : Qt::NoItemFlags);
 }
 
 void PageDetailDBWidget::disableLeftLabel()
 {
     for (int row = 0; row < ROW_COUNT; ++row)
-        if (ListItemEx *item = categoryRow(row))
-            item->setEnabled(false);
+        if (categoryRow(row))
+            enableLeftLabel(row, false);
 }
 
 void PageDetailDBWidget::startGif(int row)

@@ -125,8 +125,8 @@ private:
     void itemChanged(int, int, int, int) {}
     void buildPages();
     void connectPages();
-    // The scan of the backup shown is entered: the device's name, and no way
-    // back until the scan ends.
+    // The scan of the backup shown is entered: the device's name, the
+    // scanning page waiting, and no way back until the scan ends.
     void showEnteredBackup();
     void showScan(bool running);
     // Whether the store holds results of any category.

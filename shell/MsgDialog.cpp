@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QX11Info>
+#include <algorithm>
 #include <cmath>
 
 #include "LoadHelper.h"
@@ -19,8 +20,10 @@ namespace {
 const int SHADOW = 4;
 const QSize DIALOG_SIZE(338, 208);
 const int TITLE_HEIGHT = 30;
+// The text's least height: a short text stands centred in it.
 const int TEXT_HEIGHT = 100;
 const int TEXT_MARGIN = 50;
+const int TEXT_WIDTH = DIALOG_SIZE.width() - 2 * SHADOW - 2 * TEXT_MARGIN;
 const int SHADOW_RINGS = 4;
 const QColor BORDER(160, 160, 160);
 
@@ -75,7 +78,7 @@ void MsgDialog::Init(bool okOnly)
 {
     dragging = false;
 
-    auto *content = new QWidget(this);
+    content = new QWidget(this);
     auto *titleStrip = new QWidget(content);
     titleStrip->setStyleSheet("background:rgb(50, 142, 222);");
     titleStrip->setFixedHeight(TITLE_HEIGHT);
@@ -99,7 +102,7 @@ void MsgDialog::Init(bool okOnly)
     textLabel = new QLabel(content);
     textLabel->setFont(titleFont());
     textLabel->setWordWrap(true);
-    textLabel->setFixedHeight(TEXT_HEIGHT);
+    textLabel->setFixedWidth(TEXT_WIDTH);
     auto *textRow = new QHBoxLayout;
     textRow->addSpacing(TEXT_MARGIN);
     textRow->addWidget(textLabel);
@@ -129,8 +132,7 @@ void MsgDialog::Init(bool okOnly)
     column->addStretch(1);
     column->addLayout(buttonRow);
     column->addSpacing(25);
-    content->setGeometry(SHADOW, SHADOW, DIALOG_SIZE.width() - 2 * SHADOW, DIALOG_SIZE.height() - 2 * SHADOW);
-    setFixedSize(DIALOG_SIZE);
+    fitText();
 
     connect(okButton, &QPushButton::clicked, this, &MsgDialog::okClick);
     connect(closeButton, &QPushButton::clicked, this, &MsgDialog::cancelClick);
@@ -140,8 +142,19 @@ void MsgDialog::setDlgInfo(const QString &title, const QString &text)
 {
     if (!title.isEmpty())
         titleLabel->setText(title);
-    if (!text.isEmpty())
+    if (!text.isEmpty()) {
         textLabel->setText(text);
+        fitText();
+    }
+}
+
+void MsgDialog::fitText()
+{
+    const int textHeight = std::max(TEXT_HEIGHT, textLabel->heightForWidth(TEXT_WIDTH));
+    textLabel->setFixedHeight(textHeight);
+    const QSize size(DIALOG_SIZE.width(), DIALOG_SIZE.height() + textHeight - TEXT_HEIGHT);
+    content->setGeometry(SHADOW, SHADOW, size.width() - 2 * SHADOW, size.height() - 2 * SHADOW);
+    setFixedSize(size);
 }
 
 void MsgDialog::okClick()

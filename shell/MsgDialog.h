@@ -6,10 +6,11 @@
 
 class QLabel;
 
-// The application's one message box: frameless, 338 x 208 with a shadow (a
-// thin border where no compositor draws translucent windows), a blue title
-// strip by which it is dragged, a word-wrapped text and OK alone or
-// OK and Cancel. It destroys itself when closed; exec gives 1 for OK, 0 for
+// The application's one message box: frameless, 338 wide and at least 208
+// high with a shadow (a thin border where no compositor draws translucent
+// windows), a blue title strip by which it is dragged, a word-wrapped text
+// and OK alone or OK and Cancel. A text longer than the box's usual room makes
+// it taller. It destroys itself when closed; exec gives 1 for OK, 0 for
 // Cancel or the close button.
 class MsgDialog : public QDialog {
     Q_OBJECT
@@ -35,10 +36,15 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The text's height is what its wrapped lines need, the box's height
+    // follows.
+    void fitText();
+
     QPoint dragOffset;
     bool dragging = false;
     QLabel *textLabel = nullptr;
     QLabel *titleLabel = nullptr;
+    QWidget *content = nullptr;
 };
 
 #endif

@@ -5,6 +5,7 @@
 
 #include "DBHolder.h"
 #include "PhoneCommunication.h"
+#include "ScanFailureReason.h"
 #include "backup.h"
 #include "backup_manage.h"
 
@@ -155,7 +156,7 @@ void PhoneCommunication::dispatchScan(int type, double progress, const std::stri
         if (!showScanResults())
             return;
         if (!failure.empty())
-            emit scanFailed(QString::fromStdString(failure));
+            emit scanFailed(scanFailureReason(failure));
         emit scanFinished();
         break;
     default:

@@ -276,6 +276,32 @@ TEST_F(ResultPage, RowClicksSwitchPagesAndExportButtons)
     EXPECT_EQ(page.getCurrentSelIndex(), CategoryPage::NOTES);
 }
 
+// A grey row, a category without results or a label, takes no click: the
+// highlight stays on the row of the page shown, and so do the page and the
+// export buttons.
+TEST_F(ResultPage, AClickOnAGreyRowLeavesTheShownRowHighlighted)
+{
+    page.show();
+    store().calendarItems.resize(1);
+    emit source.scanStarted();
+    emit source.categoryReady(ResultCategory::CALENDAR);
+    emit source.scanFinished();
+    QTableWidget *list = page.categoryList();
+    const int shownRow = rowOf(ResultCategory::CALENDAR);
+    ASSERT_EQ(page.getCurrentSelIndex(), CategoryPage::CALENDAR);
+    ASSERT_EQ(list->currentRow(), shownRow);
+    for (int grey : {rowOf(CONTACTS), rowOf(ResultCategory::MESSAGE), GROUP_ROWS[1], PageDetailDBWidget::ROW_DEVICE}) {
+        QTest::mouseClick(list->cellWidget(grey, 0), Qt::LeftButton);
+        EXPECT_EQ(page.getCurrentSelIndex(), CategoryPage::CALENDAR) << grey;
+        EXPECT_EQ(list->currentRow(), shownRow) << grey;
+        const QModelIndexList selected = list->selectionModel()->selectedRows();
+        ASSERT_EQ(selected.size(), 1) << grey;
+        EXPECT_EQ(selected.front().row(), shownRow) << grey;
+        EXPECT_TRUE(exportEnabled()) << grey;
+    }
+    store().calendarItems.clear();
+}
+
 TEST_F(ResultPage, PageIndexesOutsideTheStackAreIgnored)
 {
     page.switchPage(CategoryPage::CALENDAR);

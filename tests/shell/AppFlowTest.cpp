@@ -430,7 +430,11 @@ TEST_F(AppFlow, AScanThatCanReadNoManifestEndsWithTheReason)
     EXPECT_EQ(scanningPageText(), scanning);
     ASSERT_TRUE(waitUntil([this] { return scanFinished(); }));
     EXPECT_EQ(page()->getCurrentSelIndex(), PageDetailDBWidget::PAGE_SCANNING);
-    EXPECT_EQ(scanningPageText(), "扫描失败：Manifest.mbdb not exsit");
+    EXPECT_EQ(scanningPageText(), "扫描失败：备份中没有文件清单，备份不完整");
+    // The log keeps the report as it was made.
+    QFile log(reportLogFile()->fileName());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains("Manifest.mbdb not exsit-"));
     EXPECT_TRUE(page()->getBottomTool()->backButton->isEnabled());
     returnToList();
 

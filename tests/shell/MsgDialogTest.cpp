@@ -60,6 +60,47 @@ TEST(MsgDialog, NoticeHasOkAloneAndQuestionOkAndCancelSpreadEvenly)
     EXPECT_LE(std::abs(right - between), 1);
 }
 
+// Every text the application shows in the box, wrapped, fits between the
+// title strip and the buttons: a long one makes the box taller, never wider.
+TEST(MsgDialog, EveryTextOfTheApplicationFitsItsBox)
+{
+    const QString texts[] = {
+        "列表中没有备份文件！请用iTunes备份设备后点击\"刷新列表\"，或点击\"选择备份目录\"选择备份所在的文件夹。",
+        "所选文件夹不是iTunes备份文件夹，请选择某一台设备的备份文件夹！",
+        "请勾选你需要导出的数据！",
+        "当前页面没有可以导出的数据！",
+        "正在导出数据！",
+        "已经恢复完成！",
+        "导出失败，所选文件夹无法写入！",
+        QString("已经恢复完成，其中%1项失败！").arg(123456),
+        "扫描失败，连接被中断，请重新连接手机，或使用iTunes备份恢复！",
+        "你确认要关闭软件吗？现在关闭，扫描结果将不会保存",
+        "确认关闭软件？现在关闭，备份将终止！",
+        "你确认要返回吗？如果返回了，扫描的结果将不会保存",
+    };
+    for (const QString &text : texts) {
+        for (bool okOnly : {true, false}) {
+            std::unique_ptr<MsgDialog> dialog(question(okOnly));
+            dialog->show();
+            // The export notice gets its last text while it is shown.
+            dialog->setDlgInfo("", text);
+            QLabel *label = nullptr;
+            for (QLabel *candidate : dialog->findChildren<QLabel *>())
+                if (candidate->text() == text)
+                    label = candidate;
+            ASSERT_NE(label, nullptr) << text.toStdString();
+            const QPushButton *ok = dialog->findChild<QPushButton *>("okButton");
+            const QRect box(label->mapTo(dialog.get(), QPoint(0, 0)), label->size());
+            EXPECT_LE(label->heightForWidth(label->width()), label->height()) << text.toStdString();
+            EXPECT_GE(box.top(), 4 + 30) << text.toStdString();
+            EXPECT_LE(box.bottom(), ok->mapTo(dialog.get(), QPoint(0, 0)).y()) << text.toStdString();
+            EXPECT_EQ(dialog->width(), 338);
+            EXPECT_GE(dialog->height(), 208);
+            EXPECT_TRUE(QRect(QPoint(0, 0), dialog->size()).contains(box)) << text.toStdString();
+        }
+    }
+}
+
 TEST(MsgDialog, EmptyTitleOrTextLeavesTheShownOne)
 {
     std::unique_ptr<MsgDialog> dialog(question(true));

@@ -2,6 +2,7 @@
 // window and the result pages follow, with the result store as the scan left
 // it and no backup under the key to copy from.
 #include <QObject>
+#include <QSignalSpy>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -86,6 +87,37 @@ TEST(ReportSignals, EachReportBecomesWhatItsCategoryShows)
         EXPECT_EQ(log.lines, c.shown) << c.operation << " " << c.type;
     }
     store().clearData();
+}
+
+// A scan that could read nothing of its backup tells the user why in
+// Chinese; a failure without a reason of its own is shown as reported.
+TEST(ReportSignals, AFailedScanShowsTheReasonOfItsManifestsFailure)
+{
+    const QString missing = "备份中没有文件清单，备份不完整";
+    const QString unreadable = "备份的文件清单无法读取，可能已损坏或已加密";
+    const QString empty = "备份的文件清单中没有任何文件";
+    const struct {
+        const char *report;
+        QString shown;
+    } cases[] = {
+        {"Manifest.mbdb not exsit", missing},
+        {"Manifest.mbdb open fail", unreadable},
+        {"Manifest.mbdb read fail", unreadable},
+        {"Manifest.db open fail", unreadable},
+        {"get tiny file map fail", unreadable},
+        {"Manifest.mbdb empty", empty},
+        {"Manifest.db empty", empty},
+        {"get notes file map fail", "get notes file map fail"},
+    };
+    PhoneCommunication &controller = *PhoneCommunication::Instance();
+    for (const auto &c : cases) {
+        ASSERT_TRUE(controller.seek_backup("/nonexistent/failed-scan"));
+        QSignalSpy failed(&controller, &PhoneCommunication::scanFailed);
+        controller.despatch_callback_signal_impl(OP_SCAN, TYPE_FINISHED, 100, c.report, "");
+        ASSERT_EQ(failed.count(), 1) << c.report;
+        EXPECT_EQ(failed.front().front().toString(), c.shown) << c.report;
+        controller.leaveResults();
+    }
 }
 
 } // namespace

@@ -5,8 +5,11 @@
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <memory>
+#include <sqlite3.h>
 
 #include "DBPageWeixin.h"
 #include "DBPageWeixinFujian.h"
@@ -16,6 +19,7 @@
 #include "MsgDialogAnswer.h"
 #include "PageDetailDBWidget.h"
 #include "PhoneCommunication.h"
+#include "SmsFixture.h"
 #include "QtWaitUntil.h"
 #include "TavrinWindow.h"
 #include "backup.h"
@@ -34,6 +38,19 @@ int makeSample(const QString &searchFolder)
     QProcess maker;
     maker.start(QCoreApplication::applicationDirPath() + "/make_sample_backup", {searchFolder});
     return maker.waitForFinished(30000) ? maker.exitCode() : -1;
+}
+
+// Whether a text holds a run of Latin letters as long as no word is.
+bool holdsLetterFiller(const std::string &text)
+{
+    const size_t fillerRun = 64;
+    size_t run = 0;
+    for (char c : text) {
+        run = std::isalpha(static_cast<unsigned char>(c)) ? run + 1 : 0;
+        if (run >= fillerRun)
+            return true;
+    }
+    return false;
 }
 
 QStringList everything(const QString &folder)
@@ -119,6 +136,16 @@ TEST(SampleBackup, AScanOfItFindsEveryCategory)
     std::map<std::string, std::string> attachments;
     scanned->wchat_list_attachments(account, attachments);
     EXPECT_EQ(attachments.size(), 1u);
+    // Its WeChat messages, the long ones that spill past a database page
+    // included, read as a friend's Chinese, not as filler letters.
+    sqlite3 *opened = nullptr;
+    sqlite3_open_v2(scanned->get_wchat_db_path(account).c_str(), &opened, SQLITE_OPEN_READONLY, nullptr);
+    const std::unique_ptr<sqlite3, int (*)(sqlite3 *)> result(opened, sqlite3_close);
+    const std::vector<std::string> messages =
+        testsupport::queryRows(result.get(), "SELECT message FROM WC_Chat UNION ALL SELECT message FROM WC_LostFriendChat");
+    const size_t pageSize = 4096;
+    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const std::string &m) { return m.size() > pageSize; }));
+    EXPECT_FALSE(std::any_of(messages.begin(), messages.end(), holdsLetterFiller));
 
     MsgDialogAnswer answer(MsgDialogAnswer::OK);
     GlobalManager::Instance()->getEventHandler()->retMainUI();

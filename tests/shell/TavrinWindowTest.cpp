@@ -1,14 +1,23 @@
 #include <QApplication>
+#include <QAbstractItemModel>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "DBPageBeiwanglu.h"
+#include "DBPageConnect.h"
+#include "DBPageMessage.h"
+#include "DBPageRili.h"
+#include "DBPageSafari.h"
+#include "DBPageTixing.h"
 #include "GlobalManager.h"
 #include "PageDetailDBWidget.h"
+#include "RecordItemDelegate.h"
 #include "TavrinWindow.h"
 
 namespace {
@@ -186,6 +195,67 @@ TEST(TavrinWindow, MaximisedWindowShowsTheRestoreButtonAndIsNotDragged)
     EXPECT_EQ(window.size(), normal);
     EXPECT_EQ(window.maximumSize(), normal);
     EXPECT_EQ(window.pos(), normalPosition);
+}
+
+// Maximised on a wide screen, every result page reaches the window's right
+// edge, and every column of its lists shows.
+TEST(TavrinWindow, EveryResultPageFollowsTheMaximisedWindowsWidth)
+{
+    // The delegate's row and the layout's share of the list round apart.
+    const int roundingSlack = 4;
+    DBHolder &store = *GlobalManager::Instance()->getDBHolder();
+    store.contactDetails.resize(2);
+    store.messageItems = {{1, "张三", "2023-04-01 10:00:00", "12(3)", 0, true}};
+    store.notesItems.resize(2);
+    store.calendarItems.resize(2);
+    store.remindersItems.resize(2);
+    store.safariItems.resize(2);
+    TavrinWindow window;
+    window.show();
+    PageDetailDBWidget *results = window.resultPage();
+    results->contactsPage()->updateUI();
+    results->messagePage()->updateUI();
+    results->notesPage()->updateUI();
+    results->calendarPage()->updateUI();
+    results->remindersPage()->updateUI();
+    results->safariPage()->updateUI();
+    window.changePage(TavrinWindow::PAGE_RESULTS);
+    window.maxEvent();
+    QApplication::processEvents();
+    // The test platform's screen is smaller than a desktop's, and keeps a
+    // maximised window to its own size: the window takes a desktop's
+    // maximised size as a normal one.
+    window.setWindowState(Qt::WindowNoState);
+    window.setGeometry(QRect(0, 0, 1600, 900));
+    QApplication::processEvents();
+    ASSERT_EQ(window.size(), QSize(1600, 900));
+    for (int index = 0; index < PageDetailDBWidget::PAGE_COUNT; ++index) {
+        results->switchPage(index);
+        QApplication::processEvents();
+        QWidget *page = results->getWidget(index);
+        EXPECT_GE(page->mapTo(&window, QPoint(page->width(), 0)).x(), window.width()) << index;
+        for (const QTableView *view : page->findChildren<QTableView *>()) {
+            if (!view->isVisibleTo(page))
+                continue;
+            const int shown = view->viewport()->width() + roundingSlack;
+            const auto *records = dynamic_cast<const RecordItemDelegate *>(view->itemDelegate());
+            if (!records) {
+                int columns = 0;
+                for (int column = 0; column < view->model()->columnCount(); ++column)
+                    columns += view->columnWidth(column);
+                EXPECT_LE(columns, shown) << index;
+                continue;
+            }
+            // A record row paints its text columns into its box: each shows.
+            // The chat lists, empty without an account, have no row to look at.
+            const QModelIndex first = view->model()->index(0, 0);
+            if (!first.isValid())
+                continue;
+            for (const RecordItemDelegate::Column &column : records->layoutRow(view->visualRect(first), first).columns)
+                EXPECT_LE(column.box.right(), shown) << index << " " << column.text.toStdString();
+        }
+    }
+    store.clearData();
 }
 
 TEST(TavrinWindow, DragTargetNearTheScreenCornerIsNotApplied)

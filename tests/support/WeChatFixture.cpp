@@ -35,6 +35,32 @@ const char *const LINES[] = {"在吗？",           "周末一起去爬山吧", 
                              "今天天气真好",     "下次再约，路上小心！"};
 const size_t LINE_COUNT = sizeof LINES / sizeof LINES[0];
 
+// Messages 7 and 9 of a chat are longer than a page: at least this many
+// characters.
+const size_t LONG_MESSAGE_CHARACTERS = 6000;
+
+size_t characterCount(const std::string &utf8)
+{
+    size_t count = 0;
+    for (char byte : utf8)
+        count += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+    return count;
+}
+
+// A long message as a friend writes one: the chat's lines one after another,
+// from the seed's line on, to at least the given number of characters.
+std::string longMessage(size_t characters, size_t seed)
+{
+    std::string text;
+    size_t count = 0;
+    for (size_t line = seed; count < characters; ++line) {
+        const std::string next = LINES[line % LINE_COUNT];
+        text += next;
+        count += characterCount(next);
+    }
+    return text;
+}
+
 const char *topicOf(const std::string &userName)
 {
     if (userName == WeChatAccountFixture::FRIEND)
@@ -87,7 +113,7 @@ FixtureChat fillChat(SqliteFixture &db, const std::string &userName, int count, 
         std::string text = std::string("关于") + topicOf(userName) + "的第" + std::to_string(i) + "条：" +
                            LINES[static_cast<size_t>(i) % LINE_COUNT];
         if (i == 7 || i == 9)
-            text += " " + testsupport::patternText(6000, static_cast<unsigned>(i)); // spills to overflow pages
+            text += longMessage(LONG_MESSAGE_CHARACTERS, static_cast<size_t>(i)); // spills to overflow pages
         if (chatRoom && des == 1)
             text = std::string(WeChatAccountFixture::MEMBER) + ":\n" + text;
         FixtureMessage message{clock += 60, text, i == 5 ? SYSTEM : TEXT, des};

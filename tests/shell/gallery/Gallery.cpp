@@ -43,6 +43,7 @@
 #include "HeadImageCache.h"
 #include "MqqDbFixtures.h"
 #include "MsgDialog.h"
+#include "MsgDialogAnswer.h"
 #include "OptionItem.h"
 #include "PageConnectedWidget.h"
 #include "PageDetailDBWidget.h"
@@ -76,6 +77,8 @@ const std::chrono::seconds TILE_DECODE_LIMIT(30);
 // The scan head's clock ticks once a second.
 const std::chrono::seconds CLOCK_LIMIT(3);
 const int DESKTOP_FONT_POINTS = 9;
+// The work area of a common desktop screen.
+const QSize DESKTOP_SCREEN(1600, 860);
 
 struct Shot {
     const char *name;
@@ -117,6 +120,23 @@ QPixmap windowWith(TavrinWindow &window, int toolPage, int bottomPage)
     window.changePage(bottomPage);
     settle();
     return window.grab();
+}
+
+// A shot of the window as large as a desktop's maximise makes it; then the
+// window at its normal size again. The offscreen platform keeps a maximised
+// window to its own small screen, so the window takes the desktop's size
+// in its normal state (its title bar offers to maximise, not to restore).
+QPixmap maximised(TavrinWindow &window, const std::function<QPixmap()> &shot)
+{
+    window.maxEvent();
+    settle();
+    window.setWindowState(Qt::WindowNoState);
+    window.setGeometry(QRect(QPoint(0, 0), DESKTOP_SCREEN));
+    settle();
+    QPixmap picture = shot();
+    window.restroeNormalEvent();
+    settle();
+    return picture;
 }
 
 // The window again once the tiles of a grid page shown in it, painted by the
@@ -300,20 +320,33 @@ QPixmap scanningResults(TavrinWindow &window)
     return picture;
 }
 
-// The result page after a scan that could read no manifest.
+// The user's way back to the backup list, the question answered with OK:
+// the results are emptied and nothing is left to export.
+void returnToBackupList()
+{
+    MsgDialogAnswer answer(MsgDialogAnswer::OK);
+    GlobalManager::Instance()->getEventHandler()->retMainUI();
+}
+
+// The backup in folder scanned as the user's pick of it is, shown once the
+// application has handled the scan's end.
+void scanPickedBackup(TavrinWindow &window, const std::string &folder, std::chrono::seconds limit)
+{
+    returnToBackupList();
+    if (!PhoneCommunication::Instance()->scan_target_backup(folder))
+        std::fprintf(stderr, "gallery: %s is no backup\n", folder.c_str());
+    if (!testsupport::waitUntilProcessingEvents([&window] { return window.detailFullHeight; }, limit))
+        std::fprintf(stderr, "gallery: the scan of %s did not end\n", folder.c_str());
+    settle();
+}
+
+// The result page after the scan of a backup that has no manifest.
 QPixmap failedScanResults(TavrinWindow &window)
 {
-    using namespace commom::details;
-    window.changePage(TavrinWindow::PAGE_RESULTS);
-    PhoneCommunication::Instance()->leaveResults();
-    beginScan();
-    scanReport(OP_SCAN, TYPE_STARTED, 0);
-    PhoneCommunication::Instance()->despatch_callback_signal_impl(OP_SCAN, TYPE_FINISHED, 100,
-                                                                  "Manifest.mbdb not exsit", "");
-    settle();
-    QPixmap picture = window.grab();
-    resultPage().scanningPage()->showScanning();
-    return picture;
+    const QString folder = QDir::homePath() + "/gallery-no-manifest";
+    testsupport::BackupBuilder(folder.toStdString()).info("小明的 iPhone", "GALLERY-NM", 600000000);
+    scanPickedBackup(window, folder.toStdString(), SHORT_SCAN_LIMIT);
+    return window.grab();
 }
 
 // The result page after a scan that read its backup and found nothing.
@@ -411,21 +444,27 @@ QPixmap localImages(TavrinWindow &window)
     return withDecodedTiles(window, *page);
 }
 
-// One WeChat account's attachments: voice messages and videos, or none.
+// The user's click on a category's row.
+void clickRow(ResultCategory category)
+{
+    highlight(category);
+    resultPage().itemClicked(PageDetailDBWidget::rowOf(category), 0);
+}
+
+// The attachments of the scanned WeChat account, opened from its chooser:
+// none, as its backup holds, or voice messages and videos.
 QPixmap weixinAttachments(TavrinWindow &window, bool empty)
 {
+    clickRow(ResultCategory::WEIXIN_ATTACH);
+    GlobalManager::Instance()->getEventHandler()->viewWeixinFJRecord();
     auto *page = resultPage().weixinAttachments();
-    wchat_account_info account;
-    account.nickName = "小明";
-    page->updateWXFujian("", account);
     std::map<std::string, std::string> files;
     for (int i = 0; !empty && i < 12; ++i) {
         const QString name = QString(i % 2 ? "Video/clip%1.mp4" : "Audio/voice_message_%1.aud").arg(i);
         files["Documents/a1b2/" + name.toStdString()] = "/nowhere/" + name.toStdString();
     }
-    page->showAttachments(files);
-    highlight(ResultCategory::WEIXIN_ATTACH);
-    resultPage().switchPage(CategoryPage::WEIXIN_ATTACH);
+    if (!empty)
+        page->showAttachments(files);
     windowWith(window, 1, TavrinWindow::PAGE_RESULTS);
     return withDecodedTiles(window, *page);
 }
@@ -466,36 +505,27 @@ void cachedHead(const QString &path, QColor colour)
     picture.save(path, "PNG");
 }
 
-// A backup with two QQ accounts, scanned; its accounts on the chooser and
-// some of their pictures in the head-image cache.
-void scanQQBackup()
+// A backup with two QQ accounts, scanned as the user's pick; some of their
+// pictures in the head-image cache, announced as their download's report
+// does.
+void scanQQBackup(TavrinWindow &window)
 {
     const QString folder = QDir::homePath() + "/gallery-qq";
     QDir().mkpath(folder + "/tmp");
     const testsupport::BackupBuilder sample =
         testsupport::qqChatBackup((folder + "/backup").toStdString(), (folder + "/tmp").toStdString());
-    const auto catalogue = commom::utils::singleton<commom::details::backup_manage>::instance_ptr();
-    const auto backup = catalogue->create(sample.folder());
-    if (!backup || !backup->seek(commom::details::APP_MQQ, ""))
-        return;
-    PhoneCommunication::Instance()->setCurrentBackupKey(QString::fromStdString(backup->dir));
-    // The chooser lists the accounts when the scan's report of them arrives,
-    // as in the application.
-    auto *chooser = resultPage().qqAccounts();
-    chooser->clearData();
-    testsupport::waitForEndProcessingEvents(backup->scan_finished(), SHORT_SCAN_LIMIT);
-    settle(100);
+    scanPickedBackup(window, sample.folder(), SHORT_SCAN_LIMIT);
     cachedHead(HeadImageCache::qqAccountImage("111"), QColor(46, 134, 193));
     cachedHead(HeadImageCache::qqFriendImage("111", 10001), QColor(243, 156, 18));
     cachedHead(HeadImageCache::qqGroupImage("111", 777), QColor(39, 174, 96));
-    emit PhoneCommunication::Instance()->qqHeadImageReady("111");
+    PhoneCommunication::Instance()->despatch_callback_signal_impl(commom::details::OP_MQQ_HEADIMG,
+                                                                  commom::details::TYPE_FINISHED, 100, "", "111");
 }
 
 QPixmap qqAccounts(TavrinWindow &window)
 {
-    scanQQBackup();
-    resultPage().switchIndexItem(PageDetailDBWidget::rowOf(ResultCategory::QQ));
-    resultPage().showAccountChooser(CategoryPage::QQ_ACCOUNTS);
+    scanQQBackup(window);
+    clickRow(ResultCategory::QQ);
     return windowWith(window, 1, TavrinWindow::PAGE_RESULTS);
 }
 
@@ -531,7 +561,8 @@ void writeHeadPicture(const QString &path, const QColor &colour)
 }
 
 // One WeChat account of a backup scanned with sw, viewed from the account
-// chooser, with 李雷's chat shown.
+// chooser, with 李雷's chat shown; the head pictures in the cache, as their
+// downloads leave them.
 QPixmap weixinChats(TavrinWindow &window)
 {
     const QString folder = QDir::homePath() + "/gallery-wechat";
@@ -542,15 +573,11 @@ QPixmap weixinChats(TavrinWindow &window)
     const char *const owner = "wxid_xiaoming";
     swtest::addWeChatAccount(builder, testsupport::wchatAccountKey('a'), databases, {owner, "小明", "", "", ""});
     builder.info("小明的 iPhone", "GALLERY-WX", 600000000).writeManifestDb();
-    const auto catalogue = commom::utils::singleton<commom::details::backup_manage>::instance_ptr();
-    const auto backup = catalogue->create(builder.folder());
-    if (!backup || !backup->seek(commom::details::APP_WCHAT, ""))
-        return QPixmap();
-    testsupport::waitForEndProcessingEvents(backup->scan_finished(), WECHAT_SCAN_LIMIT);
-    PhoneCommunication::Instance()->setCurrentBackupKey(QString::fromStdString(backup->dir));
-    std::map<std::string, wchat_account_info> &accounts = GlobalManager::Instance()->getDBHolder()->weixinAccounts;
-    backup->list_wchat_info(accounts);
-    if (accounts.empty())
+    scanPickedBackup(window, builder.folder(), WECHAT_SCAN_LIMIT);
+    const auto backup = commom::utils::singleton<commom::details::backup_manage>::instance_ptr()->get(builder.folder());
+    const std::map<std::string, wchat_account_info> &accounts =
+        GlobalManager::Instance()->getDBHolder()->weixinAccounts;
+    if (!backup || accounts.empty())
         return QPixmap();
 
     writeHeadPicture(HeadImageCache::wxAccountImage(owner), QColor(46, 134, 193));
@@ -561,18 +588,9 @@ QPixmap weixinChats(TavrinWindow &window)
         if (friends[i].id > 0)
             writeHeadPicture(HeadImageCache::wxContactImage(owner, friends[i].id), colours[i % 3]);
 
-    for (ResultCategory category : {ResultCategory::WEIXIN, ResultCategory::WEIXIN_ATTACH}) {
-        const int row = PageDetailDBWidget::rowOf(category);
-        resultPage().enableLeftLabel(row, true);
-        resultPage().updateItemText(row);
-    }
+    clickRow(ResultCategory::WEIXIN);
+    GlobalManager::Instance()->getEventHandler()->viewWeixinRecord();
     auto *page = resultPage().weixinChats();
-    page->resetListStatus();
-    page->accountKey = QString::fromStdString(accounts.begin()->first);
-    page->updateWXFriendsInfo(accounts.begin()->first, accounts.begin()->second);
-    highlight(ResultCategory::WEIXIN);
-    resultPage().switchPage(CategoryPage::WEIXIN_CHATS);
-    page->resize();
     const WchatModel *shown = page->getSelectModel();
     for (int row = 0; row < shown->rowCount(); ++row) {
         const QModelIndex index = shown->index(row, 0);
@@ -627,30 +645,17 @@ QPixmap scanInProgress(TavrinWindow &window)
     return picture;
 }
 
-// Empties the result page and the store, as the return to the list does.
-void clearResults(TavrinWindow &window)
-{
-    PageDetailDBWidget &page = resultPage();
-    page.resetAllItemText();
-    page.clearAllListData();
-    page.disableLeftLabel();
-    page.switchPage(PageDetailDBWidget::PAGE_SCANNING);
-    GlobalManager::Instance()->getDBHolder()->clearData();
-    PhoneCommunication::Instance()->leaveResults();
-    window.detailFullHeight = false;
-}
-
 // The real scan of the sample backup, shown once it has ended.
 QPixmap scannedSample(TavrinWindow &window)
 {
-    clearResults(window);
+    returnToBackupList();
     window.changePage(TavrinWindow::PAGE_BACKUP_LIST);
     PhoneCommunication::Instance()->get_backup_list();
     GlobalManager::Instance()->getEventHandler()->startScan();
     testsupport::waitUntilProcessingEvents([&window] { return window.detailFullHeight; }, std::chrono::minutes(1));
     settle();
     QPixmap picture = window.grab();
-    clearResults(window);
+    returnToBackupList();
     return picture;
 }
 
@@ -699,7 +704,11 @@ int main(int argc, char **argv)
                  fillResults();
                  return resultsWith(window, ResultCategory::CONTACTS);
              }},
+            {"results_contacts_maximised",
+             [&] { return maximised(window, [&] { return resultsWith(window, ResultCategory::CONTACTS); }); }},
             {"results_messages", [&] { return resultsWith(window, ResultCategory::MESSAGE); }},
+            {"results_messages_maximised",
+             [&] { return maximised(window, [&] { return resultsWith(window, ResultCategory::MESSAGE); }); }},
             {"results_messages_deleted", [&] { return deletedConversation(window); }},
             {"results_notes", [&] { return resultsWith(window, ResultCategory::NOTES); }},
             {"results_calendar", [&] { return resultsWith(window, ResultCategory::CALENDAR); }},
@@ -711,13 +720,21 @@ int main(int argc, char **argv)
             {"results_qq_accounts", [&] { return qqAccounts(window); }},
             {"results_qq_chats", [&] { return qqChats(window, false); }},
             {"results_qq_groups", [&] { return qqChats(window, true); }},
-            {"results_weixin_attachments", [&] { return weixinAttachments(window, false); }},
-            {"results_weixin_attachments_none", [&] { return weixinAttachments(window, true); }},
             {"results_weixin_chats", [&] { return weixinChats(window); }},
+            {"results_weixin_chats_maximised",
+             [&] { return maximised(window, [&] { return windowWith(window, 1, TavrinWindow::PAGE_RESULTS); }); }},
+            {"results_weixin_attachments_none", [&] { return weixinAttachments(window, true); }},
+            {"results_weixin_attachments", [&] { return weixinAttachments(window, false); }},
             {"msgdialog_question",
              [] { return dialog(false, "Quelt苹果Loomfix", "你确认要返回吗？如果返回了，扫描的结果将不会保存"); }},
             {"msgdialog_notice", [] { return dialog(true, "温馨提示", "请勾选你需要导出的数据！"); }},
             {"msgdialog_nothing_to_export", [] { return dialog(true, "温馨提示", "当前页面没有可以导出的数据！"); }},
+            {"msgdialog_no_backup_listed",
+             [] {
+                 return dialog(true, "温馨提示",
+                               "列表中没有备份文件！请用iTunes备份设备后点击\"刷新列表\"，"
+                               "或点击\"选择备份目录\"选择备份所在的文件夹。");
+             }},
             {"msgdialog_not_a_backup",
              [] { return dialog(true, "温馨提示", "所选文件夹不是iTunes备份文件夹，请选择某一台设备的备份文件夹！"); }},
             {"option_tabs", optionTabs},
