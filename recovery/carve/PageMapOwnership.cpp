@@ -140,7 +140,8 @@ void PageMap::settleContested(std::vector<Tree> &trees, std::vector<int> &owners
         std::sort(claimers.begin(), claimers.end());
         const char *page = pageAt(n);
         unsigned columns = 0;
-        if (flagOf(page, n) == TABLE_LEAF && leafCells(page, n, usableSize_, cells))
+        // A leaf of no cell, which several tables' roots may name, gives no columns.
+        if (flagOf(page, n) == TABLE_LEAF && leafCells(page, n, usableSize_, cells) && !cells.empty())
             columns = columnsOf(page, cells.front());
         owners[n] = pickTree(trees, claimers, columns);
     }

@@ -64,6 +64,13 @@ const KeyCase LIVE_ROW_CASES[] = {
 };
 // --- End of the live-row cases.
 
+// --- Pages two trees meet on.
+const KeyCase MEETING_CASES[] = {
+    {"two tables naming one empty root leaf", sharedEmptyRootFixture},
+    {"three trees meeting on an empty leaf", treesMeetOnEmptyLeafFixture},
+};
+// --- End of the meeting cases.
+
 template <size_t N>
 void expectKeysMet(const KeyCase (&cases)[N])
 {
@@ -96,4 +103,9 @@ TEST(CarverAnswerKeyTest, ByteLevelFixturesMeetTheirKeys)
 TEST(CarverAnswerKeyTest, LiveRowFixturesMeetTheirKeys)
 {
     expectKeysMet(LIVE_ROW_CASES);
+}
+
+TEST(CarverAnswerKeyTest, AnEmptyLeafTreesMeetOnGoesToOneTable)
+{
+    expectKeysMet(MEETING_CASES);
 }

@@ -405,3 +405,16 @@ TEST_F(SmsSeekerTest, FailedLiveSaveEndsTheSeekWithItsFailure)
     EXPECT_FALSE(saved);
     EXPECT_EQ(queryRows(seeker.getTargetDb(), "SELECT max(srcSmsId) < 7001 FROM ISMS_Message"), Table{"1"});
 }
+
+TEST_F(SmsSeekerTest, TablesNamingOneEmptyRootGiveAnEmptyHistory)
+{
+    // The handle and message tables name one root leaf, which holds no cell.
+    const std::string path = dir_.file("shared-root.db");
+    testsupport::writeSharedRootSmsDb(path);
+    ASSERT_EQ(testsupport::readFile(path).size(), 1024u);
+    SmsSeeker seeker(path, "", nullptr);
+    Incident incident;
+    seeker.seek(2, incident);
+    ASSERT_TRUE(incident.succeeded()) << incident.toString("; ");
+    EXPECT_EQ(queryRows(seeker.getTargetDb(), "SELECT count(*) FROM ISMS_ShortMessage"), Table{"0"});
+}

@@ -114,6 +114,11 @@ CarveFixture freedCellBeforeCutCellFixture(const std::string &dir);
 CarveFixture droppedRowsOnTakenPagesFixture(const std::string &dir);
 // --- End of the live-row cases.
 
+// --- Pages two trees meet on.
+CarveFixture sharedEmptyRootFixture(const std::string &dir);
+CarveFixture treesMeetOnEmptyLeafFixture(const std::string &dir);
+// --- End of the pages two trees meet on.
+
 // What the carve got wrong against the fixture's key, one line each: a live
 // row not found live and exact, a deleted row whose record survives in the
 // file not found deleted and exact, a record that is no row of the table,

@@ -209,6 +209,22 @@ void SqliteFixture::close()
     }
 }
 
+void writeSharedEmptyRootDb(const std::string &path, unsigned pageSize, const std::vector<TableDecl> &tables)
+{
+    SqliteFixture db(path, pageSize);
+    db.exec(tables.front().sql);
+    db.exec("PRAGMA writable_schema=ON");
+    auto quoted = [](std::string text) {
+        for (size_t at = text.find('\''); at != std::string::npos; at = text.find('\'', at + 2))
+            text.insert(at, 1, '\'');
+        return "'" + text + "'";
+    };
+    for (size_t i = 1; i < tables.size(); ++i)
+        db.exec("INSERT INTO sqlite_master VALUES ('table', " + quoted(tables[i].name) + ", " + quoted(tables[i].name)
+                + ", (SELECT rootpage FROM sqlite_master WHERE name=" + quoted(tables.front().name) + "), "
+                + quoted(tables[i].sql) + ")");
+}
+
 std::map<unsigned, std::vector<unsigned>> liveCellOffsets(const std::string &path,
                                                           const std::string &table)
 {

@@ -46,6 +46,18 @@ private:
     sqlite3 *db_ = nullptr;
 };
 
+// A table of a fixture schema: its name and its CREATE TABLE text.
+struct TableDecl {
+    std::string name;
+    std::string sql;
+};
+
+// Writes a database whose schema names one empty root leaf for every table
+// given: the first table is made, the others are schema rows written with
+// its root page. With short statements on 512-byte pages the file is two
+// pages, 1 KiB.
+void writeSharedEmptyRootDb(const std::string &path, unsigned pageSize, const std::vector<TableDecl> &tables);
+
 // Page number to the cell offsets of the table's live leaf cells, read from
 // the raw b-tree pages of a closed file.
 std::map<unsigned, std::vector<unsigned>> liveCellOffsets(const std::string &path,
