@@ -69,6 +69,15 @@ const KeyCase MEETING_CASES[] = {
     {"two tables naming one empty root leaf", sharedEmptyRootFixture},
     {"three trees meeting on an empty leaf", treesMeetOnEmptyLeafFixture},
 };
+
+// Leaves that no tree reaches.
+const KeyCase STRAY_CASES[] = {
+    {"first table's child pointer turned to its twin's leaf: the first table", firstStraysToLeafFirstFixture},
+    {"first table's child pointer turned to its twin's leaf: the twin", firstStraysToLeafSecondFixture},
+    {"first table's child pointer turned to its twin's root: the first table", firstStraysToRootFirstFixture},
+    {"first table's child pointer turned to its twin's root: the twin", firstStraysToRootSecondFixture},
+    {"twin's child pointer turned to the first table's leaf: the twin", secondStraysToLeafFixture},
+};
 // --- End of the meeting cases.
 
 template <size_t N>
@@ -108,4 +117,9 @@ TEST(CarverAnswerKeyTest, LiveRowFixturesMeetTheirKeys)
 TEST(CarverAnswerKeyTest, AnEmptyLeafTreesMeetOnGoesToOneTable)
 {
     expectKeysMet(MEETING_CASES);
+}
+
+TEST(CarverAnswerKeyTest, EachLeafGoesToTheTableWhoseRowsItContinues)
+{
+    expectKeysMet(STRAY_CASES);
 }

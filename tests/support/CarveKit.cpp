@@ -1225,7 +1225,7 @@ CarveFixture droppedRowsOnTakenPagesFixture(const std::string &dir)
 
 // --- End of the live-row cases.
 
-// --- Pages two trees meet on.
+// --- Pages two trees meet on, and leaves that no tree reaches.
 
 namespace testsupport {
 
@@ -1278,6 +1278,67 @@ CarveFixture treesMeetOnEmptyLeafFixture(const std::string &dir)
         prependChild(file, SMALL_PAGE, rootOf(fixture.path, table), rootOf(fixture.path, "log_spare"));
     writeFile(fixture.path, file);
     return fixture;
+}
+
+namespace {
+
+// How a stray child pointer joins two tables of one shape.
+enum class Stray {
+    FIRST_TO_SECONDS_LEAF, // the first table's first child pointer names the second's first leaf
+    FIRST_TO_SECONDS_ROOT, // ... the second's root
+    SECOND_TO_FIRSTS_LEAF  // the second table's first child pointer names the first's first leaf
+};
+
+// Two tables of the log shape, log_first and log_second, each a root over
+// five leaves, the table whose pointer strays with rowids from 1001, the
+// other from 1: the page its first child pointer now names fits that
+// pointer's rowid range, and the leaf it named is reached by no tree.
+CarveFixture strayChildFixture(const std::string &dir, Stray stray, const std::string &carved)
+{
+    CarveFixture fixture = logFixture(dir, "stray" + std::to_string(static_cast<int>(stray)) + carved, carved);
+    const bool firstStrays = stray != Stray::SECOND_TO_FIRSTS_LEAF;
+    const std::string from = firstStrays ? "log_first" : "log_second";
+    const std::string to = firstStrays ? "log_second" : "log_first";
+    {
+        SqliteFixture db(fixture.path, SMALL_PAGE);
+        createLogs(db, {"log_first", "log_second"});
+        fillLog(db, from == carved ? &fixture : nullptr, from, 150, 1001);
+        fillLog(db, to == carved ? &fixture : nullptr, to, 150);
+    }
+    std::string file = readFile(fixture.path);
+    unsigned target = rootOf(fixture.path, to);
+    if (stray != Stray::FIRST_TO_SECONDS_ROOT)
+        target = be32At(file, childSlots(file, SMALL_PAGE, target).front());
+    putBe32(file, childSlots(file, SMALL_PAGE, rootOf(fixture.path, from)).front(), target);
+    writeFile(fixture.path, file);
+    return fixture;
+}
+
+} // namespace
+
+CarveFixture firstStraysToLeafFirstFixture(const std::string &dir)
+{
+    return strayChildFixture(dir, Stray::FIRST_TO_SECONDS_LEAF, "log_first");
+}
+
+CarveFixture firstStraysToLeafSecondFixture(const std::string &dir)
+{
+    return strayChildFixture(dir, Stray::FIRST_TO_SECONDS_LEAF, "log_second");
+}
+
+CarveFixture firstStraysToRootFirstFixture(const std::string &dir)
+{
+    return strayChildFixture(dir, Stray::FIRST_TO_SECONDS_ROOT, "log_first");
+}
+
+CarveFixture firstStraysToRootSecondFixture(const std::string &dir)
+{
+    return strayChildFixture(dir, Stray::FIRST_TO_SECONDS_ROOT, "log_second");
+}
+
+CarveFixture secondStraysToLeafFixture(const std::string &dir)
+{
+    return strayChildFixture(dir, Stray::SECOND_TO_FIRSTS_LEAF, "log_second");
 }
 
 } // namespace testsupport
