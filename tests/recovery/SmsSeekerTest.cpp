@@ -1,4 +1,5 @@
 #include "SmsFixture.h"
+#include "SqliteFixture.h"
 #include "carve/SeekProgressIndicator.h"
 #include "sms/SmsSeeker.h"
 #include "sqlite/SqliteAssistant.h"
@@ -417,4 +418,38 @@ TEST_F(SmsSeekerTest, TablesNamingOneEmptyRootGiveAnEmptyHistory)
     seeker.seek(2, incident);
     ASSERT_TRUE(incident.succeeded()) << incident.toString("; ");
     EXPECT_EQ(queryRows(seeker.getTargetDb(), "SELECT count(*) FROM ISMS_ShortMessage"), Table{"0"});
+}
+
+TEST_F(SmsSeekerTest, RowsOfARootLeafWhosePointersAllNameOneCellAreEachShownOnceAsLive)
+{
+    // SQLite reads the cell the pointers name once per pointer and none of
+    // the others; the carver reads every cell of the page as live.
+    SmsDbContent content;
+    content.handles = {{1, "+8613800138000", "cn", "SMS", false}, {2, "+8613900139000", "cn", "iMessage", false}};
+    for (long long i = 1; i <= 11; ++i) {
+        SmsMessageRow m;
+        m.rowid = i;
+        m.handleId = 1 + i % 2;
+        m.text = "message " + std::to_string(i) + " 你好";
+        m.service = m.handleId == 1 ? "SMS" : "iMessage";
+        m.date = 636249600 + i * 3600;
+        m.dateRead = m.date + 60;
+        content.messages.push_back(m);
+    }
+    for (const char *table : {"message", "handle"}) {
+        SCOPED_TRACE(table);
+        std::string path = write(content);
+        testsupport::aimRootPointersAtOneCell(path, table);
+        SmsSeeker seeker(path, "", nullptr);
+        Incident incident;
+        seeker.seek(2, incident);
+        ASSERT_TRUE(incident.succeeded()) << incident.toString("; ");
+        Table messages;
+        for (const auto &m : content.messages)
+            messages.push_back(std::to_string(m.handleId) + "|1|" + m.text);
+        EXPECT_EQ(sorted(queryRows(seeker.getTargetDb(), "SELECT handleId, obtainWay, content FROM ISMS_ShortMessage")),
+                  sorted(messages));
+        EXPECT_EQ(queryRows(seeker.getTargetDb(), "SELECT handleId, obtainWay FROM ISMS_Handle ORDER BY handleId"),
+                  (Table{"1|1", "2|1"}));
+    }
 }

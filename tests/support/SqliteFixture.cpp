@@ -245,6 +245,20 @@ std::map<unsigned, std::vector<unsigned>> liveCellOffsets(const std::string &pat
     return cells;
 }
 
+void aimRootPointersAtOneCell(const std::string &path, const std::string &table)
+{
+    const size_t LEAF_HEADER = 8;
+    const size_t POINTER = 2;
+    auto cells = liveCellOffsets(path, table);
+    ASSERT_EQ(cells.size(), 1u) << table << " is a root leaf";
+    std::string file = readFile(path);
+    unsigned pageSize = be16(file, 16) == 1 ? 65536 : be16(file, 16);
+    size_t pointers = static_cast<size_t>(cells.begin()->first - 1) * pageSize + LEAF_HEADER;
+    for (size_t i = 1; i < cells.begin()->second.size(); ++i)
+        file.replace(pointers + POINTER * i, POINTER, file, pointers, POINTER);
+    writeFile(path, file);
+}
+
 std::string recordTail(const SqlRow &row)
 {
     std::string types;

@@ -63,6 +63,11 @@ void writeSharedEmptyRootDb(const std::string &path, unsigned pageSize, const st
 std::map<unsigned, std::vector<unsigned>> liveCellOffsets(const std::string &path,
                                                           const std::string &table);
 
+// Aims every cell pointer of the root leaf of a table of one leaf, in a
+// closed file, at the cell of its first pointer: SQLite then reads that row
+// once per pointer, and none of the others.
+void aimRootPointersAtOneCell(const std::string &path, const std::string &table);
+
 // The bytes of a record from its second serial type to its end, as SQLite
 // writes them: what a deleted cell keeps of a row that fits on its page.
 std::string recordTail(const SqlRow &row);
