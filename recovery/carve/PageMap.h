@@ -27,10 +27,11 @@ public:
         // record on it deleted.
         KIND_FREE,
         // A leaf of the carved table, or a table leaf that no b-tree reaches
-        // but whose rowids and columns fit the carved table (or that of two
-        // tables it fits alike goes to the carved one): records at its live
-        // cells are live, and, where its cell pointers do not hold, whole
-        // records in its cell-content area outside every freeblock.
+        // but whose rowids and columns fit the carved table (of several
+        // tables it fits, the one whose rows its rowids continue): records
+        // at its live cells are live, and, where its cell pointers do not
+        // hold, whole records in its cell-content area outside every
+        // freeblock.
         KIND_TABLE_LEAF,
         // An index page: scanned around its live cells.
         KIND_INDEX,

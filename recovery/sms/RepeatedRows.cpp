@@ -1,7 +1,6 @@
 #include "sms/RepeatedRows.h"
 
 #include <algorithm>
-#include <functional>
 
 namespace quelt {
 namespace sqlite {
@@ -9,18 +8,25 @@ namespace isms {
 
 namespace {
 
-// A digest of every value a message holds.
-uint64_t digestOf(const SmsMessage &message)
+// A digest of the numbers of a message, read without copying its texts:
+// two messages of one ROWID, handle, flags and dates are one.
+uint32_t digestOf(const SmsMessage &message)
 {
     const uint64_t MULTIPLIER = 0x9E3779B97F4A7C15ULL;
     const uint64_t NO_VALUE = 0x5A5A5A5A5A5A5A5AULL;
     uint64_t digest = 0;
-    auto mix = [&digest, MULTIPLIER](uint64_t value) { digest = (digest ^ value) * MULTIPLIER; };
-#define QUELT_DIGEST(Type, Stem, Bit, Column, Carved)                                              \
-    mix(message.has##Stem() ? std::hash<Type>()(message.get##Stem()) : NO_VALUE);
-    QUELT_SMS_MESSAGE_FIELDS(QUELT_DIGEST)
-#undef QUELT_DIGEST
-    return digest;
+    auto mix = [&digest, MULTIPLIER](bool has, long long value) {
+        digest = (digest ^ (has ? static_cast<uint64_t>(value) : NO_VALUE)) * MULTIPLIER;
+        digest ^= digest >> 29;
+    };
+    mix(message.hasHandleId(), message.getHandleId());
+    mix(message.hasDate(), message.getDate());
+    mix(message.hasDateRead(), message.getDateRead());
+    mix(message.hasIsDelivered(), message.getIsDelivered());
+    mix(message.hasIsFromMe(), message.getIsFromMe());
+    mix(message.hasIsRead(), message.getIsRead());
+    mix(message.hasIsSent(), message.getIsSent());
+    return static_cast<uint32_t>(digest ^ (digest >> 32));
 }
 
 } // namespace
@@ -34,7 +40,7 @@ void RepeatedRows::drop(std::vector<std::shared_ptr<SmsMessage>> &messages)
                    messages.end());
 }
 
-bool RepeatedRows::repeats(long long rowid, uint64_t digest)
+bool RepeatedRows::repeats(long long rowid, uint32_t digest)
 {
     if (rowids_.empty() || rowid > rowids_.back()) {
         rowids_.push_back(rowid);
