@@ -241,18 +241,14 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
     // trees claim belongs to one of them.
     std::vector<Tree> trees;
     findTrees(tableName, sameShapeTables, trees);
-    std::vector<int> owners(kinds_.size(), NO_OWNER);
-    std::vector<unsigned> visits(kinds_.size(), 0);
+    std::vector<int> owners;
+    claimTrees(trees, owners);
     std::vector<unsigned> schemaPages;
-    std::vector<Claim> contested;
-    for (size_t i = 0; i < trees.size(); ++i) {
-        if (trees[i].table)
-            claimTree(static_cast<int>(i), trees[i], owners, visits, i == 0 ? &schemaPages : nullptr, contested);
-    }
-    settleContested(trees, owners, contested);
     for (unsigned n = 1; n <= pages; ++n) {
         if (owners[n] == NO_OWNER)
             continue;
+        if (owners[n] == 0)
+            schemaPages.push_back(n);
         roles_[n] = ROLE_BTREE;
         bool carved = owners[n] >= 0 && trees[static_cast<size_t>(owners[n])].carved;
         kinds_[n] = !carved ? KIND_NO_RECORDS : flagOf(pageAt(n), n) == TABLE_LEAF ? KIND_TABLE_LEAF : KIND_TABLE_INTERIOR;
@@ -282,6 +278,7 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
     }
     std::vector<unsigned> btreePages;
     std::vector<BtreeCell> cells;
+    bool runsRead = false;
     for (unsigned n = 1; n <= pages; ++n) {
         if (kinds_[n] == KIND_FREE)
             continue;
@@ -295,7 +292,7 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
         if (flag == INDEX_LEAF || flag == INDEX_INTERIOR) {
             kinds_[n] = KIND_INDEX;
         } else if (flag == TABLE_LEAF) {
-            int fit = fittingTree(trees, n, cells);
+            int fit = fittingTree(trees, owners, n, cells, runsRead);
             kinds_[n] = fit >= 0 && trees[static_cast<size_t>(fit)].carved ? KIND_TABLE_LEAF : KIND_NO_RECORDS;
         } else {
             kinds_[n] = KIND_NO_RECORDS;

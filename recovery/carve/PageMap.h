@@ -27,10 +27,11 @@ public:
         // record on it deleted.
         KIND_FREE,
         // A leaf of the carved table, or a table leaf that no b-tree reaches
-        // but whose rowids and columns fit the carved table (or that of two
-        // tables it fits alike goes to the carved one): records at its live
-        // cells are live, and, where its cell pointers do not hold, whole
-        // records in its cell-content area outside every freeblock.
+        // but whose rowids and columns fit the carved table (of several
+        // tables it fits, the one whose rows its rowids continue): records
+        // at its live cells are live, and, where its cell pointers do not
+        // hold, whole records in its cell-content area outside every
+        // freeblock.
         KIND_TABLE_LEAF,
         // An index page: scanned around its live cells.
         KIND_INDEX,
@@ -128,6 +129,10 @@ private:
     // An entry of the owners of pages: the index of the tree that claims
     // the page, or this.
     static constexpr int NO_OWNER = -1;
+    // Entries of the winners of pages, besides a tree's index or NO_OWNER: a
+    // page that no two trees claim, and a contested page not settled yet.
+    static constexpr int NOT_CONTESTED = -2;
+    static constexpr int UNSETTLED = -3;
 
     // Decodes the cell at start; false when it does not fit the page.
     static bool readCell(const unsigned char *page, uint8_t flag, unsigned start, unsigned usable, BtreeCell &cell);
@@ -140,6 +145,14 @@ private:
         return at < limit && SqliteFacility::decodeVarint(page + at, limit - at, value, bytes);
     }
 
+    // The rowids of a leaf that a tree holds: its first and last in key
+    // order, and the highest last of the tree's runs up to this one.
+    struct Run {
+        long long first;
+        long long last;
+        long long reach;
+        unsigned page;
+    };
     // A b-tree the schema names, live or dropped.
     struct Tree {
         std::string name;
@@ -149,6 +162,9 @@ private:
         unsigned columns = 0; // the most columns of a record on its leaves; 0: unknown
         // Rowid ranges (low, high] whose child pointer reached no page that fits them.
         std::vector<std::pair<long long, long long>> open;
+        // The leaves it holds, ascending by their first rowid; read only
+        // where rowids choose between trees.
+        std::vector<Run> runs;
         // Where its CREATE TABLE text lies on the schema page (0 bytes: not
         // there whole), and the columns it gives once read (-1: not read).
         unsigned sqlPage = 0;
@@ -156,10 +172,22 @@ private:
         unsigned sqlBytes = 0;
         int declared = -1;
     };
-    // A page that a tree claims after another tree did.
+    // A tree's claim of a page, and the page it reached it from (0 for its
+    // root).
     struct Claim {
         unsigned page;
         int tree;
+        unsigned parent;
+    };
+    // The walks of the tables' b-trees, by page number.
+    struct Walk {
+        std::vector<int> owners;       // the first tree to claim the page, or NO_OWNER
+        std::vector<unsigned> parents; // where that tree reached it from
+        std::vector<unsigned> visits;  // 1 + the index of the last tree that entered it
+        std::vector<Claim> later;      // the claims of pages after their first
+        // Who each contested page went to (NO_OWNER: none); empty until
+        // settled. The other trees do not enter it.
+        std::vector<int> winners;
     };
     // What a page is besides its kind, for the chains of carved cells.
     enum Role : uint8_t { ROLE_NONE, ROLE_BTREE, ROLE_TRUNK, ROLE_CHAIN };
@@ -174,12 +202,37 @@ private:
     void findDroppedTables(const std::vector<unsigned> &schemaPages, const std::string &tableName,
                            const std::vector<std::string> &sameShapeTables,
                            const std::vector<std::string> &columnNames, std::vector<Tree> &dropped) const;
+    // Walks every table's b-tree and gives each page it claims to one tree
+    // (owners: by page, the tree or NO_OWNER). Where trees meet on pages,
+    // those are settled and the trees walked again, so that no tree keeps
+    // a page it reached only through one it lost, nor its range closed.
+    void claimTrees(std::vector<Tree> &trees, std::vector<int> &owners) const;
     // Walks a table's b-tree: a page whose rowids lie in the range its
-    // parent gives it is claimed for the tree; others leave their range open.
-    void claimTree(int index, Tree &tree, std::vector<int> &owners, std::vector<unsigned> &visits,
-                   std::vector<unsigned> *reached, std::vector<Claim> &contested) const;
-    // Gives each page that several trees claim to one of them.
-    void settleContested(std::vector<Tree> &trees, std::vector<int> &owners, std::vector<Claim> &contested) const;
+    // parent gives it is claimed for the tree; others, and pages settled to
+    // another tree, leave their range open.
+    void claimTree(int index, Tree &tree, Walk &walk) const;
+    // Gives each page that several trees claim to one of them, from the
+    // tops of the trees down: a tree's claim stands only where it holds the
+    // page it came from.
+    void settleContested(std::vector<Tree> &trees, Walk &walk) const;
+    // Of the trees that claim a page alike, the one whose root the schema
+    // names it, else the one its rowids choose.
+    int chooseTree(std::vector<Tree> &trees, unsigned pageNumber, std::vector<int> &claimers) const;
+    // Of the trees (ascending) that may own a page, the one whose runs its
+    // rowids continue or interleave with (the nearest, none holding one of
+    // its rowids); where the rowids decide nothing, pickTree's.
+    int chooseByRowids(std::vector<Tree> &trees, unsigned pageNumber, std::vector<int> &candidates,
+                       unsigned pageColumns) const;
+    // Reads the runs of the leaves each tree holds; with winners, of those
+    // it holds uncontested.
+    void readRuns(std::vector<Tree> &trees, const std::vector<int> &owners, const std::vector<int> &winners) const;
+    // How far rowids (ascending, at least one) lie from runs: 0 where they
+    // interleave; OVERLAPS where a run holds one of them, NO_RUNS without runs.
+    static constexpr unsigned long long OVERLAPS = ~0ULL;
+    static constexpr unsigned long long NO_RUNS = OVERLAPS - 1;
+    unsigned long long distanceTo(const std::vector<Run> &runs, const std::vector<long long> &rowids) const;
+    // The rowids of a leaf, or the keys of an interior page, ascending.
+    void rowidsOf(unsigned pageNumber, std::vector<long long> &rowids) const;
     bool fitsRange(const char *page, unsigned pageNumber, long long low, long long high,
                    std::vector<BtreeCell> &cells) const;
     bool leafFitsRange(const char *page, unsigned pageNumber, long long low, long long high,
@@ -192,8 +245,10 @@ private:
     void markTakenOverRows(std::vector<Tree> &dropped, const std::vector<int> &owners,
                            const std::vector<Tree> &trees, unsigned columns);
     // The table whose open rowid ranges and columns a leaf that no tree
-    // claims fits, or -1.
-    int fittingTree(std::vector<Tree> &trees, unsigned pageNumber, std::vector<BtreeCell> &cells) const;
+    // claims fits, or -1; of several, the one the rowids choose (the runs
+    // of the pages in owners, read once: runsRead).
+    int fittingTree(std::vector<Tree> &trees, const std::vector<int> &owners, unsigned pageNumber,
+                    std::vector<BtreeCell> &cells, bool &runsRead) const;
     // Of the trees (ascending) that a page fits alike by rowids, the first
     // whose CREATE TABLE gives the page's columns, else the first: the
     // page's rows go to one table, whichever table is carved.

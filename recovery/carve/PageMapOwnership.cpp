@@ -18,8 +18,16 @@
 // A page is claimed for the tree only when its own keys or rowids lie in the
 // range it is handed; a range whose pointer reaches no fitting page stays
 // open, for a leaf that no tree reaches to fall into. A root leaf is its
-// table's whatever its cell pointers say. A page that two trees claim, or
-// that falls into the open ranges of two, goes to one of them.
+// table's whatever its cell pointers say.
+//
+// A page that two trees claim, or that falls into the open ranges of two,
+// goes to one of them: a root the schema names to its table; else to the
+// table whose other leaves' rowids the page's continue or interleave with
+// (the nearest, and none holding one of the page's rowids, since a table
+// never holds a rowid twice); only where the rowids decide nothing, to the
+// first table in schema order that declares the page's columns. A tree
+// that loses a page loses the pages it reached only through it, and the
+// range it handed that page stays open.
 
 namespace quelt {
 namespace sqlite {
@@ -74,24 +82,53 @@ bool PageMap::leafFitsRange(const char *page, unsigned pageNumber, long long low
     return (first > low || (low == LOWEST_ROWID && first == LOWEST_ROWID)) && first <= last && last <= high;
 }
 
-void PageMap::claimTree(int index, Tree &tree, std::vector<int> &owners, std::vector<unsigned> &visits,
-                        std::vector<unsigned> *reached, std::vector<Claim> &contested) const
+void PageMap::claimTrees(std::vector<Tree> &trees, std::vector<int> &owners) const
+{
+    Walk walk;
+    walk.owners.assign(static_cast<size_t>(pages_) + 1, NO_OWNER);
+    walk.parents.assign(walk.owners.size(), 0);
+    walk.visits.assign(walk.owners.size(), 0);
+    for (size_t i = 0; i < trees.size(); ++i) {
+        if (trees[i].table)
+            claimTree(static_cast<int>(i), trees[i], walk);
+    }
+    if (!walk.later.empty()) {
+        settleContested(trees, walk);
+        // Each page is now some tree's at most: a walk that meets one
+        // settled to another tree leaves its range open there.
+        std::fill(walk.owners.begin(), walk.owners.end(), NO_OWNER);
+        std::fill(walk.visits.begin(), walk.visits.end(), 0);
+        for (size_t i = 0; i < trees.size(); ++i) {
+            trees[i].open.clear();
+            trees[i].columns = 0;
+            if (trees[i].table)
+                claimTree(static_cast<int>(i), trees[i], walk);
+        }
+    }
+    owners.swap(walk.owners);
+}
+
+void PageMap::claimTree(int index, Tree &tree, Walk &walk) const
 {
     struct Slot {
         unsigned page;
         long long low;
         long long high;
+        unsigned parent;
     };
     const unsigned stamp = static_cast<unsigned>(index) + 1;
-    std::vector<Slot> pending{{tree.root, LOWEST_ROWID, HIGHEST_ROWID}};
+    std::vector<Slot> pending{{tree.root, LOWEST_ROWID, HIGHEST_ROWID, 0}};
     std::vector<BtreeCell> cells;
+    auto taken = [&walk, index](unsigned n) {
+        return !walk.winners.empty() && walk.winners[n] != NOT_CONTESTED && walk.winners[n] != index;
+    };
     // Each page is entered once per tree and adds one slot per cell, so the
     // walk is bounded by the cells of the file.
     while (!pending.empty()) {
         Slot slot = pending.back();
         pending.pop_back();
         unsigned n = slot.page;
-        if (n < 1 || n > pages_ || visits[n] == stamp) {
+        if (n < 1 || n > pages_ || walk.visits[n] == stamp || taken(n)) {
             tree.open.push_back({slot.low, slot.high});
             continue;
         }
@@ -104,13 +141,13 @@ void PageMap::claimTree(int index, Tree &tree, std::vector<int> &owners, std::ve
             tree.open.push_back({slot.low, slot.high});
             continue;
         }
-        visits[n] = stamp;
-        if (owners[n] == NO_OWNER)
-            owners[n] = index;
-        else if (owners[n] != index)
-            contested.push_back({n, index});
-        if (reached)
-            reached->push_back(n);
+        walk.visits[n] = stamp;
+        if (walk.owners[n] == NO_OWNER) {
+            walk.owners[n] = index;
+            walk.parents[n] = slot.parent;
+        } else if (walk.owners[n] != index) {
+            walk.later.push_back({n, index, slot.parent});
+        }
         const char *page = pageAt(n);
         if (flagOf(page, n) == TABLE_LEAF) {
             if (fits && !cells.empty())
@@ -119,31 +156,167 @@ void PageMap::claimTree(int index, Tree &tree, std::vector<int> &owners, std::ve
         }
         long long low = slot.low;
         for (const BtreeCell &cell : cells) {
-            pending.push_back({SqliteFacility::readBe32(page + cell.start), low, cell.rowid});
+            pending.push_back({SqliteFacility::readBe32(page + cell.start), low, cell.rowid, n});
             low = cell.rowid;
         }
-        pending.push_back({SqliteFacility::readBe32(page + headerOffset(n) + RIGHT_CHILD), low, slot.high});
+        pending.push_back({SqliteFacility::readBe32(page + headerOffset(n) + RIGHT_CHILD), low, slot.high, n});
     }
 }
 
-void PageMap::settleContested(std::vector<Tree> &trees, std::vector<int> &owners, std::vector<Claim> &contested) const
+void PageMap::settleContested(std::vector<Tree> &trees, Walk &walk) const
 {
-    std::sort(contested.begin(), contested.end(),
-              [](const Claim &a, const Claim &b) { return a.page != b.page ? a.page < b.page : a.tree < b.tree; });
-    std::vector<BtreeCell> cells;
-    for (size_t i = 0; i < contested.size();) {
-        unsigned n = contested[i].page;
-        // The first claim of the page is its owner so far.
-        std::vector<int> claimers{owners[n]};
-        for (; i < contested.size() && contested[i].page == n; ++i)
-            claimers.push_back(contested[i].tree);
-        std::sort(claimers.begin(), claimers.end());
-        const char *page = pageAt(n);
-        unsigned columns = 0;
-        if (flagOf(page, n) == TABLE_LEAF && leafCells(page, n, usableSize_, cells))
-            columns = columnsOf(page, cells.front());
-        owners[n] = pickTree(trees, claimers, columns);
+    std::vector<Claim> claims = walk.later;
+    walk.winners.assign(walk.owners.size(), NOT_CONTESTED);
+    for (const Claim &claim : walk.later) {
+        if (walk.winners[claim.page] == NOT_CONTESTED)
+            claims.push_back({claim.page, walk.owners[claim.page], walk.parents[claim.page]});
+        walk.winners[claim.page] = UNSETTLED;
     }
+    std::sort(claims.begin(), claims.end(),
+              [](const Claim &a, const Claim &b) { return a.page != b.page ? a.page < b.page : a.tree < b.tree; });
+    readRuns(trees, walk.owners, walk.winners);
+    // A page is settled once the pages its claimers came from are; where
+    // they wait on each other (pointers that make a loop), the waiting
+    // claims count as standing.
+    std::vector<int> claimers;
+    for (bool forced = false;;) {
+        bool settledAny = false;
+        bool waitedAny = false;
+        for (size_t i = 0; i < claims.size();) {
+            const unsigned n = claims[i].page;
+            bool waiting = false;
+            claimers.clear();
+            for (; i < claims.size() && claims[i].page == n; ++i) {
+                int from = claims[i].parent == 0 ? NOT_CONTESTED : walk.winners[claims[i].parent];
+                waiting = waiting || (from == UNSETTLED && !forced);
+                if (from == NOT_CONTESTED || from == claims[i].tree || (from == UNSETTLED && forced))
+                    claimers.push_back(claims[i].tree);
+            }
+            if (walk.winners[n] != UNSETTLED)
+                continue;
+            if (waiting) {
+                waitedAny = true;
+                continue;
+            }
+            walk.winners[n] = claimers.empty() ? NO_OWNER : chooseTree(trees, n, claimers);
+            settledAny = true;
+        }
+        if (!waitedAny)
+            break;
+        forced = !settledAny;
+    }
+}
+
+int PageMap::chooseTree(std::vector<Tree> &trees, unsigned pageNumber, std::vector<int> &claimers) const
+{
+    if (claimers.size() == 1)
+        return claimers.front();
+    // A root the schema names is its table's; one that several tables'
+    // rows name goes to one of them.
+    std::vector<int> named;
+    for (int index : claimers) {
+        if (trees[static_cast<size_t>(index)].root == pageNumber)
+            named.push_back(index);
+    }
+    if (named.size() == 1)
+        return named.front();
+    if (!named.empty())
+        claimers.swap(named);
+    std::vector<BtreeCell> cells;
+    const char *page = pageAt(pageNumber);
+    unsigned columns = 0;
+    // A leaf of no cell, which several tables' roots may name, gives no columns.
+    if (flagOf(page, pageNumber) == TABLE_LEAF && leafCells(page, pageNumber, usableSize_, cells) && !cells.empty())
+        columns = columnsOf(page, cells.front());
+    return chooseByRowids(trees, pageNumber, claimers, columns);
+}
+
+int PageMap::chooseByRowids(std::vector<Tree> &trees, unsigned pageNumber, std::vector<int> &candidates,
+                            unsigned pageColumns) const
+{
+    std::vector<long long> rowids;
+    rowidsOf(pageNumber, rowids);
+    if (rowids.empty() || candidates.size() < 2)
+        return pickTree(trees, candidates, pageColumns);
+    std::vector<unsigned long long> distances;
+    for (int index : candidates)
+        distances.push_back(distanceTo(trees[static_cast<size_t>(index)].runs, rowids));
+    // A table never holds a rowid twice: those that hold one of the page's
+    // are left out, unless all are.
+    if (std::count(distances.begin(), distances.end(), OVERLAPS) < static_cast<std::ptrdiff_t>(candidates.size())) {
+        for (size_t i = candidates.size(); i-- > 0;) {
+            if (distances[i] == OVERLAPS) {
+                candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(i));
+                distances.erase(distances.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+        }
+    }
+    auto nearest = std::min_element(distances.begin(), distances.end());
+    if (*nearest < NO_RUNS && std::count(distances.begin(), distances.end(), *nearest) == 1)
+        return candidates[static_cast<size_t>(nearest - distances.begin())];
+    return pickTree(trees, candidates, pageColumns);
+}
+
+void PageMap::readRuns(std::vector<Tree> &trees, const std::vector<int> &owners, const std::vector<int> &winners) const
+{
+    for (Tree &tree : trees)
+        tree.runs.clear();
+    std::vector<BtreeCell> cells;
+    for (unsigned n = 1; n <= pages_; ++n) {
+        if (owners[n] == NO_OWNER || (!winners.empty() && winners[n] != NOT_CONTESTED)
+            || flagOf(pageAt(n), n) != TABLE_LEAF || !leafFitsRange(pageAt(n), n, LOWEST_ROWID, HIGHEST_ROWID, cells)
+            || cells.empty())
+            continue;
+        trees[static_cast<size_t>(owners[n])].runs.push_back({cells.front().rowid, cells.back().rowid, 0, n});
+    }
+    for (Tree &tree : trees) {
+        std::sort(tree.runs.begin(), tree.runs.end(), [](const Run &a, const Run &b) { return a.first < b.first; });
+        long long reach = LOWEST_ROWID;
+        for (Run &run : tree.runs)
+            run.reach = reach = std::max(reach, run.last);
+    }
+}
+
+unsigned long long PageMap::distanceTo(const std::vector<Run> &runs, const std::vector<long long> &rowids) const
+{
+    const long long low = rowids.front();
+    const long long high = rowids.back();
+    auto above = std::upper_bound(runs.begin(), runs.end(), high,
+                                  [](long long rowid, const Run &run) { return rowid < run.first; });
+    // The runs that begin at or below the page's last rowid and reach its
+    // first meet its rowids: they interleave, or hold one of them.
+    bool interleaves = false;
+    std::vector<long long> theirs;
+    for (auto run = above; run != runs.begin() && (run - 1)->reach >= low;) {
+        --run;
+        if (run->last < low)
+            continue;
+        rowidsOf(run->page, theirs);
+        std::vector<long long> shared;
+        std::set_intersection(rowids.begin(), rowids.end(), theirs.begin(), theirs.end(), std::back_inserter(shared));
+        if (!shared.empty())
+            return OVERLAPS;
+        interleaves = true;
+    }
+    if (interleaves)
+        return 0;
+    // Differences taken as unsigned: exact, since each is below 2^64.
+    unsigned long long distance = NO_RUNS;
+    if (above != runs.begin())
+        distance = std::min(distance, static_cast<unsigned long long>(low) - static_cast<unsigned long long>((above - 1)->reach));
+    if (above != runs.end())
+        distance = std::min(distance, static_cast<unsigned long long>(above->first) - static_cast<unsigned long long>(high));
+    return std::min(distance, NO_RUNS - 1);
+}
+
+void PageMap::rowidsOf(unsigned pageNumber, std::vector<long long> &rowids) const
+{
+    std::vector<BtreeCell> cells;
+    cellsInPointerOrder(pageAt(pageNumber), pageNumber, usableSize_, cells);
+    rowids.clear();
+    for (const BtreeCell &cell : cells)
+        rowids.push_back(cell.rowid);
+    std::sort(rowids.begin(), rowids.end());
 }
 
 unsigned PageMap::columnsOf(const char *page, const BtreeCell &cell) const
@@ -167,7 +340,8 @@ unsigned PageMap::columnsOf(const char *page, const BtreeCell &cell) const
     return columns;
 }
 
-int PageMap::fittingTree(std::vector<Tree> &trees, unsigned pageNumber, std::vector<BtreeCell> &cells) const
+int PageMap::fittingTree(std::vector<Tree> &trees, const std::vector<int> &owners, unsigned pageNumber,
+                         std::vector<BtreeCell> &cells, bool &runsRead) const
 {
     const char *page = pageAt(pageNumber);
     cellsInPointerOrder(page, pageNumber, usableSize_, cells);
@@ -191,7 +365,11 @@ int PageMap::fittingTree(std::vector<Tree> &trees, unsigned pageNumber, std::vec
         if (inRange)
             fitting.push_back(static_cast<int>(i));
     }
-    return fitting.empty() ? -1 : pickTree(trees, fitting, columns);
+    if (fitting.size() > 1 && !runsRead) {
+        readRuns(trees, owners, {});
+        runsRead = true;
+    }
+    return fitting.empty() ? -1 : chooseByRowids(trees, pageNumber, fitting, columns);
 }
 
 int PageMap::pickTree(std::vector<Tree> &trees, const std::vector<int> &fitting, unsigned pageColumns) const

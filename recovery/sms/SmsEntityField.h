@@ -44,7 +44,9 @@ void carveColumn(const Record &record, Row &row, const char *column, unsigned bi
 template <class Row>
 std::shared_ptr<Row> carvedRow(const Record &record, void (Row::*setRowId)(long long))
 {
-    auto row = std::make_shared<Row>(Row::OBTAIN_WAY_SEEKED);
+    // A record the carver reads as a live cell is a live row, also where a
+    // damaged page kept SQLite's read from it.
+    auto row = std::make_shared<Row>(record.isLive() ? Row::OBTAIN_WAY_QUERIED : Row::OBTAIN_WAY_SEEKED);
     row->setPageNumber(record.getPageNumber());
     if (auto head = record.getRecordSkippedHead()) {
         if (head->isValid(RecordSkippedHead::RECORD_SIZE))

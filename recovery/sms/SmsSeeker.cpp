@@ -5,6 +5,7 @@
 #include "sms/NativeSmsHandleSeekEventHandler.h"
 #include "sms/NativeSmsChatMessageSeek.h"
 #include "sms/NativeSmsMessageRecordFilter.h"
+#include "sms/RepeatedRows.h"
 #include "sms/SmsChatDao.h"
 #include "sms/SmsSourceDbDao.h"
 #include "sms/SmsTargetDbDao.h"
@@ -272,9 +273,11 @@ SmsSeeker::LiveMessagesRun SmsSeeker::selectAndSaveSmsMessages()
         AtExit finishing([&handOver] { handOver.finish(); });
         uint64_t selectMs = 0;
         common::Timer timer;
+        RepeatedRows repeated;
         SmsSourceDbDao::selectSmsMessagesInBatches(
             sourceDb_, MESSAGE_BATCH,
             [&](MessageBatch &batch) {
+                repeated.drop(batch);
                 selectMs += timer.elapsed();
                 bool wanted = handOver.put(batch);
                 timer.start();
@@ -510,11 +513,14 @@ void SmsSeeker::mergeSmsHandles(const std::vector<std::shared_ptr<SmsHandle>> &l
                                 const std::vector<std::shared_ptr<SmsHandle>> &carved,
                                 std::vector<std::shared_ptr<SmsHandle>> &merged)
 {
-    buildUndeletedHandlesIndex(live);
-    merged = live;
-    for (const auto &handle : carved)
-        if (liveHandleIds_.insert(handle->getHandleId()).second)
-            merged.push_back(handle);
+    // A ROWID is one handle, even where a damaged page names its cell under
+    // several pointers and SQLite gives it once per pointer.
+    liveHandleIds_.clear();
+    merged.clear();
+    for (const auto *handles : {&live, &carved})
+        for (const auto &handle : *handles)
+            if (liveHandleIds_.insert(handle->getHandleId()).second)
+                merged.push_back(handle);
 }
 
 void SmsSeeker::recordCarvingLoss(unsigned lostPages, const Incident &incident)

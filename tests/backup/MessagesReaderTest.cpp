@@ -232,7 +232,9 @@ TEST_F(MessagesReaderTest, ACarvingFailureKeepsTheLiveMessagesAndIsReported)
 TEST_F(MessagesReaderTest, AMessageTableReadOnlyInPartShowsItsRowsAndTheCarvedOnesAndReportsTheFailure)
 {
     // The fourth live message's cell pointer leads out of the page: SQLite
-    // gives the first three rows, then fails; the carver reads the others.
+    // gives the first three rows, then fails; the carver reads the others
+    // from the root leaf, live ones as live, so the page shows what an
+    // undamaged file shows.
     const unsigned PAST_THE_PAGE = 0xFFF0;
     const std::string damaged = dir.file("sms.db");
     testsupport::writeFile(damaged, testsupport::smsDbBytes(testsupport::conversationsContent()));
@@ -245,11 +247,11 @@ TEST_F(MessagesReaderTest, AMessageTableReadOnlyInPartShowsItsRowsAndTheCarvedOn
     auto reader = testsupport::readerOf<MessagesReader>(builder);
     reader.seek("");
     EXPECT_EQ((std::vector<Item>{{1, "+8613800138000", "2021-03-01 05:00:00", "5(2)", true},
-                                 {2, "10086", "2021-03-01 07:00:00", "2(2)", true},
-                                 {3, "+15551234567", "2021-03-01 08:00:00", "1(1)", true},
-                                 {4, "friend@example.com", "2002-01-01 00:00:00", "1(1)", true},
-                                 {800001, "未知联系人-800001", "2021-03-01 10:00:00", "1(1)", true},
-                                 {800002, "未知联系人-800002", "2021-03-01 09:00:00", "1(1)", true}}),
+                                 {2, "10086", "2021-03-01 07:00:00", "2", false},
+                                 {3, "+15551234567", "2021-03-01 08:00:00", "1", false},
+                                 {4, "friend@example.com", "2002-01-01 00:00:00", "1", false},
+                                 {800001, "未知联系人-800001", "2021-03-01 10:00:00", "1", false},
+                                 {800002, "未知联系人-800002", "2021-03-01 09:00:00", "1", false}}),
               itemsOf(reader.message_items));
     EXPECT_EQ(seekReports({liveReadFailure}), reports());
 }

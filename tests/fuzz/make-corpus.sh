@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Writes the carver fuzz target's seed corpus: small real databases of its
-# table, with live, deleted and overflowing rows. Run by hand when the table changes.
+# table, with live, deleted and overflowing rows, and tables whose b-trees
+# meet on one page. Run by hand when the table changes.
 set -euo pipefail
 cd "$(dirname "$0")/corpus"
 TABLE="CREATE TABLE message (id INTEGER PRIMARY KEY, guid TEXT NOT NULL, body TEXT, handle INTEGER, score REAL, data BLOB, kind NUMERIC, flag INTEGER NOT NULL);"
@@ -31,3 +32,20 @@ cell=$((512 + $(be small-512.db $((512 + 8)) 2)))
 last=$((cell + 2 + $(be small-512.db $((cell + 2)) 1) - 1))
 printf "\\$(printf '%03o' $(($(be small-512.db "$last" 1) + 2)))" |
   dd of=tampered-512.db bs=1 seek="$last" conv=notrunc status=none
+# Two tables of the table's shape whose schema rows name one empty root
+# leaf (1 KiB).
+rm -f shared-root-512.db
+sqlite3 shared-root-512.db "PRAGMA page_size=512; PRAGMA journal_mode=DELETE; $TABLE PRAGMA writable_schema=ON;
+  INSERT INTO sqlite_master SELECT type, 'other', 'other', rootpage, replace(sql, 'message', 'other')
+  FROM sqlite_master WHERE name='message';" >/dev/null
+# Two such tables, each a root over several leaves, whose right child
+# pointers both name a third table's empty root leaf.
+make_db meet-empty-leaf-512.db 512 40 5 0
+sqlite3 meet-empty-leaf-512.db "$(echo "$TABLE" | sed 's/message/other/') INSERT INTO other SELECT * FROM message;
+  CREATE TABLE spare (n INTEGER);" >/dev/null
+root() { sqlite3 meet-empty-leaf-512.db "SELECT rootpage FROM sqlite_master WHERE name='$1'"; }
+spare=$(root spare)
+for table in message other; do
+  perl -e 'print pack("N", shift)' "$spare" |
+    dd of=meet-empty-leaf-512.db bs=1 seek=$((($(root "$table") - 1) * 512 + 8)) conv=notrunc status=none
+done

@@ -4,8 +4,9 @@
 //
 // Small real inputs of each kind, shaped as phones write them: CREATE TABLE
 // statements, a Manifest.mbdb, XML and binary Info.plist files, thumbnail
-// files, an sms.db and an address book with deleted rows, a WeChat session
-// cache and WeChat messages of each kind.
+// files, an sms.db and an address book with deleted rows and each with two
+// tables naming one empty root leaf, a WeChat session cache and WeChat
+// messages of each kind.
 #include "AddressBookFixture.h"
 #include "IthmbFixture.h"
 #include "SmsFixture.h"
@@ -23,6 +24,10 @@
 
 namespace {
 
+const char *const AB_CONTENT =
+    "CREATE TABLE ABPersonFullTextSearch_content (docid INTEGER PRIMARY KEY, c0First TEXT, c1Last TEXT, c2Middle "
+    "TEXT, c15Phone TEXT, c16Email TEXT);";
+
 const char *const STATEMENTS[] = {
     "CREATE TABLE handle (ROWID INTEGER PRIMARY KEY AUTOINCREMENT UNIQUE, id TEXT NOT NULL, country TEXT, service "
     "TEXT NOT NULL, uncanonicalized_id TEXT, person_centric_id TEXT DEFAULT NULL, UNIQUE (id, service) )",
@@ -30,8 +35,7 @@ const char *const STATEMENTS[] = {
     "INTEGER DEFAULT 0, service_center TEXT, handle_id INTEGER DEFAULT 0, subject TEXT, country TEXT, "
     "attributedBody BLOB, version INTEGER DEFAULT 0, type INTEGER DEFAULT 0, service TEXT, date INTEGER, "
     "associated_message_guid TEXT DEFAULT NULL, payload_data BLOB)",
-    "CREATE TABLE ABPersonFullTextSearch_content (docid INTEGER PRIMARY KEY, c0First TEXT, c1Last TEXT, c2Middle "
-    "TEXT, c15Phone TEXT, c16Email TEXT);",
+    AB_CONTENT,
     "create table t (\r\n\ta VARCHAR(16) NOT NULL,\n\tb DECIMAL(10, 2) DEFAULT -1.5,\n\tc TEXT DEFAULT 'x|y'\n);;\n",
     "CREATE TABLE t (a INT, b TEXT, CONSTRAINT pk PRIMARY KEY (a, b), CHECK (b <> ','), FOREIGN KEY (a) "
     "REFERENCES u(x) ON DELETE CASCADE)",
@@ -180,7 +184,11 @@ int main(int argc, char **argv)
         testsupport::writeSmsDb(path, testsupport::sampleSmsContent(testsupport::SmsDateStyle::Seconds, 6));
         testsupport::pointRootLeafCell(path, cut.first, 1, cut.second);
     }
+    testsupport::writeSharedRootSmsDb(root + "/sms_seeker/shared-root.db");
     writeAddressBook(root + "/address_book/AddressBook.sqlitedb");
+    testsupport::writeSharedEmptyRootDb(root + "/address_book/shared-root.sqlitedb", 1024,
+                                        {{"ABPersonFullTextSearch_content", AB_CONTENT},
+                                         {"ABPerson", "CREATE TABLE ABPerson (ROWID INTEGER PRIMARY KEY, First TEXT)"}});
     ok = writeFile(root + "/session_cache/session.cache", sessionCache()) && ok;
     n = 0;
     for (const auto &bubble : BUBBLES)

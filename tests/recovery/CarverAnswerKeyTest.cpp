@@ -64,6 +64,22 @@ const KeyCase LIVE_ROW_CASES[] = {
 };
 // --- End of the live-row cases.
 
+// --- Pages two trees meet on.
+const KeyCase MEETING_CASES[] = {
+    {"two tables naming one empty root leaf", sharedEmptyRootFixture},
+    {"three trees meeting on an empty leaf", treesMeetOnEmptyLeafFixture},
+};
+
+// Leaves that no tree reaches.
+const KeyCase STRAY_CASES[] = {
+    {"first table's child pointer turned to its twin's leaf: the first table", firstStraysToLeafFirstFixture},
+    {"first table's child pointer turned to its twin's leaf: the twin", firstStraysToLeafSecondFixture},
+    {"first table's child pointer turned to its twin's root: the first table", firstStraysToRootFirstFixture},
+    {"first table's child pointer turned to its twin's root: the twin", firstStraysToRootSecondFixture},
+    {"twin's child pointer turned to the first table's leaf: the twin", secondStraysToLeafFixture},
+};
+// --- End of the meeting cases.
+
 template <size_t N>
 void expectKeysMet(const KeyCase (&cases)[N])
 {
@@ -96,4 +112,14 @@ TEST(CarverAnswerKeyTest, ByteLevelFixturesMeetTheirKeys)
 TEST(CarverAnswerKeyTest, LiveRowFixturesMeetTheirKeys)
 {
     expectKeysMet(LIVE_ROW_CASES);
+}
+
+TEST(CarverAnswerKeyTest, AnEmptyLeafTreesMeetOnGoesToOneTable)
+{
+    expectKeysMet(MEETING_CASES);
+}
+
+TEST(CarverAnswerKeyTest, EachLeafGoesToTheTableWhoseRowsItContinues)
+{
+    expectKeysMet(STRAY_CASES);
 }

@@ -68,6 +68,12 @@ struct AddressBook {
     std::vector<Contact> deleted;
 };
 
+void addContact(AddressBookFixture &fixture, const Contact &c)
+{
+    fixture.add(c.docid,
+                {{"First", c.first}, {"Last", c.last}, {"Phone", c.phone}, {"Email", c.email}, {"Address", c.address}});
+}
+
 AddressBook buildAddressBook(const TempDir &dir, int count)
 {
     AddressBook book{dir.file("AddressBook.sqlitedb"), {}, {}};
@@ -75,9 +81,7 @@ AddressBook buildAddressBook(const TempDir &dir, int count)
     std::vector<Contact> all;
     for (int i = 0; i < count; ++i) {
         all.push_back(contact(i));
-        const Contact &c = all.back();
-        fixture.add(c.docid, {{"First", c.first}, {"Last", c.last}, {"Phone", c.phone}, {"Email", c.email},
-                              {"Address", c.address}});
+        addContact(fixture, all.back());
     }
     for (int i = 0; i < count; ++i) {
         if (i % 4 == 1) {
@@ -218,6 +222,33 @@ TEST(IosAddressBookSeeker, LiveContactsAreNormalEvenAfterChineseTextAndDeletedOn
         SCOPED_TRACE(c.behaviour);
         c.check();
     }
+}
+
+TEST(IosAddressBookSeeker, ContactsOfALeafWhosePointersAllNameOneCellAreEachNormalOnce)
+{
+    // The carver reads every cell of the page as live, whatever its
+    // pointers say.
+    TempDir dir;
+    const std::string path = dir.file("AddressBook.sqlitedb");
+    std::vector<Contact> contacts;
+    {
+        AddressBookFixture fixture(path, 4096);
+        for (int i = 0; i < 11; ++i) {
+            contacts.push_back(contact(i));
+            addContact(fixture, contacts.back());
+        }
+    }
+    aimRootPointersAtOneCell(path, CONTENT_TABLE);
+    const Rows rows = seekRows(path, 1);
+    for (const Contact &c : contacts) {
+        EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+                                [&c](const std::shared_ptr<Row> &row) {
+                                    return holds(*row, c) && row->getDeletedStatus() == Entity::DELETED_STATUS_NORMAL;
+                                }),
+                  1)
+            << c.docid;
+    }
+    EXPECT_EQ(rows.size(), contacts.size());
 }
 
 // Books of nine live people and two deleted ones, in the layout of each iOS

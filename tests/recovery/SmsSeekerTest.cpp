@@ -425,8 +425,8 @@ TEST_F(SmsSeekerTest, FailedLiveSaveEndsTheSeekWithItsFailure)
 }
 
 // A live read that SQLite cannot finish keeps the rows it gave; the rows
-// after the failure are carved from the page like the deleted ones, and the
-// failure is kept for the user.
+// after the failure are carved from the root leaf, where every whole record
+// outside the freeblocks is live, and the failure is kept for the user.
 TEST_F(SmsSeekerTest, ALiveReadCutShortKeepsItsRowsAndTheCarvingReadsTheRest)
 {
     const unsigned PAST_THE_PAGE = 0xFFF0;
@@ -436,27 +436,22 @@ TEST_F(SmsSeekerTest, ALiveReadCutShortKeepsItsRowsAndTheCarvingReadsTheRest)
         unsigned cell; // the cell whose pointer goes astray
         unsigned pointer;
         const char *failure; // of the live read; empty for none
-        Table handles;       // handleId|obtainWay
     };
-    const Table allLive{"1|1", "2|1", "3|1"};
     const Case cases[] = {
-        {"message", 4, 0, MALFORMED, allLive},
-        {"message", 4, PAST_THE_PAGE, MALFORMED, allLive},
-        {"handle", 1, PAST_THE_PAGE, MALFORMED, {"1|1", "2|2", "3|2"}},
+        {"message", 4, 0, MALFORMED},
+        {"message", 4, PAST_THE_PAGE, MALFORMED},
+        {"handle", 1, PAST_THE_PAGE, MALFORMED},
         // SQLite reads the page header as a row of NULLs: no handle.
-        {"handle", 1, 0, "", {"1|1", "2|2", "3|1"}},
+        {"handle", 1, 0, ""},
     };
     const SmsDbContent content = oneLeafContent();
+    Table messages;
+    for (const auto &m : content.messages)
+        messages.push_back(m.text + (m.deleted ? "|2" : "|1"));
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.table) + " " + std::to_string(c.pointer));
         std::string path = write(content);
         testsupport::pointRootLeafCell(path, c.table, c.cell, c.pointer);
-        const bool messagesCut = std::string(c.table) == "message";
-        Table messages;
-        unsigned liveCell = 0;
-        for (const auto &m : content.messages)
-            messages.push_back(m.text + (m.deleted || (messagesCut && liveCell++ >= c.cell) ? "|2" : "|1"));
-
         SmsSeeker seeker(path, "", nullptr);
         Incident incident;
         seeker.seek(2, incident);
@@ -466,6 +461,53 @@ TEST_F(SmsSeekerTest, ALiveReadCutShortKeepsItsRowsAndTheCarvingReadsTheRest)
         EXPECT_EQ(sorted(queryRows(seeker.getTargetDb(), "SELECT content, obtainWay FROM ISMS_Message")),
                   sorted(messages));
         EXPECT_EQ(queryRows(seeker.getTargetDb(), "SELECT handleId, obtainWay FROM ISMS_Handle ORDER BY handleId"),
-                  c.handles);
+                  (Table{"1|1", "2|1", "3|1"}));
+    }
+}
+
+TEST_F(SmsSeekerTest, TablesNamingOneEmptyRootGiveAnEmptyHistory)
+{
+    // The handle and message tables name one root leaf, which holds no cell.
+    const std::string path = dir_.file("shared-root.db");
+    testsupport::writeSharedRootSmsDb(path);
+    ASSERT_EQ(testsupport::readFile(path).size(), 1024u);
+    SmsSeeker seeker(path, "", nullptr);
+    Incident incident;
+    seeker.seek(2, incident);
+    ASSERT_TRUE(incident.succeeded()) << incident.toString("; ");
+    EXPECT_EQ(queryRows(seeker.getTargetDb(), "SELECT count(*) FROM ISMS_ShortMessage"), Table{"0"});
+}
+
+TEST_F(SmsSeekerTest, RowsOfARootLeafWhosePointersAllNameOneCellAreEachShownOnceAsLive)
+{
+    // SQLite reads the cell the pointers name once per pointer and none of
+    // the others; the carver reads every cell of the page as live.
+    SmsDbContent content;
+    content.handles = {{1, "+8613800138000", "cn", "SMS", false}, {2, "+8613900139000", "cn", "iMessage", false}};
+    for (long long i = 1; i <= 11; ++i) {
+        SmsMessageRow m;
+        m.rowid = i;
+        m.handleId = 1 + i % 2;
+        m.text = "message " + std::to_string(i) + " 你好";
+        m.service = m.handleId == 1 ? "SMS" : "iMessage";
+        m.date = 636249600 + i * 3600;
+        m.dateRead = m.date + 60;
+        content.messages.push_back(m);
+    }
+    for (const char *table : {"message", "handle"}) {
+        SCOPED_TRACE(table);
+        std::string path = write(content);
+        testsupport::aimRootPointersAtOneCell(path, table);
+        SmsSeeker seeker(path, "", nullptr);
+        Incident incident;
+        seeker.seek(2, incident);
+        ASSERT_TRUE(incident.succeeded()) << incident.toString("; ");
+        Table messages;
+        for (const auto &m : content.messages)
+            messages.push_back(std::to_string(m.handleId) + "|1|" + m.text);
+        EXPECT_EQ(sorted(queryRows(seeker.getTargetDb(), "SELECT handleId, obtainWay, content FROM ISMS_ShortMessage")),
+                  sorted(messages));
+        EXPECT_EQ(queryRows(seeker.getTargetDb(), "SELECT handleId, obtainWay FROM ISMS_Handle ORDER BY handleId"),
+                  (Table{"1|1", "2|1"}));
     }
 }

@@ -642,14 +642,17 @@ std::vector<size_t> childSlots(const std::string &file, unsigned pageSize, unsig
     return slots;
 }
 
-// Fills a table of the log shape with rows whose texts name it.
-void fillLog(SqliteFixture &db, CarveFixture *fixture, const std::string &table, long long rows)
+// Fills a table of the log shape with rows whose texts name it, their
+// rowids counted from firstRowid.
+void fillLog(SqliteFixture &db, CarveFixture *fixture, const std::string &table, long long rows,
+             long long firstRowid = 1)
 {
     // One transaction: one sync instead of one per row.
     db.exec("BEGIN");
     for (long long i = 1; i <= rows; ++i) {
-        SqlRow row{SqlValue::null(), text(table + " entry ", i), SqlValue::of(1700000000 + i)};
+        SqlRow row{SqlValue::of(firstRowid + i - 1), text(table + " entry ", i), SqlValue::of(1700000000 + i)};
         long long rowid = db.insert(table, row);
+        row[0] = SqlValue::null(); // the rowid alias, stored as NULL
         if (fixture)
             fixture->rows[rowid] = row;
     }
@@ -1221,3 +1224,123 @@ CarveFixture droppedRowsOnTakenPagesFixture(const std::string &dir)
 } // namespace testsupport
 
 // --- End of the live-row cases.
+
+// --- Pages two trees meet on, and leaves that no tree reaches.
+
+namespace testsupport {
+
+CarveFixture sharedEmptyRootFixture(const std::string &dir)
+{
+    // Two tables of one shape whose schema rows name one root leaf that
+    // holds no cell: a file of 1 KiB.
+    CarveFixture fixture = logFixture(dir, "sharedempty", "log_alpha");
+    writeSharedEmptyRootDb(fixture.path, 512,
+                           {{"log_alpha", fixture.createTable}, {"log_beta", "CREATE TABLE log_beta" + std::string(LOG_COLUMNS)}});
+    return fixture;
+}
+
+namespace {
+
+// Gives an interior table page a first child pointer, of key 0, to the page
+// child: the rowids below 1 are child's.
+void prependChild(std::string &file, unsigned pageSize, unsigned page, unsigned child)
+{
+    const unsigned CELL = btree::PAGE_NUMBER_BYTES + 1;
+    size_t base = static_cast<size_t>(page - 1) * pageSize;
+    unsigned count = be16At(file, base + btree::CELL_COUNT);
+    unsigned content = be16At(file, base + btree::CONTENT_START) - CELL;
+    putBe32(file, base + content, child);
+    file[base + content + btree::PAGE_NUMBER_BYTES] = 0;
+    size_t pointers = base + btree::INTERIOR_HEADER;
+    file.insert(pointers, btree::CELL_POINTER_BYTES, '\0');
+    file.erase(pointers + btree::CELL_POINTER_BYTES * (count + 1), btree::CELL_POINTER_BYTES);
+    putBe16(file, pointers, content);
+    putBe16(file, base + btree::CELL_COUNT, count + 1);
+    putBe16(file, base + btree::CONTENT_START, content);
+}
+
+} // namespace
+
+CarveFixture treesMeetOnEmptyLeafFixture(const std::string &dir)
+{
+    // Two tables of one shape, each a root over several leaves, and a third
+    // one without rows; each root gains a first child pointer to the third
+    // table's root leaf: three trees meet on a leaf that holds no cell.
+    CarveFixture fixture = logFixture(dir, "meetempty", "log_alpha");
+    {
+        SqliteFixture db(fixture.path, SMALL_PAGE);
+        createLogs(db, {"log_alpha", "log_beta", "log_spare"});
+        fillLog(db, &fixture, "log_alpha", 150);
+        fillLog(db, nullptr, "log_beta", 150);
+    }
+    std::string file = readFile(fixture.path);
+    for (const char *table : {"log_alpha", "log_beta"})
+        prependChild(file, SMALL_PAGE, rootOf(fixture.path, table), rootOf(fixture.path, "log_spare"));
+    writeFile(fixture.path, file);
+    return fixture;
+}
+
+namespace {
+
+// How a stray child pointer joins two tables of one shape.
+enum class Stray {
+    FIRST_TO_SECONDS_LEAF, // the first table's first child pointer names the second's first leaf
+    FIRST_TO_SECONDS_ROOT, // ... the second's root
+    SECOND_TO_FIRSTS_LEAF  // the second table's first child pointer names the first's first leaf
+};
+
+// Two tables of the log shape, log_first and log_second, each a root over
+// five leaves, the table whose pointer strays with rowids from 1001, the
+// other from 1: the page its first child pointer now names fits that
+// pointer's rowid range, and the leaf it named is reached by no tree.
+CarveFixture strayChildFixture(const std::string &dir, Stray stray, const std::string &carved)
+{
+    CarveFixture fixture = logFixture(dir, "stray" + std::to_string(static_cast<int>(stray)) + carved, carved);
+    const bool firstStrays = stray != Stray::SECOND_TO_FIRSTS_LEAF;
+    const std::string from = firstStrays ? "log_first" : "log_second";
+    const std::string to = firstStrays ? "log_second" : "log_first";
+    {
+        SqliteFixture db(fixture.path, SMALL_PAGE);
+        createLogs(db, {"log_first", "log_second"});
+        fillLog(db, from == carved ? &fixture : nullptr, from, 150, 1001);
+        fillLog(db, to == carved ? &fixture : nullptr, to, 150);
+    }
+    std::string file = readFile(fixture.path);
+    unsigned target = rootOf(fixture.path, to);
+    if (stray != Stray::FIRST_TO_SECONDS_ROOT)
+        target = be32At(file, childSlots(file, SMALL_PAGE, target).front());
+    putBe32(file, childSlots(file, SMALL_PAGE, rootOf(fixture.path, from)).front(), target);
+    writeFile(fixture.path, file);
+    return fixture;
+}
+
+} // namespace
+
+CarveFixture firstStraysToLeafFirstFixture(const std::string &dir)
+{
+    return strayChildFixture(dir, Stray::FIRST_TO_SECONDS_LEAF, "log_first");
+}
+
+CarveFixture firstStraysToLeafSecondFixture(const std::string &dir)
+{
+    return strayChildFixture(dir, Stray::FIRST_TO_SECONDS_LEAF, "log_second");
+}
+
+CarveFixture firstStraysToRootFirstFixture(const std::string &dir)
+{
+    return strayChildFixture(dir, Stray::FIRST_TO_SECONDS_ROOT, "log_first");
+}
+
+CarveFixture firstStraysToRootSecondFixture(const std::string &dir)
+{
+    return strayChildFixture(dir, Stray::FIRST_TO_SECONDS_ROOT, "log_second");
+}
+
+CarveFixture secondStraysToLeafFixture(const std::string &dir)
+{
+    return strayChildFixture(dir, Stray::SECOND_TO_FIRSTS_LEAF, "log_second");
+}
+
+} // namespace testsupport
+
+// --- End of the pages two trees meet on.

@@ -114,6 +114,19 @@ CarveFixture freedCellBeforeCutCellFixture(const std::string &dir);
 CarveFixture droppedRowsOnTakenPagesFixture(const std::string &dir);
 // --- End of the live-row cases.
 
+// --- Pages two trees meet on, and leaves that no tree reaches.
+CarveFixture sharedEmptyRootFixture(const std::string &dir);
+CarveFixture treesMeetOnEmptyLeafFixture(const std::string &dir);
+// A child pointer of one table turned to a leaf or the root of a table of
+// its shape whose rowids fit the pointer's range; the leaf it named is
+// reached by no tree. Each names the table carved.
+CarveFixture firstStraysToLeafFirstFixture(const std::string &dir);
+CarveFixture firstStraysToLeafSecondFixture(const std::string &dir);
+CarveFixture firstStraysToRootFirstFixture(const std::string &dir);
+CarveFixture firstStraysToRootSecondFixture(const std::string &dir);
+CarveFixture secondStraysToLeafFixture(const std::string &dir);
+// --- End of the pages two trees meet on.
+
 // What the carve got wrong against the fixture's key, one line each: a live
 // row not found live and exact, a deleted row whose record survives in the
 // file not found deleted and exact, a record that is no row of the table,

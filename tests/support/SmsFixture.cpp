@@ -285,6 +285,17 @@ void writeSmsDb(const std::string &path, const SmsDbContent &content, const std:
     db.close();
 }
 
+void writeSharedRootSmsDb(const std::string &path)
+{
+    writeSharedEmptyRootDb(
+        path, 512,
+        {{"message", "CREATE TABLE message (ROWID INTEGER PRIMARY KEY, guid TEXT, text TEXT, handle_id INTEGER, "
+                     "service TEXT, date INTEGER, date_read INTEGER, is_delivered INTEGER, is_from_me INTEGER, "
+                     "is_read INTEGER, is_sent INTEGER)"},
+         {"handle", "CREATE TABLE handle (ROWID INTEGER PRIMARY KEY, id TEXT NOT NULL, country TEXT, service TEXT "
+                    "NOT NULL, uncanonicalized_id TEXT)"}});
+}
+
 void misnumberLastMessageCell(const std::string &path, long long rowid)
 {
     auto cells = liveCellOffsets(path, "message");

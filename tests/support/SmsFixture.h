@@ -92,6 +92,10 @@ std::string smsGuid(long long rowid);
 void writeSmsDb(const std::string &path, const SmsDbContent &content,
                 const std::string &messageTable = "message");
 
+// Writes a 1 KiB sms.db whose handle and message tables name one root
+// leaf, which holds no cell.
+void writeSharedRootSmsDb(const std::string &path);
+
 // Changes one byte of a written sms.db: the ROWID of the last live cell of
 // the message table's highest-numbered leaf page becomes rowid (both below
 // 128), so that SQLite returns that table's rows out of ROWID order.

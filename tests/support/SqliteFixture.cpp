@@ -217,6 +217,22 @@ void SqliteFixture::close()
     }
 }
 
+void writeSharedEmptyRootDb(const std::string &path, unsigned pageSize, const std::vector<TableDecl> &tables)
+{
+    SqliteFixture db(path, pageSize);
+    db.exec(tables.front().sql);
+    db.exec("PRAGMA writable_schema=ON");
+    auto quoted = [](std::string text) {
+        for (size_t at = text.find('\''); at != std::string::npos; at = text.find('\'', at + 2))
+            text.insert(at, 1, '\'');
+        return "'" + text + "'";
+    };
+    for (size_t i = 1; i < tables.size(); ++i)
+        db.exec("INSERT INTO sqlite_master VALUES ('table', " + quoted(tables[i].name) + ", " + quoted(tables[i].name)
+                + ", (SELECT rootpage FROM sqlite_master WHERE name=" + quoted(tables.front().name) + "), "
+                + quoted(tables[i].sql) + ")");
+}
+
 unsigned rootPageOf(const std::string &path, const std::string &table)
 {
     sqlite3 *db = nullptr;
@@ -253,6 +269,20 @@ void pointRootLeafCell(const std::string &path, const std::string &table, unsign
     ASSERT_EQ(static_cast<unsigned char>(file[header]), LEAF) << table << " has more than a root leaf";
     ASSERT_LT(cell, be16(file, header + 3));
     putBe16(file, header + CELL_POINTERS + 2 * cell, offset);
+    writeFile(path, file);
+}
+
+void aimRootPointersAtOneCell(const std::string &path, const std::string &table)
+{
+    const size_t LEAF_HEADER = 8;
+    const size_t POINTER = 2;
+    auto cells = liveCellOffsets(path, table);
+    ASSERT_EQ(cells.size(), 1u) << table << " is a root leaf";
+    std::string file = readFile(path);
+    unsigned pageSize = pageSizeOf(file);
+    size_t pointers = static_cast<size_t>(cells.begin()->first - 1) * pageSize + LEAF_HEADER;
+    for (size_t i = 1; i < cells.begin()->second.size(); ++i)
+        file.replace(pointers + POINTER * i, POINTER, file, pointers, POINTER);
     writeFile(path, file);
 }
 

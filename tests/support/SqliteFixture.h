@@ -49,6 +49,18 @@ private:
 // The root page of a table of a closed file.
 unsigned rootPageOf(const std::string &path, const std::string &table);
 
+// A table of a fixture schema: its name and its CREATE TABLE text.
+struct TableDecl {
+    std::string name;
+    std::string sql;
+};
+
+// Writes a database whose schema names one empty root leaf for every table
+// given: the first table is made, the others are schema rows written with
+// its root page. With short statements on 512-byte pages the file is two
+// pages, 1 KiB.
+void writeSharedEmptyRootDb(const std::string &path, unsigned pageSize, const std::vector<TableDecl> &tables);
+
 // Page number to the cell offsets of the table's live leaf cells, read from
 // the raw b-tree pages of a closed file.
 std::map<unsigned, std::vector<unsigned>> liveCellOffsets(const std::string &path,
@@ -58,6 +70,11 @@ std::map<unsigned, std::vector<unsigned>> liveCellOffsets(const std::string &pat
 // offset: at 0 (the page header) or past the page, SQLite's read of the table
 // stops there as malformed, while every cell stays whole in the page.
 void pointRootLeafCell(const std::string &path, const std::string &table, unsigned cell, unsigned offset);
+
+// Aims every cell pointer of the root leaf of a table of one leaf, in a
+// closed file, at the cell of its first pointer: SQLite then reads that row
+// once per pointer, and none of the others.
+void aimRootPointersAtOneCell(const std::string &path, const std::string &table);
 
 // The bytes of a record from its second serial type to its end, as SQLite
 // writes them: what a deleted cell keeps of a row that fits on its page.

@@ -180,6 +180,15 @@ TEST(SwShapes, UnknownInputsGiveAValidResultAndFinishedProgress)
         {"MM.sqlite with a page of garbage",
          damagedAccount([](std::string &b) { b.replace(2 * PAGE_SIZE, PAGE_SIZE, std::string(PAGE_SIZE, '\xFF')); }),
          true},
+        {"two chat tables naming one empty root leaf",
+         [](const std::string &f) {
+             const std::string first = swtest::chatTableOf("wxid_first");
+             const std::string second = swtest::chatTableOf("wxid_second");
+             testsupport::writeSharedEmptyRootDb(f + "/MM.sqlite", 1024,
+                                                 {{first, swtest::createChatTable(first)},
+                                                  {second, swtest::createChatTable(second)}});
+         },
+         false},
         {"contact and index databases of garbage",
          [](const std::string &f) {
              contactsOnlyDatabase(f);
