@@ -4,8 +4,11 @@
 // application does and reports its wall time, peak memory and the machine's
 // load, beside the sqlite3 shell's read of every chat table of the same
 // file and the ratio of the two, and a digest of the result's content.
+// With --damaged it runs on a copy (also cached) in which the header of the
+// middle leaf of every chat table is overwritten: every table's read stops
+// halfway, and the carver reads the rest of its live rows.
 //
-//   sw_bench [threads]
+//   sw_bench [threads] [--damaged]
 #include <sqlite3.h>
 
 #include <spawn.h>
@@ -16,6 +19,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,6 +30,7 @@ extern char **environ;
 namespace {
 
 const char *const FOLDER = LOOMFIX_BENCH_CACHE "/sw_bench_account";
+const char *const DAMAGED_FOLDER = LOOMFIX_BENCH_CACHE "/sw_bench_damaged";
 const int CHATS = 300;
 const long long TARGET_BYTES = 300LL * 1024 * 1024;
 const int DELETED_ONE_IN = 5;
@@ -110,6 +117,33 @@ void generate(const std::string &path)
     sqlite3_close(db);
 }
 
+// Copies the account's MM.sqlite to copy with the page type of the middle
+// leaf of every chat table overwritten.
+void damageCopy(const std::string &mm, const std::string &copy)
+{
+    const char NO_PAGE_TYPE = '\xFF';
+    std::map<std::string, std::vector<long long>> leaves;
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(mm.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *rows = nullptr;
+    sqlite3_prepare_v2(db, "SELECT name, pageno FROM dbstat WHERE pagetype = 'leaf' AND name LIKE 'Chat_%' "
+                           "ORDER BY name, path", -1, &rows, nullptr);
+    while (sqlite3_step(rows) == SQLITE_ROW)
+        leaves[reinterpret_cast<const char *>(sqlite3_column_text(rows, 0))].push_back(sqlite3_column_int64(rows, 1));
+    sqlite3_finalize(rows);
+    sqlite3_close(db);
+    {
+        std::ifstream in(mm, std::ios::binary);
+        std::ofstream out(copy, std::ios::binary | std::ios::trunc);
+        out << in.rdbuf();
+    }
+    std::fstream out(copy, std::ios::binary | std::ios::in | std::ios::out);
+    for (const auto &table : leaves) {
+        out.seekp((table.second[table.second.size() / 2] - 1) * PAGE_SIZE);
+        out.put(NO_PAGE_TYPE);
+    }
+}
+
 // Seconds the sqlite3 shell takes to read every row of every chat table
 // (output thrown away); negative when it cannot be run.
 double shellReadSeconds(const std::string &mm, const std::string &folder)
@@ -133,13 +167,26 @@ double shellReadSeconds(const std::string &mm, const std::string &folder)
 
 int main(int argc, char **argv)
 {
-    const unsigned threads = argc > 1 ? static_cast<unsigned>(std::atoi(argv[1])) : DEFAULT_THREADS;
-    const std::string folder = FOLDER;
+    unsigned threads = DEFAULT_THREADS;
+    bool damaged = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--damaged") == 0)
+            damaged = true;
+        else
+            threads = static_cast<unsigned>(std::atoi(argv[i]));
+    }
+    const std::string whole = std::string(FOLDER) + "/MM.sqlite";
+    mkdir(FOLDER, 0755);
+    if (fileSize(whole) < TARGET_BYTES / 2) {
+        std::printf("generating %s ...\n", whole.c_str());
+        generate(whole);
+    }
+    const std::string folder = damaged ? DAMAGED_FOLDER : FOLDER;
     const std::string mm = folder + "/MM.sqlite";
-    mkdir(folder.c_str(), 0755);
-    if (fileSize(mm) < TARGET_BYTES / 2) {
-        std::printf("generating %s ...\n", mm.c_str());
-        generate(mm);
+    if (damaged && fileSize(mm) != fileSize(whole)) {
+        mkdir(folder.c_str(), 0755);
+        std::printf("damaging a copy in %s ...\n", mm.c_str());
+        damageCopy(whole, mm);
     }
     const double sizeMb = static_cast<double>(fileSize(mm)) / (1024 * 1024);
 
@@ -165,7 +212,7 @@ int main(int argc, char **argv)
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::system("uptime");
 
-    const double shell = shellReadSeconds(mm, folder);
+    const double shell = shellReadSeconds(whole, FOLDER);
     std::system("uptime");
 
     const double peakMb = usage.ru_maxrss / 1024.0;

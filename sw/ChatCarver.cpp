@@ -94,9 +94,9 @@ bool wholeUtf8(const std::string &text)
 
 } // namespace
 
-void LiveIdentities::add(const ChatMessage &message)
+void LiveIdentities::add(const ChatMessage &message, uint64_t identity)
 {
-    identities_.push_back(identityOf(message));
+    identities_.push_back(identity);
     nearIdentities_.push_back(nearIdentityOf(message));
 }
 
@@ -146,13 +146,13 @@ bool translateCarved(const Record &record, ChatMessage &message)
 bool ChatRecordFilter::check(const std::shared_ptr<Record> &record) const
 {
     ChatMessage message;
-    return record && !record->isLive() && translateCarved(*record, message);
+    return record && record->isLive() == (wanted_ == CarvedRows::LIVE) && translateCarved(*record, message);
 }
 
 unsigned ChatSeekHandler::seekedRecord(std::shared_ptr<Record> &record)
 {
     CarvedMessage carved;
-    if (record->isLive() || !translateCarved(*record, carved.message))
+    if (record->isLive() != (wanted_ == CarvedRows::LIVE) || !translateCarved(*record, carved.message))
         return 0;
     carved.pageNumber = record->getPageNumber();
     found.push_back(std::move(carved));
@@ -242,7 +242,8 @@ std::string carvingSchema(const std::string &createSql)
 
 bool carveChatMessages(const std::string &path, const std::string &createSql,
                        const std::vector<std::string> &chatTables, unsigned threads,
-                       quelt::sqlite::SeekProgressIndicator *indicator, std::vector<CarvedMessage> &carved)
+                       quelt::sqlite::SeekProgressIndicator *indicator, CarvedRows wanted,
+                       std::vector<CarvedMessage> &carved)
 {
     quelt::common::Incident incident;
     std::unique_ptr<quelt::sqlite::schema::Table> table(
@@ -257,10 +258,10 @@ bool carveChatMessages(const std::string &path, const std::string &createSql,
     std::vector<std::unique_ptr<ChatSeekHandler>> handlers;
     std::vector<quelt::sqlite::SeekEventHandler *> slots;
     for (unsigned i = 0; i < threads; ++i) {
-        handlers.push_back(std::make_unique<ChatSeekHandler>());
+        handlers.push_back(std::make_unique<ChatSeekHandler>(wanted));
         slots.push_back(handlers.back().get());
     }
-    ChatRecordFilter filter;
+    ChatRecordFilter filter(wanted);
     quelt::sqlite::SqliteDatabaseSeeker seeker(database, *table, &filter, true);
     seeker.setSameShapeTables(chatTables);
     seeker.seek(threads, indicator, slots.data(), incident);

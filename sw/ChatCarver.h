@@ -18,7 +18,8 @@ namespace sw {
 // The identities of the live rows, to tell carved copies of them apart.
 class LiveIdentities {
 public:
-    void add(const ChatMessage &message);
+    // identity: identityOf(message).
+    void add(const ChatMessage &message, uint64_t identity);
     // Call once every row is added, before isCopy.
     void seal();
     // Whether the carved row of these identities is a copy of a live row,
@@ -50,21 +51,34 @@ struct CarvedMessage {
 // a direction of 0 or 1 and small status codes.
 bool translateCarved(const quelt::sqlite::Record &record, ChatMessage &message);
 
-// Accepts the deleted records that translateCarved accepts: the records at
-// live cells, most of what the carver meets, are read from their tables.
+// Which carved records of the chat tables are wanted: the deleted ones, or
+// those the carver reads as live cells. The live ones, most of what the
+// carver meets, are the rows the tables' reads give, but where a read is
+// damaged.
+enum class CarvedRows { DELETED, LIVE };
+
+// Accepts the wanted records that translateCarved accepts.
 class ChatRecordFilter : public quelt::sqlite::RecordFilter {
 public:
+    explicit ChatRecordFilter(CarvedRows wanted) : wanted_(wanted) {}
     bool check(const std::shared_ptr<quelt::sqlite::Record> &record) const override;
+
+private:
+    CarvedRows wanted_;
 };
 
-// Keeps, for one carving thread, the deleted chat rows it carves.
+// Keeps, for one carving thread, the wanted chat rows it carves.
 class ChatSeekHandler : public quelt::sqlite::SeekEventHandler {
 public:
+    explicit ChatSeekHandler(CarvedRows wanted) : wanted_(wanted) {}
     void seekingPage(unsigned) override {}
     void seekedPage(unsigned) override {}
     unsigned seekedRecord(std::shared_ptr<quelt::sqlite::Record> &record) override;
 
     std::vector<CarvedMessage> found;
+
+private:
+    CarvedRows wanted_;
 };
 
 // Positions in carved of each message once per place (places[i] is the
@@ -107,14 +121,15 @@ private:
 // a chat row needs, else the chat table as WeChat creates it.
 std::string carvingSchema(const std::string &createSql);
 
-// Carves the deleted chat rows of the database file with the schema, from
-// the pages of every chat table (all of one shape) and from free pages. Rows
-// come in page order, copies of live rows among them: it needs no live row,
-// so it may run while they are read. False when the file cannot be read as
-// a database.
+// Carves the wanted chat rows of the database file with the schema, from
+// the pages of the chat tables (all of one shape) and from free pages. Rows
+// come in page order; deleted ones with copies of live rows among them: it
+// needs no live row, so it may run while they are read. False when the file
+// cannot be read as a database.
 bool carveChatMessages(const std::string &path, const std::string &createSql,
                        const std::vector<std::string> &chatTables, unsigned threads,
-                       quelt::sqlite::SeekProgressIndicator *indicator, std::vector<CarvedMessage> &carved);
+                       quelt::sqlite::SeekProgressIndicator *indicator, CarvedRows wanted,
+                       std::vector<CarvedMessage> &carved);
 
 } // namespace sw
 

@@ -1,6 +1,7 @@
 #include "WeChatRecovery.h"
 
 #include "ChatInserter.h"
+#include "RowsRead.h"
 
 #include "carve/SeekProgressIndicator.h"
 #include "Sqlite.h"
@@ -27,10 +28,10 @@ using swcontract::UNKNOWN_CONTACT_PREFIX;
 const double CONTACTS_READ = 5;
 const double LIVE_COPIED = 30;
 const double CARVED = 90;
+const double LIVE_CARVED = 94;
 const double PLACED = 97;
 
 const std::chrono::milliseconds POLL_INTERVAL(100);
-const int NO_CHAT = -1;
 
 bool endsWith(const std::string &text, const std::string &suffix)
 {
@@ -77,6 +78,23 @@ void readLiveRow(sqlite3_stmt *row, const std::vector<int> &at, ChatMessage &mes
     message.imgStatus = integer(IMG_STATUS);
     message.type = optional(TYPE);
     message.des = optional(DES);
+}
+
+// Waits for a carving, turning its pages done into progress from `from` to `to`.
+template <class Result>
+Result awaitCarving(std::future<Result> &carving, const quelt::sqlite::SeekProgressIndicator &indicator,
+                    ProgressFile &progress, double from, double to)
+{
+    while (carving.wait_for(POLL_INTERVAL) != std::future_status::ready) {
+        unsigned total = 0, done = 0, records = 0;
+        unsigned long long elapsed = 0;
+        bool completed = false;
+        indicator.get(total, elapsed, done, records, completed);
+        if (total > 0)
+            progress.report(from + (to - from) * done / total);
+    }
+    progress.report(to);
+    return carving.get();
 }
 
 } // namespace
@@ -178,21 +196,23 @@ void WeChatRecovery::copyLiveMessages(sqlite3 *mm)
 {
     ChatInserter inserter(result_);
     for (size_t i = 0; i < chats_.size(); ++i) {
-        copyLiveMessages(mm, static_cast<long long>(i) + 1, inserter);
+        copyLiveMessages(mm, static_cast<int>(i), inserter);
         progress_.report(CONTACTS_READ + (LIVE_COPIED - CONTACTS_READ) * static_cast<double>(i + 1) / chats_.size());
     }
     inserter.finish();
-    live_.seal();
+    // With every table read whole no live row is to come: the sets are built
+    // while the carving runs.
+    if (damaged_.empty())
+        live_.seal();
 }
 
-void WeChatRecovery::copyLiveMessages(sqlite3 *mm, long long rcChatId, ChatInserter &inserter)
+void WeChatRecovery::copyLiveMessages(sqlite3 *mm, int chat, ChatInserter &inserter)
 {
-    const Chat &chat = chats_[static_cast<size_t>(rcChatId - 1)];
     // One statement a table: each lookup of a table by name costs SQLite a
     // walk of a list that grows with the number of tables.
-    Statement rows = prepare(mm, "SELECT * FROM " + quoted(chat.table.name));
+    Statement rows = prepare(mm, "SELECT * FROM " + quoted(chats_[static_cast<size_t>(chat)].table.name));
     if (!rows) {
-        unreadChat(mm, 0);
+        unreadChat(mm, chat, {});
         return;
     }
     // A table of another shape holds no messages to read: not a failure.
@@ -200,37 +220,49 @@ void WeChatRecovery::copyLiveMessages(sqlite3 *mm, long long rcChatId, ChatInser
     if (at[CREATE_TIME] < 0 || at[MESSAGE] < 0)
         return;
     int step = SQLITE_ROW;
-    long long rowsRead = 0;
+    RowsRead read(at[MES_LOCAL_ID] >= 0);
     while ((step = sqlite3_step(rows.get())) == SQLITE_ROW) {
-        ++rowsRead;
-        ChatInserter::Row &row = inserter.next();
-        row.rcChatId = rcChatId;
-        row.way = OBTAINED_LIVE;
-        readLiveRow(rows.get(), at, row.message);
-        if (chat.chatRoom)
-            row.taggedUserName = memberPrefixOf(row.message);
-        else
-            row.taggedUserName.clear();
-        live_.add(row.message);
-        count(chat.friendIndex, row.message, OBTAINED_LIVE);
-        inserter.add();
+        ChatMessage &message = inserter.next().message;
+        readLiveRow(rows.get(), at, message);
+        const uint64_t identity = identityOf(message);
+        if (read.repeats(message.mesLocalId, rowKeyOf(chat, message, identity)))
+            continue;
+        live_.add(message, identity);
+        addRow(inserter, chat, OBTAINED_LIVE);
     }
     // The rows read before a failure stay in the result; the carver reads
-    // what it can of the pages after it.
+    // the rest as live cells where it can.
     if (step != SQLITE_DONE)
-        unreadChat(mm, rowsRead);
+        unreadChat(mm, chat, read.keys());
+    else if (read.disordered())
+        damaged_.add(chat, read.keys());
 }
 
-void WeChatRecovery::unreadChat(sqlite3 *mm, long long rowsRead)
+void WeChatRecovery::addRow(ChatInserter &inserter, int chat, ObtainWay way)
+{
+    ChatInserter::Row &row = inserter.next();
+    const Chat &owner = chats_[static_cast<size_t>(chat)];
+    row.rcChatId = chat + 1;
+    row.way = way;
+    if (owner.chatRoom)
+        row.taggedUserName = memberPrefixOf(row.message);
+    else
+        row.taggedUserName.clear();
+    count(owner.friendIndex, row.message, way);
+    inserter.add();
+}
+
+void WeChatRecovery::unreadChat(sqlite3 *mm, int chat, const std::vector<uint64_t> &rowsRead)
 {
     if (unreadChats_ + partlyReadChats_ == 0)
         unreadReason_ = sqlite3_errmsg(mm);
-    if (rowsRead == 0) {
+    if (rowsRead.empty()) {
         ++unreadChats_;
     } else {
         ++partlyReadChats_;
-        partlyReadRows_ += rowsRead;
+        partlyReadRows_ += static_cast<long long>(rowsRead.size());
     }
+    damaged_.add(chat, rowsRead);
 }
 
 bool WeChatRecovery::nothingRead() const
@@ -259,7 +291,8 @@ void WeChatRecovery::recoverMessages(Database mm)
     // The carver reads the file's pages, and the page map is walked on a
     // connection of its own, on threads of their own while the live rows are
     // copied; the carved rows are placed and sorted there too, and the
-    // copies of live rows among them left out once all are read.
+    // copies of live rows among them left out once all are read, those the
+    // carver reads past the damage of a table included.
     const std::string createSql = chats_.empty() ? std::string() : chats_.front().table.createSql;
     std::vector<std::string> chatTables;
     std::vector<ChatTable> tables;
@@ -270,6 +303,7 @@ void WeChatRecovery::recoverMessages(Database mm)
     quelt::sqlite::SeekProgressIndicator indicator;
     std::vector<CarvedMessage> carved;
     std::vector<int> places;
+    std::vector<int> owners;
     std::future<std::vector<int>> pageOwners = std::async(std::launch::async, [&] {
         std::string ignored;
         Database walker = openInput(options_.inputPath(MESSAGE_DB), ignored);
@@ -277,10 +311,10 @@ void WeChatRecovery::recoverMessages(Database mm)
     });
     std::future<CarvedForms> forms = std::async(std::launch::async, [&] {
         carveChatMessages(options_.inputPath(MESSAGE_DB), createSql, chatTables, options_.threads, &indicator,
-                          carved);
-        const std::vector<int> owners = pageOwners.get();
+                          CarvedRows::DELETED, carved);
+        owners = pageOwners.get();
         for (const CarvedMessage &found : carved)
-            places.push_back(found.pageNumber < owners.size() ? owners[found.pageNumber] : NO_CHAT);
+            places.push_back(chatOfPage(owners, found.pageNumber));
         return CarvedForms(carved, places);
     });
 
@@ -288,16 +322,29 @@ void WeChatRecovery::recoverMessages(Database mm)
     mm.reset();
     progress_.report(LIVE_COPIED);
 
-    while (forms.wait_for(POLL_INTERVAL) != std::future_status::ready) {
-        unsigned total = 0, done = 0, records = 0;
-        unsigned long long elapsed = 0;
-        bool completed = false;
-        indicator.get(total, elapsed, done, records, completed);
-        if (total > 0)
-            progress_.report(LIVE_COPIED + (CARVED - LIVE_COPIED) * done / total);
+    const CarvedForms sorted = awaitCarving(forms, indicator, progress_, LIVE_COPIED, CARVED);
+    if (!damaged_.empty()) {
+        copyUnreadLiveRows(tables, owners);
+        live_.seal();
     }
-    progress_.report(CARVED);
-    placeCarved(carved, places, forms.get());
+    placeCarved(carved, places, sorted);
+}
+
+void WeChatRecovery::copyUnreadLiveRows(const std::vector<ChatTable> &tables, const std::vector<int> &owners)
+{
+    quelt::sqlite::SeekProgressIndicator indicator;
+    std::future<std::vector<UnreadRow>> carving = std::async(std::launch::async, [&] {
+        return damaged_.carveUnread(options_.inputPath(MESSAGE_DB), tables, owners, options_.threads, &indicator);
+    });
+    std::vector<UnreadRow> unread = awaitCarving(carving, indicator, progress_, CARVED, LIVE_CARVED);
+    ChatInserter inserter(result_);
+    for (UnreadRow &found : unread) {
+        ChatMessage &message = inserter.next().message;
+        message = std::move(found.message);
+        live_.add(message, identityOf(message));
+        addRow(inserter, found.chat, OBTAINED_LIVE);
+    }
+    inserter.finish();
 }
 
 void WeChatRecovery::placeCarved(const std::vector<CarvedMessage> &carved, const std::vector<int> &places,
@@ -315,14 +362,8 @@ void WeChatRecovery::placeCarved(const std::vector<CarvedMessage> &carved, const
         if (owner == NO_CHAT)
             continue;
         placed.push_back(forms.nearIdentity(i));
-        const Chat &chat = chats_[static_cast<size_t>(owner)];
-        ChatInserter::Row &row = inserter.next();
-        row.rcChatId = owner + 1;
-        row.way = OBTAINED_CARVED;
-        row.message = message;
-        row.taggedUserName = chat.chatRoom ? memberPrefixOf(message) : std::string();
-        count(chat.friendIndex, message, OBTAINED_CARVED);
-        inserter.add();
+        inserter.next().message = message;
+        addRow(inserter, owner, OBTAINED_CARVED);
     }
     inserter.finish();
     std::sort(placed.begin(), placed.end());

@@ -4,6 +4,7 @@
 #include "ChatCarver.h"
 #include "ChatTables.h"
 #include "ContactBook.h"
+#include "DamagedChats.h"
 #include "ProgressFile.h"
 #include "ResultDatabase.h"
 #include "SwOptions.h"
@@ -19,8 +20,10 @@ class ChatInserter;
 // from the Friend tables, live messages from the chat tables of MM.sqlite,
 // deleted messages carved from its pages and placed in the chat whose table
 // owns the page, or kept as lost messages with their page number. Inputs of
-// an unknown shape give fewer (or no) rows; a chat table whose read fails
-// partway keeps the rows read before the failure. A message database that
+// an unknown shape give fewer (or no) rows. A row that a damaged page names
+// under several pointers is one message; a chat table whose read fails
+// partway, or gives its rows out of order, keeps the rows read and gains
+// the live rows the carver reads on its pages. A message database that
 // cannot be read at all, or whose chat tables give no message, live or
 // carved, because every one fails to read, is a failure.
 class WeChatRecovery {
@@ -51,15 +54,22 @@ private:
     void readContacts(sqlite3 *mm);
     void assignChats(const std::vector<ChatTable> &tables);
     void copyLiveMessages(sqlite3 *mm);
-    void copyLiveMessages(sqlite3 *mm, long long rcChatId, ChatInserter &inserter);
+    void copyLiveMessages(sqlite3 *mm, int chat, ChatInserter &inserter);
+    // Completes the row that the inserter's next() holds the message of, a
+    // message of the chat (an index into chats_), counts it and adds it.
+    void addRow(ChatInserter &inserter, int chat, ObtainWay way);
     // Counts a chat table that could not be read to its end, having given
-    // rowsRead rows, with the connection's reason when it is the first.
-    void unreadChat(sqlite3 *mm, long long rowsRead);
+    // the rows of these keys, with the connection's reason when it is the
+    // first.
+    void unreadChat(sqlite3 *mm, int chat, const std::vector<uint64_t> &rowsRead);
     // Whether every chat table failed to read and nothing was carved: the
     // contacts alone would pass for an account without chats.
     bool nothingRead() const;
     std::string readFailures() const;
     void recoverMessages(Database mm);
+    // Adds the live rows of the damaged chat tables that their reads did not
+    // give. owners: the chat of each page, by page number.
+    void copyUnreadLiveRows(const std::vector<ChatTable> &tables, const std::vector<int> &owners);
     void placeCarved(const std::vector<CarvedMessage> &carved, const std::vector<int> &places,
                      const CarvedForms &forms);
     void count(size_t friendIndex, const ChatMessage &message, ObtainWay way);
@@ -71,6 +81,7 @@ private:
     std::vector<FriendRow> friends_;
     std::vector<Chat> chats_;
     LiveIdentities live_;
+    DamagedChats damaged_;
     long long lostCount_ = 0;
     // Chat tables of which no row could be read, those read only up to a
     // failure with the rows they gave, and the first reason.

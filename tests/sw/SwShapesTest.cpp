@@ -158,6 +158,30 @@ void partlyReadableChats(const std::string &folder, const std::vector<int> &dama
     writeFile(path, bytes);
 }
 
+// A chat table of one root leaf, as a short chat keeps it: 12 messages, of
+// which the 6th is deleted; live gets the texts of the 11 live ones.
+std::string oneLeafChat(const std::string &path, std::vector<std::string> &live, std::string &deleted)
+{
+    const int ROWS = 12;
+    const int DELETED = 6;
+    const std::string table = swtest::chatTableOf("wxid_oneleaf");
+    testsupport::SqliteFixture db(path, PAGE_SIZE);
+    db.exec(swtest::createChatTable(table));
+    for (int r = 1; r <= ROWS; ++r) {
+        const std::string text = "第" + std::to_string(r) + "条：今晚七点老地方见";
+        db.insert(table, {SqlValue::of(1LL), SqlValue::null(), SqlValue::of(7000LL + r),
+                          SqlValue::of(1600000000LL + 60 * r), SqlValue::text(text), SqlValue::of(2LL),
+                          SqlValue::of(0LL), SqlValue::of(1LL), SqlValue::of(static_cast<long long>(r % 2))});
+        if (r == DELETED)
+            deleted = text;
+        else
+            live.push_back(text);
+    }
+    db.erase(table, DELETED);
+    db.close();
+    return table;
+}
+
 std::string columnsOf(const std::string &result, const std::string &table)
 {
     auto rows = swtest::queryRows(result, "SELECT group_concat(name, ',') FROM pragma_table_info('" + table + "')");
@@ -327,13 +351,18 @@ TEST(SwShapes, ChatTablesReadOnlyInPartKeepTheirRowsAndTheCarvedOnes)
         const char *warning;
     };
     const std::string malformed = ": database disk image is malformed\n";
+    // Every live row off the damaged leaves is live in the result: 113 of
+    // each table (139, less the 6 deleted and the 20 of its damaged leaf),
+    // SQLite's up to the damage and the carver's past it. The damaged leaf
+    // has no page type: its rows are carved as from free space.
+    const char *const EVERY_LIVE_ROW = "339|339|139";
     const Case cases[] = {
-        {{5, 5, 5}, "300|300|100", "3 of 3 chat tables of MM.sqlite could be read only in part (300 messages before "
-                                   "the failure)"},
-        {{0, 5, 5}, "200|200|100", "1 of 3 chat tables of MM.sqlite could not be read, 2 only in part (200 messages "
-                                   "before the failure)"},
+        {{5, 5, 5}, EVERY_LIVE_ROW, "3 of 3 chat tables of MM.sqlite could be read only in part (300 messages "
+                                    "before the failure)"},
+        {{0, 5, 5}, EVERY_LIVE_ROW, "1 of 3 chat tables of MM.sqlite could not be read, 2 only in part (200 "
+                                    "messages before the failure)"},
         // No table gives a row, the carver does: no failure either.
-        {{0, 0, 0}, "0|0|<null>", "3 of 3 chat tables of MM.sqlite could not be read"},
+        {{0, 0, 0}, EVERY_LIVE_ROW, "3 of 3 chat tables of MM.sqlite could not be read"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.warning);
@@ -352,6 +381,50 @@ TEST(SwShapes, ChatTablesReadOnlyInPartKeepTheirRowsAndTheCarvedOnes)
         std::sort(carved.begin(), carved.end());
         std::sort(carvable.begin(), carvable.end());
         EXPECT_EQ(carved, carvable);
+    }
+}
+
+TEST(SwShapes, ARootLeafWhosePointersGoAstrayGivesEachLiveRowOnceAndLive)
+{
+    // SQLite reads the cell that every pointer names once per pointer, or
+    // stops at a pointer past the page; the carver reads every whole cell of
+    // the page as live.
+    const unsigned PAST_THE_PAGE = 0xFFF0;
+    struct Case {
+        const char *name;
+        std::function<void(const std::string &, const std::string &)> damage;
+        const char *warning;
+    };
+    const Case cases[] = {
+        {"every pointer names the first cell", testsupport::aimRootPointersAtOneCell, ""},
+        {"the 5th pointer lies past the page",
+         [&](const std::string &path, const std::string &table) {
+             testsupport::pointRootLeafCell(path, table, 4, PAST_THE_PAGE);
+         },
+         "sw: 1 of 1 chat tables of MM.sqlite could be read only in part (4 messages before the failure): "
+         "database disk image is malformed\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir work;
+        std::vector<std::string> live;
+        std::string deleted;
+        const std::string table = oneLeafChat(work.file("MM.sqlite"), live, deleted);
+        c.damage(work.file("MM.sqlite"), table);
+        std::string errors;
+        ASSERT_EQ(swtest::runSwOn(work.path(), 2, &errors), 0) << errors;
+        EXPECT_EQ(errors, c.warning);
+        const std::string result = work.file("target.sqlite.db");
+        std::vector<std::string> shown = swtest::queryRows(result, "SELECT message FROM WC_Chat WHERE obtainWay=1");
+        std::sort(shown.begin(), shown.end());
+        std::sort(live.begin(), live.end());
+        EXPECT_EQ(shown, live);
+        EXPECT_EQ(swtest::queryRows(result, "SELECT message FROM WC_Chat WHERE obtainWay<>1"),
+                  std::vector<std::string>{deleted});
+        EXPECT_EQ(swtest::queryRows(result, "SELECT count(DISTINCT mesLocalId) FROM WC_Chat WHERE obtainWay=1"),
+                  std::vector<std::string>{"11"});
+        EXPECT_EQ(swtest::queryRows(result, "SELECT chatNum, rcChatNum FROM WC_Friend"),
+                  std::vector<std::string>{"12|1"});
     }
 }
 
