@@ -398,7 +398,7 @@ TEST(SwShapes, ARootLeafWhosePointersGoAstrayGivesEachLiveRowOnceAndLive)
     const Case cases[] = {
         {"every pointer names the first cell", testsupport::aimRootPointersAtOneCell, ""},
         {"the 5th pointer lies past the page",
-         [&](const std::string &path, const std::string &table) {
+         [](const std::string &path, const std::string &table) {
              testsupport::pointRootLeafCell(path, table, 4, PAST_THE_PAGE);
          },
          "sw: 1 of 1 chat tables of MM.sqlite could be read only in part (4 messages before the failure): "
