@@ -141,7 +141,8 @@ bool LiveRowIndex::rowOf(const char *page, const BtreeCell &cell, Row &row)
     row.length = cell.recordEnd - cell.recordOffset;
     row.rowid = cell.rowid;
     // The first column's value takes what the payload holds beyond the
-    // others' (none of it, when the two disagree).
+    // others'. Where the two disagree, the row's values have no ends to go
+    // by, and it is reached by its whole record only.
     unsigned long long values = 0;
     unsigned long long payloadValues = (cell.recordEnd - cell.headerEnd) + cell.overflowBytes;
     bool agree = valueBytesOfTypes(row.record, row.typeBytes, values) && values <= payloadValues;
@@ -223,19 +224,18 @@ void LiveRowIndex::build(const char *file, unsigned pageSize, unsigned usableSiz
     size_t rows = 0;
     for (const std::vector<uint64_t> &list : cells)
         rows += list.size();
-    // One entry a row at most, and three slots for every two rows: a probe
-    // meets an empty slot within a few steps.
-    slots_.assign(rows == 0 ? 0 : rows + rows / 2 + 1, 0);
+    // One entry a row at most, and five slots for every four rows: a probe
+    // meets an empty slot within a few steps, most of them in one cache line.
+    slots_.assign(rows == 0 ? 0 : rows + rows / SPARE_SLOTS + 1, 0);
     for (std::vector<uint64_t> &list : cells) {
         for (uint64_t cell : list)
             add(cell);
         std::vector<uint64_t>().swap(list);
     }
     std::sort(leaves.begin(), leaves.end(), [](const Leaf &a, const Leaf &b) { return a.low < b.low; });
+    for (size_t i = 1; i < leaves.size(); ++i)
+        leaves[i].high = std::max(leaves[i].high, leaves[i - 1].high);
     leaves_ = std::move(leaves);
-    reach_.resize(leaves_.size());
-    for (size_t i = 0; i < leaves_.size(); ++i)
-        reach_[i] = i == 0 ? leaves_[i].high : std::max(reach_[i - 1], leaves_[i].high);
 }
 
 bool LiveRowIndex::rowOfRowid(unsigned pageNumber, long long rowid, Row &row) const
@@ -269,9 +269,8 @@ bool LiveRowIndex::copiesRowOfRowid(const CarvedRecord &record, unsigned &compar
     auto after = std::upper_bound(leaves_.begin(), leaves_.end(), rowid,
                                   [](long long value, const Leaf &leaf) { return value < leaf.low; });
     Row row;
-    for (size_t i = static_cast<size_t>(after - leaves_.begin()); i > 0 && reach_[i - 1] >= rowid; --i) {
-        const Leaf &leaf = leaves_[i - 1];
-        if (leaf.high < rowid || !rowOfRowid(leaf.page, rowid, row))
+    for (size_t i = static_cast<size_t>(after - leaves_.begin()); i > 0 && leaves_[i - 1].high >= rowid; --i) {
+        if (!rowOfRowid(leaves_[i - 1].page, rowid, row))
             continue;
         ++compared;
         if (copies(row, record))

@@ -77,6 +77,8 @@ private:
     static constexpr uint64_t START_MASK = 0xFFFF;
     static constexpr uint64_t LOW_BITS = 0xFFFFFFFF;
     static constexpr unsigned LOW_BITS_SHIFT = 32;
+    // A slot to spare for every this many rows.
+    static constexpr size_t SPARE_SLOTS = 4;
 
     // A live row's record, read from its cell.
     struct Row {
@@ -115,8 +117,10 @@ private:
     unsigned pageSize_ = 0;
     unsigned usableSize_ = 0;
     std::vector<uint64_t> slots_;
-    std::vector<Leaf> leaves_; // by lowest rowid
-    std::vector<long long> reach_; // per leaf: the highest rowid of it and the leaves before it
+    // By lowest rowid, each one's high raised to the highest rowid of the
+    // leaves before it: a search back from the last leaf that may hold a
+    // rowid ends at the first whose high is below it.
+    std::vector<Leaf> leaves_;
 };
 
 } // namespace sqlite

@@ -409,9 +409,14 @@ void PageMap::markCells(const std::vector<unsigned> &btreePages, unsigned thread
     liveHigh_ = LOWEST_ROWID;
     std::vector<std::vector<uint64_t>> liveRows;
     std::vector<LiveRowIndex::Leaf> leaves;
+    size_t leafCount = 0;
+    for (const CellFacts &slice : facts)
+        leafCount += slice.leaves.size();
+    leaves.reserve(leafCount);
     for (CellFacts &slice : facts) {
         liveRows.push_back(std::move(slice.liveRows));
         leaves.insert(leaves.end(), slice.leaves.begin(), slice.leaves.end());
+        std::vector<LiveRowIndex::Leaf>().swap(slice.leaves);
         liveLow_ = std::min(liveLow_, slice.liveLow);
         liveHigh_ = std::max(liveHigh_, slice.liveHigh);
         for (const Chain &chain : slice.chains) {
