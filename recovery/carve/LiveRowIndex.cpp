@@ -106,23 +106,25 @@ private:
     unsigned last_ = 0;
 };
 
-// The value bytes that the serial types of columns 2 to N give; false when
-// one gives no length.
-bool valueBytesOfTypes(const char *record, unsigned typeBytes, unsigned long long &sum)
+// The bytes of the first value of a live table-leaf cell, by its first
+// serial type, the last varint of its head; `none` when the head does not
+// read so.
+unsigned long long firstValueBytes(const char *page, const BtreeCell &cell, unsigned long long none)
 {
-    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(record);
-    sum = 0;
-    for (unsigned at = 0; at < typeBytes;) {
-        long long type = 0;
+    // Payload size, rowid, header size, first serial type.
+    const unsigned HEAD_VARINTS = 4;
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
+    unsigned at = cell.start;
+    long long value = 0;
+    for (unsigned i = 0; i < HEAD_VARINTS; ++i) {
         unsigned consumed = 0;
-        unsigned long long length = 0;
-        if (!SqliteFacility::decodeVarint(bytes + at, typeBytes - at, type, consumed)
-            || !SqliteFacility::valueLength(type, length))
-            return false;
+        if (at >= cell.recordOffset
+            || !SqliteFacility::decodeVarint(bytes + at, cell.recordOffset - at, value, consumed))
+            return none;
         at += consumed;
-        sum += length;
     }
-    return true;
+    unsigned long long length = 0;
+    return at == cell.recordOffset && SqliteFacility::valueLength(value, length) ? length : none;
 }
 
 } // namespace
@@ -140,24 +142,24 @@ bool LiveRowIndex::rowOf(const char *page, const BtreeCell &cell, Row &row)
     row.typeBytes = cell.headerEnd - cell.recordOffset;
     row.length = cell.recordEnd - cell.recordOffset;
     row.rowid = cell.rowid;
-    // The first column's value takes what the payload holds beyond the
-    // others'. Where the two disagree, the row's values have no ends to go
-    // by, and it is reached by its whole record only.
-    unsigned long long values = 0;
-    unsigned long long payloadValues = (cell.recordEnd - cell.headerEnd) + cell.overflowBytes;
-    bool agree = valueBytesOfTypes(row.record, row.typeBytes, values) && values <= payloadValues;
-    row.firstValueBytes = agree ? payloadValues - values : row.length;
     return true;
+}
+
+const char *LiveRowIndex::cellOf(uint64_t slot, BtreeCell &cell) const
+{
+    unsigned pageNumber = static_cast<unsigned>((slot >> PAGE_SHIFT) & PAGE_MASK);
+    const char *page = pageAt(pageNumber);
+    return PageMap::readCell(reinterpret_cast<const unsigned char *>(page), TABLE_LEAF,
+                             static_cast<unsigned>(slot & START_MASK), usableSize_, cell)
+        ? page
+        : nullptr;
 }
 
 bool LiveRowIndex::readRow(uint64_t slot, Row &row) const
 {
-    unsigned pageNumber = static_cast<unsigned>((slot >> PAGE_SHIFT) & PAGE_MASK);
-    const char *page = pageAt(pageNumber);
     BtreeCell cell;
-    return PageMap::readCell(reinterpret_cast<const unsigned char *>(page), TABLE_LEAF,
-                             static_cast<unsigned>(slot & START_MASK), usableSize_, cell)
-        && rowOf(page, cell, row);
+    const char *page = cellOf(slot, cell);
+    return page && rowOf(page, cell, row);
 }
 
 bool LiveRowIndex::startsWith(const Row &row, const Prefix &prefix)
@@ -203,11 +205,15 @@ bool LiveRowIndex::place(uint64_t key, const Prefix &prefix, uint64_t cell)
 
 void LiveRowIndex::add(uint64_t cell)
 {
+    BtreeCell live;
     Row row;
-    if (((cell >> PAGE_SHIFT) & ~PAGE_MASK) != 0 || !readRow(cell, row))
+    const char *page = ((cell >> PAGE_SHIFT) & ~PAGE_MASK) == 0 ? cellOf(cell, live) : nullptr;
+    if (!page || !rowOf(page, live, row))
         return;
     PrefixDigest digest(row.record);
-    ValueEnds ends(row.record, row.typeBytes, row.firstValueBytes, row.length);
+    // A row whose head does not give its first value's bytes is reached by
+    // its whole record only.
+    ValueEnds ends(row.record, row.typeBytes, firstValueBytes(page, live, row.length), row.length);
     for (unsigned end = 0; ends.next(end);) {
         if (place(digest.key(end, row.typeBytes, false), {row.record, row.typeBytes, end, false}, cell))
             return;

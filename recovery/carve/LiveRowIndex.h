@@ -86,7 +86,6 @@ private:
         unsigned typeBytes;
         unsigned length; // on the page
         long long rowid;
-        unsigned long long firstValueBytes; // as its payload gives them
     };
     // A prefix of a record: its first `end` bytes, and whether they are all
     // of it.
@@ -99,6 +98,8 @@ private:
 
     const char *pageAt(unsigned pageNumber) const;
     static bool rowOf(const char *page, const BtreeCell &cell, Row &row);
+    // The page of a slot's cell, read into cell; null when it reads as none.
+    const char *cellOf(uint64_t slot, BtreeCell &cell) const;
     bool readRow(uint64_t slot, Row &row) const;
     static bool startsWith(const Row &row, const Prefix &prefix);
     static bool copies(const Row &row, const CarvedRecord &record);
