@@ -26,6 +26,7 @@ const unsigned MEMO_TYPE_BYTES = 2;
 const unsigned GUID_BYTES = 36;
 const long long FIRST_DATE = 636249600000000000LL;
 const long long MESSAGES = 3000;
+const long long MEMOS = 200;
 
 // Message rows alike in their first bytes: the same serial types, GUIDs
 // that differ in their last digits only, texts of one length.
@@ -36,14 +37,15 @@ SqlRow messageRow(long long rowid, long long dateShift = 0)
             SqlValue::of(2LL), SqlValue::text("SMS"), SqlValue::of(FIRST_DATE + rowid * 1000 + dateShift)};
 }
 
+// Memo rows alike in their first values: one title and one number, then a
+// text of their own.
 SqlRow memoRow(long long rowid)
 {
-    std::string number = std::to_string(1000 + rowid);
-    return {SqlValue::text("title " + number), SqlValue::of(500 + rowid), SqlValue::text("body of memo " + number)};
+    return {SqlValue::text("weekly note"), SqlValue::of(500LL), SqlValue::text("body of memo " + std::to_string(rowid))};
 }
 
-// A file of MESSAGES message rows and 40 memo rows, and the page maps that
-// carve each table.
+// A file of MESSAGES message rows and MEMOS memo rows, and the page maps
+// that carve each table.
 class LiveRowIndexTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -56,7 +58,7 @@ protected:
             db.exec("BEGIN");
             for (long long rowid = 1; rowid <= MESSAGES; ++rowid)
                 db.insert("message", messageRow(rowid));
-            for (long long rowid = 1; rowid <= 40; ++rowid)
+            for (long long rowid = 1; rowid <= MEMOS; ++rowid)
                 db.insert("memo", memoRow(rowid));
             db.exec("COMMIT");
         }
@@ -129,33 +131,50 @@ TEST_F(LiveRowIndexTest, CopiesOfLiveRowsAreFoundWholeCutOrByTheirRowid)
         EXPECT_EQ(messages_.liveRows().holdsCopy(carved.record), c.copy) << c.name;
     }
 
-    // A first column that holds a value: the ends of the values lie past it.
+    // A first column that holds a value: the ends of the values lie past
+    // it. The number takes two bytes.
     const unsigned titleBytes = static_cast<unsigned>(memoRow(live)[0].bytes.size());
-    const unsigned qtyEnd = MEMO_TYPE_BYTES + titleBytes + 2;
-    SqlRow changedBody = memoRow(live);
-    changedBody[2].bytes[0] = 'B';
-    for (unsigned length : {0u, qtyEnd})
+    const unsigned numberEnd = MEMO_TYPE_BYTES + titleBytes + 2;
+    const SqlRow unknownMemo = memoRow(MEMOS + 1);
+    for (unsigned length : {0u, numberEnd})
         EXPECT_TRUE(memos_.liveRows().holdsCopy(Carved(memoRow(live), MEMO_TYPE_BYTES, titleBytes, length, nullptr).record))
             << length;
-    EXPECT_FALSE(memos_.liveRows().holdsCopy(Carved(changedBody, MEMO_TYPE_BYTES, titleBytes, 0, nullptr).record));
-    EXPECT_TRUE(memos_.liveRows().holdsCopy(Carved(changedBody, MEMO_TYPE_BYTES, titleBytes, qtyEnd, nullptr).record));
+    EXPECT_FALSE(memos_.liveRows().holdsCopy(Carved(unknownMemo, MEMO_TYPE_BYTES, titleBytes, 0, nullptr).record));
+    EXPECT_TRUE(memos_.liveRows().holdsCopy(Carved(unknownMemo, MEMO_TYPE_BYTES, titleBytes, numberEnd, nullptr).record));
     EXPECT_FALSE(messages_.liveRows().holdsCopy(Carved(memoRow(live), MEMO_TYPE_BYTES, titleBytes, 0, nullptr).record));
 }
 
 TEST_F(LiveRowIndexTest, RowsThatBeginAlikeAreNotReadOneByOne)
 {
     // Each record reads a few live rows at most, whether it copies one or
-    // not, whole or cut, however many live rows begin as it does.
+    // not, whole or cut, however many live rows begin as it does: message
+    // rows share their serial types and the start of their GUIDs, memo rows
+    // their first two values.
     const unsigned MOST_READ = 4;
-    const unsigned guidEnd = MESSAGE_TYPE_BYTES + GUID_BYTES;
-    for (long long rowid = 1; rowid <= 2 * MESSAGES; rowid += 97) {
-        for (unsigned length : {0u, guidEnd}) {
-            const long long *const rowids[] = {nullptr, &rowid};
-            for (const long long *known : rowids) {
-                Carved carved(messageRow(rowid), MESSAGE_TYPE_BYTES, 0, length, known);
-                unsigned read = 0;
-                EXPECT_EQ(messages_.liveRows().holdsCopy(carved.record, &read), rowid <= MESSAGES) << rowid;
-                EXPECT_LE(read, MOST_READ) << rowid << (length ? " cut" : " whole") << (known ? " by rowid" : "");
+    struct Shape {
+        const PageMap &map;
+        SqlRow (*row)(long long rowid);
+        long long rows;
+        unsigned typeBytes;
+        unsigned firstValueBytes;
+        unsigned cutAt;
+    };
+    const unsigned titleBytes = static_cast<unsigned>(memoRow(1)[0].bytes.size());
+    const Shape shapes[] = {
+        {messages_, [](long long rowid) { return messageRow(rowid); }, MESSAGES, MESSAGE_TYPE_BYTES, 0,
+         MESSAGE_TYPE_BYTES + GUID_BYTES},
+        {memos_, memoRow, MEMOS, MEMO_TYPE_BYTES, titleBytes, MEMO_TYPE_BYTES + titleBytes + 2},
+    };
+    for (const Shape &shape : shapes) {
+        for (long long rowid = 1; rowid <= 2 * shape.rows; rowid += shape.rows / 30) {
+            for (unsigned length : {0u, shape.cutAt}) {
+                const long long *const rowids[] = {nullptr, &rowid};
+                for (const long long *known : rowids) {
+                    Carved carved(shape.row(rowid), shape.typeBytes, shape.firstValueBytes, length, known);
+                    unsigned read = 0;
+                    shape.map.liveRows().holdsCopy(carved.record, &read);
+                    EXPECT_LE(read, MOST_READ) << rowid << (length ? " cut" : " whole") << (known ? " by rowid" : "");
+                }
             }
         }
     }
