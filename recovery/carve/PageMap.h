@@ -2,6 +2,7 @@
 #define QUELT_SQLITE_PAGEMAP_H
 
 #include "carve/BtreePage.h"
+#include "carve/LiveRowIndex.h"
 #include "carve/SqliteFacility.h"
 
 #include <cstdint>
@@ -68,18 +69,9 @@ public:
     // are no payload) or a page of another live cell's chain.
     bool endsChain(unsigned pageNumber, unsigned chainStart) const;
 
-    // Whether a record found off every live cell is a copy of a live row of
-    // the carved table that a page rebuild left behind in free space.
-    // record: its bytes from its second serial type on; typeBytes: those of
-    // the serial types of columns 2 to N; length: its bytes on the page, or
-    // of one that a newer cell cut short (cut), up to the end of its last
-    // whole value. A whole record is a copy when all its bytes are a live
-    // record's; a cut one when its bytes are the start of one, at least
-    // KEY_VALUE_BYTES bytes of values among them. Where the record's rowid
-    // is known (rowid not null), the live row's must be it.
-    bool isLiveRecordCopy(const char *record, unsigned typeBytes, unsigned length, bool cut,
-                          const long long *rowid) const;
-    static uint64_t digest(const char *bytes, size_t length);
+    // The live rows of the carved table, for telling their copies in free
+    // space from deleted rows.
+    const LiveRowIndex &liveRows() const { return liveRows_; }
 
     // Whether a record off every live cell whose rowid is this is a row of
     // a dropped table of the carved table's columns, not one of the carved
@@ -124,6 +116,9 @@ public:
     // pointer order. Otherwise none, and false: the page's rows are then
     // read from its cell-content area.
     static bool leafCells(const char *page, unsigned pageNumber, unsigned usableSize, std::vector<BtreeCell> &cells);
+    // Decodes the cell of a page of the flag's kind that starts at start;
+    // false when it does not fit the page.
+    static bool readCell(const unsigned char *page, uint8_t flag, unsigned start, unsigned usable, BtreeCell &cell);
 
 private:
     // An entry of the owners of pages: the index of the tree that claims
@@ -134,8 +129,6 @@ private:
     static constexpr int NOT_CONTESTED = -2;
     static constexpr int UNSETTLED = -3;
 
-    // Decodes the cell at start; false when it does not fit the page.
-    static bool readCell(const unsigned char *page, uint8_t flag, unsigned start, unsigned usable, BtreeCell &cell);
     // The live cells of a b-tree page in the order of its cell pointers,
     // which is key order; cells that do not fit the page are left out.
     static void cellsInPointerOrder(const char *page, unsigned pageNumber, unsigned usableSize,
@@ -256,28 +249,18 @@ private:
     unsigned declaredColumns(Tree &tree) const;
     unsigned columnsOf(const char *page, const BtreeCell &cell) const;
     // What the live cells of some b-tree pages tell: the overflow chains
-    // they start and the digests of the carved table's records.
+    // they start and the carved table's live rows and their leaves.
     struct Chain {
         unsigned firstPage;
         unsigned long long bytes;
     };
     struct CellFacts {
         std::vector<Chain> chains;
-        std::vector<uint64_t> liveRecords;
+        std::vector<uint64_t> liveRows; // page << LiveRowIndex::PAGE_SHIFT | cell start
+        std::vector<LiveRowIndex::Leaf> leaves;
         long long liveLow = btree::HIGHEST_ROWID;
         long long liveHigh = btree::LOWEST_ROWID;
     };
-    // An entry of liveRecords_: the key of a live record of the carved table
-    // (a digest of its serial types and first value bytes), the page and the
-    // start of its cell, in one number that sorts by key.
-    static constexpr unsigned KEY_SHIFT = 40;
-    static constexpr unsigned PAGE_SHIFT = 16;
-    static constexpr uint64_t PAGE_MASK = 0xFFFFFF;
-    static constexpr uint64_t START_MASK = 0xFFFF;
-    // The bytes of a record's key: its serial types and up to this many
-    // value bytes.
-    static constexpr unsigned KEY_VALUE_BYTES = 4;
-    static uint64_t keyOf(const char *record, unsigned keyBytes) { return digest(record, keyBytes) >> KEY_SHIFT; }
     void readCells(const std::vector<unsigned> &btreePages, size_t first, size_t last, CellFacts &facts) const;
     void markCells(const std::vector<unsigned> &btreePages, unsigned threads);
 
@@ -288,7 +271,7 @@ private:
     std::vector<uint8_t> kinds_; // by page number; entry 0 unused
     std::vector<uint8_t> roles_; // by page number
     std::vector<uint32_t> chainOf_; // by page number: the first page of its live chain
-    std::vector<uint64_t> liveRecords_; // sorted
+    LiveRowIndex liveRows_;
     // The lowest and highest rowid of the carved table's live rows (low
     // above high when it has none), and on which side of them rows of a
     // dropped table lie.
