@@ -172,22 +172,36 @@ private:
         unsigned sqlBytes = 0;
         int declared = -1;
     };
-    // A tree's claim of a page, and the page it reached it from (0 for its
-    // root).
+    // A tree's claim of a page, the page it reached it from (0 for its
+    // root) and the rowid range (low, high] that its pointer handed it.
     struct Claim {
         unsigned page;
         int tree;
         unsigned parent;
+        long long low;
+        long long high;
+    };
+    // A table leaf that no tree claims: its first and last rowid in key
+    // order and the columns of its first record.
+    struct Orphan {
+        long long first;
+        long long last;
+        unsigned page;
+        unsigned columns;
     };
     // The walks of the tables' b-trees, by page number.
     struct Walk {
         std::vector<int> owners;       // the first tree to claim the page, or NO_OWNER
         std::vector<unsigned> parents; // where that tree reached it from
+        std::vector<std::pair<long long, long long>> ranges; // the range that tree handed it
         std::vector<unsigned> visits;  // 1 + the index of the last tree that entered it
         std::vector<Claim> later;      // the claims of pages after their first
         // Who each contested page went to (NO_OWNER: none); empty until
         // settled. The other trees do not enter it.
         std::vector<int> winners;
+        // The leaves no tree claims, ascending by their first rowid; read
+        // only where trees meet.
+        std::vector<Orphan> orphans;
     };
     // What a page is besides its kind, for the chains of carved cells.
     enum Role : uint8_t { ROLE_NONE, ROLE_BTREE, ROLE_TRUNK, ROLE_CHAIN };
@@ -215,9 +229,15 @@ private:
     // tops of the trees down: a tree's claim stands only where it holds the
     // page it came from.
     void settleContested(std::vector<Tree> &trees, Walk &walk) const;
-    // Of the trees that claim a page alike, the one whose root the schema
-    // names it, else the one its rowids choose.
-    int chooseTree(std::vector<Tree> &trees, unsigned pageNumber, std::vector<int> &claimers) const;
+    // Of the trees that claim a page alike (claims, of one page), the one
+    // whose root the schema names it; else of those that would not leave a
+    // leaf of theirs to no table by losing it, the one its rowids choose.
+    int chooseTree(std::vector<Tree> &trees, const std::vector<Orphan> &orphans, std::vector<Claim> &claims) const;
+    // Whether a leaf that no tree claims fits the range a tree's claim
+    // handed its page, the tree's columns and none of its rowids: the
+    // tree's own leaf, which that pointer named before it strayed.
+    bool orphanFits(const Tree &tree, const Claim &claim, const std::vector<Orphan> &orphans) const;
+    void readOrphans(const std::vector<int> &owners, std::vector<Orphan> &orphans) const;
     // Of the trees (ascending) that may own a page, the one whose runs its
     // rowids continue or interleave with (the nearest, none holding one of
     // its rowids); where the rowids decide nothing, pickTree's.
