@@ -23,7 +23,9 @@ public:
     enum Kind : uint8_t {
         // Not a b-tree page: scanned, every record on it deleted.
         KIND_UNKNOWN,
-        // On the freelist: scanned whatever its stale header says, every
+        // On the freelist, or a table leaf of the carved table's rows that
+        // no b-tree and no open rowid range takes (lost from its tree or
+        // from the freelist): scanned whatever its stale header says, every
         // record on it deleted.
         KIND_FREE,
         // A leaf of the carved table, or a table leaf that no b-tree reaches
@@ -240,9 +242,11 @@ private:
     void readOrphans(const std::vector<int> &owners, std::vector<Orphan> &orphans) const;
     // Of the trees (ascending) that may own a page, the one whose runs its
     // rowids continue or interleave with (the nearest, none holding one of
-    // its rowids); where the rowids decide nothing, pickTree's.
+    // its rowids); where the rowids decide nothing, pickTree's. A page that
+    // may keep stale copies of its table's rows (copies) is as near a tree
+    // that holds one of its rowids as one it interleaves with.
     int chooseByRowids(std::vector<Tree> &trees, unsigned pageNumber, std::vector<int> &candidates,
-                       unsigned pageColumns) const;
+                       unsigned pageColumns, bool copies = false) const;
     // Reads the runs of the leaves each tree holds; with winners, of those
     // it holds uncontested.
     void readRuns(std::vector<Tree> &trees, const std::vector<int> &owners, const std::vector<int> &winners) const;
@@ -266,9 +270,11 @@ private:
                            const std::vector<Tree> &trees, unsigned columns);
     // The table whose open rowid ranges and columns a leaf that no tree
     // claims fits, or -1; of several, the one the rowids choose (the runs
-    // of the pages in owners, read once: runsRead).
+    // of the pages in owners, read once: runsRead). A leaf with rows that no
+    // open range takes was lost from its tree or from the freelist (lost):
+    // it goes to the table of its columns that its rowids choose.
     int fittingTree(std::vector<Tree> &trees, const std::vector<int> &owners, unsigned pageNumber,
-                    std::vector<BtreeCell> &cells, bool &runsRead) const;
+                    std::vector<BtreeCell> &cells, bool &runsRead, bool &lost) const;
     // Of the trees (ascending) that a page fits alike by rowids, the first
     // whose CREATE TABLE gives the page's columns, else the first: the
     // page's rows go to one table, whichever table is carved.

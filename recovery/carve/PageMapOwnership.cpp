@@ -242,15 +242,17 @@ int PageMap::chooseTree(std::vector<Tree> &trees, const std::vector<Orphan> &orp
 }
 
 int PageMap::chooseByRowids(std::vector<Tree> &trees, unsigned pageNumber, std::vector<int> &candidates,
-                            unsigned pageColumns) const
+                            unsigned pageColumns, bool copies) const
 {
     std::vector<long long> rowids;
     rowidsOf(pageNumber, rowids);
     if (rowids.empty() || candidates.size() < 2)
         return pickTree(trees, candidates, pageColumns);
     std::vector<unsigned long long> distances;
-    for (int index : candidates)
-        distances.push_back(distanceTo(trees[static_cast<size_t>(index)].runs, rowids));
+    for (int index : candidates) {
+        unsigned long long distance = distanceTo(trees[static_cast<size_t>(index)].runs, rowids);
+        distances.push_back(copies && distance == OVERLAPS ? 0 : distance);
+    }
     // A table never holds a rowid twice: those that hold one of the page's
     // are left out, unless all are.
     if (std::count(distances.begin(), distances.end(), OVERLAPS) < static_cast<std::ptrdiff_t>(candidates.size())) {
@@ -380,7 +382,7 @@ unsigned PageMap::columnsOf(const char *page, const BtreeCell &cell) const
 }
 
 int PageMap::fittingTree(std::vector<Tree> &trees, const std::vector<int> &owners, unsigned pageNumber,
-                         std::vector<BtreeCell> &cells, bool &runsRead) const
+                         std::vector<BtreeCell> &cells, bool &runsRead, bool &lost) const
 {
     const char *page = pageAt(pageNumber);
     cellsInPointerOrder(page, pageNumber, usableSize_, cells);
@@ -404,11 +406,20 @@ int PageMap::fittingTree(std::vector<Tree> &trees, const std::vector<int> &owner
         if (inRange)
             fitting.push_back(static_cast<int>(i));
     }
+    // Rows off every tree and every open range: a leaf whose pointer now
+    // names another page of its range, or a freed one that the freelist
+    // lost, whose rows may be stale copies of its table's.
+    lost = fitting.empty() && columns != 0;
+    for (size_t i = 1; lost && i < trees.size(); ++i) {
+        Tree &tree = trees[i];
+        if (tree.table && (tree.columns != 0 ? tree.columns : declaredColumns(tree)) == columns)
+            fitting.push_back(static_cast<int>(i));
+    }
     if (fitting.size() > 1 && !runsRead) {
         readRuns(trees, owners, {});
         runsRead = true;
     }
-    return fitting.empty() ? -1 : chooseByRowids(trees, pageNumber, fitting, columns);
+    return fitting.empty() ? -1 : chooseByRowids(trees, pageNumber, fitting, columns, lost);
 }
 
 int PageMap::pickTree(std::vector<Tree> &trees, const std::vector<int> &fitting, unsigned pageColumns) const

@@ -80,6 +80,7 @@ const KeyCase STRAY_CASES[] = {
     {"interleaved rowids, twin's child pointer turned to the first table's leaf: the first table",
      interleavedStrayFirstFixture},
     {"interleaved rowids, twin's child pointer turned to the first table's leaf: the twin", interleavedStraySecondFixture},
+    {"freed leaves the freelist lost", lostFreedLeavesFixture},
 };
 // --- End of the meeting cases.
 

@@ -72,10 +72,10 @@ TEST(PageMapTest, TablesOfTheCarvedTablesShapeAreCarvedTooOthersNot)
     EXPECT_EQ(int(both.kindOf(4)), int(PageMap::KIND_NO_RECORDS));
 }
 
-TEST(PageMapTest, LeavesTwoTablesClaimAlikeGoToOneOfThem)
+TEST(PageMapTest, EachLeafOfTwoTablesRowsGoesToOneOfThem)
 {
-    // Two tables of one shape whose trees meet, and a leaf of theirs that
-    // no tree reaches: each leaf of their rows is carved for one of the two
+    // Two tables of one shape whose trees meet, or leaves of theirs that
+    // nothing reaches: each leaf of their rows is carved for one of the two
     // tables, whichever is carved, never for both or for neither.
     struct Case {
         const char *name;
@@ -89,10 +89,15 @@ TEST(PageMapTest, LeavesTwoTablesClaimAlikeGoToOneOfThem)
         // The second's child pointer turned to the first's leaf.
         {"interleaved rowids", interleavedStrayFirstFixture, "log_one", "log_two"},
         {"the same rowids", sameRowidsStrayFixture, "log_one", "log_two"},
+        // Freed leaves of the first's rows with their cells.
+        {"freed leaves the freelist lost", lostFreedLeavesFixture, "log_one", "log_two"},
     };
     TempDir dir;
     const unsigned PAGE = 1024;
     const std::vector<std::string> columns{"id", "body", "stamp"};
+    auto carvedFor = [](const PageMap &map, unsigned n) {
+        return map.kindOf(n) == PageMap::KIND_TABLE_LEAF || map.kindOf(n) == PageMap::KIND_FREE;
+    };
     for (const Case &c : cases) {
         CarveFixture fixture = c.build(dir.path());
         const std::string image = readFile(fixture.path);
@@ -106,9 +111,7 @@ TEST(PageMapTest, LeavesTwoTablesClaimAlikeGoToOneOfThem)
             if (page[0] != TABLE_LEAF || page.find(" entry ") == std::string::npos)
                 continue;
             ++leaves;
-            bool forFirst = first.kindOf(n) == PageMap::KIND_TABLE_LEAF;
-            bool forSecond = second.kindOf(n) == PageMap::KIND_TABLE_LEAF;
-            EXPECT_NE(forFirst, forSecond) << c.name << ", page " << n;
+            EXPECT_NE(carvedFor(first, n), carvedFor(second, n)) << c.name << ", page " << n;
         }
         EXPECT_GE(leaves, 4u) << c.name;
     }

@@ -1387,6 +1387,38 @@ CarveFixture sameRowidsStrayFixture(const std::string &dir)
     return twinStraysFixture(dir, "log_one", false);
 }
 
+namespace {
+
+// Where the file header keeps the first freelist trunk's page number.
+const size_t FIRST_TRUNK = 32;
+
+} // namespace
+
+CarveFixture lostFreedLeavesFixture(const std::string &dir)
+{
+    // Two tables of the log shape: log_one, rowids 1 to 300, whose rows 60
+    // to 200 are deleted at once, and log_two, rowids 1001 to 1150. The
+    // deleted rows' leaves go to the freelist with their cells; the
+    // freelist trunk then loses its list of leaves, so that those leaves
+    // are reached by nothing.
+    CarveFixture fixture = logFixture(dir, "lostfreed", "log_one");
+    {
+        SqliteFixture db(fixture.path, SMALL_PAGE);
+        createLogs(db, {"log_one", "log_two"});
+        fillLog(db, &fixture, "log_one", 300);
+        fillLog(db, nullptr, "log_two", 150, 1001);
+        db.exec("DELETE FROM log_one WHERE id BETWEEN 60 AND 200");
+        for (long long rowid = 60; rowid <= 200; ++rowid)
+            fixture.deleted.insert(rowid);
+    }
+    std::string file = readFile(fixture.path);
+    unsigned trunk = be32At(file, FIRST_TRUNK);
+    if (trunk != 0)
+        putBe32(file, static_cast<size_t>(trunk - 1) * SMALL_PAGE + btree::TRUNK_LEAF_COUNT, 0);
+    writeFile(fixture.path, file);
+    return fixture;
+}
+
 } // namespace testsupport
 
 // --- End of the pages two trees meet on.

@@ -131,6 +131,9 @@ CarveFixture secondStraysToLeafFixture(const std::string &dir);
 CarveFixture interleavedStrayFirstFixture(const std::string &dir);
 CarveFixture interleavedStraySecondFixture(const std::string &dir);
 CarveFixture sameRowidsStrayFixture(const std::string &dir);
+// Freed leaves of log_one's deleted rows, with their cells, that the
+// freelist lost, beside log_two of its shape; log_one is carved.
+CarveFixture lostFreedLeavesFixture(const std::string &dir);
 // --- End of the pages two trees meet on.
 
 // What the carve got wrong against the fixture's key, one line each: a live
