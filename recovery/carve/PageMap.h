@@ -195,7 +195,8 @@ private:
     struct Walk {
         std::vector<int> owners;       // the first tree to claim the page, or NO_OWNER
         std::vector<unsigned> parents; // where that tree reached it from
-        std::vector<std::pair<long long, long long>> ranges; // the range that tree handed it
+        // The range that tree handed it; read only where trees meet.
+        std::vector<std::pair<long long, long long>> ranges;
         std::vector<unsigned> visits;  // 1 + the index of the last tree that entered it
         std::vector<Claim> later;      // the claims of pages after their first
         // Who each contested page went to (NO_OWNER: none); empty until
@@ -223,6 +224,8 @@ private:
     // those are settled and the trees walked again, so that no tree keeps
     // a page it reached only through one it lost, nor its range closed.
     void claimTrees(std::vector<Tree> &trees, std::vector<int> &owners) const;
+    // Walks every table's b-tree afresh.
+    void walkTrees(std::vector<Tree> &trees, Walk &walk) const;
     // Walks a table's b-tree: a page whose rowids lie in the range its
     // parent gives it is claimed for the tree; others, and pages settled to
     // another tree, leave their range open.

@@ -6,6 +6,7 @@
 #include "schema/Table.h"
 
 #include <algorithm>
+#include <cassert>
 #include <iterator>
 #include <memory>
 
@@ -89,28 +90,32 @@ bool PageMap::leafFitsRange(const char *page, unsigned pageNumber, long long low
 void PageMap::claimTrees(std::vector<Tree> &trees, std::vector<int> &owners) const
 {
     Walk walk;
-    walk.owners.assign(static_cast<size_t>(pages_) + 1, NO_OWNER);
-    walk.parents.assign(walk.owners.size(), 0);
-    walk.ranges.assign(walk.owners.size(), {LOWEST_ROWID, HIGHEST_ROWID});
-    walk.visits.assign(walk.owners.size(), 0);
-    for (size_t i = 0; i < trees.size(); ++i) {
-        if (trees[i].table)
-            claimTree(static_cast<int>(i), trees[i], walk);
-    }
+    walkTrees(trees, walk);
     if (!walk.later.empty()) {
+        // Where trees meet, the ranges that their pointers handed the pages
+        // they claim choose between them: a second walk reads those.
+        walk.ranges.assign(walk.owners.size(), {LOWEST_ROWID, HIGHEST_ROWID});
+        walkTrees(trees, walk);
         settleContested(trees, walk);
         // Each page is now some tree's at most: a walk that meets one
         // settled to another tree leaves its range open there.
-        std::fill(walk.owners.begin(), walk.owners.end(), NO_OWNER);
-        std::fill(walk.visits.begin(), walk.visits.end(), 0);
-        for (size_t i = 0; i < trees.size(); ++i) {
-            trees[i].open.clear();
-            trees[i].columns = 0;
-            if (trees[i].table)
-                claimTree(static_cast<int>(i), trees[i], walk);
-        }
+        walkTrees(trees, walk);
     }
     owners.swap(walk.owners);
+}
+
+void PageMap::walkTrees(std::vector<Tree> &trees, Walk &walk) const
+{
+    walk.owners.assign(static_cast<size_t>(pages_) + 1, NO_OWNER);
+    walk.parents.assign(walk.owners.size(), 0);
+    walk.visits.assign(walk.owners.size(), 0);
+    walk.later.clear();
+    for (size_t i = 0; i < trees.size(); ++i) {
+        trees[i].open.clear();
+        trees[i].columns = 0;
+        if (trees[i].table)
+            claimTree(static_cast<int>(i), trees[i], walk);
+    }
 }
 
 void PageMap::claimTree(int index, Tree &tree, Walk &walk) const
@@ -150,7 +155,8 @@ void PageMap::claimTree(int index, Tree &tree, Walk &walk) const
         if (walk.owners[n] == NO_OWNER) {
             walk.owners[n] = index;
             walk.parents[n] = slot.parent;
-            walk.ranges[n] = {slot.low, slot.high};
+            if (!walk.ranges.empty())
+                walk.ranges[n] = {slot.low, slot.high};
         } else if (walk.owners[n] != index) {
             walk.later.push_back({n, index, slot.parent, slot.low, slot.high});
         }
@@ -171,6 +177,7 @@ void PageMap::claimTree(int index, Tree &tree, Walk &walk) const
 
 void PageMap::settleContested(std::vector<Tree> &trees, Walk &walk) const
 {
+    assert(walk.ranges.size() == walk.owners.size());
     std::vector<Claim> claims = walk.later;
     walk.winners.assign(walk.owners.size(), NOT_CONTESTED);
     for (const Claim &claim : walk.later) {
