@@ -235,8 +235,8 @@ private:
     // page it came from.
     void settleContested(std::vector<Tree> &trees, Walk &walk) const;
     // Of the trees that claim a page alike (claims, of one page), the one
-    // whose root the schema names it; else of those that would not leave a
-    // leaf of theirs to no table by losing it, the one its rowids choose.
+    // whose root the schema names it; else, of those that would leave no
+    // leaf of their own to no table by keeping it, the one its rowids choose.
     int chooseTree(std::vector<Tree> &trees, const std::vector<Orphan> &orphans, std::vector<Claim> &claims) const;
     // Whether a leaf that no tree claims fits the range a tree's claim
     // handed its page, the tree's columns and none of its rowids: the
