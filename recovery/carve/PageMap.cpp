@@ -263,7 +263,8 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
 
     // A table leaf that no tree claims goes to the table whose open rowid
     // ranges and columns it fits; a carved table that the schema does not
-    // name may own any.
+    // name may own any. One with rows that no open range takes goes, as a
+    // freed page, to a table of its columns.
     bool named = std::any_of(trees.begin(), trees.end(), [](const Tree &tree) { return tree.carved; });
     if (!named) {
         Tree unnamed;
@@ -292,8 +293,10 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
         if (flag == INDEX_LEAF || flag == INDEX_INTERIOR) {
             kinds_[n] = KIND_INDEX;
         } else if (flag == TABLE_LEAF) {
-            int fit = fittingTree(trees, owners, n, cells, runsRead);
-            kinds_[n] = fit >= 0 && trees[static_cast<size_t>(fit)].carved ? KIND_TABLE_LEAF : KIND_NO_RECORDS;
+            bool lost = false;
+            int fit = fittingTree(trees, owners, n, cells, runsRead, lost);
+            bool carved = fit >= 0 && trees[static_cast<size_t>(fit)].carved;
+            kinds_[n] = !carved ? KIND_NO_RECORDS : lost ? KIND_FREE : KIND_TABLE_LEAF;
         } else {
             kinds_[n] = KIND_NO_RECORDS;
         }

@@ -24,7 +24,9 @@ public:
     enum Kind : uint8_t {
         // Not a b-tree page: scanned, every record on it deleted.
         KIND_UNKNOWN,
-        // On the freelist: scanned whatever its stale header says, every
+        // On the freelist, or a table leaf of the carved table's rows that
+        // no b-tree and no open rowid range takes (lost from its tree or
+        // from the freelist): scanned whatever its stale header says, every
         // record on it deleted.
         KIND_FREE,
         // A leaf of the carved table, or a table leaf that no b-tree reaches
@@ -165,22 +167,37 @@ private:
         unsigned sqlBytes = 0;
         int declared = -1;
     };
-    // A tree's claim of a page, and the page it reached it from (0 for its
-    // root).
+    // A tree's claim of a page, the page it reached it from (0 for its
+    // root) and the rowid range (low, high] that its pointer handed it.
     struct Claim {
         unsigned page;
         int tree;
         unsigned parent;
+        long long low;
+        long long high;
+    };
+    // A table leaf that no tree claims: its first and last rowid in key
+    // order and the columns of its first record.
+    struct Orphan {
+        long long first;
+        long long last;
+        unsigned page;
+        unsigned columns;
     };
     // The walks of the tables' b-trees, by page number.
     struct Walk {
         std::vector<int> owners;       // the first tree to claim the page, or NO_OWNER
         std::vector<unsigned> parents; // where that tree reached it from
+        // The range that tree handed it; read only where trees meet.
+        std::vector<std::pair<long long, long long>> ranges;
         std::vector<unsigned> visits;  // 1 + the index of the last tree that entered it
         std::vector<Claim> later;      // the claims of pages after their first
         // Who each contested page went to (NO_OWNER: none); empty until
         // settled. The other trees do not enter it.
         std::vector<int> winners;
+        // The leaves no tree claims, ascending by their first rowid; read
+        // only where trees meet.
+        std::vector<Orphan> orphans;
     };
     // What a page is besides its kind, for the chains of carved cells.
     enum Role : uint8_t { ROLE_NONE, ROLE_BTREE, ROLE_TRUNK, ROLE_CHAIN };
@@ -200,6 +217,8 @@ private:
     // those are settled and the trees walked again, so that no tree keeps
     // a page it reached only through one it lost, nor its range closed.
     void claimTrees(std::vector<Tree> &trees, std::vector<int> &owners) const;
+    // Walks every table's b-tree afresh.
+    void walkTrees(std::vector<Tree> &trees, Walk &walk) const;
     // Walks a table's b-tree: a page whose rowids lie in the range its
     // parent gives it is claimed for the tree; others, and pages settled to
     // another tree, leave their range open.
@@ -208,14 +227,22 @@ private:
     // tops of the trees down: a tree's claim stands only where it holds the
     // page it came from.
     void settleContested(std::vector<Tree> &trees, Walk &walk) const;
-    // Of the trees that claim a page alike, the one whose root the schema
-    // names it, else the one its rowids choose.
-    int chooseTree(std::vector<Tree> &trees, unsigned pageNumber, std::vector<int> &claimers) const;
+    // Of the trees that claim a page alike (claims, of one page), the one
+    // whose root the schema names it; else, of those that would leave no
+    // leaf of their own to no table by keeping it, the one its rowids choose.
+    int chooseTree(std::vector<Tree> &trees, const std::vector<Orphan> &orphans, std::vector<Claim> &claims) const;
+    // Whether a leaf that no tree claims fits the range a tree's claim
+    // handed its page, the tree's columns and none of its rowids: the
+    // tree's own leaf, which that pointer named before it strayed.
+    bool orphanFits(const Tree &tree, const Claim &claim, const std::vector<Orphan> &orphans) const;
+    void readOrphans(const std::vector<int> &owners, std::vector<Orphan> &orphans) const;
     // Of the trees (ascending) that may own a page, the one whose runs its
     // rowids continue or interleave with (the nearest, none holding one of
-    // its rowids); where the rowids decide nothing, pickTree's.
+    // its rowids); where the rowids decide nothing, pickTree's. A page that
+    // may keep stale copies of its table's rows (copies) is as near a tree
+    // that holds one of its rowids as one it interleaves with.
     int chooseByRowids(std::vector<Tree> &trees, unsigned pageNumber, std::vector<int> &candidates,
-                       unsigned pageColumns) const;
+                       unsigned pageColumns, bool copies = false) const;
     // Reads the runs of the leaves each tree holds; with winners, of those
     // it holds uncontested.
     void readRuns(std::vector<Tree> &trees, const std::vector<int> &owners, const std::vector<int> &winners) const;
@@ -239,9 +266,11 @@ private:
                            const std::vector<Tree> &trees, unsigned columns);
     // The table whose open rowid ranges and columns a leaf that no tree
     // claims fits, or -1; of several, the one the rowids choose (the runs
-    // of the pages in owners, read once: runsRead).
+    // of the pages in owners, read once: runsRead). A leaf with rows that no
+    // open range takes was lost from its tree or from the freelist (lost):
+    // it goes to the table of its columns that its rowids choose.
     int fittingTree(std::vector<Tree> &trees, const std::vector<int> &owners, unsigned pageNumber,
-                    std::vector<BtreeCell> &cells, bool &runsRead) const;
+                    std::vector<BtreeCell> &cells, bool &runsRead, bool &lost) const;
     // Of the trees (ascending) that a page fits alike by rowids, the first
     // whose CREATE TABLE gives the page's columns, else the first: the
     // page's rows go to one table, whichever table is carved.
