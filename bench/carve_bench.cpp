@@ -10,6 +10,15 @@
 //   carve_bench --digest   as the first, each run also printing a digest of
 //                          the records it carved: two builds that carve the
 //                          same records print the same digests
+//   carve_bench --alike    as the first (and with --digest as that), on a
+//                          database of about 10 MB whose rows begin alike:
+//                          one set of serial types, the same first four
+//                          values, a row number after them; after one row in
+//                          five was deleted, shorter rows took the tails of
+//                          half the freed cells, cutting them short. Every
+//                          deleted record there begins as thousands of live
+//                          rows do, so a copy check that compares a record
+//                          with each of those shows at once.
 #include "carve/Database.h"
 #include "carve/SeekEventHandler.h"
 #include "carve/SqliteDatabaseSeeker.h"
@@ -37,6 +46,13 @@ namespace {
 
 const unsigned COLUMNS = 20;
 const long long TARGET_BYTES = 200LL * 1000 * 1000;
+const long long ALIKE_TARGET_BYTES = 10LL * 1000 * 1000;
+// The columns that hold one value in every row of the alike database, and
+// the row number's.
+const unsigned ALIKE_COLUMNS = 4;
+const unsigned ROW_NUMBER_COLUMN = 4;
+const unsigned ALIKE_TEXT_BYTES = 20;
+const unsigned ALIKE_BLOB_BYTES = 16;
 const unsigned PAGE_SIZE = 4096;
 const unsigned THREAD_COUNTS[] = {1, 6};
 
@@ -111,7 +127,69 @@ void bindColumn(sqlite3_stmt *insert, unsigned column, long long row, Random &ra
     }
 }
 
-void generate(const std::string &path)
+// A value of the alike database: the first columns' are the same in every
+// row, the next one numbers the row, and every other has one width in
+// every row, never NULL.
+void bindAlikeColumn(sqlite3_stmt *insert, unsigned column, long long row, Random &random)
+{
+    static const char *const SHARED_TEXT = "every row begins with this text";
+    int at = static_cast<int>(column + 1);
+    if (column == ROW_NUMBER_COLUMN) {
+        char number[ALIKE_TEXT_BYTES + 1];
+        std::snprintf(number, sizeof number, "row %016lld", row);
+        sqlite3_bind_text(insert, at, number, -1, SQLITE_TRANSIENT);
+        return;
+    }
+    bool shared = column < ALIKE_COLUMNS;
+    switch (column % 6) {
+    case 0:
+    case 2:
+        sqlite3_bind_int64(insert, at, shared ? 1000003 + column : 100000 + random.next() % 100000);
+        break;
+    case 3: sqlite3_bind_double(insert, at, shared ? 0.5 : random.next() / 7.0); break;
+    case 5: {
+        std::string blob(ALIKE_BLOB_BYTES, '\0');
+        for (char &c : blob)
+            c = static_cast<char>(random.next());
+        sqlite3_bind_blob(insert, at, blob.data(), static_cast<int>(blob.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    default: {
+        std::string text(ALIKE_TEXT_BYTES, 'a');
+        for (char &c : text)
+            c = static_cast<char>('a' + random.next() % 26);
+        sqlite3_bind_text(insert, at, shared ? SHARED_TEXT : text.c_str(), -1, SQLITE_TRANSIENT);
+    }
+    }
+}
+
+// Shorter rows under the rowids of half the deleted ones (of rows up to
+// lastRow): each goes into its rowid's leaf and takes the tail of a freed
+// cell there.
+void cutFreedCells(sqlite3 *db, long long lastRow)
+{
+    const long long EVERY = 10;
+    std::string sql = "INSERT INTO item (";
+    for (unsigned i = 0; i <= ROW_NUMBER_COLUMN; ++i)
+        sql += "c" + std::to_string(i) + ", ";
+    sql += "rowid) VALUES (?";
+    for (unsigned i = 0; i <= ROW_NUMBER_COLUMN; ++i)
+        sql += ",?";
+    sql += ")";
+    sqlite3_stmt *insert = nullptr;
+    require(db, sqlite3_prepare_v2(db, sql.c_str(), -1, &insert, nullptr), "prepare");
+    Random random{7};
+    for (long long rowid = EVERY; rowid <= lastRow; rowid += EVERY) {
+        for (unsigned column = 0; column <= ROW_NUMBER_COLUMN; ++column)
+            bindAlikeColumn(insert, column, rowid, random);
+        sqlite3_bind_int64(insert, ROW_NUMBER_COLUMN + 2, rowid);
+        require(db, sqlite3_step(insert), "insert");
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+}
+
+void generate(const std::string &path, bool alike)
 {
     std::string building = path + ".part";
     std::remove(building.c_str());
@@ -129,23 +207,28 @@ void generate(const std::string &path)
     sql += ")";
     require(db, sqlite3_prepare_v2(db, sql.c_str(), -1, &insert, nullptr), "prepare");
     Random random{42};
+    long long lastRow = 0;
     for (long long row = 1;; ++row) {
         if (row % 20000 == 0) {
             sqlite3_stmt *count = nullptr;
             sqlite3_prepare_v2(db, "PRAGMA page_count", -1, &count, nullptr);
             long long pages = sqlite3_step(count) == SQLITE_ROW ? sqlite3_column_int64(count, 0) : 0;
             sqlite3_finalize(count);
-            if (pages * PAGE_SIZE >= TARGET_BYTES)
+            if (pages * PAGE_SIZE >= (alike ? ALIKE_TARGET_BYTES : TARGET_BYTES)) {
+                lastRow = row - 1;
                 break;
+            }
         }
         for (unsigned column = 0; column < COLUMNS; ++column)
-            bindColumn(insert, column, row, random);
+            (alike ? bindAlikeColumn : bindColumn)(insert, column, row, random);
         require(db, sqlite3_step(insert), "insert");
         sqlite3_reset(insert);
     }
     sqlite3_finalize(insert);
     require(db, sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), "commit");
     require(db, sqlite3_exec(db, "DELETE FROM item WHERE rowid % 5 = 0", nullptr, nullptr, nullptr), "delete");
+    if (alike)
+        cutFreedCells(db, lastRow);
     sqlite3_close(db);
     std::rename(building.c_str(), path.c_str());
 }
@@ -321,16 +404,27 @@ long long countRows(const std::string &path, const char *expression)
 
 int main(int argc, char **argv)
 {
-    std::string path = std::string(LOOMFIX_BENCH_CACHE) + "/carve_bench_v2.db";
-    bool digest = argc >= 2 && std::string(argv[argc - 1]) == "--digest";
-    if ((argc == 4 || (argc == 5 && digest)) && std::string(argv[1]) == "--run")
-        return run(path, argv[2], static_cast<unsigned>(std::atoi(argv[3])), digest);
+    bool digest = false;
+    bool alike = false;
+    std::vector<std::string> rest;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--digest")
+            digest = true;
+        else if (arg == "--alike")
+            alike = true;
+        else
+            rest.push_back(arg);
+    }
+    std::string path = std::string(LOOMFIX_BENCH_CACHE) + (alike ? "/carve_bench_alike.db" : "/carve_bench_v2.db");
+    if (rest.size() == 3 && rest[0] == "--run")
+        return run(path, rest[1], static_cast<unsigned>(std::atoi(rest[2].c_str())), digest);
 
     struct stat info;
     if (::stat(path.c_str(), &info) != 0) {
         std::printf("generating %s ...\n", path.c_str());
         std::fflush(stdout);
-        generate(path);
+        generate(path, alike);
         ::stat(path.c_str(), &info);
     }
     std::printf("file: %s, %.1f MB; its table holds %lld live rows and had %lld more, deleted\n", path.c_str(),
@@ -339,7 +433,7 @@ int main(int argc, char **argv)
         for (unsigned threads : THREAD_COUNTS) {
             std::fflush(stdout);
             std::string command = std::string(argv[0]) + " --run " + way + " " + std::to_string(threads)
-                + (digest ? " --digest" : "");
+                + (digest ? " --digest" : "") + (alike ? " --alike" : "");
             if (std::system(command.c_str()) != 0)
                 return 1;
         }

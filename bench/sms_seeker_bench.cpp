@@ -4,9 +4,11 @@
 // memory. For scale it first times the sqlite3 shell printing every row of
 // the message table (to /dev/null) and gives the ratio of the two times.
 //
-//   sms_seeker_bench [folder [threads [messages]]]
+//   sms_seeker_bench [folder [threads [messages]]] [--seek-only]
 //
 // threads defaults to the readers' count: the cores less two, at least one.
+// --seek-only leaves the shell out, so that a timer of whole processes can
+// set the seek beside the shell run on its own.
 // Steps may overlap: the step times need not add up to the seek's.
 //
 // The database is generated into the folder (default: the current one) on
@@ -89,6 +91,9 @@ std::string count(void *db, const char *sql)
 int main(int argc, char **argv)
 {
     char cwd[4096];
+    const bool seekOnly = argc > 1 && std::string(argv[argc - 1]) == "--seek-only";
+    if (seekOnly)
+        --argc;
     std::string folder = argc > 1 ? argv[1] : (getcwd(cwd, sizeof cwd) ? cwd : ".");
     unsigned threads = argc > 2 && *argv[2] ? static_cast<unsigned>(std::atoi(argv[2])) : defaultThreads();
     unsigned messages = argc > 3 ? static_cast<unsigned>(std::atoi(argv[3])) : 1000000;
@@ -104,7 +109,7 @@ int main(int argc, char **argv)
         std::printf("generated in %s\n", quelt::common::Timer::format(timer.elapsed()).c_str());
     }
 
-    uint64_t shellMs = shellPrintMs(path);
+    uint64_t shellMs = seekOnly ? 0 : shellPrintMs(path);
 
     quelt::sqlite::isms::SmsSeeker seeker(path, "", nullptr);
     auto report = [](const char *step) {

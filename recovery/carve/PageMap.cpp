@@ -4,7 +4,6 @@
 #include "carve/SqliteFacility.h"
 
 #include <algorithm>
-#include <cstring>
 #include <thread>
 
 namespace quelt {
@@ -233,6 +232,7 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
     kinds_.assign(static_cast<size_t>(pages) + 1, KIND_UNKNOWN);
     roles_.assign(kinds_.size(), ROLE_NONE);
     chainOf_.assign(kinds_.size(), 0);
+    liveRows_ = LiveRowIndex();
     if (pages == 0 || usableSize <= FILE_HEADER_BYTES + INTERIOR_HEADER)
         return;
     markFreelist();
@@ -263,7 +263,8 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
 
     // A table leaf that no tree claims goes to the table whose open rowid
     // ranges and columns it fits; a carved table that the schema does not
-    // name may own any.
+    // name may own any. One with rows that no open range takes goes, as a
+    // freed page, to a table of its columns.
     bool named = std::any_of(trees.begin(), trees.end(), [](const Tree &tree) { return tree.carved; });
     if (!named) {
         Tree unnamed;
@@ -292,8 +293,10 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
         if (flag == INDEX_LEAF || flag == INDEX_INTERIOR) {
             kinds_[n] = KIND_INDEX;
         } else if (flag == TABLE_LEAF) {
-            int fit = fittingTree(trees, owners, n, cells, runsRead);
-            kinds_[n] = fit >= 0 && trees[static_cast<size_t>(fit)].carved ? KIND_TABLE_LEAF : KIND_NO_RECORDS;
+            bool lost = false;
+            int fit = fittingTree(trees, owners, n, cells, runsRead, lost);
+            bool carved = fit >= 0 && trees[static_cast<size_t>(fit)].carved;
+            kinds_[n] = !carved ? KIND_NO_RECORDS : lost ? KIND_FREE : KIND_TABLE_LEAF;
         } else {
             kinds_[n] = KIND_NO_RECORDS;
         }
@@ -308,45 +311,6 @@ bool PageMap::endsChain(unsigned pageNumber, unsigned chainStart) const
         return true;
     Role role = static_cast<Role>(roles_[pageNumber]);
     return role == ROLE_BTREE || role == ROLE_TRUNK || (role == ROLE_CHAIN && chainOf_[pageNumber] != chainStart);
-}
-
-uint64_t PageMap::digest(const char *bytes, size_t length)
-{
-    const uint64_t MULTIPLIER = 0x9E3779B97F4A7C15ULL;
-    uint64_t hash = length * MULTIPLIER;
-    size_t at = 0;
-    for (; at + 8 <= length; at += 8) {
-        uint64_t word;
-        std::memcpy(&word, bytes + at, 8);
-        hash = (hash ^ word) * MULTIPLIER;
-        hash ^= hash >> 29;
-    }
-    for (; at < length; ++at)
-        hash = (hash ^ static_cast<uint8_t>(bytes[at])) * MULTIPLIER;
-    return hash ^ (hash >> 32);
-}
-
-bool PageMap::isLiveRecordCopy(const char *record, unsigned typeBytes, unsigned length, bool cut,
-                               const long long *rowid) const
-{
-    if (length < typeBytes || (cut && length - typeBytes < KEY_VALUE_BYTES))
-        return false;
-    uint64_t key = keyOf(record, typeBytes + std::min(length - typeBytes, KEY_VALUE_BYTES));
-    auto entry = std::lower_bound(liveRecords_.begin(), liveRecords_.end(), key << KEY_SHIFT);
-    BtreeCell cell;
-    for (; entry != liveRecords_.end() && (*entry >> KEY_SHIFT) == key; ++entry) {
-        unsigned n = static_cast<unsigned>((*entry >> PAGE_SHIFT) & PAGE_MASK);
-        const char *page = pageAt(n);
-        if (!readCell(reinterpret_cast<const unsigned char *>(page), TABLE_LEAF,
-                      static_cast<unsigned>(*entry & START_MASK), usableSize_, cell)
-            || cell.recordOffset == 0 || cell.recordOffset > cell.recordEnd)
-            continue;
-        unsigned liveLength = cell.recordEnd - cell.recordOffset;
-        if ((cut ? liveLength >= length : liveLength == length) && (!rowid || *rowid == cell.rowid)
-            && std::memcmp(page + cell.recordOffset, record, length) == 0)
-            return true;
-    }
-    return false;
 }
 
 void PageMap::markFreelist()
@@ -406,19 +370,20 @@ void PageMap::readCells(const std::vector<unsigned> &btreePages, size_t first, s
         else
             liveCells(page, n, usableSize_, cells);
         bool carved = kinds_[n] == KIND_TABLE_LEAF;
+        LiveRowIndex::Leaf leaf{HIGHEST_ROWID, LOWEST_ROWID, n};
         for (const BtreeCell &cell : cells) {
             if (cell.firstOverflowPage != 0)
                 facts.chains.push_back({cell.firstOverflowPage, cell.overflowBytes});
-            if (carved) {
-                facts.liveLow = std::min(facts.liveLow, cell.rowid);
-                facts.liveHigh = std::max(facts.liveHigh, cell.rowid);
-            }
-            if (!carved || n > PAGE_MASK || cell.recordOffset == 0 || cell.headerEnd < cell.recordOffset
-                || cell.recordEnd < cell.headerEnd)
+            if (!carved)
                 continue;
-            unsigned keyBytes = cell.headerEnd - cell.recordOffset + std::min(cell.recordEnd - cell.headerEnd, KEY_VALUE_BYTES);
-            facts.liveRecords.push_back((keyOf(page + cell.recordOffset, keyBytes) << KEY_SHIFT)
-                                        | (static_cast<uint64_t>(n) << PAGE_SHIFT) | cell.start);
+            leaf.low = std::min(leaf.low, cell.rowid);
+            leaf.high = std::max(leaf.high, cell.rowid);
+            facts.liveRows.push_back((static_cast<uint64_t>(n) << LiveRowIndex::PAGE_SHIFT) | cell.start);
+        }
+        if (carved && !cells.empty()) {
+            facts.leaves.push_back(leaf);
+            facts.liveLow = std::min(facts.liveLow, leaf.low);
+            facts.liveHigh = std::max(facts.liveHigh, leaf.high);
         }
     }
 }
@@ -440,11 +405,18 @@ void PageMap::markCells(const std::vector<unsigned> &btreePages, unsigned thread
         worker.join();
 
     const unsigned long long perPage = usableSize_ - PAGE_NUMBER_BYTES;
-    liveRecords_.clear();
     liveLow_ = HIGHEST_ROWID;
     liveHigh_ = LOWEST_ROWID;
-    for (const CellFacts &slice : facts) {
-        liveRecords_.insert(liveRecords_.end(), slice.liveRecords.begin(), slice.liveRecords.end());
+    std::vector<std::vector<uint64_t>> liveRows;
+    std::vector<LiveRowIndex::Leaf> leaves;
+    size_t leafCount = 0;
+    for (const CellFacts &slice : facts)
+        leafCount += slice.leaves.size();
+    leaves.reserve(leafCount);
+    for (CellFacts &slice : facts) {
+        liveRows.push_back(std::move(slice.liveRows));
+        leaves.insert(leaves.end(), slice.leaves.begin(), slice.leaves.end());
+        std::vector<LiveRowIndex::Leaf>().swap(slice.leaves);
         liveLow_ = std::min(liveLow_, slice.liveLow);
         liveHigh_ = std::max(liveHigh_, slice.liveHigh);
         for (const Chain &chain : slice.chains) {
@@ -461,7 +433,7 @@ void PageMap::markCells(const std::vector<unsigned> &btreePages, unsigned thread
             }
         }
     }
-    std::sort(liveRecords_.begin(), liveRecords_.end());
+    liveRows_.build(file_, pageSize_, usableSize_, liveRows, std::move(leaves));
 }
 
 } // namespace sqlite

@@ -2,6 +2,7 @@
 #define QUELT_SQLITE_PAGEMAP_H
 
 #include "carve/BtreePage.h"
+#include "carve/LiveRowIndex.h"
 #include "carve/SqliteFacility.h"
 
 #include <cstdint>
@@ -23,7 +24,9 @@ public:
     enum Kind : uint8_t {
         // Not a b-tree page: scanned, every record on it deleted.
         KIND_UNKNOWN,
-        // On the freelist: scanned whatever its stale header says, every
+        // On the freelist, or a table leaf of the carved table's rows that
+        // no b-tree and no open rowid range takes (lost from its tree or
+        // from the freelist): scanned whatever its stale header says, every
         // record on it deleted.
         KIND_FREE,
         // A leaf of the carved table, or a table leaf that no b-tree reaches
@@ -68,18 +71,9 @@ public:
     // are no payload) or a page of another live cell's chain.
     bool endsChain(unsigned pageNumber, unsigned chainStart) const;
 
-    // Whether a record found off every live cell is a copy of a live row of
-    // the carved table that a page rebuild left behind in free space.
-    // record: its bytes from its second serial type on; typeBytes: those of
-    // the serial types of columns 2 to N; length: its bytes on the page, or
-    // of one that a newer cell cut short (cut), up to the end of its last
-    // whole value. A whole record is a copy when all its bytes are a live
-    // record's; a cut one when its bytes are the start of one, at least
-    // KEY_VALUE_BYTES bytes of values among them. Where the record's rowid
-    // is known (rowid not null), the live row's must be it.
-    bool isLiveRecordCopy(const char *record, unsigned typeBytes, unsigned length, bool cut,
-                          const long long *rowid) const;
-    static uint64_t digest(const char *bytes, size_t length);
+    // The live rows of the carved table, for telling their copies in free
+    // space from deleted rows.
+    const LiveRowIndex &liveRows() const { return liveRows_; }
 
     // Whether a record off every live cell whose rowid is this is a row of
     // a dropped table of the carved table's columns, not one of the carved
@@ -124,6 +118,9 @@ public:
     // pointer order. Otherwise none, and false: the page's rows are then
     // read from its cell-content area.
     static bool leafCells(const char *page, unsigned pageNumber, unsigned usableSize, std::vector<BtreeCell> &cells);
+    // Decodes the cell of a page of the flag's kind that starts at start;
+    // false when it does not fit the page.
+    static bool readCell(const unsigned char *page, uint8_t flag, unsigned start, unsigned usable, BtreeCell &cell);
 
 private:
     // An entry of the owners of pages: the index of the tree that claims
@@ -134,8 +131,6 @@ private:
     static constexpr int NOT_CONTESTED = -2;
     static constexpr int UNSETTLED = -3;
 
-    // Decodes the cell at start; false when it does not fit the page.
-    static bool readCell(const unsigned char *page, uint8_t flag, unsigned start, unsigned usable, BtreeCell &cell);
     // The live cells of a b-tree page in the order of its cell pointers,
     // which is key order; cells that do not fit the page are left out.
     static void cellsInPointerOrder(const char *page, unsigned pageNumber, unsigned usableSize,
@@ -172,22 +167,37 @@ private:
         unsigned sqlBytes = 0;
         int declared = -1;
     };
-    // A tree's claim of a page, and the page it reached it from (0 for its
-    // root).
+    // A tree's claim of a page, the page it reached it from (0 for its
+    // root) and the rowid range (low, high] that its pointer handed it.
     struct Claim {
         unsigned page;
         int tree;
         unsigned parent;
+        long long low;
+        long long high;
+    };
+    // A table leaf that no tree claims: its first and last rowid in key
+    // order and the columns of its first record.
+    struct Orphan {
+        long long first;
+        long long last;
+        unsigned page;
+        unsigned columns;
     };
     // The walks of the tables' b-trees, by page number.
     struct Walk {
         std::vector<int> owners;       // the first tree to claim the page, or NO_OWNER
         std::vector<unsigned> parents; // where that tree reached it from
+        // The range that tree handed it; read only where trees meet.
+        std::vector<std::pair<long long, long long>> ranges;
         std::vector<unsigned> visits;  // 1 + the index of the last tree that entered it
         std::vector<Claim> later;      // the claims of pages after their first
         // Who each contested page went to (NO_OWNER: none); empty until
         // settled. The other trees do not enter it.
         std::vector<int> winners;
+        // The leaves no tree claims, ascending by their first rowid; read
+        // only where trees meet.
+        std::vector<Orphan> orphans;
     };
     // What a page is besides its kind, for the chains of carved cells.
     enum Role : uint8_t { ROLE_NONE, ROLE_BTREE, ROLE_TRUNK, ROLE_CHAIN };
@@ -207,6 +217,8 @@ private:
     // those are settled and the trees walked again, so that no tree keeps
     // a page it reached only through one it lost, nor its range closed.
     void claimTrees(std::vector<Tree> &trees, std::vector<int> &owners) const;
+    // Walks every table's b-tree afresh.
+    void walkTrees(std::vector<Tree> &trees, Walk &walk) const;
     // Walks a table's b-tree: a page whose rowids lie in the range its
     // parent gives it is claimed for the tree; others, and pages settled to
     // another tree, leave their range open.
@@ -215,14 +227,22 @@ private:
     // tops of the trees down: a tree's claim stands only where it holds the
     // page it came from.
     void settleContested(std::vector<Tree> &trees, Walk &walk) const;
-    // Of the trees that claim a page alike, the one whose root the schema
-    // names it, else the one its rowids choose.
-    int chooseTree(std::vector<Tree> &trees, unsigned pageNumber, std::vector<int> &claimers) const;
+    // Of the trees that claim a page alike (claims, of one page), the one
+    // whose root the schema names it; else, of those that would leave no
+    // leaf of their own to no table by keeping it, the one its rowids choose.
+    int chooseTree(std::vector<Tree> &trees, const std::vector<Orphan> &orphans, std::vector<Claim> &claims) const;
+    // Whether a leaf that no tree claims fits the range a tree's claim
+    // handed its page, the tree's columns and none of its rowids: the
+    // tree's own leaf, which that pointer named before it strayed.
+    bool orphanFits(const Tree &tree, const Claim &claim, const std::vector<Orphan> &orphans) const;
+    void readOrphans(const std::vector<int> &owners, std::vector<Orphan> &orphans) const;
     // Of the trees (ascending) that may own a page, the one whose runs its
     // rowids continue or interleave with (the nearest, none holding one of
-    // its rowids); where the rowids decide nothing, pickTree's.
+    // its rowids); where the rowids decide nothing, pickTree's. A page that
+    // may keep stale copies of its table's rows (copies) is as near a tree
+    // that holds one of its rowids as one it interleaves with.
     int chooseByRowids(std::vector<Tree> &trees, unsigned pageNumber, std::vector<int> &candidates,
-                       unsigned pageColumns) const;
+                       unsigned pageColumns, bool copies = false) const;
     // Reads the runs of the leaves each tree holds; with winners, of those
     // it holds uncontested.
     void readRuns(std::vector<Tree> &trees, const std::vector<int> &owners, const std::vector<int> &winners) const;
@@ -246,9 +266,11 @@ private:
                            const std::vector<Tree> &trees, unsigned columns);
     // The table whose open rowid ranges and columns a leaf that no tree
     // claims fits, or -1; of several, the one the rowids choose (the runs
-    // of the pages in owners, read once: runsRead).
+    // of the pages in owners, read once: runsRead). A leaf with rows that no
+    // open range takes was lost from its tree or from the freelist (lost):
+    // it goes to the table of its columns that its rowids choose.
     int fittingTree(std::vector<Tree> &trees, const std::vector<int> &owners, unsigned pageNumber,
-                    std::vector<BtreeCell> &cells, bool &runsRead) const;
+                    std::vector<BtreeCell> &cells, bool &runsRead, bool &lost) const;
     // Of the trees (ascending) that a page fits alike by rowids, the first
     // whose CREATE TABLE gives the page's columns, else the first: the
     // page's rows go to one table, whichever table is carved.
@@ -256,28 +278,18 @@ private:
     unsigned declaredColumns(Tree &tree) const;
     unsigned columnsOf(const char *page, const BtreeCell &cell) const;
     // What the live cells of some b-tree pages tell: the overflow chains
-    // they start and the digests of the carved table's records.
+    // they start and the carved table's live rows and their leaves.
     struct Chain {
         unsigned firstPage;
         unsigned long long bytes;
     };
     struct CellFacts {
         std::vector<Chain> chains;
-        std::vector<uint64_t> liveRecords;
+        std::vector<uint64_t> liveRows; // page << LiveRowIndex::PAGE_SHIFT | cell start
+        std::vector<LiveRowIndex::Leaf> leaves;
         long long liveLow = btree::HIGHEST_ROWID;
         long long liveHigh = btree::LOWEST_ROWID;
     };
-    // An entry of liveRecords_: the key of a live record of the carved table
-    // (a digest of its serial types and first value bytes), the page and the
-    // start of its cell, in one number that sorts by key.
-    static constexpr unsigned KEY_SHIFT = 40;
-    static constexpr unsigned PAGE_SHIFT = 16;
-    static constexpr uint64_t PAGE_MASK = 0xFFFFFF;
-    static constexpr uint64_t START_MASK = 0xFFFF;
-    // The bytes of a record's key: its serial types and up to this many
-    // value bytes.
-    static constexpr unsigned KEY_VALUE_BYTES = 4;
-    static uint64_t keyOf(const char *record, unsigned keyBytes) { return digest(record, keyBytes) >> KEY_SHIFT; }
     void readCells(const std::vector<unsigned> &btreePages, size_t first, size_t last, CellFacts &facts) const;
     void markCells(const std::vector<unsigned> &btreePages, unsigned threads);
 
@@ -288,7 +300,7 @@ private:
     std::vector<uint8_t> kinds_; // by page number; entry 0 unused
     std::vector<uint8_t> roles_; // by page number
     std::vector<uint32_t> chainOf_; // by page number: the first page of its live chain
-    std::vector<uint64_t> liveRecords_; // sorted
+    LiveRowIndex liveRows_;
     // The lowest and highest rowid of the carved table's live rows (low
     // above high when it has none), and on which side of them rows of a
     // dropped table lie.

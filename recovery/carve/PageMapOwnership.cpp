@@ -6,6 +6,8 @@
 #include "schema/Table.h"
 
 #include <algorithm>
+#include <cassert>
+#include <iterator>
 #include <memory>
 
 // Which table a page belongs to. Each table's b-tree is walked from its root,
@@ -21,13 +23,16 @@
 // table's whatever its cell pointers say.
 //
 // A page that two trees claim, or that falls into the open ranges of two,
-// goes to one of them: a root the schema names to its table; else to the
-// table whose other leaves' rowids the page's continue or interleave with
-// (the nearest, and none holding one of the page's rowids, since a table
-// never holds a rowid twice); only where the rowids decide nothing, to the
-// first table in schema order that declares the page's columns. A tree
-// that loses a page loses the pages it reached only through it, and the
-// range it handed that page stays open.
+// goes to one of them: a root the schema names to its table; else not to a
+// tree whose pointer strayed from a leaf of its own that no tree reaches
+// (a leaf that fits the range the pointer hands, the tree's columns and
+// none of its rowids), so that the leaf finds the range open; of the rest,
+// to the table whose other leaves' rowids the page's continue or
+// interleave with (the nearest, and none holding one of the page's rowids,
+// since a table never holds a rowid twice); only where the rowids decide
+// nothing, to the first table in schema order that declares the page's
+// columns. A tree that loses a page loses the pages it reached only
+// through it, and the range it handed that page stays open.
 
 namespace quelt {
 namespace sqlite {
@@ -85,27 +90,32 @@ bool PageMap::leafFitsRange(const char *page, unsigned pageNumber, long long low
 void PageMap::claimTrees(std::vector<Tree> &trees, std::vector<int> &owners) const
 {
     Walk walk;
-    walk.owners.assign(static_cast<size_t>(pages_) + 1, NO_OWNER);
-    walk.parents.assign(walk.owners.size(), 0);
-    walk.visits.assign(walk.owners.size(), 0);
-    for (size_t i = 0; i < trees.size(); ++i) {
-        if (trees[i].table)
-            claimTree(static_cast<int>(i), trees[i], walk);
-    }
+    walkTrees(trees, walk);
     if (!walk.later.empty()) {
+        // Where trees meet, the ranges that their pointers handed the pages
+        // they claim choose between them: a second walk reads those.
+        walk.ranges.assign(walk.owners.size(), {LOWEST_ROWID, HIGHEST_ROWID});
+        walkTrees(trees, walk);
         settleContested(trees, walk);
         // Each page is now some tree's at most: a walk that meets one
         // settled to another tree leaves its range open there.
-        std::fill(walk.owners.begin(), walk.owners.end(), NO_OWNER);
-        std::fill(walk.visits.begin(), walk.visits.end(), 0);
-        for (size_t i = 0; i < trees.size(); ++i) {
-            trees[i].open.clear();
-            trees[i].columns = 0;
-            if (trees[i].table)
-                claimTree(static_cast<int>(i), trees[i], walk);
-        }
+        walkTrees(trees, walk);
     }
     owners.swap(walk.owners);
+}
+
+void PageMap::walkTrees(std::vector<Tree> &trees, Walk &walk) const
+{
+    walk.owners.assign(static_cast<size_t>(pages_) + 1, NO_OWNER);
+    walk.parents.assign(walk.owners.size(), 0);
+    walk.visits.assign(walk.owners.size(), 0);
+    walk.later.clear();
+    for (size_t i = 0; i < trees.size(); ++i) {
+        trees[i].open.clear();
+        trees[i].columns = 0;
+        if (trees[i].table)
+            claimTree(static_cast<int>(i), trees[i], walk);
+    }
 }
 
 void PageMap::claimTree(int index, Tree &tree, Walk &walk) const
@@ -145,8 +155,10 @@ void PageMap::claimTree(int index, Tree &tree, Walk &walk) const
         if (walk.owners[n] == NO_OWNER) {
             walk.owners[n] = index;
             walk.parents[n] = slot.parent;
+            if (!walk.ranges.empty())
+                walk.ranges[n] = {slot.low, slot.high};
         } else if (walk.owners[n] != index) {
-            walk.later.push_back({n, index, slot.parent});
+            walk.later.push_back({n, index, slot.parent, slot.low, slot.high});
         }
         const char *page = pageAt(n);
         if (flagOf(page, n) == TABLE_LEAF) {
@@ -165,20 +177,23 @@ void PageMap::claimTree(int index, Tree &tree, Walk &walk) const
 
 void PageMap::settleContested(std::vector<Tree> &trees, Walk &walk) const
 {
+    assert(walk.ranges.size() == walk.owners.size());
     std::vector<Claim> claims = walk.later;
     walk.winners.assign(walk.owners.size(), NOT_CONTESTED);
     for (const Claim &claim : walk.later) {
         if (walk.winners[claim.page] == NOT_CONTESTED)
-            claims.push_back({claim.page, walk.owners[claim.page], walk.parents[claim.page]});
+            claims.push_back({claim.page, walk.owners[claim.page], walk.parents[claim.page],
+                              walk.ranges[claim.page].first, walk.ranges[claim.page].second});
         walk.winners[claim.page] = UNSETTLED;
     }
     std::sort(claims.begin(), claims.end(),
               [](const Claim &a, const Claim &b) { return a.page != b.page ? a.page < b.page : a.tree < b.tree; });
     readRuns(trees, walk.owners, walk.winners);
+    readOrphans(walk.owners, walk.orphans);
     // A page is settled once the pages its claimers came from are; where
     // they wait on each other (pointers that make a loop), the waiting
     // claims count as standing.
-    std::vector<int> claimers;
+    std::vector<Claim> claimers;
     for (bool forced = false;;) {
         bool settledAny = false;
         bool waitedAny = false;
@@ -190,7 +205,7 @@ void PageMap::settleContested(std::vector<Tree> &trees, Walk &walk) const
                 int from = claims[i].parent == 0 ? NOT_CONTESTED : walk.winners[claims[i].parent];
                 waiting = waiting || (from == UNSETTLED && !forced);
                 if (from == NOT_CONTESTED || from == claims[i].tree || (from == UNSETTLED && forced))
-                    claimers.push_back(claims[i].tree);
+                    claimers.push_back(claims[i]);
             }
             if (walk.winners[n] != UNSETTLED)
                 continue;
@@ -198,7 +213,7 @@ void PageMap::settleContested(std::vector<Tree> &trees, Walk &walk) const
                 waitedAny = true;
                 continue;
             }
-            walk.winners[n] = claimers.empty() ? NO_OWNER : chooseTree(trees, n, claimers);
+            walk.winners[n] = claimers.empty() ? NO_OWNER : chooseTree(trees, walk.orphans, claimers);
             settledAny = true;
         }
         if (!waitedAny)
@@ -207,21 +222,23 @@ void PageMap::settleContested(std::vector<Tree> &trees, Walk &walk) const
     }
 }
 
-int PageMap::chooseTree(std::vector<Tree> &trees, unsigned pageNumber, std::vector<int> &claimers) const
+int PageMap::chooseTree(std::vector<Tree> &trees, const std::vector<Orphan> &orphans, std::vector<Claim> &claims) const
 {
-    if (claimers.size() == 1)
-        return claimers.front();
+    const unsigned pageNumber = claims.front().page;
+    // Keeps the claims that pass, when any do.
+    auto narrow = [&claims](auto passes) {
+        std::vector<Claim> kept;
+        std::copy_if(claims.begin(), claims.end(), std::back_inserter(kept), passes);
+        if (!kept.empty())
+            claims.swap(kept);
+    };
     // A root the schema names is its table's; one that several tables'
     // rows name goes to one of them.
-    std::vector<int> named;
-    for (int index : claimers) {
-        if (trees[static_cast<size_t>(index)].root == pageNumber)
-            named.push_back(index);
-    }
-    if (named.size() == 1)
-        return named.front();
-    if (!named.empty())
-        claimers.swap(named);
+    narrow([&](const Claim &claim) { return trees[static_cast<size_t>(claim.tree)].root == pageNumber; });
+    narrow([&](const Claim &claim) { return !orphanFits(trees[static_cast<size_t>(claim.tree)], claim, orphans); });
+    std::vector<int> claimers;
+    for (const Claim &claim : claims)
+        claimers.push_back(claim.tree);
     std::vector<BtreeCell> cells;
     const char *page = pageAt(pageNumber);
     unsigned columns = 0;
@@ -232,15 +249,17 @@ int PageMap::chooseTree(std::vector<Tree> &trees, unsigned pageNumber, std::vect
 }
 
 int PageMap::chooseByRowids(std::vector<Tree> &trees, unsigned pageNumber, std::vector<int> &candidates,
-                            unsigned pageColumns) const
+                            unsigned pageColumns, bool copies) const
 {
     std::vector<long long> rowids;
     rowidsOf(pageNumber, rowids);
     if (rowids.empty() || candidates.size() < 2)
         return pickTree(trees, candidates, pageColumns);
     std::vector<unsigned long long> distances;
-    for (int index : candidates)
-        distances.push_back(distanceTo(trees[static_cast<size_t>(index)].runs, rowids));
+    for (int index : candidates) {
+        unsigned long long distance = distanceTo(trees[static_cast<size_t>(index)].runs, rowids);
+        distances.push_back(copies && distance == OVERLAPS ? 0 : distance);
+    }
     // A table never holds a rowid twice: those that hold one of the page's
     // are left out, unless all are.
     if (std::count(distances.begin(), distances.end(), OVERLAPS) < static_cast<std::ptrdiff_t>(candidates.size())) {
@@ -255,6 +274,35 @@ int PageMap::chooseByRowids(std::vector<Tree> &trees, unsigned pageNumber, std::
     if (*nearest < NO_RUNS && std::count(distances.begin(), distances.end(), *nearest) == 1)
         return candidates[static_cast<size_t>(nearest - distances.begin())];
     return pickTree(trees, candidates, pageColumns);
+}
+
+bool PageMap::orphanFits(const Tree &tree, const Claim &claim, const std::vector<Orphan> &orphans) const
+{
+    auto orphan = std::upper_bound(orphans.begin(), orphans.end(), claim.low,
+                                   [](long long rowid, const Orphan &leaf) { return rowid < leaf.first; });
+    std::vector<long long> rowids;
+    for (; orphan != orphans.end() && orphan->first <= claim.high; ++orphan) {
+        if (orphan->last > claim.high || (tree.columns != 0 && orphan->columns != 0 && tree.columns != orphan->columns))
+            continue;
+        rowidsOf(orphan->page, rowids);
+        if (distanceTo(tree.runs, rowids) != OVERLAPS)
+            return true;
+    }
+    return false;
+}
+
+void PageMap::readOrphans(const std::vector<int> &owners, std::vector<Orphan> &orphans) const
+{
+    orphans.clear();
+    std::vector<BtreeCell> cells;
+    for (unsigned n = 1; n <= pages_; ++n) {
+        const char *page = pageAt(n);
+        if (owners[n] != NO_OWNER || kinds_[n] == KIND_FREE || flagOf(page, n) != TABLE_LEAF
+            || !leafFitsRange(page, n, LOWEST_ROWID, HIGHEST_ROWID, cells) || cells.empty())
+            continue;
+        orphans.push_back({cells.front().rowid, cells.back().rowid, n, columnsOf(page, cells.front())});
+    }
+    std::sort(orphans.begin(), orphans.end(), [](const Orphan &a, const Orphan &b) { return a.first < b.first; });
 }
 
 void PageMap::readRuns(std::vector<Tree> &trees, const std::vector<int> &owners, const std::vector<int> &winners) const
@@ -341,7 +389,7 @@ unsigned PageMap::columnsOf(const char *page, const BtreeCell &cell) const
 }
 
 int PageMap::fittingTree(std::vector<Tree> &trees, const std::vector<int> &owners, unsigned pageNumber,
-                         std::vector<BtreeCell> &cells, bool &runsRead) const
+                         std::vector<BtreeCell> &cells, bool &runsRead, bool &lost) const
 {
     const char *page = pageAt(pageNumber);
     cellsInPointerOrder(page, pageNumber, usableSize_, cells);
@@ -365,11 +413,20 @@ int PageMap::fittingTree(std::vector<Tree> &trees, const std::vector<int> &owner
         if (inRange)
             fitting.push_back(static_cast<int>(i));
     }
+    // Rows off every tree and every open range: a leaf whose pointer now
+    // names another page of its range, or a freed one that the freelist
+    // lost, whose rows may be stale copies of its table's.
+    lost = fitting.empty() && columns != 0;
+    for (size_t i = 1; lost && i < trees.size(); ++i) {
+        Tree &tree = trees[i];
+        if (tree.table && (tree.columns != 0 ? tree.columns : declaredColumns(tree)) == columns)
+            fitting.push_back(static_cast<int>(i));
+    }
     if (fitting.size() > 1 && !runsRead) {
         readRuns(trees, owners, {});
         runsRead = true;
     }
-    return fitting.empty() ? -1 : chooseByRowids(trees, pageNumber, fitting, columns);
+    return fitting.empty() ? -1 : chooseByRowids(trees, pageNumber, fitting, columns, lost);
 }
 
 int PageMap::pickTree(std::vector<Tree> &trees, const std::vector<int> &fitting, unsigned pageColumns) const

@@ -95,6 +95,17 @@ unsigned survivingEnd(const Record &record, const RecordInspector::CellExtent &e
     return end;
 }
 
+// The bytes of a record's first value as the record was read: from where
+// its serial types end to where its second column's value begins.
+unsigned firstValueBytes(const Record &record, const RecordInspector::CellExtent &extent, unsigned dataOffset)
+{
+    if (extent.valuesStart >= dataOffset)
+        return extent.valuesStart - dataOffset;
+    // Read off the page, from its overflow chain.
+    std::shared_ptr<FieldValue> first = record.getFieldValueByFieldIndex(0);
+    return first && !first->isPartial() ? first->getLocalSize() : 0;
+}
+
 unsigned startOf(unsigned offset) { return offset; }
 unsigned startOf(const BtreeCell &cell) { return cell.start; }
 
@@ -139,10 +150,11 @@ bool SqliteBlockSeeker::isDeletedRecord(char *page, unsigned offset, unsigned se
     const long long rowid = rowidKnown ? head->getRowId() : 0;
     if (pageMap_ && rowidKnown && pageMap_->isDroppedTablesRow(rowid))
         return false;
-    unsigned end = record.isPartial() ? survivingEnd(record, extent, offset + serialTypeBytes) : extent.recordEnd;
+    const unsigned dataOffset = offset + serialTypeBytes;
+    unsigned end = record.isPartial() ? survivingEnd(record, extent, dataOffset) : extent.recordEnd;
     if (pageMap_ && end > offset
-        && pageMap_->isLiveRecordCopy(page + offset, serialTypeBytes, end - offset, record.isPartial(),
-                                      rowidKnown ? &rowid : nullptr))
+        && pageMap_->liveRows().holdsCopy({page + offset, serialTypeBytes, firstValueBytes(record, extent, dataOffset),
+                                           end - offset, record.isPartial(), rowidKnown ? &rowid : nullptr}))
         return false;
     // Free space also keeps deleted cells written over the tails of older
     // ones: their freeblock headers left the chain when it was rewritten, or

@@ -49,3 +49,29 @@ for table in message other; do
   perl -e 'print pack("N", shift)' "$spare" |
     dd of=meet-empty-leaf-512.db bs=1 seek=$((($(root "$table") - 1) * 512 + 8)) conv=notrunc status=none
 done
+# Two tables of the table's shape whose rowids interleave (odd and even),
+# each a root over several leaves: the second's second child pointer names
+# the first's second leaf, and its own is reached by nothing.
+rm -f interleaved-stray-512.db
+{
+  echo "PRAGMA page_size=512; PRAGMA journal_mode=DELETE; $TABLE $(echo "$TABLE" | sed 's/message/other/') BEGIN;"
+  for i in $(seq 1 30); do
+    for table in message other; do
+      id=$((2 * i - 1)) && [ "$table" = other ] && id=$((2 * i))
+      echo "INSERT INTO $table VALUES($id, 'guid-$i', 'message $i 你好', $((i * 7)), $i.25, x'0102ff', $i, $((i % 50 + 2)));"
+    done
+  done
+  echo "COMMIT;"
+} | sqlite3 interleaved-stray-512.db >/dev/null
+child() { # database table slot: where the slot's child page number lies
+  local base=$((($(sqlite3 "$1" "SELECT rootpage FROM sqlite_master WHERE name='$2'") - 1) * 512))
+  echo $((base + $(be "$1" $((base + 12 + 2 * $3)) 2)))
+}
+dd if=interleaved-stray-512.db of=interleaved-stray-512.db bs=1 skip="$(child interleaved-stray-512.db message 1)" \
+  seek="$(child interleaved-stray-512.db other 1)" count=4 conv=notrunc status=none
+# Leaves of deleted rows, freed with their cells, that the freelist trunk
+# lost: its count of leaves is zeroed.
+make_db lost-freed-512.db 512 60 1000 0
+sqlite3 lost-freed-512.db "PRAGMA secure_delete=OFF; DELETE FROM message WHERE id BETWEEN 15 AND 45;" >/dev/null
+dd if=/dev/zero of=lost-freed-512.db bs=1 seek=$((($(be lost-freed-512.db 32 4) - 1) * 512 + 4)) count=4 \
+  conv=notrunc status=none

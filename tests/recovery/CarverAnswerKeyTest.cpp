@@ -77,6 +77,10 @@ const KeyCase STRAY_CASES[] = {
     {"first table's child pointer turned to its twin's root: the first table", firstStraysToRootFirstFixture},
     {"first table's child pointer turned to its twin's root: the twin", firstStraysToRootSecondFixture},
     {"twin's child pointer turned to the first table's leaf: the twin", secondStraysToLeafFixture},
+    {"interleaved rowids, twin's child pointer turned to the first table's leaf: the first table",
+     interleavedStrayFirstFixture},
+    {"interleaved rowids, twin's child pointer turned to the first table's leaf: the twin", interleavedStraySecondFixture},
+    {"freed leaves the freelist lost", lostFreedLeavesFixture},
 };
 // --- End of the meeting cases.
 

@@ -72,29 +72,47 @@ TEST(PageMapTest, TablesOfTheCarvedTablesShapeAreCarvedTooOthersNot)
     EXPECT_EQ(int(both.kindOf(4)), int(PageMap::KIND_NO_RECORDS));
 }
 
-TEST(PageMapTest, LeavesTwoTablesClaimAlikeGoToOneOfThem)
+TEST(PageMapTest, EachLeafOfTwoTablesRowsGoesToOneOfThem)
 {
-    // Two tables of one shape share a root, and one of its leaves is
-    // reached by no tree: each leaf of the carved rows is carved for one of
-    // the two tables, whichever is carved, never for both or for neither.
+    // Two tables of one shape whose trees meet, or leaves of theirs that
+    // nothing reaches: each leaf of their rows is carved for one of the two
+    // tables, whichever is carved, never for both or for neither.
+    struct Case {
+        const char *name;
+        CarveFixture (*build)(const std::string &dir);
+        const char *first;
+        const char *second;
+    };
+    const Case cases[] = {
+        // The schema gives both one root.
+        {"shared root", orphanBesideSharedRootFixture, "log_alpha", "log_beta"},
+        // The second's child pointer turned to the first's leaf.
+        {"interleaved rowids", interleavedStrayFirstFixture, "log_one", "log_two"},
+        {"the same rowids", sameRowidsStrayFixture, "log_one", "log_two"},
+        // Freed leaves of the first's rows with their cells.
+        {"freed leaves the freelist lost", lostFreedLeavesFixture, "log_one", "log_two"},
+    };
     TempDir dir;
-    CarveFixture fixture = orphanBesideSharedRootFixture(dir.path());
-    const std::string image = readFile(fixture.path);
     const unsigned PAGE = 1024;
-    const unsigned pages = static_cast<unsigned>(image.size() / PAGE);
     const std::vector<std::string> columns{"id", "body", "stamp"};
-    PageMap alpha, beta;
-    alpha.build(image.data(), pages, PAGE, PAGE, "log_alpha", 1, {}, columns);
-    beta.build(image.data(), pages, PAGE, PAGE, "log_beta", 1, {}, columns);
-    unsigned leaves = 0;
-    for (unsigned n = 2; n <= pages; ++n) {
-        std::string page = image.substr(static_cast<size_t>(n - 1) * PAGE, PAGE);
-        if (page[0] != TABLE_LEAF || page.find("log_alpha entry") == std::string::npos)
-            continue;
-        ++leaves;
-        bool forAlpha = alpha.kindOf(n) == PageMap::KIND_TABLE_LEAF;
-        bool forBeta = beta.kindOf(n) == PageMap::KIND_TABLE_LEAF;
-        EXPECT_NE(forAlpha, forBeta) << n;
+    auto carvedFor = [](const PageMap &map, unsigned n) {
+        return map.kindOf(n) == PageMap::KIND_TABLE_LEAF || map.kindOf(n) == PageMap::KIND_FREE;
+    };
+    for (const Case &c : cases) {
+        CarveFixture fixture = c.build(dir.path());
+        const std::string image = readFile(fixture.path);
+        const unsigned pages = static_cast<unsigned>(image.size() / PAGE);
+        PageMap first, second;
+        first.build(image.data(), pages, PAGE, PAGE, c.first, 1, {}, columns);
+        second.build(image.data(), pages, PAGE, PAGE, c.second, 1, {}, columns);
+        unsigned leaves = 0;
+        for (unsigned n = 2; n <= pages; ++n) {
+            std::string page = image.substr(static_cast<size_t>(n - 1) * PAGE, PAGE);
+            if (page[0] != TABLE_LEAF || page.find(" entry ") == std::string::npos)
+                continue;
+            ++leaves;
+            EXPECT_NE(carvedFor(first, n), carvedFor(second, n)) << c.name << ", page " << n;
+        }
+        EXPECT_GE(leaves, 4u) << c.name;
     }
-    EXPECT_GE(leaves, 4u);
 }

@@ -643,14 +643,15 @@ std::vector<size_t> childSlots(const std::string &file, unsigned pageSize, unsig
 }
 
 // Fills a table of the log shape with rows whose texts name it, their
-// rowids counted from firstRowid.
+// rowids counted from firstRowid in steps of rowidStep.
 void fillLog(SqliteFixture &db, CarveFixture *fixture, const std::string &table, long long rows,
-             long long firstRowid = 1)
+             long long firstRowid = 1, long long rowidStep = 1)
 {
     // One transaction: one sync instead of one per row.
     db.exec("BEGIN");
     for (long long i = 1; i <= rows; ++i) {
-        SqlRow row{SqlValue::of(firstRowid + i - 1), text(table + " entry ", i), SqlValue::of(1700000000 + i)};
+        SqlRow row{SqlValue::of(firstRowid + (i - 1) * rowidStep), text(table + " entry ", i),
+                   SqlValue::of(1700000000 + i)};
         long long rowid = db.insert(table, row);
         row[0] = SqlValue::null(); // the rowid alias, stored as NULL
         if (fixture)
@@ -1339,6 +1340,83 @@ CarveFixture firstStraysToRootSecondFixture(const std::string &dir)
 CarveFixture secondStraysToLeafFixture(const std::string &dir)
 {
     return strayChildFixture(dir, Stray::SECOND_TO_FIRSTS_LEAF, "log_second");
+}
+
+namespace {
+
+// Two tables of the log shape, log_one and log_two, whose names of one
+// length give their leaves alike rows, each a root over five leaves.
+// log_two's second child pointer is turned to log_one's second leaf, which
+// fits that pointer's range; log_two's own second leaf is reached by no
+// tree. Interleaved, log_one's rowids are odd and log_two's even, and the
+// leaf lies nearer log_two's other leaves than log_one's; otherwise both
+// tables hold the same rowids.
+CarveFixture twinStraysFixture(const std::string &dir, const std::string &carved, bool interleaved)
+{
+    CarveFixture fixture = logFixture(dir, (interleaved ? "interleaved" : "samerowids") + carved, carved);
+    const long long step = interleaved ? 2 : 1;
+    {
+        SqliteFixture db(fixture.path, SMALL_PAGE);
+        createLogs(db, {"log_one", "log_two"});
+        // From 1001: rowids of two bytes each, which keep the leaves alike.
+        fillLog(db, carved == "log_one" ? &fixture : nullptr, "log_one", 150, 1001, step);
+        fillLog(db, carved == "log_two" ? &fixture : nullptr, "log_two", 150, 1000 + step, step);
+    }
+    std::string file = readFile(fixture.path);
+    std::vector<size_t> one = childSlots(file, SMALL_PAGE, rootOf(fixture.path, "log_one"));
+    std::vector<size_t> two = childSlots(file, SMALL_PAGE, rootOf(fixture.path, "log_two"));
+    putBe32(file, two.at(1), be32At(file, one.at(1)));
+    writeFile(fixture.path, file);
+    return fixture;
+}
+
+} // namespace
+
+CarveFixture interleavedStrayFirstFixture(const std::string &dir)
+{
+    return twinStraysFixture(dir, "log_one", true);
+}
+
+CarveFixture interleavedStraySecondFixture(const std::string &dir)
+{
+    return twinStraysFixture(dir, "log_two", true);
+}
+
+CarveFixture sameRowidsStrayFixture(const std::string &dir)
+{
+    return twinStraysFixture(dir, "log_one", false);
+}
+
+namespace {
+
+// Where the file header keeps the first freelist trunk's page number.
+const size_t FIRST_TRUNK = 32;
+
+} // namespace
+
+CarveFixture lostFreedLeavesFixture(const std::string &dir)
+{
+    // Two tables of the log shape: log_one, rowids 1 to 300, whose rows 60
+    // to 200 are deleted at once, and log_two, rowids 1001 to 1150. The
+    // deleted rows' leaves go to the freelist with their cells; the
+    // freelist trunk then loses its list of leaves, so that those leaves
+    // are reached by nothing.
+    CarveFixture fixture = logFixture(dir, "lostfreed", "log_one");
+    {
+        SqliteFixture db(fixture.path, SMALL_PAGE);
+        createLogs(db, {"log_one", "log_two"});
+        fillLog(db, &fixture, "log_one", 300);
+        fillLog(db, nullptr, "log_two", 150, 1001);
+        db.exec("DELETE FROM log_one WHERE id BETWEEN 60 AND 200");
+        for (long long rowid = 60; rowid <= 200; ++rowid)
+            fixture.deleted.insert(rowid);
+    }
+    std::string file = readFile(fixture.path);
+    unsigned trunk = be32At(file, FIRST_TRUNK);
+    if (trunk != 0)
+        putBe32(file, static_cast<size_t>(trunk - 1) * SMALL_PAGE + btree::TRUNK_LEAF_COUNT, 0);
+    writeFile(fixture.path, file);
+    return fixture;
 }
 
 } // namespace testsupport

@@ -125,6 +125,15 @@ CarveFixture firstStraysToLeafSecondFixture(const std::string &dir);
 CarveFixture firstStraysToRootFirstFixture(const std::string &dir);
 CarveFixture firstStraysToRootSecondFixture(const std::string &dir);
 CarveFixture secondStraysToLeafFixture(const std::string &dir);
+// Two tables of one shape, log_one and log_two: log_two's child pointer
+// turned to log_one's leaf of the same place. Their rowids interleave (each
+// fixture naming the table carved), or are the same in both.
+CarveFixture interleavedStrayFirstFixture(const std::string &dir);
+CarveFixture interleavedStraySecondFixture(const std::string &dir);
+CarveFixture sameRowidsStrayFixture(const std::string &dir);
+// Freed leaves of log_one's deleted rows, with their cells, that the
+// freelist lost, beside log_two of its shape; log_one is carved.
+CarveFixture lostFreedLeavesFixture(const std::string &dir);
 // --- End of the pages two trees meet on.
 
 // What the carve got wrong against the fixture's key, one line each: a live
