@@ -61,6 +61,14 @@ const char *const SQL_GROUP_CHATS =
     "C.chatId LEFT JOIN ISMS_Handle H ON H.handleId = CH.handleId WHERE C.chatId IN (SELECT chatId FROM "
     "ISMS_MessageChat) ORDER BY C.chatId, CH.rowid";
 enum chat_column { CHAT_ID, CHAT_DISPLAY_NAME, CHAT_MEMBER };
+
+// How many messages each handle and group chat holds at most: the handles'
+// counts are taken before duplicates go. A count is never more than the
+// highest message number.
+const char *const SQL_CONVERSATION_SIZES =
+    "SELECT 0, handleId, min(smsNum, (SELECT ifnull(max(rcSmsId), 0) FROM ISMS_Message)) FROM ISMS_Handle "
+    "UNION ALL SELECT 1, chatId, count(*) FROM ISMS_MessageChat GROUP BY chatId";
+enum size_column { SIZE_OF_CHAT, SIZE_KEY, SIZE_MESSAGES };
 const char *const MEMBER_SEPARATOR = ", ";
 
 // The columns of SQL_MESSAGES.
@@ -98,9 +106,8 @@ void set_flag(bool &field, const StatementRow &row, int column)
         field = row.integer(column) != 0;
 }
 
-sms_detail message_of(int handle, const StatementRow &row)
+void read_message(sms_detail &message, int handle, const StatementRow &row)
 {
-    sms_detail message;
     message.handle_id = handle;
     set_text(message.address, row, COL_ADDRESS);
     set_text(message.country, row, COL_COUNTRY);
@@ -113,7 +120,6 @@ sms_detail message_of(int handle, const StatementRow &row)
     set_flag(message.is_from_me, row, COL_IS_FROM_ME);
     set_flag(message.is_read, row, COL_IS_READ);
     set_flag(message.is_sent, row, COL_IS_SENT);
-    return message;
 }
 
 // Apple time 0 and other dates that cannot be a message's are 2001 or earlier.
@@ -151,22 +157,23 @@ uint64_t date_number(const std::string &date)
     return number + 1;
 }
 
-// The positions of the messages newest first, as SQLite sorts their date
-// texts in descending order (a missing date, read as "", last); messages of
-// equal dates keep their order. Dates of the usual form are compared as
-// numbers, any other as texts: the two orders agree.
-std::vector<uint32_t> newest_first(const std::vector<sms_detail> &messages)
+// The positions of count messages newest first, as SQLite sorts their date
+// texts (date_of(position)) in descending order (a missing date, read as "",
+// last); messages of equal dates keep their order. Dates of the usual form
+// are compared as numbers, any other as texts: the two orders agree.
+template <class DateOf>
+std::vector<uint32_t> newest_first(size_t count, DateOf date_of)
 {
     std::vector<std::pair<uint64_t, uint32_t>> keys;
-    keys.reserve(messages.size());
-    for (size_t i = 0; i < messages.size(); ++i)
-        keys.emplace_back(date_number(messages[i].date), static_cast<uint32_t>(i));
-    std::sort(keys.begin(), keys.end(), [&messages](const auto &a, const auto &b) {
+    keys.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        keys.emplace_back(date_number(date_of(i)), static_cast<uint32_t>(i));
+    std::sort(keys.begin(), keys.end(), [&date_of](const auto &a, const auto &b) {
         if (a.first != 0 && b.first != 0) {
             if (a.first != b.first)
                 return a.first > b.first;
         } else {
-            const int order = messages[a.second].date.compare(messages[b.second].date);
+            const int order = date_of(a.second).compare(date_of(b.second));
             if (order != 0)
                 return order > 0;
         }
@@ -267,6 +274,7 @@ void app_message::read_conversations(void *resultDb)
     // the conversations are put in order and join the reader's only once
     // the whole result has been read.
     unordered_messages messages;
+    expect_conversation_sizes(resultDb, messages);
     Incident incident;
     SqliteAssistant::forEachRow(
         resultDb, SQL_MESSAGES,
@@ -324,6 +332,23 @@ bool app_message::is_group_chat(int key)
     return key < 0;
 }
 
+void app_message::expect_conversation_sizes(void *resultDb, unordered_messages &messages)
+{
+    // Only a hint: without it the lists grow as they are filled.
+    Incident incident;
+    SqliteAssistant::forEachRow(
+        resultDb, SQL_CONVERSATION_SIZES,
+        [&messages](const StatementRow &row) {
+            if (row.isInteger(SIZE_KEY) && row.isInteger(SIZE_MESSAGES) && row.integer(SIZE_MESSAGES) > 0) {
+                const long long key = row.integer(SIZE_KEY);
+                messages.expected[row.integer(SIZE_OF_CHAT) ? group_chat_key(key) : static_cast<int>(key)] =
+                    static_cast<size_t>(row.integer(SIZE_MESSAGES));
+            }
+            return true;
+        },
+        incident);
+}
+
 void app_message::add_message(const StatementRow &row, unordered_messages &messages)
 {
     const bool inChat = row.isInteger(COL_CHAT_ID);
@@ -334,15 +359,32 @@ void app_message::add_message(const StatementRow &row, unordered_messages &messa
     const int handleId = inChat     ? group_chat_key(row.integer(COL_CHAT_ID))
                          : numbered ? 0
                                     : static_cast<int>(row.integer(COL_HANDLE_ID));
-    sms_detail message = message_of(handleId, row);
-    const bool kept = !(row.isText(COL_DATE) && dated_2001_or_earlier(message.date));
+    // Each message is read where it stays, and taken back when its date
+    // leaves it out.
+    const auto kept = [&row](const sms_detail &message) {
+        return !(row.isText(COL_DATE) && dated_2001_or_earlier(message.date));
+    };
     if (numbered) {
         // A left-out message still takes its number.
-        messages.without_handle.push_back(std::move(message));
-        messages.without_handle_kept.push_back(kept);
-    } else if (kept) {
-        messages.by_handle[handleId].push_back(std::move(message));
+        messages.without_handle.emplace_back(1);
+        sms_detail &message = messages.without_handle.back().front();
+        read_message(message, handleId, row);
+        messages.without_handle_kept.push_back(kept(message));
+        return;
     }
+    std::vector<sms_detail> &conversation = messages.by_handle[handleId];
+    if (conversation.empty()) {
+        const auto expected = messages.expected.find(handleId);
+        if (expected != messages.expected.end())
+            conversation.reserve(expected->second);
+    }
+    sms_detail &message = conversation.emplace_back();
+    read_message(message, handleId, row);
+    if (kept(message))
+        return;
+    conversation.pop_back();
+    if (conversation.empty())
+        messages.by_handle.erase(handleId);
 }
 
 app_message::conversation_map app_message::ordered_conversations(unordered_messages &messages)
@@ -350,23 +392,30 @@ app_message::conversation_map app_message::ordered_conversations(unordered_messa
     conversation_map conversations;
     for (auto &conversation : messages.by_handle) {
         std::vector<sms_detail> &unordered = conversation.second;
-        reorder(unordered, newest_first(unordered));
+        reorder(unordered, newest_first(unordered.size(), [&unordered](size_t i) -> const std::string & {
+                    return unordered[i].date;
+                }));
         conversations.emplace(conversation.first, std::move(unordered));
     }
     int lastWithoutHandle = NO_HANDLE_BASE;
-    std::vector<sms_detail> &unnumbered = messages.without_handle;
-    for (uint32_t position : newest_first(unnumbered)) {
+    std::vector<std::vector<sms_detail>> &unnumbered = messages.without_handle;
+    const auto order = newest_first(unnumbered.size(), [&unnumbered](size_t i) -> const std::string & {
+        return unnumbered[i].front().date;
+    });
+    for (uint32_t position : order) {
         const int handleId = ++lastWithoutHandle;
         if (!messages.without_handle_kept[position])
             continue;
-        sms_detail &message = unnumbered[position];
-        message.handle_id = handleId;
+        std::vector<sms_detail> &alone = unnumbered[position];
+        alone.front().handle_id = handleId;
         // Numbers only grow: each goes last, but for a handle numbered as high.
-        std::vector<sms_detail> &conversation = conversations.emplace_hint(conversations.end(), handleId,
-                                                                           std::vector<sms_detail>())->second;
-        conversation.push_back(std::move(message));
+        const auto numbered = conversations.emplace_hint(conversations.end(), handleId, std::vector<sms_detail>());
+        if (numbered->second.empty())
+            numbered->second.swap(alone);
+        else
+            numbered->second.push_back(std::move(alone.front()));
     }
-    std::vector<sms_detail>().swap(unnumbered);
+    std::vector<std::vector<sms_detail>>().swap(unnumbered);
     return conversations;
 }
 
@@ -387,6 +436,10 @@ void app_message::join_conversations(conversation_map &conversations)
 
 void app_message::add_items()
 {
+    {
+        const std::lock_guard<std::mutex> guard(data_lock);
+        message_items.reserve(message_items.size() + message_groups.size());
+    }
     for (const auto &group : message_groups) {
         const std::vector<sms_detail> &messages = group.second;
         const sms_detail &newest = messages.front();

@@ -88,10 +88,15 @@ private:
     // conversation of its own whose number follows from its date.
     struct unordered_messages {
         std::unordered_map<int, std::vector<sms_detail>> by_handle;
-        std::vector<sms_detail> without_handle;
+        // The most messages a handle or group chat can hold, as the result
+        // database counts them: each list then takes its room at once.
+        std::unordered_map<int, size_t> expected;
+        // One message each.
+        std::vector<std::vector<sms_detail>> without_handle;
         // Whether each message without a handle is listed.
         std::vector<bool> without_handle_kept;
     };
+    static void expect_conversation_sizes(void *resultDb, unordered_messages &messages);
     // Adds one row of the result view to the messages; rows whose handle is
     // neither a number nor empty, and rows dated 2001 or earlier, are left
     // out.

@@ -4,6 +4,9 @@
 #include "common/CommonFacility.h"
 #include "carve/SqliteFacility.h"
 
+#include <sys/mman.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -20,6 +23,28 @@ const uint64_t SIZE_LIMIT = 1ULL << 32;
 std::string bracketed(const std::string &before, uint64_t value, const std::string &after)
 {
     return before + "[" + std::to_string(value) + "]" + after;
+}
+
+// A whole file image is read once and then carved: on a large one, filling
+// it a 4 KiB page at a time costs more than the read. Such an image is laid
+// on whole 2 MiB pages where the system offers them.
+const uint64_t HUGE_PAGE_BYTES = 2ULL << 20;
+const uint64_t LARGE_IMAGE_BYTES = 4 * HUGE_PAGE_BYTES;
+
+std::shared_ptr<char> allocateImage(uint64_t bytes)
+{
+#ifdef MADV_HUGEPAGE
+    if (bytes >= LARGE_IMAGE_BYTES) {
+        const uint64_t rounded = (bytes + HUGE_PAGE_BYTES - 1) / HUGE_PAGE_BYTES * HUGE_PAGE_BYTES;
+        char *image = static_cast<char *>(std::aligned_alloc(HUGE_PAGE_BYTES, rounded));
+        if (!image)
+            return nullptr;
+        // Only advice: without huge pages the image is as good.
+        madvise(image, rounded, MADV_HUGEPAGE);
+        return std::shared_ptr<char>(image, std::free);
+    }
+#endif
+    return std::shared_ptr<char>(new (std::nothrow) char[bytes == 0 ? 1 : bytes], std::default_delete<char[]>());
 }
 
 } // namespace
@@ -187,8 +212,7 @@ std::shared_ptr<char> Database::getData(Incident &incident)
             return nullptr;
         }
     }
-    std::shared_ptr<char> data(new (std::nothrow) char[bytes == 0 ? 1 : bytes],
-                               std::default_delete<char[]>());
+    std::shared_ptr<char> data = allocateImage(bytes);
     if (!data.get()) {
         incident.set(Incident::FAIL_GENERAL, bracketed("Memory insufficient", bytes, "!"), SOURCE, "getData", __LINE__);
         return nullptr;
