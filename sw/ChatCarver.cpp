@@ -243,7 +243,7 @@ std::string carvingSchema(const std::string &createSql)
 bool carveChatMessages(const std::string &path, const std::string &createSql,
                        const std::vector<std::string> &chatTables, unsigned threads,
                        quelt::sqlite::SeekProgressIndicator *indicator, CarvedRows wanted,
-                       std::vector<CarvedMessage> &carved)
+                       std::vector<CarvedMessage> &carved, quelt::sqlite::PageMap::TableWalk *walk)
 {
     quelt::common::Incident incident;
     std::unique_ptr<quelt::sqlite::schema::Table> table(
@@ -264,6 +264,7 @@ bool carveChatMessages(const std::string &path, const std::string &createSql,
     ChatRecordFilter filter(wanted);
     quelt::sqlite::SqliteDatabaseSeeker seeker(database, *table, &filter, true);
     seeker.setSameShapeTables(chatTables);
+    seeker.reportTableWalk(walk);
     seeker.seek(threads, indicator, slots.data(), incident);
     if (!incident.succeeded())
         return false;

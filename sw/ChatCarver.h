@@ -3,6 +3,7 @@
 
 #include "ChatMessage.h"
 #include "IdentitySet.h"
+#include "carve/PageMap.h"
 #include "carve/Record.h"
 #include "carve/RecordFilter.h"
 #include "carve/SeekEventHandler.h"
@@ -124,12 +125,16 @@ std::string carvingSchema(const std::string &createSql);
 // Carves the wanted chat rows of the database file with the schema, from
 // the pages of the chat tables (all of one shape) and from free pages. Rows
 // come in page order; deleted ones with copies of live rows among them: it
-// needs no live row, so it may run while they are read. False when the file
-// cannot be read as a database.
+// needs no live row, so it may run while they are read. walk, where given,
+// receives what the walk of the file's b-trees that guides the carving
+// tells: the chat of each page by page number (see chatOfPage), each tree
+// walked on its own so that a damaged one costs only the pages it no longer
+// reaches, and those given back by their rowids; and the damaged tables.
+// False when the file cannot be read as a database.
 bool carveChatMessages(const std::string &path, const std::string &createSql,
                        const std::vector<std::string> &chatTables, unsigned threads,
                        quelt::sqlite::SeekProgressIndicator *indicator, CarvedRows wanted,
-                       std::vector<CarvedMessage> &carved);
+                       std::vector<CarvedMessage> &carved, quelt::sqlite::PageMap::TableWalk *walk = nullptr);
 
 } // namespace sw
 

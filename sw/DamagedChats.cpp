@@ -9,44 +9,104 @@
 
 namespace sw {
 
-void DamagedChats::add(int chat, const std::vector<uint64_t> &keys)
+namespace {
+
+const uint64_t CHAT_MULTIPLIER = 0x9E3779B97F4A7C15ULL;
+const unsigned CHAT_SHIFT = 29;
+
+// The key of a row of one chat: a row that two chats hold alike is two.
+uint64_t chatRowKey(int chat, uint64_t key)
 {
-    assert(chats_.empty() || chat > chats_.back());
-    chats_.push_back(chat);
-    keys_.insert(keys_.end(), keys.begin(), keys.end());
+    uint64_t hash = (key ^ static_cast<uint64_t>(chat)) * CHAT_MULTIPLIER;
+    return hash ^ (hash >> CHAT_SHIFT);
+}
+
+// How often a sorted list holds key.
+size_t countOf(const std::vector<uint64_t> &sorted, uint64_t key)
+{
+    const auto range = std::equal_range(sorted.begin(), sorted.end(), key);
+    return static_cast<size_t>(range.second - range.first);
+}
+
+} // namespace
+
+void DamagedChats::add(int chat, const RowsRead &read, long long firstRow)
+{
+    assert(reads_.empty() || chat > reads_.back().chat);
+    assert(read.keys().size() == read.times().size());
+    reads_.push_back({chat, firstRow, read.keys(), read.times()});
+}
+
+std::vector<int> DamagedChats::chats() const
+{
+    std::vector<int> chats;
+    for (const Read &read : reads_)
+        chats.push_back(read.chat);
+    return chats;
 }
 
 bool DamagedChats::isDamaged(int chat) const
 {
-    return std::binary_search(chats_.begin(), chats_.end(), chat);
+    const auto at = std::lower_bound(reads_.begin(), reads_.end(), chat,
+                                     [](const Read &read, int value) { return read.chat < value; });
+    return at != reads_.end() && at->chat == chat;
 }
 
-std::vector<UnreadRow> DamagedChats::carveUnread(const std::string &path, const std::vector<ChatTable> &tables,
-                                                 const std::vector<int> &owners, unsigned threads,
-                                                 quelt::sqlite::SeekProgressIndicator *indicator) const
+DamagedChats::Repair DamagedChats::repair(const std::string &path, const std::vector<ChatTable> &tables,
+                                          const std::vector<int> &owners, const std::vector<uint64_t> &readKeys,
+                                          unsigned threads,
+                                          quelt::sqlite::SeekProgressIndicator *indicator) const
 {
-    assert(!chats_.empty());
+    assert(!reads_.empty());
     // Only the damaged tables are carved: the pages of the others hold no
     // record of the carve and are passed over.
     std::vector<std::string> names;
-    for (int chat : chats_)
-        names.push_back(tables[static_cast<size_t>(chat)].name);
+    std::vector<uint64_t> givenKeys;
+    for (const Read &read : reads_) {
+        names.push_back(tables[static_cast<size_t>(read.chat)].name);
+        for (uint64_t key : read.keys)
+            givenKeys.push_back(chatRowKey(read.chat, key));
+    }
     std::vector<CarvedMessage> carved;
-    carveChatMessages(path, tables[static_cast<size_t>(chats_.front())].createSql, names, threads, indicator,
+    carveChatMessages(path, tables[static_cast<size_t>(reads_.front().chat)].createSql, names, threads, indicator,
                       CarvedRows::LIVE, carved);
 
-    const IdentitySet given(keys_);
+    Repair repair;
+    const IdentitySet given(givenKeys);
+    std::vector<uint64_t> ownKeys;
+    std::vector<uint64_t> anyKeys;
     std::unordered_set<uint64_t> taken;
-    std::vector<UnreadRow> unread;
     for (CarvedMessage &found : carved) {
         const int chat = chatOfPage(owners, found.pageNumber);
         if (!isDamaged(chat))
             continue;
-        const uint64_t key = rowKeyOf(chat, found.message, identityOf(found.message));
-        if (!given.contains(key) && taken.insert(key).second)
-            unread.push_back({chat, std::move(found.message)});
+        const uint64_t key = rowKeyOf(found.message, identityOf(found.message));
+        const uint64_t own = chatRowKey(chat, key);
+        ownKeys.push_back(own);
+        anyKeys.push_back(key);
+        if (!given.contains(own) && taken.insert(own).second)
+            repair.unread.push_back({chat, std::move(found.message)});
     }
-    return unread;
+
+    const IdentitySet onOwnPages(ownKeys);
+    const IdentitySet onDamagedPages(anyKeys);
+    for (const Read &read : reads_) {
+        std::vector<uint64_t> ownRead = read.keys;
+        std::sort(ownRead.begin(), ownRead.end());
+        KeptRows kept{read.chat, 0, 0};
+        for (size_t i = 0; i < read.keys.size(); ++i) {
+            const uint64_t key = read.keys[i];
+            const bool elsewhere = onDamagedPages.contains(key) || countOf(readKeys, key) > countOf(ownRead, key);
+            if (!onOwnPages.contains(chatRowKey(read.chat, key)) && elsewhere) {
+                repair.strays.push_back(read.firstRow + static_cast<long long>(i));
+            } else {
+                ++kept.rows;
+                kept.lastTime = std::max(kept.lastTime, read.times[i]);
+            }
+        }
+        repair.kept.push_back(kept);
+    }
+    return repair;
 }
 
 } // namespace sw

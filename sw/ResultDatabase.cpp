@@ -95,7 +95,9 @@ bool ResultDatabase::create(const std::string &path)
     chat_ = prepare(db, std::string("INSERT INTO ") + swcontract::CHAT_TABLE.name + " SELECT * FROM " +
                             ChatRowSource::NAME);
     lost_ = prepare(db, insertSql(swcontract::LOST_CHAT_TABLE));
-    assert(friend_ && chatRoom_ && chat_ && lost_);
+    // The table's own row numbers: its rows are appended, none given one.
+    removeChat_ = prepare(db, std::string("DELETE FROM ") + swcontract::CHAT_TABLE.name + " WHERE rowid = ?");
+    assert(friend_ && chatRoom_ && chat_ && lost_ && removeChat_);
     return true;
 }
 
@@ -130,6 +132,14 @@ void ResultDatabase::addChats(const ChatRow *rows, size_t count)
     chatRows_.show(nullptr, 0);
 }
 
+void ResultDatabase::removeChats(const std::vector<long long> &numbers)
+{
+    for (long long number : numbers) {
+        bindAll(removeChat_.get(), number);
+        run(removeChat_.get());
+    }
+}
+
 void ResultDatabase::addLostChat(long long rcChatId, unsigned pageNumber, const ChatMessage &m,
                                  const std::string &taggedUserName)
 {
@@ -147,6 +157,7 @@ void ResultDatabase::closeStatements()
     chatRoom_.reset();
     chat_.reset();
     lost_.reset();
+    removeChat_.reset();
 }
 
 bool ResultDatabase::finish()

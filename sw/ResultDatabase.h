@@ -7,6 +7,7 @@
 #include "Sqlite.h"
 
 #include <string>
+#include <vector>
 
 namespace sw {
 
@@ -34,8 +35,11 @@ public:
 
     void addFriend(const FriendRow &row);
     void addChatRoom(long long rcChatId, long long rcFriendId, long long deduceType);
-    // Stores the rows in order, with one statement.
+    // Stores the rows in order, with one statement. The chat rows are
+    // numbered 1, 2, ... in the order added.
     void addChats(const ChatRow *rows, size_t count);
+    // Removes the chat rows of these numbers.
+    void removeChats(const std::vector<long long> &numbers);
     void addLostChat(long long rcChatId, unsigned pageNumber, const ChatMessage &message,
                      const std::string &taggedUserName);
     // Commits, indexes the chats and closes; false when any write failed.
@@ -56,6 +60,7 @@ private:
     Statement chatRoom_;
     Statement chat_;
     Statement lost_;
+    Statement removeChat_;
     bool failed_ = false;
 };
 

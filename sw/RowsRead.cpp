@@ -2,11 +2,12 @@
 
 namespace sw {
 
-bool RowsRead::repeats(long long localId, uint64_t key)
+bool RowsRead::repeats(long long localId, uint64_t key, long long createTime)
 {
     if (!localIds_ || (!disordered_ && (keys_.empty() || localId > lastId_))) {
         lastId_ = localId;
         keys_.push_back(key);
+        times_.push_back(createTime);
         return false;
     }
     // Rows in order are each new; once the order breaks, every key is
@@ -18,6 +19,7 @@ bool RowsRead::repeats(long long localId, uint64_t key)
     if (!seen_.insert(key).second)
         return true;
     keys_.push_back(key);
+    times_.push_back(createTime);
     return false;
 }
 

@@ -18,16 +18,18 @@ public:
     // and no row repeats another.
     explicit RowsRead(bool localIds) : localIds_(localIds) {}
 
-    // Whether a row of this key was read before; notes it.
-    bool repeats(long long localId, uint64_t key);
+    // Whether a row of this key was read before; notes it and its time.
+    bool repeats(long long localId, uint64_t key, long long createTime);
     // Whether the local ids failed to ascend.
     bool disordered() const { return disordered_; }
-    // The keys of the rows read, once each.
+    // The keys of the rows read, once each, in the order read, and their times.
     const std::vector<uint64_t> &keys() const { return keys_; }
+    const std::vector<long long> &times() const { return times_; }
 
 private:
     bool localIds_;
     std::vector<uint64_t> keys_;
+    std::vector<long long> times_;
     long long lastId_ = 0;
     bool disordered_ = false;
     // Every key, from the first row out of order on.

@@ -32,6 +32,8 @@ const double LIVE_CARVED = 94;
 const double PLACED = 97;
 
 const std::chrono::milliseconds POLL_INTERVAL(100);
+// The damaged tables a warning names; it counts the others.
+const size_t NAMED_DAMAGED_TABLES = 3;
 
 bool endsWith(const std::string &text, const std::string &suffix)
 {
@@ -126,9 +128,10 @@ WeChatRecovery::Outcome WeChatRecovery::run()
         failure_ = std::string("cannot read ") + MESSAGE_DB + ": " + unreadReason_ + " (every chat table)";
         return Outcome::INPUT_UNREADABLE;
     }
-    warning_ = readFailures();
+    warning_ = warningText();
     progress_.report(PLACED);
 
+    countChatsOfFriends();
     // A chat's deduce type is 1 when a contact table names its contact.
     for (size_t i = 0; i < chats_.size(); ++i)
         result_.addChatRoom(static_cast<long long>(i) + 1, friends_[chats_[i].friendIndex].rcFriendId,
@@ -211,8 +214,9 @@ void WeChatRecovery::copyLiveMessages(sqlite3 *mm, int chat, ChatInserter &inser
     // One statement a table: each lookup of a table by name costs SQLite a
     // walk of a list that grows with the number of tables.
     Statement rows = prepare(mm, "SELECT * FROM " + quoted(chats_[static_cast<size_t>(chat)].table.name));
+    const long long firstRow = chatRows_ + 1;
     if (!rows) {
-        unreadChat(mm, chat, {});
+        unreadChat(mm, chat, RowsRead(false), firstRow);
         return;
     }
     // A table of another shape holds no messages to read: not a failure.
@@ -225,50 +229,52 @@ void WeChatRecovery::copyLiveMessages(sqlite3 *mm, int chat, ChatInserter &inser
         ChatMessage &message = inserter.next().message;
         readLiveRow(rows.get(), at, message);
         const uint64_t identity = identityOf(message);
-        if (read.repeats(message.mesLocalId, rowKeyOf(chat, message, identity)))
+        if (read.repeats(message.mesLocalId, rowKeyOf(message, identity), message.createTime))
             continue;
         live_.add(message, identity);
         addRow(inserter, chat, OBTAINED_LIVE);
     }
+    readKeys_.insert(readKeys_.end(), read.keys().begin(), read.keys().end());
     // The rows read before a failure stay in the result; the carver reads
     // the rest as live cells where it can.
     if (step != SQLITE_DONE)
-        unreadChat(mm, chat, read.keys());
+        unreadChat(mm, chat, read, firstRow);
     else if (read.disordered())
-        damaged_.add(chat, read.keys());
+        damaged_.add(chat, read, firstRow);
 }
 
 void WeChatRecovery::addRow(ChatInserter &inserter, int chat, ObtainWay way)
 {
     ChatInserter::Row &row = inserter.next();
     const Chat &owner = chats_[static_cast<size_t>(chat)];
+    ++chatRows_;
     row.rcChatId = chat + 1;
     row.way = way;
     if (owner.chatRoom)
         row.taggedUserName = memberPrefixOf(row.message);
     else
         row.taggedUserName.clear();
-    count(owner.friendIndex, row.message, way);
+    count(chat, row.message, way);
     inserter.add();
 }
 
-void WeChatRecovery::unreadChat(sqlite3 *mm, int chat, const std::vector<uint64_t> &rowsRead)
+void WeChatRecovery::unreadChat(sqlite3 *mm, int chat, const RowsRead &read, long long firstRow)
 {
     if (unreadChats_ + partlyReadChats_ == 0)
         unreadReason_ = sqlite3_errmsg(mm);
-    if (rowsRead.empty()) {
+    if (read.keys().empty()) {
         ++unreadChats_;
     } else {
         ++partlyReadChats_;
-        partlyReadRows_ += static_cast<long long>(rowsRead.size());
+        partlyReadRows_ += static_cast<long long>(read.keys().size());
     }
-    damaged_.add(chat, rowsRead);
+    damaged_.add(chat, read, firstRow);
 }
 
 bool WeChatRecovery::nothingRead() const
 {
     return !chats_.empty() && unreadChats_ == chats_.size() && lostCount_ == 0 &&
-           std::none_of(friends_.begin(), friends_.end(), [](const FriendRow &row) { return row.chatNum > 0; });
+           std::none_of(chats_.begin(), chats_.end(), [](const Chat &chat) { return chat.rows > 0; });
 }
 
 std::string WeChatRecovery::readFailures() const
@@ -286,13 +292,41 @@ std::string WeChatRecovery::readFailures() const
     return text + ": " + unreadReason_;
 }
 
+void WeChatRecovery::nameDamagedTables(const std::vector<std::string> &walkedDamaged)
+{
+    damagedTables_.clear();
+    for (const std::string &name : walkedDamaged) {
+        if (!name.empty())
+            damagedTables_.push_back(name);
+    }
+    for (int chat : damaged_.chats())
+        damagedTables_.push_back(chats_[static_cast<size_t>(chat)].table.name);
+    std::sort(damagedTables_.begin(), damagedTables_.end());
+    damagedTables_.erase(std::unique(damagedTables_.begin(), damagedTables_.end()), damagedTables_.end());
+}
+
+std::string WeChatRecovery::warningText() const
+{
+    std::string text = readFailures();
+    if (damagedTables_.empty())
+        return text;
+    text += text.empty() ? "" : "; ";
+    text += std::string("damaged tables of ") + MESSAGE_DB + ": ";
+    const size_t shown = std::min(damagedTables_.size(), NAMED_DAMAGED_TABLES);
+    for (size_t i = 0; i < shown; ++i)
+        text += (i > 0 ? ", " : "") + damagedTables_[i];
+    if (shown < damagedTables_.size())
+        text += " and " + std::to_string(damagedTables_.size() - shown) + " more";
+    return text;
+}
+
 void WeChatRecovery::recoverMessages(Database mm)
 {
-    // The carver reads the file's pages, and the page map is walked on a
-    // connection of its own, on threads of their own while the live rows are
-    // copied; the carved rows are placed and sorted there too, and the
-    // copies of live rows among them left out once all are read, those the
-    // carver reads past the damage of a table included.
+    // The carver reads the file's pages on threads of its own while the live
+    // rows are copied, and tells the chat of each page; the carved rows are
+    // placed and sorted there too, and the copies of live rows among them
+    // left out once all are read, those the carver reads past the damage of
+    // a table included.
     const std::string createSql = chats_.empty() ? std::string() : chats_.front().table.createSql;
     std::vector<std::string> chatTables;
     std::vector<ChatTable> tables;
@@ -303,18 +337,12 @@ void WeChatRecovery::recoverMessages(Database mm)
     quelt::sqlite::SeekProgressIndicator indicator;
     std::vector<CarvedMessage> carved;
     std::vector<int> places;
-    std::vector<int> owners;
-    std::future<std::vector<int>> pageOwners = std::async(std::launch::async, [&] {
-        std::string ignored;
-        Database walker = openInput(options_.inputPath(MESSAGE_DB), ignored);
-        return walker ? chatTableOfPages(walker.get(), tables) : std::vector<int>();
-    });
+    quelt::sqlite::PageMap::TableWalk walk;
     std::future<CarvedForms> forms = std::async(std::launch::async, [&] {
         carveChatMessages(options_.inputPath(MESSAGE_DB), createSql, chatTables, options_.threads, &indicator,
-                          CarvedRows::DELETED, carved);
-        owners = pageOwners.get();
+                          CarvedRows::DELETED, carved, &walk);
         for (const CarvedMessage &found : carved)
-            places.push_back(chatOfPage(owners, found.pageNumber));
+            places.push_back(chatOfPage(walk.tableOfPage, found.pageNumber));
         return CarvedForms(carved, places);
     });
 
@@ -323,22 +351,33 @@ void WeChatRecovery::recoverMessages(Database mm)
     progress_.report(LIVE_COPIED);
 
     const CarvedForms sorted = awaitCarving(forms, indicator, progress_, LIVE_COPIED, CARVED);
+    nameDamagedTables(walk.damaged);
     if (!damaged_.empty()) {
-        copyUnreadLiveRows(tables, owners);
+        repairDamagedChats(tables, walk.tableOfPage);
         live_.seal();
     }
+    readKeys_ = std::vector<uint64_t>();
     placeCarved(carved, places, sorted);
 }
 
-void WeChatRecovery::copyUnreadLiveRows(const std::vector<ChatTable> &tables, const std::vector<int> &owners)
+void WeChatRecovery::repairDamagedChats(const std::vector<ChatTable> &tables, const std::vector<int> &owners)
 {
+    std::sort(readKeys_.begin(), readKeys_.end());
     quelt::sqlite::SeekProgressIndicator indicator;
-    std::future<std::vector<UnreadRow>> carving = std::async(std::launch::async, [&] {
-        return damaged_.carveUnread(options_.inputPath(MESSAGE_DB), tables, owners, options_.threads, &indicator);
+    std::future<DamagedChats::Repair> carving = std::async(std::launch::async, [&] {
+        return damaged_.repair(options_.inputPath(MESSAGE_DB), tables, owners, readKeys_, options_.threads,
+                               &indicator);
     });
-    std::vector<UnreadRow> unread = awaitCarving(carving, indicator, progress_, CARVED, LIVE_CARVED);
+    DamagedChats::Repair repair = awaitCarving(carving, indicator, progress_, CARVED, LIVE_CARVED);
+    // Only live rows of the damaged chats are counted so far.
+    result_.removeChats(repair.strays);
+    for (const DamagedChats::KeptRows &kept : repair.kept) {
+        Chat &chat = chats_[static_cast<size_t>(kept.chat)];
+        chat.rows = kept.rows;
+        chat.lastTime = kept.lastTime;
+    }
     ChatInserter inserter(result_);
-    for (UnreadRow &found : unread) {
+    for (UnreadRow &found : repair.unread) {
         ChatMessage &message = inserter.next().message;
         message = std::move(found.message);
         live_.add(message, identityOf(message));
@@ -378,13 +417,23 @@ void WeChatRecovery::placeCarved(const std::vector<CarvedMessage> &carved, const
     }
 }
 
-void WeChatRecovery::count(size_t friendIndex, const ChatMessage &message, ObtainWay way)
+void WeChatRecovery::count(int chat, const ChatMessage &message, ObtainWay way)
 {
-    FriendRow &row = friends_[friendIndex];
-    ++row.chatNum;
+    Chat &counted = chats_[static_cast<size_t>(chat)];
+    ++counted.rows;
     if (way == OBTAINED_CARVED)
-        ++row.rcChatNum;
-    row.lastChatTime = std::max(row.lastChatTime, message.createTime);
+        ++counted.carvedRows;
+    counted.lastTime = std::max(counted.lastTime, message.createTime);
+}
+
+void WeChatRecovery::countChatsOfFriends()
+{
+    for (const Chat &chat : chats_) {
+        FriendRow &row = friends_[chat.friendIndex];
+        row.chatNum += chat.rows;
+        row.rcChatNum += chat.carvedRows;
+        row.lastChatTime = std::max(row.lastChatTime, chat.lastTime);
+    }
 }
 
 } // namespace sw

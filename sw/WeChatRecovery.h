@@ -44,11 +44,15 @@ public:
     const std::string &warning() const { return warning_; }
 
 private:
-    // A chat table's conversation in the result.
+    // A chat table's conversation in the result, and the figures of its
+    // messages there.
     struct Chat {
         ChatTable table;
         size_t friendIndex = 0;
         bool chatRoom = false;
+        long long rows = 0;
+        long long carvedRows = 0;
+        long long lastTime = 0;
     };
 
     void readContacts(sqlite3 *mm);
@@ -59,20 +63,27 @@ private:
     // message of the chat (an index into chats_), counts it and adds it.
     void addRow(ChatInserter &inserter, int chat, ObtainWay way);
     // Counts a chat table that could not be read to its end, having given
-    // the rows of these keys, with the connection's reason when it is the
-    // first.
-    void unreadChat(sqlite3 *mm, int chat, const std::vector<uint64_t> &rowsRead);
+    // what read holds from the result's row firstRow on, with the
+    // connection's reason when it is the first.
+    void unreadChat(sqlite3 *mm, int chat, const RowsRead &read, long long firstRow);
     // Whether every chat table failed to read and nothing was carved: the
     // contacts alone would pass for an account without chats.
     bool nothingRead() const;
     std::string readFailures() const;
+    // The damaged tables: those the walk of the b-trees found damaged, of
+    // any name, and the chat tables whose reads were.
+    void nameDamagedTables(const std::vector<std::string> &walkedDamaged);
+    std::string warningText() const;
     void recoverMessages(Database mm);
-    // Adds the live rows of the damaged chat tables that their reads did not
-    // give. owners: the chat of each page, by page number.
-    void copyUnreadLiveRows(const std::vector<ChatTable> &tables, const std::vector<int> &owners);
+    // Gives the damaged chat tables the live rows their reads did not give
+    // and takes from them the rows their reads gave from other tables'
+    // pages. owners: the chat of each page, by page number.
+    void repairDamagedChats(const std::vector<ChatTable> &tables, const std::vector<int> &owners);
     void placeCarved(const std::vector<CarvedMessage> &carved, const std::vector<int> &places,
                      const CarvedForms &forms);
-    void count(size_t friendIndex, const ChatMessage &message, ObtainWay way);
+    void count(int chat, const ChatMessage &message, ObtainWay way);
+    // Adds the figures of each chat to those of its contact.
+    void countChatsOfFriends();
 
     SwOptions options_;
     ProgressFile progress_;
@@ -82,6 +93,11 @@ private:
     std::vector<Chat> chats_;
     LiveIdentities live_;
     DamagedChats damaged_;
+    // The rows added to the result's chat table so far, and the keys of
+    // every row the chat tables' reads gave.
+    long long chatRows_ = 0;
+    std::vector<uint64_t> readKeys_;
+    std::vector<std::string> damagedTables_;
     long long lostCount_ = 0;
     // Chat tables of which no row could be read, those read only up to a
     // failure with the rows they gave, and the first reason.

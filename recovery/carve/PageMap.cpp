@@ -2,9 +2,11 @@
 
 #include "carve/BtreePage.h"
 #include "carve/SqliteFacility.h"
+#include "common/StringFacility.h"
 
 #include <algorithm>
 #include <thread>
+#include <unordered_map>
 
 namespace quelt {
 namespace sqlite {
@@ -232,6 +234,9 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
     kinds_.assign(static_cast<size_t>(pages) + 1, KIND_UNKNOWN);
     roles_.assign(kinds_.size(), ROLE_NONE);
     chainOf_.assign(kinds_.size(), 0);
+    carvedNames_.clear();
+    damagedTables_.clear();
+    carvedTableOf_.assign(kinds_.size(), NO_TABLE);
     liveRows_ = LiveRowIndex();
     if (pages == 0 || usableSize <= FILE_HEADER_BYTES + INTERIOR_HEADER)
         return;
@@ -242,15 +247,31 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
     std::vector<Tree> trees;
     findTrees(tableName, sameShapeTables, trees);
     std::vector<int> owners;
-    claimTrees(trees, owners);
+    std::vector<int> headless;
+    claimTrees(trees, owners, headless);
+    std::vector<int> carvedIndex(trees.size(), NO_TABLE);
+    for (size_t i = 0; i < trees.size(); ++i) {
+        // From 1: the schema table has no name.
+        if (i > 0 && !trees[i].open.empty())
+            damagedTables_.push_back(trees[i].name);
+        if (trees[i].carved) {
+            carvedIndex[i] = static_cast<int>(carvedNames_.size());
+            carvedNames_.push_back(trees[i].name);
+        }
+    }
     std::vector<unsigned> schemaPages;
     for (unsigned n = 1; n <= pages; ++n) {
+        // A page its tree names whose header is gone still holds that
+        // table's rows; the freelist's pages are the freelist's.
+        if (headless[n] != NO_OWNER && kinds_[n] != KIND_FREE)
+            carvedTableOf_[n] = carvedIndex[static_cast<size_t>(headless[n])];
         if (owners[n] == NO_OWNER)
             continue;
         if (owners[n] == 0)
             schemaPages.push_back(n);
         roles_[n] = ROLE_BTREE;
-        bool carved = owners[n] >= 0 && trees[static_cast<size_t>(owners[n])].carved;
+        carvedTableOf_[n] = carvedIndex[static_cast<size_t>(owners[n])];
+        bool carved = carvedTableOf_[n] != NO_TABLE;
         kinds_[n] = !carved ? KIND_NO_RECORDS : flagOf(pageAt(n), n) == TABLE_LEAF ? KIND_TABLE_LEAF : KIND_TABLE_INTERIOR;
     }
     for (const Tree &tree : trees) {
@@ -297,12 +318,41 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
             int fit = fittingTree(trees, owners, n, cells, runsRead, lost);
             bool carved = fit >= 0 && trees[static_cast<size_t>(fit)].carved;
             kinds_[n] = !carved ? KIND_NO_RECORDS : lost ? KIND_FREE : KIND_TABLE_LEAF;
+            // The carved table that the schema does not name has no name.
+            if (carved && static_cast<size_t>(fit) < carvedIndex.size())
+                carvedTableOf_[n] = carvedIndex[static_cast<size_t>(fit)];
         } else {
             kinds_[n] = KIND_NO_RECORDS;
         }
     }
     markCells(btreePages, threads);
     markTakenOverRows(dropped, owners, trees, columns);
+}
+
+void PageMap::describeTables(const std::vector<std::string> &names, TableWalk &walk) const
+{
+    walk.damaged = damagedTables_;
+    std::vector<int> &tables = walk.tableOfPage;
+    auto lower = [](std::string name) {
+        common::StringFacility::toLower(name);
+        return name;
+    };
+    // The first of names alike wins.
+    std::unordered_map<std::string, int> positions;
+    for (size_t i = names.size(); i-- > 0;)
+        positions[lower(names[i])] = static_cast<int>(i);
+    std::vector<int> positionOf;
+    for (const std::string &name : carvedNames_) {
+        auto found = positions.find(lower(name));
+        positionOf.push_back(found == positions.end() ? NO_TABLE : found->second);
+    }
+    tables.assign(kinds_.size(), NO_TABLE);
+    for (size_t n = 1; n < kinds_.size(); ++n) {
+        // A page some later test found to hold none of the carved rows is
+        // no table's.
+        if (carvedTableOf_[n] != NO_TABLE && kinds_[n] != KIND_NO_RECORDS)
+            tables[n] = positionOf[static_cast<size_t>(carvedTableOf_[n])];
+    }
 }
 
 bool PageMap::endsChain(unsigned pageNumber, unsigned chainStart) const

@@ -75,6 +75,24 @@ public:
     // space from deleted rows.
     const LiveRowIndex &liveRows() const { return liveRows_; }
 
+    // What the walk of the b-trees tells of the tables.
+    static constexpr int NO_TABLE = -1;
+    struct TableWalk {
+        // Which of the tables carved (the carved table and the same-shape
+        // tables) each page holds rows of: a page its b-tree claims, or a
+        // table leaf that no tree claims whose rows its open rowid ranges
+        // take or, lost from it, its rowids continue. By page number (entry
+        // 0 unused): the position of its table among the names asked for,
+        // or NO_TABLE for a page of none of them.
+        std::vector<int> tableOfPage;
+        // The live tables, of any name, whose b-tree has a child pointer
+        // that reaches no page of the rowid range it hands on, in schema
+        // order.
+        std::vector<std::string> damaged;
+    };
+    // Names are compared without regard to case.
+    void describeTables(const std::vector<std::string> &names, TableWalk &walk) const;
+
     // Whether a record off every live cell whose rowid is this is a row of
     // a dropped table of the carved table's columns, not one of the carved
     // table's: the carved table took over that table's root, and freed
@@ -198,6 +216,10 @@ private:
         // The leaves no tree claims, ascending by their first rowid; read
         // only where trees meet.
         std::vector<Orphan> orphans;
+        // By page, the first tree whose child pointer names the page while
+        // it has no b-tree header (a page whose header was overwritten), or
+        // NO_OWNER.
+        std::vector<int> headless;
     };
     // What a page is besides its kind, for the chains of carved cells.
     enum Role : uint8_t { ROLE_NONE, ROLE_BTREE, ROLE_TRUNK, ROLE_CHAIN };
@@ -216,7 +238,9 @@ private:
     // (owners: by page, the tree or NO_OWNER). Where trees meet on pages,
     // those are settled and the trees walked again, so that no tree keeps
     // a page it reached only through one it lost, nor its range closed.
-    void claimTrees(std::vector<Tree> &trees, std::vector<int> &owners) const;
+    // headless: by page, the tree whose pointer names it while it has no
+    // b-tree header, or NO_OWNER.
+    void claimTrees(std::vector<Tree> &trees, std::vector<int> &owners, std::vector<int> &headless) const;
     // Walks every table's b-tree afresh.
     void walkTrees(std::vector<Tree> &trees, Walk &walk) const;
     // Walks a table's b-tree: a page whose rowids lie in the range its
@@ -300,6 +324,11 @@ private:
     std::vector<uint8_t> kinds_; // by page number; entry 0 unused
     std::vector<uint8_t> roles_; // by page number
     std::vector<uint32_t> chainOf_; // by page number: the first page of its live chain
+    // The carved tables as the schema names them, and by page number the
+    // index of the one whose rows the page holds, or NO_TABLE.
+    std::vector<std::string> carvedNames_;
+    std::vector<int32_t> carvedTableOf_;
+    std::vector<std::string> damagedTables_;
     LiveRowIndex liveRows_;
     // The lowest and highest rowid of the carved table's live rows (low
     // above high when it has none), and on which side of them rows of a

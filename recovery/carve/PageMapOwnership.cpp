@@ -87,7 +87,7 @@ bool PageMap::leafFitsRange(const char *page, unsigned pageNumber, long long low
     return (first > low || (low == LOWEST_ROWID && first == LOWEST_ROWID)) && first <= last && last <= high;
 }
 
-void PageMap::claimTrees(std::vector<Tree> &trees, std::vector<int> &owners) const
+void PageMap::claimTrees(std::vector<Tree> &trees, std::vector<int> &owners, std::vector<int> &headless) const
 {
     Walk walk;
     walkTrees(trees, walk);
@@ -102,6 +102,7 @@ void PageMap::claimTrees(std::vector<Tree> &trees, std::vector<int> &owners) con
         walkTrees(trees, walk);
     }
     owners.swap(walk.owners);
+    headless.swap(walk.headless);
 }
 
 void PageMap::walkTrees(std::vector<Tree> &trees, Walk &walk) const
@@ -109,6 +110,7 @@ void PageMap::walkTrees(std::vector<Tree> &trees, Walk &walk) const
     walk.owners.assign(static_cast<size_t>(pages_) + 1, NO_OWNER);
     walk.parents.assign(walk.owners.size(), 0);
     walk.visits.assign(walk.owners.size(), 0);
+    walk.headless.assign(walk.owners.size(), NO_OWNER);
     walk.later.clear();
     for (size_t i = 0; i < trees.size(); ++i) {
         trees[i].open.clear();
@@ -149,6 +151,8 @@ void PageMap::claimTree(int index, Tree &tree, Walk &walk) const
             && flagOf(pageAt(n), n) == TABLE_LEAF;
         if (!fits && !rootLeaf) {
             tree.open.push_back({slot.low, slot.high});
+            if (walk.headless[n] == NO_OWNER && !isBtreeFlag(flagOf(pageAt(n), n)))
+                walk.headless[n] = index;
             continue;
         }
         walk.visits[n] = stamp;

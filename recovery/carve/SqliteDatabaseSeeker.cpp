@@ -83,6 +83,8 @@ unsigned SqliteDatabaseSeeker::seek(unsigned threads, SeekProgressIndicator *ind
     incident.reset();
     pageMap.build(data.get(), pages, pageSize, pageSize - reserved, table_->getTableName(), threads, sameShapeTables_,
                   columnNames);
+    if (tableWalk_)
+        pageMap.describeTables(sameShapeTables_, *tableWalk_);
     blockSeeker.setPageMap(&pageMap);
     // The inspector outlives this seek; the map does not.
     struct MapHold {

@@ -2,6 +2,7 @@
 #define QUELT_SQLITE_SQLITEDATABASESEEKER_H
 
 #include "carve/Database.h"
+#include "carve/PageMap.h"
 #include "common/Incident.h"
 #include "carve/RecordFilter.h"
 #include "carve/RecordInspector.h"
@@ -47,6 +48,10 @@ public:
     // Tables whose rows have the carved table's columns (an app may keep one
     // such table per conversation): their pages are carved too.
     void setSameShapeTables(const std::vector<std::string> &tableNames) { sameShapeTables_ = tableNames; }
+    // Has each later seek tell, in walk, which same-shape table each page
+    // holds rows of and which tables' b-trees are damaged, as the walk of
+    // the file's b-trees that the carving relies on finds them.
+    void reportTableWalk(PageMap::TableWalk *walk) { tableWalk_ = walk; }
 
     bool setIntegerFieldValueDomain(const std::string &fieldName, unsigned domain,
                                     common::Incident &incident);
@@ -60,6 +65,7 @@ private:
     bool seekOverflow_;
     std::shared_ptr<RecordInspector> inspector_;
     std::vector<std::string> sameShapeTables_;
+    PageMap::TableWalk *tableWalk_ = nullptr;
 };
 
 } // namespace sqlite

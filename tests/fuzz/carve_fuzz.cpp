@@ -1,5 +1,6 @@
 // libFuzzer target: arbitrary bytes as a database file, carved for a fixed
-// message-like table through SqliteDatabaseSeeker with overflow seeking on.
+// message-like table and one of its shape through SqliteDatabaseSeeker with
+// overflow seeking on.
 // Every carved value is read back and printed, so that a value pointing
 // outside the bytes it was cut from shows under AddressSanitizer.
 #include "carve/Database.h"
@@ -73,6 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!incident.succeeded())
         return 0;
     SqliteDatabaseSeeker seeker(database, *table, nullptr, true);
+    // A table of its shape beside it, carved with it, and which pages the
+    // walk of the b-trees gives each.
+    seeker.setSameShapeTables({"message", "other"});
+    PageMap::TableWalk walk;
+    seeker.reportTableWalk(&walk);
     Reader reader(database);
     seeker.seek(1, nullptr, &reader, incident);
     return 0;

@@ -75,3 +75,19 @@ make_db lost-freed-512.db 512 60 1000 0
 sqlite3 lost-freed-512.db "PRAGMA secure_delete=OFF; DELETE FROM message WHERE id BETWEEN 15 AND 45;" >/dev/null
 dd if=/dev/zero of=lost-freed-512.db bs=1 seek=$((($(be lost-freed-512.db 32 4) - 1) * 512 + 4)) count=4 \
   conv=notrunc status=none
+# Two tables of the table's shape, each a root over several leaves, with
+# deleted rows: the first child pointer of the first names page 0, a page
+# past the file, or the second's root.
+make_db stray-base.db 512 40 6 0
+sqlite3 stray-base.db "$(echo "$TABLE" | sed 's/message/other/') INSERT INTO other SELECT * FROM message;" >/dev/null
+for target in zero past other; do
+  cp stray-base.db "child-$target-512.db"
+  case $target in
+    zero) page=0 ;;
+    past) page=16777200 ;;
+    other) page=$(sqlite3 stray-base.db "SELECT rootpage FROM sqlite_master WHERE name='other'") ;;
+  esac
+  perl -e 'print pack("N", shift)' "$page" |
+    dd of="child-$target-512.db" bs=1 seek="$(child stray-base.db message 0)" conv=notrunc status=none
+done
+rm stray-base.db

@@ -76,7 +76,8 @@ TEST(PageMapTest, EachLeafOfTwoTablesRowsGoesToOneOfThem)
 {
     // Two tables of one shape whose trees meet, or leaves of theirs that
     // nothing reaches: each leaf of their rows is carved for one of the two
-    // tables, whichever is carved, never for both or for neither.
+    // tables, whichever is carved, never for both or for neither; and the
+    // two carved together name that table as the page's.
     struct Case {
         const char *name;
         CarveFixture (*build)(const std::string &dir);
@@ -102,9 +103,13 @@ TEST(PageMapTest, EachLeafOfTwoTablesRowsGoesToOneOfThem)
         CarveFixture fixture = c.build(dir.path());
         const std::string image = readFile(fixture.path);
         const unsigned pages = static_cast<unsigned>(image.size() / PAGE);
-        PageMap first, second;
+        PageMap first, second, both;
         first.build(image.data(), pages, PAGE, PAGE, c.first, 1, {}, columns);
         second.build(image.data(), pages, PAGE, PAGE, c.second, 1, {}, columns);
+        both.build(image.data(), pages, PAGE, PAGE, c.first, 1, {c.first, c.second}, columns);
+        PageMap::TableWalk walk;
+        both.describeTables({c.first, c.second}, walk);
+        ASSERT_EQ(walk.tableOfPage.size(), pages + 1u);
         unsigned leaves = 0;
         for (unsigned n = 2; n <= pages; ++n) {
             std::string page = image.substr(static_cast<size_t>(n - 1) * PAGE, PAGE);
@@ -112,6 +117,7 @@ TEST(PageMapTest, EachLeafOfTwoTablesRowsGoesToOneOfThem)
                 continue;
             ++leaves;
             EXPECT_NE(carvedFor(first, n), carvedFor(second, n)) << c.name << ", page " << n;
+            EXPECT_EQ(walk.tableOfPage[n], carvedFor(first, n) ? 0 : 1) << c.name << ", page " << n;
         }
         EXPECT_GE(leaves, 4u) << c.name;
     }

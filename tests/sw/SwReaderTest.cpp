@@ -140,7 +140,9 @@ TEST(SwWithReader, ChatTablesThatCannotBeReadAreTheFinishedAccountsStepMessage)
     ASSERT_GE(reports.size(), 2u);
     EXPECT_EQ(commom::details::TYPE_FINISHED, reports.back().type);
     EXPECT_EQ((testsupport::Report{commom::details::OP_WCHAT, commom::details::TYPE_MESSAGE, 0,
-                                   "1 of 4 chat tables of MM.sqlite could not be read: database disk image is malformed",
+                                   "1 of 4 chat tables of MM.sqlite could not be read: database disk image is malformed; "
+                                   "damaged tables of MM.sqlite: " +
+                                       swtest::chatTableOf(swtest::WeChatAccountFixture::FRIEND),
                                    key}),
               reports[reports.size() - 2]);
 }

@@ -333,7 +333,8 @@ TEST(SwShapes, AChatTableThatCannotBeReadIsCountedAndTheOthersAreRead)
 
     std::string errors;
     ASSERT_EQ(swtest::runSwOn(work.path(), 2, &errors), 0);
-    EXPECT_EQ(errors, "sw: 1 of 4 chat tables of MM.sqlite could not be read: database disk image is malformed\n");
+    EXPECT_EQ(errors, "sw: 1 of 4 chat tables of MM.sqlite could not be read: database disk image is malformed; "
+                      "damaged tables of MM.sqlite: " + table + "\n");
     EXPECT_EQ(readFile(work.file("target.sqlite.pg")), "100");
     // The room's live messages are all there.
     const swtest::FixtureChat &room = account.chats[1];
@@ -350,7 +351,12 @@ TEST(SwShapes, ChatTablesReadOnlyInPartKeepTheirRowsAndTheCarvedOnes)
         const char *live; // count, distinct texts, highest local id
         const char *warning;
     };
-    const std::string malformed = ": database disk image is malformed\n";
+    std::vector<std::string> tables;
+    for (int t = 0; t < 3; ++t)
+        tables.push_back(swtest::chatTableOf("wxid_partly" + std::to_string(t)));
+    std::sort(tables.begin(), tables.end());
+    const std::string malformed = ": database disk image is malformed; damaged tables of MM.sqlite: " + tables[0] +
+                                  ", " + tables[1] + ", " + tables[2] + "\n";
     // Every live row off the damaged leaves is live in the result: 113 of
     // each table (139, less the 6 deleted and the 20 of its damaged leaf),
     // SQLite's up to the damage and the carver's past it. The damaged leaf
@@ -393,7 +399,7 @@ TEST(SwShapes, ARootLeafWhosePointersGoAstrayGivesEachLiveRowOnceAndLive)
     struct Case {
         const char *name;
         std::function<void(const std::string &, const std::string &)> damage;
-        const char *warning;
+        const char *readFailure; // what sw says of it before the damaged table
     };
     const Case cases[] = {
         {"every pointer names the first cell", testsupport::aimRootPointersAtOneCell, ""},
@@ -401,8 +407,8 @@ TEST(SwShapes, ARootLeafWhosePointersGoAstrayGivesEachLiveRowOnceAndLive)
          [](const std::string &path, const std::string &table) {
              testsupport::pointRootLeafCell(path, table, 4, PAST_THE_PAGE);
          },
-         "sw: 1 of 1 chat tables of MM.sqlite could be read only in part (4 messages before the failure): "
-         "database disk image is malformed\n"},
+         "1 of 1 chat tables of MM.sqlite could be read only in part (4 messages before the failure): "
+         "database disk image is malformed; "},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -413,7 +419,7 @@ TEST(SwShapes, ARootLeafWhosePointersGoAstrayGivesEachLiveRowOnceAndLive)
         c.damage(work.file("MM.sqlite"), table);
         std::string errors;
         ASSERT_EQ(swtest::runSwOn(work.path(), 2, &errors), 0) << errors;
-        EXPECT_EQ(errors, c.warning);
+        EXPECT_EQ(errors, "sw: " + std::string(c.readFailure) + "damaged tables of MM.sqlite: " + table + "\n");
         const std::string result = work.file("target.sqlite.db");
         std::vector<std::string> shown = swtest::queryRows(result, "SELECT message FROM WC_Chat WHERE obtainWay=1");
         std::sort(shown.begin(), shown.end());
