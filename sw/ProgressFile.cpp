@@ -46,7 +46,7 @@ ProgressFile::ProgressFile(std::string path) : path_(std::move(path)) {}
 void ProgressFile::report(double percent)
 {
     const int value = static_cast<int>(std::clamp(percent, 0.0, static_cast<double>(DONE)));
-    if (value <= last_)
+    if (value <= last_ || discarded_)
         return;
     const std::string temporary = path_ + ".tmp";
     const int fd = createExclusive(temporary);
@@ -59,6 +59,12 @@ void ProgressFile::report(double percent)
     }
     if (std::rename(temporary.c_str(), path_.c_str()) == 0)
         last_ = value;
+}
+
+void ProgressFile::discard()
+{
+    discarded_ = true;
+    ::unlink(path_.c_str());
 }
 
 } // namespace sw

@@ -15,12 +15,16 @@ public:
     // Writes percent (0 to 100, rounded down) when it is above the last one.
     void report(double percent);
     void complete() { report(DONE); }
+    // Removes the file: a run that fails leaves none. Later reports write
+    // nothing.
+    void discard();
 
     static constexpr int DONE = 100;
 
 private:
     std::string path_;
     int last_ = -1;
+    bool discarded_ = false;
 };
 
 } // namespace sw

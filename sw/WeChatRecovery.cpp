@@ -114,7 +114,7 @@ WeChatRecovery::Outcome WeChatRecovery::run()
     progress_.report(0);
     if (!result_.create(options_.resultPath())) {
         result_.discard();
-        progress_.complete();
+        progress_.discard();
         failure_ = "cannot write " + options_.resultPath();
         return Outcome::NOT_WRITTEN;
     }
@@ -124,7 +124,7 @@ WeChatRecovery::Outcome WeChatRecovery::run()
     recoverMessages(std::move(mm));
     if (nothingRead()) {
         result_.discard();
-        progress_.complete();
+        progress_.discard();
         failure_ = std::string("cannot read ") + MESSAGE_DB + ": " + unreadReason_ + " (every chat table)";
         return Outcome::INPUT_UNREADABLE;
     }
@@ -138,13 +138,13 @@ WeChatRecovery::Outcome WeChatRecovery::run()
                             friends_[chats_[i].friendIndex].wcFriend);
     for (const FriendRow &row : friends_)
         result_.addFriend(row);
-    const bool written = result_.finish();
-    progress_.complete();
-    if (!written) {
+    if (!result_.finish()) {
         result_.discard();
+        progress_.discard();
         failure_ = "cannot write " + options_.resultPath();
         return Outcome::NOT_WRITTEN;
     }
+    progress_.complete();
     return Outcome::DONE;
 }
 

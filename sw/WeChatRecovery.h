@@ -32,9 +32,8 @@ public:
 
     explicit WeChatRecovery(const SwOptions &options);
 
-    // The progress file ends at 100 unless the message database cannot be
-    // opened; then nothing is written. No result database is left when the
-    // run fails.
+    // The progress file ends at 100 when the run is done. A run that fails
+    // leaves neither a progress file nor a result database.
     Outcome run();
     // Why the run failed, in a line for the user.
     const std::string &failure() const { return failure_; }

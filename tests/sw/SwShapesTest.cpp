@@ -182,6 +182,16 @@ std::string oneLeafChat(const std::string &path, std::vector<std::string> &live,
     return table;
 }
 
+// The names of the files in a folder, sorted.
+std::vector<std::string> filesIn(const std::string &folder)
+{
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 std::string columnsOf(const std::string &result, const std::string &table)
 {
     auto rows = swtest::queryRows(result, "SELECT group_concat(name, ',') FROM pragma_table_info('" + table + "')");
@@ -270,9 +280,11 @@ TEST(SwShapes, AMessageDatabaseThatCannotBeReadFailsWithItsReason)
         SCOPED_TRACE(shape.name);
         TempDir work;
         shape.make(work.path());
+        const std::vector<std::string> inputs = filesIn(work.path());
         std::string errors;
         EXPECT_EQ(swtest::runSwOn(work.path(), 2, &errors), 3);
         EXPECT_EQ(errors.rfind("sw: cannot read MM.sqlite: ", 0), 0u) << errors;
+        EXPECT_EQ(filesIn(work.path()), inputs) << "a failed run leaves no file of its own";
         EXPECT_NE(errors.find(shape.reason), std::string::npos) << errors;
         EXPECT_FALSE(std::filesystem::exists(work.file("target.sqlite.db")));
     }
@@ -440,6 +452,7 @@ TEST(SwShapes, AFileSizeLimitFailsTheWriteInsteadOfKillingTheRun)
     const rlim_t ROOM = 1024;
     TempDir work;
     swtest::WeChatAccountFixture account(work.path());
+    const std::vector<std::string> inputs = filesIn(work.path());
     std::string errors;
     int code = 0;
     {
@@ -448,6 +461,5 @@ TEST(SwShapes, AFileSizeLimitFailsTheWriteInsteadOfKillingTheRun)
     }
     EXPECT_EQ(code, 1) << "not killed, but unable to write its result";
     EXPECT_EQ(errors.rfind("sw: cannot write ", 0), 0u) << errors;
-    EXPECT_FALSE(std::filesystem::exists(work.file("target.sqlite.db"))) << "no cut result is left";
-    EXPECT_EQ(readFile(work.file("target.sqlite.pg")), "100");
+    EXPECT_EQ(filesIn(work.path()), inputs) << "neither a cut result nor a progress file is left";
 }
