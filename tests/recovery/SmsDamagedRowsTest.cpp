@@ -70,8 +70,8 @@ TEST_F(SmsDamagedRowsTest, ACellOfAnotherClassIsReadAsSqliteConvertsItAndTheRead
          "SELECT isRead FROM ISMS_Message WHERE srcSmsId=5", "0"},
         // The carver reads the same text: its copy of the live row is
         // still known as one.
-        {"message", "date", 5, SqlValue::text("636249900"), "'date' type not INTEGER!",
-         "SELECT \"date\" FROM ISMS_Message WHERE srcSmsId=5", "636249900"},
+        {"message", "date_read", 5, SqlValue::text("636249930"), "'date_read' type not INTEGER!",
+         "SELECT dateRead FROM ISMS_Message WHERE srcSmsId=5", "636249930"},
         {"message", "text", 5, SqlValue::blob("message 5, see you at eight"), "'text' type not TEXT!",
          "SELECT content FROM ISMS_Message WHERE srcSmsId=5", "message 5, see you at eight"},
         // The e-mail handle after the damaged one is one that carving
@@ -101,22 +101,22 @@ TEST_F(SmsDamagedRowsTest, ACellOfAnotherClassIsReadAsSqliteConvertsItAndTheRead
 
 // A leaf whose cell pointers were zeroed reads, in SQLite, as rows of ROWID
 // 0 whose record holds nothing: no message, and no key of the copy check,
-// where it would hide a deleted message without dates. The leaf's own rows
-// are carved as live.
+// where its dates, read as 0, would hide a deleted message dated at Apple
+// time 0. The leaf's own rows are carved as live.
 TEST_F(SmsDamagedRowsTest, RowsOfAZeroedLeafThatHoldNothingAreNoMessages)
 {
     const long long MARCH_2021 = 636249600;
-    const long long UNDATED = 3;
+    const long long AT_TIME_ZERO = 3;
     SmsDbContent content;
     content.handles = {{1, "+8613800138000", "cn", "SMS", false}, {2, "+8613900139000", "cn", "iMessage", false}};
     // Rows in ROWID order fill the leaves in turn: the deleted ones stay
     // on the first, the last holds live rows only.
     for (long long i = 1; i <= 60; ++i) {
-        const long long date = MARCH_2021 + i * 60;
+        const long long date = i == AT_TIME_ZERO ? 0 : MARCH_2021 + i * 60;
         content.messages.push_back({i, 1 + i % 2, "message " + std::to_string(i) + ", see you at eight",
-                                    i % 2 ? "iMessage" : "SMS", date, date + 30, 1, 0, 1, 0, i == UNDATED || i == 7});
+                                    i % 2 ? "iMessage" : "SMS", date, i == AT_TIME_ZERO ? 0 : date + 30, 1, 0, 1, 0,
+                                    i == AT_TIME_ZERO || i == 7});
     }
-    content.undated = {UNDATED};
     const std::string path = write(content);
     testsupport::zeroLastLeafCellPointers(path, "message");
 
