@@ -20,7 +20,15 @@ namespace {
 
 const char *const SOURCE = "src/SmsSourceDbDao";
 
-const std::string MESSAGE_ROWS = " FROM Message;";
+// The rows of the message table that are messages; the live read and the
+// copy check's keys take only these. A leaf whose cell pointers were zeroed
+// reads, in SQLite, as rows of ROWID 0 whose record holds no value: each
+// column gives NULL, or its declared default (0 for the handle and the
+// flags), and no error. A phone numbers its messages from 1, and such a row
+// has nothing to show.
+const std::string MESSAGE_ROWS =
+    " FROM Message WHERE ROWID <> 0 OR coalesce(text, service, date, date_read, nullif(handle_id, 0), "
+    "nullif(is_delivered, 0), nullif(is_from_me, 0), nullif(is_read, 0), nullif(is_sent, 0)) IS NOT NULL;";
 
 const std::string MESSAGE_SELECT = "SELECT rowId, handle_id, text, service, date, date_read, is_delivered, "
                                    "is_from_me, is_read, is_sent" + MESSAGE_ROWS;

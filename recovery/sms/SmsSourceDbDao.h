@@ -20,7 +20,8 @@ namespace isms {
 // are returned, or handed over, with it. underWay tells whether the read got
 // that far. A cell of another class than its column's is read as SQLite
 // converts it and the read goes on; the first such cell is its failure, when
-// nothing ended it.
+// nothing ended it. A message row that SQLite reads of a zeroed cell pointer
+// (ROWID 0, nothing in it) is no message: no read gives it.
 class SmsSourceDbDao {
 public:
     static std::vector<std::shared_ptr<SmsHandle>> selectSmsHandles(void *db, bool &underWay,
