@@ -275,9 +275,10 @@ std::string asIsDeclaration(std::string createTable, const std::string &table, c
     return createTable;
 }
 
-// Writes the content's cells of one row just written that are kept as
-// they are: in the space the row took, as the row grows at the top of the
-// page's cells.
+// Writes the content's cells of a row just inserted that are kept as they
+// are. Its cell is the newest of its page: rewritten, it takes the place it
+// had, and the rows after it cover what it leaves, so that no copy of the
+// row as it was is left to carve.
 void keepAsIs(SqliteFixture &db, const SmsDbContent &content, const std::string &table, const std::string &name,
               long long rowid)
 {

@@ -225,7 +225,6 @@ long long SqliteFixture::insert(const std::string &table, const SqlRow &row)
     return sqlite3_last_insert_rowid(db_);
 }
 
-
 void SqliteFixture::erase(const std::string &table, long long rowid)
 {
     exec("DELETE FROM " + table + " WHERE rowid=" + std::to_string(rowid));
