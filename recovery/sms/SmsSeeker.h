@@ -48,12 +48,12 @@ public:
     // threads: carving threads (0 counts as 1). A failed message carving
     // still ends in success, so that the live messages show; its failure is
     // kept in getCarvingIncident and getLostPages. So does a live read that
-    // fails partway, so that its rows and the carved ones show; its failure
-    // is kept in getLiveReadIncident. The handles and the
-    // messages are carved while the live messages are read and saved (the
-    // carvings' begin callbacks thus come before the live steps' ends), the
-    // carved messages saved after the live ones; the end callbacks come in
-    // step order.
+    // fails partway, or reads past a damaged cell, so that its rows and the
+    // carved ones show; its failure is kept in getLiveReadIncident. The
+    // handles and the messages are carved while the live messages are read
+    // and saved (the carvings' begin callbacks thus come before the live
+    // steps' ends), the carved messages saved after the live ones; the end
+    // callbacks come in step order.
     void seek(unsigned threads, common::Incident &incident);
     // Valid until the seeker is destroyed or seek or reset runs again.
     void *getTargetDb() const { return targetDb_; }
@@ -63,10 +63,11 @@ public:
     // was none) and the number of pages whose carved messages were lost.
     common::Incident getCarvingIncident() const;
     unsigned getLostPages() const;
-    // The first failure that cut a live read (of the handles or the
-    // messages) short once it was under way: the rows read before it were
-    // kept and the seek went on, so that carving read the rest. A success
-    // when both were read to their end.
+    // The first failure of a live read (of the handles or the messages)
+    // once it was under way: one that cut it short, the rows read before it
+    // kept and carving reading the rest, or a cell of another class than its
+    // column's, read as SQLite converts it. A success when both were read
+    // whole to their end.
     common::Incident getLiveReadIncident() const { return liveReadIncident_; }
 
     void registerSeekSmsHandleProgressIndicator(SeekProgressIndicator *indicator) { handleProgress_ = indicator; }

@@ -15,10 +15,13 @@ namespace sqlite {
 namespace isms {
 
 // The live reads of a phone's message database. A read is under way once
-// its query is prepared; a failure after that (a damaged page, a cell of
-// another class, a column of another name) ends it and keeps what it read:
-// the rows before the failure are returned, or handed over, with it.
-// underWay tells whether the read got that far.
+// its query is prepared; a failure after that (a damaged page, a column of
+// another name) ends it and keeps what it read: the rows before the failure
+// are returned, or handed over, with it. underWay tells whether the read got
+// that far. A cell of another class than its column's is read as SQLite
+// converts it and the read goes on; the first such cell is its failure, when
+// nothing ended it. A message row that SQLite reads of a zeroed cell pointer
+// (ROWID 0, nothing in it) is no message: no read gives it.
 class SmsSourceDbDao {
 public:
     static std::vector<std::shared_ptr<SmsHandle>> selectSmsHandles(void *db, bool &underWay,
@@ -34,9 +37,10 @@ public:
     static void selectSmsMessagesInBatches(void *db, unsigned batchRows,
                                            const MessageBatchTaker &take, bool &underWay,
                                            common::Incident &incident);
-    // The date and read date of every live message (NULL read as 0), as
-    // the live read gives them, sorted: read in one pass of two columns,
-    // long before the live messages themselves are all read.
+    // The date and read date of every message the live read gives, as the
+    // carver reads them (a cell that holds no integer as 0), sorted: read in
+    // one pass of two columns, long before the live messages themselves are
+    // all read.
     static std::vector<std::pair<long long, long long>> selectSmsMessageDates(void *db,
                                                                               common::Incident &incident);
 };

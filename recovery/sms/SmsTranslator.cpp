@@ -1,6 +1,7 @@
 #include "sms/SmsTranslator.h"
 
 #include "common/StringFacility.h"
+#include "sqlite/StatementRow.h"
 
 #include <sqlite3.h>
 
@@ -20,8 +21,8 @@ using Setter = std::variant<void (Row::*)(const std::string &), void (Row::*)(lo
                             void (Row::*)(int)>;
 
 // One column of a live query: its name, the valid bit of its field, the
-// setter (a text setter expects TEXT, the others INTEGER) and the line its
-// type failure reports.
+// setter (a text setter expects TEXT, the others INTEGER) and the line that
+// reports a cell of another class.
 template <class Row>
 struct LiveColumn {
     const char *name;
@@ -51,48 +52,11 @@ const LiveColumn<SmsMessage> MESSAGE_COLUMNS[] = {
     {"is_sent", 28, &SmsMessage::setIsSent, 281},
 };
 
-// One row of a query, read either from a ResultSet or from a statement
-// that has just stepped onto it; each cell seen as a ColValue would see it.
-class ResultSetRow {
-public:
-    ResultSetRow(const baseapi::ResultSet &result, unsigned row) : result_(result), row_(row) {}
-    bool isNull(unsigned column) const { return cell(column).isNull(); }
-    bool isText(unsigned column) const { return cell(column).isText(); }
-    bool isInteger(unsigned column) const { return cell(column).isInteger(); }
-    std::string text(unsigned column) const { return cell(column).getTextValue(); }
-    long long integer(unsigned column) const { return cell(column).getIntegerValue(); }
-
-private:
-    const baseapi::ColValue &cell(unsigned column) const { return *result_.getValue(row_, column); }
-    const baseapi::ResultSet &result_;
-    unsigned row_;
-};
-
-class StatementRow {
-public:
-    explicit StatementRow(sqlite3_stmt *statement) : statement_(statement) {}
-    bool isNull(unsigned column) const { return type(column) == SQLITE_NULL; }
-    bool isText(unsigned column) const { return type(column) == SQLITE_TEXT; }
-    bool isInteger(unsigned column) const { return type(column) == SQLITE_INTEGER; }
-    std::string text(unsigned column) const
-    {
-        // Up to the first NUL, as a ColValue keeps it.
-        const unsigned char *bytes = sqlite3_column_text(statement_, at(column));
-        return bytes ? std::string(reinterpret_cast<const char *>(bytes)) : std::string();
-    }
-    long long integer(unsigned column) const { return sqlite3_column_int64(statement_, at(column)); }
-
-private:
-    static int at(unsigned column) { return static_cast<int>(column); }
-    int type(unsigned column) const { return sqlite3_column_type(statement_, at(column)); }
-    sqlite3_stmt *statement_;
-};
-
 // The position of each column among the result's names, in the order of
 // columns; fails on the first column the result lacks.
 template <class Row, size_t N>
 bool findEveryColumn(std::vector<std::string> names, const LiveColumn<Row> (&columns)[N],
-                     const char *function, std::vector<unsigned> &positions,
+                     const char *function, std::vector<int> &positions,
                      common::Incident &incident)
 {
     for (auto &name : names)
@@ -107,28 +71,27 @@ bool findEveryColumn(std::vector<std::string> names, const LiveColumn<Row> (&col
                          __LINE__);
             return false;
         }
-        positions.push_back(static_cast<unsigned>(found - names.begin()));
+        positions.push_back(static_cast<int>(found - names.begin()));
     }
     return true;
 }
 
-// Sets one field from its cell; false when the cell has the wrong class.
-template <class Row, class Cells>
-bool assignCell(Row &row, const LiveColumn<Row> &column, const Cells &cells, unsigned position,
-                const char *function, common::Incident &incident)
+// Sets one field from its cell. A cell of another class than the field's
+// is read as SQLite converts it, as every reader of the table through SQLite
+// sees it; the first such cell is kept in mismatch.
+template <class Row>
+void assignCell(Row &row, const LiveColumn<Row> &column, const baseapi::StatementRow &cells, int position,
+                const char *function, common::Incident &mismatch)
 {
     if (cells.isNull(position)) {
         row.setNullValue(1ULL << column.bit);
-        return true;
+        return;
     }
-    bool wantsText = std::holds_alternative<void (Row::*)(const std::string &)>(column.setter);
-    if (wantsText ? !cells.isText(position) : !cells.isInteger(position)) {
-        incident.set(common::Incident::FAIL_GENERAL,
-                     std::string("'") + column.name + "' type not " +
-                         (wantsText ? "TEXT!" : "INTEGER!"),
-                     SOURCE, function, column.line);
-        return false;
-    }
+    const bool wantsText = std::holds_alternative<void (Row::*)(const std::string &)>(column.setter);
+    if ((wantsText ? !cells.isText(position) : !cells.isInteger(position)) && mismatch.succeeded())
+        mismatch.set(common::Incident::FAIL_GENERAL,
+                     std::string("'") + column.name + "' type not " + (wantsText ? "TEXT!" : "INTEGER!"), SOURCE,
+                     function, column.line);
     std::visit(
         [&](auto setter) {
             using Setter = decltype(setter);
@@ -140,37 +103,37 @@ bool assignCell(Row &row, const LiveColumn<Row> &column, const Cells &cells, uns
                 (row.*setter)(static_cast<int>(cells.integer(position)));
         },
         column.setter);
-    return true;
-}
-
-// One translated row, or null after a cell of the wrong class.
-template <class Row, size_t N, class Cells>
-std::shared_ptr<Row> translateRow(const Cells &cells, const LiveColumn<Row> (&columns)[N],
-                                  const std::vector<unsigned> &positions, const char *function,
-                                  common::Incident &incident)
-{
-    auto row = std::make_shared<Row>(Entity::OBTAIN_WAY_QUERIED);
-    for (size_t c = 0; c < N; ++c)
-        if (!assignCell(*row, columns[c], cells, positions[c], function, incident))
-            return nullptr;
-    return row;
 }
 
 template <class Row, size_t N>
-std::vector<std::shared_ptr<Row>> translate(const baseapi::ResultSet &result,
-                                            const LiveColumn<Row> (&columns)[N],
+std::vector<std::shared_ptr<Row>> translate(sqlite3_stmt *statement, const LiveColumn<Row> (&columns)[N],
+                                            unsigned maxRows, bool &done, common::Incident &mismatch,
                                             const char *function, common::Incident &incident)
 {
     incident.reset();
+    done = false;
     std::vector<std::shared_ptr<Row>> rows;
-    std::vector<unsigned> positions;
-    if (result.getRowsNum() == 0 ||
-        !findEveryColumn(result.getColNamesRef(), columns, function, positions, incident))
+    std::vector<std::string> names;
+    for (int c = 0; c < sqlite3_column_count(statement); ++c)
+        names.push_back(sqlite3_column_name(statement, c) ? sqlite3_column_name(statement, c) : "");
+    std::vector<int> positions;
+    if (!findEveryColumn(names, columns, function, positions, incident))
         return rows;
-    for (unsigned r = 0; r < result.getRowsNum(); ++r) {
-        auto row = translateRow(ResultSetRow(result, r), columns, positions, function, incident);
-        if (!row)
-            return rows;
+    const baseapi::StatementRow cells(statement);
+    while (rows.size() < maxRows) {
+        const int code = sqlite3_step(statement);
+        if (code == SQLITE_DONE) {
+            done = true;
+            break;
+        }
+        if (code != SQLITE_ROW) {
+            incident.set(common::Incident::FAIL_GENERAL, "Step return code[" + std::to_string(code) + "]!", SOURCE,
+                         function, __LINE__);
+            break;
+        }
+        auto row = std::make_shared<Row>(Entity::OBTAIN_WAY_QUERIED);
+        for (size_t c = 0; c < N; ++c)
+            assignCell(*row, columns[c], cells, positions[c], function, mismatch);
         rows.push_back(row);
     }
     return rows;
@@ -179,52 +142,19 @@ std::vector<std::shared_ptr<Row>> translate(const baseapi::ResultSet &result,
 } // namespace
 
 std::vector<std::shared_ptr<SmsHandle>>
-SmsTranslator::translateResultSetToSmsHandles(const baseapi::ResultSet &result,
-                                              common::Incident &incident)
+SmsTranslator::translateStatementToSmsHandles(void *statement, unsigned maxRows, bool &done,
+                                              common::Incident &mismatch, common::Incident &incident)
 {
-    return translate(result, HANDLE_COLUMNS, "translateResultSetToSmsHandles", incident);
-}
-
-std::vector<std::shared_ptr<SmsMessage>>
-SmsTranslator::translateResultSetToSmsMessages(const baseapi::ResultSet &result,
-                                               common::Incident &incident)
-{
-    return translate(result, MESSAGE_COLUMNS, "translateResultSetToSmsMessages", incident);
+    return translate(static_cast<sqlite3_stmt *>(statement), HANDLE_COLUMNS, maxRows, done, mismatch,
+                     "translateStatementToSmsHandles", incident);
 }
 
 std::vector<std::shared_ptr<SmsMessage>>
 SmsTranslator::translateStatementToSmsMessages(void *statement, unsigned maxRows, bool &done,
-                                               common::Incident &incident)
+                                               common::Incident &mismatch, common::Incident &incident)
 {
-    const char *const function = "translateStatementToSmsMessages";
-    incident.reset();
-    done = false;
-    std::vector<std::shared_ptr<SmsMessage>> rows;
-    auto *stmt = static_cast<sqlite3_stmt *>(statement);
-    std::vector<std::string> names;
-    for (int c = 0; c < sqlite3_column_count(stmt); ++c)
-        names.push_back(sqlite3_column_name(stmt, c) ? sqlite3_column_name(stmt, c) : "");
-    std::vector<unsigned> positions;
-    if (!findEveryColumn(names, MESSAGE_COLUMNS, function, positions, incident))
-        return rows;
-    while (rows.size() < maxRows) {
-        int code = sqlite3_step(stmt);
-        if (code == SQLITE_DONE) {
-            done = true;
-            break;
-        }
-        if (code != SQLITE_ROW) {
-            incident.set(common::Incident::FAIL_GENERAL,
-                         "Step return code[" + std::to_string(code) + "]!", SOURCE, function,
-                         __LINE__);
-            break;
-        }
-        auto row = translateRow(StatementRow(stmt), MESSAGE_COLUMNS, positions, function, incident);
-        if (!row)
-            break;
-        rows.push_back(row);
-    }
-    return rows;
+    return translate(static_cast<sqlite3_stmt *>(statement), MESSAGE_COLUMNS, maxRows, done, mismatch,
+                     "translateStatementToSmsMessages", incident);
 }
 
 } // namespace isms

@@ -229,31 +229,77 @@ TEST_F(MessagesReaderTest, ACarvingFailureKeepsTheLiveMessagesAndIsReported)
     EXPECT_EQ(seekReports({carvingFailure}), reports());
 }
 
-TEST_F(MessagesReaderTest, AMessageTableReadOnlyInPartShowsItsRowsAndTheCarvedOnesAndReportsTheFailure)
+// Damaged live rows: the page shows what an undamaged file shows, and the
+// user learns of the damage.
+TEST_F(MessagesReaderTest, DamagedLiveRowsShowAsTheWholeFileDoesAndTheDamageIsReported)
 {
     // The fourth live message's cell pointer leads out of the page: SQLite
     // gives the first three rows, then fails; the carver reads the others
-    // from the root leaf, live ones as live, so the page shows what an
-    // undamaged file shows.
+    // from the root leaf, live ones as live.
     const unsigned PAST_THE_PAGE = 0xFFF0;
+    const std::string pointedAway = dir.file("pointed-away.db");
+    testsupport::writeFile(pointedAway, testsupport::smsDbBytes(testsupport::conversationsContent()));
+    testsupport::pointRootLeafCell(pointedAway, "message", 3, PAST_THE_PAGE);
+    // A flag of the fourth live message holds a text: SQLite reads it as 0
+    // and goes on.
+    testsupport::SmsDbContent textInAFlag = testsupport::conversationsContent();
+    textInAFlag.asIs = {{"message", 4, "is_read", SqlValue::text("abc")}};
+
+    struct Case {
+        const char *name;
+        std::string smsDb;
+        const char *failure;
+    };
+    const Case cases[] = {
+        {"pointed-away", testsupport::readFile(pointedAway), "Message: Step return code[11]!"},
+        {"text-in-a-flag", testsupport::smsDbBytes(textInAFlag), "Message: 'is_read' type not INTEGER!"},
+    };
+    for (const Case &c : cases) {
+        const auto run = seekOneFileBackup<MessagesReader>(dir.file(c.name), HOME, SMS_DB, c.smsDb, Storage::Flat);
+        const std::string liveReadFailure =
+            testsupport::seekerOutcome(run.builder.storedPath(run.builder.entries().front())).liveReadFailure;
+        EXPECT_NE(std::string::npos, liveReadFailure.find(c.failure)) << liveReadFailure;
+        EXPECT_EQ((std::vector<Item>{{1, "+8613800138000", "2021-03-01 05:00:00", "5(2)", true},
+                                     {2, "10086", "2021-03-01 07:00:00", "2", false},
+                                     {3, "+15551234567", "2021-03-01 08:00:00", "1", false},
+                                     {4, "friend@example.com", "2002-01-01 00:00:00", "1", false},
+                                     {800001, "未知联系人-800001", "2021-03-01 10:00:00", "1", false},
+                                     {800002, "未知联系人-800002", "2021-03-01 09:00:00", "1", false}}),
+                  itemsOf(run.reader.message_items))
+            << c.name;
+        EXPECT_EQ(seekReports({liveReadFailure}), testsupport::withoutProgressTicks(run.reports, OP_SMS)) << c.name;
+    }
+}
+
+// A leaf whose cell pointers were zeroed reads, in SQLite, as rows of
+// nothing: no conversation of their own. The leaf's messages are carved as
+// live.
+TEST_F(MessagesReaderTest, RowsOfNothingFromAZeroedLeafAreNoConversation)
+{
+    // Later messages of the third handle fill leaves after the first.
+    const int LATER = 40;
+    testsupport::SmsDbContent content = testsupport::conversationsContent();
+    for (int i = 1; i <= LATER; ++i) {
+        const long long rowid = static_cast<long long>(content.messages.size()) + 1;
+        const long long date = (testsupport::MARCH_2021 + 7 * 3600 + i) * 1000000000LL;
+        content.messages.push_back({rowid, 3, "稍后的第" + std::to_string(i) + "条：周末一起吃饭吧", "SMS", date, date, 1, 0,
+                                    1, 0, false});
+    }
     const std::string damaged = dir.file("sms.db");
-    testsupport::writeFile(damaged, testsupport::smsDbBytes(testsupport::conversationsContent()));
-    testsupport::pointRootLeafCell(damaged, "message", 3, PAST_THE_PAGE);
+    testsupport::writeFile(damaged, testsupport::smsDbBytes(content));
+    testsupport::zeroLastLeafCellPointers(damaged, "message");
     BackupBuilder builder = backupOf(testsupport::readFile(damaged));
-    const std::string liveReadFailure =
-        testsupport::seekerOutcome(builder.storedPath(builder.entries().front())).liveReadFailure;
-    EXPECT_NE(std::string::npos, liveReadFailure.find("Message: Step return code[11]!")) << liveReadFailure;
 
     auto reader = testsupport::readerOf<MessagesReader>(builder);
     reader.seek("");
     EXPECT_EQ((std::vector<Item>{{1, "+8613800138000", "2021-03-01 05:00:00", "5(2)", true},
                                  {2, "10086", "2021-03-01 07:00:00", "2", false},
-                                 {3, "+15551234567", "2021-03-01 08:00:00", "1", false},
+                                 {3, "+15551234567", "2021-03-01 08:00:00", std::to_string(LATER + 1), false},
                                  {4, "friend@example.com", "2002-01-01 00:00:00", "1", false},
                                  {800001, "未知联系人-800001", "2021-03-01 10:00:00", "1", false},
                                  {800002, "未知联系人-800002", "2021-03-01 09:00:00", "1", false}}),
               itemsOf(reader.message_items));
-    EXPECT_EQ(seekReports({liveReadFailure}), reports());
+    EXPECT_EQ(seekReports({}), reports());
 }
 
 TEST_F(MessagesReaderTest, AFailedQueryOfTheResultsIsAStepMessage)

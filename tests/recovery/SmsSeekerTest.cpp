@@ -115,23 +115,6 @@ void expectViewWithRemnants(const Table &view, const Table &expected, const SmsD
     EXPECT_LE(extra.size(), 3u);
 }
 
-// Three handles and fifteen messages, each text its own, three of them
-// deleted (4, 9 and 14): every table on one root leaf.
-SmsDbContent oneLeafContent()
-{
-    const long long MARCH_2021 = 636249600;
-    SmsDbContent content;
-    content.handles = {{1, "+8613800138000", "cn", "SMS", false},
-                       {2, "+8613900139000", "cn", "iMessage", false},
-                       {3, "+15551234567", "us", "SMS", false}};
-    for (long long i = 1; i <= 15; ++i) {
-        const long long date = MARCH_2021 + i * 60;
-        content.messages.push_back({i, 1 + i % 3, "message " + std::to_string(i) + ", see you at eight",
-                                    i % 3 == 2 ? "iMessage" : "SMS", date, date + 30, 1, 0, 1, 0, i % 5 == 4});
-    }
-    return content;
-}
-
 class SmsSeekerTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -444,7 +427,7 @@ TEST_F(SmsSeekerTest, ALiveReadCutShortKeepsItsRowsAndTheCarvingReadsTheRest)
         // SQLite reads the page header as a row of NULLs: no handle.
         {"handle", 1, 0, ""},
     };
-    const SmsDbContent content = oneLeafContent();
+    const SmsDbContent content = testsupport::oneLeafSmsContent();
     Table messages;
     for (const auto &m : content.messages)
         messages.push_back(m.text + (m.deleted ? "|2" : "|1"));

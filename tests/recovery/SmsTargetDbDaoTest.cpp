@@ -209,21 +209,28 @@ TEST(SmsSourceDbDaoTest, LiveRowsAreTypeChecked)
     void *source = SqliteAssistant::openDatabaseReadOnly(path, incident);
     ASSERT_TRUE(incident.succeeded());
 
+    // The date of another class is read as SQLite converts it, and the
+    // read goes on; it is the read's failure.
     bool underWay = false;
     auto messages = SmsSourceDbDao::selectSmsMessages(source, underWay, incident);
     EXPECT_TRUE(underWay);
     EXPECT_EQ(incident.getMessage(), "'date' type not INTEGER!");
     EXPECT_EQ(incident.getFilename(), "src/SmsTranslator");
-    EXPECT_EQ(incident.getFunctionName(), "translateResultSetToSmsMessages");
+    EXPECT_EQ(incident.getFunctionName(), "translateStatementToSmsMessages");
     EXPECT_EQ(incident.getLineNo(), 201u);
-    ASSERT_EQ(messages.size(), 1u);
+    ASSERT_EQ(messages.size(), 3u);
     EXPECT_EQ(messages[0]->getObtainWay(), LIVE);
     EXPECT_EQ(messages[0]->getRowId(), 1);
     EXPECT_EQ(messages[0]->getDate(), 636249600123456789LL);
     EXPECT_TRUE(messages[0]->isNull(1ULL << 11)); // service NULL
     EXPECT_EQ(messages[0]->getIsDelivered(), 1);
+    EXPECT_EQ(messages[1]->getRowId(), 2);
+    EXPECT_TRUE(messages[1]->hasDate());
+    EXPECT_EQ(messages[1]->getDate(), 0);
+    EXPECT_EQ(messages[1]->getText(), "hi");
+    EXPECT_EQ(messages[2]->getDate(), 5);
 
-    // Read in batches, the same rows come before the same failure.
+    // Read in batches, the same rows come with the same failure.
     std::vector<long long> batched;
     SmsSourceDbDao::selectSmsMessagesInBatches(
         source, 1,
@@ -235,7 +242,7 @@ TEST(SmsSourceDbDaoTest, LiveRowsAreTypeChecked)
         underWay, incident);
     EXPECT_EQ(incident.getMessage(), "'date' type not INTEGER!");
     EXPECT_EQ(incident.getLineNo(), 201u);
-    EXPECT_EQ(batched, std::vector<long long>{1});
+    EXPECT_EQ(batched, (std::vector<long long>{1, 2, 3}));
 
     // A handle table without a column read fails with its name instead of
     // throwing out of the lookup.

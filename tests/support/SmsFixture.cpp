@@ -93,6 +93,20 @@ std::string smsGuid(long long rowid)
     return "6F1C2B3A-0000-4000-8000-" + std::to_string(100000000000LL + rowid);
 }
 
+SmsDbContent oneLeafSmsContent()
+{
+    SmsDbContent content;
+    content.handles = {{1, "+8613800138000", "cn", "SMS", false},
+                       {2, "+8613900139000", "cn", "iMessage", false},
+                       {3, "+15551234567", "us", "SMS", false}};
+    for (long long i = 1; i <= 15; ++i) {
+        const long long date = BASE_DATE + i * 60;
+        content.messages.push_back({i, 1 + i % 3, "message " + std::to_string(i) + ", see you at eight",
+                                    i % 3 == 2 ? "iMessage" : "SMS", date, date + 30, 1, 0, 1, 0, i % 5 == 4});
+    }
+    return content;
+}
+
 SmsDbContent ios7Content()
 {
     const unsigned EMPTY_ROW = 5;
@@ -251,27 +265,62 @@ std::vector<long long> insertChats(SqliteFixture &db, const SmsDbContent &conten
     return deletedLinks;
 }
 
+// A table's declaration with the columns of the content's cells kept as
+// they are declared BLOB.
+std::string asIsDeclaration(std::string createTable, const std::string &table, const SmsDbContent &content)
+{
+    for (const SmsCellAsIs &cell : content.asIs)
+        if (cell.table == table)
+            createTable = withoutAffinity(createTable, cell.column);
+    return createTable;
+}
+
+// Writes the content's cells of a row just inserted that are kept as they
+// are. Its cell is the newest of its page: rewritten, it takes the place it
+// had, and the rows after it cover what it leaves, so that no copy of the
+// row as it was is left to carve.
+void keepAsIs(SqliteFixture &db, const SmsDbContent &content, const std::string &table, const std::string &name,
+              long long rowid)
+{
+    for (const SmsCellAsIs &cell : content.asIs)
+        if (cell.table == table && cell.rowid == rowid)
+            db.exec("UPDATE " + name + " SET " + cell.column + "=? WHERE ROWID=?", {cell.value, SqlValue::of(rowid)});
+}
+
 } // namespace
 
 void writeSmsDb(const std::string &path, const SmsDbContent &content, const std::string &messageTable)
 {
+    struct Declared {
+        const char *table;
+        std::string sql;
+    };
+    const Declared tables[] = {
+        {"handle", std::string("CREATE TABLE handle (ROWID INTEGER PRIMARY KEY AUTOINCREMENT UNIQUE, "
+                               "id TEXT NOT NULL, country TEXT, service TEXT NOT NULL, uncanonicalized_id TEXT, ") +
+                       (content.personCentricId ? "person_centric_id TEXT, " : "") + "UNIQUE (id, service) )"},
+        {"message", "CREATE TABLE " + messageTable + " (" + IOS7_MESSAGE_COLUMNS +
+                        (content.ios7 ? "" : IOS8_MESSAGE_COLUMNS) + ")"},
+    };
     SqliteFixture db(path, 4096);
-    db.exec(std::string("CREATE TABLE handle (ROWID INTEGER PRIMARY KEY AUTOINCREMENT UNIQUE, "
-                        "id TEXT NOT NULL, country TEXT, service TEXT NOT NULL, "
-                        "uncanonicalized_id TEXT, ") +
-            (content.personCentricId ? "person_centric_id TEXT, " : "") + "UNIQUE (id, service) )");
-    db.exec("CREATE TABLE " + messageTable + " (" + IOS7_MESSAGE_COLUMNS +
-            (content.ios7 ? "" : IOS8_MESSAGE_COLUMNS) + ")");
+    // The columns of the cells kept as they are have no affinity while the
+    // rows are written.
+    for (const Declared &declared : tables)
+        db.exec(asIsDeclaration(declared.sql, declared.table, content));
     db.exec("CREATE INDEX message_idx_handle ON " + messageTable + "(handle_id, date)");
     db.exec("CREATE INDEX message_idx_is_read ON " + messageTable + "(is_read, is_from_me, " +
             (content.ios7 ? "is_finished)" : "item_type)"));
     if (!content.chats.empty())
         createChatTables(db, content.ios7);
     db.exec("BEGIN");
-    for (const auto &h : content.handles)
+    for (const auto &h : content.handles) {
         db.insert("handle", handleRow(h, content.personCentricId));
-    for (const auto &m : content.messages)
+        keepAsIs(db, content, "handle", "handle", h.rowid);
+    }
+    for (const auto &m : content.messages) {
         db.insert(messageTable, messageRow(m, content));
+        keepAsIs(db, content, "message", messageTable, m.rowid);
+    }
     const std::vector<long long> deletedLinks = insertChats(db, content);
     for (auto m = content.messages.rbegin(); m != content.messages.rend(); ++m)
         if (m->deleted)
@@ -282,6 +331,14 @@ void writeSmsDb(const std::string &path, const SmsDbContent &content, const std:
         if (h->deleted)
             db.erase("handle", h->rowid);
     db.exec("COMMIT");
+    if (!content.asIs.empty()) {
+        // Then the tables are declared as phones declare them.
+        db.exec("PRAGMA writable_schema=ON");
+        for (const Declared &declared : tables)
+            db.exec("UPDATE sqlite_master SET sql=? WHERE type='table' AND sql=?",
+                    {SqlValue::text(declared.sql),
+                     SqlValue::text(asIsDeclaration(declared.sql, declared.table, content))});
+    }
     db.close();
 }
 

@@ -1,6 +1,8 @@
 #ifndef LOOMFIX_TESTS_SMSFIXTURE_H
 #define LOOMFIX_TESTS_SMSFIXTURE_H
 
+#include "SqliteFixture.h"
+
 #include <set>
 #include <string>
 #include <vector>
@@ -46,6 +48,17 @@ struct SmsChatRow {
     std::set<long long> keptLinks;
 };
 
+// A value kept as it is, of whatever class, in one cell of the handle
+// table or the message table ("handle" or "message"), where the column's
+// declared type would convert it. The row is written with it at once, so
+// that no copy of the row as it was stays in the page.
+struct SmsCellAsIs {
+    std::string table;
+    long long rowid = 0;
+    std::string column;
+    SqlValue value;
+};
+
 struct SmsDbContent {
     // Newer phones add the column person_centric_id to the handle table.
     bool personCentricId = false;
@@ -59,6 +72,7 @@ struct SmsDbContent {
     // With chats, the database has the chat tables of iOS 11 and later (of
     // iOS 7 with ios7).
     std::vector<SmsChatRow> chats;
+    std::vector<SmsCellAsIs> asIs;
 };
 
 // Dates in seconds since 2001 (older phones) or nanoseconds since 2001
@@ -74,6 +88,10 @@ enum class SmsDateStyle { Seconds, Nanoseconds };
 // stays whole, the e-mail address's loses its head to the freeblock header. Dates are seconds of 2021 in the chosen style; the nanosecond
 // history has the newer handle table.
 SmsDbContent sampleSmsContent(SmsDateStyle style, unsigned messages);
+
+// Three handles and fifteen messages, each text its own, three of them
+// deleted (4, 9 and 14): every table on one root leaf.
+SmsDbContent oneLeafSmsContent();
 
 // An iOS 7 history of three handles: live messages, deleted ones, and two
 // deleted rows that are no messages but what carving made of leftovers: an

@@ -96,6 +96,43 @@ void encode(const SqlValue &value, unsigned long long &serialType, std::string &
     }
 }
 
+// Runs one statement with its parameters bound in order.
+void run(sqlite3 *db, const std::string &sql, const SqlRow &parameters)
+{
+    sqlite3_stmt *statement = nullptr;
+    check(db, sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr), sql);
+    for (size_t i = 0; i < parameters.size(); ++i) {
+        const SqlValue &v = parameters[i];
+        int column = static_cast<int>(i + 1);
+        switch (v.kind) {
+        case SqlValue::Null: sqlite3_bind_null(statement, column); break;
+        case SqlValue::Integer: sqlite3_bind_int64(statement, column, v.integer); break;
+        case SqlValue::Real: sqlite3_bind_double(statement, column, v.real); break;
+        case SqlValue::Text:
+            sqlite3_bind_text(statement, column, v.bytes.data(), static_cast<int>(v.bytes.size()),
+                              SQLITE_TRANSIENT);
+            break;
+        case SqlValue::Blob:
+            sqlite3_bind_blob(statement, column, v.bytes.data(), static_cast<int>(v.bytes.size()),
+                              SQLITE_TRANSIENT);
+            break;
+        }
+    }
+    int rc = sqlite3_step(statement);
+    sqlite3_finalize(statement);
+    check(db, rc, sql);
+}
+
+// Where a CREATE TABLE text names a column (followed by its type);
+// npos when it does not.
+size_t declaredColumn(const std::string &sql, const std::string &column)
+{
+    for (size_t at = sql.find(column + " "); at != std::string::npos; at = sql.find(column + " ", at + 1))
+        if (at > 0 && std::string("( ,\t").find(sql[at - 1]) != std::string::npos)
+            return at;
+    return std::string::npos;
+}
+
 void collectLeafCells(const std::string &file, unsigned pageSize, unsigned page,
                       std::map<unsigned, std::vector<unsigned>> &cells)
 {
@@ -164,6 +201,11 @@ SqliteFixture::~SqliteFixture()
     close();
 }
 
+void SqliteFixture::exec(const std::string &sql, const SqlRow &parameters)
+{
+    run(db_, sql, parameters);
+}
+
 void SqliteFixture::exec(const std::string &sql)
 {
     char *error = nullptr;
@@ -179,28 +221,7 @@ long long SqliteFixture::insert(const std::string &table, const SqlRow &row)
     for (size_t i = 0; i < row.size(); ++i)
         sql += i == 0 ? "?" : ",?";
     sql += ")";
-    sqlite3_stmt *statement = nullptr;
-    check(db_, sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr), sql);
-    for (size_t i = 0; i < row.size(); ++i) {
-        const SqlValue &v = row[i];
-        int column = static_cast<int>(i + 1);
-        switch (v.kind) {
-        case SqlValue::Null: sqlite3_bind_null(statement, column); break;
-        case SqlValue::Integer: sqlite3_bind_int64(statement, column, v.integer); break;
-        case SqlValue::Real: sqlite3_bind_double(statement, column, v.real); break;
-        case SqlValue::Text:
-            sqlite3_bind_text(statement, column, v.bytes.data(), static_cast<int>(v.bytes.size()),
-                              SQLITE_TRANSIENT);
-            break;
-        case SqlValue::Blob:
-            sqlite3_bind_blob(statement, column, v.bytes.data(), static_cast<int>(v.bytes.size()),
-                              SQLITE_TRANSIENT);
-            break;
-        }
-    }
-    int rc = sqlite3_step(statement);
-    sqlite3_finalize(statement);
-    check(db_, rc, sql);
+    run(db_, sql, row);
     return sqlite3_last_insert_rowid(db_);
 }
 
@@ -284,6 +305,42 @@ void aimRootPointersAtOneCell(const std::string &path, const std::string &table)
     for (size_t i = 1; i < cells.begin()->second.size(); ++i)
         file.replace(pointers + POINTER * i, POINTER, file, pointers, POINTER);
     writeFile(path, file);
+}
+
+void zeroLastLeafCellPointers(const std::string &path, const std::string &table)
+{
+    const unsigned INTERIOR = 0x05;
+    const unsigned LEAF = 0x0D;
+    const size_t RIGHT_CHILD = 8;
+    const size_t LEAF_POINTERS = 8;
+    const unsigned root = rootPageOf(path, table);
+    std::string file = readFile(path);
+    const unsigned pageSize = pageSizeOf(file);
+    const size_t pages = file.size() / pageSize;
+    auto headerOf = [pageSize](unsigned page) {
+        return static_cast<size_t>(page - 1) * pageSize + (page == 1 ? 100 : 0);
+    };
+    unsigned page = root;
+    for (size_t depth = 0; depth < pages && static_cast<unsigned char>(file[headerOf(page)]) == INTERIOR; ++depth)
+        page = be32(file, headerOf(page) + RIGHT_CHILD);
+    ASSERT_NE(page, root) << table << " is one leaf";
+    const size_t header = headerOf(page);
+    ASSERT_EQ(static_cast<unsigned char>(file[header]), LEAF);
+    ASSERT_EQ(be16(file, header + 1), 0u) << "the last leaf of " << table << " holds a freeblock";
+    for (unsigned cell = 0; cell < be16(file, header + 3); ++cell)
+        putBe16(file, header + LEAF_POINTERS + 2 * cell, 0);
+    writeFile(path, file);
+}
+
+std::string withoutAffinity(std::string createTable, const std::string &column)
+{
+    const size_t name = declaredColumn(createTable, column);
+    EXPECT_NE(name, std::string::npos) << column << " in " << createTable;
+    if (name == std::string::npos)
+        return createTable;
+    const size_t type = createTable.find_first_not_of(' ', name + column.size());
+    const size_t typeEnd = createTable.find_first_of(" ,)\t", type);
+    return createTable.replace(type, typeEnd - type, "BLOB");
 }
 
 std::string recordTail(const SqlRow &row)

@@ -36,6 +36,8 @@ public:
     SqliteFixture &operator=(const SqliteFixture &) = delete;
 
     void exec(const std::string &sql);
+    // A statement with its parameters bound in order.
+    void exec(const std::string &sql, const SqlRow &parameters);
     // INSERT of all columns; returns the new rowid.
     long long insert(const std::string &table, const SqlRow &row);
     void erase(const std::string &table, long long rowid);
@@ -75,6 +77,17 @@ void pointRootLeafCell(const std::string &path, const std::string &table, unsign
 // closed file, at the cell of its first pointer: SQLite then reads that row
 // once per pointer, and none of the others.
 void aimRootPointersAtOneCell(const std::string &path, const std::string &table);
+
+// Zeroes every cell pointer of the last leaf (in key order) of a table of
+// several pages, in a closed file. That leaf must hold no freeblock: SQLite
+// then reads each pointer as the page header, a row of ROWID 0 whose record
+// holds no value, and no error.
+void zeroLastLeafCellPointers(const std::string &path, const std::string &table);
+
+// A CREATE TABLE text with one column declared BLOB, which keeps a value of
+// any class as it is given, where its declared type would convert it (a
+// number given to a TEXT column, a text of digits to an INTEGER one).
+std::string withoutAffinity(std::string createTable, const std::string &column);
 
 // The bytes of a record from its second serial type to its end, as SQLite
 // writes them: what a deleted cell keeps of a row that fits on its page.

@@ -1,0 +1,130 @@
+#include "SmsFixture.h"
+#include "SqliteFixture.h"
+#include "TempDir.h"
+#include "sms/SmsSeeker.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using quelt::common::Incident;
+using quelt::sqlite::isms::SmsSeeker;
+using testsupport::SmsDbContent;
+using testsupport::SmsMessageRow;
+using testsupport::SqlValue;
+using testsupport::queryRows;
+
+namespace {
+
+using Table = std::vector<std::string>;
+
+Table sorted(Table table)
+{
+    std::sort(table.begin(), table.end());
+    return table;
+}
+
+// Every message of a content as the result database should hold it: its
+// text, and 1 for a live message, 2 for a deleted one.
+Table messagesOf(const SmsDbContent &content)
+{
+    Table messages;
+    for (const SmsMessageRow &m : content.messages)
+        messages.push_back(m.text + (m.deleted ? "|2" : "|1"));
+    return sorted(messages);
+}
+
+class SmsDamagedRowsTest : public ::testing::Test {
+protected:
+    std::string write(const SmsDbContent &content)
+    {
+        std::string path = dir_.file("sms-" + std::to_string(++files_) + ".db");
+        testsupport::writeSmsDb(path, content);
+        return path;
+    }
+
+    testsupport::TempDir dir_;
+    unsigned files_ = 0;
+};
+
+} // namespace
+
+// A cell of another class than its column's is read as SQLite converts it,
+// as any reader of the table through SQLite sees it, and the read goes on:
+// every row stays live with its other values, and the copy check drops the
+// carved copies of exactly the rows read. The first such cell is kept for
+// the user.
+TEST_F(SmsDamagedRowsTest, ACellOfAnotherClassIsReadAsSqliteConvertsItAndTheReadGoesOn)
+{
+    struct Case {
+        const char *table;
+        const char *column;
+        long long rowid;
+        SqlValue value;
+        const char *failure;
+        const char *sql; // reads the converted value
+        const char *converted;
+    };
+    const Case cases[] = {
+        {"message", "is_read", 5, SqlValue::text("abc"), "'is_read' type not INTEGER!",
+         "SELECT isRead FROM ISMS_Message WHERE srcSmsId=5", "0"},
+        // The carver reads the same text: its copy of the live row is
+        // still known as one.
+        {"message", "date_read", 5, SqlValue::text("636249930"), "'date_read' type not INTEGER!",
+         "SELECT dateRead FROM ISMS_Message WHERE srcSmsId=5", "636249930"},
+        {"message", "text", 5, SqlValue::blob("message 5, see you at eight"), "'text' type not TEXT!",
+         "SELECT content FROM ISMS_Message WHERE srcSmsId=5", "message 5, see you at eight"},
+        // The e-mail handle after the damaged one is one that carving
+        // never finds.
+        {"handle", "id", 1, SqlValue::of(8613800138000LL), "'id' type not TEXT!",
+         "SELECT id FROM ISMS_Handle WHERE handleId=1", "8613800138000"},
+        {"handle", "service", 1, SqlValue::blob("SMS"), "'service' type not TEXT!",
+         "SELECT service FROM ISMS_Handle WHERE handleId=1", "SMS"},
+    };
+    SmsDbContent content = testsupport::oneLeafSmsContent();
+    content.handles.back() = {3, "friend@example.com", "us", "iMessage", false};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.table) + "." + c.column);
+        content.asIs = {{c.table, c.rowid, c.column, c.value}};
+        SmsSeeker seeker(write(content), "", nullptr);
+        Incident incident;
+        seeker.seek(2, incident);
+        ASSERT_TRUE(incident.succeeded()) << incident.toString("; ");
+        EXPECT_EQ(seeker.getLiveReadIncident().getMessage(), c.failure);
+        void *db = seeker.getTargetDb();
+        EXPECT_EQ(sorted(queryRows(db, "SELECT content, obtainWay FROM ISMS_Message")), messagesOf(content));
+        EXPECT_EQ(queryRows(db, "SELECT handleId, obtainWay FROM ISMS_Handle ORDER BY handleId"),
+                  (Table{"1|1", "2|1", "3|1"}));
+        EXPECT_EQ(queryRows(db, c.sql), Table{c.converted});
+    }
+}
+
+// A leaf whose cell pointers were zeroed reads, in SQLite, as rows of ROWID
+// 0 whose record holds nothing: no message, and no key of the copy check,
+// where its dates, read as 0, would hide a deleted message dated at Apple
+// time 0. The leaf's own rows are carved as live.
+TEST_F(SmsDamagedRowsTest, RowsOfAZeroedLeafThatHoldNothingAreNoMessages)
+{
+    const long long MARCH_2021 = 636249600;
+    const long long AT_TIME_ZERO = 3;
+    SmsDbContent content;
+    content.handles = {{1, "+8613800138000", "cn", "SMS", false}, {2, "+8613900139000", "cn", "iMessage", false}};
+    // Rows in ROWID order fill the leaves in turn: the deleted ones stay
+    // on the first, the last holds live rows only.
+    for (long long i = 1; i <= 60; ++i) {
+        const long long date = i == AT_TIME_ZERO ? 0 : MARCH_2021 + i * 60;
+        content.messages.push_back({i, 1 + i % 2, "message " + std::to_string(i) + ", see you at eight",
+                                    i % 2 ? "iMessage" : "SMS", date, i == AT_TIME_ZERO ? 0 : date + 30, 1, 0, 1, 0,
+                                    i == AT_TIME_ZERO || i == 7});
+    }
+    const std::string path = write(content);
+    testsupport::zeroLastLeafCellPointers(path, "message");
+
+    SmsSeeker seeker(path, "", nullptr);
+    Incident incident;
+    seeker.seek(2, incident);
+    ASSERT_TRUE(incident.succeeded()) << incident.toString("; ");
+    EXPECT_TRUE(seeker.getLiveReadIncident().succeeded()) << seeker.getLiveReadIncident().toString("; ");
+    EXPECT_EQ(sorted(queryRows(seeker.getTargetDb(), "SELECT content, obtainWay FROM ISMS_Message")),
+              messagesOf(content));
+}
