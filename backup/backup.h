@@ -23,27 +23,13 @@
 #include "app_safari.h"
 #include "backup_detail.h"
 #include "chat_records.h"
+#include "mbdb_records.h"
 
 namespace commom {
 namespace details {
 
 class wchat_account;
 class mqq_account;
-
-// One record of a Manifest.mbdb. Texts are the file's bytes, which need not be
-// UTF-8.
-struct mbdb_file_record {
-    std::string file_id;
-    std::string domain;
-    std::string path;
-    std::string link_target;
-    std::string data_hash;
-    std::string encryption_key;
-    std::string attributes;
-    int flag = 0;
-    int property_count = 0;
-    std::vector<std::pair<std::string, std::string>> properties;
-};
 
 // One backup folder: its manifest, its readers, the scan that runs them and
 // the accessors that copy their results out. Made only by std::make_shared; a
@@ -113,8 +99,8 @@ public:
     // Guarded by discovery_lock once a scan may run.
     std::vector<std::shared_ptr<app>> apps;
     // The records of Manifest.mbdb that a reader or the other-photo search
-    // takes; the others are passed over.
-    std::map<std::string, std::vector<mbdb_file_record>> file_records;
+    // takes, by domain; the others are passed over.
+    std::map<std::string, mbdb_domain_records> file_records;
 
 private:
     void init_app_locked();

@@ -2,21 +2,53 @@
 #define LOOMFIX_BACKUP_BACKUP_FILES_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app.h"
+#include "app_kind.h"
 #include "backup_domains.h"
 
 // What the source files of the backup object share: the manifest's domains
 // and its Files table, which both reader discovery and the other-photo search
-// read, and the scan's reports.
+// read, the files that make readers, and the scan's reports.
 namespace commom {
 namespace details {
 namespace backup_files {
 
 // Rows (fileID, relativePath) of the manifest.
 using file_list = std::vector<std::pair<std::string, std::string>>;
+
+// What the manifest's files make: a reader of one well-known file (the
+// phone's own database, from its own domain only: a file of another domain
+// that merely has the same path is not that database), or, without a path,
+// one reader of every file of a domain.
+struct known_source {
+    const char *domain;
+    const char *path;
+    APP kind;
+    std::shared_ptr<app> (*make)(const std::string &dir);
+    bool (*made)(const app &reader); // whether the reader is one this entry makes
+    const char *table;               // a file's: GLOB of a table its database holds; null: any stored file
+    const char *db_failure;          // a domain's: reported when Manifest.db does not give its files
+};
+
+// A well-known file of the manifest and the entry it matches.
+struct known_file {
+    const known_source *source;
+    std::pair<std::string, std::string> file; // fileID, path
+};
+
+// The entry of the well-known file at path in domain; null for any other file.
+const known_source *file_source(const std::string &domain, const std::string &path);
+// Whether one reader reads every file of the domain.
+bool is_whole_domain(const std::string &domain);
+// Of the rows of each well-known file, the one its reader reads; the files
+// in the order of their first rows. Records of one path in Manifest.mbdb
+// share their fileID.
+std::vector<known_file> one_row_each(const std::string &dir, const std::vector<known_file> &rows);
 
 bool path_exists(const std::string &path);
 // Whether the other-photo search looks at a Manifest.mbdb record: a picture

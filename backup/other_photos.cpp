@@ -140,9 +140,9 @@ bool is_photo_candidate(const std::string &domain, const std::string &path)
 void backup::get_other_photo_from_mbdb()
 {
     for (const auto &domain : file_records) {
-        for (const auto &record : domain.second) {
-            if (is_photo_candidate(record.domain, record.path))
-                photo_candidates.emplace(record.file_id, record.path);
+        for (const mbdb_record_view &record : domain.second.views()) {
+            if (is_photo_candidate(record.domain(), record.path()))
+                photo_candidates.emplace(record.file_id(), record.path());
         }
     }
 }

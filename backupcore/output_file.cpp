@@ -28,6 +28,13 @@ QByteArray temporary_name()
     return TEMPORARY_PREFIX + QByteArray::number(QRandomGenerator::global()->generate64(), 16);
 }
 
+// Whether the path steps up with "..": where it leads would be found from its
+// text alone, and it may lead out of the folder it starts in.
+bool steps_up(const QString &path)
+{
+    return path.split(QLatin1Char('/')).contains(QStringLiteral(".."));
+}
+
 bool is_link(const QByteArray &path)
 {
     struct stat status;
@@ -91,6 +98,8 @@ bool copy_bytes(QIODevice &from, QIODevice &to)
 
 bool make_output_folder(const QString &folder)
 {
+    if (steps_up(folder))
+        return false;
     const QByteArray path = QFile::encodeName(folder);
     if (is_link(path) && ::unlink(path.constData()) != 0)
         return false;
@@ -131,9 +140,11 @@ bool output_file::commit()
 bool output_file::aim(const QString &path)
 {
     assert(folder_ < 0);
+    if (steps_up(path))
+        return false;
     const QFileInfo target(path);
     name_ = QFile::encodeName(target.fileName());
-    if (name_.isEmpty() || name_ == "." || name_ == "..")
+    if (name_.isEmpty() || name_ == ".")
         return false;
     const QByteArray folder = QFile::encodeName(QDir::cleanPath(target.absolutePath()));
     folder_ = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);

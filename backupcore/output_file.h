@@ -9,9 +9,11 @@
 // hold them. Whoever can write into an export folder can plant symbolic links
 // there at any moment, at a file's name or at a folder's; nothing here ever
 // follows one, so nothing written lands outside the folder it was meant for.
+// Nor is a path taken that steps up with "..": each of them refuses it.
 
 // Makes folder (one level) when it is missing; a link at its name is removed,
-// never followed. True when a real folder is there afterwards.
+// never followed. True when a real folder is there afterwards; false for a
+// path that steps up with "..".
 bool make_output_folder(const QString &folder);
 
 // How a byte copy into an output folder ended.
@@ -51,9 +53,10 @@ public:
     output_file &operator=(const output_file &) = delete;
 
     // Opens the temporary of path for writing (mode: WriteOnly, with Text or
-    // not). False when the folder is not reached by its path, when a folder,
-    // a device or a FIFO holds the name (only a regular file or a link is
-    // replaced), or when the temporary cannot be made.
+    // not). False when the path steps up with "..", when the folder is not
+    // reached by its path, when a folder, a device or a FIFO holds the name
+    // (only a regular file or a link is replaced), or when the temporary
+    // cannot be made.
     bool open(const QString &path, QIODevice::OpenMode mode);
     // What is written goes here; valid while the file is open.
     QIODevice *device() { return &file_; }

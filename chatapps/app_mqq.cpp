@@ -2,8 +2,8 @@
 
 #include <QFileInfo>
 
-#include <algorithm>
 #include <cstring>
+#include <map>
 #include <vector>
 
 #include "backup_domains.h"
@@ -98,19 +98,18 @@ void app_mqq::get_all_mqqs()
     report_started(OP_MQQ, STEP_ACCOUNTS);
     std::map<std::string, std::string> indexes;
     // Each QQ.db path with its rows in fileID order, the paths in the order
-    // of their first rows.
+    // of their first rows; where each path stands among them.
     std::vector<std::pair<std::string, std::vector<std::string>>> databases;
+    std::map<std::string, size_t> database_at;
     for (const auto &file : file_map) {
         const std::string name = upper(file.second);
         if (ends_with(name, INDEX_DB)) {
             indexes.insert(file);
         } else if (ends_with(name, ACCOUNT_DB)) {
-            const auto same = std::find_if(databases.begin(), databases.end(),
-                                           [&file](const auto &database) { return database.first == file.second; });
-            if (same == databases.end())
-                databases.push_back({file.second, {file.first}});
-            else
-                same->second.push_back(file.first);
+            const auto placed = database_at.emplace(file.second, databases.size());
+            if (placed.second)
+                databases.push_back({file.second, {}});
+            databases[placed.first->second].second.push_back(file.first);
         }
     }
     for (const auto &database : databases) {

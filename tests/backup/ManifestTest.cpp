@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -548,6 +549,61 @@ TEST_F(Discovery, RecordsKeepTheirFixedPartAndProperties)
               first.properties);
     EXPECT_EQ(-128, records[1].property_count);
     EXPECT_TRUE(records[1].properties.empty());
+}
+
+// The records of the domains that readers take, each with its own bytes,
+// their paths sharing folders or not, their domains alternating: each keeps
+// its own path, its fileID (the SHA-1 of domain, "-" and path) and the rest
+// of its fields, and the readers of whole domains take them all.
+TEST_F(Discovery, KeptRecordsKeepTheirOwnPathsFileIdsAndFields)
+{
+    const std::pair<std::string, std::string> names[] = {
+        {WCHAT, ""},
+        {WCHAT, "Documents"},
+        {CAMERA, "Media/DCIM/100APPLE/IMG_0001.JPG"},
+        {WCHAT, "Documents/"},
+        {WCHAT, "Documents/a/1.pic"},
+        {NOTES, "Accounts/a/Media/1/IMG_1.jpeg"},
+        {CAMERA, "Media/DCIM/100APPLE/IMG_0002.JPG"},
+        {WCHAT, "Documents/a/2.pic"},
+        {WCHAT, "Documents/a"},
+        {WCHAT, "/"},
+        {WCHAT, "Documents//a/3.pic"},
+        {CAMERA, "Media/DCIM/101APPLE/IMG_0001.JPG"},
+        {NOTES, "Accounts/a/Media/2/IMG_1.jpeg"},
+    };
+    const int FIXED_BEFORE_FLAG = 38;
+    std::string bytes("mbdb\x05\x00", 6);
+    for (size_t i = 0; i < std::size(names); ++i) {
+        const std::string n = std::to_string(i);
+        bytes += field(names[i].first) + field(names[i].second) + field("link" + n) + field("hash" + n) +
+                 field("") + std::string(FIXED_BEFORE_FLAG, char(i)) + char(i) + '\x01' + field("n") + field(n);
+    }
+    testsupport::writeFile(dir.file("Manifest.mbdb"), bytes);
+    const auto b = std::make_shared<backup>(dir.path());
+    b->init_app();
+
+    std::map<std::string, size_t> seen;
+    std::map<std::string, std::map<std::string, std::string>> domainFiles;
+    for (size_t i = 0; i < std::size(names); ++i) {
+        const std::string &domain = names[i].first;
+        const std::string &path = names[i].second;
+        SCOPED_TRACE(domain + " " + path);
+        const std::string n = std::to_string(i);
+        ASSERT_LT(seen[domain], b->file_records.at(domain).size());
+        const mbdb_file_record record = b->file_records.at(domain)[seen[domain]++];
+        EXPECT_EQ(domain, record.domain);
+        EXPECT_EQ(path, record.path);
+        EXPECT_EQ(BackupBuilder::fileId(domain, path), record.file_id);
+        EXPECT_EQ("link" + n, record.link_target);
+        EXPECT_EQ("hash" + n, record.data_hash);
+        EXPECT_EQ(int(i), record.flag);
+        EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{{"n", n}}), record.properties);
+        domainFiles[domain][record.file_id] = path;
+    }
+    for (const auto &domain : b->file_records)
+        EXPECT_EQ(seen[domain.first], domain.second.size()) << domain.first;
+    EXPECT_EQ((ReaderFiles{{APP_NOTE, domainFiles[NOTES]}, {APP_WCHAT, domainFiles[WCHAT]}}), readerFiles(b, true));
 }
 
 // The account listing on the user-interface thread and the scan thread may

@@ -222,6 +222,35 @@ TEST_F(OutputFile, CopiesKeepOrReplaceAFileAndReplaceALink)
     EXPECT_TRUE(outsideUntouched());
 }
 
+// A path that steps up with ".." names a place by its text alone: it may
+// lead out of the folder it starts in, into a real folder elsewhere. Every
+// output refuses it, wherever it leads.
+TEST_F(OutputFile, APathThatStepsUpIsRefused)
+{
+    const std::string folder = root.file("out");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0777), 0);
+    const std::string outsideName = QFileInfo(QString::fromStdString(outside.path())).fileName().toStdString();
+    const std::string toOutside = folder + "/../../" + outsideName;
+    const struct {
+        const char *name;
+        std::function<bool(const QString &)> output;
+    } outputs[] = {
+        {"page", [](const QString &at) { return writeOutput(at.toStdString(), "page"); }},
+        {"copy", [&](const QString &at) { return copy_output_file(source, at) != output_copy::failed; }},
+        {"folder", [](const QString &at) { return make_output_folder(at); }},
+    };
+    for (const auto &output : outputs) {
+        for (const std::string &path : {toOutside + "/x.html", toOutside + "/files/x.html", folder + "/../x.html",
+                                        folder + "/sub/../x.html"}) {
+            SCOPED_TRACE(std::string(output.name) + " " + path);
+            EXPECT_FALSE(output.output(QString::fromStdString(path)));
+        }
+    }
+    EXPECT_TRUE(entriesOf(folder).isEmpty());
+    EXPECT_EQ(entriesOf(root.path()), QStringList({"out", "source"}));
+    EXPECT_TRUE(outsideUntouched());
+}
+
 // Plants a link to target at name in the folder held open as folder.
 void plantAt(int folder, const char *name, const std::string &target)
 {

@@ -103,6 +103,23 @@ TEST_F(MqqReader, OfTwoRowsOfOneQqDbTheOneThatOpensIsRead)
     }
 }
 
+// The account databases are read in the order of their first rows in fileID
+// order, not in the order of their paths: of two databases that name one
+// number, the one read last, whose first row comes later, holds the account.
+TEST_F(MqqReader, DatabasesAreReadInTheOrderOfTheirFirstRows)
+{
+    const std::string qq = qqDbBytes(dir, "");
+    const std::string upper = "Documents/contents/555/QQ.db";
+    const std::string lower = "Documents/contents/555/qq.db";
+    BackupBuilder builder(dir.file("backup"));
+    builder.rawFile(MQQ_DOMAIN, lower, std::string(40, '1'), qq)
+        .rawFile(MQQ_DOMAIN, upper, std::string(40, '2'), qq)
+        .rawFile(MQQ_DOMAIN, lower, std::string(40, '3'), qq);
+    app_mqq reader = testsupport::readerOf<app_mqq>(builder);
+    reader.seek("");
+    EXPECT_EQ(builder.storedPath(builder.entries()[1]), reader.get_mqq_db_path("555"));
+}
+
 TEST_F(MqqReader, AnEmptyDomainStillReportsBothSteps)
 {
     BackupBuilder builder(dir.file("backup"));
