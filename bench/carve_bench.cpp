@@ -19,6 +19,17 @@
 //                          deleted record there begins as thousands of live
 //                          rows do, so a copy check that compares a record
 //                          with each of those shows at once.
+//   carve_bench --overlapping [LEAVES]   keeping every record, with 1 thread
+//                          and with 6 (and with --digest as that), a table
+//                          on LEAVES leaves (4,000 unless given) of 512 bytes
+//                          that no tree reaches, each of two live rows around
+//                          six deleted ones, their rowid ranges all
+//                          overlapping; then its twin whose leaves each have
+//                          a range of their own (--disjoint [LEAVES] alone).
+//                          Every deleted record's rowid lies in the range of
+//                          most leaves, so a copy check that reads each leaf
+//                          whose range holds a rowid shows at once.
+#include "CarveKit.h"
 #include "carve/Database.h"
 #include "carve/SeekEventHandler.h"
 #include "carve/SqliteDatabaseSeeker.h"
@@ -55,6 +66,8 @@ const unsigned ALIKE_TEXT_BYTES = 20;
 const unsigned ALIKE_BLOB_BYTES = 16;
 const unsigned PAGE_SIZE = 4096;
 const unsigned THREAD_COUNTS[] = {1, 6};
+// The table of the databases of leaves that no tree reaches.
+const char *const LEAVES_TABLE = "log";
 
 // Column c<i> has the affinity TYPES[i % 6].
 const char *const TYPES[] = {"INTEGER", "TEXT", "INTEGER", "REAL", "TEXT", "BLOB"};
@@ -346,14 +359,26 @@ long peakRssKb()
     return -1;
 }
 
-int run(const std::string &path, const std::string &way, unsigned threads, bool digest)
+// What a run carves: a file, and the CREATE TABLE text it is given for
+// each way it is carved (none where the way is not taken). selector gives
+// the options that choose it again, for a run of its own.
+struct Workload {
+    std::string path;
+    std::string productTable;
+    std::string keepTable;
+    std::string selector;
+    unsigned leaves = 0; // of a database of leaves that no tree reaches
+    bool overlapping = false;
+};
+
+int run(const Workload &workload, const std::string &way, unsigned threads, bool digest)
 {
-    static const char *REQUIRED[] = {"c1", "c2"};
+    const std::string &path = workload.path;
     bool product = way == "product";
     auto start = std::chrono::steady_clock::now();
     Incident incident;
     std::unique_ptr<schema::Table> table(
-        schema::Table::parse(product ? createTable(REQUIRED, 2) : createTable(nullptr, 0), incident));
+        schema::Table::parse(product ? workload.productTable : workload.keepTable, incident));
     Database database;
     database.open(path, incident);
     if (!table || !incident.succeeded()) {
@@ -400,43 +425,121 @@ long long countRows(const std::string &path, const char *expression)
     return value;
 }
 
+// The CREATE TABLE text of a table of a database file, or "".
+std::string createTableOf(const std::string &path, const char *table)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *statement = nullptr;
+    std::string sql;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(db, "SELECT sql FROM sqlite_master WHERE name = ?", -1, &statement, nullptr) == SQLITE_OK
+        && sqlite3_bind_text(statement, 1, table, -1, SQLITE_STATIC) == SQLITE_OK
+        && sqlite3_step(statement) == SQLITE_ROW)
+        sql = reinterpret_cast<const char *>(sqlite3_column_text(statement, 0));
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return sql;
+}
+
+Workload itemWorkload(bool alike)
+{
+    static const char *REQUIRED[] = {"c1", "c2"};
+    Workload workload;
+    workload.path = std::string(LOOMFIX_BENCH_CACHE) + (alike ? "/carve_bench_alike.db" : "/carve_bench_v2.db");
+    workload.productTable = createTable(REQUIRED, 2);
+    workload.keepTable = createTable(nullptr, 0);
+    workload.selector = alike ? " --alike" : "";
+    return workload;
+}
+
+// A database of leaves that no tree reaches, made once in the build folder.
+Workload leavesWorkload(unsigned leaves, bool overlapping)
+{
+    const std::string dir = std::string(LOOMFIX_BENCH_CACHE) + "/carve_bench_leaves";
+    ::mkdir(dir.c_str(), 0755);
+    Workload workload;
+    workload.path = dir + "/" + (overlapping ? "overlapping-" : "disjoint-") + std::to_string(leaves) + ".db";
+    struct stat info;
+    if (::stat(workload.path.c_str(), &info) != 0) {
+        std::printf("generating %s ...\n", workload.path.c_str());
+        std::fflush(stdout);
+        testsupport::unreachedLeavesFixture(dir, leaves, overlapping);
+    }
+    workload.keepTable = createTableOf(workload.path, LEAVES_TABLE);
+    workload.selector = (overlapping ? " --overlapping " : " --disjoint ") + std::to_string(leaves);
+    workload.leaves = leaves;
+    workload.overlapping = overlapping;
+    return workload;
+}
+
+// Each way of each workload with each thread count, each a process of its own.
+int runAll(const std::string &program, const std::vector<Workload> &workloads, bool alike, bool digest)
+{
+    for (const Workload &workload : workloads) {
+        struct stat info;
+        if (::stat(workload.path.c_str(), &info) != 0) {
+            std::printf("generating %s ...\n", workload.path.c_str());
+            std::fflush(stdout);
+            generate(workload.path, alike);
+            ::stat(workload.path.c_str(), &info);
+        }
+        if (workload.leaves == 0)
+            std::printf("file: %s, %.1f MB; its table holds %lld live rows and had %lld more, deleted\n",
+                        workload.path.c_str(), info.st_size / 1e6, countRows(workload.path, "count(*)"),
+                        countRows(workload.path, "max(rowid) - count(*)"));
+        else
+            std::printf("file: %s, %.1f MB; %u leaves that no tree reaches, their rowid ranges %s\n",
+                        workload.path.c_str(), info.st_size / 1e6, workload.leaves,
+                        workload.overlapping ? "overlapping" : "disjoint");
+        for (const char *way : {"product", "keep"}) {
+            if ((way[0] == 'p' ? workload.productTable : workload.keepTable).empty())
+                continue;
+            for (unsigned threads : THREAD_COUNTS) {
+                std::fflush(stdout);
+                std::string command = program + " --run " + way + " " + std::to_string(threads)
+                    + (digest ? " --digest" : "") + workload.selector;
+                if (std::system(command.c_str()) != 0)
+                    return 1;
+            }
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    const unsigned DEFAULT_LEAVES = 4000;
     bool digest = false;
     bool alike = false;
+    std::vector<bool> twins; // the databases of leaves asked for: overlapping or not
+    unsigned leaves = DEFAULT_LEAVES;
     std::vector<std::string> rest;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
-        if (arg == "--digest")
+        if (arg == "--digest") {
             digest = true;
-        else if (arg == "--alike")
+        } else if (arg == "--alike") {
             alike = true;
-        else
+        } else if (arg == "--overlapping" || arg == "--disjoint") {
+            twins.push_back(arg == "--overlapping");
+            if (i + 1 < argc && std::atoi(argv[i + 1]) > 0)
+                leaves = static_cast<unsigned>(std::atoi(argv[++i]));
+        } else {
             rest.push_back(arg);
-    }
-    std::string path = std::string(LOOMFIX_BENCH_CACHE) + (alike ? "/carve_bench_alike.db" : "/carve_bench_v2.db");
-    if (rest.size() == 3 && rest[0] == "--run")
-        return run(path, rest[1], static_cast<unsigned>(std::atoi(rest[2].c_str())), digest);
-
-    struct stat info;
-    if (::stat(path.c_str(), &info) != 0) {
-        std::printf("generating %s ...\n", path.c_str());
-        std::fflush(stdout);
-        generate(path, alike);
-        ::stat(path.c_str(), &info);
-    }
-    std::printf("file: %s, %.1f MB; its table holds %lld live rows and had %lld more, deleted\n", path.c_str(),
-                info.st_size / 1e6, countRows(path, "count(*)"), countRows(path, "max(rowid) - count(*)"));
-    for (const char *way : {"product", "keep"}) {
-        for (unsigned threads : THREAD_COUNTS) {
-            std::fflush(stdout);
-            std::string command = std::string(argv[0]) + " --run " + way + " " + std::to_string(threads)
-                + (digest ? " --digest" : "") + (alike ? " --alike" : "");
-            if (std::system(command.c_str()) != 0)
-                return 1;
         }
     }
-    return 0;
+    const bool oneRun = rest.size() == 3 && rest[0] == "--run";
+    // The overlapping leaves are carved beside their disjoint twin.
+    if (!oneRun && twins == std::vector<bool>{true})
+        twins.push_back(false);
+    std::vector<Workload> workloads;
+    for (bool overlapping : twins)
+        workloads.push_back(leavesWorkload(leaves, overlapping));
+    if (twins.empty())
+        workloads.push_back(itemWorkload(alike));
+    if (oneRun)
+        return run(workloads.front(), rest[1], static_cast<unsigned>(std::atoi(rest[2].c_str())), digest);
+    return runAll(argv[0], workloads, alike, digest);
 }

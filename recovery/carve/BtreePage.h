@@ -89,6 +89,19 @@ const unsigned LONGEST_CELL_HEAD = 17;
 const long long LOWEST_ROWID = std::numeric_limits<long long>::min();
 const long long HIGHEST_ROWID = std::numeric_limits<long long>::max();
 
+// Whether a rowid lies above the low end of a range (low, high] that a child
+// pointer hands its page. A low of LOWEST_ROWID is a range open below, which
+// the lowest rowid itself lies in.
+inline bool aboveLow(long long rowid, long long low)
+{
+    return rowid > low || low == LOWEST_ROWID;
+}
+
+inline bool inRowidRange(long long rowid, long long low, long long high)
+{
+    return aboveLow(rowid, low) && rowid <= high;
+}
+
 // The payload a cell keeps on its page, by a fraction of the usable size in
 // 255ths: at most 64 for an index cell, at least 32 for any cell whose
 // payload spills, at most all for a table leaf cell. 0 or below when the

@@ -116,15 +116,20 @@ unsigned long long intactCellEnd(const unsigned char *page, unsigned long long a
 
 // The bytes from `from` to `to` that the freeblock header left of a cell
 // head must read as the varints settled for it: the payload size from the
-// cell's start to rowidAt, a rowid up to headerAt, then the header size.
+// cell's start to rowidAt, a rowid up to headerAt, then the header size. Of
+// a rowid's bytes all but the last carry the top bit; the ninth byte of a
+// nine-byte one (a negative rowid's) is a whole byte of its value.
 bool survivorsMatch(const unsigned char *page, unsigned from, unsigned to, unsigned long long payload,
                     unsigned rowidAt, unsigned headerAt, unsigned long long headerSize, unsigned headerBytes)
 {
+    const unsigned LONGEST_VARINT = 9;
     unsigned start = rowidAt - SqliteFacility::varintLength(payload);
     for (unsigned at = from; at < to; ++at) {
         bool matches = true;
         if (at < rowidAt)
             matches = page[at] == varintByte(payload, rowidAt - start, at - start);
+        else if (at + 1 == headerAt && headerAt - rowidAt == LONGEST_VARINT)
+            matches = true;
         else if (at < headerAt)
             matches = ((page[at] & 0x80) != 0) == (at + 1 < headerAt);
         else if (at < headerAt + headerBytes)

@@ -13,6 +13,17 @@ using namespace btree;
 
 namespace {
 
+// Spreads every bit over the whole word (the finaliser of MurmurHash3).
+uint64_t spread(uint64_t hash)
+{
+    const unsigned SHIFT = 33;
+    const uint64_t FIRST = 0xFF51AFD7ED558CCDULL;
+    const uint64_t SECOND = 0xC4CEB9FE1A85EC53ULL;
+    hash = (hash ^ (hash >> SHIFT)) * FIRST;
+    hash = (hash ^ (hash >> SHIFT)) * SECOND;
+    return hash ^ (hash >> SHIFT);
+}
+
 // Digests of the first bytes of a record, for prefixes of growing length:
 // eight bytes a step, each prefix finished with its length, the record's
 // serial-type bytes and whether it is the whole record.
@@ -32,7 +43,7 @@ public:
         uint64_t tail = 0;
         std::memcpy(&tail, bytes_ + done_, end - done_);
         uint64_t shape = (static_cast<uint64_t>(end) << 32) | (static_cast<uint64_t>(typeBytes) << 1) | (whole ? 1 : 0);
-        return finish(((state_ ^ tail) * MULTIPLIER) ^ (shape * SHAPE_MULTIPLIER));
+        return spread(((state_ ^ tail) * MULTIPLIER) ^ (shape * SHAPE_MULTIPLIER));
     }
 
 private:
@@ -40,17 +51,6 @@ private:
     static constexpr unsigned STIR_SHIFT = 29;
     static constexpr uint64_t MULTIPLIER = 0x9E3779B97F4A7C15ULL;
     static constexpr uint64_t SHAPE_MULTIPLIER = 0xD6E8FEB86659FD93ULL;
-
-    // Spreads every bit over the whole word (the finaliser of MurmurHash3).
-    static uint64_t finish(uint64_t hash)
-    {
-        const unsigned SHIFT = 33;
-        const uint64_t FIRST = 0xFF51AFD7ED558CCDULL;
-        const uint64_t SECOND = 0xC4CEB9FE1A85EC53ULL;
-        hash = (hash ^ (hash >> SHIFT)) * FIRST;
-        hash = (hash ^ (hash >> SHIFT)) * SECOND;
-        return hash ^ (hash >> SHIFT);
-    }
 
     const char *bytes_;
     unsigned done_ = 0;
@@ -129,6 +129,33 @@ unsigned long long firstValueBytes(const char *page, const BtreeCell &cell, unsi
 
 } // namespace
 
+void LiveRowIndex::CellTable::putBeside(uint64_t key, uint64_t cell)
+{
+    bool found = false;
+    put(find(key, [](uint64_t) { return false; }, found), key, cell);
+}
+
+void LiveRowIndex::CellTable::putSoon(uint64_t key, uint64_t cell)
+{
+    __builtin_prefetch(&slots_[startOf(key)]);
+    Waiting &oldest = waiting_[nextWaiting_];
+    if (waitingCount_ == WAITING)
+        putBeside(oldest.key, oldest.cell);
+    else
+        ++waitingCount_;
+    oldest = {key, cell};
+    nextWaiting_ = (nextWaiting_ + 1) % WAITING;
+}
+
+void LiveRowIndex::CellTable::flush()
+{
+    for (size_t i = 0; i < waitingCount_; ++i) {
+        const Waiting &waiting = waiting_[(nextWaiting_ + WAITING - waitingCount_ + i) % WAITING];
+        putBeside(waiting.key, waiting.cell);
+    }
+    waitingCount_ = 0;
+}
+
 const char *LiveRowIndex::pageAt(unsigned pageNumber) const
 {
     return file_ + static_cast<size_t>(pageNumber - 1) * pageSize_;
@@ -145,21 +172,21 @@ bool LiveRowIndex::rowOf(const char *page, const BtreeCell &cell, Row &row)
     return true;
 }
 
-const char *LiveRowIndex::cellOf(uint64_t slot, BtreeCell &cell) const
+const char *LiveRowIndex::cellOf(uint64_t cell, BtreeCell &read) const
 {
-    unsigned pageNumber = static_cast<unsigned>((slot >> PAGE_SHIFT) & PAGE_MASK);
+    unsigned pageNumber = static_cast<unsigned>((cell >> PAGE_SHIFT) & PAGE_MASK);
     const char *page = pageAt(pageNumber);
     return PageMap::readCell(reinterpret_cast<const unsigned char *>(page), TABLE_LEAF,
-                             static_cast<unsigned>(slot & START_MASK), usableSize_, cell)
+                             static_cast<unsigned>(cell & START_MASK), usableSize_, read)
         ? page
         : nullptr;
 }
 
-bool LiveRowIndex::readRow(uint64_t slot, Row &row) const
+bool LiveRowIndex::readRow(uint64_t cell, Row &row) const
 {
-    BtreeCell cell;
-    const char *page = cellOf(slot, cell);
-    return page && rowOf(page, cell, row);
+    BtreeCell read;
+    const char *page = cellOf(cell, read);
+    return page && rowOf(page, read, row);
 }
 
 bool LiveRowIndex::startsWith(const Row &row, const Prefix &prefix)
@@ -174,22 +201,20 @@ bool LiveRowIndex::copies(const Row &row, const CarvedRecord &record)
         && (!record.rowid || *record.rowid == row.rowid) && std::memcmp(row.record, record.bytes, record.length) == 0;
 }
 
+uint64_t LiveRowIndex::rowidKey(long long rowid)
+{
+    return spread(static_cast<uint64_t>(rowid));
+}
+
 size_t LiveRowIndex::find(uint64_t key, const Prefix &prefix, Row &row, bool &found, unsigned &compared) const
 {
-    const uint64_t tag = key >> TAG_SHIFT;
-    // Far fewer entries than slots: the probe meets an empty slot.
-    size_t at = static_cast<size_t>(((key & LOW_BITS) * slots_.size()) >> LOW_BITS_SHIFT);
-    for (; slots_[at] != 0; at = at + 1 == slots_.size() ? 0 : at + 1) {
-        if ((slots_[at] >> TAG_SHIFT) != tag)
-            continue;
-        ++compared;
-        if (readRow(slots_[at], row) && startsWith(row, prefix)) {
-            found = true;
-            return at;
-        }
-    }
-    found = false;
-    return at;
+    return byPrefix_.find(
+        key,
+        [&](uint64_t cell) {
+            ++compared;
+            return readRow(cell, row) && startsWith(row, prefix);
+        },
+        found);
 }
 
 bool LiveRowIndex::place(uint64_t key, const Prefix &prefix, uint64_t cell)
@@ -199,7 +224,7 @@ bool LiveRowIndex::place(uint64_t key, const Prefix &prefix, uint64_t cell)
     unsigned compared = 0;
     size_t at = find(key, prefix, other, found, compared);
     if (!found)
-        slots_[at] = ((key >> TAG_SHIFT) << TAG_SHIFT) | cell;
+        byPrefix_.put(at, key, cell);
     return !found;
 }
 
@@ -210,6 +235,9 @@ void LiveRowIndex::add(uint64_t cell)
     const char *page = ((cell >> PAGE_SHIFT) & ~PAGE_MASK) == 0 ? cellOf(cell, live) : nullptr;
     if (!page || !rowOf(page, live, row))
         return;
+    // Every row by its rowid, rows of one rowid on leaves that no tree
+    // reaches among them.
+    byRowid_.putSoon(rowidKey(row.rowid), cell);
     PrefixDigest digest(row.record);
     // A row whose head does not give its first value's bytes is reached by
     // its whole record only.
@@ -222,7 +250,7 @@ void LiveRowIndex::add(uint64_t cell)
 }
 
 void LiveRowIndex::build(const char *file, unsigned pageSize, unsigned usableSize,
-                         std::vector<std::vector<uint64_t>> &cells, std::vector<Leaf> leaves)
+                         std::vector<std::vector<uint64_t>> &cells)
 {
     file_ = file;
     pageSize_ = pageSize;
@@ -230,64 +258,35 @@ void LiveRowIndex::build(const char *file, unsigned pageSize, unsigned usableSiz
     size_t rows = 0;
     for (const std::vector<uint64_t> &list : cells)
         rows += list.size();
-    // One entry a row at most, and five slots for every four rows: a probe
-    // meets an empty slot within a few steps, most of them in one cache line.
-    slots_.assign(rows == 0 ? 0 : rows + rows / SPARE_SLOTS + 1, 0);
+    byPrefix_.reserve(rows);
+    byRowid_.reserve(rows);
     for (std::vector<uint64_t> &list : cells) {
         for (uint64_t cell : list)
             add(cell);
         std::vector<uint64_t>().swap(list);
     }
-    std::sort(leaves.begin(), leaves.end(), [](const Leaf &a, const Leaf &b) { return a.low < b.low; });
-    for (size_t i = 1; i < leaves.size(); ++i)
-        leaves[i].high = std::max(leaves[i].high, leaves[i - 1].high);
-    leaves_ = std::move(leaves);
-}
-
-bool LiveRowIndex::rowOfRowid(unsigned pageNumber, long long rowid, Row &row) const
-{
-    // The leaf's cell pointers hold: its rowids ascend in pointer order.
-    const char *page = pageAt(pageNumber);
-    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
-    const unsigned pointers = headerOffset(pageNumber) + LEAF_HEADER;
-    unsigned low = 0;
-    unsigned high = std::min<unsigned>(SqliteFacility::readBe16(page + headerOffset(pageNumber) + CELL_COUNT),
-                                       (usableSize_ - pointers) / CELL_POINTER_BYTES);
-    BtreeCell cell;
-    while (low < high) {
-        unsigned middle = low + (high - low) / 2;
-        unsigned start = SqliteFacility::readBe16(page + pointers + CELL_POINTER_BYTES * middle);
-        if (!PageMap::readCell(bytes, TABLE_LEAF, start, usableSize_, cell))
-            return false;
-        if (cell.rowid == rowid)
-            return rowOf(page, cell, row);
-        if (cell.rowid < rowid)
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    return false;
+    byRowid_.flush();
 }
 
 bool LiveRowIndex::copiesRowOfRowid(const CarvedRecord &record, unsigned &compared) const
 {
-    const long long rowid = *record.rowid;
-    auto after = std::upper_bound(leaves_.begin(), leaves_.end(), rowid,
-                                  [](long long value, const Leaf &leaf) { return value < leaf.low; });
+    if (byRowid_.empty())
+        return false;
     Row row;
-    for (size_t i = static_cast<size_t>(after - leaves_.begin()); i > 0 && leaves_[i - 1].high >= rowid; --i) {
-        if (!rowOfRowid(leaves_[i - 1].page, rowid, row))
-            continue;
-        ++compared;
-        if (copies(row, record))
-            return true;
-    }
-    return false;
+    bool found = false;
+    byRowid_.find(
+        rowidKey(*record.rowid),
+        [&](uint64_t cell) {
+            ++compared;
+            return readRow(cell, row) && copies(row, record);
+        },
+        found);
+    return found;
 }
 
 bool LiveRowIndex::copiesRowAlike(const CarvedRecord &record, unsigned &compared) const
 {
-    if (slots_.empty())
+    if (byPrefix_.empty())
         return false;
     PrefixDigest digest(record.bytes);
     ValueEnds ends(record.bytes, record.typeBytes, record.firstValueBytes, record.length);

@@ -29,8 +29,9 @@ struct CarvedRecord {
 // bytes of values among them; the two have the same serial-type bytes.
 //
 // A record of known rowid is compared with the live rows of that rowid
-// only: the leaves whose rowid ranges hold it, and in each the cell its
-// pointers give.
+// only, found in a table keyed by rowid that holds each live row once: a
+// lookup costs the same however many leaves' rowid ranges hold the rowid
+// (leaves that no tree reaches may all fall into one open range).
 //
 // Other records are compared by their prefixes: their serial types and
 // their values up to the end of one (KEY_VALUE_BYTES value bytes at least),
@@ -51,34 +52,86 @@ public:
     static constexpr unsigned KEY_VALUE_BYTES = 4;
     // A live row's cell: its page number above PAGE_SHIFT bits of its start.
     static constexpr unsigned PAGE_SHIFT = 16;
-    // A table leaf of live rows and their lowest and highest rowid.
-    struct Leaf {
-        long long low;
-        long long high;
-        unsigned page;
-    };
 
     // Indexes the live rows of cells, cell lists that it empties as it
-    // goes, whose leaves are those given (their cell pointers hold). file
-    // holds pages of pageSize bytes and stays as long as the index is used.
-    void build(const char *file, unsigned pageSize, unsigned usableSize, std::vector<std::vector<uint64_t>> &cells,
-               std::vector<Leaf> leaves);
+    // goes. file holds pages of pageSize bytes and stays as long as the
+    // index is used.
+    void build(const char *file, unsigned pageSize, unsigned usableSize, std::vector<std::vector<uint64_t>> &cells);
 
     // Whether the record is a copy of a live row. compared, where given,
     // receives how many live rows the lookup read and compared.
     bool holdsCopy(const CarvedRecord &record, unsigned *compared = nullptr) const;
 
 private:
-    // A slot of the table: the tag (the key's high bits), the page and the
-    // start of the row's cell; 0 when empty. The key's low bits give the
-    // slot where its probe starts.
-    static constexpr unsigned TAG_SHIFT = 40;
+    // A table of live rows' cells by a 64-bit key, open addressing: a slot
+    // holds the tag (the key's high bits), the page and the start of the
+    // row's cell; 0 when empty. The key's low bits give the slot where its
+    // probe starts. Five slots for every four entries: a probe meets an
+    // empty slot within a few steps, most of them in one cache line.
+    class CellTable {
+    public:
+        // The bits a cell takes.
+        static constexpr unsigned CELL_BITS = 40;
+
+        void reserve(size_t entries) { slots_.assign(entries == 0 ? 0 : entries + entries / SPARE_SLOTS + 1, 0); }
+        bool empty() const { return slots_.empty(); }
+        // The slot where the probe of key stops: the first entry of key's
+        // tag whose cell `matches` takes (found), else the empty slot that
+        // ends the probe.
+        template <typename Matches>
+        size_t find(uint64_t key, Matches matches, bool &found) const
+        {
+            const uint64_t tag = key >> TAG_SHIFT;
+            // Far fewer entries than slots: the probe meets an empty slot.
+            size_t at = startOf(key);
+            for (; slots_[at] != 0; at = at + 1 == slots_.size() ? 0 : at + 1) {
+                if ((slots_[at] >> TAG_SHIFT) == tag && matches(slots_[at] & CELL_MASK)) {
+                    found = true;
+                    return at;
+                }
+            }
+            found = false;
+            return at;
+        }
+        // Puts cell under key at an empty slot that find gave.
+        void put(size_t at, uint64_t key, uint64_t cell) { slots_[at] = ((key >> TAG_SHIFT) << TAG_SHIFT) | cell; }
+        // Puts cell under key, besides any entries key has, a few such puts
+        // later: the slot where its probe starts is fetched now, and the
+        // wait for it is spent on other work. flush puts those waiting.
+        void putSoon(uint64_t key, uint64_t cell);
+        void flush();
+
+    private:
+        static constexpr unsigned TAG_SHIFT = CELL_BITS;
+        static constexpr uint64_t CELL_MASK = (1ULL << CELL_BITS) - 1;
+        static constexpr uint64_t LOW_BITS = 0xFFFFFFFF;
+        static constexpr unsigned LOW_BITS_SHIFT = 32;
+        // A slot to spare for every this many entries.
+        static constexpr size_t SPARE_SLOTS = 4;
+        // The puts that putSoon keeps waiting.
+        static constexpr size_t WAITING = 8;
+
+        size_t startOf(uint64_t key) const
+        {
+            return static_cast<size_t>(((key & LOW_BITS) * slots_.size()) >> LOW_BITS_SHIFT);
+        }
+        void putBeside(uint64_t key, uint64_t cell);
+
+        struct Waiting {
+            uint64_t key;
+            uint64_t cell;
+        };
+
+        std::vector<uint64_t> slots_;
+        // The puts that putSoon has not made yet, a ring.
+        Waiting waiting_[WAITING] = {};
+        size_t waitingCount_ = 0;
+        size_t nextWaiting_ = 0;
+    };
+    // A cell: its page number and its start.
     static constexpr uint64_t PAGE_MASK = 0xFFFFFF;
     static constexpr uint64_t START_MASK = 0xFFFF;
-    static constexpr uint64_t LOW_BITS = 0xFFFFFFFF;
-    static constexpr unsigned LOW_BITS_SHIFT = 32;
-    // A slot to spare for every this many rows.
-    static constexpr size_t SPARE_SLOTS = 4;
+    static_assert(PAGE_SHIFT + 24 == CellTable::CELL_BITS, "a cell fills the bits of a table's slot below its tag");
 
     // A live row's record, read from its cell.
     struct Row {
@@ -98,11 +151,13 @@ private:
 
     const char *pageAt(unsigned pageNumber) const;
     static bool rowOf(const char *page, const BtreeCell &cell, Row &row);
-    // The page of a slot's cell, read into cell; null when it reads as none.
-    const char *cellOf(uint64_t slot, BtreeCell &cell) const;
-    bool readRow(uint64_t slot, Row &row) const;
+    // The page of a cell, the cell read into `read`; null when it reads as
+    // none.
+    const char *cellOf(uint64_t cell, BtreeCell &read) const;
+    bool readRow(uint64_t cell, Row &row) const;
     static bool startsWith(const Row &row, const Prefix &prefix);
     static bool copies(const Row &row, const CarvedRecord &record);
+    static uint64_t rowidKey(long long rowid);
     // The slot of the entry of a prefix (found, its row read), else the
     // empty slot where it would go.
     size_t find(uint64_t key, const Prefix &prefix, Row &row, bool &found, unsigned &compared) const;
@@ -110,18 +165,16 @@ private:
     // when it has one.
     bool place(uint64_t key, const Prefix &prefix, uint64_t cell);
     void add(uint64_t cell);
-    bool rowOfRowid(unsigned pageNumber, long long rowid, Row &row) const;
     bool copiesRowOfRowid(const CarvedRecord &record, unsigned &compared) const;
     bool copiesRowAlike(const CarvedRecord &record, unsigned &compared) const;
 
     const char *file_ = nullptr;
     unsigned pageSize_ = 0;
     unsigned usableSize_ = 0;
-    std::vector<uint64_t> slots_;
-    // By lowest rowid, each one's high raised to the highest rowid of the
-    // leaves before it: a search back from the last leaf that may hold a
-    // rowid ends at the first whose high is below it.
-    std::vector<Leaf> leaves_;
+    // One entry a row at most, by a digest of its prefix.
+    CellTable byPrefix_;
+    // Every row, by its rowid.
+    CellTable byRowid_;
 };
 
 } // namespace sqlite

@@ -420,20 +420,14 @@ void PageMap::readCells(const std::vector<unsigned> &btreePages, size_t first, s
         else
             liveCells(page, n, usableSize_, cells);
         bool carved = kinds_[n] == KIND_TABLE_LEAF;
-        LiveRowIndex::Leaf leaf{HIGHEST_ROWID, LOWEST_ROWID, n};
         for (const BtreeCell &cell : cells) {
             if (cell.firstOverflowPage != 0)
                 facts.chains.push_back({cell.firstOverflowPage, cell.overflowBytes});
             if (!carved)
                 continue;
-            leaf.low = std::min(leaf.low, cell.rowid);
-            leaf.high = std::max(leaf.high, cell.rowid);
+            facts.liveLow = std::min(facts.liveLow, cell.rowid);
+            facts.liveHigh = std::max(facts.liveHigh, cell.rowid);
             facts.liveRows.push_back((static_cast<uint64_t>(n) << LiveRowIndex::PAGE_SHIFT) | cell.start);
-        }
-        if (carved && !cells.empty()) {
-            facts.leaves.push_back(leaf);
-            facts.liveLow = std::min(facts.liveLow, leaf.low);
-            facts.liveHigh = std::max(facts.liveHigh, leaf.high);
         }
     }
 }
@@ -458,15 +452,8 @@ void PageMap::markCells(const std::vector<unsigned> &btreePages, unsigned thread
     liveLow_ = HIGHEST_ROWID;
     liveHigh_ = LOWEST_ROWID;
     std::vector<std::vector<uint64_t>> liveRows;
-    std::vector<LiveRowIndex::Leaf> leaves;
-    size_t leafCount = 0;
-    for (const CellFacts &slice : facts)
-        leafCount += slice.leaves.size();
-    leaves.reserve(leafCount);
     for (CellFacts &slice : facts) {
         liveRows.push_back(std::move(slice.liveRows));
-        leaves.insert(leaves.end(), slice.leaves.begin(), slice.leaves.end());
-        std::vector<LiveRowIndex::Leaf>().swap(slice.leaves);
         liveLow_ = std::min(liveLow_, slice.liveLow);
         liveHigh_ = std::max(liveHigh_, slice.liveHigh);
         for (const Chain &chain : slice.chains) {
@@ -483,7 +470,7 @@ void PageMap::markCells(const std::vector<unsigned> &btreePages, unsigned thread
             }
         }
     }
-    liveRows_.build(file_, pageSize_, usableSize_, liveRows, std::move(leaves));
+    liveRows_.build(file_, pageSize_, usableSize_, liveRows);
 }
 
 } // namespace sqlite

@@ -302,7 +302,7 @@ private:
     unsigned declaredColumns(Tree &tree) const;
     unsigned columnsOf(const char *page, const BtreeCell &cell) const;
     // What the live cells of some b-tree pages tell: the overflow chains
-    // they start and the carved table's live rows and their leaves.
+    // they start and the carved table's live rows and their rowids' bounds.
     struct Chain {
         unsigned firstPage;
         unsigned long long bytes;
@@ -310,7 +310,6 @@ private:
     struct CellFacts {
         std::vector<Chain> chains;
         std::vector<uint64_t> liveRows; // page << LiveRowIndex::PAGE_SHIFT | cell start
-        std::vector<LiveRowIndex::Leaf> leaves;
         long long liveLow = btree::HIGHEST_ROWID;
         long long liveHigh = btree::LOWEST_ROWID;
     };

@@ -53,7 +53,7 @@ bool PageMap::fitsRange(const char *page, unsigned pageNumber, long long low, lo
     long long last = low;
     for (const BtreeCell &cell : cells) {
         // Keys ascend strictly within (low, high].
-        if ((cell.rowid <= last && !(last == LOWEST_ROWID && cell.rowid == LOWEST_ROWID)) || cell.rowid > high)
+        if (!inRowidRange(cell.rowid, last, high))
             return false;
         last = cell.rowid;
     }
@@ -84,7 +84,7 @@ bool PageMap::leafFitsRange(const char *page, unsigned pageNumber, long long low
     }
     long long first = cells.front().rowid;
     long long last = cells.back().rowid;
-    return (first > low || (low == LOWEST_ROWID && first == LOWEST_ROWID)) && first <= last && last <= high;
+    return inRowidRange(first, low, high) && first <= last && last <= high;
 }
 
 void PageMap::claimTrees(std::vector<Tree> &trees, std::vector<int> &owners, std::vector<int> &headless) const
@@ -282,8 +282,8 @@ int PageMap::chooseByRowids(std::vector<Tree> &trees, unsigned pageNumber, std::
 
 bool PageMap::orphanFits(const Tree &tree, const Claim &claim, const std::vector<Orphan> &orphans) const
 {
-    auto orphan = std::upper_bound(orphans.begin(), orphans.end(), claim.low,
-                                   [](long long rowid, const Orphan &leaf) { return rowid < leaf.first; });
+    auto orphan = std::partition_point(orphans.begin(), orphans.end(),
+                                       [&claim](const Orphan &leaf) { return !aboveLow(leaf.first, claim.low); });
     std::vector<long long> rowids;
     for (; orphan != orphans.end() && orphan->first <= claim.high; ++orphan) {
         if (orphan->last > claim.high || (tree.columns != 0 && orphan->columns != 0 && tree.columns != orphan->columns))
@@ -412,7 +412,7 @@ int PageMap::fittingTree(std::vector<Tree> &trees, const std::vector<int> &owner
         if (!tree.table || (tree.columns != 0 && columns != 0 && tree.columns != columns))
             continue;
         bool inRange = std::any_of(tree.open.begin(), tree.open.end(), [&](const std::pair<long long, long long> &range) {
-            return cells.empty() || (low > range.first && high <= range.second);
+            return cells.empty() || (inRowidRange(low, range.first, range.second) && high <= range.second);
         });
         if (inRange)
             fitting.push_back(static_cast<int>(i));

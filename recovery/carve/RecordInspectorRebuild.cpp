@@ -119,17 +119,20 @@ bool RecordInspector::settleFromHead(const unsigned char *page, RecordSkippedHea
                                      unsigned serialTypeBytes, unsigned long long sum, FirstColumn &first) const
 {
     unsigned needed = RecordSkippedHead::ROW_ID | RecordSkippedHead::HEADER_SIZE | RecordSkippedHead::FIRST_FIELD_TYPE;
-    if (!head.isValid(needed))
+    // The header size must count exactly the serial types read.
+    auto countsTypes = [&]() {
+        return head.isValid(needed)
+            && head.getHeaderSize() == static_cast<long long>(offset - head.getHeaderSizeOffset()) + serialTypeBytes;
+    };
+    if (!countsTypes() && (!head.readAroundHeaderSize(reinterpret_cast<const char *>(page), offset + serialTypeBytes)
+                           || !countsTypes()))
         return false;
     long long type = head.getFirstFieldType();
     unsigned long long bytes = 0;
     if (fieldTypeInspectors_.empty() || !fieldTypeInspectors_[0].inspect(type)
         || !SqliteFacility::valueLength(type, bytes))
         return false;
-    // The header size byte must count exactly the serial types read.
-    long long headerSize = static_cast<long long>(offset - head.getHeaderSizeOffset()) + serialTypeBytes;
-    if (head.getHeaderSize() != headerSize)
-        return false;
+    long long headerSize = head.getHeaderSize();
     long long payload = headerSize + static_cast<long long>(bytes + sum);
     // Read backwards, the payload size can take in a byte before the cell:
     // it is the varint of exactly this payload that ends at the rowid.

@@ -34,27 +34,56 @@ std::shared_ptr<RecordSkippedHead> RecordSkippedHead::parse(char *page, unsigned
 void RecordSkippedHead::read(const char *page, unsigned offset)
 {
     *this = RecordSkippedHead();
-    RecordSkippedHead *head = this;
-    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
-    head->minimalOffset_ = offset;
-    unsigned end = offset;
+    minimalOffset_ = offset;
+    readBackwards(reinterpret_cast<const unsigned char *>(page), offset, 3);
+}
+
+void RecordSkippedHead::readBackwards(const unsigned char *page, unsigned end, int last)
+{
     // Backwards: first field type, header size, rowid, record size.
-    for (int part = 3; part >= 0; --part) {
+    for (int part = last; part >= 0; --part) {
         long long value = 0;
         unsigned start = 0;
-        if (!readVarintBackwards(bytes, end, value, start)) {
+        if (!readVarintBackwards(page, end, value, start)) {
             if (part == 3)
-                head->minimalOffset_ = 0;
+                minimalOffset_ = 0;
             break;
         }
-        Part &p = head->parts_[part];
+        Part &p = parts_[part];
         p.value = value;
         p.offset = start;
         p.bytes = static_cast<uint8_t>(end - start);
-        head->flags_ |= 1u << part;
-        head->minimalOffset_ = start;
+        flags_ |= 1u << part;
+        minimalOffset_ = start;
         end = start;
     }
+}
+
+bool RecordSkippedHead::readAroundHeaderSize(const char *page, unsigned headerEnd)
+{
+    const unsigned LONGEST_VARINT = 9;
+    if (!isValid(FIRST_FIELD_TYPE) || headerEnd < parts_[3].offset + parts_[3].bytes)
+        return false;
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
+    const Part first = parts_[3];
+    for (unsigned length = 1; length <= LONGEST_VARINT && length <= first.offset; ++length) {
+        const unsigned at = first.offset - length;
+        const unsigned long long size = headerEnd - at;
+        long long stored = 0;
+        unsigned consumed = 0;
+        if (SqliteFacility::varintLength(size) != length
+            || !SqliteFacility::decodeVarint(bytes + at, length, stored, consumed) || consumed != length
+            || static_cast<unsigned long long>(stored) != size)
+            continue;
+        *this = RecordSkippedHead();
+        parts_[3] = first;
+        parts_[2] = {stored, at, static_cast<uint8_t>(length)};
+        flags_ = FIRST_FIELD_TYPE | HEADER_SIZE;
+        minimalOffset_ = at;
+        readBackwards(bytes, at, 1);
+        return true;
+    }
+    return false;
 }
 
 int RecordSkippedHead::slotOf(unsigned part)

@@ -38,6 +38,15 @@ public:
     static std::shared_ptr<RecordSkippedHead> parse(char *page, unsigned offset);
     // The same, into this head.
     void read(const char *page, unsigned offset);
+    // Reads the parts in front of the first serial type (read already) again
+    // around the header size the record's serial types call for: the varint
+    // of the bytes from its own start to headerEnd, which must end where the
+    // first serial type begins; the rowid and the payload size are then read
+    // backwards from its start. Reading backwards alone takes the last byte
+    // of a nine-byte rowid, which may have its top bit set, for a byte of the
+    // header size. False, the head unchanged, when the bytes hold no such
+    // header size.
+    bool readAroundHeaderSize(const char *page, unsigned headerEnd);
 
     // The carver's settled view of a part: one whose bytes were overwritten,
     // or one read backwards from bytes that were not the cell's own.
@@ -45,6 +54,9 @@ public:
 
 private:
     static int slotOf(unsigned part);
+    // Reads the parts from `last` down to the payload size, each ending
+    // where the one after it begins, the first at end.
+    void readBackwards(const unsigned char *page, unsigned end, int last);
 
     struct Part {
         long long value = 0;

@@ -8,7 +8,8 @@ namespace {
 // cell's first four bytes become a freeblock header, and read backwards they
 // give a made-up ROWID (often 0, the id of messages without a handle). A
 // genuine head holds the ROWID column as NULL (serial type 0), a header of
-// at least two bytes inside the payload, and a positive ROWID.
+// at least two bytes inside the payload, and a ROWID other than 0 (one of
+// either sign: SQLite takes negative ones).
 bool hasGenuineRowid(const quelt::sqlite::Record &record)
 {
     auto head = record.getRecordSkippedHead();
@@ -16,7 +17,7 @@ bool hasGenuineRowid(const quelt::sqlite::Record &record)
                          RecordSkippedHead::HEADER_SIZE | RecordSkippedHead::FIRST_FIELD_TYPE;
     return head && head->isValid(all) && head->getFirstFieldType() == 0 &&
            head->getHeaderSize() > 1 && head->getRecordSize() > head->getHeaderSize() &&
-           head->getRowId() > 0;
+           head->getRowId() != 0;
 }
 
 } // namespace

@@ -91,3 +91,72 @@ for target in zero past other; do
     dd of="child-$target-512.db" bs=1 seek="$(child stray-base.db message 0)" conv=notrunc status=none
 done
 rm stray-base.db
+# Leaves of the table that no tree reaches, each of two live rows around six
+# deleted ones (all but the first freed keep their heads), rowids of three
+# bytes. With no cell kept, the root keeps its header alone and each leaf's
+# rowid range is widened both ways past every other leaf's rows; with one,
+# the root keeps its first child pointer and each other leaf's last rowid is
+# raised past them. Either way the root's right child pointer names no page:
+# the leaves fall into the rowid range it leaves open, their ranges
+# overlapping.
+unreached_leaves() { # name root-cells-kept
+  rm -f "$1"
+  {
+    echo "PRAGMA page_size=512; PRAGMA auto_vacuum=NONE; PRAGMA secure_delete=OFF; PRAGMA journal_mode=DELETE;"
+    echo "$TABLE BEGIN;"
+    for id in $(seq 1020000 1020047); do
+      k=$((id % 8)) && body="'d$k'"
+      case $k in 0 | 7) body="printf('%.70c', 'm')" ;; esac
+      echo "INSERT INTO message VALUES($id, 'guid-$id', $body, $((k * 7)), $k.25, x'0102ff', $k, $((k + 2)));"
+    done
+    echo "COMMIT;"
+    for id in $(seq 1020047 -1 1020000); do
+      case $((id % 8)) in 0 | 7) ;; *) echo "DELETE FROM message WHERE id = $id;" ;; esac
+    done
+  } | sqlite3 "$1" >/dev/null
+  perl -e '
+    my ($file, $size, $root, $kept) = @ARGV;
+    my $widen = 1000000;
+    open(my $fh, "+<:raw", $file) or die "$file: $!";
+    my $db = do { local $/; <$fh> };
+    my $rootAt = ($root - 1) * $size;
+    my %reached;
+    $reached{unpack("N", substr($db, $rootAt + unpack("n", substr($db, $rootAt + 12 + 2 * $_, 2)), 4))} = 1
+      for 0 .. $kept - 1;
+    for my $n (1 .. length($db) / $size) {
+      my $base = ($n - 1) * $size;
+      next if $n == $root || $reached{$n} || ord(substr($db, $base, 1)) != 0x0d;
+      my $count = unpack("n", substr($db, $base + 3, 2));
+      for my $move ([0, $kept ? 0 : -$widen], [$count - 1, $widen]) {
+        my $at = $base + unpack("n", substr($db, $base + 8 + 2 * $move->[0], 2));
+        $at++ while ord(substr($db, $at, 1)) & 0x80;
+        my ($a, $b, $c) = unpack("C3", substr($db, $at + 1, 3));
+        my $rowid = (($a & 0x7f) << 14 | ($b & 0x7f) << 7 | $c) + $move->[1];
+        substr($db, $at + 1, 3) = pack("C3", 0x80 | $rowid >> 14, 0x80 | ($rowid >> 7 & 0x7f), $rowid & 0x7f);
+      }
+    }
+    if ($kept) {
+      substr($db, $rootAt + 3, 2) = pack("n", $kept);
+      substr($db, $rootAt + 8, 4) = pack("N", 0);
+    } else {
+      substr($db, $rootAt, $size) = pack("Cnnn", 0x05, 0, 0, $size) . "\0" x ($size - 7);
+    }
+    seek($fh, 0, 0);
+    print $fh $db;
+  ' "$1" 512 "$(sqlite3 "$1" "SELECT rootpage FROM sqlite_master WHERE name='message'")" "$2"
+}
+unreached_leaves overlapping-leaves-512.db 0
+unreached_leaves overlapping-stray-512.db 1
+# Deleted rows of negative rowids (nine-byte varints) beside live ones, the
+# lowest rowid among them: -6 to -1 freed where the cell-content area began,
+# each into a freeblock of its own; -105 to -100 freed into one freeblock
+# that all but the first join with their heads whole.
+rm -f negative-rowids-1024.db
+{
+  echo "PRAGMA page_size=1024; PRAGMA auto_vacuum=NONE; PRAGMA secure_delete=OFF; PRAGMA journal_mode=DELETE;"
+  echo "$TABLE"
+  for id in 1 2 -9223372036854775808 $(seq -105 -100) 3 $(seq -6 -1); do
+    echo "INSERT INTO message VALUES($id, 'guid$id', 'message $id', 7, 1.25, x'0102ff', 1, 9);"
+  done
+  for id in $(seq -1 -1 -6) $(seq -100 -1 -105); do echo "DELETE FROM message WHERE id = $id;"; done
+} | sqlite3 negative-rowids-1024.db >/dev/null

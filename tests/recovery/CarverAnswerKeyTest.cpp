@@ -81,6 +81,10 @@ const KeyCase STRAY_CASES[] = {
      interleavedStrayFirstFixture},
     {"interleaved rowids, twin's child pointer turned to the first table's leaf: the twin", interleavedStraySecondFixture},
     {"freed leaves the freelist lost", lostFreedLeavesFixture},
+    {"leaves of one open rowid range whose ranges overlap",
+     [](const std::string &dir) { return unreachedLeavesFixture(dir, 16, true); }},
+    {"leaves of one open rowid range, each of its own range",
+     [](const std::string &dir) { return unreachedLeavesFixture(dir, 16, false); }},
 };
 // --- End of the meeting cases.
 

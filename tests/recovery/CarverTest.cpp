@@ -1,5 +1,7 @@
 // End-to-end carving of generated databases: live and deleted rows,
-// overflow chains, and identical results on one and on several threads.
+// rowids of either sign, overflow chains, and identical results on one and
+// on several threads.
+#include "carve/BtreePage.h"
 #include "CarveKit.h"
 #include "SqliteFixture.h"
 #include "TempDir.h"
@@ -61,6 +63,88 @@ bool isLiveCell(const Record &record, const std::map<unsigned, std::vector<unsig
     if (!head || !head->isValid(1) || page == live.end())
         return false;
     return std::count(page->second.begin(), page->second.end(), head->getRecordSizeOffset()) == 1;
+}
+
+const char *const NOTE_TABLE = "CREATE TABLE note (id INTEGER PRIMARY KEY, body TEXT, stamp INTEGER)";
+
+CarveFixture noteFixture(const std::string &path)
+{
+    CarveFixture fixture;
+    fixture.path = path;
+    fixture.createTable = NOTE_TABLE;
+    fixture.rowidAlias = 0;
+    return fixture;
+}
+
+void addNote(SqliteFixture &db, CarveFixture &fixture, long long rowid)
+{
+    SqlRow row{SqlValue::of(rowid), SqlValue::text("note " + std::to_string(rowid)), SqlValue::of(1700000000 + rowid)};
+    db.insert("note", row);
+    row[0] = SqlValue::null(); // the rowid alias, stored as NULL
+    fixture.rows[rowid] = row;
+}
+
+// A leaf of live rows and six rows of the given rowids, deleted newest
+// first, so that each lies just below the last one freed. Without a live
+// row below them, each is freed where the cell-content area begins, into a
+// freeblock of its own whose header covers its head. With one (merged), the
+// first freed heads one freeblock that the others join with their heads
+// whole.
+CarveFixture sixDeletedRowsFixture(const std::string &dir, long long firstDeleted, bool merged)
+{
+    const long long LIVE = 1000;
+    const long long DELETED = 6;
+    CarveFixture fixture =
+        noteFixture(dir + "/deleted" + std::to_string(firstDeleted) + (merged ? "merged" : "") + ".db");
+    SqliteFixture db(fixture.path, 1024);
+    db.exec(NOTE_TABLE);
+    for (long long rowid = LIVE; rowid < LIVE + 3; ++rowid)
+        addNote(db, fixture, rowid);
+    for (long long rowid = firstDeleted; rowid < firstDeleted + DELETED; ++rowid)
+        addNote(db, fixture, rowid);
+    if (merged)
+        addNote(db, fixture, LIVE + 3);
+    for (long long rowid = firstDeleted + DELETED; rowid-- > firstDeleted;) {
+        db.erase("note", rowid);
+        fixture.deleted.insert(rowid);
+    }
+    return fixture;
+}
+
+// Live rows over several leaves under one root, the first leaf's rowids
+// from firstRowid on, the others from 1000; the root's first child pointer
+// is then zeroed, so that no tree reaches that leaf and the rowid range the
+// pointer handed it, all rowids up to the first key, stays open.
+CarveFixture unreachedFirstLeafFixture(const std::string &dir, long long firstRowid)
+{
+    const unsigned PAGE = 1024;
+    const long long FIRST_LEAF_ROWS = 20;
+    CarveFixture fixture = noteFixture(dir + "/unreached" + std::to_string(firstRowid) + ".db");
+    {
+        SqliteFixture db(fixture.path, PAGE);
+        db.exec(NOTE_TABLE);
+        db.exec("BEGIN");
+        for (long long i = 0; i < FIRST_LEAF_ROWS; ++i)
+            addNote(db, fixture, firstRowid + i);
+        for (long long rowid = 1000; rowid < 1200; ++rowid)
+            addNote(db, fixture, rowid);
+        db.exec("COMMIT");
+    }
+    std::string file = readFile(fixture.path);
+    const size_t root = static_cast<size_t>(rootPageOf(fixture.path, "note") - 1) * PAGE;
+    const size_t firstCellPointer = root + quelt::sqlite::btree::INTERIOR_HEADER;
+    const unsigned firstCell = (static_cast<unsigned char>(file[firstCellPointer]) << 8)
+        | static_cast<unsigned char>(file[firstCellPointer + 1]);
+    putBe32(file, root + firstCell, 0);
+    writeFile(fixture.path, file);
+    return fixture;
+}
+
+// What the carve got wrong against the key, for a failure message.
+std::string faultsOf(const CarveFixture &fixture, const CarveResult &result)
+{
+    std::vector<std::string> faults = answerKeyFaults(fixture, result);
+    return faults.empty() ? "" : std::to_string(faults.size()) + " faults, the first: " + faults.front();
 }
 
 std::multiset<std::string> described(const CarveResult &result)
@@ -188,5 +272,32 @@ TEST(CarverTest, MangledFilesAreCarvedWithinTheirBytes)
         writeFile(mangledPath, bytes);
         CarveResult result = carve(mangledPath, MESSAGE_TABLE, round % 2 == 0, 1 + round % 3);
         EXPECT_EQ(result.count, result.records.size()) << round;
+    }
+}
+
+TEST(CarverTest, DeletedCellsAreCarvedWhateverTheSignOfTheirRowids)
+{
+    // A rowid is any signed 64-bit value; a negative one takes nine bytes,
+    // the last of them a whole byte of its value.
+    TempDir dir;
+    for (bool merged : {false, true}) {
+        for (long long first : {100LL, -105LL, -6LL}) {
+            CarveFixture fixture = sixDeletedRowsFixture(dir.path(), first, merged);
+            CarveResult result = carve(fixture.path, fixture.createTable, false, 1);
+            std::string name = std::string(merged ? "merged, " : "") + "rowids from " + std::to_string(first);
+            size_t deleted = std::count_if(result.records.begin(), result.records.end(),
+                                           [](const Record &record) { return !record.isLive(); });
+            EXPECT_EQ(deleted, fixture.deleted.size()) << name;
+            EXPECT_EQ(faultsOf(fixture, result), "") << name;
+        }
+    }
+}
+
+TEST(CarverTest, ALeafNoTreeReachesKeepsItsLiveRowsDownToTheLowestRowid)
+{
+    TempDir dir;
+    for (long long first : {quelt::sqlite::btree::LOWEST_ROWID, -5000LL}) {
+        CarveFixture fixture = unreachedFirstLeafFixture(dir.path(), first);
+        EXPECT_EQ(faultsOf(fixture, carve(fixture.path, fixture.createTable, false, 1)), "") << first;
     }
 }

@@ -2,6 +2,8 @@
 // live rows, and how many live rows it reads to tell.
 #include "carve/LiveRowIndex.h"
 #include "carve/PageMap.h"
+#include "carve/SqliteFacility.h"
+#include "CarveKit.h"
 #include "SmsFixture.h"
 #include "SqliteFixture.h"
 #include "TempDir.h"
@@ -11,6 +13,7 @@
 using quelt::sqlite::CarvedRecord;
 using quelt::sqlite::LiveRowIndex;
 using quelt::sqlite::PageMap;
+using quelt::sqlite::SqliteFacility;
 using namespace testsupport;
 
 namespace {
@@ -91,6 +94,21 @@ struct Carved {
         record.bytes = bytes.data();
     }
 };
+
+// The bytes of the serial types of columns 2 to N of a row's record.
+unsigned typeBytesOf(const SqlRow &row)
+{
+    const std::string tail = recordTail(row);
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(tail.data());
+    unsigned at = 0;
+    for (size_t column = 1; column < row.size(); ++column) {
+        long long type = 0;
+        unsigned consumed = 0;
+        SqliteFacility::decodeVarint(bytes + at, static_cast<unsigned>(tail.size()) - at, type, consumed);
+        at += consumed;
+    }
+    return at;
+}
 
 } // namespace
 
@@ -177,5 +195,33 @@ TEST_F(LiveRowIndexTest, RowsThatBeginAlikeAreNotReadOneByOne)
                 }
             }
         }
+    }
+}
+
+TEST(LiveRowIndexByRowidTest, LeavesWhoseRowidRangesOverlapAreNotReadOneByOne)
+{
+    // Leaves that no tree reaches, each of two live rows around deleted
+    // ones: where their rowid ranges overlap, each deleted row's rowid lies
+    // in the range of most leaves. A record of known rowid reads a few
+    // live rows at most, and tells a copy of a live row from a deleted one,
+    // whether the ranges overlap or not.
+    const unsigned LEAVES = 64;
+    const unsigned PAGE_BYTES = 512;
+    const unsigned MOST_READ = 4;
+    TempDir dir;
+    for (bool overlapping : {false, true}) {
+        const CarveFixture fixture = unreachedLeavesFixture(dir.path(), LEAVES, overlapping);
+        const std::string image = readFile(fixture.path);
+        PageMap map;
+        map.build(image.data(), static_cast<unsigned>(image.size() / PAGE_BYTES), PAGE_BYTES, PAGE_BYTES, "log");
+        unsigned mostRead = 0;
+        for (const auto &entry : fixture.rows) {
+            Carved carved(entry.second, typeBytesOf(entry.second), 0, 0, &entry.first);
+            unsigned read = 0;
+            const bool live = fixture.deleted.count(entry.first) == 0;
+            EXPECT_EQ(map.liveRows().holdsCopy(carved.record, &read), live) << entry.first;
+            mostRead = std::max(mostRead, read);
+        }
+        EXPECT_LE(mostRead, MOST_READ) << (overlapping ? "overlapping" : "disjoint");
     }
 }

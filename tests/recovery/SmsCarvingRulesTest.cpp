@@ -121,6 +121,7 @@ TEST(SmsCarvingRulesTest, HandleHandlerKeepsOnlyIntactNewRowids)
         {std::string("\x00\x00\x00\x1b", 4), 0},     // a freeblock header: rowid 0
         {std::string("\x0f\x76\x00\x1b", 4), 0},     // the same with a next block
         {std::string("\x19\x81\x06\x06\x00", 5), 1}, // rowid 134 in two bytes
+        {std::string("\x19\xff\xff\xff\xff\xff\xff\xff\xff\x38\x06\x00", 12), 1}, // rowid -200 in nine bytes
     };
     std::set<long long> live{1};
     for (const auto &c : cases) {

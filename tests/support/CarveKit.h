@@ -134,6 +134,14 @@ CarveFixture sameRowidsStrayFixture(const std::string &dir);
 // Freed leaves of log_one's deleted rows, with their cells, that the
 // freelist lost, beside log_two of its shape; log_one is carved.
 CarveFixture lostFreedLeavesFixture(const std::string &dir);
+// A table of the log shape on `leaves` leaves of 512 bytes that no tree
+// reaches: its root lost its cells and its right child pointer names no
+// page, so the whole rowid range stays open for them. Each leaf holds two
+// live rows around six deleted ones, freed newest first (all but the first
+// of them keep their heads). Overlapping, each leaf's live rows have their
+// rowids moved below and above every other leaf's rows: each leaf's rowid
+// range holds every deleted row's rowid, where otherwise each has its own.
+CarveFixture unreachedLeavesFixture(const std::string &dir, unsigned leaves, bool overlapping);
 // --- End of the pages two trees meet on.
 
 // What the carve got wrong against the fixture's key, one line each: a live
