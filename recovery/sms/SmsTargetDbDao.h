@@ -38,7 +38,6 @@ public:
     static long long toSeconds(long long date);
 
 private:
-    static long long _insertSmsHandle(void *db, const SmsHandle &handle, common::Incident &incident);
     static long long _insertSmsMessage(void *db, const SmsMessage &message,
                                        common::Incident &incident);
 };
