@@ -111,7 +111,8 @@ private:
     // cut) or holds no record at all.
     std::optional<std::string> seek_file_map();
     std::optional<std::string> read_mbdb();
-    void add_app(std::shared_ptr<app> reader, const std::vector<std::pair<std::string, std::string>> &files);
+    // Hands the reader its (fileID, relative path) pairs at once and keeps it.
+    void add_app(std::shared_ptr<app> reader, std::vector<std::pair<std::string, std::string>> files);
     void report_discovery_failure(const std::string &msg);
     // Why the backup's manifest could not be read at all: the first failure
     // of a discovery that made no reader; empty otherwise.

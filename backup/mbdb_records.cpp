@@ -51,8 +51,11 @@ size_t shared_length(const std::string &a, const std::string &b)
 
 std::string mbdb_record_view::file_id() const
 {
+    const std::string SEPARATOR = "-";
     SHA1 checksum;
-    checksum.update(domain() + "-" + path_);
+    checksum.update(domain());
+    checksum.update(SEPARATOR);
+    checksum.update(path_);
     return checksum.final();
 }
 

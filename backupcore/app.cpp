@@ -1,5 +1,7 @@
 #include "app.h"
 
+#include <algorithm>
+#include <climits>
 #include <chrono>
 #include <thread>
 
@@ -36,6 +38,23 @@ private:
     quelt::sqlite::SeekProgressIndicator &indicator_;
     std::thread &poller_;
 };
+
+// A pair of a file list in the order of its fileID: the fileID's first
+// bytes as a number that orders as they do, which settles nearly every
+// comparison of a sort without reaching the texts, and the pair's place.
+struct file_order {
+    uint64_t prefix;
+    size_t index;
+};
+
+uint64_t order_prefix(const std::string &fileID)
+{
+    uint64_t prefix = 0;
+    for (size_t i = 0; i < sizeof prefix; ++i)
+        prefix = prefix << CHAR_BIT | (i < fileID.size() ? static_cast<unsigned char>(fileID[i]) : 0);
+    return prefix;
+}
+
 } // namespace
 
 void app::add_file(const std::pair<std::string, std::string> &file)
@@ -46,6 +65,31 @@ void app::add_file(const std::pair<std::string, std::string> &file)
 void app::swap_file_map(std::map<std::string, std::string> &files)
 {
     file_map.swap(files);
+}
+
+std::map<std::string, std::string> app::file_map_of(std::vector<std::pair<std::string, std::string>> files)
+{
+    std::vector<file_order> order;
+    order.reserve(files.size());
+    for (size_t i = 0; i < files.size(); ++i)
+        order.push_back({order_prefix(files[i].first), i});
+    // Of the pairs of one fileID the first one listed comes first.
+    std::sort(order.begin(), order.end(), [&files](const file_order &a, const file_order &b) {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix;
+        const int text = files[a.index].first.compare(files[b.index].first);
+        return text != 0 ? text < 0 : a.index < b.index;
+    });
+    std::map<std::string, std::string> map;
+    for (auto at = order.begin(); at != order.end(); ++at) {
+        auto &file = files[at->index];
+        // Only a pair whose prefix the one before shares can repeat its
+        // fileID: the texts of the others are not read.
+        const bool maybeRepeated = at != order.begin() && std::prev(at)->prefix == at->prefix;
+        if (!maybeRepeated || map.rbegin()->first != file.first)
+            map.emplace_hint(map.end(), std::move(file.first), std::move(file.second));
+    }
+    return map;
 }
 
 void app::reserved() {}

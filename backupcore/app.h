@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <QString>
 
@@ -31,6 +32,10 @@ public:
     // (fileID, relative path); a fileID already present keeps its first path.
     virtual void add_file(const std::pair<std::string, std::string> &file);
     virtual void swap_file_map(std::map<std::string, std::string> &files);
+    // The file map that add_file makes of the (fileID, relative path) pairs
+    // one after another, made at once: a domain's files are many, and the
+    // map takes them in fileID order at its end.
+    static std::map<std::string, std::string> file_map_of(std::vector<std::pair<std::string, std::string>> files);
     virtual void reserved();
     // Scans the reader's files; key names one account for the WeChat reader
     // and is ignored by every other reader.

@@ -1,12 +1,15 @@
 #include "SHA1.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <climits>
+#include <cstring>
 #include <fstream>
-#include <sstream>
 
 namespace {
 
-const size_t BLOCK_BYTES = 64;
+// The message ends with this byte, then zeros and its length in bits.
+const unsigned char END_MARK = 0x80;
+const size_t LENGTH_BYTES = 8;
 
 uint32_t rol(uint32_t value, unsigned bits)
 {
@@ -32,50 +35,62 @@ void SHA1::reset()
     digest[2] = 0x98badcfe;
     digest[3] = 0x10325476;
     digest[4] = 0xc3d2e1f0;
-    buffer.clear();
+    buffered = 0;
     transforms = 0;
 }
 
 void SHA1::update(const std::string &s)
 {
-    std::istringstream is(s);
-    update(is);
+    absorb(s.data(), s.size());
 }
 
 void SHA1::update(std::istream &is)
 {
     char chunk[BLOCK_BYTES];
-    while (true) {
-        is.read(chunk, std::streamsize(BLOCK_BYTES - buffer.size()));
-        buffer.append(chunk, size_t(is.gcount()));
-        if (buffer.size() != BLOCK_BYTES)
+    while (is.read(chunk, std::streamsize(sizeof chunk)) || is.gcount() > 0)
+        absorb(chunk, size_t(is.gcount()));
+}
+
+void SHA1::absorb(const char *bytes, size_t size)
+{
+    while (size > 0) {
+        const size_t taken = std::min(size, BLOCK_BYTES - buffered);
+        std::memcpy(block + buffered, bytes, taken);
+        buffered += taken;
+        bytes += taken;
+        size -= taken;
+        if (buffered != BLOCK_BYTES)
             return;
-        compress(reinterpret_cast<const unsigned char *>(buffer.data()));
+        compress(block);
         ++transforms;
-        buffer.clear();
+        buffered = 0;
     }
 }
 
 std::string SHA1::final()
 {
-    const uint64_t totalBits = (transforms * BLOCK_BYTES + buffer.size()) * 8;
-    std::string block = buffer;
-    block += char(0x80);
-    if (block.size() > BLOCK_BYTES - 8) {
-        block.resize(BLOCK_BYTES, '\0');
-        compress(reinterpret_cast<const unsigned char *>(block.data()));
-        block.clear();
+    const uint64_t totalBits = (transforms * BLOCK_BYTES + buffered) * CHAR_BIT;
+    block[buffered++] = END_MARK;
+    if (buffered > BLOCK_BYTES - LENGTH_BYTES) {
+        std::fill(block + buffered, block + BLOCK_BYTES, 0);
+        compress(block);
+        buffered = 0;
     }
-    block.resize(BLOCK_BYTES - 8, '\0');
-    for (int shift = 56; shift >= 0; shift -= 8)
-        block += char((totalBits >> shift) & 0xff);
-    compress(reinterpret_cast<const unsigned char *>(block.data()));
+    std::fill(block + buffered, block + BLOCK_BYTES - LENGTH_BYTES, 0);
+    for (size_t i = 0; i < LENGTH_BYTES; ++i)
+        block[BLOCK_BYTES - 1 - i] = static_cast<unsigned char>(totalBits >> (CHAR_BIT * i));
+    compress(block);
 
-    char hex[41];
-    for (int i = 0; i < 5; ++i)
-        std::snprintf(hex + 8 * i, 9, "%08x", unsigned(digest[i]));
+    const char *const DIGITS = "0123456789abcdef";
+    const unsigned DIGIT_BITS = 4;
+    const unsigned WORD_BITS = 32;
+    std::string hex;
+    hex.reserve(sizeof digest * CHAR_BIT / DIGIT_BITS);
+    for (const uint32_t word : digest)
+        for (int shift = WORD_BITS - DIGIT_BITS; shift >= 0; shift -= DIGIT_BITS)
+            hex += DIGITS[(word >> shift) & ((1u << DIGIT_BITS) - 1)];
     reset();
-    return std::string(hex, 40);
+    return hex;
 }
 
 std::string SHA1::from_file(const std::string &filename)

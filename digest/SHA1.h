@@ -1,6 +1,7 @@
 #ifndef LOOMFIX_BACKUP_SHA1_H
 #define LOOMFIX_BACKUP_SHA1_H
 
+#include <cstddef>
 #include <cstdint>
 #include <istream>
 #include <string>
@@ -17,10 +18,15 @@ public:
 
 private:
     void reset();
+    // Adds the bytes to the block being filled, compressing each full one.
+    void absorb(const char *bytes, size_t size);
     void compress(const unsigned char *block);
 
+    static constexpr size_t BLOCK_BYTES = 64;
+
     uint32_t digest[5];
-    std::string buffer;
+    unsigned char block[BLOCK_BYTES]; // the bytes of the block being filled
+    size_t buffered;
     uint64_t transforms;
 };
 

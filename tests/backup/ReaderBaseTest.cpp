@@ -68,6 +68,42 @@ TEST(ReaderBase, KeepsTheFirstPathOfAFileIdAndSwapsItsMap)
     EXPECT_EQ(2u, files.size());
 }
 
+// A domain's files are handed over at once: the map is the one add_file
+// makes of them one after another, the first path of a fileID kept.
+TEST(ReaderBase, FilesHandedOverAtOnceMakeTheMapOfFilesAddedOneByOne)
+{
+    using file_list = std::vector<std::pair<std::string, std::string>>;
+    // fileIDs listed several times each in no order, many of them alike in
+    // their first eight bytes or more.
+    file_list many;
+    const int MANY = 500;
+    const int DISTINCT = 97;
+    for (int i = 0; i < MANY; ++i) {
+        const int id = i * 31 % DISTINCT;
+        many.emplace_back(std::string(id % 3 * 4, 'f') + std::string(8, '0') + std::to_string(id),
+                          "path " + std::to_string(i));
+    }
+    const std::string withZero("a\0", 2);
+    const file_list cases[] = {
+        {},
+        {{"b", "only"}},
+        {{"c", "1"}, {"a", "2"}, {"b", "3"}},
+        {{"b", "first"}, {"c", "x"}, {"b", "second"}, {"a", "other"}, {"c", "y"}, {"b", "third"}},
+        {{"a", "same"}, {"a", "same"}, {"a", "other"}},
+        {{"ab", "1"}, {"a", "2"}, {"", "3"}, {"ab", "4"}, {"", "5"}},
+        {{withZero, "1"}, {"a", "2"}, {withZero, "3"}, {"a", "4"}},
+        {{"123456789", "1"}, {"12345678", "2"}, {"1234567890", "3"}, {"12345678", "4"}, {"123456789", "5"}},
+        many,
+    };
+    for (const file_list &files : cases) {
+        SCOPED_TRACE(files.size());
+        SteppedReader oneByOne("/nowhere", 1);
+        for (const auto &file : files)
+            oneByOne.add_file(file);
+        EXPECT_EQ(oneByOne.file_map, app::file_map_of(files));
+    }
+}
+
 TEST(ReaderBase, HasOneStepUnlessAReaderSaysOtherwise)
 {
     struct OneStep : app {
