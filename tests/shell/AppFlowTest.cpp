@@ -541,7 +541,9 @@ TEST_F(AppFlow, AnExportEndAfterItsNoticeWasClosedOnlyEnablesTheButtons)
     controller()->setExportNotice(notice);
     notice->show();
     notice->okClick();
-    ASSERT_TRUE(waitUntil([this] { return controller()->exportNotice() == nullptr; }, 5000));
+    // At once, not only once Qt has deleted it: a closed notice is no
+    // export's any more.
+    EXPECT_EQ(controller()->exportNotice(), nullptr);
     controller()->export_finish_notify();
     EXPECT_TRUE(page()->getBottomTool()->exportSelButton->isEnabled());
     EXPECT_TRUE(page()->getBottomTool()->exportAllButton->isEnabled());
