@@ -48,6 +48,11 @@ void message_title::updateTitle(const TextmsgDataItem *item)
     ui->titleLabel->setText(item->name);
 }
 
+void message_title::clearTitle()
+{
+    ui->titleLabel->clear();
+}
+
 DBPageMessage::DBPageMessage(ResultSource &source, QWidget *parent)
     : FilterListPage(parent), model(new TextmsgModel(this)), title(new message_title(this)),
       web(new QWebEngineView(this)), source(source), writer(new ChatPageWriter(web, this))
@@ -75,6 +80,15 @@ void DBPageMessage::updateUI()
     showAllRows();
     if (model->rowCount() > 0)
         tableItemClick(model->index(0, 0));
+}
+
+void DBPageMessage::clearData()
+{
+    FilterListPage::clearData();
+    // The next backup's results would show the conversation under their own
+    // title until their first one is loaded.
+    title->clearTitle();
+    writer->blank();
 }
 
 void DBPageMessage::resize()

@@ -41,6 +41,7 @@ public:
     ~message_title() override;
     void resizeWidth(int width);
     void updateTitle(const TextmsgDataItem *item);
+    void clearTitle();
 
     const std::unique_ptr<Ui_message_title> ui;
 };
@@ -55,6 +56,9 @@ public:
     explicit DBPageMessage(ResultSource &source, QWidget *parent = nullptr);
     // Lists every conversation of the result store and shows the newest.
     void updateUI();
+    // Empties the list and the search box, and the title and the web view:
+    // nothing of the last backup stays on the page.
+    void clearData();
     // Fits the page to the width beside the category list, its title to the
     // detail side and the rows to their contents.
     void resize();

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds everything and runs every test; checks
-# that each library builds on its own with only the libraries it names; then
-# builds the non-GUI libraries again under AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs their tests too.
+# Installs the dependencies, builds everything and runs every test, each in a
+# process of its own and then each test program whole in one process, its
+# tests shuffled; checks that each library builds on its own with only the
+# libraries it names; then builds the non-GUI libraries again under
+# AddressSanitizer and UndefinedBehaviorSanitizer and runs their tests too.
+# LOOMFIX_SHUFFLE_SEED (1 to 99999) repeats the shuffled order of an earlier
+# run; without it the order's seed is new for every run and printed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -14,7 +17,12 @@ echo "== build (warnings as errors)"
 cmake -S "$ROOT" -B "$ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOOMFIX_WERROR=ON -DLOOMFIX_GUI=ON
 cmake --build "$ROOT/build" -j "$JOBS"
 echo "== tests"
-(cd "$ROOT/build" && ctest --output-on-failure -j "$JOBS")
+(cd "$ROOT/build" && ctest --output-on-failure -j "$JOBS" -LE whole)
+# A test that passes only alone, or only after another, fails here. One
+# program's order again: <program> --gtest_shuffle --gtest_random_seed=<seed>
+SEED=${LOOMFIX_SHUFFLE_SEED:-$(($(date +%s) % 99999 + 1))}
+echo "== whole test programs, tests shuffled with seed $SEED"
+(cd "$ROOT/build" && GTEST_RANDOM_SEED="$SEED" ctest --output-on-failure -j "$JOBS" -L whole)
 
 echo "== library targets alone"
 JOBS="$JOBS" bash scripts/check-targets.sh
@@ -23,7 +31,7 @@ echo "== sanitizer build (address, undefined)"
 cmake -S "$ROOT" -B "$ROOT/build-san" -DCMAKE_BUILD_TYPE=Debug -DLOOMFIX_SANITIZE=ON -DLOOMFIX_GUI=OFF
 cmake --build "$ROOT/build-san" -j "$JOBS"
 echo "== sanitizer tests"
-(cd "$ROOT/build-san" && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j "$JOBS")
+(cd "$ROOT/build-san" && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j "$JOBS" -LE whole)
 
 echo "== fuzzing (fixed seeds and run counts)"
 bash scripts/fuzz.sh

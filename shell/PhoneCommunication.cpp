@@ -242,6 +242,14 @@ void PhoneCommunication::stopWatchdog()
 void PhoneCommunication::setExportNotice(MsgDialog *dialog)
 {
     notice = dialog;
+    if (!dialog)
+        return;
+    // Closed, the notice belongs to no export any more, though Qt deletes it
+    // only once the event loop comes round to it.
+    connect(dialog, &QDialog::finished, this, [this, dialog] {
+        if (notice == dialog)
+            notice = nullptr;
+    });
 }
 
 MsgDialog *PhoneCommunication::exportNotice() const

@@ -126,7 +126,8 @@ public:
     bool export_weixin(QString folder, bool all);
     bool export_weixin_attach(QString folder, bool all);
 
-    // The notice shown while an export runs; it deletes itself when closed.
+    // The notice shown while an export runs and at its end; it deletes itself
+    // when closed. Null once it is closed.
     void setExportNotice(MsgDialog *notice);
     MsgDialog *exportNotice() const;
 

@@ -46,10 +46,6 @@ const CategoryText CATEGORY_TEXTS[] = {
     {ResultCategory::WEIXIN_ATTACH, "正在扫描微信附件……"},
 };
 
-// The phone frame shown at the next tick; shared by the process, so that a new
-// scan goes on from the frame where the last one stood.
-int frameIndex = FIRST_FRAME;
-
 QLabel *textLabel(QWidget *parent, const char *name, const QString &text)
 {
     auto *label = new QLabel(text, parent);
@@ -59,6 +55,8 @@ QLabel *textLabel(QWidget *parent, const char *name, const QString &text)
 }
 
 } // namespace
+
+ScanHeadWidget::ScanHeadWidget(QWidget *parent) : QWidget(parent), frameIndex(FIRST_FRAME) {}
 
 void ScanHeadWidget::Init()
 {

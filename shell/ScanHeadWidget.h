@@ -15,7 +15,7 @@ class QProgressBar;
 class ScanHeadWidget : public QWidget {
     Q_OBJECT
 public:
-    explicit ScanHeadWidget(QWidget *parent = nullptr) : QWidget(parent) {}
+    explicit ScanHeadWidget(QWidget *parent = nullptr);
     void Init();
     // (Re)starts the animation and the elapsed clock, and shows a new scan:
     // the first scan text, no progress, clocks at zero.
@@ -50,6 +50,9 @@ private:
     QLabel *remainingLabel = nullptr;
     QProgressBar *progressBar = nullptr;
     QString scanText;
+    // The phone frame shown at the next tick; a new scan goes on from the
+    // frame where the last one stood.
+    int frameIndex;
     int timerId = 0;
     qint64 startTime = 0;
 };

@@ -11,6 +11,7 @@
 #include "DBPageConnect.h"
 #include "DBPageMessage.h"
 #include "PageDetailDBWidget.h"
+#include "QtPrinters.h"
 #include "ScopedBackupKey.h"
 #include "TempDir.h"
 #include "TestResultSource.h"
@@ -243,6 +244,22 @@ TEST_F(ScannedBackup, HideBoxKeepsTheConversationsWithDeletedMessages)
     EXPECT_EQ(kept, QStringList({"张三"}));
     QTest::mouseClick(contacts()->hideBox(), Qt::LeftButton);
     EXPECT_EQ(contacts()->model->rowCount(), 1);
+}
+
+// Back to the backup list: nothing of the conversation shown stays on the
+// page, where the next scan's results would show it under their own title
+// until their first conversation is loaded.
+TEST_F(ScannedBackup, ReturningToTheBackupListLeavesNothingOfTheConversationShown)
+{
+    DBPageMessage *page = messages();
+    const int zhang = namesOf(*page->model).indexOf("张三");
+    ASSERT_TRUE(waitForChat(page, page->web, [page, zhang] { clickRow(page->tableView(), zhang); }));
+    ASSERT_TRUE(runScript(page->web, "document.body.innerText").contains("你好，第一条"));
+
+    EXPECT_TRUE(waitForChat(page, page->web, [this] { results.clearAllListData(); }));
+    EXPECT_EQ(page->model->rowCount(), 0);
+    EXPECT_EQ(page->title->ui->titleLabel->text(), "");
+    EXPECT_EQ(runScript(page->web, "document.body.innerText"), "");
 }
 
 // A conversation that cannot be written shows an empty page, never the one

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QTimer>
 #include <QLabel>
 #include <QProcess>
@@ -87,6 +88,26 @@ bool makeSampleBackup(const QString &folder)
     return maker.waitForFinished(30000) && maker.exitCode() == 0 && QFile::exists(folder + "/loomfix-sample/Info.plist");
 }
 
+// The entries of a folder, hidden ones aside.
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+}
+
+// Removes every entry of folder that kept does not name.
+void removeOthers(const QString &folder, const QStringList &kept)
+{
+    for (const QString &entry : entriesOf(folder)) {
+        const QString path = folder + "/" + entry;
+        if (kept.contains(entry))
+            continue;
+        if (QFileInfo(path).isDir())
+            QDir(path).removeRecursively();
+        else
+            QFile::remove(path);
+    }
+}
+
 // What the scan head showed right after the dispatcher handled a report.
 struct Shown {
     int operation;
@@ -117,11 +138,24 @@ protected:
         commom::utils::singleton<backup_manage>::instance_ptr()->channel().set_exiting(false);
         PhoneCommunication::Instance()->Init();
         reportLogFile()->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
+        homeEntries = entriesOf(QDir::homePath());
+        searchEntries = entriesOf(searchFolder());
     }
     static void TearDownTestSuite()
     {
         delete window;
         window = nullptr;
+    }
+
+    // The backups and folders a test made are removed, and the catalogue and
+    // the backup list forget them: the list never fills with another test's
+    // backups.
+    void TearDown() override
+    {
+        removeOthers(QDir::homePath(), homeEntries);
+        removeOthers(searchFolder(), searchEntries);
+        commom::utils::singleton<backup_manage>::instance_ptr()->refresh();
+        controller()->get_backup_list();
     }
 
     void SetUp() override
@@ -228,11 +262,15 @@ protected:
     }
 
     static TavrinWindow *window;
+    static QStringList homeEntries;
+    static QStringList searchEntries;
     QObject watcher;
     std::vector<Shown> shown;
 };
 
 TavrinWindow *AppFlow::window = nullptr;
+QStringList AppFlow::homeEntries;
+QStringList AppFlow::searchEntries;
 
 TEST_F(AppFlow, ScansTheChosenBackupAndReturnsToAnEmptyList)
 {
@@ -541,13 +579,14 @@ TEST_F(AppFlow, AnExportEndAfterItsNoticeWasClosedOnlyEnablesTheButtons)
     controller()->setExportNotice(notice);
     notice->show();
     notice->okClick();
-    ASSERT_TRUE(waitUntil([this] { return controller()->exportNotice() == nullptr; }, 5000));
+    // At once, not only once Qt has deleted it: a closed notice is no
+    // export's any more.
+    EXPECT_EQ(controller()->exportNotice(), nullptr);
     controller()->export_finish_notify();
     EXPECT_TRUE(page()->getBottomTool()->exportSelButton->isEnabled());
     EXPECT_TRUE(page()->getBottomTool()->exportAllButton->isEnabled());
 }
 
-// Last of the suite: it adds a backup to the search folder.
 TEST_F(AppFlow, RefreshListsABackupCopiedInAndAStartOnAnEmptyListSaysWhy)
 {
     GlobalManager::Instance()->getEventHandler()->switchBottomPage(TavrinWindow::PAGE_BACKUP_LIST);

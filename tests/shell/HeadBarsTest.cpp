@@ -116,7 +116,8 @@ TEST_F(HeadBars, ScanHeadStepsThePhoneAndRefreshesTheClocksEveryEighthTick)
     head->updateBackupProgress(50);
     EXPECT_EQ(head->findChild<QProgressBar *>()->value(), 50);
 
-    // From program start: frames 1 to 8, and the first refresh on the ninth tick.
+    // From the head's first frame: frames 1 to 8, and the first refresh on
+    // the ninth tick.
     for (int frame = 1; frame <= 8; ++frame) {
         tick(head);
         EXPECT_TRUE(shows(phoneLabel, QString("phone-%1.png").arg(frame))) << frame;

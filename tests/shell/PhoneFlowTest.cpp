@@ -21,6 +21,7 @@
 #include "ImsDevice.h"
 #include "PhoneCommunication.h"
 #include "QtWaitUntil.h"
+#include "ReportLog.h"
 #include "Startup.h"
 #include "TavrinWindow.h"
 #include "backup_manage.h"
@@ -52,6 +53,7 @@ protected:
         window = new TavrinWindow;
         window->show();
         PhoneCommunication::Instance()->Init();
+        reportLogFile()->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
         quelt::ims::ImsDevice::staticInitializer();
         quelt::ims::ImsDevice::registerDeviceEventCallback(onDeviceEvent, nullptr);
         ASSERT_TRUE(testsupport::FakePhone::waitForListener(std::chrono::milliseconds(WAIT_MS)));
@@ -61,6 +63,20 @@ protected:
         quelt::ims::ImsDevice::clearDeviceEventCallbacks();
         delete window;
         delete phone;
+    }
+    // Whatever a test ended with, the next starts as the user finds the
+    // program: the phone unplugged, no results shown, the watchdog at its
+    // own interval.
+    void TearDown() override
+    {
+        phone->refuseConnections(false);
+        phone->detach();
+        EXPECT_TRUE(waitUntil([] { return store()->attachedUdids.empty(); }));
+        if (PhoneCommunication::Instance()->resultsShown()) {
+            MsgDialogAnswer confirm(MsgDialogAnswer::OK);
+            GlobalManager::Instance()->getEventHandler()->retMainUI();
+        }
+        PhoneCommunication::Instance()->setWatchdogInterval(PhoneCommunication::BACKUP_WATCHDOG_MS);
     }
     static DBHolder *store() { return GlobalManager::Instance()->getDBHolder(); }
 
@@ -121,7 +137,6 @@ TEST_F(PhoneFlow, ADeviceBackupRunsAndTheNewBackupIsScannedAndShown)
     for (const QList<QVariant> &report : reports)
         progressed = progressed || (report[0].toInt() == 0 && report[1].toInt() == 0 && report[2].toDouble() > 0);
     EXPECT_TRUE(progressed);
-    phone->detach();
 }
 
 TEST_F(PhoneFlow, AStalledBackupIsCancelledByTheWatchdogAndShowsTheFailureNotice)
@@ -145,8 +160,6 @@ TEST_F(PhoneFlow, AStalledBackupIsCancelledByTheWatchdogAndShowsTheFailureNotice
     EXPECT_EQ(answer.text(), "扫描失败，连接被中断，请重新连接手机，或使用iTunes备份恢复！");
     EXPECT_FALSE(PhoneCommunication::Instance()->deviceBackupRuns());
     EXPECT_EQ(PhoneCommunication::Instance()->watchdogTimer(), 0);
-    PhoneCommunication::Instance()->setWatchdogInterval(PhoneCommunication::BACKUP_WATCHDOG_MS);
-    phone->detach();
 }
 
 } // namespace

@@ -121,6 +121,10 @@ protected:
     void SetUp() override { window.show(); }
     void TearDown() override
     {
+        // A backup started here fails, with no phone listed, on the next turn
+        // of the event loop: its notice is shown on this test's window, not
+        // over a later test's dialogs.
+        QCoreApplication::processEvents();
         PhoneCommunication::Instance()->endDeviceBackup();
         GlobalManager::Instance()->getDBHolder()->attachedUdids.clear();
     }

@@ -233,6 +233,8 @@ TEST(Startup, OnlyAttachAndDetachEventsReachTheController)
     EXPECT_EQ(forwarded[0][0].toInt(), 1);
     EXPECT_EQ(forwarded[0][1].value<std::string>(), "udid-1");
     EXPECT_EQ(forwarded[1][0].toInt(), 2);
+    // The tests after this one start without the phone it attached.
+    GlobalManager::Instance()->getDBHolder()->attachedUdids.clear();
 }
 
 TEST(StartupDeathTest, StartUpLeavesEveryPieceInPlaceBeforeTheEventLoop)
