@@ -11,16 +11,6 @@ namespace sw {
 
 namespace {
 
-const uint64_t CHAT_MULTIPLIER = 0x9E3779B97F4A7C15ULL;
-const unsigned CHAT_SHIFT = 29;
-
-// The key of a row of one chat: a row that two chats hold alike is two.
-uint64_t chatRowKey(int chat, uint64_t key)
-{
-    uint64_t hash = (key ^ static_cast<uint64_t>(chat)) * CHAT_MULTIPLIER;
-    return hash ^ (hash >> CHAT_SHIFT);
-}
-
 // How often a sorted list holds key.
 size_t countOf(const std::vector<uint64_t> &sorted, uint64_t key)
 {
@@ -65,7 +55,7 @@ DamagedChats::Repair DamagedChats::repair(const std::string &path, const std::ve
     for (const Read &read : reads_) {
         names.push_back(tables[static_cast<size_t>(read.chat)].name);
         for (uint64_t key : read.keys)
-            givenKeys.push_back(chatRowKey(read.chat, key));
+            givenKeys.push_back(rowKeyInChat(read.chat, key));
     }
     std::vector<CarvedMessage> carved;
     carveChatMessages(path, tables[static_cast<size_t>(reads_.front().chat)].createSql, names, threads, indicator,
@@ -81,7 +71,7 @@ DamagedChats::Repair DamagedChats::repair(const std::string &path, const std::ve
         if (!isDamaged(chat))
             continue;
         const uint64_t key = rowKeyOf(found.message, identityOf(found.message));
-        const uint64_t own = chatRowKey(chat, key);
+        const uint64_t own = rowKeyInChat(chat, key);
         ownKeys.push_back(own);
         anyKeys.push_back(key);
         if (!given.contains(own) && taken.insert(own).second)
@@ -96,8 +86,9 @@ DamagedChats::Repair DamagedChats::repair(const std::string &path, const std::ve
         KeptRows kept{read.chat, 0, 0};
         for (size_t i = 0; i < read.keys.size(); ++i) {
             const uint64_t key = read.keys[i];
-            const bool elsewhere = onDamagedPages.contains(key) || countOf(readKeys, key) > countOf(ownRead, key);
-            if (!onOwnPages.contains(chatRowKey(read.chat, key)) && elsewhere) {
+            // Off its own pages, and held elsewhere.
+            if (!onOwnPages.contains(rowKeyInChat(read.chat, key))
+                && (onDamagedPages.contains(key) || countOf(readKeys, key) > countOf(ownRead, key))) {
                 repair.strays.push_back(read.firstRow + static_cast<long long>(i));
             } else {
                 ++kept.rows;
