@@ -94,25 +94,64 @@ bool wholeUtf8(const std::string &text)
 
 } // namespace
 
-void LiveIdentities::add(const ChatMessage &message, uint64_t identity)
+namespace {
+
+// The keys a live row is known by: its near identity alone, and with its
+// server id, and with its local id.
+enum CopyKey : long long { NEAR_ALONE = 1, WITH_SERVER_ID, WITH_LOCAL_ID };
+
+uint64_t copyKey(uint64_t nearIdentity, CopyKey kind, long long value)
 {
-    identities_.push_back(identity);
-    nearIdentities_.push_back(nearIdentityOf(message));
+    return keyWith(keyWith(nearIdentity, kind), value);
+}
+
+} // namespace
+
+void LiveIdentities::add(const ChatMessage &message)
+{
+    const uint64_t nearIdentity = nearIdentityOf(message);
+    keys_.push_back(copyKey(nearIdentity, NEAR_ALONE, 0));
+    keys_.push_back(copyKey(nearIdentity, WITH_SERVER_ID, message.mesSvrId));
+    keys_.push_back(copyKey(nearIdentity, WITH_LOCAL_ID, message.mesLocalId));
 }
 
 void LiveIdentities::seal()
 {
-    // The two sets are filled side by side: each is a pass of scattered writes.
-    std::thread nearFiller([this] { nearIdentitySet_ = IdentitySet(nearIdentities_); });
-    identitySet_ = IdentitySet(identities_);
-    nearFiller.join();
-    identities_ = std::vector<uint64_t>();
-    nearIdentities_ = std::vector<uint64_t>();
+    if (keys_.empty() && !sets_.empty())
+        return;
+    sets_.emplace_back(keys_);
+    keys_ = std::vector<uint64_t>();
 }
 
-bool LiveIdentities::isCopy(uint64_t identity, uint64_t nearIdentity) const
+bool LiveIdentities::contains(uint64_t key) const
 {
-    return identitySet_.contains(identity) || nearIdentitySet_.contains(nearIdentity);
+    return std::any_of(sets_.begin(), sets_.end(), [key](const IdentitySet &set) { return set.contains(key); });
+}
+
+void LiveIdentities::forget(unsigned pageNumber, long long localId)
+{
+    forgotten_.insert(keyWith(pageNumber, localId));
+}
+
+bool LiveIdentities::isCopy(const CarvedMessage &found, uint64_t nearIdentity) const
+{
+    const ChatMessage &carved = found.message;
+    if (!forgotten_.empty() && forgotten_.count(keyWith(found.pageNumber, carved.mesLocalId)) != 0)
+        return false;
+    // A live row of the same server id, or of none yet.
+    const bool sameServerId = carved.mesSvrId == 0
+        ? contains(copyKey(nearIdentity, NEAR_ALONE, 0))
+        : contains(copyKey(nearIdentity, WITH_SERVER_ID, carved.mesSvrId))
+            || contains(copyKey(nearIdentity, WITH_SERVER_ID, 0));
+    return sameServerId && (carved.mesLocalId == 0 || contains(copyKey(nearIdentity, WITH_LOCAL_ID, carved.mesLocalId)));
+}
+
+void LiveIdentities::prefetch(const ChatMessage &carved, uint64_t nearIdentity) const
+{
+    const uint64_t first = carved.mesSvrId == 0 ? copyKey(nearIdentity, NEAR_ALONE, 0)
+                                                : copyKey(nearIdentity, WITH_SERVER_ID, carved.mesSvrId);
+    for (const IdentitySet &set : sets_)
+        set.prefetch(first);
 }
 
 bool translateCarved(const Record &record, ChatMessage &message)
@@ -163,7 +202,7 @@ std::vector<size_t> keepOncePerPlace(const std::vector<CarvedMessage> &carved, c
 {
     LiveIdentities none;
     none.seal();
-    return CarvedForms(carved, places).keepOncePerPlace(none);
+    return CarvedForms(carved, places).keepOncePerPlace(none, carved);
 }
 
 bool CarvedForms::Form::operator<(const Form &other) const
@@ -193,14 +232,17 @@ size_t CarvedForms::runEnd(const std::vector<Form> &forms, size_t first, bool sa
     return end;
 }
 
-std::vector<size_t> CarvedForms::keepOncePerPlace(const LiveIdentities &live) const
+std::vector<size_t> CarvedForms::keepOncePerPlace(const LiveIdentities &live,
+                                                  const std::vector<CarvedMessage> &carved) const
 {
     std::vector<Form> forms;
     forms.reserve(sorted_.size());
     for (size_t i = 0; i < sorted_.size(); ++i) {
-        if (i + PREFETCH_AHEAD < sorted_.size())
-            live.prefetch(sorted_[i + PREFETCH_AHEAD].identity, sorted_[i + PREFETCH_AHEAD].nearIdentity);
-        if (!live.isCopy(sorted_[i].identity, sorted_[i].nearIdentity))
+        if (i + PREFETCH_AHEAD < sorted_.size()) {
+            const Form &ahead = sorted_[i + PREFETCH_AHEAD];
+            live.prefetch(carved[ahead.index].message, ahead.nearIdentity);
+        }
+        if (!live.isCopy(carved[sorted_[i].index], sorted_[i].nearIdentity))
             forms.push_back(sorted_[i]);
     }
 
@@ -243,7 +285,8 @@ std::string carvingSchema(const std::string &createSql)
 bool carveChatMessages(const std::string &path, const std::string &createSql,
                        const std::vector<std::string> &chatTables, unsigned threads,
                        quelt::sqlite::SeekProgressIndicator *indicator, CarvedRows wanted,
-                       std::vector<CarvedMessage> &carved, quelt::sqlite::PageMap::TableWalk *walk)
+                       std::vector<CarvedMessage> &carved, quelt::sqlite::PageMap::TableWalk *walk,
+                       const std::vector<std::string> *onlyTables)
 {
     quelt::common::Incident incident;
     std::unique_ptr<quelt::sqlite::schema::Table> table(
@@ -265,6 +308,8 @@ bool carveChatMessages(const std::string &path, const std::string &createSql,
     quelt::sqlite::SqliteDatabaseSeeker seeker(database, *table, &filter, true);
     seeker.setSameShapeTables(chatTables);
     seeker.reportTableWalk(walk);
+    if (onlyTables)
+        seeker.limitToTables(*onlyTables);
     seeker.seek(threads, indicator, slots.data(), incident);
     if (!incident.succeeded())
         return false;

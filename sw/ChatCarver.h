@@ -12,39 +12,44 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace sw {
-
-// The identities of the live rows, to tell carved copies of them apart.
-class LiveIdentities {
-public:
-    // identity: identityOf(message).
-    void add(const ChatMessage &message, uint64_t identity);
-    // Call once every row is added, before isCopy.
-    void seal();
-    // Whether the carved row of these identities is a copy of a live row,
-    // whole or with its last bytes overwritten.
-    bool isCopy(uint64_t identity, uint64_t nearIdentity) const;
-    // Lets a later isCopy of these identities find them in the cache.
-    void prefetch(uint64_t identity, uint64_t nearIdentity) const
-    {
-        identitySet_.prefetch(identity);
-        nearIdentitySet_.prefetch(nearIdentity);
-    }
-
-private:
-    // Gathered while the rows are added, then put in the sets.
-    std::vector<uint64_t> identities_;
-    std::vector<uint64_t> nearIdentities_;
-    IdentitySet identitySet_;
-    IdentitySet nearIdentitySet_;
-};
 
 // A carved chat row and the page it was found on.
 struct CarvedMessage {
     unsigned pageNumber = 0;
     ChatMessage message;
+};
+
+// The live rows, to tell the carved copies of them apart. A copy is the
+// same message: its time, type, direction and the start of its text are
+// the live row's (its near identity), and so is its server id and, where
+// the carved record kept it, its local id. A copy written before the
+// server gave the message its id has none; a text sent to several chats
+// at once is a message of its own in each, with ids of its own.
+class LiveIdentities {
+public:
+    void add(const ChatMessage &message);
+    // Makes the rows added since the last seal known to isCopy: call it
+    // once the rows are added, and again after adding more.
+    void seal();
+    // A row added that was no live row after all: the cell of this local id
+    // on that page, which SQLite read through a stray pointer.
+    void forget(unsigned pageNumber, long long localId);
+    // nearIdentity: nearIdentityOf(carved.message).
+    bool isCopy(const CarvedMessage &carved, uint64_t nearIdentity) const;
+    // Lets a later isCopy of this row find it in the cache.
+    void prefetch(const ChatMessage &carved, uint64_t nearIdentity) const;
+
+private:
+    bool contains(uint64_t key) const;
+
+    // The keys of the rows added since the last seal, then their sets.
+    std::vector<uint64_t> keys_;
+    std::vector<IdentitySet> sets_;
+    std::unordered_set<uint64_t> forgotten_;
 };
 
 // The chat row a carved record holds when every value is plausible: a time
@@ -98,7 +103,7 @@ public:
     CarvedForms(const std::vector<CarvedMessage> &carved, const std::vector<int> &places);
 
     // keepOncePerPlace of the carved messages that are no copy of a live row.
-    std::vector<size_t> keepOncePerPlace(const LiveIdentities &live) const;
+    std::vector<size_t> keepOncePerPlace(const LiveIdentities &live, const std::vector<CarvedMessage> &carved) const;
     uint64_t nearIdentity(size_t position) const { return nearIdentities_[position]; }
 
 private:
@@ -129,12 +134,17 @@ std::string carvingSchema(const std::string &createSql);
 // receives what the walk of the file's b-trees that guides the carving
 // tells: the chat of each page by page number (see chatOfPage), each tree
 // walked on its own so that a damaged one costs only the pages it no longer
-// reaches, and those given back by their rowids; and the damaged tables.
-// False when the file cannot be read as a database.
+// reaches, and those given back by the divider keys around the pointers
+// that lost them; the damaged tables; what SQLite's read of each chat table
+// gives where it strays from its own pages; the pages whose chat the file
+// does not tell. onlyTables, where given, limits the carving to the pages
+// of these chat tables and those whose chat the file does not tell. False
+// when the file cannot be read as a database.
 bool carveChatMessages(const std::string &path, const std::string &createSql,
                        const std::vector<std::string> &chatTables, unsigned threads,
                        quelt::sqlite::SeekProgressIndicator *indicator, CarvedRows wanted,
-                       std::vector<CarvedMessage> &carved, quelt::sqlite::PageMap::TableWalk *walk = nullptr);
+                       std::vector<CarvedMessage> &carved, quelt::sqlite::PageMap::TableWalk *walk = nullptr,
+                       const std::vector<std::string> *onlyTables = nullptr);
 
 } // namespace sw
 

@@ -141,11 +141,11 @@ void ResultDatabase::removeChats(const std::vector<long long> &numbers)
 }
 
 void ResultDatabase::addLostChat(long long rcChatId, unsigned pageNumber, const ChatMessage &m,
-                                 const std::string &taggedUserName)
+                                 const std::string &taggedUserName, ObtainWay way)
 {
     const std::string fromUserName;
     const std::string created = createdText(m.createTime);
-    bindAll(lost_.get(), rcChatId, RECOVERED, static_cast<long long>(OBTAINED_CARVED),
+    bindAll(lost_.get(), rcChatId, way == OBTAINED_LIVE ? VALID : RECOVERED, static_cast<long long>(way),
             static_cast<long long>(pageNumber), taggedUserName, fromUserName, m.tableVer, m.mesLocalId, m.mesSvrId,
             created, m.message, m.status, m.imgStatus, m.type, m.des);
     run(lost_.get());

@@ -40,8 +40,9 @@ public:
     void addChats(const ChatRow *rows, size_t count);
     // Removes the chat rows of these numbers.
     void removeChats(const std::vector<long long> &numbers);
+    // A message of no chat it can tell, found on the page, live or carved.
     void addLostChat(long long rcChatId, unsigned pageNumber, const ChatMessage &message,
-                     const std::string &taggedUserName);
+                     const std::string &taggedUserName, ObtainWay way);
     // Commits, indexes the chats and closes; false when any write failed.
     bool finish();
     // Closes without committing and removes the file: no result at all.

@@ -4,23 +4,33 @@ namespace sw {
 
 bool RowsRead::repeats(long long localId, uint64_t key, long long createTime)
 {
-    if (!localIds_ || (!disordered_ && (keys_.empty() || localId > lastId_))) {
+    readIds_.push_back(localId);
+    bool repeated = false;
+    if (!localIds_ || (!disordered_ && (keptRows_ == 0 || localId > lastId_))) {
         lastId_ = localId;
         keys_.push_back(key);
+    } else {
+        // Rows in order are each new; once the order breaks, every key is
+        // looked up.
+        if (!disordered_) {
+            disordered_ = true;
+            seen_.insert(keys_.begin(), keys_.end());
+            keys_ = std::vector<uint64_t>();
+        }
+        repeated = !seen_.insert(key).second;
+    }
+    kept_.push_back(!repeated);
+    if (!repeated) {
+        ++keptRows_;
         times_.push_back(createTime);
-        return false;
     }
-    // Rows in order are each new; once the order breaks, every key is
-    // looked up.
-    if (!disordered_) {
-        disordered_ = true;
-        seen_.insert(keys_.begin(), keys_.end());
-    }
-    if (!seen_.insert(key).second)
-        return true;
-    keys_.push_back(key);
-    times_.push_back(createTime);
-    return false;
+    return repeated;
+}
+
+void RowsRead::finish()
+{
+    keys_ = std::vector<uint64_t>();
+    seen_ = std::unordered_set<uint64_t>();
 }
 
 } // namespace sw

@@ -1,6 +1,7 @@
 #ifndef LOOMFIX_SW_ROWSREAD_H
 #define LOOMFIX_SW_ROWSREAD_H
 
+#include <cstddef>
 #include <cstdint>
 #include <unordered_set>
 #include <vector>
@@ -11,28 +12,35 @@ namespace sw {
 // rowid) and a key of every value it holds. SQLite reads a table in
 // ascending rowid order; where the order breaks, a page of its b-tree is
 // damaged: one that names a cell under several pointers gives that row once
-// per pointer, and hides the cells no pointer names.
+// per pointer, which is kept once.
 class RowsRead {
 public:
-    // Without local ids (a table of another shape) the order tells nothing
-    // and no row repeats another.
+    // Without local ids (a table of another shape) no row repeats another.
     explicit RowsRead(bool localIds) : localIds_(localIds) {}
 
     // Whether a row of this key was read before; notes it and its time.
     bool repeats(long long localId, uint64_t key, long long createTime);
-    // Whether the local ids failed to ascend.
-    bool disordered() const { return disordered_; }
-    // The keys of the rows read, once each, in the order read, and their times.
-    const std::vector<uint64_t> &keys() const { return keys_; }
+    // Lets go of what telling repeated rows takes, once every row is read.
+    void finish();
+    bool hasLocalIds() const { return localIds_; }
+    // The rows kept, once each, in the order read: their times.
     const std::vector<long long> &times() const { return times_; }
+    // Every row read, in order, repeated ones too: its local id, and
+    // whether it was kept.
+    const std::vector<long long> &localIds() const { return readIds_; }
+    const std::vector<bool> &kept() const { return kept_; }
 
 private:
     bool localIds_;
-    std::vector<uint64_t> keys_;
     std::vector<long long> times_;
+    std::vector<long long> readIds_;
+    std::vector<bool> kept_;
     long long lastId_ = 0;
     bool disordered_ = false;
-    // Every key, from the first row out of order on.
+    size_t keptRows_ = 0;
+    // Every key, from the first row out of order on; before that, the keys
+    // of the rows read.
+    std::vector<uint64_t> keys_;
     std::unordered_set<uint64_t> seen_;
 };
 

@@ -203,10 +203,9 @@ void WeChatRecovery::copyLiveMessages(sqlite3 *mm)
         progress_.report(CONTACTS_READ + (LIVE_COPIED - CONTACTS_READ) * static_cast<double>(i + 1) / chats_.size());
     }
     inserter.finish();
-    // With every table read whole no live row is to come: the sets are built
-    // while the carving runs.
-    if (damaged_.empty())
-        live_.seal();
+    // The sets are built while the carving runs; the live rows that a
+    // repair adds join them later.
+    live_.seal();
 }
 
 void WeChatRecovery::copyLiveMessages(sqlite3 *mm, int chat, ChatInserter &inserter)
@@ -216,7 +215,8 @@ void WeChatRecovery::copyLiveMessages(sqlite3 *mm, int chat, ChatInserter &inser
     Statement rows = prepare(mm, "SELECT * FROM " + quoted(chats_[static_cast<size_t>(chat)].table.name));
     const long long firstRow = chatRows_ + 1;
     if (!rows) {
-        unreadChat(mm, chat, RowsRead(false), firstRow);
+        unreadChat(mm, 0);
+        reads_.add(chat, RowsRead(false), firstRow, true);
         return;
     }
     // A table of another shape holds no messages to read: not a failure.
@@ -228,19 +228,18 @@ void WeChatRecovery::copyLiveMessages(sqlite3 *mm, int chat, ChatInserter &inser
     while ((step = sqlite3_step(rows.get())) == SQLITE_ROW) {
         ChatMessage &message = inserter.next().message;
         readLiveRow(rows.get(), at, message);
-        const uint64_t identity = identityOf(message);
-        if (read.repeats(message.mesLocalId, rowKeyOf(message, identity), message.createTime))
+        if (read.repeats(message.mesLocalId, rowKeyOf(message, identityOf(message)), message.createTime))
             continue;
-        live_.add(message, identity);
+        live_.add(message);
         addRow(inserter, chat, OBTAINED_LIVE);
     }
-    readKeys_.insert(readKeys_.end(), read.keys().begin(), read.keys().end());
+    read.finish();
     // The rows read before a failure stay in the result; the carver reads
     // the rest as live cells where it can.
-    if (step != SQLITE_DONE)
-        unreadChat(mm, chat, read, firstRow);
-    else if (read.disordered())
-        damaged_.add(chat, read, firstRow);
+    const bool failed = step != SQLITE_DONE;
+    if (failed)
+        unreadChat(mm, read.times().size());
+    reads_.add(chat, std::move(read), firstRow, failed);
 }
 
 void WeChatRecovery::addRow(ChatInserter &inserter, int chat, ObtainWay way)
@@ -258,17 +257,16 @@ void WeChatRecovery::addRow(ChatInserter &inserter, int chat, ObtainWay way)
     inserter.add();
 }
 
-void WeChatRecovery::unreadChat(sqlite3 *mm, int chat, const RowsRead &read, long long firstRow)
+void WeChatRecovery::unreadChat(sqlite3 *mm, size_t rowsGiven)
 {
     if (unreadChats_ + partlyReadChats_ == 0)
         unreadReason_ = sqlite3_errmsg(mm);
-    if (read.keys().empty()) {
+    if (rowsGiven == 0) {
         ++unreadChats_;
     } else {
         ++partlyReadChats_;
-        partlyReadRows_ += static_cast<long long>(read.keys().size());
+        partlyReadRows_ += static_cast<long long>(rowsGiven);
     }
-    damaged_.add(chat, read, firstRow);
 }
 
 bool WeChatRecovery::nothingRead() const
@@ -292,14 +290,15 @@ std::string WeChatRecovery::readFailures() const
     return text + ": " + unreadReason_;
 }
 
-void WeChatRecovery::nameDamagedTables(const std::vector<std::string> &walkedDamaged)
+void WeChatRecovery::nameDamagedTables(const std::vector<std::string> &walkedDamaged,
+                                       const std::vector<int> &damagedChats)
 {
     damagedTables_.clear();
     for (const std::string &name : walkedDamaged) {
         if (!name.empty())
             damagedTables_.push_back(name);
     }
-    for (int chat : damaged_.chats())
+    for (int chat : damagedChats)
         damagedTables_.push_back(chats_[static_cast<size_t>(chat)].table.name);
     std::sort(damagedTables_.begin(), damagedTables_.end());
     damagedTables_.erase(std::unique(damagedTables_.begin(), damagedTables_.end()), damagedTables_.end());
@@ -308,6 +307,11 @@ void WeChatRecovery::nameDamagedTables(const std::vector<std::string> &walkedDam
 std::string WeChatRecovery::warningText() const
 {
     std::string text = readFailures();
+    if (undecidedPages_ > 0) {
+        text += text.empty() ? "" : "; ";
+        text += "the chat of " + std::to_string(undecidedPages_) + " pages of " + MESSAGE_DB +
+                " cannot be told: their messages are kept as lost ones";
+    }
     if (damagedTables_.empty())
         return text;
     text += text.empty() ? "" : "; ";
@@ -324,16 +328,13 @@ void WeChatRecovery::recoverMessages(Database mm)
 {
     // The carver reads the file's pages on threads of its own while the live
     // rows are copied, and tells the chat of each page; the carved rows are
-    // placed and sorted there too, and the copies of live rows among them
-    // left out once all are read, those the carver reads past the damage of
-    // a table included.
+    // placed and sorted there too, and the copies of live rows left out once
+    // all are read, those the carver reads past the damage of a table
+    // included.
     const std::string createSql = chats_.empty() ? std::string() : chats_.front().table.createSql;
     std::vector<std::string> chatTables;
-    std::vector<ChatTable> tables;
-    for (const Chat &chat : chats_) {
+    for (const Chat &chat : chats_)
         chatTables.push_back(chat.table.name);
-        tables.push_back(chat.table);
-    }
     quelt::sqlite::SeekProgressIndicator indicator;
     std::vector<CarvedMessage> carved;
     std::vector<int> places;
@@ -351,27 +352,38 @@ void WeChatRecovery::recoverMessages(Database mm)
     progress_.report(LIVE_COPIED);
 
     const CarvedForms sorted = awaitCarving(forms, indicator, progress_, LIVE_COPIED, CARVED);
-    nameDamagedTables(walk.damaged);
-    if (!damaged_.empty()) {
-        repairDamagedChats(tables, walk.tableOfPage);
+    const std::vector<int> damaged = reads_.damaged(walk);
+    nameDamagedTables(walk.damaged, damaged);
+    if (!damaged.empty() || !walk.undecided.empty()) {
+        repairDamagedChats(damaged, walk);
         live_.seal();
     }
-    readKeys_ = std::vector<uint64_t>();
+    reads_ = ChatReads();
     placeCarved(carved, places, sorted);
 }
 
-void WeChatRecovery::repairDamagedChats(const std::vector<ChatTable> &tables, const std::vector<int> &owners)
+void WeChatRecovery::repairDamagedChats(const std::vector<int> &damaged, const quelt::sqlite::PageMap::TableWalk &walk)
 {
-    std::sort(readKeys_.begin(), readKeys_.end());
+    // Only the pages of the damaged chats, and those whose chat the walk
+    // cannot tell, are carved again, for their live rows.
+    std::vector<std::string> chatTables;
+    std::vector<std::string> damagedTables;
+    for (const Chat &chat : chats_)
+        chatTables.push_back(chat.table.name);
+    for (int chat : damaged)
+        damagedTables.push_back(chatTables[static_cast<size_t>(chat)]);
+    const std::string createSql = chats_.front().table.createSql;
     quelt::sqlite::SeekProgressIndicator indicator;
-    std::future<DamagedChats::Repair> carving = std::async(std::launch::async, [&] {
-        return damaged_.repair(options_.inputPath(MESSAGE_DB), tables, owners, readKeys_, options_.threads,
-                               &indicator);
+    std::vector<CarvedMessage> live;
+    std::future<void> carving = std::async(std::launch::async, [&] {
+        carveChatMessages(options_.inputPath(MESSAGE_DB), createSql, chatTables, options_.threads, &indicator,
+                          CarvedRows::LIVE, live, nullptr, &damagedTables);
     });
-    DamagedChats::Repair repair = awaitCarving(carving, indicator, progress_, CARVED, LIVE_CARVED);
+    awaitCarving(carving, indicator, progress_, CARVED, LIVE_CARVED);
+    ChatReads::Repair repair = reads_.repair(damaged, walk, live);
     // Only live rows of the damaged chats are counted so far.
     result_.removeChats(repair.strays);
-    for (const DamagedChats::KeptRows &kept : repair.kept) {
+    for (const ChatReads::KeptRows &kept : repair.kept) {
         Chat &chat = chats_[static_cast<size_t>(kept.chat)];
         chat.rows = kept.rows;
         chat.lastTime = kept.lastTime;
@@ -380,16 +392,24 @@ void WeChatRecovery::repairDamagedChats(const std::vector<ChatTable> &tables, co
     for (UnreadRow &found : repair.unread) {
         ChatMessage &message = inserter.next().message;
         message = std::move(found.message);
-        live_.add(message, identityOf(message));
+        live_.add(message);
         addRow(inserter, found.chat, OBTAINED_LIVE);
     }
     inserter.finish();
+    for (const auto &cell : repair.notLive)
+        live_.forget(cell.first, cell.second);
+    undecidedPages_ = walk.undecided.size();
+    for (const CarvedMessage &found : repair.unplaced) {
+        live_.add(found.message);
+        result_.addLostChat(++lostCount_, found.pageNumber, found.message, memberPrefixOf(found.message),
+                            OBTAINED_LIVE);
+    }
 }
 
 void WeChatRecovery::placeCarved(const std::vector<CarvedMessage> &carved, const std::vector<int> &places,
                                  const CarvedForms &forms)
 {
-    const std::vector<size_t> kept = forms.keepOncePerPlace(live_);
+    const std::vector<size_t> kept = forms.keepOncePerPlace(live_, carved);
 
     // Messages placed in a chat first, so that a lost message a chat
     // already holds is left out.
@@ -413,7 +433,7 @@ void WeChatRecovery::placeCarved(const std::vector<CarvedMessage> &carved, const
             continue;
         const uint64_t near = forms.nearIdentity(i);
         if (!std::binary_search(placed.begin(), placed.end(), near) && lost.insert(near).second)
-            result_.addLostChat(++lostCount_, carved[i].pageNumber, message, memberPrefixOf(message));
+            result_.addLostChat(++lostCount_, carved[i].pageNumber, message, memberPrefixOf(message), OBTAINED_CARVED);
     }
 }
 

@@ -4,7 +4,7 @@
 #include "ChatCarver.h"
 #include "ChatTables.h"
 #include "ContactBook.h"
-#include "DamagedChats.h"
+#include "ChatReads.h"
 #include "ProgressFile.h"
 #include "ResultDatabase.h"
 #include "SwOptions.h"
@@ -21,11 +21,14 @@ class ChatInserter;
 // deleted messages carved from its pages and placed in the chat whose table
 // owns the page, or kept as lost messages with their page number. Inputs of
 // an unknown shape give fewer (or no) rows. A row that a damaged page names
-// under several pointers is one message; a chat table whose read fails
-// partway, or gives its rows out of order, keeps the rows read and gains
-// the live rows the carver reads on its pages. A message database that
-// cannot be read at all, or whose chat tables give no message, live or
-// carved, because every one fails to read, is a failure.
+// under several pointers is one message. A chat table whose read fails
+// partway, or strays from its own pages (a child pointer that names a page
+// of another table, a free page or a page whose header was damaged), keeps
+// the rows read from its own pages and gains the live rows the carver
+// reads there; the rows of a page whose chat the file does not tell are
+// lost messages. A message database that cannot be read at all, or whose
+// chat tables give no message, live or carved, because every one fails to
+// read, is a failure.
 class WeChatRecovery {
 public:
     enum class Outcome { DONE, INPUT_UNREADABLE, NOT_WRITTEN };
@@ -62,22 +65,22 @@ private:
     // message of the chat (an index into chats_), counts it and adds it.
     void addRow(ChatInserter &inserter, int chat, ObtainWay way);
     // Counts a chat table that could not be read to its end, having given
-    // what read holds from the result's row firstRow on, with the
-    // connection's reason when it is the first.
-    void unreadChat(sqlite3 *mm, int chat, const RowsRead &read, long long firstRow);
+    // rowsGiven rows, with the connection's reason when it is the first.
+    void unreadChat(sqlite3 *mm, size_t rowsGiven);
     // Whether every chat table failed to read and nothing was carved: the
     // contacts alone would pass for an account without chats.
     bool nothingRead() const;
     std::string readFailures() const;
     // The damaged tables: those the walk of the b-trees found damaged, of
     // any name, and the chat tables whose reads were.
-    void nameDamagedTables(const std::vector<std::string> &walkedDamaged);
+    void nameDamagedTables(const std::vector<std::string> &walkedDamaged, const std::vector<int> &damagedChats);
     std::string warningText() const;
     void recoverMessages(Database mm);
-    // Gives the damaged chat tables the live rows their reads did not give
-    // and takes from them the rows their reads gave from other tables'
-    // pages. owners: the chat of each page, by page number.
-    void repairDamagedChats(const std::vector<ChatTable> &tables, const std::vector<int> &owners);
+    // Gives the damaged chats the live rows their reads did not give, takes
+    // from them the rows their reads gave from pages not their own, and
+    // keeps the live rows of the pages whose chat the walk cannot tell as
+    // lost messages.
+    void repairDamagedChats(const std::vector<int> &damaged, const quelt::sqlite::PageMap::TableWalk &walk);
     void placeCarved(const std::vector<CarvedMessage> &carved, const std::vector<int> &places,
                      const CarvedForms &forms);
     void count(int chat, const ChatMessage &message, ObtainWay way);
@@ -91,13 +94,13 @@ private:
     std::vector<FriendRow> friends_;
     std::vector<Chat> chats_;
     LiveIdentities live_;
-    DamagedChats damaged_;
-    // The rows added to the result's chat table so far, and the keys of
-    // every row the chat tables' reads gave.
+    ChatReads reads_;
+    // The rows added to the result's chat table so far.
     long long chatRows_ = 0;
-    std::vector<uint64_t> readKeys_;
     std::vector<std::string> damagedTables_;
     long long lostCount_ = 0;
+    // The pages whose chat the walk cannot tell.
+    size_t undecidedPages_ = 0;
     // Chat tables of which no row could be read, those read only up to a
     // failure with the rows they gave, and the first reason.
     size_t unreadChats_ = 0;

@@ -50,6 +50,16 @@ struct BtreeCell {
     long long rowid = 0;            // table leaf cells: the rowid; table interior cells: the key
 };
 
+// A b-tree page's header as it is read: from the page's bytes, or as the
+// tree whose child pointer names the page shows it was before those bytes
+// were damaged.
+struct BtreeHeader {
+    uint8_t flag = 0;
+    unsigned firstFreeblock = 0;
+    unsigned cells = 0;
+    unsigned contentStart = 0;
+};
+
 namespace btree {
 
 const unsigned FILE_HEADER_BYTES = 100;
@@ -154,6 +164,25 @@ inline bool isBtreeFlag(uint8_t flag)
 inline bool isLeafFlag(uint8_t flag)
 {
     return flag == INDEX_LEAF || flag == TABLE_LEAF;
+}
+
+inline unsigned readBe16At(const char *bytes, unsigned at)
+{
+    return (static_cast<unsigned>(static_cast<unsigned char>(bytes[at])) << 8)
+        | static_cast<unsigned char>(bytes[at + 1]);
+}
+
+// The header a page's own bytes give; the page must hold an interior
+// header's bytes after headerOffset.
+inline BtreeHeader headerInBytes(const char *page, unsigned pageNumber)
+{
+    const unsigned at = headerOffset(pageNumber);
+    BtreeHeader header;
+    header.flag = static_cast<uint8_t>(page[at]);
+    header.firstFreeblock = readBe16At(page, at + FIRST_FREEBLOCK);
+    header.cells = readBe16At(page, at + CELL_COUNT);
+    header.contentStart = readBe16At(page, at + CONTENT_START);
+    return header;
 }
 
 } // namespace btree

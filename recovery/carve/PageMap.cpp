@@ -78,17 +78,17 @@ bool PageMap::readCell(const unsigned char *page, uint8_t flag, unsigned start, 
 }
 
 void PageMap::cellsInPointerOrder(const char *page, unsigned pageNumber, unsigned usableSize,
-                                  std::vector<BtreeCell> &cells)
+                                  const BtreeHeader &header, std::vector<BtreeCell> &cells)
 {
     cells.clear();
-    unsigned header = headerOffset(pageNumber);
-    if (header + INTERIOR_HEADER > usableSize)
+    unsigned at = headerOffset(pageNumber);
+    if (at + INTERIOR_HEADER > usableSize)
         return;
-    uint8_t flag = static_cast<uint8_t>(page[header]);
+    uint8_t flag = header.flag;
     if (!isBtreeFlag(flag))
         return;
-    unsigned count = SqliteFacility::readBe16(page + header + CELL_COUNT);
-    unsigned pointers = header + (isLeafFlag(flag) ? LEAF_HEADER : INTERIOR_HEADER);
+    unsigned count = header.cells;
+    unsigned pointers = at + (isLeafFlag(flag) ? LEAF_HEADER : INTERIOR_HEADER);
     unsigned pointersEnd = pointers + CELL_POINTER_BYTES * count;
     if (pointersEnd > usableSize)
         return;
@@ -117,22 +117,27 @@ PageMap::Kind PageMap::kindByHeader(const char *page, unsigned pageNumber)
     }
 }
 
-unsigned PageMap::cellPointersEnd(const char *page, unsigned pageNumber, unsigned usableSize)
+BtreeHeader PageMap::headerOf(const char *page, unsigned pageNumber) const
 {
-    unsigned header = headerOffset(pageNumber);
-    if (header + INTERIOR_HEADER > usableSize)
+    auto found = repaired_.find(pageNumber);
+    return found != repaired_.end() ? found->second : headerInBytes(page, pageNumber);
+}
+
+unsigned PageMap::cellPointersEnd(const char *page, unsigned pageNumber, unsigned usableSize,
+                                  const BtreeHeader &header)
+{
+    (void)page;
+    unsigned at = headerOffset(pageNumber);
+    if (at + INTERIOR_HEADER > usableSize || !isBtreeFlag(header.flag))
         return 0;
-    uint8_t flag = flagOf(page, pageNumber);
-    if (!isBtreeFlag(flag))
-        return 0;
-    unsigned cells = SqliteFacility::readBe16(page + header + CELL_COUNT);
-    unsigned end = header + (isLeafFlag(flag) ? LEAF_HEADER : INTERIOR_HEADER) + CELL_POINTER_BYTES * cells;
+    unsigned end = at + (isLeafFlag(header.flag) ? LEAF_HEADER : INTERIOR_HEADER) + CELL_POINTER_BYTES * header.cells;
     return std::min(end, usableSize);
 }
 
-unsigned PageMap::stalePointersEnd(const char *page, unsigned pageNumber, unsigned usableSize)
+unsigned PageMap::stalePointersEnd(const char *page, unsigned pageNumber, unsigned usableSize,
+                                   const BtreeHeader &header)
 {
-    unsigned end = cellPointersEnd(page, pageNumber, usableSize);
+    unsigned end = cellPointersEnd(page, pageNumber, usableSize, header);
     while (end + CELL_POINTER_BYTES <= usableSize) {
         unsigned pointer = SqliteFacility::readBe16(page + end);
         if (pointer <= end + CELL_POINTER_BYTES || pointer >= usableSize)
@@ -147,11 +152,11 @@ unsigned PageMap::interiorCellsStart(const char *page, unsigned pageNumber) cons
     // A child page number and a rowid of one to nine bytes.
     const unsigned SHORTEST_CELL = PAGE_NUMBER_BYTES + 1;
     const unsigned LONGEST_CELL = PAGE_NUMBER_BYTES + 9;
-    unsigned header = headerOffset(pageNumber);
-    unsigned floor = cellPointersEnd(page, pageNumber, usableSize_);
+    const BtreeHeader header = headerOf(page, pageNumber);
+    unsigned floor = cellPointersEnd(page, pageNumber, usableSize_, header);
     if (floor == 0)
         return usableSize_;
-    unsigned start = std::min<unsigned>(SqliteFacility::readBe16(page + header + CONTENT_START), usableSize_);
+    unsigned start = std::min(header.contentStart, usableSize_);
     if (start == 0)
         start = usableSize_;
     // Step down over cells that each end where the next one begins.
@@ -176,13 +181,13 @@ unsigned PageMap::interiorCellsStart(const char *page, unsigned pageNumber) cons
 }
 
 void PageMap::freeblockStarts(const char *page, unsigned pageNumber, unsigned usableSize,
-                              std::vector<unsigned> &starts)
+                              const BtreeHeader &header, std::vector<unsigned> &starts)
 {
     starts.clear();
-    unsigned end = cellPointersEnd(page, pageNumber, usableSize);
+    unsigned end = cellPointersEnd(page, pageNumber, usableSize, header);
     if (end == 0)
         return;
-    unsigned at = SqliteFacility::readBe16(page + headerOffset(pageNumber) + FIRST_FREEBLOCK);
+    unsigned at = header.firstFreeblock;
     // Each freeblock lies after the one before it, so the chain is bounded
     // by the page.
     while (at >= end && at + FREEBLOCK_HEADER <= usableSize) {
@@ -194,19 +199,20 @@ void PageMap::freeblockStarts(const char *page, unsigned pageNumber, unsigned us
     }
 }
 
-void PageMap::liveCells(const char *page, unsigned pageNumber, unsigned usableSize, std::vector<BtreeCell> &cells)
+void PageMap::liveCells(const char *page, unsigned pageNumber, unsigned usableSize, const BtreeHeader &header,
+                        std::vector<BtreeCell> &cells)
 {
-    cellsInPointerOrder(page, pageNumber, usableSize, cells);
+    cellsInPointerOrder(page, pageNumber, usableSize, header, cells);
     std::sort(cells.begin(), cells.end(), [](const BtreeCell &a, const BtreeCell &b) { return a.start < b.start; });
 }
 
-bool PageMap::leafCells(const char *page, unsigned pageNumber, unsigned usableSize, std::vector<BtreeCell> &cells)
+bool PageMap::leafCells(const char *page, unsigned pageNumber, unsigned usableSize, const BtreeHeader &header,
+                        std::vector<BtreeCell> &cells)
 {
-    unsigned header = headerOffset(pageNumber);
-    cellsInPointerOrder(page, pageNumber, usableSize, cells);
-    bool hold = header + LEAF_HEADER <= usableSize && flagOf(page, pageNumber) == TABLE_LEAF
-        && cells.size() == SqliteFacility::readBe16(page + header + CELL_COUNT);
-    unsigned contentStart = hold ? SqliteFacility::readBe16(page + header + CONTENT_START) : 0;
+    cellsInPointerOrder(page, pageNumber, usableSize, header, cells);
+    bool hold = headerOffset(pageNumber) + LEAF_HEADER <= usableSize && header.flag == TABLE_LEAF
+        && cells.size() == header.cells;
+    unsigned contentStart = hold ? header.contentStart : 0;
     for (size_t i = 0; hold && i < cells.size(); ++i)
         hold = cells[i].start >= contentStart && (i == 0 || cells[i - 1].rowid < cells[i].rowid);
     std::sort(cells.begin(), cells.end(), [](const BtreeCell &a, const BtreeCell &b) { return a.start < b.start; });
@@ -235,14 +241,18 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
     roles_.assign(kinds_.size(), ROLE_NONE);
     chainOf_.assign(kinds_.size(), 0);
     carvedNames_.clear();
+    carvedRoots_.clear();
     damagedTables_.clear();
+    repaired_.clear();
+    undecided_.clear();
     carvedTableOf_.assign(kinds_.size(), NO_TABLE);
     liveRows_ = LiveRowIndex();
     if (pages == 0 || usableSize <= FILE_HEADER_BYTES + INTERIOR_HEADER)
         return;
     markFreelist();
     // Every table's b-tree claims the pages it reaches with a fitting rowid
-    // range, a page that the freelist also lists included; a page that two
+    // range, a page that the freelist also lists included (unless a leaf
+    // of the tree's that no tree reaches fits that range); a page that two
     // trees claim belongs to one of them.
     std::vector<Tree> trees;
     findTrees(tableName, sameShapeTables, trees);
@@ -257,6 +267,7 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
         if (trees[i].carved) {
             carvedIndex[i] = static_cast<int>(carvedNames_.size());
             carvedNames_.push_back(trees[i].name);
+            carvedRoots_.push_back(trees[i].root);
         }
     }
     std::vector<unsigned> schemaPages;
@@ -272,7 +283,7 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
         roles_[n] = ROLE_BTREE;
         carvedTableOf_[n] = carvedIndex[static_cast<size_t>(owners[n])];
         bool carved = carvedTableOf_[n] != NO_TABLE;
-        kinds_[n] = !carved ? KIND_NO_RECORDS : flagOf(pageAt(n), n) == TABLE_LEAF ? KIND_TABLE_LEAF : KIND_TABLE_INTERIOR;
+        kinds_[n] = !carved ? KIND_NO_RECORDS : headerOf(n).flag == TABLE_LEAF ? KIND_TABLE_LEAF : KIND_TABLE_INTERIOR;
     }
     for (const Tree &tree : trees) {
         if (!tree.table)
@@ -304,7 +315,7 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
     for (unsigned n = 1; n <= pages; ++n) {
         if (kinds_[n] == KIND_FREE)
             continue;
-        uint8_t flag = flagOf(pageAt(n), n);
+        uint8_t flag = headerOf(n).flag;
         if (!isBtreeFlag(flag))
             continue;
         btreePages.push_back(n);
@@ -316,8 +327,11 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
         } else if (flag == TABLE_LEAF) {
             bool lost = false;
             int fit = fittingTree(trees, owners, n, cells, runsRead, lost);
-            bool carved = fit >= 0 && trees[static_cast<size_t>(fit)].carved;
+            bool carved = fit == UNDECIDED || (fit >= 0 && trees[static_cast<size_t>(fit)].carved);
             kinds_[n] = !carved ? KIND_NO_RECORDS : lost ? KIND_FREE : KIND_TABLE_LEAF;
+            // Its rows are carved, and given to no table.
+            if (fit == UNDECIDED && !lost)
+                undecided_.push_back(n);
             // The carved table that the schema does not name has no name.
             if (carved && static_cast<size_t>(fit) < carvedIndex.size())
                 carvedTableOf_[n] = carvedIndex[static_cast<size_t>(fit)];
@@ -327,32 +341,6 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
     }
     markCells(btreePages, threads);
     markTakenOverRows(dropped, owners, trees, columns);
-}
-
-void PageMap::describeTables(const std::vector<std::string> &names, TableWalk &walk) const
-{
-    walk.damaged = damagedTables_;
-    std::vector<int> &tables = walk.tableOfPage;
-    auto lower = [](std::string name) {
-        common::StringFacility::toLower(name);
-        return name;
-    };
-    // The first of names alike wins.
-    std::unordered_map<std::string, int> positions;
-    for (size_t i = names.size(); i-- > 0;)
-        positions[lower(names[i])] = static_cast<int>(i);
-    std::vector<int> positionOf;
-    for (const std::string &name : carvedNames_) {
-        auto found = positions.find(lower(name));
-        positionOf.push_back(found == positions.end() ? NO_TABLE : found->second);
-    }
-    tables.assign(kinds_.size(), NO_TABLE);
-    for (size_t n = 1; n < kinds_.size(); ++n) {
-        // A page some later test found to hold none of the carved rows is
-        // no table's.
-        if (carvedTableOf_[n] != NO_TABLE && kinds_[n] != KIND_NO_RECORDS)
-            tables[n] = positionOf[static_cast<size_t>(carvedTableOf_[n])];
-    }
 }
 
 bool PageMap::endsChain(unsigned pageNumber, unsigned chainStart) const
@@ -415,10 +403,11 @@ void PageMap::readCells(const std::vector<unsigned> &btreePages, size_t first, s
     for (size_t i = first; i < last; ++i) {
         unsigned n = btreePages[i];
         const char *page = pageAt(n);
-        if (flagOf(page, n) == TABLE_LEAF)
-            leafCells(page, n, usableSize_, cells);
+        const BtreeHeader header = headerOf(page, n);
+        if (header.flag == TABLE_LEAF)
+            leafCells(page, n, usableSize_, header, cells);
         else
-            liveCells(page, n, usableSize_, cells);
+            liveCells(page, n, usableSize_, header, cells);
         bool carved = kinds_[n] == KIND_TABLE_LEAF;
         for (const BtreeCell &cell : cells) {
             if (cell.firstOverflowPage != 0)

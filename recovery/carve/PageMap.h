@@ -4,9 +4,11 @@
 #include "carve/BtreePage.h"
 #include "carve/LiveRowIndex.h"
 #include "carve/SqliteFacility.h"
+#include "carve/TableRead.h"
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace quelt {
@@ -89,9 +91,21 @@ public:
         // that reaches no page of the rowid range it hands on, in schema
         // order.
         std::vector<std::string> damaged;
+        // By the position of its name: what SQLite's read of the table gives,
+        // page by page, where that read strays from the table's own pages or
+        // misses some of them; empty for a table whose read gives its own
+        // rows and only those.
+        std::vector<TableRead> reads;
+        // Table leaves of the tables asked for whose table the file does not
+        // tell (the divider keys of two of them fit the leaf alike): their
+        // rows, live and deleted, are no table's.
+        std::vector<unsigned> undecided;
     };
     // Names are compared without regard to case.
     void describeTables(const std::vector<std::string> &names, TableWalk &walk) const;
+    // Leaves unscanned every page but those of the tables named (among
+    // those describeTables is asked for) and those whose table is undecided.
+    void keepOnlyTables(const std::vector<std::string> &names);
 
     // Whether a record off every live cell whose rowid is this is a row of
     // a dropped table of the carved table's columns, not one of the carved
@@ -107,13 +121,25 @@ public:
     static uint8_t flagOf(const char *page, unsigned pageNumber);
     // The kind a page's own header gives it, for a seek without a map.
     static Kind kindByHeader(const char *page, unsigned pageNumber);
+    // The header the walk reads a page by: its own, or the one the child
+    // pointer of its tree shows it had, where its bytes were damaged.
+    BtreeHeader headerOf(const char *page, unsigned pageNumber) const;
+
+    // The functions below read a page by the header given, or by its own.
+    //
     // Where the cell pointer array of a page with a b-tree header ends: no
     // cell begins before it. 0 for other pages.
-    static unsigned cellPointersEnd(const char *page, unsigned pageNumber, unsigned usableSize);
+    static unsigned cellPointersEnd(const char *page, unsigned pageNumber, unsigned usableSize,
+                                    const BtreeHeader &header);
+    static unsigned cellPointersEnd(const char *page, unsigned pageNumber, unsigned usableSize)
+    {
+        return cellPointersEnd(page, pageNumber, usableSize, btree::headerInBytes(page, pageNumber));
+    }
     // Where the cell pointers that a page kept from its leaf days end: the
     // run, from cellPointersEnd on, of offsets that each lie past their own
     // entry, as every cell's does.
-    static unsigned stalePointersEnd(const char *page, unsigned pageNumber, unsigned usableSize);
+    static unsigned stalePointersEnd(const char *page, unsigned pageNumber, unsigned usableSize,
+                                     const BtreeHeader &header);
     // Where the cells of an interior table page begin, counting the stale
     // ones that earlier states of the page wrote just below its live cells:
     // the bytes from there on are child pointers and keys, not rows.
@@ -123,19 +149,28 @@ public:
     // for other pages. The chain ends at its first step that does not go
     // forwards.
     static void freeblockStarts(const char *page, unsigned pageNumber, unsigned usableSize,
-                                std::vector<unsigned> &starts);
+                                const BtreeHeader &header, std::vector<unsigned> &starts);
 
     // The live cells of a b-tree page in ascending start order; empty when
     // the page has no valid b-tree header. Page 1's header follows the
     // file header.
-    static void liveCells(const char *page, unsigned pageNumber, unsigned usableSize,
+    static void liveCells(const char *page, unsigned pageNumber, unsigned usableSize, const BtreeHeader &header,
                           std::vector<BtreeCell> &cells);
+    static void liveCells(const char *page, unsigned pageNumber, unsigned usableSize, std::vector<BtreeCell> &cells)
+    {
+        liveCells(page, pageNumber, usableSize, btree::headerInBytes(page, pageNumber), cells);
+    }
     // The live cells of a table leaf as liveCells gives them, when its cell
     // pointers hold: each names a cell that fits the page inside its
     // cell-content area, no two cells overlap and the rowids ascend in
     // pointer order. Otherwise none, and false: the page's rows are then
     // read from its cell-content area.
-    static bool leafCells(const char *page, unsigned pageNumber, unsigned usableSize, std::vector<BtreeCell> &cells);
+    static bool leafCells(const char *page, unsigned pageNumber, unsigned usableSize, const BtreeHeader &header,
+                          std::vector<BtreeCell> &cells);
+    static bool leafCells(const char *page, unsigned pageNumber, unsigned usableSize, std::vector<BtreeCell> &cells)
+    {
+        return leafCells(page, pageNumber, usableSize, btree::headerInBytes(page, pageNumber), cells);
+    }
     // Decodes the cell of a page of the flag's kind that starts at start;
     // false when it does not fit the page.
     static bool readCell(const unsigned char *page, uint8_t flag, unsigned start, unsigned usable, BtreeCell &cell);
@@ -148,11 +183,13 @@ private:
     // page that no two trees claim, and a contested page not settled yet.
     static constexpr int NOT_CONTESTED = -2;
     static constexpr int UNSETTLED = -3;
+    // A leaf that fits several carved tables alike.
+    static constexpr int UNDECIDED = -4;
 
     // The live cells of a b-tree page in the order of its cell pointers,
     // which is key order; cells that do not fit the page are left out.
     static void cellsInPointerOrder(const char *page, unsigned pageNumber, unsigned usableSize,
-                                    std::vector<BtreeCell> &cells);
+                                    const BtreeHeader &header, std::vector<BtreeCell> &cells);
     static bool varintAt(const unsigned char *page, unsigned at, unsigned limit, long long &value, unsigned &bytes)
     {
         return at < limit && SqliteFacility::decodeVarint(page + at, limit - at, value, bytes);
@@ -173,6 +210,9 @@ private:
         bool table = false;
         bool carved = false;
         unsigned columns = 0; // the most columns of a record on its leaves; 0: unknown
+        // The columns of the first record of the leaves it holds uncontested
+        // (the most of them); 0: unknown. Read with its runs.
+        unsigned runColumns = 0;
         // Rowid ranges (low, high] whose child pointer reached no page that fits them.
         std::vector<std::pair<long long, long long>> open;
         // The leaves it holds, ascending by their first rowid; read only
@@ -220,6 +260,9 @@ private:
         // it has no b-tree header (a page whose header was overwritten), or
         // NO_OWNER.
         std::vector<int> headless;
+        // The headers of the pages that fit the range a tree's pointer hands
+        // them only as the tree shows they were.
+        std::unordered_map<unsigned, BtreeHeader> repaired;
     };
     // What a page is besides its kind, for the chains of carved cells.
     enum Role : uint8_t { ROLE_NONE, ROLE_BTREE, ROLE_TRUNK, ROLE_CHAIN };
@@ -240,25 +283,56 @@ private:
     // a page it reached only through one it lost, nor its range closed.
     // headless: by page, the tree whose pointer names it while it has no
     // b-tree header, or NO_OWNER.
-    void claimTrees(std::vector<Tree> &trees, std::vector<int> &owners, std::vector<int> &headless) const;
+    void claimTrees(std::vector<Tree> &trees, std::vector<int> &owners, std::vector<int> &headless);
     // Walks every table's b-tree afresh.
     void walkTrees(std::vector<Tree> &trees, Walk &walk) const;
     // Walks a table's b-tree: a page whose rowids lie in the range its
     // parent gives it is claimed for the tree; others, and pages settled to
     // another tree, leave their range open.
     void claimTree(int index, Tree &tree, Walk &walk) const;
+    // Whether the page a tree's pointer names fits the range it hands on:
+    // read by its own header, or else by the header the tree shows it had
+    // (an interior page typed as a leaf or the other way round, a leaf
+    // whose header was overwritten but whose cell pointers hold), which
+    // the walk then keeps. header receives the header it fits by.
+    bool claimable(Tree &tree, unsigned pageNumber, long long low, long long high, Walk &walk, BtreeHeader &header,
+                   std::vector<BtreeCell> &cells) const;
+    // The header of a leaf whose own was overwritten, from its cell
+    // pointers that hold (each names a cell of the tree's columns past the
+    // pointers, the cells apart and their rowids ascending); false when none hold.
+    bool leafHeaderFromPointers(Tree &tree, const char *page, unsigned pageNumber, BtreeHeader &header) const;
+    // Whether each child of an interior page read by header is a table page.
+    bool childrenAreTablePages(const char *page, unsigned pageNumber, const std::vector<BtreeCell> &cells) const;
     // Gives each page that several trees claim to one of them, from the
     // tops of the trees down: a tree's claim stands only where it holds the
     // page it came from.
     void settleContested(std::vector<Tree> &trees, Walk &walk) const;
     // Of the trees that claim a page alike (claims, of one page), the one
-    // whose root the schema names it; else, of those that would leave no
-    // leaf of their own to no table by keeping it, the one its rowids choose.
+    // whose root the schema names it; else, of those whose pointer did not
+    // stray from a leaf of their own, those whose other leaves have the
+    // page's columns, the one whose divider keys fit the page's rowids
+    // closest. Where those fit alike, the file does not tell among tables
+    // carved alike (NO_OWNER); among others, the rowids choose. A page on
+    // the freelist goes to no tree whose pointer may have strayed from one.
     int chooseTree(std::vector<Tree> &trees, const std::vector<Orphan> &orphans, std::vector<Claim> &claims) const;
-    // Whether a leaf that no tree claims fits the range a tree's claim
-    // handed its page, the tree's columns and none of its rowids: the
-    // tree's own leaf, which that pointer named before it strayed.
-    bool orphanFits(const Tree &tree, const Claim &claim, const std::vector<Orphan> &orphans) const;
+    // How closely the leaf that no tree claims and that fits the range a
+    // tree's claim handed its page, the tree's columns and none of its
+    // rowids, fits that range (see rangeGap): the tree's own leaf, which
+    // that pointer named before it strayed. NO_FIT when no such leaf.
+    unsigned long long orphanGap(const Tree &tree, const Claim &claim, const std::vector<Orphan> &orphans) const;
+    // How far a page's first and last rowid lie from the ends of a range
+    // (low, high] that they lie in: a child pointer's divider keys are the
+    // last rowid of the leaf before and of its own leaf when they were
+    // written, so 0 for the leaf the pointer named then. An end open to
+    // every rowid adds nothing; an interior page's keys tell nothing.
+    static constexpr unsigned long long NO_FIT = ~0ULL;
+    unsigned long long rangeGap(unsigned pageNumber, long long low, long long high) const;
+    // Keeps of the candidate trees those of the least gap; true when one is
+    // left. gaps: by candidate.
+    static bool keepClosest(std::vector<int> &candidates, std::vector<unsigned long long> &gaps);
+    // Whether the candidates are all tables carved alike, between which the
+    // rowids tell nothing.
+    static bool carvedAlike(const std::vector<Tree> &trees, const std::vector<int> &candidates);
     void readOrphans(const std::vector<int> &owners, std::vector<Orphan> &orphans) const;
     // Of the trees (ascending) that may own a page, the one whose runs its
     // rowids continue or interleave with (the nearest, none holding one of
@@ -277,10 +351,10 @@ private:
     unsigned long long distanceTo(const std::vector<Run> &runs, const std::vector<long long> &rowids) const;
     // The rowids of a leaf, or the keys of an interior page, ascending.
     void rowidsOf(unsigned pageNumber, std::vector<long long> &rowids) const;
-    bool fitsRange(const char *page, unsigned pageNumber, long long low, long long high,
+    bool fitsRange(const char *page, unsigned pageNumber, const BtreeHeader &header, long long low, long long high,
                    std::vector<BtreeCell> &cells) const;
-    bool leafFitsRange(const char *page, unsigned pageNumber, long long low, long long high,
-                       std::vector<BtreeCell> &cells) const;
+    bool leafFitsRange(const char *page, unsigned pageNumber, const BtreeHeader &header, long long low,
+                       long long high, std::vector<BtreeCell> &cells) const;
     void markTree(unsigned root, Kind leafKind);
     void markDropped(const std::vector<Tree> &dropped, const std::vector<int> &owners);
     // Gives a dropped table of the carved table's columns, whose root the
@@ -289,10 +363,12 @@ private:
     void markTakenOverRows(std::vector<Tree> &dropped, const std::vector<int> &owners,
                            const std::vector<Tree> &trees, unsigned columns);
     // The table whose open rowid ranges and columns a leaf that no tree
-    // claims fits, or -1; of several, the one the rowids choose (the runs
-    // of the pages in owners, read once: runsRead). A leaf with rows that no
-    // open range takes was lost from its tree or from the freelist (lost):
-    // it goes to the table of its columns that its rowids choose.
+    // claims fits, or -1; of several, the one whose range's ends the page's
+    // rowids fit closest, else as chooseTree chooses by rowids (the runs of
+    // the pages in owners, read once: runsRead), or UNDECIDED. A leaf with
+    // rows that no open range takes was lost from its tree or from the
+    // freelist (lost): it goes to the table of its columns that its rowids
+    // choose.
     int fittingTree(std::vector<Tree> &trees, const std::vector<int> &owners, unsigned pageNumber,
                     std::vector<BtreeCell> &cells, bool &runsRead, bool &lost) const;
     // Of the trees (ascending) that a page fits alike by rowids, the first
@@ -300,6 +376,14 @@ private:
     // page's rows go to one table, whichever table is carved.
     int pickTree(std::vector<Tree> &trees, const std::vector<int> &fitting, unsigned pageColumns) const;
     unsigned declaredColumns(Tree &tree) const;
+    // The page's b-tree header as the walk reads it.
+    BtreeHeader headerOf(unsigned pageNumber) const { return headerOf(pageAt(pageNumber), pageNumber); }
+    // The read SQLite's cursor makes of a carved table (table: its index
+    // among the carved tables): empty when it gives the table's own leaves
+    // and only those. ownLeaves: the table's leaves by the walk.
+    void readTable(unsigned root, int table, size_t ownLeaves, TableRead &read) const;
+    // Whether the walk reads a leaf of the table as SQLite reads it.
+    bool readAlike(unsigned pageNumber, int table) const;
     unsigned columnsOf(const char *page, const BtreeCell &cell) const;
     // What the live cells of some b-tree pages tell: the overflow chains
     // they start and the carved table's live rows and their rowids' bounds.
@@ -326,7 +410,12 @@ private:
     // The carved tables as the schema names them, and by page number the
     // index of the one whose rows the page holds, or NO_TABLE.
     std::vector<std::string> carvedNames_;
+    std::vector<unsigned> carvedRoots_;
     std::vector<int32_t> carvedTableOf_;
+    // The headers the walk reads some pages by, and the table leaves whose
+    // table it cannot tell.
+    std::unordered_map<unsigned, BtreeHeader> repaired_;
+    std::vector<unsigned> undecided_;
     std::vector<std::string> damagedTables_;
     LiveRowIndex liveRows_;
     // The lowest and highest rowid of the carved table's live rows (low

@@ -39,16 +39,15 @@ namespace sqlite {
 
 using namespace btree;
 
-bool PageMap::fitsRange(const char *page, unsigned pageNumber, long long low, long long high,
-                        std::vector<BtreeCell> &cells) const
+bool PageMap::fitsRange(const char *page, unsigned pageNumber, const BtreeHeader &header, long long low,
+                        long long high, std::vector<BtreeCell> &cells) const
 {
-    uint8_t flag = flagOf(page, pageNumber);
-    if (flag == TABLE_LEAF)
-        return leafFitsRange(page, pageNumber, low, high, cells);
-    if (flag != TABLE_INTERIOR)
+    if (header.flag == TABLE_LEAF)
+        return leafFitsRange(page, pageNumber, header, low, high, cells);
+    if (header.flag != TABLE_INTERIOR)
         return false;
-    cellsInPointerOrder(page, pageNumber, usableSize_, cells);
-    if (cells.size() != SqliteFacility::readBe16(page + headerOffset(pageNumber) + CELL_COUNT))
+    cellsInPointerOrder(page, pageNumber, usableSize_, header, cells);
+    if (cells.size() != header.cells)
         return false;
     long long last = low;
     for (const BtreeCell &cell : cells) {
@@ -60,15 +59,14 @@ bool PageMap::fitsRange(const char *page, unsigned pageNumber, long long low, lo
     return true;
 }
 
-bool PageMap::leafFitsRange(const char *page, unsigned pageNumber, long long low, long long high,
-                            std::vector<BtreeCell> &cells) const
+bool PageMap::leafFitsRange(const char *page, unsigned pageNumber, const BtreeHeader &header, long long low,
+                            long long high, std::vector<BtreeCell> &cells) const
 {
     // The first and the last cell in key order bound the leaf's rowids:
     // reading those two keeps the walk cheap on large tables.
     cells.clear();
-    unsigned header = headerOffset(pageNumber);
-    unsigned count = SqliteFacility::readBe16(page + header + CELL_COUNT);
-    unsigned pointers = header + LEAF_HEADER;
+    unsigned count = header.cells;
+    unsigned pointers = headerOffset(pageNumber) + LEAF_HEADER;
     unsigned pointersEnd = pointers + CELL_POINTER_BYTES * count;
     if (count == 0)
         return true;
@@ -87,11 +85,15 @@ bool PageMap::leafFitsRange(const char *page, unsigned pageNumber, long long low
     return inRowidRange(first, low, high) && first <= last && last <= high;
 }
 
-void PageMap::claimTrees(std::vector<Tree> &trees, std::vector<int> &owners, std::vector<int> &headless) const
+void PageMap::claimTrees(std::vector<Tree> &trees, std::vector<int> &owners, std::vector<int> &headless)
 {
     Walk walk;
     walkTrees(trees, walk);
-    if (!walk.later.empty()) {
+    // A freelist page that a tree claims is contested by the freelist.
+    bool freedClaimed = false;
+    for (unsigned n = 1; n <= pages_ && !freedClaimed; ++n)
+        freedClaimed = walk.owners[n] != NO_OWNER && kinds_[n] == KIND_FREE;
+    if (!walk.later.empty() || freedClaimed) {
         // Where trees meet, the ranges that their pointers handed the pages
         // they claim choose between them: a second walk reads those.
         walk.ranges.assign(walk.owners.size(), {LOWEST_ROWID, HIGHEST_ROWID});
@@ -103,6 +105,7 @@ void PageMap::claimTrees(std::vector<Tree> &trees, std::vector<int> &owners, std
     }
     owners.swap(walk.owners);
     headless.swap(walk.headless);
+    repaired_.swap(walk.repaired);
 }
 
 void PageMap::walkTrees(std::vector<Tree> &trees, Walk &walk) const
@@ -112,6 +115,7 @@ void PageMap::walkTrees(std::vector<Tree> &trees, Walk &walk) const
     walk.visits.assign(walk.owners.size(), 0);
     walk.headless.assign(walk.owners.size(), NO_OWNER);
     walk.later.clear();
+    walk.repaired.clear();
     for (size_t i = 0; i < trees.size(); ++i) {
         trees[i].open.clear();
         trees[i].columns = 0;
@@ -144,14 +148,15 @@ void PageMap::claimTree(int index, Tree &tree, Walk &walk) const
             tree.open.push_back({slot.low, slot.high});
             continue;
         }
-        bool fits = fitsRange(pageAt(n), n, slot.low, slot.high, cells);
+        BtreeHeader header;
+        bool fits = claimable(tree, n, slot.low, slot.high, walk, header, cells);
         // The schema names the root: a root leaf whose pointers are broken
         // is still the table's, its rows read from its cell-content area.
         bool rootLeaf = n == tree.root && slot.low == LOWEST_ROWID && slot.high == HIGHEST_ROWID
-            && flagOf(pageAt(n), n) == TABLE_LEAF;
+            && header.flag == TABLE_LEAF;
         if (!fits && !rootLeaf) {
             tree.open.push_back({slot.low, slot.high});
-            if (walk.headless[n] == NO_OWNER && !isBtreeFlag(flagOf(pageAt(n), n)))
+            if (walk.headless[n] == NO_OWNER && !isBtreeFlag(header.flag))
                 walk.headless[n] = index;
             continue;
         }
@@ -165,7 +170,7 @@ void PageMap::claimTree(int index, Tree &tree, Walk &walk) const
             walk.later.push_back({n, index, slot.parent, slot.low, slot.high});
         }
         const char *page = pageAt(n);
-        if (flagOf(page, n) == TABLE_LEAF) {
+        if (header.flag == TABLE_LEAF) {
             if (fits && !cells.empty())
                 tree.columns = std::max(tree.columns, columnsOf(page, cells.front()));
             continue;
@@ -179,16 +184,107 @@ void PageMap::claimTree(int index, Tree &tree, Walk &walk) const
     }
 }
 
+bool PageMap::claimable(Tree &tree, unsigned pageNumber, long long low, long long high, Walk &walk,
+                        BtreeHeader &header, std::vector<BtreeCell> &cells) const
+{
+    const char *page = pageAt(pageNumber);
+    auto repaired = walk.repaired.find(pageNumber);
+    header = repaired != walk.repaired.end() ? repaired->second : headerInBytes(page, pageNumber);
+    if (fitsRange(page, pageNumber, header, low, high, cells))
+        return true;
+    if (repaired != walk.repaired.end())
+        return false;
+    // A pointer of the tree names the page: where its header's bytes were
+    // damaged, it still holds the tree's cells. An interior page typed as
+    // a leaf keeps its cell count and child pointers; a leaf whose header
+    // was overwritten keeps its cell pointers.
+    BtreeHeader interior = header;
+    interior.flag = TABLE_INTERIOR;
+    BtreeHeader leaf;
+    if (header.flag != TABLE_INTERIOR && header.cells > 0
+        && fitsRange(page, pageNumber, interior, low, high, cells) && childrenAreTablePages(page, pageNumber, cells)) {
+        header = interior;
+    } else if (header.flag != TABLE_INTERIOR && leafHeaderFromPointers(tree, page, pageNumber, leaf)
+               && (header.flag != TABLE_LEAF || leaf.cells != header.cells)
+               && fitsRange(page, pageNumber, leaf, low, high, cells)) {
+        header = leaf;
+    } else {
+        header = headerInBytes(page, pageNumber);
+        return false;
+    }
+    walk.repaired[pageNumber] = header;
+    return true;
+}
+
+bool PageMap::childrenAreTablePages(const char *page, unsigned pageNumber, const std::vector<BtreeCell> &cells) const
+{
+    auto tablePage = [this](unsigned child) {
+        if (child < 1 || child > pages_)
+            return false;
+        uint8_t flag = flagOf(pageAt(child), child);
+        return flag == TABLE_LEAF || flag == TABLE_INTERIOR;
+    };
+    for (const BtreeCell &cell : cells) {
+        if (!tablePage(SqliteFacility::readBe32(page + cell.start)))
+            return false;
+    }
+    return tablePage(SqliteFacility::readBe32(page + headerOffset(pageNumber) + RIGHT_CHILD));
+}
+
+bool PageMap::leafHeaderFromPointers(Tree &tree, const char *page, unsigned pageNumber, BtreeHeader &header) const
+{
+    const unsigned pointers = headerOffset(pageNumber) + LEAF_HEADER;
+    const unsigned columns = declaredColumns(tree);
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
+    header = BtreeHeader();
+    header.flag = TABLE_LEAF;
+    // The least start of the first i + 1 cells, by i.
+    std::vector<unsigned> lowestStart;
+    // The bytes the cells read so far take: no two cells share one.
+    std::vector<bool> taken(usableSize_, false);
+    long long lastRowid = LOWEST_ROWID;
+    for (unsigned i = 0;; ++i) {
+        const unsigned at = pointers + CELL_POINTER_BYTES * i;
+        if (at + CELL_POINTER_BYTES > usableSize_)
+            break;
+        const unsigned start = SqliteFacility::readBe16(page + at);
+        BtreeCell cell;
+        if (start < at + CELL_POINTER_BYTES || start >= usableSize_
+            || !readCell(bytes, TABLE_LEAF, start, usableSize_, cell) || (i > 0 && cell.rowid <= lastRowid)
+            || cell.recordOffset == 0)
+            break;
+        const unsigned cellColumns = columnsOf(page, cell);
+        if (cellColumns == 0 || (columns != 0 && cellColumns > columns)
+            || std::find(taken.begin() + cell.start, taken.begin() + cell.end, true) != taken.begin() + cell.end)
+            break;
+        std::fill(taken.begin() + cell.start, taken.begin() + cell.end, true);
+        lastRowid = cell.rowid;
+        lowestStart.push_back(lowestStart.empty() ? start : std::min(lowestStart.back(), start));
+    }
+    // The cell pointers end before the first cell.
+    header.cells = static_cast<unsigned>(lowestStart.size());
+    while (header.cells > 0 && pointers + CELL_POINTER_BYTES * header.cells > lowestStart[header.cells - 1])
+        --header.cells;
+    header.contentStart = header.cells > 0 ? lowestStart[header.cells - 1] : 0;
+    return header.cells > 0;
+}
+
 void PageMap::settleContested(std::vector<Tree> &trees, Walk &walk) const
 {
     assert(walk.ranges.size() == walk.owners.size());
     std::vector<Claim> claims = walk.later;
     walk.winners.assign(walk.owners.size(), NOT_CONTESTED);
-    for (const Claim &claim : walk.later) {
-        if (walk.winners[claim.page] == NOT_CONTESTED)
-            claims.push_back({claim.page, walk.owners[claim.page], walk.parents[claim.page],
-                              walk.ranges[claim.page].first, walk.ranges[claim.page].second});
-        walk.winners[claim.page] = UNSETTLED;
+    auto contest = [&](unsigned n) {
+        if (walk.winners[n] == NOT_CONTESTED)
+            claims.push_back({n, walk.owners[n], walk.parents[n], walk.ranges[n].first, walk.ranges[n].second});
+        walk.winners[n] = UNSETTLED;
+    };
+    for (const Claim &claim : walk.later)
+        contest(claim.page);
+    // The freelist contests the pages on it that a tree claims.
+    for (unsigned n = 1; n <= pages_; ++n) {
+        if (walk.owners[n] != NO_OWNER && kinds_[n] == KIND_FREE)
+            contest(n);
     }
     std::sort(claims.begin(), claims.end(),
               [](const Claim &a, const Claim &b) { return a.page != b.page ? a.page < b.page : a.tree < b.tree; });
@@ -235,21 +331,76 @@ int PageMap::chooseTree(std::vector<Tree> &trees, const std::vector<Orphan> &orp
         std::copy_if(claims.begin(), claims.end(), std::back_inserter(kept), passes);
         if (!kept.empty())
             claims.swap(kept);
+        return !kept.empty();
     };
     // A root the schema names is its table's; one that several tables'
     // rows name goes to one of them.
     narrow([&](const Claim &claim) { return trees[static_cast<size_t>(claim.tree)].root == pageNumber; });
-    narrow([&](const Claim &claim) { return !orphanFits(trees[static_cast<size_t>(claim.tree)], claim, orphans); });
-    std::vector<int> claimers;
-    for (const Claim &claim : claims)
-        claimers.push_back(claim.tree);
+    // A pointer strays from a leaf of its tree's that no tree reaches and
+    // that fits the range it hands as closely as this page does, or at all
+    // where the freelist holds this page.
+    const bool freed = kinds_[pageNumber] == KIND_FREE;
+    auto keeps = [&](const Claim &claim) {
+        const unsigned long long orphan = orphanGap(trees[static_cast<size_t>(claim.tree)], claim, orphans);
+        return orphan == NO_FIT || (!freed && orphan > rangeGap(pageNumber, claim.low, claim.high));
+    };
+    if (!narrow(keeps) && freed)
+        return NO_OWNER;
     std::vector<BtreeCell> cells;
     const char *page = pageAt(pageNumber);
+    const BtreeHeader header = headerOf(pageNumber);
     unsigned columns = 0;
     // A leaf of no cell, which several tables' roots may name, gives no columns.
-    if (flagOf(page, pageNumber) == TABLE_LEAF && leafCells(page, pageNumber, usableSize_, cells) && !cells.empty())
+    if (header.flag == TABLE_LEAF && leafCells(page, pageNumber, usableSize_, header, cells) && !cells.empty())
         columns = columnsOf(page, cells.front());
-    return chooseByRowids(trees, pageNumber, claimers, columns);
+    // Rows of another shape than a tree's other leaves are not its rows.
+    if (columns != 0)
+        narrow([&](const Claim &claim) { return trees[static_cast<size_t>(claim.tree)].runColumns == columns; });
+    std::vector<int> claimers;
+    std::vector<unsigned long long> gaps;
+    for (const Claim &claim : claims) {
+        claimers.push_back(claim.tree);
+        gaps.push_back(rangeGap(pageNumber, claim.low, claim.high));
+    }
+    if (keepClosest(claimers, gaps))
+        return claimers.front();
+    return carvedAlike(trees, claimers) ? NO_OWNER : chooseByRowids(trees, pageNumber, claimers, columns);
+}
+
+unsigned long long PageMap::rangeGap(unsigned pageNumber, long long low, long long high) const
+{
+    std::vector<long long> rowids;
+    if (headerOf(pageNumber).flag != TABLE_LEAF)
+        return 0;
+    rowidsOf(pageNumber, rowids);
+    if (rowids.empty())
+        return 0;
+    // Differences taken as unsigned: exact, since each is below 2^64.
+    unsigned long long gap = 0;
+    if (low != LOWEST_ROWID)
+        gap += static_cast<unsigned long long>(rowids.front()) - static_cast<unsigned long long>(low) - 1;
+    if (high != HIGHEST_ROWID)
+        gap += static_cast<unsigned long long>(high) - static_cast<unsigned long long>(rowids.back());
+    return std::min(gap, NO_FIT - 1);
+}
+
+bool PageMap::keepClosest(std::vector<int> &candidates, std::vector<unsigned long long> &gaps)
+{
+    const unsigned long long least = *std::min_element(gaps.begin(), gaps.end());
+    for (size_t i = candidates.size(); i-- > 0;) {
+        if (gaps[i] != least) {
+            candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(i));
+            gaps.erase(gaps.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
+    return candidates.size() == 1;
+}
+
+bool PageMap::carvedAlike(const std::vector<Tree> &trees, const std::vector<int> &candidates)
+{
+    return candidates.size() > 1 && std::all_of(candidates.begin(), candidates.end(), [&](int index) {
+               return trees[static_cast<size_t>(index)].carved;
+           });
 }
 
 int PageMap::chooseByRowids(std::vector<Tree> &trees, unsigned pageNumber, std::vector<int> &candidates,
@@ -280,19 +431,20 @@ int PageMap::chooseByRowids(std::vector<Tree> &trees, unsigned pageNumber, std::
     return pickTree(trees, candidates, pageColumns);
 }
 
-bool PageMap::orphanFits(const Tree &tree, const Claim &claim, const std::vector<Orphan> &orphans) const
+unsigned long long PageMap::orphanGap(const Tree &tree, const Claim &claim, const std::vector<Orphan> &orphans) const
 {
     auto orphan = std::partition_point(orphans.begin(), orphans.end(),
                                        [&claim](const Orphan &leaf) { return !aboveLow(leaf.first, claim.low); });
     std::vector<long long> rowids;
+    unsigned long long least = NO_FIT;
     for (; orphan != orphans.end() && orphan->first <= claim.high; ++orphan) {
         if (orphan->last > claim.high || (tree.columns != 0 && orphan->columns != 0 && tree.columns != orphan->columns))
             continue;
         rowidsOf(orphan->page, rowids);
         if (distanceTo(tree.runs, rowids) != OVERLAPS)
-            return true;
+            least = std::min(least, rangeGap(orphan->page, claim.low, claim.high));
     }
-    return false;
+    return least;
 }
 
 void PageMap::readOrphans(const std::vector<int> &owners, std::vector<Orphan> &orphans) const
@@ -301,8 +453,11 @@ void PageMap::readOrphans(const std::vector<int> &owners, std::vector<Orphan> &o
     std::vector<BtreeCell> cells;
     for (unsigned n = 1; n <= pages_; ++n) {
         const char *page = pageAt(n);
-        if (owners[n] != NO_OWNER || kinds_[n] == KIND_FREE || flagOf(page, n) != TABLE_LEAF
-            || !leafFitsRange(page, n, LOWEST_ROWID, HIGHEST_ROWID, cells) || cells.empty())
+        if (owners[n] != NO_OWNER || kinds_[n] == KIND_FREE)
+            continue;
+        const BtreeHeader header = headerOf(page, n);
+        if (header.flag != TABLE_LEAF || !leafFitsRange(page, n, header, LOWEST_ROWID, HIGHEST_ROWID, cells)
+            || cells.empty())
             continue;
         orphans.push_back({cells.front().rowid, cells.back().rowid, n, columnsOf(page, cells.front())});
     }
@@ -311,15 +466,22 @@ void PageMap::readOrphans(const std::vector<int> &owners, std::vector<Orphan> &o
 
 void PageMap::readRuns(std::vector<Tree> &trees, const std::vector<int> &owners, const std::vector<int> &winners) const
 {
-    for (Tree &tree : trees)
+    for (Tree &tree : trees) {
         tree.runs.clear();
+        tree.runColumns = 0;
+    }
     std::vector<BtreeCell> cells;
     for (unsigned n = 1; n <= pages_; ++n) {
-        if (owners[n] == NO_OWNER || (!winners.empty() && winners[n] != NOT_CONTESTED)
-            || flagOf(pageAt(n), n) != TABLE_LEAF || !leafFitsRange(pageAt(n), n, LOWEST_ROWID, HIGHEST_ROWID, cells)
+        if (owners[n] == NO_OWNER || (!winners.empty() && winners[n] != NOT_CONTESTED))
+            continue;
+        const char *page = pageAt(n);
+        const BtreeHeader header = headerOf(page, n);
+        if (header.flag != TABLE_LEAF || !leafFitsRange(page, n, header, LOWEST_ROWID, HIGHEST_ROWID, cells)
             || cells.empty())
             continue;
-        trees[static_cast<size_t>(owners[n])].runs.push_back({cells.front().rowid, cells.back().rowid, 0, n});
+        Tree &tree = trees[static_cast<size_t>(owners[n])];
+        tree.runs.push_back({cells.front().rowid, cells.back().rowid, 0, n});
+        tree.runColumns = std::max(tree.runColumns, columnsOf(page, cells.front()));
     }
     for (Tree &tree : trees) {
         std::sort(tree.runs.begin(), tree.runs.end(), [](const Run &a, const Run &b) { return a.first < b.first; });
@@ -364,7 +526,8 @@ unsigned long long PageMap::distanceTo(const std::vector<Run> &runs, const std::
 void PageMap::rowidsOf(unsigned pageNumber, std::vector<long long> &rowids) const
 {
     std::vector<BtreeCell> cells;
-    cellsInPointerOrder(pageAt(pageNumber), pageNumber, usableSize_, cells);
+    const char *page = pageAt(pageNumber);
+    cellsInPointerOrder(page, pageNumber, usableSize_, headerOf(page, pageNumber), cells);
     rowids.clear();
     for (const BtreeCell &cell : cells)
         rowids.push_back(cell.rowid);
@@ -396,7 +559,7 @@ int PageMap::fittingTree(std::vector<Tree> &trees, const std::vector<int> &owner
                          std::vector<BtreeCell> &cells, bool &runsRead, bool &lost) const
 {
     const char *page = pageAt(pageNumber);
-    cellsInPointerOrder(page, pageNumber, usableSize_, cells);
+    cellsInPointerOrder(page, pageNumber, usableSize_, headerOf(page, pageNumber), cells);
     long long low = HIGHEST_ROWID;
     long long high = LOWEST_ROWID;
     unsigned columns = 0;
@@ -406,17 +569,26 @@ int PageMap::fittingTree(std::vector<Tree> &trees, const std::vector<int> &owner
         columns = std::max(columns, columnsOf(page, cell));
     }
     std::vector<int> fitting;
+    // By fitting tree, how closely the page fits the open range of it that
+    // it fits closest.
+    std::vector<unsigned long long> gaps;
     // From 1: the schema table's own rows are never carved.
     for (size_t i = 1; i < trees.size(); ++i) {
         const Tree &tree = trees[i];
         if (!tree.table || (tree.columns != 0 && columns != 0 && tree.columns != columns))
             continue;
-        bool inRange = std::any_of(tree.open.begin(), tree.open.end(), [&](const std::pair<long long, long long> &range) {
-            return cells.empty() || (inRowidRange(low, range.first, range.second) && high <= range.second);
-        });
-        if (inRange)
+        unsigned long long gap = NO_FIT;
+        for (const std::pair<long long, long long> &range : tree.open) {
+            if (cells.empty() || (inRowidRange(low, range.first, range.second) && high <= range.second))
+                gap = std::min(gap, rangeGap(pageNumber, range.first, range.second));
+        }
+        if (gap != NO_FIT) {
             fitting.push_back(static_cast<int>(i));
+            gaps.push_back(gap);
+        }
     }
+    if (fitting.size() > 1 && !cells.empty() && keepClosest(fitting, gaps))
+        return fitting.front();
     // Rows off every tree and every open range: a leaf whose pointer now
     // names another page of its range, or a freed one that the freelist
     // lost, whose rows may be stale copies of its table's.
@@ -426,6 +598,9 @@ int PageMap::fittingTree(std::vector<Tree> &trees, const std::vector<int> &owner
         if (tree.table && (tree.columns != 0 ? tree.columns : declaredColumns(tree)) == columns)
             fitting.push_back(static_cast<int>(i));
     }
+    // Rowids tell nothing between tables carved alike.
+    if (!cells.empty() && carvedAlike(trees, fitting))
+        return UNDECIDED;
     if (fitting.size() > 1 && !runsRead) {
         readRuns(trees, owners, {});
         runsRead = true;

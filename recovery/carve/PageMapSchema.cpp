@@ -90,7 +90,7 @@ void PageMap::findTrees(const std::string &tableName, const std::vector<std::str
         uint8_t flag = flagOf(page, n);
         // In key order, which is the order the schema rows were made in: the
         // left-most child is taken first.
-        cellsInPointerOrder(page, n, usableSize_, cells);
+        cellsInPointerOrder(page, n, usableSize_, headerInBytes(page, n), cells);
         if (flag == TABLE_INTERIOR) {
             pending.push_back(SqliteFacility::readBe32(page + headerOffset(n) + RIGHT_CHILD));
             for (auto cell = cells.rbegin(); cell != cells.rend(); ++cell)

@@ -222,7 +222,7 @@ bool SqliteBlockSeeker::cutByNewerCell(const Scratch &scratch, bool leaf, Record
     return cutAt == extent.end || inspector_->cut(record, extent, cutAt);
 }
 
-bool SqliteBlockSeeker::isLostLiveCell(const char *page, unsigned pageNumber, const Scratch &scratch,
+bool SqliteBlockSeeker::isLostLiveCell(const char *page, const Scratch &scratch,
                                        const Record &record, const RecordInspector::CellExtent &extent) const
 {
     // A leaf's cell-content area holds live cells, freeblocks and
@@ -234,7 +234,7 @@ bool SqliteBlockSeeker::isLostLiveCell(const char *page, unsigned pageNumber, co
     if (record.isPartial() || !head || !head->isValid(whole))
         return false;
     unsigned usable = inspector_->getUsableSize();
-    unsigned contentStart = SqliteFacility::readBe16(page + headerOffset(pageNumber) + CONTENT_START);
+    unsigned contentStart = scratch.header.contentStart;
     if (contentStart == 0 || extent.start < contentStart || extent.end > usable)
         return false;
     for (const BtreeCell &cell : scratch.cells) {
@@ -278,18 +278,21 @@ unsigned SqliteBlockSeeker::seekPage(char *page, unsigned pageNumber, Scratch &s
     std::vector<BtreeCell> &cells = scratch.cells;
     // A freed interior page's stale cells are child pointers written over
     // older bytes: records that reach into them are not whole.
-    uint8_t flag = PageMap::flagOf(page, pageNumber);
+    const BtreeHeader &header = scratch.header =
+        pageMap_ ? pageMap_->headerOf(page, pageNumber) : headerInBytes(page, pageNumber);
+    uint8_t flag = header.flag;
     bool freedInterior =
         kind == PageMap::KIND_FREE && (flag == TABLE_INTERIOR || flag == INDEX_INTERIOR);
     // A leaf whose cell pointers do not hold has its rows read from its
     // cell-content area.
+    const unsigned usable = inspector_->getUsableSize();
     if (kind == PageMap::KIND_TABLE_LEAF)
-        PageMap::leafCells(page, pageNumber, inspector_->getUsableSize(), cells);
+        PageMap::leafCells(page, pageNumber, usable, header, cells);
     else if (kind == PageMap::KIND_INDEX || kind == PageMap::KIND_TABLE_INTERIOR || freedInterior)
-        PageMap::liveCells(page, pageNumber, inspector_->getUsableSize(), cells);
+        PageMap::liveCells(page, pageNumber, usable, header, cells);
     else
         cells.clear();
-    PageMap::freeblockStarts(page, pageNumber, inspector_->getUsableSize(), scratch.freeblocks);
+    PageMap::freeblockStarts(page, pageNumber, usable, header, scratch.freeblocks);
     scratch.probes.assign(inspector_->getUsableSize(), NOT_PROBED);
     scratch.probedTo = 0;
     size_t cell = 0;
@@ -298,8 +301,8 @@ unsigned SqliteBlockSeeker::seekPage(char *page, unsigned pageNumber, Scratch &s
     // leaf days, which are no record's bytes; nor are the bytes that its
     // cells, live or stale, were written over.
     bool interior = kind == PageMap::KIND_TABLE_INTERIOR;
-    unsigned floor = interior ? PageMap::stalePointersEnd(page, pageNumber, inspector_->getUsableSize())
-                              : PageMap::cellPointersEnd(page, pageNumber, inspector_->getUsableSize());
+    unsigned floor = interior ? PageMap::stalePointersEnd(page, pageNumber, usable, header)
+                              : PageMap::cellPointersEnd(page, pageNumber, usable, header);
     unsigned ceiling = interior ? pageMap_->interiorCellsStart(page, pageNumber) : inspector_->getUsableSize();
     // From the first byte after a leaf page's header. Offsets inside a live
     // cell are its data read from the wrong place, except the cell's own
@@ -353,7 +356,7 @@ unsigned SqliteBlockSeeker::seekPage(char *page, unsigned pageNumber, Scratch &s
             accepted = accepted && extent.start == blockStart && extent.end == blockEnd && !record.isPartial();
         }
         bool lost = accepted && !atLiveRecord && kind == PageMap::KIND_TABLE_LEAF
-            && isLostLiveCell(page, pageNumber, scratch, record, extent);
+            && isLostLiveCell(page, scratch, record, extent);
         accepted = accepted && extent.start >= floor && extent.end <= ceiling
             && (atLiveRecord || lost || isDeletedRecord(page, offset, serialTypeBytes, scratch, record, extent));
         if (accepted) {

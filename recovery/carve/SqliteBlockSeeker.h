@@ -42,6 +42,7 @@ private:
         std::vector<unsigned> typesAt;
         std::vector<BtreeCell> cells;
         std::vector<unsigned> freeblocks;
+        BtreeHeader header; // the page's, as the map reads it
         std::shared_ptr<Record> record = std::make_shared<Record>();
     };
 
@@ -77,7 +78,7 @@ private:
     }
     // Whether a record off every cell pointer is still a live cell: a whole
     // one in the cell-content area of a leaf, outside every freeblock.
-    bool isLostLiveCell(const char *page, unsigned pageNumber, const Scratch &scratch, const Record &record,
+    bool isLostLiveCell(const char *page, const Scratch &scratch, const Record &record,
                         const RecordInspector::CellExtent &extent) const;
     // Whether a deleted cell of the table, headed by its freeblock header,
     // begins at `at`.

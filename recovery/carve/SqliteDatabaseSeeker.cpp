@@ -85,6 +85,8 @@ unsigned SqliteDatabaseSeeker::seek(unsigned threads, SeekProgressIndicator *ind
                   columnNames);
     if (tableWalk_)
         pageMap.describeTables(sameShapeTables_, *tableWalk_);
+    if (limited_)
+        pageMap.keepOnlyTables(limitTo_);
     blockSeeker.setPageMap(&pageMap);
     // The inspector outlives this seek; the map does not.
     struct MapHold {

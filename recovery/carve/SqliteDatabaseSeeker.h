@@ -52,6 +52,13 @@ public:
     // holds rows of and which tables' b-trees are damaged, as the walk of
     // the file's b-trees that the carving relies on finds them.
     void reportTableWalk(PageMap::TableWalk *walk) { tableWalk_ = walk; }
+    // Has each later seek scan only the pages of these tables (among the
+    // same-shape tables) and those whose table the walk cannot tell.
+    void limitToTables(const std::vector<std::string> &tableNames)
+    {
+        limited_ = true;
+        limitTo_ = tableNames;
+    }
 
     bool setIntegerFieldValueDomain(const std::string &fieldName, unsigned domain,
                                     common::Incident &incident);
@@ -66,6 +73,8 @@ private:
     std::shared_ptr<RecordInspector> inspector_;
     std::vector<std::string> sameShapeTables_;
     PageMap::TableWalk *tableWalk_ = nullptr;
+    bool limited_ = false;
+    std::vector<std::string> limitTo_;
 };
 
 } // namespace sqlite

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using quelt::sqlite::PageMap;
 using namespace quelt::sqlite::btree;
 using namespace testsupport;
@@ -76,22 +78,29 @@ TEST(PageMapTest, EachLeafOfTwoTablesRowsGoesToOneOfThem)
 {
     // Two tables of one shape whose trees meet, or leaves of theirs that
     // nothing reaches: each leaf of their rows is carved for one of the two
-    // tables, whichever is carved, never for both or for neither; and the
-    // two carved together name that table as the page's.
+    // tables, whichever is carved, never for both or for neither. The two
+    // carved together name that table as the page's, but where the file
+    // does not tell: rowids alone tell nothing between tables carved alike.
+    // A leaf the divider keys of both fit alike is undecided; a freed leaf
+    // that the freelist lost is no table's.
     struct Case {
         const char *name;
         CarveFixture (*build)(const std::string &dir);
         const char *first;
         const char *second;
+        unsigned undecided;
+        unsigned freed;
     };
     const Case cases[] = {
-        // The schema gives both one root.
-        {"shared root", orphanBesideSharedRootFixture, "log_alpha", "log_beta"},
-        // The second's child pointer turned to the first's leaf.
-        {"interleaved rowids", interleavedStrayFirstFixture, "log_one", "log_two"},
-        {"the same rowids", sameRowidsStrayFixture, "log_one", "log_two"},
+        // The schema gives both one root: none of its leaves is told.
+        {"shared root", orphanBesideSharedRootFixture, "log_alpha", "log_beta", 6, 0},
+        // The second's child pointer turned to the first's leaf: the first's
+        // leaf and the second's own fit both pointers alike where the two
+        // tables hold the same rowids.
+        {"interleaved rowids", interleavedStrayFirstFixture, "log_one", "log_two", 0, 0},
+        {"the same rowids", sameRowidsStrayFixture, "log_one", "log_two", 2, 0},
         // Freed leaves of the first's rows with their cells.
-        {"freed leaves the freelist lost", lostFreedLeavesFixture, "log_one", "log_two"},
+        {"freed leaves the freelist lost", lostFreedLeavesFixture, "log_one", "log_two", 0, 3},
     };
     TempDir dir;
     const unsigned PAGE = 1024;
@@ -110,15 +119,24 @@ TEST(PageMapTest, EachLeafOfTwoTablesRowsGoesToOneOfThem)
         PageMap::TableWalk walk;
         both.describeTables({c.first, c.second}, walk);
         ASSERT_EQ(walk.tableOfPage.size(), pages + 1u);
-        unsigned leaves = 0;
+        unsigned leaves = 0, undecided = 0, freed = 0;
         for (unsigned n = 2; n <= pages; ++n) {
             std::string page = image.substr(static_cast<size_t>(n - 1) * PAGE, PAGE);
             if (page[0] != TABLE_LEAF || page.find(" entry ") == std::string::npos)
                 continue;
             ++leaves;
             EXPECT_NE(carvedFor(first, n), carvedFor(second, n)) << c.name << ", page " << n;
-            EXPECT_EQ(walk.tableOfPage[n], carvedFor(first, n) ? 0 : 1) << c.name << ", page " << n;
+            const bool listed = std::count(walk.undecided.begin(), walk.undecided.end(), n) == 1;
+            const bool freedLeaf = !listed && both.kindOf(n) == PageMap::KIND_FREE;
+            undecided += listed;
+            freed += freedLeaf && walk.tableOfPage[n] == PageMap::NO_TABLE;
+            if (!listed && !freedLeaf)
+                EXPECT_EQ(walk.tableOfPage[n], carvedFor(first, n) ? 0 : 1) << c.name << ", page " << n;
+            else
+                EXPECT_EQ(walk.tableOfPage[n], PageMap::NO_TABLE) << c.name << ", page " << n;
         }
         EXPECT_GE(leaves, 4u) << c.name;
+        EXPECT_EQ(undecided, c.undecided) << c.name;
+        EXPECT_EQ(freed, c.freed) << c.name;
     }
 }

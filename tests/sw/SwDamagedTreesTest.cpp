@@ -1,6 +1,7 @@
 // One bad child pointer in MM.sqlite costs only the pages that the pointer
 // no longer reaches: each chat keeps its own live and deleted rows, wherever
 // the damage lies, and no chat takes another's.
+#include "ChatTreesAccount.h"
 #include "SqliteFixture.h"
 #include "SwRun.h"
 #include "TempDir.h"
@@ -141,4 +142,118 @@ TEST(SwDamagedTrees, EachChatKeepsItsOwnRowsWhereverOnePointerGoesAstray)
         const std::string damaged = c.damagesAChat ? chats[0] : OTHER_TABLE;
         EXPECT_EQ(errors, "sw: " + std::string(c.readFailure) + "damaged tables of MM.sqlite: " + damaged + "\n");
     }
+}
+
+namespace {
+
+using swtest::ChatTreesAccount;
+
+// One damage of the account's file: a name, and the bytes it writes into
+// the file (offset, bytes).
+struct Damage {
+    std::string name;
+    std::vector<std::pair<size_t, std::string>> writes;
+    std::vector<int> chats; // the chats whose tables it damages
+};
+
+std::string be32Bytes(unsigned value)
+{
+    std::string bytes(4, '\0');
+    testsupport::putBe32(bytes, 0, value);
+    return bytes;
+}
+
+// Every child pointer a flipped bit gives most often: the first, a middle
+// and the right-most child of each chat's interior root named in turn at
+// page 0, a page past the file, another chat's leaf and root, a leaf of a
+// table of another shape, a free leaf that still holds a dropped chat's
+// rows, the freelist's trunk, an overflow page and the root itself.
+std::vector<Damage> pointerDamages(const ChatTreesAccount &account)
+{
+    const unsigned PAST_THE_FILE = 0x00FFFFF0;
+    const char *const CHILDREN[] = {"first", "middle", "right-most"};
+    std::vector<Damage> damages;
+    for (int chat = 0; chat < ChatTreesAccount::TREES; ++chat) {
+        const int next = (chat + 1) % ChatTreesAccount::TREES;
+        const std::vector<unsigned> &nextLeaves = account.leavesOf(next);
+        for (int child = ChatTreesAccount::FIRST; child <= ChatTreesAccount::RIGHT_MOST; ++child) {
+            const size_t nextLeaf = child == ChatTreesAccount::FIRST    ? 0
+                                    : child == ChatTreesAccount::MIDDLE ? nextLeaves.size() / 2
+                                                                        : nextLeaves.size() - 1;
+            const std::pair<const char *, unsigned> targets[] = {
+                {"page 0", 0},
+                {"a page past the file", PAST_THE_FILE},
+                {"another chat's leaf", nextLeaves[nextLeaf]},
+                {"another chat's root", account.rootOf(next)},
+                {"the other table's leaf", account.otherTableLeaf()},
+                {"a free leaf", account.freeLeaf()},
+                {"the freelist trunk", account.freelistTrunk()},
+                {"an overflow page", account.overflowPage()},
+                {"its own root", account.rootOf(chat)},
+            };
+            const size_t at = account.childPointerAt(chat, static_cast<ChatTreesAccount::Child>(child));
+            for (const auto &target : targets)
+                damages.push_back({"chat " + std::to_string(chat) + "'s " + CHILDREN[child] + " child names " +
+                                       target.first,
+                                   {{at, be32Bytes(target.second)}},
+                                   {chat}});
+        }
+    }
+    return damages;
+}
+
+std::vector<Damage> otherDamages(const ChatTreesAccount &account)
+{
+    const size_t page = account.pageSize();
+    const size_t LEAF_HEADER = 8;
+    const char TABLE_LEAF = '\x0d';
+    const unsigned middleLeaf = account.leavesOf(0)[account.leavesOf(0).size() / 2];
+    return {
+        {"chats 0 and 1's first children name page 0",
+         {{account.childPointerAt(0, ChatTreesAccount::FIRST), be32Bytes(0)},
+          {account.childPointerAt(1, ChatTreesAccount::FIRST), be32Bytes(0)}},
+         {0, 1}},
+        {"chat 0's middle leaf's header is zeroed",
+         {{(middleLeaf - 1) * page, std::string(LEAF_HEADER, '\0')}},
+         {0}},
+        {"chat 0's root is typed as a leaf", {{(account.rootOf(0) - 1) * page, std::string(1, TABLE_LEAF)}}, {0}},
+        {"no damage: a text sent to three chats at once, deleted in one", {}, {}},
+    };
+}
+
+} // namespace
+
+// Whatever one child pointer of a chat's b-tree names, every live message
+// stays live in its own chat, every deleted one that the undamaged file
+// gives is still recovered there, no row of another chat, another table or
+// a free page is shown in a chat, and the damaged chat tables are named.
+TEST(SwDamagedTrees, EveryRowStaysWhereItLivesWhateverThePointersName)
+{
+    TempDir fixture;
+    const ChatTreesAccount account(fixture.file("MM.sqlite"));
+    const std::string undamaged = readFile(account.path());
+    std::vector<Damage> damages = pointerDamages(account);
+    for (Damage &damage : otherDamages(account))
+        damages.push_back(std::move(damage));
+
+    std::vector<std::string> wrong;
+    for (const Damage &damage : damages) {
+        SCOPED_TRACE(damage.name);
+        TempDir work;
+        std::string bytes = undamaged;
+        for (const auto &write : damage.writes)
+            bytes.replace(write.first, write.second.size(), write.second);
+        writeFile(work.file("MM.sqlite"), bytes);
+        std::string errors;
+        ASSERT_EQ(swtest::runSwOn(work.path(), 2, &errors), 0) << errors;
+        const std::vector<std::string> tally = account.tally(work.file("target.sqlite.db"));
+        bool named = true;
+        for (int chat : damage.chats)
+            named = named && errors.find(account.tables()[static_cast<size_t>(chat)]) != std::string::npos;
+        EXPECT_EQ(tally, account.truth());
+        EXPECT_TRUE(named) << errors;
+        if (tally != account.truth() || !named || (damage.chats.empty() && !errors.empty()))
+            wrong.push_back(damage.name);
+    }
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << damages.size() << " cases wrong, the first: " << wrong.front();
 }

@@ -138,9 +138,6 @@ void partlyReadableChats(const std::string &folder, const std::vector<int> &dama
             db.erase(tables.back(), r);
             carvable.push_back(partlyReadText(t, r));
         }
-        const int damaged = damagedLeaves[static_cast<size_t>(t)];
-        for (int r = damaged * ROWS_PER_LEAF + 1; r <= (damaged + 1) * ROWS_PER_LEAF; ++r)
-            carvable.push_back(partlyReadText(t, r));
     }
     db.exec("COMMIT");
     db.close();
@@ -369,11 +366,11 @@ TEST(SwShapes, ChatTablesReadOnlyInPartKeepTheirRowsAndTheCarvedOnes)
     std::sort(tables.begin(), tables.end());
     const std::string malformed = ": database disk image is malformed; damaged tables of MM.sqlite: " + tables[0] +
                                   ", " + tables[1] + ", " + tables[2] + "\n";
-    // Every live row off the damaged leaves is live in the result: 113 of
-    // each table (139, less the 6 deleted and the 20 of its damaged leaf),
-    // SQLite's up to the damage and the carver's past it. The damaged leaf
-    // has no page type: its rows are carved as from free space.
-    const char *const EVERY_LIVE_ROW = "339|339|139";
+    // Every live row is live in the result: 133 of each table (139, less
+    // the 6 deleted), SQLite's up to the damage and the carver's past it.
+    // The damaged leaf has no page type, but its table's pointer names it
+    // and its cell pointers hold: its rows are live.
+    const char *const EVERY_LIVE_ROW = "399|399|139";
     const Case cases[] = {
         {{5, 5, 5}, EVERY_LIVE_ROW, "3 of 3 chat tables of MM.sqlite could be read only in part (300 messages "
                                     "before the failure)"},

@@ -1,0 +1,28 @@
+#include "carve/TableRead.h"
+
+#include <algorithm>
+
+namespace quelt {
+namespace sqlite {
+
+TableRead::Placement TableRead::place(size_t row, long long rowid, unsigned &page) const
+{
+    if (row >= rowids_.size() || rowids_[row] != rowid || leaves_.empty())
+        return UNKNOWN_PAGE;
+    // The last leaf whose rows begin at or before this one.
+    auto leaf = std::upper_bound(leaves_.begin(), leaves_.end(), row,
+                                 [](size_t at, const Leaf &candidate) { return at < candidate.firstRow; });
+    --leaf;
+    page = leaf->page;
+    return leaf->own ? OWN_PAGE : OTHER_PAGE;
+}
+
+void TableRead::clear()
+{
+    leaves_ = std::vector<Leaf>();
+    rowids_ = std::vector<long long>();
+    strays_ = false;
+}
+
+} // namespace sqlite
+} // namespace quelt

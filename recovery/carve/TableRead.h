@@ -1,0 +1,56 @@
+#ifndef QUELT_SQLITE_TABLEREAD_H
+#define QUELT_SQLITE_TABLEREAD_H
+
+#include <cstddef>
+#include <vector>
+
+namespace quelt {
+namespace sqlite {
+
+// What SQLite's read of one table gives, row by row. Its cursor walks the
+// table's b-tree from the root as the pages' own headers and child pointers
+// say, and reads the cells of each leaf it reaches in cell pointer order;
+// the read ends at the first page that SQLite cannot take for a page of
+// the tree. Each leaf it reaches is the table's own, as the walk of the
+// b-trees finds it, or not: a page of another table or of none, or one that
+// the walk reads otherwise than SQLite does.
+class TableRead {
+public:
+    enum Placement {
+        OWN_PAGE,
+        OTHER_PAGE,
+        // Past the rows the walk of the cursor gives, or where the read's
+        // rowid is not the one it gives there.
+        UNKNOWN_PAGE
+    };
+
+    // Whether the read gives a row of another page than the table's own,
+    // or misses one of its own: nothing else is known of a read that does not.
+    bool strays() const { return strays_; }
+    // Where the row-th row of the read (from 0), of this rowid, lies: page
+    // receives its page number unless the placement is unknown.
+    Placement place(size_t row, long long rowid, unsigned &page) const;
+
+    // The leaves in the order the cursor reaches them, each followed by
+    // the rowids of its cells.
+    void addLeaf(unsigned page, bool own) { leaves_.push_back({page, own, rowids_.size()}); }
+    void addRowid(long long rowid) { rowids_.push_back(rowid); }
+    void markStrays() { strays_ = true; }
+    // Forgets the leaves and rowids of a read that does not stray.
+    void clear();
+
+private:
+    struct Leaf {
+        unsigned page;
+        bool own;
+        size_t firstRow;
+    };
+    std::vector<Leaf> leaves_;
+    std::vector<long long> rowids_;
+    bool strays_ = false;
+};
+
+} // namespace sqlite
+} // namespace quelt
+
+#endif

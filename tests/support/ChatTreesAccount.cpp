@@ -1,0 +1,342 @@
+#include "ChatTreesAccount.h"
+
+#include "SqliteFixture.h"
+#include "TempDir.h"
+#include "WeChatFixture.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+#include <sstream>
+
+using testsupport::SqlRow;
+using testsupport::SqlValue;
+
+namespace swtest {
+
+const char *const ChatTreesAccount::OTHER_TABLE = "Hello";
+
+namespace {
+
+const unsigned PAGE_SIZE = 4096;
+const long long FIRST_TIME = 1600000000;
+const long long MINUTE = 60;
+const long long FIRST_SERVER_ID = 500000;
+// Messages of each chat and the length of their texts: each chat's leaves
+// end at other rowids.
+const long long ROWS[ChatTreesAccount::CHATS] = {240, 170, 140, 12};
+const size_t TEXT_BYTES[ChatTreesAccount::CHATS] = {48, 96, 140, 60};
+// Every ninth message is deleted, from the fourth on, but in the last ones
+// of a chat: a deletion on its last leaf, which is seldom full, merges that
+// leaf with its neighbour, and the rows deleted from both are gone.
+const long long DELETED_EVERY = 9;
+const long long FIRST_DELETED = 4;
+const long long UNDELETED_TAIL = 80;
+// The message of the second chat long enough for an overflow chain, and
+// its length.
+const int OVERFLOW_CHAT = 1;
+const long long OVERFLOW_ROW = 120;
+const size_t OVERFLOW_BYTES = 5000;
+// The round in which one text goes to each of the chats with interior roots
+// in the same second, and the chat in which it is deleted.
+const long long MASS_ROUND = 100;
+const int MASS_DELETED_IN = 0;
+const char *const MASS_TEXT = "notice to everyone: the meeting moves to three o'clock";
+// The dropped chat's messages, and the other table's rows.
+const long long DROPPED_ROWS = 90;
+const size_t DROPPED_BYTES = 100;
+const long long OTHER_ROWS = 150;
+const size_t OTHER_BYTES = 40;
+const char *const DROPPED_USER = "wxid_gone";
+
+const char *const CHAT_USERS[ChatTreesAccount::CHATS] = {"wxid_tree_one", "wxid_tree_two", "wxid_tree_three",
+                                                           "wxid_small"};
+
+// Where an interior page's cell pointers and its right child lie.
+const size_t INTERIOR_POINTERS = 12;
+const size_t RIGHT_CHILD = 8;
+const size_t FIRST_TRUNK_AT = 32;
+const size_t TRUNK_LEAVES = 8;
+const unsigned char TABLE_LEAF = 0x0d;
+
+std::string messageText(int chat, long long row)
+{
+    std::string text = "chat " + std::to_string(chat) + " message " + std::to_string(row) + ": ";
+    const size_t bytes = chat == OVERFLOW_CHAT && row == OVERFLOW_ROW ? OVERFLOW_BYTES : TEXT_BYTES[chat];
+    return text + testsupport::patternText(bytes > text.size() ? bytes - text.size() : 1,
+                                           static_cast<unsigned>(chat * 1000 + row));
+}
+
+SqlRow chatRow(long long serverId, long long time, const std::string &text, long long des)
+{
+    return {SqlValue::of(1LL),       SqlValue::null(), SqlValue::of(serverId), SqlValue::of(time),
+            SqlValue::text(text),    SqlValue::of(2LL), SqlValue::of(0LL),     SqlValue::of(1LL),
+            SqlValue::of(des)};
+}
+
+unsigned be16(const std::string &bytes, size_t at)
+{
+    return (static_cast<unsigned char>(bytes[at]) << 8) | static_cast<unsigned char>(bytes[at + 1]);
+}
+
+unsigned be32(const std::string &bytes, size_t at)
+{
+    return (be16(bytes, at) << 16) | be16(bytes, at + 2);
+}
+
+// The page numbers of the query's rows.
+std::vector<unsigned> pagesOf(const std::string &path, const std::string &sql)
+{
+    std::vector<unsigned> pages;
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            pages.push_back(static_cast<unsigned>(sqlite3_column_int64(statement, 0)));
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return pages;
+}
+
+std::vector<unsigned> leavesInKeyOrder(const std::string &path, const std::string &table)
+{
+    return pagesOf(path, "SELECT pageno FROM dbstat WHERE name = '" + table + "' AND pagetype = 'leaf' ORDER BY path");
+}
+
+// The rows of a query on a result database: rcChatId (0 for a lost row),
+// obtainWay and message.
+struct ResultRow {
+    long long chat;
+    long long way;
+    std::string text;
+};
+
+std::vector<ResultRow> resultRows(const std::string &resultDb)
+{
+    std::vector<ResultRow> rows;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(resultDb.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return rows;
+    }
+    for (const char *sql : {"SELECT rcChatId, obtainWay, message FROM WC_Chat",
+                            "SELECT 0, obtainWay, message FROM WC_LostFriendChat"}) {
+        sqlite3_stmt *statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK)
+            continue;
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            const unsigned char *text = sqlite3_column_text(statement, 2);
+            rows.push_back({sqlite3_column_int64(statement, 0), sqlite3_column_int64(statement, 1),
+                            text ? reinterpret_cast<const char *>(text) : ""});
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return rows;
+}
+
+// What one chat of a result shows.
+struct ChatTally {
+    long long live = 0;
+    long long deleted = 0;
+    long long ofOtherChats = 0;
+    long long junk = 0;
+    long long twice = 0;
+    long long liveAsDeleted = 0;
+    long long deletedAsLive = 0;
+
+    std::string line(int chat) const
+    {
+        std::ostringstream out;
+        out << "chat " << chat << ": live " << live << ", deleted " << deleted << ", of other chats " << ofOtherChats
+            << ", junk " << junk << ", twice " << twice << ", live as deleted " << liveAsDeleted
+            << ", deleted as live " << deletedAsLive;
+        return out.str();
+    }
+};
+
+} // namespace
+
+ChatTreesAccount::ChatTreesAccount(const std::string &path)
+    : path_(path), rows_(CHATS), massRowid_(CHATS, 0)
+{
+    for (const char *user : CHAT_USERS)
+        tables_.push_back(chatTableOf(user));
+    const std::string dropped = chatTableOf(DROPPED_USER);
+    testsupport::SqliteFixture db(path, PAGE_SIZE);
+    db.exec("BEGIN");
+    db.exec(createChatTable(dropped));
+    for (long long r = 1; r <= DROPPED_ROWS; ++r)
+        db.insert(dropped, chatRow(FIRST_SERVER_ID - r, FIRST_TIME + MINUTE * r,
+                                   "gone " + std::to_string(r) + ": " + testsupport::patternText(DROPPED_BYTES, unsigned(r)),
+                                   r % 2));
+    for (const std::string &table : tables_)
+        db.exec(createChatTable(table));
+    db.exec(std::string("CREATE TABLE ") + OTHER_TABLE + " (id INTEGER PRIMARY KEY, note TEXT)");
+    long long serverId = FIRST_SERVER_ID;
+    const long long rounds = *std::max_element(std::begin(ROWS), std::end(ROWS));
+    for (long long round = 1; round <= rounds; ++round) {
+        for (int c = 0; c < CHATS; ++c) {
+            if (round > ROWS[c])
+                continue;
+            const bool mass = round == MASS_ROUND && c < TREES;
+            const long long time = mass ? FIRST_TIME + MINUTE * MASS_ROUND : FIRST_TIME + MINUTE * round + c;
+            const long long rowid =
+                db.insert(tables_[c], chatRow(++serverId, time, mass ? MASS_TEXT : messageText(c, round), round % 2));
+            rows_[c][rowid] = true;
+            if (mass)
+                massRowid_[c] = rowid;
+        }
+        if (round <= OTHER_ROWS)
+            db.insert(OTHER_TABLE, {SqlValue::null(), SqlValue::text(testsupport::patternText(OTHER_BYTES, unsigned(round)))});
+    }
+    for (int c = 0; c < CHATS; ++c) {
+        for (auto &row : rows_[c]) {
+            const bool overflow = c == OVERFLOW_CHAT && row.first == OVERFLOW_ROW;
+            const bool mass = row.first == massRowid_[c];
+            const bool inTail = c < TREES && row.first > ROWS[c] - UNDELETED_TAIL;
+            if ((row.first % DELETED_EVERY == FIRST_DELETED && !overflow && !mass && !inTail)
+                || (mass && c == MASS_DELETED_IN)) {
+                db.erase(tables_[c], row.first);
+                row.second = false;
+            }
+        }
+    }
+    db.exec("DROP TABLE " + dropped);
+    droppedRows_ = DROPPED_ROWS;
+    db.exec("COMMIT");
+    db.close();
+    readGeometry();
+}
+
+void ChatTreesAccount::readGeometry()
+{
+    for (const std::string &table : tables_) {
+        roots_.push_back(testsupport::rootPageOf(path_, table));
+        leaves_.push_back(leavesInKeyOrder(path_, table));
+    }
+    otherLeaf_ = leavesInKeyOrder(path_, OTHER_TABLE).front();
+    const std::vector<unsigned> overflow = pagesOf(
+        path_, "SELECT pageno FROM dbstat WHERE name = '" + tables_[OVERFLOW_CHAT] + "' AND pagetype = 'overflow' ORDER BY path");
+    overflow_ = overflow.empty() ? 0 : overflow.front();
+    const std::string bytes = testsupport::readFile(path_);
+    trunk_ = be32(bytes, FIRST_TRUNK_AT);
+    const size_t trunkAt = static_cast<size_t>(trunk_ - 1) * PAGE_SIZE;
+    for (unsigned i = 0; i < be32(bytes, trunkAt + 4) && freeLeaf_ == 0; ++i) {
+        const unsigned leaf = be32(bytes, trunkAt + TRUNK_LEAVES + 4 * i);
+        const size_t at = static_cast<size_t>(leaf - 1) * PAGE_SIZE;
+        if (static_cast<unsigned char>(bytes[at]) == TABLE_LEAF && be16(bytes, at + 3) > 0)
+            freeLeaf_ = leaf;
+    }
+    if (overflow_ == 0 || freeLeaf_ == 0) {
+        std::fprintf(stderr, "ChatTreesAccount: no overflow page or free leaf\n");
+        std::abort();
+    }
+}
+
+unsigned ChatTreesAccount::pageSize() const
+{
+    return PAGE_SIZE;
+}
+
+unsigned ChatTreesAccount::rootOf(int chat) const
+{
+    return roots_[static_cast<size_t>(chat)];
+}
+
+const std::vector<unsigned> &ChatTreesAccount::leavesOf(int chat) const
+{
+    return leaves_[static_cast<size_t>(chat)];
+}
+
+size_t ChatTreesAccount::childPointerAt(int chat, Child child) const
+{
+    const std::string bytes = testsupport::readFile(path_);
+    const size_t page = static_cast<size_t>(rootOf(chat) - 1) * PAGE_SIZE;
+    if (child == RIGHT_MOST)
+        return page + RIGHT_CHILD;
+    const unsigned cells = be16(bytes, page + 3);
+    const unsigned cell = child == FIRST ? 0 : cells / 2;
+    return page + be16(bytes, page + INTERIOR_POINTERS + 2 * cell);
+}
+
+bool ChatTreesAccount::rowOf(const std::string &text, int shownIn, Row &row) const
+{
+    if (text == MASS_TEXT) {
+        row = {shownIn, shownIn >= 0 && shownIn < CHATS ? massRowid_[static_cast<size_t>(shownIn)] : 0};
+        return row.rowid != 0;
+    }
+    int chat = -1;
+    long long rowid = 0;
+    char colon = 0;
+    std::istringstream in(text);
+    std::string word1, word2;
+    if (!(in >> word1 >> chat >> word2 >> rowid >> colon) || word1 != "chat" || word2 != "message" || colon != ':'
+        || chat < 0 || chat >= CHATS || text != messageText(chat, rowid))
+        return false;
+    row = {chat, rowid};
+    return true;
+}
+
+std::vector<std::string> ChatTreesAccount::tally(const std::string &resultDb) const
+{
+    // sw numbers the chats in the order of their names.
+    std::vector<std::string> byName = tables_;
+    std::sort(byName.begin(), byName.end());
+    std::map<long long, int> chatOfNumber;
+    for (int c = 0; c < CHATS; ++c)
+        chatOfNumber[std::find(byName.begin(), byName.end(), tables_[c]) - byName.begin() + 1] = c;
+
+    std::vector<ChatTally> tallies(CHATS);
+    std::set<std::pair<int, long long>> seen[CHATS];
+    long long lostRows = 0, lostJunk = 0;
+    for (const ResultRow &shown : resultRows(resultDb)) {
+        const auto number = chatOfNumber.find(shown.chat);
+        const int chat = number == chatOfNumber.end() ? -1 : number->second;
+        Row row{};
+        const bool known = rowOf(shown.text, chat, row);
+        if (chat < 0) {
+            (known ? lostRows : lostJunk) += 1;
+            continue;
+        }
+        ChatTally &tally = tallies[static_cast<size_t>(chat)];
+        const bool shownLive = shown.way == 1;
+        if (!known) {
+            ++tally.junk;
+        } else if (row.chat != chat) {
+            ++tally.ofOtherChats;
+        } else if (!seen[chat].insert({row.chat, row.rowid}).second) {
+            ++tally.twice;
+        } else {
+            const bool live = rows_[static_cast<size_t>(chat)].at(row.rowid);
+            if (live == shownLive)
+                ++(live ? tally.live : tally.deleted);
+            else
+                ++(live ? tally.liveAsDeleted : tally.deletedAsLive);
+        }
+    }
+    std::vector<std::string> lines;
+    for (int c = 0; c < CHATS; ++c)
+        lines.push_back(tallies[static_cast<size_t>(c)].line(c));
+    lines.push_back("lost: " + std::to_string(lostRows) + " chat messages, " + std::to_string(lostJunk) + " others");
+    return lines;
+}
+
+std::vector<std::string> ChatTreesAccount::truth() const
+{
+    std::vector<std::string> lines;
+    for (int c = 0; c < CHATS; ++c) {
+        ChatTally tally;
+        for (const auto &row : rows_[static_cast<size_t>(c)])
+            ++(row.second ? tally.live : tally.deleted);
+        lines.push_back(tally.line(c));
+    }
+    lines.push_back("lost: 0 chat messages, " + std::to_string(droppedRows_) + " others");
+    return lines;
+}
+
+} // namespace swtest
