@@ -27,7 +27,7 @@ const long long FIRST_SERVER_ID = 500000;
 // Messages of each chat and the length of their texts: each chat's leaves
 // end at other rowids.
 const long long ROWS[ChatTreesAccount::CHATS] = {240, 170, 140, 12};
-const size_t TEXT_BYTES[ChatTreesAccount::CHATS] = {48, 96, 140, 60};
+const size_t TEXT_BYTES[ChatTreesAccount::CHATS] = {48, 96, 104, 60};
 // Every ninth message is deleted, from the fourth on, but in the last ones
 // of a chat: a deletion on its last leaf, which is seldom full, merges that
 // leaf with its neighbour, and the rows deleted from both are gone.
@@ -84,27 +84,6 @@ unsigned be16(const std::string &bytes, size_t at)
 unsigned be32(const std::string &bytes, size_t at)
 {
     return (be16(bytes, at) << 16) | be16(bytes, at + 2);
-}
-
-// The page numbers of the query's rows.
-std::vector<unsigned> pagesOf(const std::string &path, const std::string &sql)
-{
-    std::vector<unsigned> pages;
-    sqlite3 *db = nullptr;
-    sqlite3_stmt *statement = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
-        && sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(statement) == SQLITE_ROW)
-            pages.push_back(static_cast<unsigned>(sqlite3_column_int64(statement, 0)));
-    }
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return pages;
-}
-
-std::vector<unsigned> leavesInKeyOrder(const std::string &path, const std::string &table)
-{
-    return pagesOf(path, "SELECT pageno FROM dbstat WHERE name = '" + table + "' AND pagetype = 'leaf' ORDER BY path");
 }
 
 // The rows of a query on a result database: rcChatId (0 for a lost row),
@@ -217,10 +196,10 @@ void ChatTreesAccount::readGeometry()
 {
     for (const std::string &table : tables_) {
         roots_.push_back(testsupport::rootPageOf(path_, table));
-        leaves_.push_back(leavesInKeyOrder(path_, table));
+        leaves_.push_back(testsupport::leavesInKeyOrder(path_, table));
     }
-    otherLeaf_ = leavesInKeyOrder(path_, OTHER_TABLE).front();
-    const std::vector<unsigned> overflow = pagesOf(
+    otherLeaf_ = testsupport::leavesInKeyOrder(path_, OTHER_TABLE).front();
+    const std::vector<unsigned> overflow = testsupport::queryPages(
         path_, "SELECT pageno FROM dbstat WHERE name = '" + tables_[OVERFLOW_CHAT] + "' AND pagetype = 'overflow' ORDER BY path");
     overflow_ = overflow.empty() ? 0 : overflow.front();
     const std::string bytes = testsupport::readFile(path_);

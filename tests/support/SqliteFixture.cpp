@@ -268,6 +268,25 @@ unsigned rootPageOf(const std::string &path, const std::string &table)
     return root;
 }
 
+std::vector<unsigned> queryPages(const std::string &path, const std::string &sql)
+{
+    std::vector<unsigned> pages;
+    sqlite3 *db = nullptr;
+    check(db, sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), "open " + path);
+    sqlite3_stmt *statement = nullptr;
+    check(db, sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr), sql);
+    while (sqlite3_step(statement) == SQLITE_ROW)
+        pages.push_back(static_cast<unsigned>(sqlite3_column_int64(statement, 0)));
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return pages;
+}
+
+std::vector<unsigned> leavesInKeyOrder(const std::string &path, const std::string &table)
+{
+    return queryPages(path, "SELECT pageno FROM dbstat WHERE name = '" + table + "' AND pagetype = 'leaf' ORDER BY path");
+}
+
 std::map<unsigned, std::vector<unsigned>> liveCellOffsets(const std::string &path,
                                                           const std::string &table)
 {

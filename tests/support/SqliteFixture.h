@@ -50,6 +50,11 @@ private:
 
 // The root page of a table of a closed file.
 unsigned rootPageOf(const std::string &path, const std::string &table);
+// The first column of a query's rows on a closed file as page numbers: of
+// SQLite's dbstat table, say, which walks the b-trees.
+std::vector<unsigned> queryPages(const std::string &path, const std::string &sql);
+// The leaves of a table of a closed file, in key order.
+std::vector<unsigned> leavesInKeyOrder(const std::string &path, const std::string &table);
 
 // A table of a fixture schema: its name and its CREATE TABLE text.
 struct TableDecl {

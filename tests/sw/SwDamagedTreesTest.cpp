@@ -209,10 +209,11 @@ std::vector<Damage> otherDamages(const ChatTreesAccount &account)
     const char TABLE_LEAF = '\x0d';
     const unsigned middleLeaf = account.leavesOf(0)[account.leavesOf(0).size() / 2];
     return {
-        {"chats 0 and 1's first children name page 0",
-         {{account.childPointerAt(0, ChatTreesAccount::FIRST), be32Bytes(0)},
-          {account.childPointerAt(1, ChatTreesAccount::FIRST), be32Bytes(0)}},
-         {0, 1}},
+        // Their first leaves end a few rowids apart.
+        {"chats 1 and 2's first children name page 0",
+         {{account.childPointerAt(1, ChatTreesAccount::FIRST), be32Bytes(0)},
+          {account.childPointerAt(2, ChatTreesAccount::FIRST), be32Bytes(0)}},
+         {1, 2}},
         {"chat 0's middle leaf's header is zeroed",
          {{(middleLeaf - 1) * page, std::string(LEAF_HEADER, '\0')}},
          {0}},
@@ -256,4 +257,37 @@ TEST(SwDamagedTrees, EveryRowStaysWhereItLivesWhateverThePointersName)
             wrong.push_back(damage.name);
     }
     EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << damages.size() << " cases wrong, the first: " << wrong.front();
+}
+
+// Two chats whose leaves hold the same rowids: where one's pointer names the
+// other's leaf, nothing in the file tells whose that leaf is, nor whose the
+// leaf it no longer names. Their rows, live and deleted, are kept as lost
+// messages, and sw says so; the two chats keep the rest of their rows.
+TEST(SwDamagedTrees, RowsOfLeavesTheFileDoesNotTellAreLostAndSaidSo)
+{
+    TempDir work;
+    const std::string path = work.file("MM.sqlite");
+    const std::vector<std::string> chats = threeChats(path);
+    const std::vector<unsigned> secondsLeaves = testsupport::leavesInKeyOrder(path, chats[1]);
+    const std::vector<unsigned> thirdsLeaves = testsupport::leavesInKeyOrder(path, chats[2]);
+    pointFirstChild(path, chats[1], thirdsLeaves.front());
+    std::string errors;
+    ASSERT_EQ(swtest::runSwOn(work.path(), 2, &errors), 0) << errors;
+
+    const std::string result = work.file("target.sqlite.db");
+    auto firstLeafRows = [&](unsigned page) {
+        return swtest::queryRows(result, "SELECT count(*) FROM WC_LostFriendChat WHERE pageNumber=" +
+                                             std::to_string(page) + " GROUP BY obtainWay ORDER BY obtainWay");
+    };
+    const std::vector<std::string> rows = rowsPerChat(result, chats);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0], "413|20");
+    // Each chat's first leaf holds 38 of its 113 live rows. Their deleted
+    // rows stay their chats': each root kept them from its leaf days.
+    EXPECT_EQ(rows[1], "75|20");
+    EXPECT_EQ(rows[2], "75|20");
+    EXPECT_EQ(firstLeafRows(secondsLeaves.front()), std::vector<std::string>{"38"});
+    EXPECT_EQ(firstLeafRows(thirdsLeaves.front()), std::vector<std::string>{"38"});
+    EXPECT_EQ(errors, "sw: the chat of 2 pages of MM.sqlite cannot be told: their messages are kept as lost ones; "
+                      "damaged tables of MM.sqlite: " + std::min(chats[1], chats[2]) + ", " + std::max(chats[1], chats[2]) + "\n");
 }
