@@ -42,6 +42,7 @@ TARGETS=(
   "address_book 5000 10240"
   "session_cache 30000 4096"
   "chat_bubble 200000 4096"
+  "sw_placement 1500 16"
 )
 
 run_target() { # name runs max-len; leaves the exit status in <name>.status

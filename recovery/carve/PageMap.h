@@ -299,8 +299,12 @@ private:
                    std::vector<BtreeCell> &cells) const;
     // The header of a leaf whose own was overwritten, from its cell
     // pointers that hold (each names a cell of the tree's columns past the
-    // pointers, the cells apart and their rowids ascending); false when none hold.
-    bool leafHeaderFromPointers(Tree &tree, const char *page, unsigned pageNumber, BtreeHeader &header) const;
+    // pointers, the cells apart and their rowids ascending within the
+    // range (low, high]). Where what is left of its own header counts no
+    // more of them, the pointers past its count are stale ones of deleted
+    // cells, and its freeblocks are its own. False when none hold.
+    bool leafHeaderFromPointers(Tree &tree, const char *page, unsigned pageNumber, long long low, long long high,
+                                BtreeHeader &header) const;
     // Whether each child of an interior page read by header is a table page.
     bool childrenAreTablePages(const char *page, unsigned pageNumber, const std::vector<BtreeCell> &cells) const;
     // Gives each page that several trees claim to one of them, from the

@@ -204,7 +204,7 @@ bool PageMap::claimable(Tree &tree, unsigned pageNumber, long long low, long lon
     if (header.flag != TABLE_INTERIOR && header.cells > 0
         && fitsRange(page, pageNumber, interior, low, high, cells) && childrenAreTablePages(page, pageNumber, cells)) {
         header = interior;
-    } else if (header.flag != TABLE_INTERIOR && leafHeaderFromPointers(tree, page, pageNumber, leaf)
+    } else if (leafHeaderFromPointers(tree, page, pageNumber, low, high, leaf)
                && (header.flag != TABLE_LEAF || leaf.cells != header.cells)
                && fitsRange(page, pageNumber, leaf, low, high, cells)) {
         header = leaf;
@@ -231,8 +231,10 @@ bool PageMap::childrenAreTablePages(const char *page, unsigned pageNumber, const
     return tablePage(SqliteFacility::readBe32(page + headerOffset(pageNumber) + RIGHT_CHILD));
 }
 
-bool PageMap::leafHeaderFromPointers(Tree &tree, const char *page, unsigned pageNumber, BtreeHeader &header) const
+bool PageMap::leafHeaderFromPointers(Tree &tree, const char *page, unsigned pageNumber, long long low,
+                                     long long high, BtreeHeader &header) const
 {
+    const BtreeHeader own = headerInBytes(page, pageNumber);
     const unsigned pointers = headerOffset(pageNumber) + LEAF_HEADER;
     const unsigned columns = declaredColumns(tree);
     const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
@@ -251,7 +253,7 @@ bool PageMap::leafHeaderFromPointers(Tree &tree, const char *page, unsigned page
         BtreeCell cell;
         if (start < at + CELL_POINTER_BYTES || start >= usableSize_
             || !readCell(bytes, TABLE_LEAF, start, usableSize_, cell) || (i > 0 && cell.rowid <= lastRowid)
-            || cell.recordOffset == 0)
+            || cell.recordOffset == 0 || !inRowidRange(cell.rowid, low, high))
             break;
         const unsigned cellColumns = columnsOf(page, cell);
         if (cellColumns == 0 || (columns != 0 && cellColumns > columns)
@@ -263,6 +265,10 @@ bool PageMap::leafHeaderFromPointers(Tree &tree, const char *page, unsigned page
     }
     // The cell pointers end before the first cell.
     header.cells = static_cast<unsigned>(lowestStart.size());
+    if (own.cells > 0 && own.cells <= header.cells) {
+        header.cells = own.cells;
+        header.firstFreeblock = own.firstFreeblock;
+    }
     while (header.cells > 0 && pointers + CELL_POINTER_BYTES * header.cells > lowestStart[header.cells - 1])
         --header.cells;
     header.contentStart = header.cells > 0 ? lowestStart[header.cells - 1] : 0;

@@ -151,7 +151,8 @@ int main(int argc, char **argv)
     }
     const std::string root = argv[1];
     for (const char *target :
-         {"ddl", "manifest_mbdb", "info_plist", "ithmb", "sms_seeker", "address_book", "session_cache", "chat_bubble"})
+         {"ddl", "manifest_mbdb", "info_plist", "ithmb", "sms_seeker", "address_book", "session_cache", "chat_bubble",
+          "sw_placement"})
         std::filesystem::create_directories(root + "/" + target);
     bool ok = true;
     int n = 0;
@@ -173,6 +174,18 @@ int main(int argc, char **argv)
     plist_free(info);
 
     ok = writeFile(root + "/ithmb/three-frames.ithmb", ithmbFile(24, 22, 3)) && ok;
+
+    // A chat root's child pointer (0), or a page's type byte (1), which of
+    // them, and what is written over it.
+    const std::pair<const char *, std::string> placements[] = {
+        {"pointer-to-page-0", std::string("\x00\x00\x00\x00\x00\x00\x00", 7)},
+        {"pointer-past-the-file", std::string("\x00\x00\x01\x00\xFF\xFF\xF0", 7)},
+        {"pointer-to-page-12", std::string("\x00\x00\x02\x00\x00\x00\x0C", 7)},
+        {"type-leaf", std::string("\x01\x00\x05\x0D", 4)},
+        {"type-none", std::string("\x01\x00\x07\x00", 4)},
+    };
+    for (const auto &placement : placements)
+        ok = writeFile(root + "/sw_placement/" + placement.first, placement.second) && ok;
 
     testsupport::writeSmsDb(root + "/sms_seeker/sms.db",
                             testsupport::sampleSmsContent(testsupport::SmsDateStyle::Nanoseconds, 12));

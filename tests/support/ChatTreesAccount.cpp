@@ -57,7 +57,9 @@ const char *const CHAT_USERS[ChatTreesAccount::CHATS] = {"wxid_tree_one", "wxid_
 // Where an interior page's cell pointers and its right child lie.
 const size_t INTERIOR_POINTERS = 12;
 const size_t RIGHT_CHILD = 8;
+const size_t CELL_COUNT = 3;
 const size_t FIRST_TRUNK_AT = 32;
+const size_t TRUNK_LEAF_COUNT = 4;
 const size_t TRUNK_LEAVES = 8;
 const unsigned char TABLE_LEAF = 0x0d;
 
@@ -205,10 +207,10 @@ void ChatTreesAccount::readGeometry()
     const std::string bytes = testsupport::readFile(path_);
     trunk_ = be32(bytes, FIRST_TRUNK_AT);
     const size_t trunkAt = static_cast<size_t>(trunk_ - 1) * PAGE_SIZE;
-    for (unsigned i = 0; i < be32(bytes, trunkAt + 4) && freeLeaf_ == 0; ++i) {
+    for (unsigned i = 0; i < be32(bytes, trunkAt + TRUNK_LEAF_COUNT) && freeLeaf_ == 0; ++i) {
         const unsigned leaf = be32(bytes, trunkAt + TRUNK_LEAVES + 4 * i);
         const size_t at = static_cast<size_t>(leaf - 1) * PAGE_SIZE;
-        if (static_cast<unsigned char>(bytes[at]) == TABLE_LEAF && be16(bytes, at + 3) > 0)
+        if (static_cast<unsigned char>(bytes[at]) == TABLE_LEAF && be16(bytes, at + CELL_COUNT) > 0)
             freeLeaf_ = leaf;
     }
     if (overflow_ == 0 || freeLeaf_ == 0) {
@@ -232,13 +234,26 @@ const std::vector<unsigned> &ChatTreesAccount::leavesOf(int chat) const
     return leaves_[static_cast<size_t>(chat)];
 }
 
+std::vector<size_t> ChatTreesAccount::childPointers() const
+{
+    const std::string bytes = testsupport::readFile(path_);
+    std::vector<size_t> pointers;
+    for (int chat = 0; chat < TREES; ++chat) {
+        const size_t page = static_cast<size_t>(rootOf(chat) - 1) * PAGE_SIZE;
+        for (unsigned cell = 0; cell < be16(bytes, page + CELL_COUNT); ++cell)
+            pointers.push_back(page + be16(bytes, page + INTERIOR_POINTERS + 2 * cell));
+        pointers.push_back(page + RIGHT_CHILD);
+    }
+    return pointers;
+}
+
 size_t ChatTreesAccount::childPointerAt(int chat, Child child) const
 {
     const std::string bytes = testsupport::readFile(path_);
     const size_t page = static_cast<size_t>(rootOf(chat) - 1) * PAGE_SIZE;
     if (child == RIGHT_MOST)
         return page + RIGHT_CHILD;
-    const unsigned cells = be16(bytes, page + 3);
+    const unsigned cells = be16(bytes, page + CELL_COUNT);
     const unsigned cell = child == FIRST ? 0 : cells / 2;
     return page + be16(bytes, page + INTERIOR_POINTERS + 2 * cell);
 }
@@ -261,7 +276,7 @@ bool ChatTreesAccount::rowOf(const std::string &text, int shownIn, Row &row) con
     return true;
 }
 
-std::vector<std::string> ChatTreesAccount::tally(const std::string &resultDb) const
+std::vector<ChatTreesAccount::Shown> ChatTreesAccount::shownRows(const std::string &resultDb) const
 {
     // sw numbers the chats in the order of their names.
     std::vector<std::string> byName = tables_;
@@ -269,30 +284,36 @@ std::vector<std::string> ChatTreesAccount::tally(const std::string &resultDb) co
     std::map<long long, int> chatOfNumber;
     for (int c = 0; c < CHATS; ++c)
         chatOfNumber[std::find(byName.begin(), byName.end(), tables_[c]) - byName.begin() + 1] = c;
+    std::vector<Shown> rows;
+    for (const ResultRow &result : resultRows(resultDb)) {
+        const auto number = chatOfNumber.find(result.chat);
+        Shown shown{number == chatOfNumber.end() ? -1 : number->second, false, {}, result.way == 1};
+        shown.known = rowOf(result.text, shown.chat, shown.row);
+        rows.push_back(shown);
+    }
+    return rows;
+}
 
+std::vector<std::string> ChatTreesAccount::tally(const std::string &resultDb) const
+{
     std::vector<ChatTally> tallies(CHATS);
-    std::set<std::pair<int, long long>> seen[CHATS];
+    std::set<std::pair<int, long long>> seen;
     long long lostRows = 0, lostJunk = 0;
-    for (const ResultRow &shown : resultRows(resultDb)) {
-        const auto number = chatOfNumber.find(shown.chat);
-        const int chat = number == chatOfNumber.end() ? -1 : number->second;
-        Row row{};
-        const bool known = rowOf(shown.text, chat, row);
-        if (chat < 0) {
-            (known ? lostRows : lostJunk) += 1;
+    for (const Shown &shown : shownRows(resultDb)) {
+        if (shown.chat < 0) {
+            (shown.known ? lostRows : lostJunk) += 1;
             continue;
         }
-        ChatTally &tally = tallies[static_cast<size_t>(chat)];
-        const bool shownLive = shown.way == 1;
-        if (!known) {
+        ChatTally &tally = tallies[static_cast<size_t>(shown.chat)];
+        if (!shown.known) {
             ++tally.junk;
-        } else if (row.chat != chat) {
+        } else if (shown.row.chat != shown.chat) {
             ++tally.ofOtherChats;
-        } else if (!seen[chat].insert({row.chat, row.rowid}).second) {
+        } else if (!seen.insert({shown.row.chat, shown.row.rowid}).second) {
             ++tally.twice;
         } else {
-            const bool live = rows_[static_cast<size_t>(chat)].at(row.rowid);
-            if (live == shownLive)
+            const bool live = rows_[static_cast<size_t>(shown.chat)].at(shown.row.rowid);
+            if (live == shown.live)
                 ++(live ? tally.live : tally.deleted);
             else
                 ++(live ? tally.liveAsDeleted : tally.deletedAsLive);
@@ -303,6 +324,38 @@ std::vector<std::string> ChatTreesAccount::tally(const std::string &resultDb) co
         lines.push_back(tallies[static_cast<size_t>(c)].line(c));
     lines.push_back("lost: " + std::to_string(lostRows) + " chat messages, " + std::to_string(lostJunk) + " others");
     return lines;
+}
+
+std::vector<std::string> ChatTreesAccount::misplaced(const std::string &resultDb) const
+{
+    std::vector<std::string> faults;
+    std::set<std::pair<int, long long>> inTheirChats;
+    std::set<std::pair<int, long long>> lost;
+    auto name = [](const Row &row) {
+        return "chat " + std::to_string(row.chat) + "'s message " + std::to_string(row.rowid);
+    };
+    for (const Shown &shown : shownRows(resultDb)) {
+        const std::string where = "in chat " + std::to_string(shown.chat);
+        if (shown.chat < 0) {
+            if (shown.known)
+                lost.insert({shown.row.chat, shown.row.rowid});
+        } else if (!shown.known) {
+            faults.push_back("a row of no chat " + where);
+        } else if (shown.row.chat != shown.chat) {
+            faults.push_back(name(shown.row) + " " + where);
+        } else if (!inTheirChats.insert({shown.row.chat, shown.row.rowid}).second) {
+            faults.push_back(name(shown.row) + " twice");
+        } else if (rows_[static_cast<size_t>(shown.chat)].at(shown.row.rowid) != shown.live) {
+            faults.push_back(name(shown.row) + (shown.live ? " live" : " deleted"));
+        }
+    }
+    for (int c = 0; c < CHATS; ++c) {
+        for (const auto &row : rows_[static_cast<size_t>(c)]) {
+            if (inTheirChats.count({c, row.first}) == 0 && lost.count({c, row.first}) == 0)
+                faults.push_back(name({c, row.first}) + " nowhere");
+        }
+    }
+    return faults;
 }
 
 std::vector<std::string> ChatTreesAccount::truth() const

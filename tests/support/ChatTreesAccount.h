@@ -37,12 +37,22 @@ public:
     // The tally of a sound recovery: every live message live in its own
     // chat, every deleted one recovered there, the dropped chat's rows lost.
     std::vector<std::string> truth() const;
+    // What a result database shows against where every row lives, one line
+    // a fault: a row shown in a chat not its own, a row that is no chat's
+    // message shown in a chat, a row shown twice in its chat, a live row
+    // shown as deleted or the other way round, and a row shown neither in
+    // its chat nor among the lost messages. Rows whose chat the file does
+    // not tell are lost messages.
+    std::vector<std::string> misplaced(const std::string &resultDb) const;
 
     // -- Where to damage the file: byte offsets and page numbers of the
     // undamaged file.
     enum Child { FIRST, MIDDLE, RIGHT_MOST };
     // The offset of a child pointer of a chat's root.
     size_t childPointerAt(int chat, Child child) const;
+    // The offsets of every child pointer of the roots of the chats whose
+    // root is an interior page.
+    std::vector<size_t> childPointers() const;
     unsigned rootOf(int chat) const;
     // A chat's leaves in key order.
     const std::vector<unsigned> &leavesOf(int chat) const;
@@ -60,6 +70,15 @@ private:
     // Which chat and row a message's text names, or false for a text that is
     // no chat's message (dropped, another table's).
     bool rowOf(const std::string &text, int shownIn, Row &row) const;
+    // A row of a result database: the chat it is shown in (-1 among the
+    // lost messages), and the row its text names, when it names one.
+    struct Shown {
+        int chat;
+        bool known;
+        Row row;
+        bool live;
+    };
+    std::vector<Shown> shownRows(const std::string &resultDb) const;
     void readGeometry();
 
     std::string path_;

@@ -207,6 +207,7 @@ std::vector<Damage> otherDamages(const ChatTreesAccount &account)
     const size_t page = account.pageSize();
     const size_t LEAF_HEADER = 8;
     const char TABLE_LEAF = '\x0d';
+    const char TABLE_INTERIOR = '\x05';
     const unsigned middleLeaf = account.leavesOf(0)[account.leavesOf(0).size() / 2];
     return {
         // Their first leaves end a few rowids apart.
@@ -218,6 +219,10 @@ std::vector<Damage> otherDamages(const ChatTreesAccount &account)
          {{(middleLeaf - 1) * page, std::string(LEAF_HEADER, '\0')}},
          {0}},
         {"chat 0's root is typed as a leaf", {{(account.rootOf(0) - 1) * page, std::string(1, TABLE_LEAF)}}, {0}},
+        {"chat 0's first leaf has no type", {{(account.leavesOf(0).front() - 1) * page, std::string(1, '\0')}}, {0}},
+        {"chat 1's second leaf is typed as an interior page",
+         {{(account.leavesOf(1)[1] - 1) * page, std::string(1, TABLE_INTERIOR)}},
+         {1}},
         {"no damage: a text sent to three chats at once, deleted in one", {}, {}},
     };
 }
