@@ -17,6 +17,16 @@ TableRead::Placement TableRead::place(size_t row, long long rowid, unsigned &pag
     return leaf->own ? OWN_PAGE : OTHER_PAGE;
 }
 
+TableRead::Placement TableRead::Rows::next(long long rowid, unsigned &page)
+{
+    page = 0;
+    if (!read_.strays())
+        return OWN_PAGE;
+    const Placement placement = lost_ ? UNKNOWN_PAGE : read_.place(row_++, rowid, page);
+    lost_ = placement == UNKNOWN_PAGE;
+    return placement;
+}
+
 void TableRead::clear()
 {
     leaves_ = std::vector<Leaf>();

@@ -31,6 +31,22 @@ public:
     // receives its page number unless the placement is unknown.
     Placement place(size_t row, long long rowid, unsigned &page) const;
 
+    // Places the rows of a read of the table, one after another in the
+    // order read: on their pages while their rowids are the ones the walk
+    // of the cursor gives, from the first that is not on, nowhere known. A
+    // read that does not stray gives every row from an own page (page 0:
+    // not told).
+    class Rows {
+    public:
+        explicit Rows(const TableRead &read) : read_(read) {}
+        Placement next(long long rowid, unsigned &page);
+
+    private:
+        const TableRead &read_;
+        size_t row_ = 0;
+        bool lost_ = false;
+    };
+
     // The leaves in the order the cursor reaches them, each followed by
     // the rowids of its cells.
     void addLeaf(unsigned page, bool own) { leaves_.push_back({page, own, rowids_.size()}); }
