@@ -33,9 +33,10 @@ public:
         KIND_FREE,
         // A leaf of the carved table, or a table leaf that no b-tree reaches
         // but whose rowids and columns fit the carved table (of several
-        // tables it fits, the one whose rows its rowids continue): records
-        // at its live cells are live, and, where its cell pointers do not
-        // hold, whole records in its cell-content area outside every
+        // tables it fits, the one whose open range's keys its rowids fit
+        // closest), or fit several tables carved alike and are no table's:
+        // records at its live cells are live, and, where its cell pointers
+        // do not hold, whole records in its cell-content area outside every
         // freeblock.
         KIND_TABLE_LEAF,
         // An index page: scanned around its live cells.

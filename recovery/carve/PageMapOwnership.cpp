@@ -20,14 +20,25 @@
 // A page is claimed for the tree only when its own keys or rowids lie in the
 // range it is handed; a range whose pointer reaches no fitting page stays
 // open, for a leaf that no tree reaches to fall into. A root leaf is its
-// table's whatever its cell pointers say.
+// table's whatever its cell pointers say. A page whose header was damaged
+// is read as the pointer that names it shows it was: an interior page typed
+// as a leaf by its cell count and child pointers, a leaf typed otherwise by
+// its cell pointers.
 //
-// A page that two trees claim, or that falls into the open ranges of two,
-// goes to one of them: a root the schema names to its table; else not to a
-// tree whose pointer strayed from a leaf of its own that no tree reaches
-// (a leaf that fits the range the pointer hands, the tree's columns and
-// none of its rowids), so that the leaf finds the range open; of the rest,
-// to the table whose other leaves' rowids the page's continue or
+// The keys of a pointer were the last rowids of the leaf before and of its
+// own leaf when they were written, so the leaf a pointer named is the one
+// whose first and last rowid lie closest to them (rangeGap). A page that two
+// trees claim, or that falls into the open ranges of two, goes to one of
+// them: a root the schema names to its table; else not to a tree whose
+// pointer strayed from a leaf of its own that no tree reaches and that fits
+// the range as closely (a leaf of the tree's columns and none of its
+// rowids), so that the leaf finds the range open; nor, for a page on the
+// freelist, to a tree that has such a leaf at all; of the rest, to those
+// whose other leaves have the page's columns, and of those to the one
+// whose keys fit the page's rowids closest. Where they fit alike, rowids
+// tell nothing between tables carved alike (an app's tables of one shape
+// all number their rows from 1): the page is no table's. Between others,
+// it goes to the table whose other leaves' rowids the page's continue or
 // interleave with (the nearest, and none holding one of the page's rowids,
 // since a table never holds a rowid twice); only where the rowids decide
 // nothing, to the first table in schema order that declares the page's

@@ -264,35 +264,52 @@ TEST(SwDamagedTrees, EveryRowStaysWhereItLivesWhateverThePointersName)
     EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << damages.size() << " cases wrong, the first: " << wrong.front();
 }
 
-// Two chats whose leaves hold the same rowids: where one's pointer names the
-// other's leaf, nothing in the file tells whose that leaf is, nor whose the
-// leaf it no longer names. Their rows, live and deleted, are kept as lost
-// messages, and sw says so; the two chats keep the rest of their rows.
+// Two chats whose first leaves hold the same rowids: where one's pointer
+// names the other's first leaf, or both pointers are lost, nothing in the
+// file tells whose each leaf is. Their rows, live and deleted, are kept as
+// lost messages, and sw says so; the chats keep the rest of their rows.
 TEST(SwDamagedTrees, RowsOfLeavesTheFileDoesNotTellAreLostAndSaidSo)
 {
-    TempDir work;
-    const std::string path = work.file("MM.sqlite");
-    const std::vector<std::string> chats = threeChats(path);
-    const std::vector<unsigned> secondsLeaves = testsupport::leavesInKeyOrder(path, chats[1]);
-    const std::vector<unsigned> thirdsLeaves = testsupport::leavesInKeyOrder(path, chats[2]);
-    pointFirstChild(path, chats[1], thirdsLeaves.front());
-    std::string errors;
-    ASSERT_EQ(swtest::runSwOn(work.path(), 2, &errors), 0) << errors;
-
-    const std::string result = work.file("target.sqlite.db");
-    auto firstLeafRows = [&](unsigned page) {
-        return swtest::queryRows(result, "SELECT count(*) FROM WC_LostFriendChat WHERE pageNumber=" +
-                                             std::to_string(page) + " GROUP BY obtainWay ORDER BY obtainWay");
+    struct Case {
+        const char *name;
+        std::vector<int> damaged; // the chats whose first child pointer is turned
+        bool toThirdsLeaf;        // else to page 0
+        std::vector<std::string> rows; // as rowsPerChat gives them
+        const char *lostLive;           // of the lost rows, those read live
     };
-    const std::vector<std::string> rows = rowsPerChat(result, chats);
-    ASSERT_EQ(rows.size(), 4u);
-    EXPECT_EQ(rows[0], "413|20");
-    // Each chat's first leaf holds 38 of its 113 live rows. Their deleted
-    // rows stay their chats': each root kept them from its leaf days.
-    EXPECT_EQ(rows[1], "75|20");
-    EXPECT_EQ(rows[2], "75|20");
-    EXPECT_EQ(firstLeafRows(secondsLeaves.front()), std::vector<std::string>{"38"});
-    EXPECT_EQ(firstLeafRows(thirdsLeaves.front()), std::vector<std::string>{"38"});
-    EXPECT_EQ(errors, "sw: the chat of 2 pages of MM.sqlite cannot be told: their messages are kept as lost ones; "
-                      "damaged tables of MM.sqlite: " + std::min(chats[1], chats[2]) + ", " + std::max(chats[1], chats[2]) + "\n");
+    // The first chat's first leaf holds 43 live rows, the others' 38; their
+    // deleted rows stay their chats': each root kept them from its leaf days.
+    const Case cases[] = {
+        {"the second chat's first child names the third's first leaf", {1}, true,
+         {"413|20", "75|20", "75|20", "lost 76"}, "76"},
+        {"the first two chats' first children name page 0", {0, 1}, false, {"370|20", "75|20", "113|20", "lost 81"},
+         "81"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir work;
+        const std::string path = work.file("MM.sqlite");
+        const std::vector<std::string> chats = threeChats(path);
+        std::vector<std::string> damaged;
+        for (int chat : c.damaged) {
+            pointFirstChild(path, chats[static_cast<size_t>(chat)],
+                            c.toThirdsLeaf ? testsupport::leavesInKeyOrder(path, chats[2]).front() : 0);
+            damaged.push_back(chats[static_cast<size_t>(chat)]);
+        }
+        if (c.toThirdsLeaf)
+            damaged.push_back(chats[2]);
+        std::sort(damaged.begin(), damaged.end());
+        std::string errors;
+        ASSERT_EQ(swtest::runSwOn(work.path(), 2, &errors), 0) << errors;
+        const std::string result = work.file("target.sqlite.db");
+        EXPECT_EQ(rowsPerChat(result, chats), c.rows);
+        EXPECT_EQ(swtest::queryRows(result, "SELECT count(DISTINCT pageNumber), sum(obtainWay=1) FROM WC_LostFriendChat"),
+                  std::vector<std::string>{std::string("2|") + c.lostLive});
+        std::string named;
+        for (const std::string &table : damaged)
+            named += (named.empty() ? "" : ", ") + table;
+        EXPECT_NE(errors.find("the chat of 2 pages of MM.sqlite cannot be told: their messages are kept as lost ones"),
+                  std::string::npos) << errors;
+        EXPECT_NE(errors.find("damaged tables of MM.sqlite: " + named + "\n"), std::string::npos) << errors;
+    }
 }
