@@ -109,6 +109,8 @@ void PageMap::claimTrees(std::vector<Tree> &trees, std::vector<int> &owners, std
         // they claim choose between them: a second walk reads those.
         walk.ranges.assign(walk.owners.size(), {LOWEST_ROWID, HIGHEST_ROWID});
         walkTrees(trees, walk);
+        // The rowids of a page are read by the header the walk reads it by.
+        repaired_ = walk.repaired;
         settleContested(trees, walk);
         // Each page is now some tree's at most: a walk that meets one
         // settled to another tree leaves its range open there.
@@ -203,20 +205,23 @@ bool PageMap::claimable(Tree &tree, unsigned pageNumber, long long low, long lon
     header = repaired != walk.repaired.end() ? repaired->second : headerInBytes(page, pageNumber);
     if (fitsRange(page, pageNumber, header, low, high, cells))
         return true;
-    if (repaired != walk.repaired.end())
+    // A leaf whose header holds is read by it: it is no leaf of the range.
+    if (repaired != walk.repaired.end()
+        || (header.flag == TABLE_LEAF && leafCells(page, pageNumber, usableSize_, header, cells)))
         return false;
     // A pointer of the tree names the page: where its header's bytes were
     // damaged, it still holds the tree's cells. An interior page typed as
-    // a leaf keeps its cell count and child pointers; a leaf whose header
-    // was overwritten keeps its cell pointers.
+    // a leaf keeps its cell count and child pointers; a leaf typed
+    // otherwise, or whose header was overwritten, keeps its cell pointers.
+    // (A leaf whose type holds but whose cell pointers do not is read from
+    // its cell-content area.)
     BtreeHeader interior = header;
     interior.flag = TABLE_INTERIOR;
     BtreeHeader leaf;
     if (header.flag != TABLE_INTERIOR && header.cells > 0
         && fitsRange(page, pageNumber, interior, low, high, cells) && childrenAreTablePages(page, pageNumber, cells)) {
         header = interior;
-    } else if (leafHeaderFromPointers(tree, page, pageNumber, low, high, leaf)
-               && (header.flag != TABLE_LEAF || leaf.cells != header.cells)
+    } else if (header.flag != TABLE_LEAF && leafHeaderFromPointers(tree, page, pageNumber, low, high, leaf)
                && fitsRange(page, pageNumber, leaf, low, high, cells)) {
         header = leaf;
     } else {
@@ -276,14 +281,20 @@ bool PageMap::leafHeaderFromPointers(Tree &tree, const char *page, unsigned page
     }
     // The cell pointers end before the first cell.
     header.cells = static_cast<unsigned>(lowestStart.size());
-    if (own.cells > 0 && own.cells <= header.cells) {
+    const bool ownCount = own.cells > 0 && own.cells <= header.cells;
+    if (ownCount)
         header.cells = own.cells;
-        header.firstFreeblock = own.firstFreeblock;
-    }
     while (header.cells > 0 && pointers + CELL_POINTER_BYTES * header.cells > lowestStart[header.cells - 1])
         --header.cells;
-    header.contentStart = header.cells > 0 ? lowestStart[header.cells - 1] : 0;
-    return header.cells > 0;
+    if (header.cells == 0)
+        return false;
+    header.contentStart = lowestStart[header.cells - 1];
+    if (ownCount && own.cells == header.cells) {
+        header.firstFreeblock = own.firstFreeblock;
+        if (own.contentStart >= pointers + CELL_POINTER_BYTES * header.cells && own.contentStart <= header.contentStart)
+            header.contentStart = own.contentStart;
+    }
+    return true;
 }
 
 void PageMap::settleContested(std::vector<Tree> &trees, Walk &walk) const
