@@ -569,6 +569,34 @@ std::string field(const std::string &bytes)
     return std::string{char(bytes.size() >> 8), char(bytes.size() & 0xff)} + bytes;
 }
 
+// Kept bytes are made whole on request only; what they must be, the rest of
+// one record after its path, is told: not a byte short, none left over.
+TEST(MbdbRecords, KeptBytesThatDoNotReadWholeAreTold)
+{
+    const std::string record = BackupBuilder::mbdbRecord(HOME, SMS_DB, 2);
+    const std::string rest = record.substr(field(HOME).size() + field(SMS_DB).size());
+    // Both properties take as many bytes.
+    const size_t properties =
+        2 * (field(BackupBuilder::mbdbPropertyName(0)).size() + field(BackupBuilder::mbdbPropertyValue(0)).size());
+    const struct {
+        std::string kept;
+        bool whole;
+    } cases[] = {
+        {rest, true},
+        {rest.substr(0, rest.size() - 1), false},
+        {rest.substr(0, rest.size() - properties - 1), false},
+        {rest + '\0', false},
+    };
+    mbdb_domain_records records(HOME);
+    for (const auto &c : cases)
+        records.add(SMS_DB, c.kept);
+    size_t i = 0;
+    for (const mbdb_record_view &view : records.views()) {
+        EXPECT_EQ(cases[i].whole, view.reads_whole()) << cases[i].kept.size() << " bytes";
+        ++i;
+    }
+}
+
 TEST_F(Discovery, RecordsKeepTheirFixedPartAndProperties)
 {
     std::string fixed;
