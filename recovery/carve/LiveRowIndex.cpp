@@ -110,6 +110,41 @@ private:
     unsigned last_ = 0;
 };
 
+// The prefixes of a live row along which it is placed, shortest first: one
+// that ends at each end of its values that ValueEnds gives, then the whole
+// row.
+class RowPrefixes {
+public:
+    RowPrefixes(const char *record, unsigned typeBytes, unsigned long long firstValueBytes, unsigned length,
+                const long long *rowid)
+        : digest_(record, rowid), ends_(record, typeBytes, firstValueBytes, length), typeBytes_(typeBytes),
+          length_(length)
+    {
+    }
+
+    // The next prefix: its end, whether it is the whole row, its key; false
+    // past the whole row.
+    bool next(unsigned &end, bool &whole, uint64_t &key)
+    {
+        if (done_)
+            return false;
+        whole = !ends_.next(end);
+        if (whole) {
+            end = length_;
+            done_ = true;
+        }
+        key = digest_.key(end, typeBytes_, whole);
+        return true;
+    }
+
+private:
+    PrefixDigest digest_;
+    ValueEnds ends_;
+    unsigned typeBytes_;
+    unsigned length_;
+    bool done_ = false;
+};
+
 // The bytes of the first value of a live table-leaf cell, by its first
 // serial type, the last varint of its head; `none` when the head does not
 // read so.
@@ -202,27 +237,38 @@ bool LiveRowIndex::place(uint64_t key, const Prefix &prefix, uint64_t cell)
 
 void LiveRowIndex::placeRow(const Row &row, unsigned long long firstValueBytes, const long long *rowid, uint64_t cell)
 {
-    PrefixDigest digest(row.record, rowid);
-    ValueEnds ends(row.record, row.typeBytes, firstValueBytes, row.length);
-    for (unsigned end = 0; ends.next(end);) {
-        if (place(digest.key(end, row.typeBytes, false), {row.record, row.typeBytes, end, false, rowid}, cell))
+    RowPrefixes prefixes(row.record, row.typeBytes, firstValueBytes, row.length, rowid);
+    unsigned end = 0;
+    bool whole = false;
+    uint64_t key = 0;
+    while (prefixes.next(end, whole, key)) {
+        if (place(key, {row.record, row.typeBytes, end, whole, rowid}, cell))
             return;
     }
-    place(digest.key(row.length, row.typeBytes, true), {row.record, row.typeBytes, row.length, true, rowid}, cell);
 }
 
-void LiveRowIndex::add(uint64_t cell)
+bool LiveRowIndex::add(uint64_t cell, RowOfRowid &later)
 {
     BtreeCell live;
     Row row;
     const char *page = ((cell >> PAGE_SHIFT) & ~PAGE_MASK) == 0 ? cellOf(cell, live) : nullptr;
     if (!page || !rowOf(page, live, row))
-        return;
+        return false;
     // A row whose head does not give its first value's bytes is reached by
     // its whole record only.
-    const unsigned long long first = firstValueBytes(page, live, row.length);
-    placeRow(row, first, nullptr, cell);
-    placeRow(row, first, &row.rowid, cell);
+    later = {row, firstValueBytes(page, live, row.length), cell};
+    unsigned end = 0;
+    bool whole = false;
+    uint64_t key = 0;
+    RowPrefixes(row.record, row.typeBytes, later.firstValueBytes, row.length, &later.row.rowid).next(end, whole, key);
+    byRowid_.prefetch(key);
+    placeRow(row, later.firstValueBytes, nullptr, cell);
+    return true;
+}
+
+void LiveRowIndex::placeAmongItsRowid(const RowOfRowid &later)
+{
+    placeRow(later.row, later.firstValueBytes, &later.row.rowid, later.cell);
 }
 
 void LiveRowIndex::build(const char *file, unsigned pageSize, unsigned usableSize,
@@ -236,11 +282,22 @@ void LiveRowIndex::build(const char *file, unsigned pageSize, unsigned usableSiz
         rows += list.size();
     byPrefix_.reserve(rows);
     byRowid_.reserve(rows);
+    RowOfRowid waiting[ROWS_AHEAD];
+    size_t added = 0;
     for (std::vector<uint64_t> &list : cells) {
-        for (uint64_t cell : list)
-            add(cell);
+        for (uint64_t cell : list) {
+            RowOfRowid later;
+            if (!add(cell, later))
+                continue;
+            RowOfRowid &oldest = waiting[added++ % ROWS_AHEAD];
+            if (added > ROWS_AHEAD)
+                placeAmongItsRowid(oldest);
+            oldest = later;
+        }
         std::vector<uint64_t>().swap(list);
     }
+    for (size_t i = added > ROWS_AHEAD ? added - ROWS_AHEAD : 0; i < added; ++i)
+        placeAmongItsRowid(waiting[i % ROWS_AHEAD]);
 }
 
 bool LiveRowIndex::copiesRow(const CarvedRecord &record, unsigned &compared) const

@@ -76,6 +76,8 @@ private:
 
         void reserve(size_t entries) { slots_.assign(entries == 0 ? 0 : entries + entries / SPARE_SLOTS + 1, 0); }
         bool empty() const { return slots_.empty(); }
+        // Fetches the slot where the probe of key starts.
+        void prefetch(uint64_t key) const { __builtin_prefetch(&slots_[startOf(key)]); }
         // The slot where the probe of key stops: the first entry of key's
         // tag whose cell `matches` takes (found), else the empty slot that
         // ends the probe.
@@ -155,7 +157,20 @@ private:
     // Gives the row the entry of its shortest prefix of its own among the
     // rows of rowid (null: among all rows).
     void placeRow(const Row &row, unsigned long long firstValueBytes, const long long *rowid, uint64_t cell);
-    void add(uint64_t cell);
+    // A live row whose entry among the rows of its rowid is placed a few
+    // rows after its other one: the slot where that probe starts is fetched
+    // meanwhile.
+    struct RowOfRowid {
+        Row row;
+        unsigned long long firstValueBytes;
+        uint64_t cell;
+    };
+    // Rows placed among those of their rowid after this many others.
+    static constexpr size_t ROWS_AHEAD = 8;
+    // Gives the row of cell its entry among all rows, and in later what
+    // places it among the rows of its rowid; false when the cell holds none.
+    bool add(uint64_t cell, RowOfRowid &later);
+    void placeAmongItsRowid(const RowOfRowid &later);
     bool copiesRow(const CarvedRecord &record, unsigned &compared) const;
 
     const char *file_ = nullptr;
