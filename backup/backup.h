@@ -108,7 +108,7 @@ private:
     void init_app_from_mbdb();
     // Reads Manifest.mbdb into file_records; gives the failure to report when
     // it is missing, no regular file, no Manifest.mbdb (its header is wrong or
-    // cut) or holds no record at all.
+    // cut), ends inside a record or holds no record at all.
     std::optional<std::string> seek_file_map();
     std::optional<std::string> read_mbdb();
     // Hands the reader its (fileID, relative path) pairs at once and keeps it.

@@ -59,13 +59,23 @@ std::string mbdb_record_view::file_id() const
     return checksum.final();
 }
 
+bool mbdb_record_view::read_rest(mbdb_file_record &record) const
+{
+    std::istringstream rest{std::string(rest_)};
+    mbdb::field_reader from(rest, 0);
+    return mbdb::read_record_rest(from, record) && from.at() == std::streamoff(rest_.size());
+}
+
+bool mbdb_record_view::reads_whole() const
+{
+    mbdb_file_record record;
+    return read_rest(record);
+}
+
 mbdb_file_record mbdb_record_view::record() const
 {
     mbdb_file_record record;
-    std::istringstream rest{std::string(rest_)};
-    mbdb::field_reader from(rest, 0);
-    // The bytes were kept only once the whole rest had been read.
-    [[maybe_unused]] const bool whole = mbdb::read_record_rest(from, record);
+    [[maybe_unused]] const bool whole = read_rest(record);
     assert(whole);
     record.file_id = file_id();
     record.domain = domain();

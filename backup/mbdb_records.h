@@ -26,9 +26,15 @@ public:
     std::string file_id() const;
     // The whole record, every text made.
     mbdb_file_record record() const;
+    // Whether the kept bytes read as the whole rest of one record, no byte
+    // short or left over: they were kept only once they had.
+    bool reads_whole() const;
 
 private:
     friend class mbdb_record_iterator;
+
+    // Reads the kept bytes into record; false where they do not read whole.
+    bool read_rest(mbdb_file_record &record) const;
 
     const std::string *domain_ = nullptr;
     std::string path_;

@@ -29,6 +29,12 @@
 //                          Every deleted record's rowid lies in the range of
 //                          most leaves, so a copy check that reads each leaf
 //                          whose range holds a rowid shows at once.
+//   carve_bench --shared [LEAVES]   as --overlapping, on leaves that each
+//                          hold the first leaf's live rows, rowids and
+//                          values, as old copies of one leaf do; then the
+//                          disjoint twin. A copy check whose cost grows with
+//                          the live rows of one rowid shows as the first
+//                          taking many times the second's time.
 #include "CarveKit.h"
 #include "carve/Database.h"
 #include "carve/SeekEventHandler.h"
@@ -368,7 +374,7 @@ struct Workload {
     std::string keepTable;
     std::string selector;
     unsigned leaves = 0; // of a database of leaves that no tree reaches
-    bool overlapping = false;
+    testsupport::LeafRowids rowids = testsupport::LeafRowids::Disjoint;
 };
 
 int run(const Workload &workload, const std::string &way, unsigned threads, bool digest)
@@ -452,23 +458,42 @@ Workload itemWorkload(bool alike)
     return workload;
 }
 
+// The option that chooses a database of leaves that no tree reaches, and
+// what its rowid ranges are, by how its rowids lie.
+struct LeavesOption {
+    testsupport::LeafRowids rowids;
+    const char *option;
+    const char *ranges;
+};
+const LeavesOption LEAVES_OPTIONS[] = {
+    {testsupport::LeafRowids::Disjoint, "--disjoint", "disjoint"},
+    {testsupport::LeafRowids::Overlapping, "--overlapping", "overlapping"},
+    {testsupport::LeafRowids::Shared, "--shared", "those of one leaf, its live rows on every leaf"},
+};
+
+const LeavesOption &leavesOption(testsupport::LeafRowids rowids)
+{
+    return *std::find_if(std::begin(LEAVES_OPTIONS), std::end(LEAVES_OPTIONS),
+                         [rowids](const LeavesOption &option) { return option.rowids == rowids; });
+}
+
 // A database of leaves that no tree reaches, made once in the build folder.
-Workload leavesWorkload(unsigned leaves, bool overlapping)
+Workload leavesWorkload(unsigned leaves, testsupport::LeafRowids rowids)
 {
     const std::string dir = std::string(LOOMFIX_BENCH_CACHE) + "/carve_bench_leaves";
     ::mkdir(dir.c_str(), 0755);
     Workload workload;
-    workload.path = dir + "/" + (overlapping ? "overlapping-" : "disjoint-") + std::to_string(leaves) + ".db";
+    workload.path = testsupport::unreachedLeavesPath(dir, leaves, rowids);
     struct stat info;
     if (::stat(workload.path.c_str(), &info) != 0) {
         std::printf("generating %s ...\n", workload.path.c_str());
         std::fflush(stdout);
-        testsupport::unreachedLeavesFixture(dir, leaves, overlapping);
+        testsupport::unreachedLeavesFixture(dir, leaves, rowids);
     }
     workload.keepTable = createTableOf(workload.path, LEAVES_TABLE);
-    workload.selector = (overlapping ? " --overlapping " : " --disjoint ") + std::to_string(leaves);
+    workload.selector = std::string(" ") + leavesOption(rowids).option + " " + std::to_string(leaves);
     workload.leaves = leaves;
-    workload.overlapping = overlapping;
+    workload.rowids = rowids;
     return workload;
 }
 
@@ -490,7 +515,7 @@ int runAll(const std::string &program, const std::vector<Workload> &workloads, b
         else
             std::printf("file: %s, %.1f MB; %u leaves that no tree reaches, their rowid ranges %s\n",
                         workload.path.c_str(), info.st_size / 1e6, workload.leaves,
-                        workload.overlapping ? "overlapping" : "disjoint");
+                        leavesOption(workload.rowids).ranges);
         for (const char *way : {"product", "keep"}) {
             if ((way[0] == 'p' ? workload.productTable : workload.keepTable).empty())
                 continue;
@@ -513,17 +538,19 @@ int main(int argc, char **argv)
     const unsigned DEFAULT_LEAVES = 4000;
     bool digest = false;
     bool alike = false;
-    std::vector<bool> twins; // the databases of leaves asked for: overlapping or not
+    std::vector<testsupport::LeafRowids> twins; // the databases of leaves asked for
     unsigned leaves = DEFAULT_LEAVES;
     std::vector<std::string> rest;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
+        const auto leavesAsked = std::find_if(std::begin(LEAVES_OPTIONS), std::end(LEAVES_OPTIONS),
+                                              [&arg](const LeavesOption &option) { return arg == option.option; });
         if (arg == "--digest") {
             digest = true;
         } else if (arg == "--alike") {
             alike = true;
-        } else if (arg == "--overlapping" || arg == "--disjoint") {
-            twins.push_back(arg == "--overlapping");
+        } else if (leavesAsked != std::end(LEAVES_OPTIONS)) {
+            twins.push_back(leavesAsked->rowids);
             if (i + 1 < argc && std::atoi(argv[i + 1]) > 0)
                 leaves = static_cast<unsigned>(std::atoi(argv[++i]));
         } else {
@@ -531,12 +558,12 @@ int main(int argc, char **argv)
         }
     }
     const bool oneRun = rest.size() == 3 && rest[0] == "--run";
-    // The overlapping leaves are carved beside their disjoint twin.
-    if (!oneRun && twins == std::vector<bool>{true})
-        twins.push_back(false);
+    // Overlapping or shared leaves are carved beside their disjoint twin.
+    if (!oneRun && twins.size() == 1 && twins.front() != testsupport::LeafRowids::Disjoint)
+        twins.push_back(testsupport::LeafRowids::Disjoint);
     std::vector<Workload> workloads;
-    for (bool overlapping : twins)
-        workloads.push_back(leavesWorkload(leaves, overlapping));
+    for (testsupport::LeafRowids rowids : twins)
+        workloads.push_back(leavesWorkload(leaves, rowids));
     if (twins.empty())
         workloads.push_back(itemWorkload(alike));
     if (oneRun)

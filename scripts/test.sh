@@ -4,8 +4,10 @@
 # tests shuffled; checks that each library builds on its own with only the
 # libraries it names; then builds the non-GUI libraries again under
 # AddressSanitizer and UndefinedBehaviorSanitizer and runs their tests too.
-# LOOMFIX_SHUFFLE_SEED (1 to 99999) repeats the shuffled order of an earlier
-# run; without it the order's seed is new for every run and printed.
+# The shuffled order's seed (1 to 99999, printed) comes from the commit
+# tested, so that each commit has one order and a rerun of it runs the same;
+# outside a git checkout it comes from the clock. LOOMFIX_SHUFFLE_SEED repeats
+# the order of an earlier run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -20,7 +22,15 @@ echo "== tests"
 (cd "$ROOT/build" && ctest --output-on-failure -j "$JOBS" -LE whole)
 # A test that passes only alone, or only after another, fails here. One
 # program's order again: <program> --gtest_shuffle --gtest_random_seed=<seed>
-SEED=${LOOMFIX_SHUFFLE_SEED:-$(($(date +%s) % 99999 + 1))}
+shuffle_seed() {
+  local head
+  if head=$(git -C "$ROOT" rev-parse --verify --quiet HEAD 2>/dev/null); then
+    echo $((16#${head:0:8} % 99999 + 1))
+  else
+    echo $(($(date +%s) % 99999 + 1))
+  fi
+}
+SEED=${LOOMFIX_SHUFFLE_SEED:-$(shuffle_seed)}
 echo "== whole test programs, tests shuffled with seed $SEED"
 (cd "$ROOT/build" && GTEST_RANDOM_SEED="$SEED" ctest --output-on-failure -j "$JOBS" -L whole)
 

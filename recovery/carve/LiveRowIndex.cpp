@@ -26,10 +26,14 @@ uint64_t spread(uint64_t hash)
 
 // Digests of the first bytes of a record, for prefixes of growing length:
 // eight bytes a step, each prefix finished with its length, the record's
-// serial-type bytes and whether it is the whole record.
+// serial-type bytes and whether it is the whole record. Those of a record of
+// a rowid (none: null) start from a digest of the rowid.
 class PrefixDigest {
 public:
-    explicit PrefixDigest(const char *bytes) : bytes_(bytes) {}
+    PrefixDigest(const char *bytes, const long long *rowid)
+        : bytes_(bytes), state_(rowid ? spread(static_cast<uint64_t>(*rowid)) : MULTIPLIER)
+    {
+    }
 
     // The key of the first `end` bytes; ends asked for never shrink.
     uint64_t key(unsigned end, unsigned typeBytes, bool whole)
@@ -54,7 +58,7 @@ private:
 
     const char *bytes_;
     unsigned done_ = 0;
-    uint64_t state_ = MULTIPLIER;
+    uint64_t state_;
 };
 
 // Where the values of a record end, one after another from its first
@@ -106,6 +110,41 @@ private:
     unsigned last_ = 0;
 };
 
+// The prefixes of a live row along which it is placed, shortest first: one
+// that ends at each end of its values that ValueEnds gives, then the whole
+// row.
+class RowPrefixes {
+public:
+    RowPrefixes(const char *record, unsigned typeBytes, unsigned long long firstValueBytes, unsigned length,
+                const long long *rowid)
+        : digest_(record, rowid), ends_(record, typeBytes, firstValueBytes, length), typeBytes_(typeBytes),
+          length_(length)
+    {
+    }
+
+    // The next prefix: its end, whether it is the whole row, its key; false
+    // past the whole row.
+    bool next(unsigned &end, bool &whole, uint64_t &key)
+    {
+        if (done_)
+            return false;
+        whole = !ends_.next(end);
+        if (whole) {
+            end = length_;
+            done_ = true;
+        }
+        key = digest_.key(end, typeBytes_, whole);
+        return true;
+    }
+
+private:
+    PrefixDigest digest_;
+    ValueEnds ends_;
+    unsigned typeBytes_;
+    unsigned length_;
+    bool done_ = false;
+};
+
 // The bytes of the first value of a live table-leaf cell, by its first
 // serial type, the last varint of its head; `none` when the head does not
 // read so.
@@ -128,33 +167,6 @@ unsigned long long firstValueBytes(const char *page, const BtreeCell &cell, unsi
 }
 
 } // namespace
-
-void LiveRowIndex::CellTable::putBeside(uint64_t key, uint64_t cell)
-{
-    bool found = false;
-    put(find(key, [](uint64_t) { return false; }, found), key, cell);
-}
-
-void LiveRowIndex::CellTable::putSoon(uint64_t key, uint64_t cell)
-{
-    __builtin_prefetch(&slots_[startOf(key)]);
-    Waiting &oldest = waiting_[nextWaiting_];
-    if (waitingCount_ == WAITING)
-        putBeside(oldest.key, oldest.cell);
-    else
-        ++waitingCount_;
-    oldest = {key, cell};
-    nextWaiting_ = (nextWaiting_ + 1) % WAITING;
-}
-
-void LiveRowIndex::CellTable::flush()
-{
-    for (size_t i = 0; i < waitingCount_; ++i) {
-        const Waiting &waiting = waiting_[(nextWaiting_ + WAITING - waitingCount_ + i) % WAITING];
-        putBeside(waiting.key, waiting.cell);
-    }
-    waitingCount_ = 0;
-}
 
 const char *LiveRowIndex::pageAt(unsigned pageNumber) const
 {
@@ -192,7 +204,7 @@ bool LiveRowIndex::readRow(uint64_t cell, Row &row) const
 bool LiveRowIndex::startsWith(const Row &row, const Prefix &prefix)
 {
     return row.typeBytes == prefix.typeBytes && (prefix.whole ? row.length == prefix.end : row.length > prefix.end)
-        && std::memcmp(row.record, prefix.bytes, prefix.end) == 0;
+        && (!prefix.rowid || *prefix.rowid == row.rowid) && std::memcmp(row.record, prefix.bytes, prefix.end) == 0;
 }
 
 bool LiveRowIndex::copies(const Row &row, const CarvedRecord &record)
@@ -201,14 +213,9 @@ bool LiveRowIndex::copies(const Row &row, const CarvedRecord &record)
         && (!record.rowid || *record.rowid == row.rowid) && std::memcmp(row.record, record.bytes, record.length) == 0;
 }
 
-uint64_t LiveRowIndex::rowidKey(long long rowid)
-{
-    return spread(static_cast<uint64_t>(rowid));
-}
-
 size_t LiveRowIndex::find(uint64_t key, const Prefix &prefix, Row &row, bool &found, unsigned &compared) const
 {
-    return byPrefix_.find(
+    return tableOf(prefix.rowid).find(
         key,
         [&](uint64_t cell) {
             ++compared;
@@ -224,29 +231,44 @@ bool LiveRowIndex::place(uint64_t key, const Prefix &prefix, uint64_t cell)
     unsigned compared = 0;
     size_t at = find(key, prefix, other, found, compared);
     if (!found)
-        byPrefix_.put(at, key, cell);
+        tableOf(prefix.rowid).put(at, key, cell);
     return !found;
 }
 
-void LiveRowIndex::add(uint64_t cell)
+void LiveRowIndex::placeRow(const Row &row, unsigned long long firstValueBytes, const long long *rowid, uint64_t cell)
+{
+    RowPrefixes prefixes(row.record, row.typeBytes, firstValueBytes, row.length, rowid);
+    unsigned end = 0;
+    bool whole = false;
+    uint64_t key = 0;
+    while (prefixes.next(end, whole, key)) {
+        if (place(key, {row.record, row.typeBytes, end, whole, rowid}, cell))
+            return;
+    }
+}
+
+bool LiveRowIndex::add(uint64_t cell, RowOfRowid &later)
 {
     BtreeCell live;
     Row row;
     const char *page = ((cell >> PAGE_SHIFT) & ~PAGE_MASK) == 0 ? cellOf(cell, live) : nullptr;
     if (!page || !rowOf(page, live, row))
-        return;
-    // Every row by its rowid, rows of one rowid on leaves that no tree
-    // reaches among them.
-    byRowid_.putSoon(rowidKey(row.rowid), cell);
-    PrefixDigest digest(row.record);
+        return false;
     // A row whose head does not give its first value's bytes is reached by
     // its whole record only.
-    ValueEnds ends(row.record, row.typeBytes, firstValueBytes(page, live, row.length), row.length);
-    for (unsigned end = 0; ends.next(end);) {
-        if (place(digest.key(end, row.typeBytes, false), {row.record, row.typeBytes, end, false}, cell))
-            return;
-    }
-    place(digest.key(row.length, row.typeBytes, true), {row.record, row.typeBytes, row.length, true}, cell);
+    later = {row, firstValueBytes(page, live, row.length), cell};
+    unsigned end = 0;
+    bool whole = false;
+    uint64_t key = 0;
+    RowPrefixes(row.record, row.typeBytes, later.firstValueBytes, row.length, &later.row.rowid).next(end, whole, key);
+    byRowid_.prefetch(key);
+    placeRow(row, later.firstValueBytes, nullptr, cell);
+    return true;
+}
+
+void LiveRowIndex::placeAmongItsRowid(const RowOfRowid &later)
+{
+    placeRow(later.row, later.firstValueBytes, &later.row.rowid, later.cell);
 }
 
 void LiveRowIndex::build(const char *file, unsigned pageSize, unsigned usableSize,
@@ -260,41 +282,35 @@ void LiveRowIndex::build(const char *file, unsigned pageSize, unsigned usableSiz
         rows += list.size();
     byPrefix_.reserve(rows);
     byRowid_.reserve(rows);
+    RowOfRowid waiting[ROWS_AHEAD];
+    size_t added = 0;
     for (std::vector<uint64_t> &list : cells) {
-        for (uint64_t cell : list)
-            add(cell);
+        for (uint64_t cell : list) {
+            RowOfRowid later;
+            if (!add(cell, later))
+                continue;
+            RowOfRowid &oldest = waiting[added++ % ROWS_AHEAD];
+            if (added > ROWS_AHEAD)
+                placeAmongItsRowid(oldest);
+            oldest = later;
+        }
         std::vector<uint64_t>().swap(list);
     }
-    byRowid_.flush();
+    for (size_t i = added > ROWS_AHEAD ? added - ROWS_AHEAD : 0; i < added; ++i)
+        placeAmongItsRowid(waiting[i % ROWS_AHEAD]);
 }
 
-bool LiveRowIndex::copiesRowOfRowid(const CarvedRecord &record, unsigned &compared) const
+bool LiveRowIndex::copiesRow(const CarvedRecord &record, unsigned &compared) const
 {
-    if (byRowid_.empty())
+    if (tableOf(record.rowid).empty())
         return false;
-    Row row;
-    bool found = false;
-    byRowid_.find(
-        rowidKey(*record.rowid),
-        [&](uint64_t cell) {
-            ++compared;
-            return readRow(cell, row) && copies(row, record);
-        },
-        found);
-    return found;
-}
-
-bool LiveRowIndex::copiesRowAlike(const CarvedRecord &record, unsigned &compared) const
-{
-    if (byPrefix_.empty())
-        return false;
-    PrefixDigest digest(record.bytes);
+    PrefixDigest digest(record.bytes, record.rowid);
     ValueEnds ends(record.bytes, record.typeBytes, record.firstValueBytes, record.length);
     Row row;
     bool found = false;
     for (unsigned end = 0; ends.next(end);) {
-        find(digest.key(end, record.typeBytes, false), {record.bytes, record.typeBytes, end, false}, row, found,
-             compared);
+        find(digest.key(end, record.typeBytes, false), {record.bytes, record.typeBytes, end, false, record.rowid}, row,
+             found, compared);
         if (!found)
             return false;
         if (copies(row, record))
@@ -302,12 +318,12 @@ bool LiveRowIndex::copiesRowAlike(const CarvedRecord &record, unsigned &compared
     }
     // A row that ends where the record does, or for a cut one, a longer one
     // that it begins.
-    find(digest.key(record.length, record.typeBytes, true), {record.bytes, record.typeBytes, record.length, true}, row,
-         found, compared);
+    find(digest.key(record.length, record.typeBytes, true),
+         {record.bytes, record.typeBytes, record.length, true, record.rowid}, row, found, compared);
     if (found || !record.cut)
         return found;
-    find(digest.key(record.length, record.typeBytes, false), {record.bytes, record.typeBytes, record.length, false},
-         row, found, compared);
+    find(digest.key(record.length, record.typeBytes, false),
+         {record.bytes, record.typeBytes, record.length, false, record.rowid}, row, found, compared);
     return found;
 }
 
@@ -315,7 +331,7 @@ bool LiveRowIndex::holdsCopy(const CarvedRecord &record, unsigned *compared) con
 {
     unsigned rows = 0;
     bool copy = record.length >= record.typeBytes && (!record.cut || record.length - record.typeBytes >= KEY_VALUE_BYTES)
-        && (record.rowid ? copiesRowOfRowid(record, rows) : copiesRowAlike(record, rows));
+        && copiesRow(record, rows);
     if (compared)
         *compared = rows;
     return copy;

@@ -28,24 +28,25 @@ struct CarvedRecord {
 // cut one when its bytes are the start of one, at least KEY_VALUE_BYTES
 // bytes of values among them; the two have the same serial-type bytes.
 //
-// A record of known rowid is compared with the live rows of that rowid
-// only, found in a table keyed by rowid that holds each live row once: a
-// lookup costs the same however many leaves' rowid ranges hold the rowid
-// (leaves that no tree reaches may all fall into one open range).
+// Records are compared by their prefixes: their serial types and their
+// values up to the end of one (KEY_VALUE_BYTES value bytes at least), or up
+// to their end. Each live row holds one entry of a table keyed by a digest
+// of prefix and length, for the shortest of its prefixes that no row added
+// before it has, or none when it has none of its own. A record is looked up
+// along its own prefixes, shortest first (its values end where its own
+// reading put them), and compared with the row of each entry met; a prefix
+// without an entry ends the search, as no live row begins with it. A live
+// row that the record copies either met entries for each of its prefixes up
+// to the record's end (and the entry of that end belongs to a row alike up
+// to there) or holds the entry of one of them itself, so it is never
+// missed; and a record costs one lookup per value at most, however many
+// live rows begin alike.
 //
-// Other records are compared by their prefixes: their serial types and
-// their values up to the end of one (KEY_VALUE_BYTES value bytes at least),
-// or up to their end. Each live row holds one entry of a table keyed by a
-// digest of prefix and length, for the shortest of its prefixes that no
-// row added before it has, or none when it has none of its own. A record
-// is looked up along its own prefixes, shortest first (its values end
-// where its own reading put them), and compared with the row of each entry
-// met; a prefix without an entry ends the search, as no live row begins
-// with it. A live row that the record copies either met entries for each
-// of its prefixes up to the record's end (and the entry of that end belongs
-// to a row alike up to there) or holds the entry of one of them itself, so
-// it is never missed; and a record costs one lookup per value at most,
-// however many live rows begin alike.
+// A record of known rowid is compared with the live rows of that rowid
+// only, in a second such table whose digests and prefixes take in the
+// rowid: a lookup costs the same however many leaves hold live rows of the
+// rowid (leaves that no tree reaches may all fall into one open range, and
+// old copies of one leaf hold the same rows).
 class LiveRowIndex {
 public:
     // The least value bytes of a cut record for the copy check.
@@ -75,6 +76,8 @@ private:
 
         void reserve(size_t entries) { slots_.assign(entries == 0 ? 0 : entries + entries / SPARE_SLOTS + 1, 0); }
         bool empty() const { return slots_.empty(); }
+        // Fetches the slot where the probe of key starts.
+        void prefetch(uint64_t key) const { __builtin_prefetch(&slots_[startOf(key)]); }
         // The slot where the probe of key stops: the first entry of key's
         // tag whose cell `matches` takes (found), else the empty slot that
         // ends the probe.
@@ -95,11 +98,6 @@ private:
         }
         // Puts cell under key at an empty slot that find gave.
         void put(size_t at, uint64_t key, uint64_t cell) { slots_[at] = ((key >> TAG_SHIFT) << TAG_SHIFT) | cell; }
-        // Puts cell under key, besides any entries key has, a few such puts
-        // later: the slot where its probe starts is fetched now, and the
-        // wait for it is spent on other work. flush puts those waiting.
-        void putSoon(uint64_t key, uint64_t cell);
-        void flush();
 
     private:
         static constexpr unsigned TAG_SHIFT = CELL_BITS;
@@ -108,25 +106,13 @@ private:
         static constexpr unsigned LOW_BITS_SHIFT = 32;
         // A slot to spare for every this many entries.
         static constexpr size_t SPARE_SLOTS = 4;
-        // The puts that putSoon keeps waiting.
-        static constexpr size_t WAITING = 8;
 
         size_t startOf(uint64_t key) const
         {
             return static_cast<size_t>(((key & LOW_BITS) * slots_.size()) >> LOW_BITS_SHIFT);
         }
-        void putBeside(uint64_t key, uint64_t cell);
-
-        struct Waiting {
-            uint64_t key;
-            uint64_t cell;
-        };
 
         std::vector<uint64_t> slots_;
-        // The puts that putSoon has not made yet, a ring.
-        Waiting waiting_[WAITING] = {};
-        size_t waitingCount_ = 0;
-        size_t nextWaiting_ = 0;
     };
     // A cell: its page number and its start.
     static constexpr uint64_t PAGE_MASK = 0xFFFFFF;
@@ -140,13 +126,14 @@ private:
         unsigned length; // on the page
         long long rowid;
     };
-    // A prefix of a record: its first `end` bytes, and whether they are all
-    // of it.
+    // A prefix of a record: its first `end` bytes, whether they are all of
+    // it, and the rowid of the rows it is looked for among (null: any).
     struct Prefix {
         const char *bytes;
         unsigned typeBytes;
         unsigned end;
         bool whole;
+        const long long *rowid;
     };
 
     const char *pageAt(unsigned pageNumber) const;
@@ -157,23 +144,41 @@ private:
     bool readRow(uint64_t cell, Row &row) const;
     static bool startsWith(const Row &row, const Prefix &prefix);
     static bool copies(const Row &row, const CarvedRecord &record);
-    static uint64_t rowidKey(long long rowid);
+    // The table of the prefixes looked for among the rows of a rowid, or
+    // among all rows (null).
+    CellTable &tableOf(const long long *rowid) { return rowid ? byRowid_ : byPrefix_; }
+    const CellTable &tableOf(const long long *rowid) const { return rowid ? byRowid_ : byPrefix_; }
     // The slot of the entry of a prefix (found, its row read), else the
     // empty slot where it would go.
     size_t find(uint64_t key, const Prefix &prefix, Row &row, bool &found, unsigned &compared) const;
     // Gives the row of cell the entry of a prefix that has none yet; false
     // when it has one.
     bool place(uint64_t key, const Prefix &prefix, uint64_t cell);
-    void add(uint64_t cell);
-    bool copiesRowOfRowid(const CarvedRecord &record, unsigned &compared) const;
-    bool copiesRowAlike(const CarvedRecord &record, unsigned &compared) const;
+    // Gives the row the entry of its shortest prefix of its own among the
+    // rows of rowid (null: among all rows).
+    void placeRow(const Row &row, unsigned long long firstValueBytes, const long long *rowid, uint64_t cell);
+    // A live row whose entry among the rows of its rowid is placed a few
+    // rows after its other one: the slot where that probe starts is fetched
+    // meanwhile.
+    struct RowOfRowid {
+        Row row;
+        unsigned long long firstValueBytes;
+        uint64_t cell;
+    };
+    // Rows placed among those of their rowid after this many others.
+    static constexpr size_t ROWS_AHEAD = 8;
+    // Gives the row of cell its entry among all rows, and in later what
+    // places it among the rows of its rowid; false when the cell holds none.
+    bool add(uint64_t cell, RowOfRowid &later);
+    void placeAmongItsRowid(const RowOfRowid &later);
+    bool copiesRow(const CarvedRecord &record, unsigned &compared) const;
 
     const char *file_ = nullptr;
     unsigned pageSize_ = 0;
     unsigned usableSize_ = 0;
     // One entry a row at most, by a digest of its prefix.
     CellTable byPrefix_;
-    // Every row, by its rowid.
+    // One entry a row at most, by a digest of its rowid and its prefix.
     CellTable byRowid_;
 };
 

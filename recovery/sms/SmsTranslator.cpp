@@ -15,6 +15,10 @@ namespace isms {
 namespace {
 
 const char *const SOURCE = "src/SmsTranslator";
+// The names each translator's failures are reported under: those the
+// readers of report logs know them by, whatever the functions are called.
+const char *const HANDLES_REPORTED_AS = "translateResultSetToSmsHandles";
+const char *const MESSAGES_REPORTED_AS = "translateResultSetToSmsMessages";
 
 template <class Row>
 using Setter = std::variant<void (Row::*)(const std::string &), void (Row::*)(long long),
@@ -146,7 +150,7 @@ SmsTranslator::translateStatementToSmsHandles(void *statement, unsigned maxRows,
                                               common::Incident &mismatch, common::Incident &incident)
 {
     return translate(static_cast<sqlite3_stmt *>(statement), HANDLE_COLUMNS, maxRows, done, mismatch,
-                     "translateStatementToSmsHandles", incident);
+                     HANDLES_REPORTED_AS, incident);
 }
 
 std::vector<std::shared_ptr<SmsMessage>>
@@ -154,7 +158,7 @@ SmsTranslator::translateStatementToSmsMessages(void *statement, unsigned maxRows
                                                common::Incident &mismatch, common::Incident &incident)
 {
     return translate(static_cast<sqlite3_stmt *>(statement), MESSAGE_COLUMNS, maxRows, done, mismatch,
-                     "translateStatementToSmsMessages", incident);
+                     MESSAGES_REPORTED_AS, incident);
 }
 
 } // namespace isms

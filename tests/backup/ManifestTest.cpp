@@ -388,15 +388,18 @@ TEST_F(Discovery, AManifestDbWithoutRowsIsReportedEmpty)
     EXPECT_EQ((std::vector<Report>{{OP_MANIFEST, TYPE_ERROR, 0, "Manifest.db empty", ""}}), recorder.reports());
 }
 
-// A cut record is left out silently; a file that is no Manifest.mbdb is
-// reported, once, as the reason nothing of the backup can be read.
+// A record that the file ends inside is left out, and the manifest is
+// reported as read in part; a file that is no Manifest.mbdb is reported, once,
+// as the reason nothing of the backup can be read.
 TEST_F(Discovery, BadOrShortManifestMbdbGivesFewerRecords)
 {
     const std::string record = BackupBuilder::mbdbRecord(HOME, SMS_DB);
     const std::string second = BackupBuilder::mbdbRecord(HOME, CALENDAR);
+    const std::string withProperties = BackupBuilder::mbdbRecord(HOME, CALENDAR, 200);
     const std::string header("mbdb\x05\x00", 6);
     const char *const unreadable = "Manifest.mbdb read fail";
     const char *const empty = "Manifest.mbdb empty";
+    const char *const inPart = "Manifest.mbdb read in part";
     struct Case {
         std::string bytes;
         size_t records;
@@ -404,11 +407,16 @@ TEST_F(Discovery, BadOrShortManifestMbdbGivesFewerRecords)
     };
     const Case cases[] = {
         {header + record + second, 2, nullptr},
-        {header + record + second.substr(0, second.size() - 1), 1, nullptr},
+        {header + record + withProperties, 2, nullptr},
+        // The file ends inside a record: in its fixed part, its path, its
+        // properties.
+        {header + record + second.substr(0, second.size() - 1), 1, inPart},
+        {header + record + second.substr(0, HOME.size() + 5), 1, inPart},
+        {header + record + withProperties.substr(0, withProperties.size() - 3), 1, inPart},
+        {header + record.substr(0, record.size() - 1), 0, inPart},
         // No record at all: a Manifest.mbdb that lists nothing.
         {header, 0, empty},
         {header + std::string(4096, '\0'), 0, empty},
-        {header + record.substr(0, record.size() - 1), 0, empty},
         // Records of files no reader takes: the backup holds nothing to read.
         {header + BackupBuilder::mbdbRecord("AppDomain-com.example.app", "Library/Preferences/a.plist"), 0, nullptr},
         {std::string("mbdb\x05\x01", 6) + record, 0, unreadable},
@@ -433,6 +441,47 @@ TEST_F(Discovery, BadOrShortManifestMbdbGivesFewerRecords)
             expected.push_back({OP_MANIFEST, TYPE_ERROR, 0, c.failure, ""});
         EXPECT_EQ(expected, caseRecorder.reports());
     }
+}
+
+// A record's property count is one unsigned byte: whatever a record holds,
+// up to 255 properties, the records after it are read.
+TEST_F(Discovery, ARecordOfManyPropertiesHidesNoRecordAfterIt)
+{
+    const std::string MM = "Documents/MM.sqlite";
+    for (unsigned properties : {127u, 128u, 200u, 255u}) {
+        SCOPED_TRACE(std::to_string(properties) + " properties");
+        testsupport::TempDir folder;
+        BackupBuilder(folder.path())
+            .file(WCHAT, MM, "")
+            .mbdbProperties(properties)
+            .file(HOME, ADDRESS_BOOK, "")
+            .file(HOME, SMS_DB, "")
+            .file(HOME, CALENDAR, "")
+            .file(CAMERA, THUMBNAILS, "")
+            .file(SAFARI, HISTORY, "")
+            .file(NOTES, "NoteStore.sqlite", "")
+            .file(MQQ, "Documents/contents/QQ.db", "")
+            .writeManifestMbdb();
+        const auto b = std::make_shared<backup>(folder.path());
+        b->init_app();
+
+        EXPECT_EQ((ReaderFiles{{APP_CONTACT, files({{HOME, ADDRESS_BOOK}})},
+                               {APP_MESSAGE, files({{HOME, SMS_DB}})},
+                               {APP_CALENDAR, files({{HOME, CALENDAR}})},
+                               {APP_ITHMBS, files({{CAMERA, THUMBNAILS}})},
+                               {APP_SAFARI, files({{SAFARI, HISTORY}})},
+                               {APP_NOTE, files({{NOTES, "NoteStore.sqlite"}})},
+                               {APP_MQQ, files({{MQQ, "Documents/contents/QQ.db"}})},
+                               {APP_WCHAT, files({{WCHAT, MM}})}}),
+                  readerFiles(b, false));
+        std::vector<std::pair<std::string, std::string>> expected;
+        for (unsigned i = 0; i < properties; ++i)
+            expected.emplace_back(BackupBuilder::mbdbPropertyName(i), BackupBuilder::mbdbPropertyValue(i));
+        const mbdb_file_record many = b->file_records.at(WCHAT).front();
+        EXPECT_EQ(int(properties), many.property_count);
+        EXPECT_TRUE(expected == many.properties) << many.properties.size() << " properties read";
+    }
+    EXPECT_TRUE(recorder.reports().empty());
 }
 
 // Resident memory of this process as the kernel counts it, in KiB: field
@@ -520,6 +569,34 @@ std::string field(const std::string &bytes)
     return std::string{char(bytes.size() >> 8), char(bytes.size() & 0xff)} + bytes;
 }
 
+// Kept bytes are made whole on request only; what they must be, the rest of
+// one record after its path, is told: not a byte short, none left over.
+TEST(MbdbRecords, KeptBytesThatDoNotReadWholeAreTold)
+{
+    const std::string record = BackupBuilder::mbdbRecord(HOME, SMS_DB, 2);
+    const std::string rest = record.substr(field(HOME).size() + field(SMS_DB).size());
+    // Both properties take as many bytes.
+    const size_t properties =
+        2 * (field(BackupBuilder::mbdbPropertyName(0)).size() + field(BackupBuilder::mbdbPropertyValue(0)).size());
+    const struct {
+        std::string kept;
+        bool whole;
+    } cases[] = {
+        {rest, true},
+        {rest.substr(0, rest.size() - 1), false},
+        {rest.substr(0, rest.size() - properties - 1), false},
+        {rest + '\0', false},
+    };
+    mbdb_domain_records records(HOME);
+    for (const auto &c : cases)
+        records.add(SMS_DB, c.kept);
+    size_t i = 0;
+    for (const mbdb_record_view &view : records.views()) {
+        EXPECT_EQ(cases[i].whole, view.reads_whole()) << cases[i].kept.size() << " bytes";
+        ++i;
+    }
+}
+
 TEST_F(Discovery, RecordsKeepTheirFixedPartAndProperties)
 {
     std::string fixed;
@@ -528,15 +605,12 @@ TEST_F(Discovery, RecordsKeepTheirFixedPartAndProperties)
     const std::string common = field(HOME) + field(SMS_DB) + field("link") + field("\x01\x02") + field("key");
     std::string withProperties = common + fixed + "\x07\x02";
     withProperties += field("name") + field("value") + field("bin") + field(std::string("\x00\xff", 2));
-    const std::string manyProperties = BackupBuilder::mbdbRecord(HOME, CALENDAR);
-    std::string negative = manyProperties;
-    negative[negative.size() - 1] = char(0x80);
-    testsupport::writeFile(dir.file("Manifest.mbdb"), std::string("mbdb\x05\x00", 6) + withProperties + negative);
+    testsupport::writeFile(dir.file("Manifest.mbdb"), std::string("mbdb\x05\x00", 6) + withProperties);
 
     const auto b = std::make_shared<backup>(dir.path());
     b->init_app();
     const auto &records = b->file_records.at(HOME);
-    ASSERT_EQ(2u, records.size());
+    ASSERT_EQ(1u, records.size());
     const mbdb_file_record &first = records[0];
     EXPECT_EQ("link", first.link_target);
     EXPECT_EQ("0102", first.data_hash);
@@ -547,8 +621,6 @@ TEST_F(Discovery, RecordsKeepTheirFixedPartAndProperties)
     EXPECT_EQ(2, first.property_count);
     EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{{"name", "value"}, {"bin", "00FF"}}),
               first.properties);
-    EXPECT_EQ(-128, records[1].property_count);
-    EXPECT_TRUE(records[1].properties.empty());
 }
 
 // The records of the domains that readers take, each with its own bytes,

@@ -1,7 +1,7 @@
 // libFuzzer target: arbitrary bytes as the Manifest.mbdb of a backup folder,
-// read by the backup's reader discovery. Every record it keeps is then made
-// whole, as the other-photo search and the readers may ask: the bytes kept of
-// it must read whole again, as the record of its domain.
+// read by the backup's reader discovery. The readers and the other-photo
+// search make a kept record's texts from the bytes kept of it: those must
+// read whole again, as the rest of one record.
 #include "FuzzScratch.h"
 #include "backup.h"
 
@@ -16,11 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     auto backup = std::make_shared<commom::details::backup>(fuzzsupport::scratch().path());
     backup->init_app();
     for (const auto &domain : backup->file_records) {
-        size_t whole = 0;
-        for (const commom::details::mbdb_file_record &record : domain.second)
-            whole += record.domain == domain.first;
-        if (whole != domain.second.size())
-            std::abort();
+        for (const commom::details::mbdb_record_view &record : domain.second.views()) {
+            if (!record.reads_whole())
+                std::abort();
+        }
     }
     return 0;
 }

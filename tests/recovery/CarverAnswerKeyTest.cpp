@@ -82,9 +82,11 @@ const KeyCase STRAY_CASES[] = {
     {"interleaved rowids, twin's child pointer turned to the first table's leaf: the twin", interleavedStraySecondFixture},
     {"freed leaves the freelist lost", lostFreedLeavesFixture},
     {"leaves of one open rowid range whose ranges overlap",
-     [](const std::string &dir) { return unreachedLeavesFixture(dir, 16, true); }},
+     [](const std::string &dir) { return unreachedLeavesFixture(dir, 16, LeafRowids::Overlapping); }},
     {"leaves of one open rowid range, each of its own range",
-     [](const std::string &dir) { return unreachedLeavesFixture(dir, 16, false); }},
+     [](const std::string &dir) { return unreachedLeavesFixture(dir, 16, LeafRowids::Disjoint); }},
+    {"leaves of one open rowid range, each holding the first one's live rows",
+     [](const std::string &dir) { return unreachedLeavesFixture(dir, 16, LeafRowids::Shared); }},
 };
 // --- End of the meeting cases.
 

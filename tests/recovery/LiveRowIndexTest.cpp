@@ -198,30 +198,38 @@ TEST_F(LiveRowIndexTest, RowsThatBeginAlikeAreNotReadOneByOne)
     }
 }
 
-TEST(LiveRowIndexByRowidTest, LeavesWhoseRowidRangesOverlapAreNotReadOneByOne)
+TEST(LiveRowIndexByRowidTest, LeavesWhoseRowidsOverlapOrRepeatAreNotReadOneByOne)
 {
     // Leaves that no tree reaches, each of two live rows around deleted
     // ones: where their rowid ranges overlap, each deleted row's rowid lies
-    // in the range of most leaves. A record of known rowid reads a few
+    // in the range of most leaves; where they hold old copies of one leaf,
+    // each live rowid is on every leaf. A record of known rowid reads a few
     // live rows at most, and tells a copy of a live row from a deleted one,
-    // whether the ranges overlap or not.
+    // or from another value under a live row's rowid.
     const unsigned LEAVES = 64;
     const unsigned PAGE_BYTES = 512;
     const unsigned MOST_READ = 4;
     TempDir dir;
-    for (bool overlapping : {false, true}) {
-        const CarveFixture fixture = unreachedLeavesFixture(dir.path(), LEAVES, overlapping);
+    for (LeafRowids rowids : {LeafRowids::Disjoint, LeafRowids::Overlapping, LeafRowids::Shared}) {
+        SCOPED_TRACE(static_cast<int>(rowids));
+        const CarveFixture fixture = unreachedLeavesFixture(dir.path(), LEAVES, rowids);
         const std::string image = readFile(fixture.path);
         PageMap map;
         map.build(image.data(), static_cast<unsigned>(image.size() / PAGE_BYTES), PAGE_BYTES, PAGE_BYTES, "log");
         unsigned mostRead = 0;
-        for (const auto &entry : fixture.rows) {
-            Carved carved(entry.second, typeBytesOf(entry.second), 0, 0, &entry.first);
+        const auto expectCopy = [&](const SqlRow &row, long long rowid, bool copy) {
+            Carved carved(row, typeBytesOf(row), 0, 0, &rowid);
             unsigned read = 0;
-            const bool live = fixture.deleted.count(entry.first) == 0;
-            EXPECT_EQ(map.liveRows().holdsCopy(carved.record, &read), live) << entry.first;
+            EXPECT_EQ(map.liveRows().holdsCopy(carved.record, &read), copy) << rowid;
             mostRead = std::max(mostRead, read);
+        };
+        for (const auto &entry : fixture.rows) {
+            const bool live = fixture.deleted.count(entry.first) == 0;
+            expectCopy(entry.second, entry.first, live);
+            SqlRow changed = entry.second;
+            changed[1].bytes.back() ^= 1;
+            expectCopy(changed, entry.first, false);
         }
-        EXPECT_LE(mostRead, MOST_READ) << (overlapping ? "overlapping" : "disjoint");
+        EXPECT_LE(mostRead, MOST_READ);
     }
 }

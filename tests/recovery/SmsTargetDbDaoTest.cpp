@@ -216,7 +216,7 @@ TEST(SmsSourceDbDaoTest, LiveRowsAreTypeChecked)
     EXPECT_TRUE(underWay);
     EXPECT_EQ(incident.getMessage(), "'date' type not INTEGER!");
     EXPECT_EQ(incident.getFilename(), "src/SmsTranslator");
-    EXPECT_EQ(incident.getFunctionName(), "translateStatementToSmsMessages");
+    EXPECT_EQ(incident.getFunctionName(), "translateResultSetToSmsMessages");
     EXPECT_EQ(incident.getLineNo(), 201u);
     ASSERT_EQ(messages.size(), 3u);
     EXPECT_EQ(messages[0]->getObtainWay(), LIVE);
@@ -251,6 +251,7 @@ TEST(SmsSourceDbDaoTest, LiveRowsAreTypeChecked)
     EXPECT_TRUE(handles.empty());
     EXPECT_FALSE(incident.succeeded());
     EXPECT_EQ(incident.getMessage(), "'country' column not exist!");
+    EXPECT_EQ(incident.getFunctionName(), "translateResultSetToSmsHandles");
     SqliteAssistant::closeDatabase(source);
 }
 

@@ -96,6 +96,7 @@ TEST(ReportSignals, AFailedScanShowsTheReasonOfItsManifestsFailure)
     const QString missing = "备份中没有文件清单，备份不完整";
     const QString unreadable = "备份的文件清单无法读取，可能已损坏或已加密";
     const QString empty = "备份的文件清单中没有任何文件";
+    const QString cut = "备份的文件清单不完整，只能读出其中一部分";
     const struct {
         const char *report;
         QString shown;
@@ -107,6 +108,7 @@ TEST(ReportSignals, AFailedScanShowsTheReasonOfItsManifestsFailure)
         {"get tiny file map fail", unreadable},
         {"Manifest.mbdb empty", empty},
         {"Manifest.db empty", empty},
+        {"Manifest.mbdb read in part", cut},
         {"get notes file map fail", "get notes file map fail"},
     };
     PhoneCommunication &controller = *PhoneCommunication::Instance();

@@ -81,12 +81,18 @@ BackupBuilder &BackupBuilder::file(const std::string &domain, const std::string 
 BackupBuilder &BackupBuilder::rawFile(const std::string &domain, const std::string &relativePath,
                                       const std::string &fileID, const std::string &content, Storage storage)
 {
-    entries_.push_back({domain, relativePath, fileID, content, storage});
+    entries_.push_back({domain, relativePath, fileID, content, storage, 0});
     const std::string path = storedPath(entries_.back());
     if (!path.empty()) {
         ::mkdir((folder_ + "/" + fileID.substr(0, 2)).c_str(), 0755);
         writeFile(path, content);
     }
+    return *this;
+}
+
+BackupBuilder &BackupBuilder::mbdbProperties(unsigned count)
+{
+    entries_.back().mbdbProperties = count;
     return *this;
 }
 
@@ -130,7 +136,7 @@ void BackupBuilder::writeManifestMbdb() const
 {
     std::string bytes("mbdb\x05\x00", 6);
     for (const Entry &entry : entries_)
-        bytes += mbdbRecord(entry.domain, entry.relativePath);
+        bytes += mbdbRecord(entry.domain, entry.relativePath, entry.mbdbProperties);
     writeFile(folder_ + "/Manifest.mbdb", bytes);
 }
 
@@ -140,14 +146,28 @@ std::string BackupBuilder::fileId(const std::string &domain, const std::string &
     return QCryptographicHash::hash(text, QCryptographicHash::Sha1).toHex().toStdString();
 }
 
-std::string BackupBuilder::mbdbRecord(const std::string &domain, const std::string &relativePath)
+std::string BackupBuilder::mbdbRecord(const std::string &domain, const std::string &relativePath, unsigned properties)
 {
     std::string record = mbdbText(domain) + mbdbText(relativePath) + mbdbText("") + mbdbText("") + mbdbText("");
     std::string fixed(40, '\0');
     fixed[0] = char(0x81); // mode: regular file
     fixed[1] = char(0xA4);
     fixed[38] = 4;
-    return record + fixed;
+    fixed[39] = char(properties);
+    record += fixed;
+    for (unsigned i = 0; i < properties; ++i)
+        record += mbdbText(mbdbPropertyName(i)) + mbdbText(mbdbPropertyValue(i));
+    return record;
+}
+
+std::string BackupBuilder::mbdbPropertyName(unsigned index)
+{
+    return "com.apple.attribute" + std::to_string(index);
+}
+
+std::string BackupBuilder::mbdbPropertyValue(unsigned index)
+{
+    return "value" + std::to_string(index);
 }
 
 } // namespace testsupport

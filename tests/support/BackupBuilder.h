@@ -25,6 +25,7 @@ public:
         std::string fileID;
         std::string content;
         Storage storage;
+        unsigned mbdbProperties = 0; // of its Manifest.mbdb record
     };
 
     // folder: absolute; created when missing.
@@ -46,6 +47,10 @@ public:
     BackupBuilder &rawFile(const std::string &domain, const std::string &relativePath, const std::string &fileID,
                            const std::string &content, Storage storage = Storage::Flat);
 
+    // Gives the file added last that many properties in Manifest.mbdb (a
+    // record holds 255 at most).
+    BackupBuilder &mbdbProperties(unsigned count);
+
     // Manifest.db: Files(fileID TEXT PRIMARY KEY, domain TEXT, relativePath
     // TEXT, flags INTEGER, file BLOB), one row per entry in order.
     void writeManifestDb() const;
@@ -59,9 +64,13 @@ public:
 
     // SHA-1 of domain, "-" and the path, in lower-case hexadecimal.
     static std::string fileId(const std::string &domain, const std::string &relativePath);
-    // One Manifest.mbdb record with empty link target, hash and key, no
-    // properties; the bytes of the texts are taken as they are.
-    static std::string mbdbRecord(const std::string &domain, const std::string &relativePath);
+    // One Manifest.mbdb record with empty link target, hash and key and
+    // `properties` properties, the i-th named "com.apple.attribute<i>" of the
+    // value "value<i>"; the bytes of the texts are taken as they are.
+    static std::string mbdbRecord(const std::string &domain, const std::string &relativePath,
+                                  unsigned properties = 0);
+    static std::string mbdbPropertyName(unsigned index);
+    static std::string mbdbPropertyValue(unsigned index);
 
 private:
     std::string folder_;

@@ -134,14 +134,25 @@ CarveFixture sameRowidsStrayFixture(const std::string &dir);
 // Freed leaves of log_one's deleted rows, with their cells, that the
 // freelist lost, beside log_two of its shape; log_one is carved.
 CarveFixture lostFreedLeavesFixture(const std::string &dir);
+// How the rowids of the leaves of unreachedLeavesFixture lie.
+enum class LeafRowids {
+    // Each leaf's rowid range is its own.
+    Disjoint,
+    // Each leaf's live rows have their rowids moved below and above every
+    // other leaf's rows: each leaf's range holds every deleted row's rowid.
+    Overlapping,
+    // Every leaf's live rows are those of the first leaf, their rowids
+    // and values, as the old copies of one leaf hold them.
+    Shared,
+};
 // A table of the log shape on `leaves` leaves of 512 bytes that no tree
 // reaches: its root lost its cells and its right child pointer names no
 // page, so the whole rowid range stays open for them. Each leaf holds two
 // live rows around six deleted ones, freed newest first (all but the first
-// of them keep their heads). Overlapping, each leaf's live rows have their
-// rowids moved below and above every other leaf's rows: each leaf's rowid
-// range holds every deleted row's rowid, where otherwise each has its own.
-CarveFixture unreachedLeavesFixture(const std::string &dir, unsigned leaves, bool overlapping);
+// of them keep their heads).
+CarveFixture unreachedLeavesFixture(const std::string &dir, unsigned leaves, LeafRowids rowids);
+// The file of that fixture in dir.
+std::string unreachedLeavesPath(const std::string &dir, unsigned leaves, LeafRowids rowids);
 // --- End of the pages two trees meet on.
 
 // What the carve got wrong against the fixture's key, one line each: a live

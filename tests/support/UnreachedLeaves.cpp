@@ -63,9 +63,19 @@ void moveRowid(std::string &file, size_t base, const BtreeCell &cell, long long 
     fixture.rows.erase(row);
 }
 
-// Lowers the first rowid of every leaf of the file by WIDEN and raises its
-// last one as much: each leaf's range then holds every other leaf's rows.
-void widenLeaves(std::string &file, CarveFixture &fixture)
+// The rowid whose values a row of the log table holds: its own, or with
+// shared rowids, for a live row, that of the first leaf's row of its place,
+// whose rowid it takes too.
+long long rowidOfValues(long long rowid, bool live, LeafRowids rowids)
+{
+    return live && rowids == LeafRowids::Shared ? FIRST_ROWID + (rowid - FIRST_ROWID) % ROWS_PER_LEAF : rowid;
+}
+
+// Moves the rowids of the live cells of every leaf of the file: overlapping,
+// lowers the first by WIDEN and raises the last as much, so that each leaf's
+// range holds every other leaf's rows; shared, gives each the rowid of the
+// first leaf's row of its place.
+void moveLiveRowids(std::string &file, LeafRowids rowids, CarveFixture &fixture)
 {
     const unsigned pages = static_cast<unsigned>(file.size() / PAGE);
     std::vector<BtreeCell> cells;
@@ -75,27 +85,44 @@ void widenLeaves(std::string &file, CarveFixture &fixture)
             continue;
         auto range = std::minmax_element(cells.begin(), cells.end(),
                                          [](const BtreeCell &a, const BtreeCell &b) { return a.rowid < b.rowid; });
-        moveRowid(file, base, *range.first, -WIDEN, fixture);
-        moveRowid(file, base, *range.second, WIDEN, fixture);
+        if (rowids == LeafRowids::Overlapping) {
+            moveRowid(file, base, *range.first, -WIDEN, fixture);
+            moveRowid(file, base, *range.second, WIDEN, fixture);
+            continue;
+        }
+        for (const BtreeCell &cell : cells) {
+            const long long by = rowidOfValues(cell.rowid, true, rowids) - cell.rowid;
+            if (by != 0)
+                moveRowid(file, base, cell, by, fixture);
+        }
     }
 }
 
 } // namespace
 
-CarveFixture unreachedLeavesFixture(const std::string &dir, unsigned leaves, bool overlapping)
+std::string unreachedLeavesPath(const std::string &dir, unsigned leaves, LeafRowids rowids)
+{
+    static const char *const NAMES[] = {"disjoint-", "overlapping-", "shared-"};
+    return dir + "/" + NAMES[static_cast<int>(rowids)] + std::to_string(leaves) + ".db";
+}
+
+CarveFixture unreachedLeavesFixture(const std::string &dir, unsigned leaves, LeafRowids rowids)
 {
     CarveFixture fixture;
-    fixture.path = dir + "/" + (overlapping ? "overlapping-" : "disjoint-") + std::to_string(leaves) + ".db";
+    fixture.path = unreachedLeavesPath(dir, leaves, rowids);
     fixture.createTable = LOG_TABLE;
     fixture.rowidAlias = 0;
-    assert(FIRST_ROWID + ROWS_PER_LEAF * leaves + WIDEN <= LAST_THREE_BYTE_ROWID);
+    assert(FIRST_ROWID + ROWS_PER_LEAF * leaves + (rowids == LeafRowids::Overlapping ? WIDEN : 0)
+           <= LAST_THREE_BYTE_ROWID);
     {
         SqliteFixture db(fixture.path, PAGE);
         db.exec(LOG_TABLE);
         db.exec("BEGIN");
         for (long long rowid = FIRST_ROWID; rowid < FIRST_ROWID + ROWS_PER_LEAF * leaves; ++rowid) {
             const long long place = (rowid - FIRST_ROWID) % ROWS_PER_LEAF;
-            SqlRow row = logRow(rowid, place == 0 || place == ROWS_PER_LEAF - 1);
+            const bool live = place == 0 || place == ROWS_PER_LEAF - 1;
+            SqlRow row = logRow(rowidOfValues(rowid, live, rowids), live);
+            row[0] = SqlValue::of(rowid);
             db.insert("log", row);
             row[0] = SqlValue::null(); // the rowid alias, stored as NULL
             fixture.rows[rowid] = row;
@@ -111,8 +138,8 @@ CarveFixture unreachedLeavesFixture(const std::string &dir, unsigned leaves, boo
         db.exec("COMMIT");
     }
     std::string file = readFile(fixture.path);
-    if (overlapping)
-        widenLeaves(file, fixture);
+    if (rowids != LeafRowids::Disjoint)
+        moveLiveRowids(file, rowids, fixture);
     // The root keeps its header alone, without the rows of its leaf days.
     const size_t root = static_cast<size_t>(rootPageOf(fixture.path, "log") - 1) * PAGE;
     file.replace(root, PAGE, PAGE, '\0');
