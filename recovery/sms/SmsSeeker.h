@@ -2,9 +2,12 @@
 #define QUELT_SQLITE_ISMS_SMSSEEKER_H
 
 #include "carve/Database.h"
+#include "carve/PageMap.h"
 #include "common/Incident.h"
 #include "common/Logger.h"
+#include "sms/LiveReadRows.h"
 #include "sms/NativeSmsMessageSeekEventHandler.h"
+#include "sms/SmsSourceDbDao.h"
 #include "carve/SeekProgressIndicator.h"
 #include "sms/SmsHandle.h"
 #include "sms/SmsMessage.h"
@@ -49,7 +52,11 @@ public:
     // still ends in success, so that the live messages show; its failure is
     // kept in getCarvingIncident and getLostPages. So does a live read that
     // fails partway, or reads past a damaged cell, so that its rows and the
-    // carved ones show; its failure is kept in getLiveReadIncident. The
+    // carved ones show; its failure is kept in getLiveReadIncident. The rows
+    // that the live message read gives from pages not the table's own, as
+    // the walk of the file's b-trees that the message carving makes places
+    // them, are no messages; the live rows of the table's own pages that it
+    // misses are carved as live ones. The
     // handles and the messages are carved while the live messages are read
     // and saved (the carvings' begin callbacks thus come before the live
     // steps' ends), the carved messages saved after the live ones; the end
@@ -65,9 +72,10 @@ public:
     unsigned getLostPages() const;
     // The first failure of a live read (of the handles or the messages)
     // once it was under way: one that cut it short, the rows read before it
-    // kept and carving reading the rest, or a cell of another class than its
-    // column's, read as SQLite converts it. A success when both were read
-    // whole to their end.
+    // kept and carving reading the rest, a cell of another class than its
+    // column's, read as SQLite converts it, or rows of the message read that
+    // lie on pages not the table's own (a damaged child pointer or page
+    // header), left out. A success when both were read whole to their end.
     common::Incident getLiveReadIncident() const { return liveReadIncident_; }
 
     void registerSeekSmsHandleProgressIndicator(SeekProgressIndicator *indicator) { handleProgress_ = indicator; }
@@ -132,7 +140,7 @@ private:
     // The live messages' keys, read on a connection of their own, and the
     // failure of that read.
     struct LiveKeys {
-        MessageKeys keys;
+        SmsSourceDbDao::MessageDates dates;
         common::Incident incident;
     };
     LiveKeys readLiveMessageKeys() const;
@@ -142,6 +150,14 @@ private:
     // is left for their flush.
     unsigned carveSmsMessages(unsigned threads, const std::atomic<bool> *liveSaved, std::future<LiveKeys> *liveKeys,
                               MessageHandlers &handlers, common::Incident &incident);
+    // The live keys of the rows the message read gives from the table's own
+    // pages, as the walk of the b-trees places them, and, where that read
+    // strays from them, the handlers' notes of the live rows they carve
+    // there.
+    void placeLiveKeys(const SmsSourceDbDao::MessageDates &dates, MessageHandlers &handlers);
+    // Takes out of the result the live messages that the read gave from
+    // pages not the table's own, and keeps that failure.
+    void leaveOutOffPageRows(const MessageHandlers &handlers, common::Incident &incident);
     void recordCarvingLoss(unsigned lostPages, const common::Incident &incident);
     // Keeps the failure of a live read that was under way, which then
     // counts as done with the rows it gave: incident is reset.
@@ -161,6 +177,10 @@ private:
     SeekProgressIndicator *messageProgress_ = nullptr;
     std::set<long long> liveHandleIds_;
     MessageKeys liveMessageKeys_;
+    // The rows of the live message read, and the walk of the file's
+    // b-trees that the message carving made.
+    LiveReadRows liveRows_;
+    PageMap::TableWalk messageWalk_;
 
     // Written by the seeking thread alone.
     common::Incident liveReadIncident_;
