@@ -4,6 +4,7 @@
 #include "carve/TableRead.h"
 
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 namespace quelt {
@@ -13,9 +14,10 @@ namespace isms {
 // The rows one live read of the message table gave, in the order read:
 // their ROWIDs, and which of them the read keeps. SQLite's read trusts
 // every child pointer of the table's b-tree: one that names a page of
-// another table or a free page gives that page's rows, with no error. The
-// walk of the file's b-trees places each row, so that those of pages that
-// are not the table's own are told apart.
+// another table or a free page gives that page's rows, with no error, and
+// the table's own pages it no longer reaches are missed. The walk of the
+// file's b-trees places each row, so that those of pages that are not the
+// table's own are told apart.
 class LiveReadRows {
 public:
     void add(long long rowid, bool kept)
@@ -26,33 +28,43 @@ public:
     }
     void clear();
 
-    // By row, in the order read: whether it lies off the table's own
-    // pages. A row the walk places on a page of another tree or of none
-    // does; so does one it cannot place (a read past what the walk of
-    // SQLite's cursor gives) whose ROWID the carver found live on none of
-    // the table's own pages (ownLive, sorted; null: such a row is taken as
-    // the table's). Empty for a read that does not stray.
-    std::vector<bool> offPages(const TableRead &read, const std::vector<long long> *ownLive) const;
-    // The kept rows (by their places among all rows, ascending) that lie on
-    // the table's own pages; off: by row, as offPages gives it.
-    std::vector<size_t> keptOnOwnPages(const std::vector<bool> &off) const;
-    // The kept rows that lie off the table's own pages, by their places
-    // among the kept rows (numbered from 0 in the order read), ascending.
-    std::vector<size_t> keptOffPages(const std::vector<bool> &off) const;
+    // The kept rows, by their places among all rows (ascending), but those
+    // that the walk places on a page of another tree or of none.
+    std::vector<size_t> keptOnOwnPages(const TableRead &read) const;
+
+    // Where the rows of a read that strays lie.
+    struct Placed {
+        // The rows off the table's own pages, kept or not.
+        size_t offRows = 0;
+        // The kept rows off the table's own pages, by their places among the
+        // kept rows (numbered from 0 in the order read), ascending.
+        std::vector<size_t> offKept;
+        // Page (0: not known) and ROWID of each kept row on the table's own
+        // pages.
+        std::vector<std::pair<unsigned, long long>> given;
+    };
+    // A row lies off the table's own pages where the walk places it on a
+    // page of another tree or of none, or where it cannot place it (a read
+    // past what the walk of SQLite's cursor gives) and the carver found its
+    // ROWID live on none of the table's own pages (ownLive, sorted).
+    Placed place(const TableRead &read, const std::vector<long long> &ownLive) const;
 
 private:
-    // Calls visit(row, place) for each kept row: its place among all rows
-    // and among the kept ones.
+    // Calls visit(row, place, at, page) for each row: its place among all
+    // rows, among the kept ones (or NOT_KEPT), and where the walk puts it.
+    static constexpr size_t NOT_KEPT = ~static_cast<size_t>(0);
     template <class Visit>
-    void forEachKept(Visit visit) const
+    void forEachPlaced(const TableRead &read, Visit visit) const
     {
+        TableRead::Rows places(read);
         size_t left = 0;
-        size_t place = 0;
+        size_t kept = 0;
         for (size_t row = 0; row < rowids_.size(); ++row) {
-            if (left < left_.size() && left_[left] == row)
-                ++left;
-            else
-                visit(row, place++);
+            unsigned page = 0;
+            const TableRead::Placement at = places.next(rowids_[row], page);
+            const bool isLeft = left < left_.size() && left_[left] == row;
+            left += isLeft;
+            visit(row, isLeft ? NOT_KEPT : kept++, at, page);
         }
     }
 

@@ -61,9 +61,8 @@ unsigned NativeSmsMessageSeekEventHandler::seekedRecord(std::shared_ptr<quelt::s
 {
     const unsigned page = record->getPageNumber();
     if (tableOfPage_ && record->isLive() && page < tableOfPage_->size() && (*tableOfPage_)[page] == table_) {
-        auto head = record->getRecordSkippedHead();
-        if (head && head->isValid(quelt::sqlite::RecordSkippedHead::ROW_ID))
-            ownLive_.push_back(head->getRowId());
+        ownLive_.push_back(SmsMessage::translate(*record));
+        return 0;
     }
     // Copies of live messages are most of the records: skip them before the
     // translation reads every column.

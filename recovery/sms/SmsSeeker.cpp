@@ -263,7 +263,7 @@ void SmsSeeker::seek(unsigned threads, Incident &incident)
 
     for (auto &handler : messageHandlers)
         handler->flush();
-    leaveOutOffPageRows(messageHandlers, incident);
+    mendLiveRead(messageHandlers, incident);
     if (!incident.succeeded())
         return;
     if (seekSmsMessagesCallbacks_.end)
@@ -319,7 +319,7 @@ SmsSeeker::LiveMessagesRun SmsSeeker::selectAndSaveSmsMessages()
         if (!run.incident.succeeded())
             break;
         // The live messages are the result's first rows, numbered from 1 in
-        // the order read: leaveOutOffPageRows finds them so.
+        // the order read: mendLiveRead finds them so.
         assert(batch.empty() || batch.front()->getRcSmsId() == static_cast<long long>(run.count) + 1);
         run.count += static_cast<uint32_t>(batch.size());
     }
@@ -499,40 +499,61 @@ void SmsSeeker::placeLiveKeys(const SmsSourceDbDao::MessageDates &dates, Message
 {
     // One table is told of: the message table.
     const TableRead &read = messageWalk_.reads.front();
-    // The rows of other pages are no messages: their dates leave the
-    // carver's rows alone.
-    const std::vector<size_t> own = dates.rows.keptOnOwnPages(dates.rows.offPages(read, nullptr));
+    // The rows of other pages are no messages: their dates hide no carved
+    // row.
+    const std::vector<size_t> own = dates.rows.keptOnOwnPages(read);
     liveMessageKeys_.reserve(own.size());
     for (size_t row : own)
         liveMessageKeys_.push_back(dates.dates[row]);
     std::sort(liveMessageKeys_.begin(), liveMessageKeys_.end());
     if (read.strays()) {
         for (auto &handler : handlers)
-            handler->noteOwnLiveRows(&messageWalk_.tableOfPage, 0);
+            handler->keepOwnLiveRows(&messageWalk_.tableOfPage, 0);
     }
 }
 
-void SmsSeeker::leaveOutOffPageRows(const MessageHandlers &handlers, Incident &incident)
+void SmsSeeker::mendLiveRead(const MessageHandlers &handlers, Incident &incident)
 {
     if (messageWalk_.reads.empty() || !messageWalk_.reads.front().strays())
         return;
-    std::vector<long long> ownLive;
+    MessageBatch ownLive;
     for (const auto &handler : handlers)
-        ownLive.insert(ownLive.end(), handler->ownLiveRowids().begin(), handler->ownLiveRowids().end());
-    std::sort(ownLive.begin(), ownLive.end());
-    const std::vector<bool> off = liveRows_.offPages(messageWalk_.reads.front(), &ownLive);
-    const auto offRows = std::count(off.begin(), off.end(), true);
-    if (offRows == 0)
-        return;
-    std::vector<long long> results;
-    for (size_t place : liveRows_.keptOffPages(off))
-        results.push_back(static_cast<long long>(place) + 1);
-    SmsTargetDbDao::deleteSmsMessages(targetDb_, results, incident);
-    if (incident.succeeded() && liveReadIncident_.succeeded())
+        ownLive.insert(ownLive.end(), handler->ownLiveRows().begin(), handler->ownLiveRows().end());
+    std::vector<long long> ownRowids;
+    for (const auto &message : ownLive)
+        ownRowids.push_back(message->getRowId());
+    std::sort(ownRowids.begin(), ownRowids.end());
+    const LiveReadRows::Placed placed = liveRows_.place(messageWalk_.reads.front(), ownRowids);
+
+    std::vector<long long> offRows;
+    for (size_t kept : placed.offKept)
+        offRows.push_back(static_cast<long long>(kept) + 1);
+    SmsTargetDbDao::deleteSmsMessages(targetDb_, offRows, incident);
+    // The carver's live rows that the read did not give, each once: by page
+    // and ROWID, or by ROWID where the read's page is not known.
+    std::set<std::pair<unsigned, long long>> given;
+    std::multiset<long long> givenSomewhere;
+    for (const auto &row : placed.given) {
+        if (row.first == 0)
+            givenSomewhere.insert(row.second);
+        else
+            given.insert(row);
+    }
+    MessageBatch missed;
+    for (auto &message : ownLive) {
+        auto somewhere = givenSomewhere.find(message->getRowId());
+        if (somewhere != givenSomewhere.end())
+            givenSomewhere.erase(somewhere);
+        else if (given.insert({message->getPageNumber(), message->getRowId()}).second)
+            missed.push_back(std::move(message));
+    }
+    if (incident.succeeded())
+        SmsTargetDbDao::insertSmsMessages(targetDb_, missed, incident);
+    if (incident.succeeded() && placed.offRows > 0 && liveReadIncident_.succeeded())
         liveReadIncident_.set(Incident::FAIL_GENERAL,
-                              "table[message] damaged: [" + std::to_string(offRows) +
+                              "table[message] damaged: [" + std::to_string(placed.offRows) +
                                   "] rows of its live read lie on pages not its own, left out!",
-                              SOURCE, "leaveOutOffPageRows", __LINE__);
+                              SOURCE, "mendLiveRead", __LINE__);
 }
 
 void SmsSeeker::seekChats(unsigned threads)

@@ -151,13 +151,14 @@ private:
     unsigned carveSmsMessages(unsigned threads, const std::atomic<bool> *liveSaved, std::future<LiveKeys> *liveKeys,
                               MessageHandlers &handlers, common::Incident &incident);
     // The live keys of the rows the message read gives from the table's own
-    // pages, as the walk of the b-trees places them, and, where that read
-    // strays from them, the handlers' notes of the live rows they carve
-    // there.
+    // pages, as the walk of the b-trees places them; where that read strays
+    // from them, the handlers keep the live rows they carve there apart.
     void placeLiveKeys(const SmsSourceDbDao::MessageDates &dates, MessageHandlers &handlers);
-    // Takes out of the result the live messages that the read gave from
-    // pages not the table's own, and keeps that failure.
-    void leaveOutOffPageRows(const MessageHandlers &handlers, common::Incident &incident);
+    // Where the live message read strays: takes out of the result the rows
+    // it gave from pages not the table's own, keeping that failure, and
+    // adds the live rows the carver read on the table's own pages that it
+    // did not give.
+    void mendLiveRead(const MessageHandlers &handlers, common::Incident &incident);
     void recordCarvingLoss(unsigned lostPages, const common::Incident &incident);
     // Keeps the failure of a live read that was under way, which then
     // counts as done with the rows it gave: incident is reset.

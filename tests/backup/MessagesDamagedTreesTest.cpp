@@ -101,3 +101,35 @@ TEST_F(MessagesDamagedTreesTest, EveryLiveMessageIsShownOnceLiveWhateverOnePoint
         EXPECT_NE(shown.stepMessages.front().find(told), std::string::npos) << shown.stepMessages.front();
     }
 }
+
+// A free page that still holds a copy of one of the message table's leaves
+// as it was before some of its messages were deleted: a pointer that names
+// it has SQLite read the copies as live, and then the leaf's own live rows
+// again. The copies are no messages: each live message is shown once, live,
+// and the deleted ones are still recovered as the undamaged file recovers
+// them.
+TEST_F(MessagesDamagedTreesTest, TheDeletedMessagesOfAFreePageThatAPointerNamesAreStillRecovered)
+{
+    const unsigned PAGE_SIZE = 4096;
+    const unsigned NONE_DELETED = 601;
+    const std::string path = dir.file("sms.db");
+    const std::string whole = dir.file("whole.db");
+    testsupport::writeSmsDb(path, testsupport::manyLeavesSmsContent(300, 600, 15));
+    testsupport::writeSmsDb(whole, testsupport::manyLeavesSmsContent(300, 600, NONE_DELETED));
+    const unsigned freeLeaf = testsupport::freeLeafWithRows(path);
+    const unsigned leaf = testsupport::leavesInKeyOrder(path, "message")[2];
+    ASSERT_NE(freeLeaf, 0u);
+    std::string undamaged = testsupport::readFile(path);
+    undamaged.replace(static_cast<size_t>(freeLeaf - 1) * PAGE_SIZE, PAGE_SIZE, testsupport::readFile(whole),
+                      static_cast<size_t>(leaf - 1) * PAGE_SIZE, PAGE_SIZE);
+    const testsupport::TreeDamage named{"the second child names the free page",
+                                        testsupport::rootChildPointerAt(path, "message", 1),
+                                        testsupport::be32Bytes(freeLeaf), true};
+
+    const Shown sound = shownOf("undamaged", undamaged);
+    ASSERT_EQ(sound.figures(), "6 conversations, 599 messages, 39 not live");
+    const Shown shown = shownOf("damaged", testsupport::damaged(undamaged, named));
+    EXPECT_EQ(shown.conversations, sound.conversations);
+    ASSERT_EQ(shown.stepMessages.size(), 1u);
+    EXPECT_NE(shown.stepMessages.front().find("lie on pages not its own"), std::string::npos);
+}
