@@ -17,6 +17,7 @@
 // byte (odd), bytes 1-2 which one, and the bytes from 3 on (zeros where
 // missing) are written over it.
 #include "carve/Database.h"
+#include "FuzzDamage.h"
 #include "FuzzScratch.h"
 #include "carve/PageMap.h"
 #include "carve/Record.h"
@@ -107,8 +108,6 @@ void carveDatabase(const uint8_t *data, size_t size)
     seeker.seek(1, nullptr, &reader, incident);
 }
 
-const size_t CHOICE_BYTES = 3;
-const size_t POINTER_BYTES = 4;
 const unsigned PAGE_SIZE = 4096;
 
 using Rows = std::vector<std::pair<long long, std::string>>;
@@ -139,8 +138,7 @@ Rows liveRead(const std::string &path)
 struct SmsFile {
     testsupport::TempDir folder;
     std::string undamaged;
-    std::vector<size_t> pointers; // of the message and the handle table's roots
-    std::vector<size_t> typeBytes; // of every b-tree page but the first, the schema's
+    fuzzsupport::DamagePlaces places; // the message and the handle table's roots' child pointers
     std::map<long long, std::string> messages;
     std::vector<std::string> columns; // of the message table
 
@@ -153,13 +151,9 @@ struct SmsFile {
             const size_t root = static_cast<size_t>(testsupport::rootPageOf(path, table) - 1) * PAGE_SIZE;
             const unsigned cells = SqliteFacility::readBe16(undamaged.data() + root + 3);
             for (unsigned child = 0; child <= cells; ++child)
-                pointers.push_back(testsupport::rootChildPointerAt(path, table, child));
+                places.pointers.push_back(testsupport::rootChildPointerAt(path, table, child));
         }
-        for (size_t at = PAGE_SIZE; at < undamaged.size(); at += PAGE_SIZE) {
-            const unsigned char flag = static_cast<unsigned char>(undamaged[at]);
-            if (flag == 0x02 || flag == 0x05 || flag == 0x0A || flag == 0x0D)
-                typeBytes.push_back(at);
-        }
+        places.findTypeBytes(undamaged, PAGE_SIZE);
         for (auto &row : liveRead(path))
             messages.insert(std::move(row));
         sqlite3 *db = nullptr;
@@ -172,7 +166,7 @@ struct SmsFile {
         }
         sqlite3_finalize(statement);
         sqlite3_close(db);
-        if (pointers.empty() || messages.empty() || columns.empty()) {
+        if (places.pointers.empty() || messages.empty() || columns.empty()) {
             std::fprintf(stderr, "carve_fuzz: the sms.db fixture has no interior roots or no messages\n");
             std::abort();
         }
@@ -182,15 +176,10 @@ struct SmsFile {
 void damageSmsFile(const uint8_t *data, size_t size)
 {
     static const SmsFile fixture;
-    if (size < CHOICE_BYTES)
-        return;
-    const bool pointer = data[0] % 2 == 0;
-    const std::vector<size_t> &places = pointer ? fixture.pointers : fixture.typeBytes;
-    const size_t at = places[((size_t(data[1]) << 8) | data[2]) % places.size()];
     std::string bytes = fixture.undamaged;
-    const size_t written = pointer ? POINTER_BYTES : 1;
-    for (size_t i = 0; i < written; ++i)
-        bytes[at + i] = static_cast<char>(CHOICE_BYTES + i < size ? data[CHOICE_BYTES + i] : 0);
+    bool pointer = false;
+    if (!fixture.places.damage(data, size, bytes, pointer))
+        return;
     const std::string path = fuzzsupport::scratch().write(
         "sms.db", reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
     if (path.empty())
