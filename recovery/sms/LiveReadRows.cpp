@@ -12,17 +12,6 @@ void LiveReadRows::clear()
     left_ = std::vector<size_t>();
 }
 
-std::vector<size_t> LiveReadRows::keptOnOwnPages(const TableRead &read) const
-{
-    std::vector<size_t> rows;
-    rows.reserve(rowids_.size() - left_.size());
-    forEachPlaced(read, [&rows](size_t row, size_t kept, TableRead::Placement at, unsigned) {
-        if (kept != NOT_KEPT && at != TableRead::OTHER_PAGE)
-            rows.push_back(row);
-    });
-    return rows;
-}
-
 LiveReadRows::Placed LiveReadRows::place(const TableRead &read, const std::vector<long long> &ownLive) const
 {
     Placed placed;

@@ -3,6 +3,7 @@
 
 #include "carve/TableRead.h"
 
+#include <cassert>
 #include <cstddef>
 #include <utility>
 #include <vector>
@@ -28,9 +29,20 @@ public:
     }
     void clear();
 
-    // The kept rows, by their places among all rows (ascending), but those
-    // that the walk places on a page of another tree or of none.
-    std::vector<size_t> keptOnOwnPages(const TableRead &read) const;
+    // Leaves of values (one for each row, in the order read) those of the
+    // kept rows, but those that the walk places on a page of another tree or
+    // of none.
+    template <class Value>
+    void keepOnOwnPages(const TableRead &read, std::vector<Value> &values) const
+    {
+        assert(values.size() == rowids_.size());
+        size_t to = 0;
+        forEachPlaced(read, [&](size_t row, size_t kept, TableRead::Placement at, unsigned) {
+            if (kept != NOT_KEPT && at != TableRead::OTHER_PAGE)
+                values[to++] = std::move(values[row]);
+        });
+        values.resize(to);
+    }
 
     // Where the rows of a read that strays lie.
     struct Placed {

@@ -495,16 +495,14 @@ unsigned SmsSeeker::carveSmsMessages(unsigned threads, const std::atomic<bool> *
                  [&] { placeLiveKeys(live.dates, handlers); });
 }
 
-void SmsSeeker::placeLiveKeys(const SmsSourceDbDao::MessageDates &dates, MessageHandlers &handlers)
+void SmsSeeker::placeLiveKeys(SmsSourceDbDao::MessageDates &dates, MessageHandlers &handlers)
 {
     // One table is told of: the message table.
     const TableRead &read = messageWalk_.reads.front();
     // The rows of other pages are no messages: their dates hide no carved
     // row.
-    const std::vector<size_t> own = dates.rows.keptOnOwnPages(read);
-    liveMessageKeys_.reserve(own.size());
-    for (size_t row : own)
-        liveMessageKeys_.push_back(dates.dates[row]);
+    dates.rows.keepOnOwnPages(read, dates.dates);
+    liveMessageKeys_ = std::move(dates.dates);
     std::sort(liveMessageKeys_.begin(), liveMessageKeys_.end());
     if (read.strays()) {
         for (auto &handler : handlers)

@@ -153,7 +153,7 @@ private:
     // The live keys of the rows the message read gives from the table's own
     // pages, as the walk of the b-trees places them; where that read strays
     // from them, the handlers keep the live rows they carve there apart.
-    void placeLiveKeys(const SmsSourceDbDao::MessageDates &dates, MessageHandlers &handlers);
+    void placeLiveKeys(SmsSourceDbDao::MessageDates &dates, MessageHandlers &handlers);
     // Where the live message read strays: takes out of the result the rows
     // it gave from pages not the table's own, keeping that failure, and
     // adds the live rows the carver read on the table's own pages that it
