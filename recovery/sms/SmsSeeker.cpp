@@ -233,7 +233,7 @@ void SmsSeeker::seek(unsigned threads, Incident &incident)
     std::atomic<bool> liveSaved{false};
     MessageHandlers messageHandlers;
     auto messageCarving = std::async(std::launch::async, [&] {
-        return carveSmsMessages(threads, &liveSaved, &liveKeys, messageHandlers, carving);
+        return carveSmsMessages(threads, &liveSaved, &liveKeys, true, messageHandlers, carving);
     });
     LiveMessagesRun live = selectAndSaveSmsMessages();
     // After a failure the carved messages are never written.
@@ -424,7 +424,7 @@ void SmsSeeker::saveSmsMessagesToTargerDb(std::vector<std::shared_ptr<SmsMessage
 unsigned SmsSeeker::seekSmsMessages(unsigned threads, Incident &incident)
 {
     MessageHandlers handlers;
-    const unsigned carved = carveSmsMessages(threads, nullptr, nullptr, handlers, incident);
+    const unsigned carved = carveSmsMessages(threads, nullptr, nullptr, false, handlers, incident);
     for (auto &handler : handlers)
         handler->flush();
     return carved;
@@ -444,7 +444,7 @@ SmsSeeker::LiveKeys SmsSeeker::readLiveMessageKeys() const
 }
 
 unsigned SmsSeeker::carveSmsMessages(unsigned threads, const std::atomic<bool> *liveSaved,
-                                     std::future<LiveKeys> *liveKeys, MessageHandlers &handlers,
+                                     std::future<LiveKeys> *liveKeys, bool mendLive, MessageHandlers &handlers,
                                      Incident &incident)
 {
     // A connection of its own: the live messages are read meanwhile.
@@ -492,10 +492,10 @@ unsigned SmsSeeker::carveSmsMessages(unsigned threads, const std::atomic<bool> *
             targetDb_, liveMessageKeys_, lostPages, liveSaved));
     NativeSmsMessageRecordFilter filter;
     return carve(database_, *table, filter, true, threads, messageProgress_, handlers, incident, &messageWalk_,
-                 [&] { placeLiveKeys(live.dates, handlers); });
+                 [&] { placeLiveKeys(live.dates, mendLive, handlers); });
 }
 
-void SmsSeeker::placeLiveKeys(SmsSourceDbDao::MessageDates &dates, MessageHandlers &handlers)
+void SmsSeeker::placeLiveKeys(SmsSourceDbDao::MessageDates &dates, bool mendLive, MessageHandlers &handlers)
 {
     // One table is told of: the message table.
     const TableRead &read = messageWalk_.reads.front();
@@ -504,7 +504,7 @@ void SmsSeeker::placeLiveKeys(SmsSourceDbDao::MessageDates &dates, MessageHandle
     dates.rows.keepOnOwnPages(read, dates.dates);
     liveMessageKeys_ = std::move(dates.dates);
     std::sort(liveMessageKeys_.begin(), liveMessageKeys_.end());
-    if (read.strays()) {
+    if (mendLive && read.strays()) {
         for (auto &handler : handlers)
             handler->keepOwnLiveRows(&messageWalk_.tableOfPage, 0);
     }

@@ -147,13 +147,14 @@ private:
     // Takes the live messages' keys (from liveKeys when given, else read
     // now), then carves the messages into handlers, one per thread, whose
     // writes wait for liveSaved (null: none wait); what the handlers hold
-    // is left for their flush.
+    // is left for their flush. mendLive: whether mendLiveRead follows.
     unsigned carveSmsMessages(unsigned threads, const std::atomic<bool> *liveSaved, std::future<LiveKeys> *liveKeys,
-                              MessageHandlers &handlers, common::Incident &incident);
+                              bool mendLive, MessageHandlers &handlers, common::Incident &incident);
     // The live keys of the rows the message read gives from the table's own
     // pages, as the walk of the b-trees places them; where that read strays
-    // from them, the handlers keep the live rows they carve there apart.
-    void placeLiveKeys(SmsSourceDbDao::MessageDates &dates, MessageHandlers &handlers);
+    // from them and is to be mended, the handlers keep the live rows they
+    // carve there apart.
+    void placeLiveKeys(SmsSourceDbDao::MessageDates &dates, bool mendLive, MessageHandlers &handlers);
     // Where the live message read strays: takes out of the result the rows
     // it gave from pages not the table's own, keeping that failure, and
     // adds the live rows the carver read on the table's own pages that it
