@@ -56,11 +56,10 @@ public:
     // that the live message read gives from pages not the table's own, as
     // the walk of the file's b-trees that the message carving makes places
     // them, are no messages; the live rows of the table's own pages that it
-    // misses are carved as live ones. The
-    // handles and the messages are carved while the live messages are read
-    // and saved (the carvings' begin callbacks thus come before the live
-    // steps' ends), the carved messages saved after the live ones; the end
-    // callbacks come in step order.
+    // misses are carved as live ones. The handles and the messages are
+    // carved while the live messages are read and saved (the carvings' begin
+    // callbacks thus come before the live steps' ends), the carved messages
+    // saved after the live ones; the end callbacks come in step order.
     void seek(unsigned threads, common::Incident &incident);
     // Valid until the seeker is destroyed or seek or reset runs again.
     void *getTargetDb() const { return targetDb_; }
