@@ -198,6 +198,7 @@ uint32_t IosAddressBookSeeker::seekAbPFTSCs(uint32_t threads, Incident &incident
     for (uint32_t i = 0; i < threads; ++i) {
         handlers.push_back(std::make_unique<NativeAbPFTSCSeekEventHandler>(data_, database_.getPageSize(),
                                                                            usablePageSize, columns_));
+        handlers.back()->tellLiveByWalk();
         slots.push_back(handlers.back().get());
     }
     NativeAbPFTSCFilter filter(columns_);

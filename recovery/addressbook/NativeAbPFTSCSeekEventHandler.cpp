@@ -73,13 +73,14 @@ unsigned NativeAbPFTSCSeekEventHandler::seekedRecord(std::shared_ptr<Record> &re
 // Normal when the record begins where a live cell's record begins (then
 // the cell's own offset is the record's true offset), or when the carver
 // reads it as a live cell that the page's pointers do not name. Any other
-// record with a known offset is a deleted copy.
+// record with a known offset is a deleted copy. Told by the walk, only
+// the carver's live cells are normal.
 void NativeAbPFTSCSeekEventHandler::markDeletedStatus(const Record &record, Row &row) const
 {
     if (row.isValid(Row::RECORD_PAGE_OFFSET))
         row.setDeletedStatus(record.isLive() ? Entity::DELETED_STATUS_NORMAL : Entity::DELETED_STATUS_DELETED);
     auto head = record.getRecordSkippedHead();
-    if (!head || !head->isValid(RecordSkippedHead::HEADER_SIZE))
+    if (!head || !head->isValid(RecordSkippedHead::HEADER_SIZE) || (liveByWalk_ && !record.isLive()))
         return;
     auto live = liveRecordStarts_.find(head->getHeaderSizeOffset());
     if (live == liveRecordStarts_.end())

@@ -10,8 +10,9 @@
 #include <vector>
 
 // Turns the records carved on one thread into address-book rows: marks each
-// live or deleted by the cells of its page and keeps the live rows and the
-// others with a usable e-mail address or phone column.
+// live or deleted by the cells of its page (or by the carver's walk) and
+// keeps the live rows and the others with a usable e-mail address or phone
+// column.
 class NativeAbPFTSCSeekEventHandler : public quelt::sqlite::SeekEventHandler {
 public:
     using Row = quelt::sqlite::iab::AbPersonFullTextSearchContent;
@@ -26,6 +27,11 @@ public:
     unsigned seekedRecord(std::shared_ptr<quelt::sqlite::Record> &record) override;
 
     const std::vector<std::shared_ptr<Row>> &getRows() const { return rows_; }
+    // Has the carver's walk of the file's b-trees alone tell the live records
+    // (Record::isLive): the cell pointers of a free page, or of a page of
+    // another table, are stale ones and name no live contact. A live
+    // record's offset is still the one its page's cell pointers give.
+    void tellLiveByWalk() { liveByWalk_ = true; }
 
 private:
     void markDeletedStatus(const quelt::sqlite::Record &record, Row &row) const;
@@ -40,6 +46,7 @@ private:
     // forwards, does not depend on the byte in front of the cell, which the
     // backward read of a record's head cannot tell from a varint byte.
     std::map<uint32_t, uint32_t> liveRecordStarts_;
+    bool liveByWalk_ = false;
     std::vector<std::shared_ptr<Row>> rows_;
 };
 

@@ -83,8 +83,13 @@ unsigned SqliteDatabaseSeeker::seek(unsigned threads, SeekProgressIndicator *ind
     incident.reset();
     pageMap.build(data.get(), pages, pageSize, pageSize - reserved, table_->getTableName(), threads, sameShapeTables_,
                   columnNames);
-    if (tableWalk_)
-        pageMap.describeTables(sameShapeTables_, *tableWalk_);
+    if (tableWalk_) {
+        pageMap.describeTables(sameShapeTables_.empty() ? std::vector<std::string>{table_->getTableName()}
+                                                        : sameShapeTables_,
+                               *tableWalk_);
+        if (walkTold_)
+            walkTold_();
+    }
     if (limited_)
         pageMap.keepOnlyTables(limitTo_);
     blockSeeker.setPageMap(&pageMap);

@@ -10,8 +10,10 @@
 #include "carve/SeekProgressIndicator.h"
 #include "schema/Table.h"
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quelt {
@@ -50,8 +52,15 @@ public:
     void setSameShapeTables(const std::vector<std::string> &tableNames) { sameShapeTables_ = tableNames; }
     // Has each later seek tell, in walk, which same-shape table each page
     // holds rows of and which tables' b-trees are damaged, as the walk of
-    // the file's b-trees that the carving relies on finds them.
-    void reportTableWalk(PageMap::TableWalk *walk) { tableWalk_ = walk; }
+    // the file's b-trees that the carving relies on finds them; without
+    // same-shape tables, the carved table is the one told of. told, when
+    // given, is called on the seeking thread once walk is filled, before
+    // any page is scanned.
+    void reportTableWalk(PageMap::TableWalk *walk, std::function<void()> told = nullptr)
+    {
+        tableWalk_ = walk;
+        walkTold_ = std::move(told);
+    }
     // Has each later seek scan only the pages of these tables (among the
     // same-shape tables) and those whose table the walk cannot tell.
     void limitToTables(const std::vector<std::string> &tableNames)
@@ -73,6 +82,7 @@ private:
     std::shared_ptr<RecordInspector> inspector_;
     std::vector<std::string> sameShapeTables_;
     PageMap::TableWalk *tableWalk_ = nullptr;
+    std::function<void()> walkTold_;
     bool limited_ = false;
     std::vector<std::string> limitTo_;
 };

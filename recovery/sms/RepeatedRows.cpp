@@ -31,13 +31,9 @@ uint32_t digestOf(const SmsMessage &message)
 
 } // namespace
 
-void RepeatedRows::drop(std::vector<std::shared_ptr<SmsMessage>> &messages)
+bool RepeatedRows::repeats(const SmsMessage &message)
 {
-    messages.erase(std::remove_if(messages.begin(), messages.end(),
-                                  [this](const std::shared_ptr<SmsMessage> &message) {
-                                      return message->hasRowId() && repeats(message->getRowId(), digestOf(*message));
-                                  }),
-                   messages.end());
+    return message.hasRowId() && repeats(message.getRowId(), digestOf(message));
 }
 
 bool RepeatedRows::repeats(long long rowid, uint32_t digest)

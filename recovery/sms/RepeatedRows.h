@@ -4,7 +4,6 @@
 #include "sms/SmsMessage.h"
 
 #include <cstdint>
-#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -21,12 +20,11 @@ namespace isms {
 // run, the others apart.
 class RepeatedRows {
 public:
-    // Drops the messages that repeat one met before, in this batch or an
-    // earlier one.
-    void drop(std::vector<std::shared_ptr<SmsMessage>> &messages);
+    // Whether the message repeats one met before; notes it. A message
+    // without a ROWID repeats none.
+    bool repeats(const SmsMessage &message);
 
 private:
-    // Whether a row of this ROWID and values was met before; notes it.
     bool repeats(long long rowid, uint32_t digest);
 
     std::vector<long long> rowids_; // ascending

@@ -35,6 +35,16 @@ void InsertedMessages::add(void *db, const SmsMessage &message)
         ++counts.carved;
 }
 
+void InsertedMessages::forget(void *db, bool hasHandle, long long handleId, bool carved)
+{
+    auto counted = byHandle_.find(handleId);
+    if (!kept(db) || !hasHandle || counted == byHandle_.end())
+        return;
+    --counted->second.messages;
+    if (carved)
+        --counted->second.carved;
+}
+
 std::vector<long long> InsertedMessages::takeSharedDates()
 {
     std::vector<long long> dates;

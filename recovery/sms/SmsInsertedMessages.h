@@ -28,6 +28,8 @@ public:
     // A message just inserted into db; one without a handle counts for
     // none, one without a date has none kept.
     void add(void *db, const SmsMessage &message);
+    // A message taken out of db again; its date, if shared, stays shared.
+    void forget(void *db, bool hasHandle, long long handleId, bool carved);
     const std::unordered_map<long long, Counts> &byHandle() const { return byHandle_; }
     // The dates of two messages or more, each once; the dates are then let
     // go, as nothing else needs them.

@@ -7,9 +7,11 @@ namespace isms {
 std::shared_ptr<SmsMessage> SmsMessage::translate(const Record &record)
 {
     auto message = carvedRow(record, &SmsMessage::setRowId);
+    // A live cell's texts are shown as the live read shows them.
+    const bool wash = !record.isLive();
 #define QUELT_CARVE(Type, Stem, Bit, Column, Carved)                                               \
     if (Carved)                                                                                    \
-        carveColumn(record, *message, Column, Bit, &SmsMessage::set##Stem, true);
+        carveColumn(record, *message, Column, Bit, &SmsMessage::set##Stem, wash);
     QUELT_SMS_MESSAGE_FIELDS(QUELT_CARVE)
 #undef QUELT_CARVE
     return message;

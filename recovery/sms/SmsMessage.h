@@ -74,7 +74,8 @@ class SmsMessage : public Entity {
 public:
     explicit SmsMessage(unsigned short obtainWay) : Entity(obtainWay) {}
 
-    // A carved message filled from the record; texts are washed.
+    // A carved message filled from the record; the texts of a record that is
+    // no live cell are washed.
     static std::shared_ptr<SmsMessage> translate(const Record &record);
 
     // Row id in the result database; not a column, so it has no valid bit.

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cassert>
 #include <condition_variable>
 #include <deque>
 #include <future>
@@ -112,17 +113,36 @@ private:
     bool stopped_ = false;
 };
 
-// Runs seek handlers of one kind over the raw pages, one per thread.
+// Runs seek handlers of one kind over the raw pages, one per thread; with a
+// walk, tells it (SqliteDatabaseSeeker::reportTableWalk).
 template <class Handler>
 unsigned carve(Database &database, const schema::Table &table, RecordFilter &filter,
                bool seekOverflow, unsigned threads, SeekProgressIndicator *indicator,
-               std::vector<std::unique_ptr<Handler>> &handlers, Incident &incident)
+               std::vector<std::unique_ptr<Handler>> &handlers, Incident &incident,
+               PageMap::TableWalk *walk = nullptr, std::function<void()> walkTold = nullptr)
 {
     std::vector<SeekEventHandler *> slots;
     for (auto &handler : handlers)
         slots.push_back(handler.get());
     SqliteDatabaseSeeker seeker(database, table, &filter, seekOverflow);
+    if (walk)
+        seeker.reportTableWalk(walk, std::move(walkTold));
     return seeker.seek(threads, indicator, slots.data(), incident);
+}
+
+// Notes the rows of a batch of the live message read and leaves in it the
+// messages that it keeps: no row that holds no message, no repeat.
+void keepMessages(MessageBatch &batch, RepeatedRows &repeated, LiveReadRows &rows)
+{
+    MessageBatch kept;
+    kept.reserve(batch.size());
+    for (auto &message : batch) {
+        const bool keep = SmsSourceDbDao::holdsMessage(*message) && !repeated.repeats(*message);
+        rows.add(message->getRowId(), keep);
+        if (keep)
+            kept.push_back(std::move(message));
+    }
+    batch.swap(kept);
 }
 
 } // namespace
@@ -213,7 +233,7 @@ void SmsSeeker::seek(unsigned threads, Incident &incident)
     std::atomic<bool> liveSaved{false};
     MessageHandlers messageHandlers;
     auto messageCarving = std::async(std::launch::async, [&] {
-        return carveSmsMessages(threads, &liveSaved, &liveKeys, messageHandlers, carving);
+        return carveSmsMessages(threads, &liveSaved, &liveKeys, true, messageHandlers, carving);
     });
     LiveMessagesRun live = selectAndSaveSmsMessages();
     // After a failure the carved messages are never written.
@@ -243,6 +263,9 @@ void SmsSeeker::seek(unsigned threads, Incident &incident)
 
     for (auto &handler : messageHandlers)
         handler->flush();
+    mendLiveRead(messageHandlers, incident);
+    if (!incident.succeeded())
+        return;
     if (seekSmsMessagesCallbacks_.end)
         seekSmsMessagesCallbacks_.end(messageTimer.elapsed(), static_cast<uint32_t>(carved));
     if (!carving.succeeded())
@@ -277,7 +300,7 @@ SmsSeeker::LiveMessagesRun SmsSeeker::selectAndSaveSmsMessages()
         SmsSourceDbDao::selectSmsMessagesInBatches(
             sourceDb_, MESSAGE_BATCH,
             [&](MessageBatch &batch) {
-                repeated.drop(batch);
+                keepMessages(batch, repeated, liveRows_);
                 selectMs += timer.elapsed();
                 bool wanted = handOver.put(batch);
                 timer.start();
@@ -290,12 +313,15 @@ SmsSeeker::LiveMessagesRun SmsSeeker::selectAndSaveSmsMessages()
     AtExit stopping([&handOver] { handOver.stop(); });
     MessageBatch batch;
     while (handOver.take(batch)) {
-        run.count += static_cast<uint32_t>(batch.size());
         common::Timer timer;
         saveSmsMessagesToTargerDb(batch, run.incident);
         run.saveMs += timer.elapsed();
         if (!run.incident.succeeded())
             break;
+        // The live messages are the result's first rows, numbered from 1 in
+        // the order read: mendLiveRead finds them so.
+        assert(batch.empty() || batch.front()->getRcSmsId() == static_cast<long long>(run.count) + 1);
+        run.count += static_cast<uint32_t>(batch.size());
     }
     handOver.stop();
     run.selectMs = reading.get();
@@ -315,6 +341,8 @@ void SmsSeeker::openSourceDb(Incident &incident)
         lostPages_ = 0;
     }
     liveReadIncident_.reset();
+    liveRows_.clear();
+    messageWalk_ = PageMap::TableWalk();
     sourceDb_ = SqliteAssistant::openDatabaseReadOnly(sourcePath_, incident);
 }
 
@@ -396,7 +424,7 @@ void SmsSeeker::saveSmsMessagesToTargerDb(std::vector<std::shared_ptr<SmsMessage
 unsigned SmsSeeker::seekSmsMessages(unsigned threads, Incident &incident)
 {
     MessageHandlers handlers;
-    const unsigned carved = carveSmsMessages(threads, nullptr, nullptr, handlers, incident);
+    const unsigned carved = carveSmsMessages(threads, nullptr, nullptr, false, handlers, incident);
     for (auto &handler : handlers)
         handler->flush();
     return carved;
@@ -411,12 +439,12 @@ SmsSeeker::LiveKeys SmsSeeker::readLiveMessageKeys() const
     // carved.
     Incident sameAsTheLiveRead;
     if (source)
-        live.keys = SmsSourceDbDao::selectSmsMessageDates(source.get(), sameAsTheLiveRead);
+        live.dates = SmsSourceDbDao::selectSmsMessageDates(source.get(), sameAsTheLiveRead);
     return live;
 }
 
 unsigned SmsSeeker::carveSmsMessages(unsigned threads, const std::atomic<bool> *liveSaved,
-                                     std::future<LiveKeys> *liveKeys, MessageHandlers &handlers,
+                                     std::future<LiveKeys> *liveKeys, bool mendLive, MessageHandlers &handlers,
                                      Incident &incident)
 {
     // A connection of its own: the live messages are read meanwhile.
@@ -454,7 +482,7 @@ unsigned SmsSeeker::carveSmsMessages(unsigned threads, const std::atomic<bool> *
         incident = live.incident;
         return 0;
     }
-    liveMessageKeys_ = std::move(live.keys);
+    liveMessageKeys_.clear();
 
     auto lostPages = [this](unsigned pages, const Incident &failure) {
         recordCarvingLoss(pages, failure);
@@ -463,7 +491,67 @@ unsigned SmsSeeker::carveSmsMessages(unsigned threads, const std::atomic<bool> *
         handlers.push_back(std::make_unique<NativeSmsMessageSeekEventHandler>(
             targetDb_, liveMessageKeys_, lostPages, liveSaved));
     NativeSmsMessageRecordFilter filter;
-    return carve(database_, *table, filter, true, threads, messageProgress_, handlers, incident);
+    return carve(database_, *table, filter, true, threads, messageProgress_, handlers, incident, &messageWalk_,
+                 [&] { placeLiveKeys(live.dates, mendLive, handlers); });
+}
+
+void SmsSeeker::placeLiveKeys(SmsSourceDbDao::MessageDates &dates, bool mendLive, MessageHandlers &handlers)
+{
+    // One table is told of: the message table.
+    const TableRead &read = messageWalk_.reads.front();
+    // The rows of other pages are no messages: their dates hide no carved
+    // row.
+    dates.rows.keepOnOwnPages(read, dates.dates);
+    liveMessageKeys_ = std::move(dates.dates);
+    std::sort(liveMessageKeys_.begin(), liveMessageKeys_.end());
+    if (mendLive && read.strays()) {
+        for (auto &handler : handlers)
+            handler->keepOwnLiveRows(&messageWalk_.tableOfPage, 0);
+    }
+}
+
+void SmsSeeker::mendLiveRead(const MessageHandlers &handlers, Incident &incident)
+{
+    if (messageWalk_.reads.empty() || !messageWalk_.reads.front().strays())
+        return;
+    MessageBatch ownLive;
+    for (const auto &handler : handlers)
+        ownLive.insert(ownLive.end(), handler->ownLiveRows().begin(), handler->ownLiveRows().end());
+    std::vector<long long> ownRowids;
+    for (const auto &message : ownLive)
+        ownRowids.push_back(message->getRowId());
+    std::sort(ownRowids.begin(), ownRowids.end());
+    const LiveReadRows::Placed placed = liveRows_.place(messageWalk_.reads.front(), ownRowids);
+
+    std::vector<long long> offRows;
+    for (size_t kept : placed.offKept)
+        offRows.push_back(static_cast<long long>(kept) + 1);
+    SmsTargetDbDao::deleteSmsMessages(targetDb_, offRows, incident);
+    // The carver's live rows that the read did not give, each once: by page
+    // and ROWID, or by ROWID where the read's page is not known.
+    std::set<std::pair<unsigned, long long>> given;
+    std::multiset<long long> givenSomewhere;
+    for (const auto &row : placed.given) {
+        if (row.first == 0)
+            givenSomewhere.insert(row.second);
+        else
+            given.insert(row);
+    }
+    MessageBatch missed;
+    for (auto &message : ownLive) {
+        auto somewhere = givenSomewhere.find(message->getRowId());
+        if (somewhere != givenSomewhere.end())
+            givenSomewhere.erase(somewhere);
+        else if (given.insert({message->getPageNumber(), message->getRowId()}).second)
+            missed.push_back(std::move(message));
+    }
+    if (incident.succeeded())
+        SmsTargetDbDao::insertSmsMessages(targetDb_, missed, incident);
+    if (incident.succeeded() && placed.offRows > 0 && liveReadIncident_.succeeded())
+        liveReadIncident_.set(Incident::FAIL_GENERAL,
+                              "table[message] damaged: [" + std::to_string(placed.offRows) +
+                                  "] rows of its live read lie on pages not its own, left out!",
+                              SOURCE, "mendLiveRead", __LINE__);
 }
 
 void SmsSeeker::seekChats(unsigned threads)

@@ -2,9 +2,12 @@
 #define QUELT_SQLITE_ISMS_SMSSEEKER_H
 
 #include "carve/Database.h"
+#include "carve/PageMap.h"
 #include "common/Incident.h"
 #include "common/Logger.h"
+#include "sms/LiveReadRows.h"
 #include "sms/NativeSmsMessageSeekEventHandler.h"
+#include "sms/SmsSourceDbDao.h"
 #include "carve/SeekProgressIndicator.h"
 #include "sms/SmsHandle.h"
 #include "sms/SmsMessage.h"
@@ -49,11 +52,14 @@ public:
     // still ends in success, so that the live messages show; its failure is
     // kept in getCarvingIncident and getLostPages. So does a live read that
     // fails partway, or reads past a damaged cell, so that its rows and the
-    // carved ones show; its failure is kept in getLiveReadIncident. The
-    // handles and the messages are carved while the live messages are read
-    // and saved (the carvings' begin callbacks thus come before the live
-    // steps' ends), the carved messages saved after the live ones; the end
-    // callbacks come in step order.
+    // carved ones show; its failure is kept in getLiveReadIncident. The rows
+    // that the live message read gives from pages not the table's own, as
+    // the walk of the file's b-trees that the message carving makes places
+    // them, are no messages; the live rows of the table's own pages that it
+    // misses are carved as live ones. The handles and the messages are
+    // carved while the live messages are read and saved (the carvings' begin
+    // callbacks thus come before the live steps' ends), the carved messages
+    // saved after the live ones; the end callbacks come in step order.
     void seek(unsigned threads, common::Incident &incident);
     // Valid until the seeker is destroyed or seek or reset runs again.
     void *getTargetDb() const { return targetDb_; }
@@ -65,9 +71,10 @@ public:
     unsigned getLostPages() const;
     // The first failure of a live read (of the handles or the messages)
     // once it was under way: one that cut it short, the rows read before it
-    // kept and carving reading the rest, or a cell of another class than its
-    // column's, read as SQLite converts it. A success when both were read
-    // whole to their end.
+    // kept and carving reading the rest, a cell of another class than its
+    // column's, read as SQLite converts it, or rows of the message read that
+    // lie on pages not the table's own (a damaged child pointer or page
+    // header), left out. A success when both were read whole to their end.
     common::Incident getLiveReadIncident() const { return liveReadIncident_; }
 
     void registerSeekSmsHandleProgressIndicator(SeekProgressIndicator *indicator) { handleProgress_ = indicator; }
@@ -132,16 +139,26 @@ private:
     // The live messages' keys, read on a connection of their own, and the
     // failure of that read.
     struct LiveKeys {
-        MessageKeys keys;
+        SmsSourceDbDao::MessageDates dates;
         common::Incident incident;
     };
     LiveKeys readLiveMessageKeys() const;
     // Takes the live messages' keys (from liveKeys when given, else read
     // now), then carves the messages into handlers, one per thread, whose
     // writes wait for liveSaved (null: none wait); what the handlers hold
-    // is left for their flush.
+    // is left for their flush. mendLive: whether mendLiveRead follows.
     unsigned carveSmsMessages(unsigned threads, const std::atomic<bool> *liveSaved, std::future<LiveKeys> *liveKeys,
-                              MessageHandlers &handlers, common::Incident &incident);
+                              bool mendLive, MessageHandlers &handlers, common::Incident &incident);
+    // The live keys of the rows the message read gives from the table's own
+    // pages, as the walk of the b-trees places them; where that read strays
+    // from them and is to be mended, the handlers keep the live rows they
+    // carve there apart.
+    void placeLiveKeys(SmsSourceDbDao::MessageDates &dates, bool mendLive, MessageHandlers &handlers);
+    // Where the live message read strays: takes out of the result the rows
+    // it gave from pages not the table's own, keeping that failure, and
+    // adds the live rows the carver read on the table's own pages that it
+    // did not give.
+    void mendLiveRead(const MessageHandlers &handlers, common::Incident &incident);
     void recordCarvingLoss(unsigned lostPages, const common::Incident &incident);
     // Keeps the failure of a live read that was under way, which then
     // counts as done with the rows it gave: incident is reset.
@@ -161,6 +178,10 @@ private:
     SeekProgressIndicator *messageProgress_ = nullptr;
     std::set<long long> liveHandleIds_;
     MessageKeys liveMessageKeys_;
+    // The rows of the live message read, and the walk of the file's
+    // b-trees that the message carving made.
+    LiveReadRows liveRows_;
+    PageMap::TableWalk messageWalk_;
 
     // Written by the seeking thread alone.
     common::Incident liveReadIncident_;

@@ -5,7 +5,6 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <limits>
 #include <memory>
 #include <string>
@@ -20,20 +19,16 @@ namespace {
 
 const char *const SOURCE = "src/SmsSourceDbDao";
 
-// The rows of the message table that are messages; the live read and the
-// copy check's keys take only these. A leaf whose cell pointers were zeroed
-// reads, in SQLite, as rows of ROWID 0 whose record holds no value: each
-// column gives NULL, or its declared default (0 for the handle and the
-// flags), and no error. A phone numbers its messages from 1, and such a row
-// has nothing to show.
-const std::string MESSAGE_ROWS =
-    " FROM Message WHERE ROWID <> 0 OR coalesce(text, service, date, date_read, nullif(handle_id, 0), "
-    "nullif(is_delivered, 0), nullif(is_from_me, 0), nullif(is_read, 0), nullif(is_sent, 0)) IS NOT NULL;";
+const char *const MESSAGE_SELECT = "SELECT rowId, handle_id, text, service, date, date_read, is_delivered, "
+                                   "is_from_me, is_read, is_sent FROM Message;";
 
-const std::string MESSAGE_SELECT = "SELECT rowId, handle_id, text, service, date, date_read, is_delivered, "
-                                   "is_from_me, is_read, is_sent" + MESSAGE_ROWS;
-
-const std::string MESSAGE_DATES_SELECT = "SELECT date, date_read" + MESSAGE_ROWS;
+// Whether a row holds a message, as holdsMessage tells it of a row read
+// whole; the ROWID alone tells it of nearly every row.
+const char *const MESSAGE_DATES_SELECT =
+    "SELECT ROWID, date, date_read, CASE WHEN ROWID <> 0 THEN 1 ELSE coalesce(text, service, date, date_read, "
+    "nullif(handle_id, 0), nullif(is_delivered, 0), nullif(is_from_me, 0), nullif(is_read, 0), "
+    "nullif(is_sent, 0)) IS NOT NULL END FROM Message;";
+enum DatesColumn { DATES_ROWID, DATES_DATE, DATES_DATE_READ, DATES_HOLDS_MESSAGE };
 
 const char *const HANDLE_SELECT = "SELECT * FROM Handle;";
 
@@ -121,19 +116,26 @@ void SmsSourceDbDao::selectSmsMessagesInBatches(void *db, unsigned batchRows,
                               take, underWay, incident);
 }
 
-std::vector<std::pair<long long, long long>> SmsSourceDbDao::selectSmsMessageDates(void *db,
-                                                                                  common::Incident &incident)
+SmsSourceDbDao::MessageDates SmsSourceDbDao::selectSmsMessageDates(void *db, common::Incident &incident)
 {
-    std::vector<std::pair<long long, long long>> dates;
+    MessageDates read;
     SqliteAssistant::forEachRow(
         db, MESSAGE_DATES_SELECT,
-        [&dates](const baseapi::StatementRow &row) {
-            dates.emplace_back(carvedDate(row, 0), carvedDate(row, 1));
+        [&read](const baseapi::StatementRow &row) {
+            read.rows.add(row.integer(DATES_ROWID), row.integer(DATES_HOLDS_MESSAGE) != 0);
+            read.dates.emplace_back(carvedDate(row, DATES_DATE), carvedDate(row, DATES_DATE_READ));
             return true;
         },
         incident);
-    std::sort(dates.begin(), dates.end());
-    return dates;
+    return read;
+}
+
+bool SmsSourceDbDao::holdsMessage(const SmsMessage &m)
+{
+    return m.getRowId() != 0 || m.hasText() || m.hasService() || m.hasDate() || m.hasDateRead()
+        || (m.hasHandleId() && m.getHandleId() != 0) || (m.hasIsDelivered() && m.getIsDelivered() != 0)
+        || (m.hasIsFromMe() && m.getIsFromMe() != 0) || (m.hasIsRead() && m.getIsRead() != 0)
+        || (m.hasIsSent() && m.getIsSent() != 0);
 }
 
 } // namespace isms

@@ -2,6 +2,7 @@
 #define QUELT_SQLITE_ISMS_SMSSOURCEDBDAO_H
 
 #include "common/Incident.h"
+#include "sms/LiveReadRows.h"
 #include "sms/SmsHandle.h"
 #include "sms/SmsMessage.h"
 
@@ -20,10 +21,21 @@ namespace isms {
 // are returned, or handed over, with it. underWay tells whether the read got
 // that far. A cell of another class than its column's is read as SQLite
 // converts it and the read goes on; the first such cell is its failure, when
-// nothing ended it. A message row that SQLite reads of a zeroed cell pointer
-// (ROWID 0, nothing in it) is no message: no read gives it.
+// nothing ended it. The reads of the message table give every row SQLite
+// gives, in its order, so that the walk of the file's b-trees can place
+// them; holdsMessage tells the rows that are messages.
 class SmsSourceDbDao {
 public:
+    // What the live read of the message table gives for the copy check, row
+    // by row in the order read: ROWIDs, whether each row holds a message,
+    // and dates.
+    struct MessageDates {
+        LiveReadRows rows;
+        // By row: the date and the read date as the carver reads them (a
+        // cell that holds no integer as 0).
+        std::vector<std::pair<long long, long long>> dates;
+    };
+
     static std::vector<std::shared_ptr<SmsHandle>> selectSmsHandles(void *db, bool &underWay,
                                                                     common::Incident &incident);
     static std::vector<std::shared_ptr<SmsMessage>> selectSmsMessages(void *db, bool &underWay,
@@ -37,12 +49,15 @@ public:
     static void selectSmsMessagesInBatches(void *db, unsigned batchRows,
                                            const MessageBatchTaker &take, bool &underWay,
                                            common::Incident &incident);
-    // The date and read date of every message the live read gives, as the
-    // carver reads them (a cell that holds no integer as 0), sorted: read in
-    // one pass of two columns, long before the live messages themselves are
-    // all read.
-    static std::vector<std::pair<long long, long long>> selectSmsMessageDates(void *db,
-                                                                              common::Incident &incident);
+    // Read in one pass of few columns, long before the live messages
+    // themselves are all read.
+    static MessageDates selectSmsMessageDates(void *db, common::Incident &incident);
+    // Whether a row of the message table's live read is a message. A leaf
+    // whose cell pointers were zeroed reads, in SQLite, as rows of ROWID 0
+    // whose record holds no value: each column gives NULL, or its declared
+    // default (0 for the handle and the flags), and no error. A phone
+    // numbers its messages from 1, and such a row has nothing to show.
+    static bool holdsMessage(const SmsMessage &message);
 };
 
 } // namespace isms

@@ -5,6 +5,8 @@
 #include "sms/SmsTargetPostProcess.h"
 #include "sms/SmsTargetSql.h"
 
+#include <sqlite3.h>
+
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -41,6 +43,8 @@ const char *const INITIALIZE[] = {
     "CREATE TABLE ISMS_ChatMessage (chatId INTEGER NOT NULL, srcSmsId INTEGER NOT NULL, obtainWay "
     "SMALLINT NOT NULL, messageDate INTEGER);",
 };
+
+const char *const DELETE_MESSAGE = "DELETE FROM ISMS_Message WHERE rcSmsId = ? RETURNING handleId, obtainWay;";
 
 // The lock of every operation, and of the INSERT statements kept between
 // calls.
@@ -124,6 +128,30 @@ long long SmsTargetDbDao::insertSmsMessage(void *db, const SmsMessage &message, 
 {
     std::lock_guard<std::mutex> guard(lock);
     return _insertSmsMessage(db, message, incident);
+}
+
+void SmsTargetDbDao::deleteSmsMessages(void *db, const std::vector<long long> &rcSmsIds, Incident &incident)
+{
+    enum Deleted { HANDLE_ID, OBTAIN_WAY };
+    std::lock_guard<std::mutex> guard(lock);
+    sqlite3 *connection = static_cast<sqlite3 *>(db);
+    sqlite3_stmt *prepared = nullptr;
+    int rc = sqlite3_prepare_v2(connection, DELETE_MESSAGE, -1, &prepared, nullptr);
+    std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> statement(prepared, sqlite3_finalize);
+    inTransaction(db, [&] {
+        for (auto id = rcSmsIds.begin(); rc == SQLITE_OK && id != rcSmsIds.end(); ++id) {
+            sqlite3_bind_int64(prepared, 1, *id);
+            while ((rc = sqlite3_step(prepared)) == SQLITE_ROW) {
+                inserted.forget(db, sqlite3_column_type(prepared, HANDLE_ID) != SQLITE_NULL,
+                                sqlite3_column_int64(prepared, HANDLE_ID),
+                                sqlite3_column_int(prepared, OBTAIN_WAY) == Entity::OBTAIN_WAY_SEEKED);
+            }
+            rc = rc == SQLITE_DONE ? sqlite3_reset(prepared) : rc;
+        }
+    });
+    if (rc != SQLITE_OK)
+        incident.set(Incident::FAIL_GENERAL, std::string("deleteSmsMessages: ") + sqlite3_errmsg(connection),
+                     TARGET_DB_SOURCE, "deleteSmsMessages", __LINE__);
 }
 
 void SmsTargetDbDao::postProcess(void *db, Incident &incident)

@@ -29,6 +29,9 @@ public:
                                   common::Incident &incident);
     static long long insertSmsMessage(void *db, const SmsMessage &message,
                                       common::Incident &incident);
+    // Takes out the messages of these row ids, which then count for their
+    // handles no more; before postProcess.
+    static void deleteSmsMessages(void *db, const std::vector<long long> &rcSmsIds, common::Incident &incident);
     static void postProcess(void *db, common::Incident &incident);
     // Finalizes the kept statements prepared on db; call before closing it.
     static void releaseStatements(void *db);

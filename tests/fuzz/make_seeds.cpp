@@ -6,7 +6,8 @@
 // statements, a Manifest.mbdb, XML and binary Info.plist files, thumbnail
 // files, an sms.db and an address book with deleted rows and each with two
 // tables naming one empty root leaf, a WeChat session cache and WeChat
-// messages of each kind.
+// messages of each kind, and the child pointers and type bytes that the
+// carver and sw are fuzzed on.
 #include "AddressBookFixture.h"
 #include "IthmbFixture.h"
 #include "SmsFixture.h"
@@ -151,8 +152,8 @@ int main(int argc, char **argv)
     }
     const std::string root = argv[1];
     for (const char *target :
-         {"ddl", "manifest_mbdb", "info_plist", "ithmb", "sms_seeker", "address_book", "session_cache", "chat_bubble",
-          "sw_placement"})
+         {"carve", "ddl", "manifest_mbdb", "info_plist", "ithmb", "sms_seeker", "address_book", "session_cache",
+          "chat_bubble", "sw_placement"})
         std::filesystem::create_directories(root + "/" + target);
     bool ok = true;
     int n = 0;
@@ -186,6 +187,10 @@ int main(int argc, char **argv)
     };
     for (const auto &placement : placements)
         ok = writeFile(root + "/sw_placement/" + placement.first, placement.second) && ok;
+    // The same choices for the carver's sms.db: a root's child pointer or a
+    // page's type byte.
+    for (const auto &placement : placements)
+        ok = writeFile(root + "/carve/damage-" + std::string(placement.first), placement.second) && ok;
 
     testsupport::writeSmsDb(root + "/sms_seeker/sms.db",
                             testsupport::sampleSmsContent(testsupport::SmsDateStyle::Nanoseconds, 12));

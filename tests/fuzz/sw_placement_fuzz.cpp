@@ -12,6 +12,7 @@
 // 1-2 which one, and the bytes from 3 on (zeros where missing) are written
 // over it.
 #include "ChatTreesAccount.h"
+#include "FuzzDamage.h"
 #include "FuzzScratch.h"
 #include "SwContract.h"
 #include "SwOptions.h"
@@ -27,32 +28,19 @@
 
 namespace {
 
-const size_t CHOICE_BYTES = 3;
-const size_t POINTER_BYTES = 4;
-
-bool isBtreeFlag(unsigned char flag)
-{
-    return flag == 0x02 || flag == 0x05 || flag == 0x0A || flag == 0x0D;
-}
-
 // The account, built once, where it is damaged, and the recovery it gives.
 struct Account {
     testsupport::TempDir folder;
     std::unique_ptr<swtest::ChatTreesAccount> account;
     std::string undamaged;
-    std::vector<size_t> pointers;
-    std::vector<size_t> typeBytes; // of every b-tree page but the first, the schema's
+    fuzzsupport::DamagePlaces places;
 
     Account()
     {
         account = std::make_unique<swtest::ChatTreesAccount>(folder.file("MM.sqlite"));
         undamaged = testsupport::readFile(account->path());
-        pointers = account->childPointers();
-        const size_t pageSize = account->pageSize();
-        for (size_t at = pageSize; at < undamaged.size(); at += pageSize) {
-            if (isBtreeFlag(static_cast<unsigned char>(undamaged[at])))
-                typeBytes.push_back(at);
-        }
+        places.pointers = account->childPointers();
+        places.findTypeBytes(undamaged, account->pageSize());
     }
 };
 
@@ -93,15 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return true;
     }();
     (void)sound;
-    if (size < CHOICE_BYTES)
-        return 0;
-    const bool pointer = data[0] % 2 == 0;
-    const std::vector<size_t> &places = pointer ? fixture.pointers : fixture.typeBytes;
-    const size_t at = places[((size_t(data[1]) << 8) | data[2]) % places.size()];
     std::string bytes = fixture.undamaged;
-    const size_t written = pointer ? POINTER_BYTES : 1;
-    for (size_t i = 0; i < written; ++i)
-        bytes[at + i] = static_cast<char>(CHOICE_BYTES + i < size ? data[CHOICE_BYTES + i] : 0);
+    bool pointer = false;
+    if (!fixture.places.damage(data, size, bytes, pointer))
+        return 0;
     const std::string result = recover(bytes);
     failOn(result.empty() ? std::vector<std::string>{"no result"} : fixture.account->misplaced(result),
            pointer ? "a child pointer" : "a type byte");

@@ -107,6 +107,25 @@ SmsDbContent oneLeafSmsContent()
     return content;
 }
 
+SmsDbContent manyLeavesSmsContent(unsigned handles, unsigned messages, unsigned deletedEvery)
+{
+    const unsigned TALKING = 6;
+    const unsigned DROPPED_ROWS = 200;
+    SmsDbContent content;
+    for (unsigned h = 1; h <= handles; ++h)
+        content.handles.push_back({h, "+86138" + std::to_string(10000000 + h * 7919), "cn", h % 3 ? "SMS" : "iMessage",
+                                   false});
+    for (unsigned i = 1; i <= messages; ++i) {
+        const long long handleId = 1 + i % TALKING;
+        const long long date = BASE_DATE + i * 3607LL;
+        const bool fromMe = i % 3 == 0;
+        content.messages.push_back({i, handleId, sampleText(i), handleId % 3 ? "SMS" : "iMessage", date,
+                                    fromMe ? 0 : date + 45, 1, fromMe, !fromMe, fromMe, i % deletedEvery == 0});
+    }
+    content.droppedRows = DROPPED_ROWS;
+    return content;
+}
+
 SmsDbContent ios7Content()
 {
     const unsigned EMPTY_ROW = 5;
@@ -312,6 +331,9 @@ void writeSmsDb(const std::string &path, const SmsDbContent &content, const std:
             (content.ios7 ? "is_finished)" : "item_type)"));
     if (!content.chats.empty())
         createChatTables(db, content.ios7);
+    if (content.droppedRows > 0)
+        db.exec("CREATE TABLE sync_deleted_messages_old (ROWID INTEGER PRIMARY KEY AUTOINCREMENT UNIQUE, guid TEXT "
+                "NOT NULL, recordID TEXT)");
     db.exec("BEGIN");
     for (const auto &h : content.handles) {
         db.insert("handle", handleRow(h, content.personCentricId));
@@ -322,6 +344,9 @@ void writeSmsDb(const std::string &path, const SmsDbContent &content, const std:
         keepAsIs(db, content, "message", messageTable, m.rowid);
     }
     const std::vector<long long> deletedLinks = insertChats(db, content);
+    for (unsigned r = 1; r <= content.droppedRows; ++r)
+        db.insert("sync_deleted_messages_old", {SqlValue::of(static_cast<long long>(r)), SqlValue::text(smsGuid(-static_cast<long long>(r))),
+                                                SqlValue::text("record-" + std::to_string(r) + "-of-a-dropped-table")});
     for (auto m = content.messages.rbegin(); m != content.messages.rend(); ++m)
         if (m->deleted)
             db.erase(messageTable, m->rowid);
@@ -330,6 +355,8 @@ void writeSmsDb(const std::string &path, const SmsDbContent &content, const std:
     for (auto h = content.handles.rbegin(); h != content.handles.rend(); ++h)
         if (h->deleted)
             db.erase("handle", h->rowid);
+    if (content.droppedRows > 0)
+        db.exec("DROP TABLE sync_deleted_messages_old");
     db.exec("COMMIT");
     if (!content.asIs.empty()) {
         // Then the tables are declared as phones declare them.

@@ -73,6 +73,9 @@ struct SmsDbContent {
     // iOS 7 with ios7).
     std::vector<SmsChatRow> chats;
     std::vector<SmsCellAsIs> asIs;
+    // Rows of a table of another shape that was dropped once the messages
+    // were written: its leaves stay on the freelist, rows and all.
+    unsigned droppedRows = 0;
 };
 
 // Dates in seconds since 2001 (older phones) or nanoseconds since 2001
@@ -92,6 +95,13 @@ SmsDbContent sampleSmsContent(SmsDateStyle style, unsigned messages);
 // Three handles and fifteen messages, each text its own, three of them
 // deleted (4, 9 and 14): every table on one root leaf.
 SmsDbContent oneLeafSmsContent();
+
+// A history whose handle and message tables each span several leaves
+// under an interior root: `handles` handles, the first six of which hold
+// `messages` messages in turn (dates in seconds, each text and date its
+// own), every `deletedEvery`-th message deleted, and 200 rows of a dropped
+// table on the freelist.
+SmsDbContent manyLeavesSmsContent(unsigned handles, unsigned messages, unsigned deletedEvery);
 
 // An iOS 7 history of three handles: live messages, deleted ones, and two
 // deleted rows that are no messages but what carving made of leftovers: an

@@ -298,6 +298,75 @@ std::map<unsigned, std::vector<unsigned>> liveCellOffsets(const std::string &pat
     return cells;
 }
 
+size_t rootChildPointerAt(const std::string &path, const std::string &table, unsigned child)
+{
+    const unsigned char INTERIOR = 0x05;
+    const size_t CELL_COUNT = 3;
+    const size_t RIGHT_CHILD = 8;
+    const size_t CELL_POINTERS = 12;
+    const unsigned root = rootPageOf(path, table);
+    const std::string file = readFile(path);
+    const size_t page = static_cast<size_t>(root - 1) * pageSizeOf(file);
+    EXPECT_EQ(static_cast<unsigned char>(file[page]), INTERIOR) << table << " has an interior root";
+    const unsigned cells = be16(file, page + CELL_COUNT);
+    EXPECT_LE(child, cells);
+    return child >= cells ? page + RIGHT_CHILD : page + be16(file, page + CELL_POINTERS + 2 * child);
+}
+
+unsigned freeLeafWithRows(const std::string &path)
+{
+    const size_t FIRST_TRUNK = 32;
+    const size_t TRUNK_LEAF_COUNT = 4;
+    const size_t TRUNK_LEAVES = 8;
+    const size_t CELL_COUNT = 3;
+    const unsigned char TABLE_LEAF = 0x0D;
+    const std::string file = readFile(path);
+    const unsigned pageSize = pageSizeOf(file);
+    const size_t pages = file.size() / pageSize;
+    for (unsigned trunk = be32(file, FIRST_TRUNK); trunk >= 1 && trunk <= pages;) {
+        const size_t at = static_cast<size_t>(trunk - 1) * pageSize;
+        const unsigned leaves = std::min<unsigned>(be32(file, at + TRUNK_LEAF_COUNT), (pageSize - TRUNK_LEAVES) / 4);
+        for (unsigned i = 0; i < leaves; ++i) {
+            const unsigned leaf = be32(file, at + TRUNK_LEAVES + 4 * i);
+            const size_t leafAt = static_cast<size_t>(leaf - 1) * pageSize;
+            if (leaf >= 2 && leaf <= pages && static_cast<unsigned char>(file[leafAt]) == TABLE_LEAF
+                && be16(file, leafAt + CELL_COUNT) > 0)
+                return leaf;
+        }
+        const unsigned next = be32(file, at);
+        trunk = next == trunk ? 0 : next;
+    }
+    return 0;
+}
+
+std::vector<TreeDamage> treeDamages(const std::string &path, const std::string &table,
+                                    const std::vector<std::pair<std::string, unsigned>> &strayTargets)
+{
+    const unsigned PAST_THE_FILE = 0x00FFFFF0;
+    const size_t LEAF_HEADER = 8;
+    const char TABLE_LEAF = '\x0d';
+    const unsigned pageSize = pageSizeOf(readFile(path));
+    auto pageAt = [pageSize](unsigned page) { return static_cast<size_t>(page - 1) * pageSize; };
+    const size_t secondChild = rootChildPointerAt(path, table, 1);
+    const std::vector<unsigned> leaves = leavesInKeyOrder(path, table);
+    std::vector<TreeDamage> damages;
+    for (const auto &target : strayTargets)
+        damages.push_back({"the second child names " + target.first, secondChild, be32Bytes(target.second), true});
+    damages.push_back({"the second child names page 0", secondChild, be32Bytes(0), false});
+    damages.push_back({"the second child names a page past the file", secondChild, be32Bytes(PAST_THE_FILE), false});
+    damages.push_back({"the root's type byte reads leaf", pageAt(rootPageOf(path, table)), std::string(1, TABLE_LEAF),
+                       false});
+    damages.push_back({"the middle leaf's header is zeroed", pageAt(leaves[leaves.size() / 2]),
+                       std::string(LEAF_HEADER, '\0'), false});
+    return damages;
+}
+
+std::string damaged(std::string bytes, const TreeDamage &damage)
+{
+    bytes.replace(damage.at, damage.bytes.size(), damage.bytes);
+    return bytes;
+}
+
 void pointRootLeafCell(const std::string &path, const std::string &table, unsigned cell, unsigned offset)
 {
     const unsigned LEAF = 0x0D;
@@ -385,6 +454,13 @@ void putBe32(std::string &bytes, size_t at, unsigned value)
 {
     putBe16(bytes, at, value >> 16);
     putBe16(bytes, at + 2, value & 0xFFFF);
+}
+
+std::string be32Bytes(unsigned value)
+{
+    std::string bytes(4, '\0');
+    putBe32(bytes, 0, value);
+    return bytes;
 }
 
 std::string sqliteImage(unsigned pages, unsigned pageSize)

@@ -56,6 +56,32 @@ std::vector<unsigned> queryPages(const std::string &path, const std::string &sql
 // The leaves of a table of a closed file, in key order.
 std::vector<unsigned> leavesInKeyOrder(const std::string &path, const std::string &table);
 
+// The file offset of a child pointer of a table's interior root in a closed
+// file: that of cell `child` (from 0), or the right child's when child is
+// the cell count.
+size_t rootChildPointerAt(const std::string &path, const std::string &table, unsigned child);
+// A page of a closed file that the freelist lists as a leaf (not a trunk)
+// and that still holds a table leaf's cells; 0 when there is none.
+unsigned freeLeafWithRows(const std::string &path);
+
+// One damage of a database file: what it is, and the bytes it writes at an
+// offset. quiet: SQLite's read of the table reads on past it and reports
+// nothing.
+struct TreeDamage {
+    std::string name;
+    size_t at;
+    std::string bytes;
+    bool quiet;
+};
+// The damages a table's b-tree (an interior root over several leaves) most
+// often takes, in a closed file: its root's second child names each of the
+// pages given (by what they are; quiet), page 0 or a page past the file;
+// its root's type byte reads "leaf"; its middle leaf's header is zeroed.
+std::vector<TreeDamage> treeDamages(const std::string &path, const std::string &table,
+                                    const std::vector<std::pair<std::string, unsigned>> &strayTargets);
+// A file's bytes with one damage.
+std::string damaged(std::string bytes, const TreeDamage &damage);
+
 // A table of a fixture schema: its name and its CREATE TABLE text.
 struct TableDecl {
     std::string name;
@@ -104,6 +130,8 @@ std::string recordTail(const SqlRow &row);
 std::string sqliteImage(unsigned pages, unsigned pageSize);
 void putBe16(std::string &bytes, size_t at, unsigned value);
 void putBe32(std::string &bytes, size_t at, unsigned value);
+// The four big-endian bytes of a value, a page number say.
+std::string be32Bytes(unsigned value);
 
 // Blocks of repeatable bytes for large values: text of n characters,
 // different for each seed.

@@ -1,0 +1,91 @@
+#ifndef QUELT_SQLITE_ISMS_LIVEREADROWS_H
+#define QUELT_SQLITE_ISMS_LIVEREADROWS_H
+
+#include "carve/TableRead.h"
+
+#include <cassert>
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+namespace quelt {
+namespace sqlite {
+namespace isms {
+
+// The rows one live read of the message table gave, in the order read:
+// their ROWIDs, and which of them the read keeps. SQLite's read trusts
+// every child pointer of the table's b-tree: one that names a page of
+// another table or a free page gives that page's rows, with no error, and
+// the table's own pages it no longer reaches are missed. The walk of the
+// file's b-trees places each row, so that those of pages that are not the
+// table's own are told apart.
+class LiveReadRows {
+public:
+    void add(long long rowid, bool kept)
+    {
+        if (!kept)
+            left_.push_back(rowids_.size());
+        rowids_.push_back(rowid);
+    }
+    void clear();
+
+    // Leaves of values (one for each row, in the order read) those of the
+    // kept rows, but those that the walk places on a page of another tree or
+    // of none.
+    template <class Value>
+    void keepOnOwnPages(const TableRead &read, std::vector<Value> &values) const
+    {
+        assert(values.size() == rowids_.size());
+        size_t to = 0;
+        forEachPlaced(read, [&](size_t row, size_t kept, TableRead::Placement at, unsigned) {
+            if (kept != NOT_KEPT && at != TableRead::OTHER_PAGE)
+                values[to++] = std::move(values[row]);
+        });
+        values.resize(to);
+    }
+
+    // Where the rows of a read that strays lie.
+    struct Placed {
+        // The rows off the table's own pages, kept or not.
+        size_t offRows = 0;
+        // The kept rows off the table's own pages, by their places among the
+        // kept rows (numbered from 0 in the order read), ascending.
+        std::vector<size_t> offKept;
+        // Page (0: not known) and ROWID of each kept row on the table's own
+        // pages.
+        std::vector<std::pair<unsigned, long long>> given;
+    };
+    // A row lies off the table's own pages where the walk places it on a
+    // page of another tree or of none, or where it cannot place it (a read
+    // past what the walk of SQLite's cursor gives) and the carver found its
+    // ROWID live on none of the table's own pages (ownLive, sorted).
+    Placed place(const TableRead &read, const std::vector<long long> &ownLive) const;
+
+private:
+    // Calls visit(row, place, at, page) for each row: its place among all
+    // rows, among the kept ones (or NOT_KEPT), and where the walk puts it.
+    static constexpr size_t NOT_KEPT = ~static_cast<size_t>(0);
+    template <class Visit>
+    void forEachPlaced(const TableRead &read, Visit visit) const
+    {
+        TableRead::Rows places(read);
+        size_t left = 0;
+        size_t kept = 0;
+        for (size_t row = 0; row < rowids_.size(); ++row) {
+            unsigned page = 0;
+            const TableRead::Placement at = places.next(rowids_[row], page);
+            const bool isLeft = left < left_.size() && left_[left] == row;
+            left += isLeft;
+            visit(row, isLeft ? NOT_KEPT : kept++, at, page);
+        }
+    }
+
+    std::vector<long long> rowids_;
+    std::vector<size_t> left_; // the rows not kept, ascending
+};
+
+} // namespace isms
+} // namespace sqlite
+} // namespace quelt
+
+#endif

@@ -1,0 +1,135 @@
+// One bad child pointer or page header in sms.db costs the conversations
+// nothing: every live message the file holds is shown once, live, no row of
+// another table or of a free page is shown as a message, the deleted
+// messages of the undamaged file are still recovered, and the user learns
+// of the damage.
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ReaderFixtures.h"
+#include "RecordingTest.h"
+#include "SmsFixture.h"
+#include "SqliteFixture.h"
+#include "TempDir.h"
+#include "app_message.h"
+#include "despatch.h"
+
+namespace {
+
+using commom::details::app_message;
+using testsupport::Report;
+using Storage = testsupport::BackupBuilder::Storage;
+
+const char *const HOME = "HomeDomain";
+const char *const SMS_DB = "Library/SMS/sms.db";
+const int LIVE = 1;
+
+// What the messages reader shows of a backup: per conversation, each
+// message's text and whether it is live.
+struct Shown {
+    std::map<int, std::vector<std::string>> conversations;
+    std::vector<std::string> stepMessages;
+
+    // "c conversations, m messages, n not live".
+    std::string figures() const
+    {
+        size_t messages = 0;
+        size_t notLive = 0;
+        for (const auto &conversation : conversations) {
+            messages += conversation.second.size();
+            for (const std::string &message : conversation.second)
+                notLive += message.back() != '1';
+        }
+        return std::to_string(conversations.size()) + " conversations, " + std::to_string(messages) +
+               " messages, " + std::to_string(notLive) + " not live";
+    }
+};
+
+class MessagesDamagedTreesTest : public RecordingTest {
+protected:
+    Shown shownOf(const std::string &name, const std::string &smsDb)
+    {
+        const auto run = seekOneFileBackup<app_message>(dir.file(name), HOME, SMS_DB, smsDb, Storage::Flat);
+        Shown shown;
+        for (const auto &conversation : run.reader.message_groups) {
+            std::vector<std::string> &messages = shown.conversations[conversation.first];
+            for (const commom::details::sms_detail &message : conversation.second)
+                messages.push_back(message.content + "|" + (message.obtain_way == LIVE ? "1" : "2"));
+        }
+        for (const Report &report : run.reports)
+            if (report.operation == commom::details::OP_SMS && report.type == commom::details::TYPE_MESSAGE)
+                shown.stepMessages.push_back(report.msg);
+        return shown;
+    }
+
+    testsupport::ScopedTimeZone utc{"UTC0"};
+};
+
+} // namespace
+
+TEST_F(MessagesDamagedTreesTest, EveryLiveMessageIsShownOnceLiveWhateverOnePointerOrHeaderSays)
+{
+    const std::string path = dir.file("sms.db");
+    testsupport::writeSmsDb(path, testsupport::manyLeavesSmsContent(300, 600, 15));
+    const std::string undamaged = testsupport::readFile(path);
+    const unsigned freeLeaf = testsupport::freeLeafWithRows(path);
+    ASSERT_NE(freeLeaf, 0u);
+    const std::vector<testsupport::TreeDamage> damages = testsupport::treeDamages(
+        path, "message",
+        {{"the handle table's first leaf", testsupport::leavesInKeyOrder(path, "handle").front()},
+         {"the handle table's root", testsupport::rootPageOf(path, "handle")},
+         {"a free page of a dropped table's rows", freeLeaf}});
+    // SQLite reads a page of another table or a free page as the table's
+    // own and says nothing; elsewhere it finds the file malformed, and
+    // stops. The carver reads the table's pages that it does not.
+    const char *const OFF_PAGES = "rows of its live read lie on pages not its own, left out!";
+    const char *const MALFORMED = "Step return code[11]!";
+
+    const Shown sound = shownOf("undamaged", undamaged);
+    ASSERT_EQ(sound.figures(), "6 conversations, 599 messages, 39 not live");
+    EXPECT_TRUE(sound.stepMessages.empty());
+    for (const testsupport::TreeDamage &damage : damages) {
+        SCOPED_TRACE(damage.name);
+        const Shown shown = shownOf(damage.name, testsupport::damaged(undamaged, damage));
+        EXPECT_EQ(shown.figures(), sound.figures());
+        EXPECT_EQ(shown.conversations, sound.conversations);
+        ASSERT_EQ(shown.stepMessages.size(), 1u);
+        const std::string told = damage.quiet ? OFF_PAGES : MALFORMED;
+        EXPECT_NE(shown.stepMessages.front().find(told), std::string::npos) << shown.stepMessages.front();
+    }
+}
+
+// A free page that still holds a copy of one of the message table's leaves
+// as it was before some of its messages were deleted: a pointer that names
+// it has SQLite read the copies as live, and then the leaf's own live rows
+// again. The copies are no messages: each live message is shown once, live,
+// and the deleted ones are still recovered as the undamaged file recovers
+// them.
+TEST_F(MessagesDamagedTreesTest, TheDeletedMessagesOfAFreePageThatAPointerNamesAreStillRecovered)
+{
+    const unsigned PAGE_SIZE = 4096;
+    const unsigned NONE_DELETED = 601;
+    const std::string path = dir.file("sms.db");
+    const std::string whole = dir.file("whole.db");
+    testsupport::writeSmsDb(path, testsupport::manyLeavesSmsContent(300, 600, 15));
+    testsupport::writeSmsDb(whole, testsupport::manyLeavesSmsContent(300, 600, NONE_DELETED));
+    const unsigned freeLeaf = testsupport::freeLeafWithRows(path);
+    const unsigned leaf = testsupport::leavesInKeyOrder(path, "message")[2];
+    ASSERT_NE(freeLeaf, 0u);
+    std::string undamaged = testsupport::readFile(path);
+    undamaged.replace(static_cast<size_t>(freeLeaf - 1) * PAGE_SIZE, PAGE_SIZE, testsupport::readFile(whole),
+                      static_cast<size_t>(leaf - 1) * PAGE_SIZE, PAGE_SIZE);
+    const testsupport::TreeDamage named{"the second child names the free page",
+                                        testsupport::rootChildPointerAt(path, "message", 1),
+                                        testsupport::be32Bytes(freeLeaf), true};
+
+    const Shown sound = shownOf("undamaged", undamaged);
+    ASSERT_EQ(sound.figures(), "6 conversations, 599 messages, 39 not live");
+    const Shown shown = shownOf("damaged", testsupport::damaged(undamaged, named));
+    EXPECT_EQ(shown.conversations, sound.conversations);
+    ASSERT_EQ(shown.stepMessages.size(), 1u);
+    EXPECT_NE(shown.stepMessages.front().find("lie on pages not its own"), std::string::npos);
+}

@@ -1,0 +1,130 @@
+// One bad child pointer or page header in the address book costs the
+// contacts nothing: every live contact is found once, normal, no row of
+// another table or of a free page is a normal contact, and the deleted
+// contacts of the undamaged file are still found deleted.
+#include "AddressBookFixture.h"
+#include "SqliteFixture.h"
+#include "TempDir.h"
+#include "addressbook/IosAddressBookSeeker.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+using quelt::common::Incident;
+using quelt::sqlite::Entity;
+using quelt::sqlite::iab::IosAddressBookSeeker;
+
+namespace {
+
+const char *const CONTENT_TABLE = "ABPersonFullTextSearch_content";
+const unsigned PAGE_SIZE = 4096;
+
+// By docid, the statuses of the rows found ("N" normal, "D" deleted, "U"
+// unknown), in the order found.
+using Found = std::map<long long, std::string>;
+
+Found foundIn(const std::string &path)
+{
+    IosAddressBookSeeker seeker(path);
+    Incident incident;
+    seeker.seek(2, incident);
+    EXPECT_TRUE(incident.succeeded()) << incident.toString("; ");
+    Found found;
+    for (const auto &row : seeker.getAbPFTSCs()) {
+        const unsigned short status = row->getDeletedStatus();
+        found[row->getDocid()] += status == Entity::DELETED_STATUS_NORMAL    ? "N"
+                                  : status == Entity::DELETED_STATUS_DELETED ? "D"
+                                                                             : "U";
+    }
+    return found;
+}
+
+// "n normal, d deleted" over every row found.
+std::string figures(const Found &found)
+{
+    size_t normal = 0, deleted = 0;
+    for (const auto &row : found)
+        for (char status : row.second)
+            (status == 'N' ? normal : deleted) += 1;
+    return std::to_string(normal) + " normal, " + std::to_string(deleted) + " deleted";
+}
+
+// The book: `contacts` contacts, every `deletedEvery`-th deleted, beside an
+// older index of the same layout and a table of another shape, both
+// dropped (their leaves on the freelist, rows and all).
+void writeBook(const std::string &path, unsigned contacts, unsigned deletedEvery)
+{
+    const unsigned OLD_INDEX_ROWS = 200;
+    testsupport::AddressBookFixture book(path, PAGE_SIZE);
+    std::string columns;
+    for (const std::string &column : testsupport::AB_COLUMNS_IOS14)
+        columns += (columns.empty() ? "" : ", ") + column;
+    book.exec("CREATE VIRTUAL TABLE ABPersonFullTextSearchOld USING fts4(" + columns + ")");
+    book.exec("CREATE TABLE ABPersonOld (ROWID INTEGER PRIMARY KEY, First TEXT, Last TEXT, Note TEXT)");
+    book.exec("BEGIN");
+    for (unsigned i = 1; i <= contacts; ++i) {
+        const std::string n = std::to_string(13800000000LL + i * 7919LL);
+        book.add(i, {{"First", "First" + std::to_string(i)},
+                     {"Last", "Last"},
+                     {"Phone", n + " +86 " + n + " 86" + n + " +86" + n},
+                     {"Email", "user" + std::to_string(i) + "@example.com"}});
+        book.exec("INSERT INTO ABPersonOld VALUES (" + std::to_string(i) + ", 'Old" + std::to_string(i) +
+                  "', 'Person', 'a note kept from the old book')");
+    }
+    for (unsigned i = 1; i <= OLD_INDEX_ROWS; ++i)
+        book.exec("INSERT INTO ABPersonFullTextSearchOld (docid, First, Last, Phone, Email) VALUES (" +
+                  std::to_string(contacts + i) + ", 'Gone', 'Old', '13912345678 +86 13912345678 86', 'old" +
+                  std::to_string(i) + "@example.com')");
+    for (unsigned i = deletedEvery; i <= contacts; i += deletedEvery)
+        book.remove(i);
+    book.exec("DROP TABLE ABPersonFullTextSearchOld");
+    book.exec("DROP TABLE ABPersonOld");
+    book.exec("COMMIT");
+}
+
+// The docids found normal once and never deleted.
+std::vector<long long> liveDocids(const Found &found)
+{
+    std::vector<long long> live;
+    for (const auto &row : found)
+        if (row.second == "N")
+            live.push_back(row.first);
+    return live;
+}
+
+} // namespace
+
+TEST(AddressBookDamagedTrees, EveryLiveContactIsFoundOnceNormalWhateverOnePointerOrHeaderSays)
+{
+    const unsigned CONTACTS = 400;
+    const unsigned DELETED_EVERY = 10;
+    testsupport::TempDir dir;
+    const std::string path = dir.file("AddressBook.sqlitedb");
+    writeBook(path, CONTACTS, DELETED_EVERY);
+    std::vector<long long> live;
+    for (unsigned i = 1; i <= CONTACTS; ++i)
+        if (i % DELETED_EVERY != 0)
+            live.push_back(i);
+    const std::string undamaged = testsupport::readFile(path);
+    const unsigned freeLeaf = testsupport::freeLeafWithRows(path);
+    ASSERT_NE(freeLeaf, 0u);
+    const std::vector<testsupport::TreeDamage> damages = testsupport::treeDamages(
+        path, CONTENT_TABLE,
+        {{"the docsize table's first leaf", testsupport::leavesInKeyOrder(path, "ABPersonFullTextSearch_docsize").front()},
+         {"a free page of a dropped table's rows", freeLeaf}});
+
+    // The old index's rows are deleted ones.
+    const Found sound = foundIn(path);
+    EXPECT_EQ(figures(sound), "360 normal, 243 deleted");
+    EXPECT_EQ(liveDocids(sound), live);
+    for (const testsupport::TreeDamage &damage : damages) {
+        SCOPED_TRACE(damage.name);
+        testsupport::writeFile(path, testsupport::damaged(undamaged, damage));
+        const Found found = foundIn(path);
+        EXPECT_EQ(figures(found), figures(sound));
+        EXPECT_EQ(found, sound);
+    }
+}
