@@ -4,9 +4,8 @@ namespace sw {
 
 bool RowsRead::repeats(long long localId, uint64_t key, long long createTime)
 {
-    readIds_.push_back(localId);
     bool repeated = false;
-    if (!localIds_ || (!disordered_ && (keptRows_ == 0 || localId > lastId_))) {
+    if (!localIds_ || (!disordered_ && (times_.empty() || localId > lastId_))) {
         lastId_ = localId;
         keys_.push_back(key);
     } else {
@@ -19,11 +18,9 @@ bool RowsRead::repeats(long long localId, uint64_t key, long long createTime)
         }
         repeated = !seen_.insert(key).second;
     }
-    kept_.push_back(!repeated);
-    if (!repeated) {
-        ++keptRows_;
+    rows_.add(localId, !repeated);
+    if (!repeated)
         times_.push_back(createTime);
-    }
     return repeated;
 }
 

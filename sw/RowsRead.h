@@ -1,6 +1,8 @@
 #ifndef LOOMFIX_SW_ROWSREAD_H
 #define LOOMFIX_SW_ROWSREAD_H
 
+#include "carve/LiveReadRows.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <unordered_set>
@@ -27,17 +29,14 @@ public:
     const std::vector<long long> &times() const { return times_; }
     // Every row read, in order, repeated ones too: its local id, and
     // whether it was kept.
-    const std::vector<long long> &localIds() const { return readIds_; }
-    const std::vector<bool> &kept() const { return kept_; }
+    const quelt::sqlite::LiveReadRows &rows() const { return rows_; }
 
 private:
     bool localIds_;
     std::vector<long long> times_;
-    std::vector<long long> readIds_;
-    std::vector<bool> kept_;
+    quelt::sqlite::LiveReadRows rows_;
     long long lastId_ = 0;
     bool disordered_ = false;
-    size_t keptRows_ = 0;
     // Every key, from the first row out of order on; before that, the keys
     // of the rows read.
     std::vector<uint64_t> keys_;

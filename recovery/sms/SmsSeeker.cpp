@@ -517,39 +517,24 @@ void SmsSeeker::mendLiveRead(const MessageHandlers &handlers, Incident &incident
     MessageBatch ownLive;
     for (const auto &handler : handlers)
         ownLive.insert(ownLive.end(), handler->ownLiveRows().begin(), handler->ownLiveRows().end());
-    std::vector<long long> ownRowids;
+    std::vector<std::pair<unsigned, long long>> ownRows;
     for (const auto &message : ownLive)
-        ownRowids.push_back(message->getRowId());
-    std::sort(ownRowids.begin(), ownRowids.end());
-    const LiveReadRows::Placed placed = liveRows_.place(messageWalk_.reads.front(), ownRowids);
+        ownRows.push_back({message->getPageNumber(), message->getRowId()});
+    const LiveReadRows::Mend mend = liveRows_.mend(messageWalk_.reads.front(), ownRows);
 
+    // The live messages are the result's first rows, numbered from 1.
     std::vector<long long> offRows;
-    for (size_t kept : placed.offKept)
+    for (size_t kept : mend.offKept)
         offRows.push_back(static_cast<long long>(kept) + 1);
     SmsTargetDbDao::deleteSmsMessages(targetDb_, offRows, incident);
-    // The carver's live rows that the read did not give, each once: by page
-    // and ROWID, or by ROWID where the read's page is not known.
-    std::set<std::pair<unsigned, long long>> given;
-    std::multiset<long long> givenSomewhere;
-    for (const auto &row : placed.given) {
-        if (row.first == 0)
-            givenSomewhere.insert(row.second);
-        else
-            given.insert(row);
-    }
     MessageBatch missed;
-    for (auto &message : ownLive) {
-        auto somewhere = givenSomewhere.find(message->getRowId());
-        if (somewhere != givenSomewhere.end())
-            givenSomewhere.erase(somewhere);
-        else if (given.insert({message->getPageNumber(), message->getRowId()}).second)
-            missed.push_back(std::move(message));
-    }
+    for (size_t i : mend.missed)
+        missed.push_back(std::move(ownLive[i]));
     if (incident.succeeded())
         SmsTargetDbDao::insertSmsMessages(targetDb_, missed, incident);
-    if (incident.succeeded() && placed.offRows > 0 && liveReadIncident_.succeeded())
+    if (incident.succeeded() && mend.offRows > 0 && liveReadIncident_.succeeded())
         liveReadIncident_.set(Incident::FAIL_GENERAL,
-                              "table[message] damaged: [" + std::to_string(placed.offRows) +
+                              "table[message] damaged: [" + std::to_string(mend.offRows) +
                                   "] rows of its live read lie on pages not its own, left out!",
                               SOURCE, "mendLiveRead", __LINE__);
 }

@@ -5,7 +5,7 @@
 #include "carve/PageMap.h"
 #include "common/Incident.h"
 #include "common/Logger.h"
-#include "sms/LiveReadRows.h"
+#include "carve/LiveReadRows.h"
 #include "sms/NativeSmsMessageSeekEventHandler.h"
 #include "sms/SmsSourceDbDao.h"
 #include "carve/SeekProgressIndicator.h"

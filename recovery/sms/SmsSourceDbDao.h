@@ -2,7 +2,7 @@
 #define QUELT_SQLITE_ISMS_SMSSOURCEDBDAO_H
 
 #include "common/Incident.h"
-#include "sms/LiveReadRows.h"
+#include "carve/LiveReadRows.h"
 #include "sms/SmsHandle.h"
 #include "sms/SmsMessage.h"
 

@@ -1,5 +1,5 @@
-#ifndef QUELT_SQLITE_ISMS_LIVEREADROWS_H
-#define QUELT_SQLITE_ISMS_LIVEREADROWS_H
+#ifndef QUELT_SQLITE_LIVEREADROWS_H
+#define QUELT_SQLITE_LIVEREADROWS_H
 
 #include "carve/TableRead.h"
 
@@ -10,15 +10,16 @@
 
 namespace quelt {
 namespace sqlite {
-namespace isms {
 
-// The rows one live read of the message table gave, in the order read:
-// their ROWIDs, and which of them the read keeps. SQLite's read trusts
-// every child pointer of the table's b-tree: one that names a page of
-// another table or a free page gives that page's rows, with no error, and
-// the table's own pages it no longer reaches are missed. The walk of the
-// file's b-trees places each row, so that those of pages that are not the
-// table's own are told apart.
+// The rows one live read of a table gave, in the order read: their rowids,
+// and which of them the reader keeps (a row that a damaged page names under
+// several pointers is kept once). SQLite's read trusts every child pointer
+// of the table's b-tree: one that names a page of another table or a free
+// page gives that page's rows, with no error, and the table's own pages it
+// no longer reaches are missed. The walk of the file's b-trees places each
+// row (TableRead), so that those of pages not the table's own are told
+// apart, and the live rows the carver reads on the table's own pages tell
+// what the read missed.
 class LiveReadRows {
 public:
     void add(long long rowid, bool kept)
@@ -44,22 +45,26 @@ public:
         values.resize(to);
     }
 
-    // Where the rows of a read that strays lie.
-    struct Placed {
+    // What the read gave against the table's own pages.
+    struct Mend {
         // The rows off the table's own pages, kept or not.
         size_t offRows = 0;
         // The kept rows off the table's own pages, by their places among the
         // kept rows (numbered from 0 in the order read), ascending.
         std::vector<size_t> offKept;
-        // Page (0: not known) and ROWID of each kept row on the table's own
-        // pages.
-        std::vector<std::pair<unsigned, long long>> given;
+        // Page and rowid of the kept rows that the walk places on a page not
+        // the table's own.
+        std::vector<std::pair<unsigned, long long>> offPages;
+        // The carver's rows that the read did not give, each page and rowid
+        // once: their places in ownLive, ascending.
+        std::vector<size_t> missed;
     };
-    // A row lies off the table's own pages where the walk places it on a
-    // page of another tree or of none, or where it cannot place it (a read
-    // past what the walk of SQLite's cursor gives) and the carver found its
-    // ROWID live on none of the table's own pages (ownLive, sorted).
-    Placed place(const TableRead &read, const std::vector<long long> &ownLive) const;
+    // ownLive: page and rowid of each live row the carver reads on the
+    // table's own pages. A kept row lies off the table's own pages where
+    // the walk places it on a page of another tree or of none, or where it
+    // cannot place it (a read past what the walk of SQLite's cursor gives)
+    // and no row of the carver's that the read did not give has its rowid.
+    Mend mend(const TableRead &read, const std::vector<std::pair<unsigned, long long>> &ownLive) const;
 
 private:
     // Calls visit(row, place, at, page) for each row: its place among all
@@ -84,7 +89,6 @@ private:
     std::vector<size_t> left_; // the rows not kept, ascending
 };
 
-} // namespace isms
 } // namespace sqlite
 } // namespace quelt
 

@@ -1,0 +1,71 @@
+#include "carve/LiveReadRows.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+namespace quelt {
+namespace sqlite {
+
+void LiveReadRows::clear()
+{
+    rowids_ = std::vector<long long>();
+    left_ = std::vector<size_t>();
+}
+
+LiveReadRows::Mend LiveReadRows::mend(const TableRead &read,
+                                      const std::vector<std::pair<unsigned, long long>> &ownLive) const
+{
+    Mend mend;
+    // The kept rows on the table's own pages: by page and rowid, or by
+    // rowid where the page is not told; and those the walk cannot place.
+    std::set<std::pair<unsigned, long long>> given;
+    std::multiset<long long> givenAnywhere;
+    std::vector<std::pair<size_t, long long>> unplaced;
+    forEachPlaced(read, [&](size_t row, size_t kept, TableRead::Placement at, unsigned page) {
+        mend.offRows += at == TableRead::OTHER_PAGE;
+        if (kept == NOT_KEPT)
+            return;
+        if (at == TableRead::OTHER_PAGE) {
+            mend.offKept.push_back(kept);
+            mend.offPages.push_back({page, rowids_[row]});
+        } else if (at == TableRead::UNKNOWN_PAGE) {
+            unplaced.push_back({kept, rowids_[row]});
+        } else if (page == 0) {
+            givenAnywhere.insert(rowids_[row]);
+        } else {
+            given.insert({page, rowids_[row]});
+        }
+    });
+    std::multimap<long long, size_t> notGiven;
+    for (size_t i = 0; i < ownLive.size(); ++i) {
+        auto anywhere = givenAnywhere.find(ownLive[i].second);
+        if (anywhere != givenAnywhere.end())
+            givenAnywhere.erase(anywhere);
+        else if (given.count(ownLive[i]) == 0)
+            notGiven.insert({ownLive[i].second, i});
+    }
+    // A row the walk cannot place is one of the carver's that the read did
+    // not give, or it strays.
+    for (const auto &row : unplaced) {
+        auto found = notGiven.find(row.second);
+        if (found != notGiven.end()) {
+            notGiven.erase(found);
+        } else {
+            mend.offKept.push_back(row.first);
+            ++mend.offRows;
+        }
+    }
+    std::sort(mend.offKept.begin(), mend.offKept.end());
+    for (const auto &entry : notGiven)
+        mend.missed.push_back(entry.second);
+    std::sort(mend.missed.begin(), mend.missed.end());
+    std::set<std::pair<unsigned, long long>> taken;
+    mend.missed.erase(std::remove_if(mend.missed.begin(), mend.missed.end(),
+                                     [&](size_t i) { return !taken.insert(ownLive[i]).second; }),
+                      mend.missed.end());
+    return mend;
+}
+
+} // namespace sqlite
+} // namespace quelt
