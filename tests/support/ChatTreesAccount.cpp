@@ -54,14 +54,8 @@ const char *const DROPPED_USER = "wxid_gone";
 const char *const CHAT_USERS[ChatTreesAccount::CHATS] = {"wxid_tree_one", "wxid_tree_two", "wxid_tree_three",
                                                            "wxid_small"};
 
-// Where an interior page's cell pointers and its right child lie.
-const size_t INTERIOR_POINTERS = 12;
-const size_t RIGHT_CHILD = 8;
-const size_t CELL_COUNT = 3;
+// Where the file header holds the first freelist trunk.
 const size_t FIRST_TRUNK_AT = 32;
-const size_t TRUNK_LEAF_COUNT = 4;
-const size_t TRUNK_LEAVES = 8;
-const unsigned char TABLE_LEAF = 0x0d;
 
 std::string messageText(int chat, long long row)
 {
@@ -78,14 +72,12 @@ SqlRow chatRow(long long serverId, long long time, const std::string &text, long
             SqlValue::of(des)};
 }
 
-unsigned be16(const std::string &bytes, size_t at)
-{
-    return (static_cast<unsigned char>(bytes[at]) << 8) | static_cast<unsigned char>(bytes[at + 1]);
-}
-
 unsigned be32(const std::string &bytes, size_t at)
 {
-    return (be16(bytes, at) << 16) | be16(bytes, at + 2);
+    unsigned value = 0;
+    for (size_t i = 0; i < 4; ++i)
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return value;
 }
 
 // The rows of a query on a result database: rcChatId (0 for a lost row),
@@ -204,15 +196,8 @@ void ChatTreesAccount::readGeometry()
     const std::vector<unsigned> overflow = testsupport::queryPages(
         path_, "SELECT pageno FROM dbstat WHERE name = '" + tables_[OVERFLOW_CHAT] + "' AND pagetype = 'overflow' ORDER BY path");
     overflow_ = overflow.empty() ? 0 : overflow.front();
-    const std::string bytes = testsupport::readFile(path_);
-    trunk_ = be32(bytes, FIRST_TRUNK_AT);
-    const size_t trunkAt = static_cast<size_t>(trunk_ - 1) * PAGE_SIZE;
-    for (unsigned i = 0; i < be32(bytes, trunkAt + TRUNK_LEAF_COUNT) && freeLeaf_ == 0; ++i) {
-        const unsigned leaf = be32(bytes, trunkAt + TRUNK_LEAVES + 4 * i);
-        const size_t at = static_cast<size_t>(leaf - 1) * PAGE_SIZE;
-        if (static_cast<unsigned char>(bytes[at]) == TABLE_LEAF && be16(bytes, at + CELL_COUNT) > 0)
-            freeLeaf_ = leaf;
-    }
+    trunk_ = be32(testsupport::readFile(path_), FIRST_TRUNK_AT);
+    freeLeaf_ = testsupport::freeLeafWithRows(path_);
     if (overflow_ == 0 || freeLeaf_ == 0) {
         std::fprintf(stderr, "ChatTreesAccount: no overflow page or free leaf\n");
         std::abort();
@@ -236,26 +221,21 @@ const std::vector<unsigned> &ChatTreesAccount::leavesOf(int chat) const
 
 std::vector<size_t> ChatTreesAccount::childPointers() const
 {
-    const std::string bytes = testsupport::readFile(path_);
     std::vector<size_t> pointers;
     for (int chat = 0; chat < TREES; ++chat) {
-        const size_t page = static_cast<size_t>(rootOf(chat) - 1) * PAGE_SIZE;
-        for (unsigned cell = 0; cell < be16(bytes, page + CELL_COUNT); ++cell)
-            pointers.push_back(page + be16(bytes, page + INTERIOR_POINTERS + 2 * cell));
-        pointers.push_back(page + RIGHT_CHILD);
+        // A root over leaves names each leaf, the last by its right child.
+        for (unsigned child = 0; child < leavesOf(chat).size(); ++child)
+            pointers.push_back(testsupport::rootChildPointerAt(path_, tables_[static_cast<size_t>(chat)], child));
     }
     return pointers;
 }
 
 size_t ChatTreesAccount::childPointerAt(int chat, Child child) const
 {
-    const std::string bytes = testsupport::readFile(path_);
-    const size_t page = static_cast<size_t>(rootOf(chat) - 1) * PAGE_SIZE;
-    if (child == RIGHT_MOST)
-        return page + RIGHT_CHILD;
-    const unsigned cells = be16(bytes, page + CELL_COUNT);
-    const unsigned cell = child == FIRST ? 0 : cells / 2;
-    return page + be16(bytes, page + INTERIOR_POINTERS + 2 * cell);
+    // The root's cells name all leaves but the last; its right child that one.
+    const unsigned cells = static_cast<unsigned>(leavesOf(chat).size()) - 1;
+    const unsigned at = child == FIRST ? 0 : child == MIDDLE ? cells / 2 : cells;
+    return testsupport::rootChildPointerAt(path_, tables_[static_cast<size_t>(chat)], at);
 }
 
 bool ChatTreesAccount::rowOf(const std::string &text, int shownIn, Row &row) const

@@ -20,8 +20,6 @@ using testsupport::writeFile;
 namespace {
 
 const unsigned PAGE_SIZE = 4096;
-// Where an interior page's first cell pointer lies, after its 12-byte header.
-const size_t INTERIOR_POINTERS = 12;
 const long long DELETED_PER_CHAT = 20;
 // A table of another shape beside the chats, as the account keeps its own.
 const char *const OTHER_TABLE = "Hello";
@@ -67,13 +65,9 @@ std::vector<std::string> threeChats(const std::string &path)
 // Points the first child pointer of a table's interior root at page.
 void pointFirstChild(const std::string &path, const std::string &table, unsigned page)
 {
-    const unsigned root = testsupport::rootPageOf(path, table);
+    const size_t at = testsupport::rootChildPointerAt(path, table, 0);
     std::string bytes = readFile(path);
-    const size_t at = static_cast<size_t>(root - 1) * PAGE_SIZE;
-    ASSERT_EQ(bytes[at], '\x05') << table << " has an interior root";
-    const size_t cell = at + (static_cast<unsigned char>(bytes[at + INTERIOR_POINTERS]) << 8) +
-                        static_cast<unsigned char>(bytes[at + INTERIOR_POINTERS + 1]);
-    testsupport::putBe32(bytes, cell, page);
+    testsupport::putBe32(bytes, at, page);
     writeFile(path, bytes);
 }
 
@@ -156,13 +150,6 @@ struct Damage {
     std::vector<int> chats; // the chats whose tables it damages
 };
 
-std::string be32Bytes(unsigned value)
-{
-    std::string bytes(4, '\0');
-    testsupport::putBe32(bytes, 0, value);
-    return bytes;
-}
-
 // Every child pointer a flipped bit gives most often: the first, a middle
 // and the right-most child of each chat's interior root named in turn at
 // page 0, a page past the file, another chat's leaf and root, a leaf of a
@@ -195,7 +182,7 @@ std::vector<Damage> pointerDamages(const ChatTreesAccount &account)
             for (const auto &target : targets)
                 damages.push_back({"chat " + std::to_string(chat) + "'s " + CHILDREN[child] + " child names " +
                                        target.first,
-                                   {{at, be32Bytes(target.second)}},
+                                   {{at, testsupport::be32Bytes(target.second)}},
                                    {chat}});
         }
     }
@@ -212,8 +199,8 @@ std::vector<Damage> otherDamages(const ChatTreesAccount &account)
     return {
         // Their first leaves end a few rowids apart.
         {"chats 1 and 2's first children name page 0",
-         {{account.childPointerAt(1, ChatTreesAccount::FIRST), be32Bytes(0)},
-          {account.childPointerAt(2, ChatTreesAccount::FIRST), be32Bytes(0)}},
+         {{account.childPointerAt(1, ChatTreesAccount::FIRST), testsupport::be32Bytes(0)},
+          {account.childPointerAt(2, ChatTreesAccount::FIRST), testsupport::be32Bytes(0)}},
          {1, 2}},
         {"chat 0's middle leaf's header is zeroed",
          {{(middleLeaf - 1) * page, std::string(LEAF_HEADER, '\0')}},
