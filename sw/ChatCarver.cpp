@@ -182,19 +182,25 @@ bool translateCarved(const Record &record, ChatMessage &message)
     return true;
 }
 
+bool ChatRecordWants::keptLive(const Record &record) const
+{
+    const unsigned page = record.getPageNumber();
+    return wanted_ == CarvedRows::DELETED && livePages_ && record.isLive() && page < livePages_->size()
+        && (*livePages_)[page] != 0;
+}
+
 bool ChatRecordFilter::check(const std::shared_ptr<Record> &record) const
 {
-    ChatMessage message;
-    return record && record->isLive() == (wanted_ == CarvedRows::LIVE) && translateCarved(*record, message);
+    return record && wants_.wanted(*record);
 }
 
 unsigned ChatSeekHandler::seekedRecord(std::shared_ptr<Record> &record)
 {
     CarvedMessage carved;
-    if (record->isLive() != (wanted_ == CarvedRows::LIVE) || !translateCarved(*record, carved.message))
+    if (!wants_.wanted(*record) || !translateCarved(*record, carved.message))
         return 0;
     carved.pageNumber = record->getPageNumber();
-    found.push_back(std::move(carved));
+    (wants_.keptLive(*record) ? foundLive : found).push_back(std::move(carved));
     return 1;
 }
 
@@ -286,8 +292,9 @@ bool carveChatMessages(const std::string &path, const std::string &createSql,
                        const std::vector<std::string> &chatTables, unsigned threads,
                        quelt::sqlite::SeekProgressIndicator *indicator, CarvedRows wanted,
                        std::vector<CarvedMessage> &carved, quelt::sqlite::PageMap::TableWalk *walk,
-                       const std::vector<std::string> *onlyTables)
+                       const std::vector<std::string> *onlyTables, KeptLiveRows *keptLive)
 {
+    assert(!keptLive || walk);
     quelt::common::Incident incident;
     std::unique_ptr<quelt::sqlite::schema::Table> table(
         quelt::sqlite::schema::Table::parse(carvingSchema(createSql), incident));
@@ -298,24 +305,33 @@ bool carveChatMessages(const std::string &path, const std::string &createSql,
         return false;
 
     threads = std::max(1u, threads);
+    // Chosen once the walk is told, before the handlers see any record.
+    std::vector<uint8_t> livePages;
+    const ChatRecordWants wants(wanted, keptLive ? &livePages : nullptr);
     std::vector<std::unique_ptr<ChatSeekHandler>> handlers;
     std::vector<quelt::sqlite::SeekEventHandler *> slots;
     for (unsigned i = 0; i < threads; ++i) {
-        handlers.push_back(std::make_unique<ChatSeekHandler>(wanted));
+        handlers.push_back(std::make_unique<ChatSeekHandler>(wants));
         slots.push_back(handlers.back().get());
     }
-    ChatRecordFilter filter(wanted);
+    ChatRecordFilter filter(wants);
     quelt::sqlite::SqliteDatabaseSeeker seeker(database, *table, &filter, true);
     seeker.setSameShapeTables(chatTables);
-    seeker.reportTableWalk(walk);
+    if (keptLive)
+        seeker.reportTableWalk(walk, [&] { livePages = keptLive->choose(*walk); });
+    else
+        seeker.reportTableWalk(walk);
     if (onlyTables)
         seeker.limitToTables(*onlyTables);
     seeker.seek(threads, indicator, slots.data(), incident);
     if (!incident.succeeded())
         return false;
     // Each handler carved one run of pages, in order.
-    for (auto &handler : handlers)
+    for (auto &handler : handlers) {
         std::move(handler->found.begin(), handler->found.end(), std::back_inserter(carved));
+        if (keptLive)
+            std::move(handler->foundLive.begin(), handler->foundLive.end(), std::back_inserter(keptLive->rows));
+    }
     return true;
 }
 

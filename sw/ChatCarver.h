@@ -10,6 +10,7 @@
 #include "carve/SeekProgressIndicator.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -63,28 +64,51 @@ bool translateCarved(const quelt::sqlite::Record &record, ChatMessage &message);
 // damaged.
 enum class CarvedRows { DELETED, LIVE };
 
-// Accepts the wanted records that translateCarved accepts.
-class ChatRecordFilter : public quelt::sqlite::RecordFilter {
+// Which records a carving wants: the wanted rows, and besides, where
+// livePages is given, the live ones of the pages it marks (by page number,
+// non-zero for a page whose live rows are kept).
+class ChatRecordWants {
 public:
-    explicit ChatRecordFilter(CarvedRows wanted) : wanted_(wanted) {}
-    bool check(const std::shared_ptr<quelt::sqlite::Record> &record) const override;
+    ChatRecordWants(CarvedRows wanted, const std::vector<uint8_t> *livePages) : wanted_(wanted), livePages_(livePages)
+    {
+    }
+    bool wanted(const quelt::sqlite::Record &record) const
+    {
+        return record.isLive() == (wanted_ == CarvedRows::LIVE) || keptLive(record);
+    }
+    // Whether the record is a live one of a marked page, kept besides.
+    bool keptLive(const quelt::sqlite::Record &record) const;
 
 private:
     CarvedRows wanted_;
+    const std::vector<uint8_t> *livePages_;
 };
 
-// Keeps, for one carving thread, the wanted chat rows it carves.
+// Passes on the records a carving wants; the handler translates them.
+class ChatRecordFilter : public quelt::sqlite::RecordFilter {
+public:
+    explicit ChatRecordFilter(ChatRecordWants wants) : wants_(wants) {}
+    bool check(const std::shared_ptr<quelt::sqlite::Record> &record) const override;
+
+private:
+    ChatRecordWants wants_;
+};
+
+// Keeps, for one carving thread, the wanted chat rows it carves (found),
+// and the live rows of the marked pages (foundLive), those that
+// translateCarved accepts.
 class ChatSeekHandler : public quelt::sqlite::SeekEventHandler {
 public:
-    explicit ChatSeekHandler(CarvedRows wanted) : wanted_(wanted) {}
+    explicit ChatSeekHandler(ChatRecordWants wants) : wants_(wants) {}
     void seekingPage(unsigned) override {}
     void seekedPage(unsigned) override {}
     unsigned seekedRecord(std::shared_ptr<quelt::sqlite::Record> &record) override;
 
     std::vector<CarvedMessage> found;
+    std::vector<CarvedMessage> foundLive;
 
 private:
-    CarvedRows wanted_;
+    ChatRecordWants wants_;
 };
 
 // Positions in carved of each message once per place (places[i] is the
@@ -138,13 +162,20 @@ std::string carvingSchema(const std::string &createSql);
 // that lost them; the damaged tables; what SQLite's read of each chat table
 // gives where it strays from its own pages; the pages whose chat the file
 // does not tell. onlyTables, where given, limits the carving to the pages
-// of these chat tables and those whose chat the file does not tell. False
+// of these chat tables and those whose chat the file does not tell.
+// keptLive, where given with a walk, keeps besides the live rows of the
+// pages it chooses once the walk is told, before any page is scanned. False
 // when the file cannot be read as a database.
+struct KeptLiveRows {
+    // By page number, non-zero for a page whose live rows are kept.
+    std::function<std::vector<uint8_t>(const quelt::sqlite::PageMap::TableWalk &)> choose;
+    std::vector<CarvedMessage> rows; // in page order
+};
 bool carveChatMessages(const std::string &path, const std::string &createSql,
                        const std::vector<std::string> &chatTables, unsigned threads,
                        quelt::sqlite::SeekProgressIndicator *indicator, CarvedRows wanted,
                        std::vector<CarvedMessage> &carved, quelt::sqlite::PageMap::TableWalk *walk = nullptr,
-                       const std::vector<std::string> *onlyTables = nullptr);
+                       const std::vector<std::string> *onlyTables = nullptr, KeptLiveRows *keptLive = nullptr);
 
 } // namespace sw
 

@@ -324,24 +324,44 @@ std::string WeChatRecovery::warningText() const
     return text;
 }
 
+bool WeChatRecovery::carveChats(CarvedRows wanted, quelt::sqlite::SeekProgressIndicator &indicator,
+                                std::vector<CarvedMessage> &carved, quelt::sqlite::PageMap::TableWalk *walk,
+                                const std::vector<std::string> *onlyTables, KeptLiveRows *keptLive) const
+{
+    std::vector<std::string> chatTables;
+    for (const Chat &chat : chats_)
+        chatTables.push_back(chat.table.name);
+    const std::string createSql = chats_.empty() ? std::string() : chats_.front().table.createSql;
+    return carveChatMessages(options_.inputPath(MESSAGE_DB), createSql, chatTables, options_.threads, &indicator,
+                             wanted, carved, walk, onlyTables, keptLive);
+}
+
 void WeChatRecovery::recoverMessages(Database mm)
 {
     // The carver reads the file's pages on threads of its own while the live
     // rows are copied, and tells the chat of each page; the carved rows are
     // placed and sorted there too, and the copies of live rows left out once
     // all are read, those the carver reads past the damage of a table
-    // included.
-    const std::string createSql = chats_.empty() ? std::string() : chats_.front().table.createSql;
-    std::vector<std::string> chatTables;
-    for (const Chat &chat : chats_)
-        chatTables.push_back(chat.table.name);
+    // included. Where the walk finds that a chat's read strays from its own
+    // pages, or cannot tell a page's chat, the carver keeps those pages'
+    // live rows too, to mend the reads with.
     quelt::sqlite::SeekProgressIndicator indicator;
     std::vector<CarvedMessage> carved;
     std::vector<int> places;
     quelt::sqlite::PageMap::TableWalk walk;
+    KeptLiveRows keptLive;
+    keptLive.choose = [](const quelt::sqlite::PageMap::TableWalk &told) {
+        std::vector<uint8_t> pages(told.tableOfPage.size(), 0);
+        for (size_t n = 1; n < pages.size(); ++n) {
+            const int chat = told.tableOfPage[n];
+            pages[n] = chat != NO_CHAT && told.reads[static_cast<size_t>(chat)].strays();
+        }
+        for (unsigned n : told.undecided)
+            pages[n] = 1;
+        return pages;
+    };
     std::future<CarvedForms> forms = std::async(std::launch::async, [&] {
-        carveChatMessages(options_.inputPath(MESSAGE_DB), createSql, chatTables, options_.threads, &indicator,
-                          CarvedRows::DELETED, carved, &walk);
+        carveChats(CarvedRows::DELETED, indicator, carved, &walk, nullptr, &keptLive);
         for (const CarvedMessage &found : carved)
             places.push_back(chatOfPage(walk.tableOfPage, found.pageNumber));
         return CarvedForms(carved, places);
@@ -355,31 +375,49 @@ void WeChatRecovery::recoverMessages(Database mm)
     const std::vector<int> damaged = reads_.damaged(walk);
     nameDamagedTables(walk.damaged, damaged);
     if (!damaged.empty() || !walk.undecided.empty()) {
-        repairDamagedChats(damaged, walk);
+        repairDamagedChats(damaged, walk, keptLive.rows);
         live_.seal();
     }
     reads_ = ChatReads();
     placeCarved(carved, places, sorted);
 }
 
-void WeChatRecovery::repairDamagedChats(const std::vector<int> &damaged, const quelt::sqlite::PageMap::TableWalk &walk)
+void WeChatRecovery::carveLiveRowsOfSoundChats(const std::vector<int> &damaged,
+                                               const quelt::sqlite::PageMap::TableWalk &walk,
+                                               std::vector<CarvedMessage> &live)
 {
-    // Only the pages of the damaged chats, and those whose chat the walk
-    // cannot tell, are carved again, for their live rows.
-    std::vector<std::string> chatTables;
-    std::vector<std::string> damagedTables;
-    for (const Chat &chat : chats_)
-        chatTables.push_back(chat.table.name);
-    for (int chat : damaged)
-        damagedTables.push_back(chatTables[static_cast<size_t>(chat)]);
-    const std::string createSql = chats_.front().table.createSql;
+    // A chat whose read failed on pages the walk finds whole: its pages are
+    // carved again for their live rows.
+    std::vector<std::string> sound;
+    std::vector<bool> carving(chats_.size(), false);
+    for (int chat : damaged) {
+        if (!walk.reads[static_cast<size_t>(chat)].strays()) {
+            sound.push_back(chats_[static_cast<size_t>(chat)].table.name);
+            carving[static_cast<size_t>(chat)] = true;
+        }
+    }
+    if (sound.empty()) {
+        progress_.report(LIVE_CARVED);
+        return;
+    }
     quelt::sqlite::SeekProgressIndicator indicator;
-    std::vector<CarvedMessage> live;
-    std::future<void> carving = std::async(std::launch::async, [&] {
-        carveChatMessages(options_.inputPath(MESSAGE_DB), createSql, chatTables, options_.threads, &indicator,
-                          CarvedRows::LIVE, live, nullptr, &damagedTables);
+    std::vector<CarvedMessage> found;
+    std::future<bool> carved = std::async(std::launch::async, [&] {
+        return carveChats(CarvedRows::LIVE, indicator, found, nullptr, &sound, nullptr);
     });
-    awaitCarving(carving, indicator, progress_, CARVED, LIVE_CARVED);
+    awaitCarving(carved, indicator, progress_, CARVED, LIVE_CARVED);
+    // The undecided pages, carved too, gave their rows in the first carving.
+    for (CarvedMessage &row : found) {
+        const int chat = chatOfPage(walk.tableOfPage, row.pageNumber);
+        if (chat != NO_CHAT && carving[static_cast<size_t>(chat)])
+            live.push_back(std::move(row));
+    }
+}
+
+void WeChatRecovery::repairDamagedChats(const std::vector<int> &damaged, const quelt::sqlite::PageMap::TableWalk &walk,
+                                        std::vector<CarvedMessage> &live)
+{
+    carveLiveRowsOfSoundChats(damaged, walk, live);
     ChatReads::Repair repair = reads_.repair(damaged, walk, live);
     // Only live rows of the damaged chats are counted so far.
     result_.removeChats(repair.strays);

@@ -76,11 +76,22 @@ private:
     void nameDamagedTables(const std::vector<std::string> &walkedDamaged, const std::vector<int> &damagedChats);
     std::string warningText() const;
     void recoverMessages(Database mm);
+    // Carves the chat tables' pages (all, or onlyTables') as
+    // carveChatMessages does.
+    bool carveChats(CarvedRows wanted, quelt::sqlite::SeekProgressIndicator &indicator,
+                    std::vector<CarvedMessage> &carved, quelt::sqlite::PageMap::TableWalk *walk,
+                    const std::vector<std::string> *onlyTables, KeptLiveRows *keptLive) const;
     // Gives the damaged chats the live rows their reads did not give, takes
     // from them the rows their reads gave from pages not their own, and
     // keeps the live rows of the pages whose chat the walk cannot tell as
-    // lost messages.
-    void repairDamagedChats(const std::vector<int> &damaged, const quelt::sqlite::PageMap::TableWalk &walk);
+    // lost messages. live: the live rows the carving kept of the pages of
+    // the chats whose reads stray and of those pages.
+    void repairDamagedChats(const std::vector<int> &damaged, const quelt::sqlite::PageMap::TableWalk &walk,
+                            std::vector<CarvedMessage> &live);
+    // Adds to live those of the damaged chats' pages whose reads the walk
+    // finds whole: reads that failed on a damaged record.
+    void carveLiveRowsOfSoundChats(const std::vector<int> &damaged, const quelt::sqlite::PageMap::TableWalk &walk,
+                                   std::vector<CarvedMessage> &live);
     void placeCarved(const std::vector<CarvedMessage> &carved, const std::vector<int> &places,
                      const CarvedForms &forms);
     void count(int chat, const ChatMessage &message, ObtainWay way);
