@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
+#include <set>
 
 using testsupport::readFile;
 using testsupport::SqlValue;
@@ -25,18 +27,36 @@ const long long DELETED_PER_CHAT = 20;
 const char *const OTHER_TABLE = "Hello";
 const int OTHER_ROWS = 300;
 
+// How threeChats lays its chats out: the texts' lengths beyond the common
+// one, by chat, and whether a dropped table of another shape leaves its
+// pages on the freelist.
+struct ChatsLayout {
+    std::vector<size_t> longerTexts = {0, 0, 0};
+    bool droppedTable = false;
+    // Whether the first chat keeps every row, its leaves free of freeblocks.
+    bool firstChatWhole = false;
+    // Rows deleted besides the usual ones: chat, rowid.
+    std::vector<std::pair<size_t, long long>> alsoDeleted;
+};
+
 // Three chat tables, filled in turn so that their pages interleave: the
 // first with 433 messages, the others with 133 each, of which 20 of each are
 // then deleted; and a table of another shape of 300 rows. The table names
 // come back in that order.
-std::vector<std::string> threeChats(const std::string &path)
+std::vector<std::string> threeChats(const std::string &path, const ChatsLayout &layout = ChatsLayout())
 {
     const std::vector<long long> rows = {433, 133, 133};
+    const char *const DROPPED = "OldHello";
     std::vector<std::string> tables;
     for (int c = 0; c < 3; ++c)
         tables.push_back(swtest::chatTableOf("wxid_tree" + std::to_string(c)));
     testsupport::SqliteFixture db(path, PAGE_SIZE);
     db.exec("BEGIN");
+    if (layout.droppedTable) {
+        db.exec(std::string("CREATE TABLE ") + DROPPED + " (id INTEGER PRIMARY KEY, note TEXT)");
+        for (int r = 1; r <= OTHER_ROWS; ++r)
+            db.insert(DROPPED, {SqlValue::null(), SqlValue::text(testsupport::patternText(60, unsigned(r)))});
+    }
     for (const std::string &table : tables)
         db.exec(swtest::createChatTable(table));
     db.exec(std::string("CREATE TABLE ") + OTHER_TABLE + " (id INTEGER PRIMARY KEY, note TEXT)");
@@ -45,7 +65,7 @@ std::vector<std::string> threeChats(const std::string &path)
             if (r > rows[c])
                 continue;
             const std::string text = "chat " + std::to_string(c) + " message " + std::to_string(r) +
-                ": the train leaves at seven, meet me on the platform";
+                ": the train leaves at seven, meet me on the platform" + std::string(layout.longerTexts[c], '.');
             db.insert(tables[c], {SqlValue::of(1LL), SqlValue::null(), SqlValue::of(9000LL + r),
                                   SqlValue::of(1600000000LL + 60 * r), SqlValue::text(text), SqlValue::of(2LL),
                                   SqlValue::of(0LL), SqlValue::of(1LL), SqlValue::of(r % 2)});
@@ -53,10 +73,14 @@ std::vector<std::string> threeChats(const std::string &path)
         if (r <= OTHER_ROWS)
             db.insert(OTHER_TABLE, {SqlValue::null(), SqlValue::text(testsupport::patternText(60, unsigned(r)))});
     }
-    for (size_t c = 0; c < tables.size(); ++c) {
+    for (size_t c = layout.firstChatWhole ? 1 : 0; c < tables.size(); ++c) {
         for (long long d = 0; d < DELETED_PER_CHAT; ++d)
             db.erase(tables[c], 7 + d * (rows[c] - 10) / DELETED_PER_CHAT);
     }
+    for (const auto &row : layout.alsoDeleted)
+        db.erase(tables[row.first], row.second);
+    if (layout.droppedTable)
+        db.exec(std::string("DROP TABLE ") + DROPPED);
     db.exec("COMMIT");
     db.close();
     return tables;
@@ -298,5 +322,227 @@ TEST(SwDamagedTrees, RowsOfLeavesTheFileDoesNotTellAreLostAndSaidSo)
         EXPECT_NE(errors.find("the chat of 2 pages of MM.sqlite cannot be told: their messages are kept as lost ones"),
                   std::string::npos) << errors;
         EXPECT_NE(errors.find("damaged tables of MM.sqlite: " + named + "\n"), std::string::npos) << errors;
+    }
+}
+
+namespace {
+
+// The rows of threeChats as a result shows them against where each lives:
+// one line a fault (a row in another chat, a row that is no chat's message,
+// a row twice, a live row shown as deleted or the other way round, a live
+// row shown nowhere), and the live rows among the lost messages.
+struct ThreeChatsShown {
+    std::vector<std::string> faults;
+    long long lostLive = 0;
+};
+
+ThreeChatsShown showThreeChats(const std::string &result, const std::vector<std::string> &chats,
+                               const std::string &undamagedPath)
+{
+    std::vector<std::string> byName = chats;
+    std::sort(byName.begin(), byName.end());
+    // Live rows by chat, from SQLite's read of the undamaged file.
+    std::vector<std::set<long long>> live(chats.size());
+    for (size_t c = 0; c < chats.size(); ++c) {
+        for (const std::string &id : swtest::queryRows(undamagedPath, "SELECT MesLocalID FROM " + chats[c]))
+            live[c].insert(std::stoll(id));
+    }
+    ThreeChatsShown shown;
+    std::set<std::pair<size_t, long long>> seen;
+    const std::vector<std::string> rows = swtest::queryRows(
+        result, "SELECT rcChatId, obtainWay, message FROM WC_Chat UNION ALL "
+                "SELECT 0, obtainWay, message FROM WC_LostFriendChat");
+    for (const std::string &row : rows) {
+        long long number = 0, way = 0, r = 0;
+        size_t c = 0;
+        char text[32] = {};
+        const bool chatRow = std::sscanf(row.c_str(), "%lld|%lld|chat %zu message %lld", &number, &way, &c, &r) == 4 &&
+                             c < chats.size();
+        std::sscanf(row.c_str(), "%lld|%lld|%31s", &number, &way, text);
+        const std::string where = number == 0 ? "lost" : "chat " + std::to_string(number);
+        if (!chatRow) {
+            if (number != 0)
+                shown.faults.push_back("a row of no chat in " + where + ": " + row);
+            continue;
+        }
+        const bool isLive = live[c].count(r) != 0;
+        const long long own = std::find(byName.begin(), byName.end(), chats[c]) - byName.begin() + 1;
+        const std::string name = "chat " + std::to_string(c) + "'s row " + std::to_string(r);
+        if (number != 0 && number != own)
+            shown.faults.push_back(name + " in " + where);
+        else if (isLive && way != 1)
+            shown.faults.push_back(name + " deleted in " + where);
+        else if (!isLive && way == 1)
+            shown.faults.push_back(name + " live in " + where);
+        else if (isLive && !seen.insert({c, r}).second)
+            shown.faults.push_back(name + " twice");
+        shown.lostLive += number == 0 && isLive;
+    }
+    for (size_t c = 0; c < chats.size(); ++c) {
+        for (long long r : live[c]) {
+            if (seen.count({c, r}) == 0)
+                shown.faults.push_back("chat " + std::to_string(c) + "'s live row " + std::to_string(r) + " nowhere");
+        }
+    }
+    return shown;
+}
+
+size_t pageAt(unsigned page)
+{
+    return static_cast<size_t>(page - 1) * PAGE_SIZE;
+}
+
+unsigned be16At(const std::string &bytes, size_t at)
+{
+    return (static_cast<unsigned char>(bytes[at]) << 8) | static_cast<unsigned char>(bytes[at + 1]);
+}
+
+// Sets the cell count of a b-tree page (not the first) to count.
+void setCellCount(std::string &bytes, unsigned page, unsigned count)
+{
+    const size_t CELL_COUNT = 3;
+    testsupport::putBe16(bytes, pageAt(page) + CELL_COUNT, count);
+}
+
+unsigned be32At(const std::string &bytes, size_t at)
+{
+    return (be16At(bytes, at) << 16) | be16At(bytes, at + 2);
+}
+
+unsigned cellCount(const std::string &bytes, unsigned page)
+{
+    const size_t CELL_COUNT = 3;
+    return be16At(bytes, pageAt(page) + CELL_COUNT);
+}
+
+} // namespace
+
+// What SQLite's own read of a chat gives is the least sw shows of it: a
+// page its own tree reaches is the chat's whatever a divider key says, a
+// leaf's cell count is held against the cells the page holds, a range that
+// several leaves fit takes none of them, and what sw shows otherwise than
+// SQLite reads it, it says, naming the chat.
+TEST(SwDamagedTrees, NoChatShowsLessThanSQLiteReadsOfIt)
+{
+    const size_t LEAF_HEADER = 8;
+    const size_t FIRST_TRUNK_AT = 32;
+    const size_t TRUNK_LEAVES = 8;
+    struct Case {
+        const char *name;
+        ChatsLayout layout;
+        // Damages the file's bytes; chats: the chat tables of the file.
+        std::function<void(std::string &, const std::string &, const std::vector<std::string> &)> damage;
+        std::vector<int> named;      // the chats sw must name
+        bool leavesLost;             // the first leaves of chats 0 and 1 are lost messages
+    };
+    auto firstKeyAt = [](const std::string &path, const std::string &table) {
+        const size_t CHILD_POINTER = 4;
+        return testsupport::rootChildPointerAt(path, table, 0) + CHILD_POINTER;
+    };
+    auto middleLeaf = [](const std::string &path, const std::string &table) {
+        const std::vector<unsigned> leaves = testsupport::leavesInKeyOrder(path, table);
+        return leaves[leaves.size() / 2];
+    };
+    auto lowerLeafCount = [&](unsigned by) {
+        return [&middleLeaf, by](std::string &bytes, const std::string &path, const std::vector<std::string> &chats) {
+            const unsigned leaf = middleLeaf(path, chats[0]);
+            setCellCount(bytes, leaf, cellCount(bytes, leaf) - by);
+        };
+    };
+    ChatsLayout wholeFirstChat;
+    wholeFirstChat.firstChatWhole = true;
+    ChatsLayout droppedTable;
+    droppedTable.droppedTable = true;
+    // The first chat's first leaf ends a rowid before the second's, whose
+    // last row is deleted: both hold the same rowids, under divider keys a
+    // rowid apart.
+    ChatsLayout sameRowids;
+    const long long SECOND_LEAF_END = 45;
+    sameRowids.longerTexts = {1, 0, 0};
+    sameRowids.alsoDeleted = {{1, SECOND_LEAF_END}};
+    const Case cases[] = {
+        {"a bit of the first chat's first divider key cleared", {},
+         [&](std::string &bytes, const std::string &path, const std::vector<std::string> &chats) {
+             const size_t at = firstKeyAt(path, chats[0]);
+             const unsigned key = static_cast<unsigned char>(bytes[at]);
+             unsigned high = 1;
+             while (high * 2 <= key)
+                 high *= 2;
+             bytes[at] = static_cast<char>(key & ~high);
+         },
+         {}, false},
+        {"the first chat's first divider key set to 0", {},
+         [&](std::string &bytes, const std::string &path, const std::vector<std::string> &chats) {
+             bytes[firstKeyAt(path, chats[0])] = '\0';
+         },
+         {}, false},
+        {"the first chat's root counts a cell less", {},
+         [](std::string &bytes, const std::string &path, const std::vector<std::string> &chats) {
+             const unsigned root = testsupport::rootPageOf(path, chats[0]);
+             setCellCount(bytes, root, cellCount(bytes, root) - 1);
+         },
+         {0}, false},
+        {"a leaf of the first chat counts a cell less", {}, lowerLeafCount(1), {0}, false},
+        {"a leaf of the first chat counts three cells less", {}, lowerLeafCount(3), {0}, false},
+        // SQLite reads the page header as a cell: a row of rowid 0 and no value.
+        {"a leaf of the first chat counts a cell more, whose pointer reads zero", wholeFirstChat,
+         [&](std::string &bytes, const std::string &path, const std::vector<std::string> &chats) {
+             const unsigned leaf = middleLeaf(path, chats[0]);
+             const unsigned count = cellCount(bytes, leaf);
+             ASSERT_EQ(be16At(bytes, pageAt(leaf) + LEAF_HEADER + 2 * count), 0u);
+             setCellCount(bytes, leaf, count + 1);
+         },
+         {0}, false},
+        {"two chats' first leaves of the same rowids lose their pointers", sameRowids,
+         [](std::string &bytes, const std::string &path, const std::vector<std::string> &chats) {
+             for (int c : {0, 1})
+                 testsupport::putBe32(bytes, testsupport::rootChildPointerAt(path, chats[c], 0), 0);
+         },
+         {0, 1}, true},
+        {"the first chat's first divider key is 0 and the second's first pointer too", {},
+         [&](std::string &bytes, const std::string &path, const std::vector<std::string> &chats) {
+             bytes[firstKeyAt(path, chats[0])] = '\0';
+             testsupport::putBe32(bytes, testsupport::rootChildPointerAt(path, chats[1], 0), 0);
+         },
+         {1}, false},
+        {"the freelist trunk lists a live leaf of the first chat", droppedTable,
+         [](std::string &bytes, const std::string &path, const std::vector<std::string> &chats) {
+             const unsigned trunk = be32At(bytes, FIRST_TRUNK_AT);
+             testsupport::putBe32(bytes, pageAt(trunk) + TRUNK_LEAVES,
+                                  testsupport::leavesInKeyOrder(path, chats[0]).front());
+         },
+         {0}, false},
+        {"the freelist trunk's next trunk is a live leaf of the first chat", droppedTable,
+         [](std::string &bytes, const std::string &path, const std::vector<std::string> &chats) {
+             const unsigned trunk = be32At(bytes, FIRST_TRUNK_AT);
+             testsupport::putBe32(bytes, pageAt(trunk), testsupport::leavesInKeyOrder(path, chats[0]).front());
+         },
+         {0}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir work;
+        const std::string path = work.file("MM.sqlite");
+        const std::vector<std::string> chats = threeChats(path, c.layout);
+        TempDir undamaged;
+        writeFile(undamaged.file("MM.sqlite"), readFile(path));
+        std::string bytes = readFile(path);
+        if (c.leavesLost) {
+            ASSERT_EQ(static_cast<unsigned char>(bytes[firstKeyAt(path, chats[0])]), SECOND_LEAF_END - 1);
+            ASSERT_EQ(static_cast<unsigned char>(bytes[firstKeyAt(path, chats[1])]), SECOND_LEAF_END);
+        }
+        c.damage(bytes, path, chats);
+        writeFile(path, bytes);
+        std::string errors;
+        ASSERT_EQ(swtest::runSwOn(work.path(), 2, &errors), 0) << errors;
+        const ThreeChatsShown shown =
+            showThreeChats(work.file("target.sqlite.db"), chats, undamaged.file("MM.sqlite"));
+        EXPECT_EQ(shown.faults, std::vector<std::string>()) << errors;
+        EXPECT_EQ(shown.lostLive > 0, c.leavesLost) << shown.lostLive;
+        for (int named : c.named)
+            EXPECT_NE(errors.find(chats[static_cast<size_t>(named)]), std::string::npos) << errors;
+        if (c.named.empty()) {
+            EXPECT_EQ(errors, "");
+        }
     }
 }
