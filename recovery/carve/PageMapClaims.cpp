@@ -1,0 +1,276 @@
+#include "carve/PageMap.h"
+
+#include "carve/BtreePage.h"
+#include "carve/SqliteFacility.h"
+
+#include <algorithm>
+
+// Which pages each table's b-tree reaches. Each table's b-tree is walked
+// from its root, and each child pointer hands its page the rowid range that
+// the keys on either side of it bound:
+//
+//    left child of key K[i]:   rowids in (K[i-1], K[i]]
+//    right child:              rowids in (K[last], parent's high]
+//
+// A page is claimed for the tree only when its own keys or rowids lie in the
+// range it is handed; a range whose pointer reaches no fitting page stays
+// open, for a leaf that no tree reaches to fall into. A root leaf is its
+// table's whatever its cell pointers say. A page whose header was damaged
+// is read as the pointer that names it shows it was: an interior page typed
+// as a leaf by its cell count and child pointers, a leaf typed otherwise by
+// its cell pointers.
+
+namespace quelt {
+namespace sqlite {
+
+using namespace btree;
+
+bool PageMap::fitsRange(const char *page, unsigned pageNumber, const BtreeHeader &header, long long low,
+                        long long high, std::vector<BtreeCell> &cells) const
+{
+    if (header.flag == TABLE_LEAF)
+        return leafFitsRange(page, pageNumber, header, low, high, cells);
+    if (header.flag != TABLE_INTERIOR)
+        return false;
+    cellsInPointerOrder(page, pageNumber, usableSize_, header, cells);
+    if (cells.size() != header.cells)
+        return false;
+    long long last = low;
+    for (const BtreeCell &cell : cells) {
+        // Keys ascend strictly within (low, high].
+        if (!inRowidRange(cell.rowid, last, high))
+            return false;
+        last = cell.rowid;
+    }
+    return true;
+}
+
+bool PageMap::leafFitsRange(const char *page, unsigned pageNumber, const BtreeHeader &header, long long low,
+                            long long high, std::vector<BtreeCell> &cells) const
+{
+    // The first and the last cell in key order bound the leaf's rowids:
+    // reading those two keeps the walk cheap on large tables.
+    cells.clear();
+    unsigned count = header.cells;
+    unsigned pointers = headerOffset(pageNumber) + LEAF_HEADER;
+    unsigned pointersEnd = pointers + CELL_POINTER_BYTES * count;
+    if (count == 0)
+        return true;
+    if (pointersEnd > usableSize_)
+        return false;
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
+    for (unsigned i : {0u, count - 1}) {
+        unsigned start = SqliteFacility::readBe16(page + pointers + CELL_POINTER_BYTES * i);
+        BtreeCell cell;
+        if (start < pointersEnd || start >= usableSize_ || !readCell(bytes, TABLE_LEAF, start, usableSize_, cell))
+            return false;
+        cells.push_back(cell);
+    }
+    long long first = cells.front().rowid;
+    long long last = cells.back().rowid;
+    return inRowidRange(first, low, high) && first <= last && last <= high;
+}
+
+void PageMap::claimTrees(std::vector<Tree> &trees, std::vector<int> &owners, std::vector<int> &headless)
+{
+    Walk walk;
+    walkTrees(trees, walk);
+    // A freelist page that a tree claims is contested by the freelist.
+    bool freedClaimed = false;
+    for (unsigned n = 1; n <= pages_ && !freedClaimed; ++n)
+        freedClaimed = walk.owners[n] != NO_OWNER && kinds_[n] == KIND_FREE;
+    if (!walk.later.empty() || freedClaimed) {
+        // Where trees meet, the ranges that their pointers handed the pages
+        // they claim choose between them: a second walk reads those.
+        walk.ranges.assign(walk.owners.size(), {LOWEST_ROWID, HIGHEST_ROWID});
+        walkTrees(trees, walk);
+        // The rowids of a page are read by the header the walk reads it by.
+        repaired_ = walk.repaired;
+        settleContested(trees, walk);
+        // Each page is now some tree's at most: a walk that meets one
+        // settled to another tree leaves its range open there.
+        walkTrees(trees, walk);
+    }
+    owners.swap(walk.owners);
+    headless.swap(walk.headless);
+    repaired_.swap(walk.repaired);
+}
+
+void PageMap::walkTrees(std::vector<Tree> &trees, Walk &walk) const
+{
+    walk.owners.assign(static_cast<size_t>(pages_) + 1, NO_OWNER);
+    walk.parents.assign(walk.owners.size(), 0);
+    walk.visits.assign(walk.owners.size(), 0);
+    walk.headless.assign(walk.owners.size(), NO_OWNER);
+    walk.later.clear();
+    walk.repaired.clear();
+    for (size_t i = 0; i < trees.size(); ++i) {
+        trees[i].open.clear();
+        trees[i].columns = 0;
+        if (trees[i].table)
+            claimTree(static_cast<int>(i), trees[i], walk);
+    }
+}
+
+void PageMap::claimTree(int index, Tree &tree, Walk &walk) const
+{
+    struct Slot {
+        unsigned page;
+        long long low;
+        long long high;
+        unsigned parent;
+    };
+    const unsigned stamp = static_cast<unsigned>(index) + 1;
+    std::vector<Slot> pending{{tree.root, LOWEST_ROWID, HIGHEST_ROWID, 0}};
+    std::vector<BtreeCell> cells;
+    auto taken = [&walk, index](unsigned n) {
+        return !walk.winners.empty() && walk.winners[n] != NOT_CONTESTED && walk.winners[n] != index;
+    };
+    // Each page is entered once per tree and adds one slot per cell, so the
+    // walk is bounded by the cells of the file.
+    while (!pending.empty()) {
+        Slot slot = pending.back();
+        pending.pop_back();
+        unsigned n = slot.page;
+        if (n < 1 || n > pages_ || walk.visits[n] == stamp || taken(n)) {
+            tree.open.push_back({slot.low, slot.high});
+            continue;
+        }
+        BtreeHeader header;
+        bool fits = claimable(tree, n, slot.low, slot.high, walk, header, cells);
+        // The schema names the root: a root leaf whose pointers are broken
+        // is still the table's, its rows read from its cell-content area.
+        bool rootLeaf = n == tree.root && slot.low == LOWEST_ROWID && slot.high == HIGHEST_ROWID
+            && header.flag == TABLE_LEAF;
+        if (!fits && !rootLeaf) {
+            tree.open.push_back({slot.low, slot.high});
+            if (walk.headless[n] == NO_OWNER && !isBtreeFlag(header.flag))
+                walk.headless[n] = index;
+            continue;
+        }
+        walk.visits[n] = stamp;
+        if (walk.owners[n] == NO_OWNER) {
+            walk.owners[n] = index;
+            walk.parents[n] = slot.parent;
+            if (!walk.ranges.empty())
+                walk.ranges[n] = {slot.low, slot.high};
+        } else if (walk.owners[n] != index) {
+            walk.later.push_back({n, index, slot.parent, slot.low, slot.high});
+        }
+        const char *page = pageAt(n);
+        if (header.flag == TABLE_LEAF) {
+            if (fits && !cells.empty())
+                tree.columns = std::max(tree.columns, columnsOf(page, cells.front()));
+            continue;
+        }
+        long long low = slot.low;
+        for (const BtreeCell &cell : cells) {
+            pending.push_back({SqliteFacility::readBe32(page + cell.start), low, cell.rowid, n});
+            low = cell.rowid;
+        }
+        pending.push_back({SqliteFacility::readBe32(page + headerOffset(n) + RIGHT_CHILD), low, slot.high, n});
+    }
+}
+
+bool PageMap::claimable(Tree &tree, unsigned pageNumber, long long low, long long high, Walk &walk,
+                        BtreeHeader &header, std::vector<BtreeCell> &cells) const
+{
+    const char *page = pageAt(pageNumber);
+    auto repaired = walk.repaired.find(pageNumber);
+    header = repaired != walk.repaired.end() ? repaired->second : headerInBytes(page, pageNumber);
+    if (fitsRange(page, pageNumber, header, low, high, cells))
+        return true;
+    // A leaf whose header holds is read by it: it is no leaf of the range.
+    if (repaired != walk.repaired.end()
+        || (header.flag == TABLE_LEAF && leafCells(page, pageNumber, usableSize_, header, cells)))
+        return false;
+    // A pointer of the tree names the page: where its header's bytes were
+    // damaged, it still holds the tree's cells. An interior page typed as
+    // a leaf keeps its cell count and child pointers; a leaf typed
+    // otherwise, or whose header was overwritten, keeps its cell pointers.
+    // (A leaf whose type holds but whose cell pointers do not is read from
+    // its cell-content area.)
+    BtreeHeader interior = header;
+    interior.flag = TABLE_INTERIOR;
+    BtreeHeader leaf;
+    if (header.flag != TABLE_INTERIOR && header.cells > 0
+        && fitsRange(page, pageNumber, interior, low, high, cells) && childrenAreTablePages(page, pageNumber, cells)) {
+        header = interior;
+    } else if (header.flag != TABLE_LEAF && leafHeaderFromPointers(tree, page, pageNumber, low, high, leaf)
+               && fitsRange(page, pageNumber, leaf, low, high, cells)) {
+        header = leaf;
+    } else {
+        header = headerInBytes(page, pageNumber);
+        return false;
+    }
+    walk.repaired[pageNumber] = header;
+    return true;
+}
+
+bool PageMap::childrenAreTablePages(const char *page, unsigned pageNumber, const std::vector<BtreeCell> &cells) const
+{
+    auto tablePage = [this](unsigned child) {
+        if (child < 1 || child > pages_)
+            return false;
+        uint8_t flag = flagOf(pageAt(child), child);
+        return flag == TABLE_LEAF || flag == TABLE_INTERIOR;
+    };
+    for (const BtreeCell &cell : cells) {
+        if (!tablePage(SqliteFacility::readBe32(page + cell.start)))
+            return false;
+    }
+    return tablePage(SqliteFacility::readBe32(page + headerOffset(pageNumber) + RIGHT_CHILD));
+}
+
+bool PageMap::leafHeaderFromPointers(Tree &tree, const char *page, unsigned pageNumber, long long low,
+                                     long long high, BtreeHeader &header) const
+{
+    const BtreeHeader own = headerInBytes(page, pageNumber);
+    const unsigned pointers = headerOffset(pageNumber) + LEAF_HEADER;
+    const unsigned columns = declaredColumns(tree);
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
+    header = BtreeHeader();
+    header.flag = TABLE_LEAF;
+    // The least start of the first i + 1 cells, by i.
+    std::vector<unsigned> lowestStart;
+    // The bytes the cells read so far take: no two cells share one.
+    std::vector<bool> taken(usableSize_, false);
+    long long lastRowid = LOWEST_ROWID;
+    for (unsigned i = 0;; ++i) {
+        const unsigned at = pointers + CELL_POINTER_BYTES * i;
+        if (at + CELL_POINTER_BYTES > usableSize_)
+            break;
+        const unsigned start = SqliteFacility::readBe16(page + at);
+        BtreeCell cell;
+        if (start < at + CELL_POINTER_BYTES || start >= usableSize_
+            || !readCell(bytes, TABLE_LEAF, start, usableSize_, cell) || (i > 0 && cell.rowid <= lastRowid)
+            || cell.recordOffset == 0 || !inRowidRange(cell.rowid, low, high))
+            break;
+        const unsigned cellColumns = columnsOf(page, cell);
+        if (cellColumns == 0 || (columns != 0 && cellColumns > columns)
+            || std::find(taken.begin() + cell.start, taken.begin() + cell.end, true) != taken.begin() + cell.end)
+            break;
+        std::fill(taken.begin() + cell.start, taken.begin() + cell.end, true);
+        lastRowid = cell.rowid;
+        lowestStart.push_back(lowestStart.empty() ? start : std::min(lowestStart.back(), start));
+    }
+    // The cell pointers end before the first cell.
+    header.cells = static_cast<unsigned>(lowestStart.size());
+    const bool ownCount = own.cells > 0 && own.cells <= header.cells;
+    if (ownCount)
+        header.cells = own.cells;
+    while (header.cells > 0 && pointers + CELL_POINTER_BYTES * header.cells > lowestStart[header.cells - 1])
+        --header.cells;
+    if (header.cells == 0)
+        return false;
+    header.contentStart = lowestStart[header.cells - 1];
+    if (ownCount && own.cells == header.cells) {
+        header.firstFreeblock = own.firstFreeblock;
+        if (own.contentStart >= pointers + CELL_POINTER_BYTES * header.cells && own.contentStart <= header.contentStart)
+            header.contentStart = own.contentStart;
+    }
+    return true;
+}
+
+} // namespace sqlite
+} // namespace quelt
