@@ -24,9 +24,12 @@ LiveReadRows::Mend LiveReadRows::mend(const TableRead &read,
     std::vector<std::pair<size_t, long long>> unplaced;
     forEachPlaced(read, [&](size_t row, size_t kept, TableRead::Placement at, unsigned page) {
         mend.offRows += at == TableRead::OTHER_PAGE;
+        mend.noCellRows += at == TableRead::NO_CELL;
         if (kept == NOT_KEPT)
             return;
-        if (at == TableRead::OTHER_PAGE) {
+        if (at == TableRead::NO_CELL) {
+            mend.offKept.push_back(kept);
+        } else if (at == TableRead::OTHER_PAGE) {
             mend.offKept.push_back(kept);
             mend.offPages.push_back({page, rowids_[row]});
         } else if (at == TableRead::UNKNOWN_PAGE) {

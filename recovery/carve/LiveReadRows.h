@@ -39,7 +39,7 @@ public:
         assert(values.size() == rowids_.size());
         size_t to = 0;
         forEachPlaced(read, [&](size_t row, size_t kept, TableRead::Placement at, unsigned) {
-            if (kept != NOT_KEPT && at != TableRead::OTHER_PAGE)
+            if (kept != NOT_KEPT && at != TableRead::OTHER_PAGE && at != TableRead::NO_CELL)
                 values[to++] = std::move(values[row]);
         });
         values.resize(to);
@@ -49,6 +49,8 @@ public:
     struct Mend {
         // The rows off the table's own pages, kept or not.
         size_t offRows = 0;
+        // The rows read from cell pointers that name no cell, kept or not.
+        size_t noCellRows = 0;
         // The kept rows off the table's own pages, by their places among the
         // kept rows (numbered from 0 in the order read), ascending.
         std::vector<size_t> offKept;

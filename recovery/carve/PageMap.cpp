@@ -77,27 +77,99 @@ bool PageMap::readCell(const unsigned char *page, uint8_t flag, unsigned start, 
     return true;
 }
 
+unsigned PageMap::countedPointers(const char *page, unsigned pageNumber, unsigned usableSize,
+                                  const BtreeHeader &header)
+{
+    const unsigned pointers = headerOffset(pageNumber) + (isLeafFlag(header.flag) ? LEAF_HEADER : INTERIOR_HEADER);
+    if (pointers > usableSize)
+        return 0;
+    const unsigned count = std::min(header.cells, (usableSize - pointers) / CELL_POINTER_BYTES);
+    if (header.flag != TABLE_LEAF && header.flag != TABLE_INTERIOR)
+        return count;
+    unsigned lowest = usableSize;
+    for (unsigned i = 0; i < count; ++i) {
+        const unsigned slotEnd = pointers + CELL_POINTER_BYTES * (i + 1);
+        if (slotEnd > lowest)
+            return i;
+        const unsigned start = SqliteFacility::readBe16(page + slotEnd - CELL_POINTER_BYTES);
+        if (start >= slotEnd)
+            lowest = std::min(lowest, start);
+    }
+    return count;
+}
+
 void PageMap::cellsInPointerOrder(const char *page, unsigned pageNumber, unsigned usableSize,
-                                  const BtreeHeader &header, std::vector<BtreeCell> &cells)
+                                  const BtreeHeader &header, std::vector<BtreeCell> &cells, PointerTally *tally)
 {
     cells.clear();
+    if (tally)
+        *tally = PointerTally();
     unsigned at = headerOffset(pageNumber);
     if (at + INTERIOR_HEADER > usableSize)
         return;
     uint8_t flag = header.flag;
     if (!isBtreeFlag(flag))
         return;
-    unsigned count = header.cells;
-    unsigned pointers = at + (isLeafFlag(flag) ? LEAF_HEADER : INTERIOR_HEADER);
-    unsigned pointersEnd = pointers + CELL_POINTER_BYTES * count;
-    if (pointersEnd > usableSize)
-        return;
+    const unsigned count = countedPointers(page, pageNumber, usableSize, header);
+    const unsigned pointers = at + (isLeafFlag(flag) ? LEAF_HEADER : INTERIOR_HEADER);
+    const unsigned pointersEnd = pointers + CELL_POINTER_BYTES * count;
     const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
     for (unsigned i = 0; i < count; ++i) {
         unsigned start = SqliteFacility::readBe16(page + pointers + CELL_POINTER_BYTES * i);
         BtreeCell cell;
-        if (start >= pointersEnd && start < usableSize && readCell(bytes, flag, start, usableSize, cell))
+        if (start < pointersEnd || start >= usableSize) {
+            if (tally)
+                ++tally->noCell;
+        } else if (readCell(bytes, flag, start, usableSize, cell)) {
             cells.push_back(cell);
+        }
+    }
+    if (count == header.cells && (flag == TABLE_LEAF || flag == TABLE_INTERIOR)) {
+        const size_t counted = cells.size();
+        cellsPastCount(page, pageNumber, usableSize, header, cells);
+        if (tally)
+            tally->pastCount = static_cast<unsigned>(cells.size() - counted);
+    }
+}
+
+void PageMap::cellsPastCount(const char *page, unsigned pageNumber, unsigned usableSize, const BtreeHeader &header,
+                             std::vector<BtreeCell> &cells)
+{
+    const unsigned pointers = headerOffset(pageNumber) + (isLeafFlag(header.flag) ? LEAF_HEADER : INTERIOR_HEADER);
+    const unsigned pointersEnd = pointers + CELL_POINTER_BYTES * header.cells;
+    const unsigned contentStart = header.contentStart == 0 ? usableSize : std::min(header.contentStart, usableSize);
+    // Most pages' first pointer past the count names nothing, or a cell of
+    // the count again: its key does not go on from the last.
+    unsigned lowest = contentStart;
+    for (const BtreeCell &cell : cells)
+        lowest = std::min(lowest, cell.start);
+    std::vector<unsigned> freeblocks;
+    bool freeblocksRead = false;
+    std::vector<std::pair<unsigned, unsigned>> taken;
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
+    for (unsigned slot = pointersEnd; slot + CELL_POINTER_BYTES <= lowest; slot += CELL_POINTER_BYTES) {
+        const unsigned start = SqliteFacility::readBe16(page + slot);
+        BtreeCell cell;
+        if (start < std::max(contentStart, slot + CELL_POINTER_BYTES) || start >= usableSize
+            || !readCell(bytes, header.flag, start, usableSize, cell) || (!cells.empty() && cell.rowid <= cells.back().rowid))
+            return;
+        if (taken.empty()) {
+            for (const BtreeCell &named : cells)
+                taken.push_back({named.start, named.end});
+        }
+        if (!freeblocksRead) {
+            freeblockStarts(page, pageNumber, usableSize, header, freeblocks);
+            freeblocksRead = true;
+            for (unsigned block : freeblocks)
+                taken.push_back({block, block + SqliteFacility::readBe16(page + block + FREEBLOCK_SIZE)});
+        }
+        for (const auto &used : taken) {
+            if (cell.start < used.second && cell.end > used.first)
+                return;
+        }
+        taken.push_back({cell.start, cell.end});
+        cells.push_back(cell);
+        lowest = std::min(lowest, start);
     }
 }
 
@@ -126,12 +198,11 @@ BtreeHeader PageMap::headerOf(const char *page, unsigned pageNumber) const
 unsigned PageMap::cellPointersEnd(const char *page, unsigned pageNumber, unsigned usableSize,
                                   const BtreeHeader &header)
 {
-    (void)page;
     unsigned at = headerOffset(pageNumber);
     if (at + INTERIOR_HEADER > usableSize || !isBtreeFlag(header.flag))
         return 0;
-    unsigned end = at + (isLeafFlag(header.flag) ? LEAF_HEADER : INTERIOR_HEADER) + CELL_POINTER_BYTES * header.cells;
-    return std::min(end, usableSize);
+    return at + (isLeafFlag(header.flag) ? LEAF_HEADER : INTERIOR_HEADER)
+        + CELL_POINTER_BYTES * countedPointers(page, pageNumber, usableSize, header);
 }
 
 unsigned PageMap::stalePointersEnd(const char *page, unsigned pageNumber, unsigned usableSize,
@@ -209,9 +280,10 @@ void PageMap::liveCells(const char *page, unsigned pageNumber, unsigned usableSi
 bool PageMap::leafCells(const char *page, unsigned pageNumber, unsigned usableSize, const BtreeHeader &header,
                         std::vector<BtreeCell> &cells)
 {
-    cellsInPointerOrder(page, pageNumber, usableSize, header, cells);
+    PointerTally tally;
+    cellsInPointerOrder(page, pageNumber, usableSize, header, cells, &tally);
     bool hold = headerOffset(pageNumber) + LEAF_HEADER <= usableSize && header.flag == TABLE_LEAF
-        && cells.size() == header.cells;
+        && cells.size() - tally.pastCount + tally.noCell == header.cells;
     unsigned contentStart = hold ? header.contentStart : 0;
     for (size_t i = 0; hold && i < cells.size(); ++i)
         hold = cells[i].start >= contentStart && (i == 0 || cells[i - 1].rowid < cells[i].rowid);

@@ -162,8 +162,8 @@ public:
         liveCells(page, pageNumber, usableSize, btree::headerInBytes(page, pageNumber), cells);
     }
     // The live cells of a table leaf as liveCells gives them, when its cell
-    // pointers hold: each names a cell that fits the page inside its
-    // cell-content area, no two cells overlap and the rowids ascend in
+    // pointers hold: each names no cell, or a cell that fits the page inside
+    // its cell-content area, no two cells overlap and the rowids ascend in
     // pointer order. Otherwise none, and false: the page's rows are then
     // read from its cell-content area.
     static bool leafCells(const char *page, unsigned pageNumber, unsigned usableSize, const BtreeHeader &header,
@@ -187,10 +187,30 @@ private:
     // A leaf that fits several carved tables alike.
     static constexpr int UNDECIDED = -4;
 
+    // How a table page's cell pointers hold against its cells: those of its
+    // count that name no cell (0, the header, the pointer array or a place
+    // past the page), which are no rows; and those past its count that name
+    // whole cells of its used area, which are cells of the page.
+    struct PointerTally {
+        unsigned noCell = 0;
+        unsigned pastCount = 0;
+    };
     // The live cells of a b-tree page in the order of its cell pointers,
-    // which is key order; cells that do not fit the page are left out.
+    // which is key order; cells that do not fit the page are left out. A
+    // table page's cell count is held against its cells: a count that runs
+    // the pointer array into the cells it names counts the pointers before
+    // them, and pointers past the count that name whole cells in the page's
+    // used area (in no freeblock, not in the unallocated gap), their keys
+    // going on from the last, are cells that the count lost.
     static void cellsInPointerOrder(const char *page, unsigned pageNumber, unsigned usableSize,
-                                    const BtreeHeader &header, std::vector<BtreeCell> &cells);
+                                    const BtreeHeader &header, std::vector<BtreeCell> &cells,
+                                    PointerTally *tally = nullptr);
+    // The cell pointers of a page's count that the page holds: up to the
+    // first that would lie on a cell named before it.
+    static unsigned countedPointers(const char *page, unsigned pageNumber, unsigned usableSize,
+                                    const BtreeHeader &header);
+    static void cellsPastCount(const char *page, unsigned pageNumber, unsigned usableSize, const BtreeHeader &header,
+                               std::vector<BtreeCell> &cells);
     static bool varintAt(const unsigned char *page, unsigned at, unsigned limit, long long &value, unsigned &bytes)
     {
         return at < limit && SqliteFacility::decodeVarint(page + at, limit - at, value, bytes);

@@ -32,8 +32,9 @@ bool PageMap::fitsRange(const char *page, unsigned pageNumber, const BtreeHeader
         return leafFitsRange(page, pageNumber, header, low, high, cells);
     if (header.flag != TABLE_INTERIOR)
         return false;
-    cellsInPointerOrder(page, pageNumber, usableSize_, header, cells);
-    if (cells.size() != header.cells)
+    PointerTally tally;
+    cellsInPointerOrder(page, pageNumber, usableSize_, header, cells, &tally);
+    if (cells.size() - tally.pastCount + tally.noCell != header.cells)
         return false;
     long long last = low;
     for (const BtreeCell &cell : cells) {
@@ -49,26 +50,36 @@ bool PageMap::leafFitsRange(const char *page, unsigned pageNumber, const BtreeHe
                             long long high, std::vector<BtreeCell> &cells) const
 {
     // The first and the last cell in key order bound the leaf's rowids:
-    // reading those two keeps the walk cheap on large tables.
+    // reading those two keeps the walk cheap on large tables, unless a
+    // pointer at either end names no cell or the count lost cells.
     cells.clear();
-    unsigned count = header.cells;
-    unsigned pointers = headerOffset(pageNumber) + LEAF_HEADER;
-    unsigned pointersEnd = pointers + CELL_POINTER_BYTES * count;
-    if (count == 0)
-        return true;
-    if (pointersEnd > usableSize_)
+    const unsigned count = countedPointers(page, pageNumber, usableSize_, header);
+    const unsigned pointers = headerOffset(pageNumber) + LEAF_HEADER;
+    const unsigned pointersEnd = pointers + CELL_POINTER_BYTES * count;
+    if (count < header.cells)
         return false;
     const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
-    for (unsigned i : {0u, count - 1}) {
-        unsigned start = SqliteFacility::readBe16(page + pointers + CELL_POINTER_BYTES * i);
-        BtreeCell cell;
-        if (start < pointersEnd || start >= usableSize_ || !readCell(bytes, TABLE_LEAF, start, usableSize_, cell))
+    auto cellAt = [&](unsigned slot, BtreeCell &cell) {
+        const unsigned start = SqliteFacility::readBe16(page + slot);
+        return start >= pointersEnd && start < usableSize_ && readCell(bytes, TABLE_LEAF, start, usableSize_, cell);
+    };
+    BtreeCell first, last, pastCount;
+    const bool quick = count > 0 && cellAt(pointers, first) && cellAt(pointersEnd - CELL_POINTER_BYTES, last)
+        && (pointersEnd + CELL_POINTER_BYTES > usableSize_ || !cellAt(pointersEnd, pastCount)
+            || pastCount.rowid <= last.rowid);
+    if (quick) {
+        cells = {first, last};
+    } else {
+        PointerTally tally;
+        cellsInPointerOrder(page, pageNumber, usableSize_, header, cells, &tally);
+        if (cells.size() - tally.pastCount + tally.noCell != header.cells)
             return false;
-        cells.push_back(cell);
+        if (cells.empty())
+            return true;
+        cells = {cells.front(), cells.back()};
     }
-    long long first = cells.front().rowid;
-    long long last = cells.back().rowid;
-    return inRowidRange(first, low, high) && first <= last && last <= high;
+    return inRowidRange(cells.front().rowid, low, high) && cells.front().rowid <= cells.back().rowid
+        && cells.back().rowid <= high;
 }
 
 void PageMap::claimTrees(std::vector<Tree> &trees, std::vector<int> &owners, std::vector<int> &headless)
@@ -196,7 +207,8 @@ bool PageMap::claimable(Tree &tree, unsigned pageNumber, long long low, long lon
     if (header.flag != TABLE_INTERIOR && header.cells > 0
         && fitsRange(page, pageNumber, interior, low, high, cells) && childrenAreTablePages(page, pageNumber, cells)) {
         header = interior;
-    } else if (header.flag != TABLE_LEAF && leafHeaderFromPointers(tree, page, pageNumber, low, high, leaf)
+    } else if ((header.flag != TABLE_LEAF || countedPointers(page, pageNumber, usableSize_, header) < header.cells)
+               && leafHeaderFromPointers(tree, page, pageNumber, low, high, leaf)
                && fitsRange(page, pageNumber, leaf, low, high, cells)) {
         header = leaf;
     } else {

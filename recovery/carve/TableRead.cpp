@@ -14,7 +14,9 @@ TableRead::Placement TableRead::place(size_t row, long long rowid, unsigned &pag
                                  [](size_t at, const Leaf &candidate) { return at < candidate.firstRow; });
     --leaf;
     page = leaf->page;
-    return leaf->own ? OWN_PAGE : OTHER_PAGE;
+    if (!leaf->own)
+        return OTHER_PAGE;
+    return std::binary_search(noCells_.begin(), noCells_.end(), row) ? NO_CELL : OWN_PAGE;
 }
 
 TableRead::Placement TableRead::Rows::next(long long rowid, unsigned &page)
@@ -31,6 +33,7 @@ void TableRead::clear()
 {
     leaves_ = std::vector<Leaf>();
     rowids_ = std::vector<long long>();
+    noCells_ = std::vector<size_t>();
     strays_ = false;
 }
 

@@ -19,6 +19,9 @@ public:
     enum Placement {
         OWN_PAGE,
         OTHER_PAGE,
+        // A row of the table's own page read from a cell pointer that names
+        // no cell there: no row.
+        NO_CELL,
         // Past the rows the walk of the cursor gives, or where the read's
         // rowid is not the one it gives there.
         UNKNOWN_PAGE
@@ -50,7 +53,13 @@ public:
     // The leaves in the order the cursor reaches them, each followed by
     // the rowids of its cells.
     void addLeaf(unsigned page, bool own) { leaves_.push_back({page, own, rowids_.size()}); }
-    void addRowid(long long rowid) { rowids_.push_back(rowid); }
+    // cell: whether the pointer the row is read from names a cell.
+    void addRowid(long long rowid, bool cell = true)
+    {
+        if (!cell)
+            noCells_.push_back(rowids_.size());
+        rowids_.push_back(rowid);
+    }
     void markStrays() { strays_ = true; }
     // Forgets the leaves and rowids of a read that does not stray.
     void clear();
@@ -63,6 +72,7 @@ private:
     };
     std::vector<Leaf> leaves_;
     std::vector<long long> rowids_;
+    std::vector<size_t> noCells_; // the rows read from pointers that name no cell, ascending
     bool strays_ = false;
 };
 
