@@ -308,9 +308,16 @@ private:
     // Walks every table's b-tree afresh.
     void walkTrees(std::vector<Tree> &trees, Walk &walk) const;
     // Walks a table's b-tree: a page whose rowids lie in the range its
-    // parent gives it is claimed for the tree; others, and pages settled to
-    // another tree, leave their range open.
+    // parent gives it is claimed for the tree, and, once those all are, a
+    // page that holds as it is and that the tree has not reached by another
+    // pointer; others, and pages settled to another tree, leave their range
+    // open.
     void claimTree(int index, Tree &tree, Walk &walk) const;
+    // Whether a page that a tree's pointer names is the tree's though it
+    // does not fit the range the pointer hands it (a divider key written
+    // over): not on the freelist, its own header holds and its cells
+    // decode, a leaf's in the tree's columns. cells receives its cells.
+    bool holdsAsItIs(Tree &tree, unsigned pageNumber, const BtreeHeader &header, std::vector<BtreeCell> &cells) const;
     // Whether the page a tree's pointer names fits the range it hands on:
     // read by its own header, or else by the header the tree shows it had
     // (an interior page typed as a leaf or the other way round, a leaf
@@ -346,10 +353,11 @@ private:
     // that pointer named before it strayed. NO_FIT when no such leaf.
     unsigned long long orphanGap(const Tree &tree, const Claim &claim, const std::vector<Orphan> &orphans) const;
     // How far a page's first and last rowid lie from the ends of a range
-    // (low, high] that they lie in: a child pointer's divider keys are the
-    // last rowid of the leaf before and of its own leaf when they were
-    // written, so 0 for the leaf the pointer named then. An end open to
-    // every rowid adds nothing; an interior page's keys tell nothing.
+    // (low, high]: a child pointer's divider keys are the last rowid of the
+    // leaf before and of its own leaf when they were written, so 0 for the
+    // leaf the pointer named then. An end open to every rowid adds nothing;
+    // an interior page's keys tell nothing. NO_FIT where its rowids or keys
+    // do not lie in the range.
     static constexpr unsigned long long NO_FIT = ~0ULL;
     unsigned long long rangeGap(unsigned pageNumber, long long low, long long high) const;
     // Keeps of the candidate trees those of the least gap; true when one is

@@ -133,32 +133,44 @@ void PageMap::claimTree(int index, Tree &tree, Walk &walk) const
     };
     const unsigned stamp = static_cast<unsigned>(index) + 1;
     std::vector<Slot> pending{{tree.root, LOWEST_ROWID, HIGHEST_ROWID, 0}};
+    // The pointers whose pages hold as they are but do not fit their range,
+    // in the order met: taken once every page that fits its range is.
+    std::vector<Slot> unfitting;
+    size_t nextUnfitting = 0;
     std::vector<BtreeCell> cells;
     auto taken = [&walk, index](unsigned n) {
         return !walk.winners.empty() && walk.winners[n] != NOT_CONTESTED && walk.winners[n] != index;
     };
     // Each page is entered once per tree and adds one slot per cell, so the
     // walk is bounded by the cells of the file.
-    while (!pending.empty()) {
-        Slot slot = pending.back();
-        pending.pop_back();
+    while (!pending.empty() || nextUnfitting < unfitting.size()) {
+        const bool inRange = !pending.empty();
+        Slot slot = inRange ? pending.back() : unfitting[nextUnfitting++];
+        if (inRange)
+            pending.pop_back();
         unsigned n = slot.page;
         if (n < 1 || n > pages_ || walk.visits[n] == stamp || taken(n)) {
             tree.open.push_back({slot.low, slot.high});
             continue;
         }
-        BtreeHeader header;
-        bool fits = claimable(tree, n, slot.low, slot.high, walk, header, cells);
+        BtreeHeader header = headerInBytes(pageAt(n), n);
+        bool fits = !inRange || claimable(tree, n, slot.low, slot.high, walk, header, cells);
         // The schema names the root: a root leaf whose pointers are broken
         // is still the table's, its rows read from its cell-content area.
         bool rootLeaf = n == tree.root && slot.low == LOWEST_ROWID && slot.high == HIGHEST_ROWID
             && header.flag == TABLE_LEAF;
         if (!fits && !rootLeaf) {
+            if (holdsAsItIs(tree, n, header, cells)) {
+                unfitting.push_back(slot);
+                continue;
+            }
             tree.open.push_back({slot.low, slot.high});
             if (walk.headless[n] == NO_OWNER && !isBtreeFlag(header.flag))
                 walk.headless[n] = index;
             continue;
         }
+        if (!inRange)
+            holdsAsItIs(tree, n, header, cells);
         walk.visits[n] = stamp;
         if (walk.owners[n] == NO_OWNER) {
             walk.owners[n] = index;
@@ -170,17 +182,37 @@ void PageMap::claimTree(int index, Tree &tree, Walk &walk) const
         }
         const char *page = pageAt(n);
         if (header.flag == TABLE_LEAF) {
-            if (fits && !cells.empty())
+            if (fits && inRange && !cells.empty())
                 tree.columns = std::max(tree.columns, columnsOf(page, cells.front()));
             continue;
         }
-        long long low = slot.low;
+        // The range of a page that does not fit its own ends where its keys do.
+        long long low = inRange || cells.empty() || cells.front().rowid > slot.low ? slot.low : LOWEST_ROWID;
+        const long long high = inRange || cells.empty() || cells.back().rowid < slot.high ? slot.high : HIGHEST_ROWID;
         for (const BtreeCell &cell : cells) {
             pending.push_back({SqliteFacility::readBe32(page + cell.start), low, cell.rowid, n});
             low = cell.rowid;
         }
-        pending.push_back({SqliteFacility::readBe32(page + headerOffset(n) + RIGHT_CHILD), low, slot.high, n});
+        pending.push_back({SqliteFacility::readBe32(page + headerOffset(n) + RIGHT_CHILD), low, high, n});
     }
+}
+
+bool PageMap::holdsAsItIs(Tree &tree, unsigned pageNumber, const BtreeHeader &header,
+                          std::vector<BtreeCell> &cells) const
+{
+    if (kinds_[pageNumber] == KIND_FREE || (header.flag != TABLE_LEAF && header.flag != TABLE_INTERIOR))
+        return false;
+    const char *page = pageAt(pageNumber);
+    PointerTally tally;
+    cellsInPointerOrder(page, pageNumber, usableSize_, header, cells, &tally);
+    if (cells.empty() || cells.size() - tally.pastCount + tally.noCell != header.cells)
+        return false;
+    if (header.flag == TABLE_INTERIOR)
+        return childrenAreTablePages(page, pageNumber, cells);
+    const unsigned columns = tree.columns != 0 ? tree.columns : declaredColumns(tree);
+    return columns == 0 || std::any_of(cells.begin(), cells.end(), [&](const BtreeCell &cell) {
+               return columnsOf(page, cell) == columns;
+           });
 }
 
 bool PageMap::claimable(Tree &tree, unsigned pageNumber, long long low, long long high, Walk &walk,

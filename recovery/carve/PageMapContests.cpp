@@ -133,10 +133,13 @@ int PageMap::chooseTree(std::vector<Tree> &trees, const std::vector<Orphan> &orp
 unsigned long long PageMap::rangeGap(unsigned pageNumber, long long low, long long high) const
 {
     std::vector<long long> rowids;
-    if (headerOf(pageNumber).flag != TABLE_LEAF)
-        return 0;
     rowidsOf(pageNumber, rowids);
     if (rowids.empty())
+        return 0;
+    // A page its tree reaches though it does not fit the range fits no key.
+    if (!inRowidRange(rowids.front(), low, high) || rowids.back() > high)
+        return NO_FIT;
+    if (headerOf(pageNumber).flag != TABLE_LEAF)
         return 0;
     // Differences taken as unsigned: exact, since each is below 2^64.
     unsigned long long gap = 0;
