@@ -374,7 +374,7 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
         Tree unnamed;
         unnamed.table = true;
         unnamed.carved = true;
-        unnamed.open.push_back({LOWEST_ROWID, HIGHEST_ROWID});
+        unnamed.open.push_back({LOWEST_ROWID, HIGHEST_ROWID, 0});
         trees.push_back(unnamed);
     }
     for (Tree &tree : trees) {
@@ -384,6 +384,8 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
     std::vector<unsigned> btreePages;
     std::vector<BtreeCell> cells;
     bool runsRead = false;
+    Bids bids;
+    bidForOpenRanges(trees, owners, bids, runsRead);
     for (unsigned n = 1; n <= pages; ++n) {
         if (kinds_[n] == KIND_FREE)
             continue;
@@ -398,7 +400,7 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
             kinds_[n] = KIND_INDEX;
         } else if (flag == TABLE_LEAF) {
             bool lost = false;
-            int fit = fittingTree(trees, owners, n, cells, runsRead, lost);
+            int fit = fittingTree(trees, owners, n, bids, cells, runsRead, lost);
             bool carved = fit == UNDECIDED || (fit >= 0 && trees[static_cast<size_t>(fit)].carved);
             kinds_[n] = !carved ? KIND_NO_RECORDS : lost ? KIND_FREE : KIND_TABLE_LEAF;
             // Its rows are carved, and given to no table.

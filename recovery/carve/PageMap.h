@@ -234,8 +234,18 @@ private:
         // The columns of the first record of the leaves it holds uncontested
         // (the most of them); 0: unknown. Read with its runs.
         unsigned runColumns = 0;
-        // Rowid ranges (low, high] whose child pointer reached no page that fits them.
-        std::vector<std::pair<long long, long long>> open;
+        // Rowid ranges (low, high] whose child pointer reached no page that
+        // fits them, with the depth of that pointer's page below the root.
+        struct OpenRange {
+            long long low;
+            long long high;
+            unsigned depth;
+        };
+        std::vector<OpenRange> open;
+        // How deep below the root its leaves lie; NO_DEPTH until one is
+        // claimed in its range. A range left open at that depth was a leaf's.
+        static constexpr unsigned NO_DEPTH = ~0u;
+        unsigned leafDepth = NO_DEPTH;
         // The leaves it holds, ascending by their first rowid; read only
         // where rowids choose between trees.
         std::vector<Run> runs;
@@ -398,11 +408,39 @@ private:
     // The table whose open rowid ranges and columns a leaf that no tree
     // claims fits, or -1; of several, the one whose range's ends the page's
     // rowids fit closest, else as chooseTree chooses by rowids (the runs of
-    // the pages in owners, read once: runsRead), or UNDECIDED. A leaf with
+    // the pages in owners, read once: runsRead), or UNDECIDED. A range takes
+    // one leaf at most (bids): a leaf that fits only ranges that others fit
+    // as closely is UNDECIDED. A leaf with
     // rows that no open range takes was lost from its tree or from the
     // freelist (lost): it goes to the table of its columns that its rowids
     // choose.
-    int fittingTree(std::vector<Tree> &trees, const std::vector<int> &owners, unsigned pageNumber,
+    // A leaf that no tree claims and that fits an open range of a tree (of
+    // its columns, and holding none of its rowids): the tree, how closely
+    // it fits the range, and whether the range takes it. A child pointer
+    // names one page: a leaf's range takes the leaf that fits it closest,
+    // when no other fits it as closely; a range of pages below takes leaves
+    // that no other leaf of it overlaps.
+    struct Bid {
+        int tree;
+        unsigned long long gap;
+        bool taken;
+    };
+    struct Bids {
+        std::unordered_map<unsigned, std::vector<Bid>> byPage;
+        // A leaf's bid for one range: its page, the bid's place among the
+        // page's, and its first and last rowid.
+        struct Bidder {
+            unsigned page;
+            size_t bid;
+            long long first;
+            long long last;
+        };
+    };
+    // Marks the bids for one open range of a tree that it takes.
+    static void settleBids(const Tree &tree, const Tree::OpenRange &range, std::vector<Bids::Bidder> &bidders,
+                           Bids &bids);
+    void bidForOpenRanges(std::vector<Tree> &trees, const std::vector<int> &owners, Bids &bids, bool &runsRead) const;
+    int fittingTree(std::vector<Tree> &trees, const std::vector<int> &owners, unsigned pageNumber, const Bids &bids,
                     std::vector<BtreeCell> &cells, bool &runsRead, bool &lost) const;
     // Of the trees (ascending) that a page fits alike by rowids, the first
     // whose CREATE TABLE gives the page's columns, else the first: the

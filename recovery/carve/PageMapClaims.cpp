@@ -117,6 +117,7 @@ void PageMap::walkTrees(std::vector<Tree> &trees, Walk &walk) const
     walk.repaired.clear();
     for (size_t i = 0; i < trees.size(); ++i) {
         trees[i].open.clear();
+        trees[i].leafDepth = Tree::NO_DEPTH;
         trees[i].columns = 0;
         if (trees[i].table)
             claimTree(static_cast<int>(i), trees[i], walk);
@@ -130,9 +131,10 @@ void PageMap::claimTree(int index, Tree &tree, Walk &walk) const
         long long low;
         long long high;
         unsigned parent;
+        unsigned depth;
     };
     const unsigned stamp = static_cast<unsigned>(index) + 1;
-    std::vector<Slot> pending{{tree.root, LOWEST_ROWID, HIGHEST_ROWID, 0}};
+    std::vector<Slot> pending{{tree.root, LOWEST_ROWID, HIGHEST_ROWID, 0, 0}};
     // The pointers whose pages hold as they are but do not fit their range,
     // in the order met: taken once every page that fits its range is.
     std::vector<Slot> unfitting;
@@ -150,7 +152,7 @@ void PageMap::claimTree(int index, Tree &tree, Walk &walk) const
             pending.pop_back();
         unsigned n = slot.page;
         if (n < 1 || n > pages_ || walk.visits[n] == stamp || taken(n)) {
-            tree.open.push_back({slot.low, slot.high});
+            tree.open.push_back({slot.low, slot.high, slot.depth});
             continue;
         }
         BtreeHeader header = headerInBytes(pageAt(n), n);
@@ -164,7 +166,7 @@ void PageMap::claimTree(int index, Tree &tree, Walk &walk) const
                 unfitting.push_back(slot);
                 continue;
             }
-            tree.open.push_back({slot.low, slot.high});
+            tree.open.push_back({slot.low, slot.high, slot.depth});
             if (walk.headless[n] == NO_OWNER && !isBtreeFlag(header.flag))
                 walk.headless[n] = index;
             continue;
@@ -184,16 +186,18 @@ void PageMap::claimTree(int index, Tree &tree, Walk &walk) const
         if (header.flag == TABLE_LEAF) {
             if (fits && inRange && !cells.empty())
                 tree.columns = std::max(tree.columns, columnsOf(page, cells.front()));
+            if (fits && inRange && tree.leafDepth == Tree::NO_DEPTH)
+                tree.leafDepth = slot.depth;
             continue;
         }
         // The range of a page that does not fit its own ends where its keys do.
         long long low = inRange || cells.empty() || cells.front().rowid > slot.low ? slot.low : LOWEST_ROWID;
         const long long high = inRange || cells.empty() || cells.back().rowid < slot.high ? slot.high : HIGHEST_ROWID;
         for (const BtreeCell &cell : cells) {
-            pending.push_back({SqliteFacility::readBe32(page + cell.start), low, cell.rowid, n});
+            pending.push_back({SqliteFacility::readBe32(page + cell.start), low, cell.rowid, n, slot.depth + 1});
             low = cell.rowid;
         }
-        pending.push_back({SqliteFacility::readBe32(page + headerOffset(n) + RIGHT_CHILD), low, high, n});
+        pending.push_back({SqliteFacility::readBe32(page + headerOffset(n) + RIGHT_CHILD), low, high, n, slot.depth + 1});
     }
 }
 

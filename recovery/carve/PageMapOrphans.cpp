@@ -6,6 +6,7 @@
 #include "schema/Table.h"
 
 #include <algorithm>
+#include <utility>
 #include <memory>
 
 // The table of a leaf that no tree reaches: the one whose open rowid ranges
@@ -38,37 +39,126 @@ unsigned PageMap::columnsOf(const char *page, const BtreeCell &cell) const
     return columns;
 }
 
+void PageMap::bidForOpenRanges(std::vector<Tree> &trees, const std::vector<int> &owners, Bids &bids,
+                               bool &runsRead) const
+{
+    bids = Bids();
+    if (std::none_of(trees.begin() + 1, trees.end(), [](const Tree &tree) { return tree.table && !tree.open.empty(); }))
+        return;
+    // The trees' own rowids: a table never holds one twice.
+    readRuns(trees, owners, {});
+    runsRead = true;
+    // The leaves that bid for each range, by tree and range.
+    std::vector<std::vector<std::vector<Bids::Bidder>>> bidders(trees.size());
+    for (size_t i = 0; i < trees.size(); ++i)
+        bidders[i].resize(trees[i].open.size());
+    std::vector<BtreeCell> cells;
+    std::vector<long long> rowids;
+    for (unsigned n = 1; n <= pages_; ++n) {
+        if (kinds_[n] != KIND_UNKNOWN || owners[n] != NO_OWNER || headerOf(n).flag != TABLE_LEAF)
+            continue;
+        const char *page = pageAt(n);
+        cellsInPointerOrder(page, n, usableSize_, headerOf(page, n), cells);
+        if (cells.empty())
+            continue;
+        unsigned columns = 0;
+        for (const BtreeCell &cell : cells)
+            columns = std::max(columns, columnsOf(page, cell));
+        rowidsOf(n, rowids);
+        // From 1: the schema table's own rows are never carved.
+        for (size_t i = 1; i < trees.size(); ++i) {
+            const Tree &tree = trees[i];
+            if (!tree.table || tree.open.empty() || (tree.columns != 0 && columns != 0 && tree.columns != columns)
+                || distanceTo(tree.runs, rowids) == OVERLAPS)
+                continue;
+            for (size_t r = 0; r < tree.open.size(); ++r) {
+                const unsigned long long gap = rangeGap(n, tree.open[r].low, tree.open[r].high);
+                if (gap == NO_FIT)
+                    continue;
+                std::vector<Bid> &own = bids.byPage[n];
+                bidders[i][r].push_back({n, own.size(), rowids.front(), rowids.back()});
+                own.push_back({static_cast<int>(i), gap, false});
+            }
+        }
+    }
+    for (size_t i = 0; i < trees.size(); ++i) {
+        for (size_t r = 0; r < trees[i].open.size(); ++r)
+            settleBids(trees[i], trees[i].open[r], bidders[i][r], bids);
+    }
+}
+
+void PageMap::settleBids(const Tree &tree, const Tree::OpenRange &range, std::vector<Bids::Bidder> &bidders,
+                         Bids &bids)
+{
+    auto take = [&bids](const Bids::Bidder &bidder) { bids.byPage[bidder.page][bidder.bid].taken = true; };
+    // The range of a carved table the schema does not name is no pointer's.
+    if (tree.root == 0) {
+        std::for_each(bidders.begin(), bidders.end(), take);
+        return;
+    }
+    if (tree.leafDepth != Tree::NO_DEPTH && range.depth == tree.leafDepth) {
+        auto gapOf = [&bids](const Bids::Bidder &bidder) { return bids.byPage[bidder.page][bidder.bid].gap; };
+        auto closest = std::min_element(bidders.begin(), bidders.end(), [&](const Bids::Bidder &a, const Bids::Bidder &b) {
+            return gapOf(a) < gapOf(b);
+        });
+        if (closest != bidders.end()
+            && std::count_if(bidders.begin(), bidders.end(),
+                             [&](const Bids::Bidder &bidder) { return gapOf(bidder) == gapOf(*closest); }) == 1)
+            take(*closest);
+        return;
+    }
+    // Leaves under a page that no pointer reaches: each that no other overlaps.
+    std::sort(bidders.begin(), bidders.end(),
+              [](const Bids::Bidder &a, const Bids::Bidder &b) { return a.first < b.first; });
+    long long reach = LOWEST_ROWID;
+    for (size_t i = 0; i < bidders.size(); ++i) {
+        const bool overlapsBefore = i > 0 && bidders[i].first <= reach;
+        const bool overlapsAfter = i + 1 < bidders.size() && bidders[i + 1].first <= bidders[i].last;
+        if (!overlapsBefore && !overlapsAfter)
+            take(bidders[i]);
+        reach = std::max(reach, bidders[i].last);
+    }
+}
+
 int PageMap::fittingTree(std::vector<Tree> &trees, const std::vector<int> &owners, unsigned pageNumber,
-                         std::vector<BtreeCell> &cells, bool &runsRead, bool &lost) const
+                         const Bids &bids, std::vector<BtreeCell> &cells, bool &runsRead, bool &lost) const
 {
     const char *page = pageAt(pageNumber);
     cellsInPointerOrder(page, pageNumber, usableSize_, headerOf(page, pageNumber), cells);
-    long long low = HIGHEST_ROWID;
-    long long high = LOWEST_ROWID;
     unsigned columns = 0;
-    for (const BtreeCell &cell : cells) {
-        low = std::min(low, cell.rowid);
-        high = std::max(high, cell.rowid);
+    for (const BtreeCell &cell : cells)
         columns = std::max(columns, columnsOf(page, cell));
-    }
     std::vector<int> fitting;
     // By fitting tree, how closely the page fits the open range of it that
     // it fits closest.
     std::vector<unsigned long long> gaps;
-    // From 1: the schema table's own rows are never carved.
-    for (size_t i = 1; i < trees.size(); ++i) {
-        const Tree &tree = trees[i];
-        if (!tree.table || (tree.columns != 0 && columns != 0 && tree.columns != columns))
-            continue;
-        unsigned long long gap = NO_FIT;
-        for (const std::pair<long long, long long> &range : tree.open) {
-            if (cells.empty() || (inRowidRange(low, range.first, range.second) && high <= range.second))
-                gap = std::min(gap, rangeGap(pageNumber, range.first, range.second));
-        }
-        if (gap != NO_FIT) {
-            fitting.push_back(static_cast<int>(i));
+    auto fits = [&](int tree, unsigned long long gap) {
+        auto known = std::find(fitting.begin(), fitting.end(), tree);
+        if (known == fitting.end()) {
+            fitting.push_back(tree);
             gaps.push_back(gap);
+        } else {
+            unsigned long long &least = gaps[static_cast<size_t>(known - fitting.begin())];
+            least = std::min(least, gap);
         }
+    };
+    auto bid = bids.byPage.find(pageNumber);
+    if (cells.empty()) {
+        // A leaf of no cell fits any open range.
+        for (size_t i = 1; i < trees.size(); ++i) {
+            if (trees[i].table && !trees[i].open.empty())
+                fits(static_cast<int>(i), 0);
+        }
+    } else if (bid != bids.byPage.end()) {
+        // A leaf that fits only ranges that take other leaves is no table's.
+        bool carvedBid = false;
+        for (const Bid &range : bid->second) {
+            carvedBid = carvedBid || trees[static_cast<size_t>(range.tree)].carved;
+            if (range.taken)
+                fits(range.tree, range.gap);
+        }
+        if (fitting.empty())
+            return carvedBid ? UNDECIDED : -1;
     }
     if (fitting.size() > 1 && !cells.empty() && keepClosest(fitting, gaps))
         return fitting.front();
