@@ -290,18 +290,29 @@ std::string WeChatRecovery::readFailures() const
     return text + ": " + unreadReason_;
 }
 
-void WeChatRecovery::nameDamagedTables(const std::vector<std::string> &walkedDamaged,
+void WeChatRecovery::nameDamagedTables(const quelt::sqlite::PageMap::TableWalk &walk,
                                        const std::vector<int> &damagedChats)
 {
     damagedTables_.clear();
-    for (const std::string &name : walkedDamaged) {
-        if (!name.empty())
-            damagedTables_.push_back(name);
+    for (const std::vector<std::string> *names : {&walk.damaged, &walk.undecidedAmong}) {
+        for (const std::string &name : *names) {
+            if (!name.empty())
+                damagedTables_[name];
+        }
     }
+    for (const std::string &name : walk.listedFree)
+        damagedTables_[name].push_back("pages listed free");
     for (int chat : damagedChats)
-        damagedTables_.push_back(chats_[static_cast<size_t>(chat)].table.name);
-    std::sort(damagedTables_.begin(), damagedTables_.end());
-    damagedTables_.erase(std::unique(damagedTables_.begin(), damagedTables_.end()), damagedTables_.end());
+        damagedTables_[chats_[static_cast<size_t>(chat)].table.name];
+}
+
+void WeChatRecovery::noteDepartures(const ChatReads::KeptRows &kept)
+{
+    std::vector<std::string> &details = damagedTables_[chats_[static_cast<size_t>(kept.chat)].table.name];
+    if (kept.leftOut > 0)
+        details.push_back(std::to_string(kept.leftOut) + " rows of its read left out");
+    if (kept.added > 0)
+        details.push_back(std::to_string(kept.added) + " rows its read missed added");
 }
 
 std::string WeChatRecovery::warningText() const
@@ -316,9 +327,14 @@ std::string WeChatRecovery::warningText() const
         return text;
     text += text.empty() ? "" : "; ";
     text += std::string("damaged tables of ") + MESSAGE_DB + ": ";
-    const size_t shown = std::min(damagedTables_.size(), NAMED_DAMAGED_TABLES);
-    for (size_t i = 0; i < shown; ++i)
-        text += (i > 0 ? ", " : "") + damagedTables_[i];
+    size_t shown = 0;
+    for (const auto &table : damagedTables_) {
+        if (shown == NAMED_DAMAGED_TABLES)
+            break;
+        text += (shown++ > 0 ? ", " : "") + table.first;
+        for (size_t i = 0; i < table.second.size(); ++i)
+            text += (i == 0 ? " (" : ", ") + table.second[i] + (i + 1 == table.second.size() ? ")" : "");
+    }
     if (shown < damagedTables_.size())
         text += " and " + std::to_string(damagedTables_.size() - shown) + " more";
     return text;
@@ -373,7 +389,7 @@ void WeChatRecovery::recoverMessages(Database mm)
 
     const CarvedForms sorted = awaitCarving(forms, indicator, progress_, LIVE_COPIED, CARVED);
     const std::vector<int> damaged = reads_.damaged(walk);
-    nameDamagedTables(walk.damaged, damaged);
+    nameDamagedTables(walk, damaged);
     if (!damaged.empty() || !walk.undecided.empty()) {
         repairDamagedChats(damaged, walk, keptLive.rows);
         live_.seal();
@@ -425,6 +441,7 @@ void WeChatRecovery::repairDamagedChats(const std::vector<int> &damaged, const q
         Chat &chat = chats_[static_cast<size_t>(kept.chat)];
         chat.rows = kept.rows;
         chat.lastTime = kept.lastTime;
+        noteDepartures(kept);
     }
     ChatInserter inserter(result_);
     for (UnreadRow &found : repair.unread) {

@@ -9,6 +9,7 @@
 #include "ResultDatabase.h"
 #include "SwOptions.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -72,8 +73,11 @@ private:
     bool nothingRead() const;
     std::string readFailures() const;
     // The damaged tables: those the walk of the b-trees found damaged, of
-    // any name, and the chat tables whose reads were.
-    void nameDamagedTables(const std::vector<std::string> &walkedDamaged, const std::vector<int> &damagedChats);
+    // any name, with pages it cannot tell or that the freelist lists, and
+    // the chat tables whose reads were.
+    void nameDamagedTables(const quelt::sqlite::PageMap::TableWalk &walk, const std::vector<int> &damagedChats);
+    // Says how a damaged chat's read departs from SQLite's.
+    void noteDepartures(const ChatReads::KeptRows &kept);
     std::string warningText() const;
     void recoverMessages(Database mm);
     // Carves the chat tables' pages (all, or onlyTables') as
@@ -108,7 +112,8 @@ private:
     ChatReads reads_;
     // The rows added to the result's chat table so far.
     long long chatRows_ = 0;
-    std::vector<std::string> damagedTables_;
+    // By name, what is said of each damaged table besides its name.
+    std::map<std::string, std::vector<std::string>> damagedTables_;
     long long lostCount_ = 0;
     // The pages whose chat the walk cannot tell.
     size_t undecidedPages_ = 0;

@@ -29,6 +29,8 @@ public:
         rowids_.push_back(rowid);
     }
     void clear();
+    // The rows read, kept or not.
+    size_t size() const { return rowids_.size(); }
 
     // Leaves of values (one for each row, in the order read) those of the
     // kept rows, but those that the walk places on a page of another tree or

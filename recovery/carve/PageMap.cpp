@@ -317,6 +317,8 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
     damagedTables_.clear();
     repaired_.clear();
     undecided_.clear();
+    undecidedAmong_.clear();
+    listedFree_.clear();
     carvedTableOf_.assign(kinds_.size(), NO_TABLE);
     liveRows_ = LiveRowIndex();
     if (pages == 0 || usableSize <= FILE_HEADER_BYTES + INTERIOR_HEADER)
@@ -343,6 +345,7 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
         }
     }
     std::vector<unsigned> schemaPages;
+    std::vector<bool> listedFreeTrees(trees.size(), false);
     for (unsigned n = 1; n <= pages; ++n) {
         // A page its tree names whose header is gone still holds that
         // table's rows; the freelist's pages are the freelist's.
@@ -350,12 +353,18 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
             carvedTableOf_[n] = carvedIndex[static_cast<size_t>(headless[n])];
         if (owners[n] == NO_OWNER)
             continue;
+        if (kinds_[n] == KIND_FREE)
+            listedFreeTrees[static_cast<size_t>(owners[n])] = true;
         if (owners[n] == 0)
             schemaPages.push_back(n);
         roles_[n] = ROLE_BTREE;
         carvedTableOf_[n] = carvedIndex[static_cast<size_t>(owners[n])];
         bool carved = carvedTableOf_[n] != NO_TABLE;
         kinds_[n] = !carved ? KIND_NO_RECORDS : headerOf(n).flag == TABLE_LEAF ? KIND_TABLE_LEAF : KIND_TABLE_INTERIOR;
+    }
+    for (size_t i = 0; i < trees.size(); ++i) {
+        if (listedFreeTrees[i])
+            listedFree_.push_back(trees[i].name);
     }
     for (const Tree &tree : trees) {
         if (!tree.table)
@@ -386,6 +395,8 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
     bool runsRead = false;
     Bids bids;
     bidForOpenRanges(trees, owners, bids, runsRead);
+    std::vector<int> among;
+    std::vector<bool> undecidedTrees(trees.size(), false);
     for (unsigned n = 1; n <= pages; ++n) {
         if (kinds_[n] == KIND_FREE)
             continue;
@@ -400,18 +411,25 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
             kinds_[n] = KIND_INDEX;
         } else if (flag == TABLE_LEAF) {
             bool lost = false;
-            int fit = fittingTree(trees, owners, n, bids, cells, runsRead, lost);
+            int fit = fittingTree(trees, owners, n, bids, cells, runsRead, lost, among);
             bool carved = fit == UNDECIDED || (fit >= 0 && trees[static_cast<size_t>(fit)].carved);
             kinds_[n] = !carved ? KIND_NO_RECORDS : lost ? KIND_FREE : KIND_TABLE_LEAF;
             // Its rows are carved, and given to no table.
-            if (fit == UNDECIDED && !lost)
+            if (fit == UNDECIDED && !lost) {
                 undecided_.push_back(n);
+                for (int tree : among)
+                    undecidedTrees[static_cast<size_t>(tree)] = true;
+            }
             // The carved table that the schema does not name has no name.
             if (carved && static_cast<size_t>(fit) < carvedIndex.size())
                 carvedTableOf_[n] = carvedIndex[static_cast<size_t>(fit)];
         } else {
             kinds_[n] = KIND_NO_RECORDS;
         }
+    }
+    for (size_t i = 0; i < trees.size(); ++i) {
+        if (undecidedTrees[i])
+            undecidedAmong_.push_back(trees[i].name);
     }
     markCells(btreePages, threads);
     markTakenOverRows(dropped, owners, trees, columns);

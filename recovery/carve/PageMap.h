@@ -99,8 +99,13 @@ public:
         std::vector<TableRead> reads;
         // Table leaves of the tables asked for whose table the file does not
         // tell (the divider keys of two of them fit the leaf alike): their
-        // rows, live and deleted, are no table's.
+        // rows, live and deleted, are no table's. The tables they fit, of
+        // any name, in schema order.
         std::vector<unsigned> undecided;
+        std::vector<std::string> undecidedAmong;
+        // The tables, of any name, whose live pages the freelist lists, in
+        // schema order.
+        std::vector<std::string> listedFree;
     };
     // Names are compared without regard to case.
     void describeTables(const std::vector<std::string> &names, TableWalk &walk) const;
@@ -410,7 +415,8 @@ private:
     // rowids fit closest, else as chooseTree chooses by rowids (the runs of
     // the pages in owners, read once: runsRead), or UNDECIDED. A range takes
     // one leaf at most (bids): a leaf that fits only ranges that others fit
-    // as closely is UNDECIDED. A leaf with
+    // as closely is UNDECIDED. among receives the tables an UNDECIDED leaf
+    // fits. A leaf with
     // rows that no open range takes was lost from its tree or from the
     // freelist (lost): it goes to the table of its columns that its rowids
     // choose.
@@ -441,7 +447,7 @@ private:
                            Bids &bids);
     void bidForOpenRanges(std::vector<Tree> &trees, const std::vector<int> &owners, Bids &bids, bool &runsRead) const;
     int fittingTree(std::vector<Tree> &trees, const std::vector<int> &owners, unsigned pageNumber, const Bids &bids,
-                    std::vector<BtreeCell> &cells, bool &runsRead, bool &lost) const;
+                    std::vector<BtreeCell> &cells, bool &runsRead, bool &lost, std::vector<int> &among) const;
     // Of the trees (ascending) that a page fits alike by rowids, the first
     // whose CREATE TABLE gives the page's columns, else the first: the
     // page's rows go to one table, whichever table is carved.
@@ -487,6 +493,8 @@ private:
     // table it cannot tell.
     std::unordered_map<unsigned, BtreeHeader> repaired_;
     std::vector<unsigned> undecided_;
+    std::vector<std::string> undecidedAmong_;
+    std::vector<std::string> listedFree_;
     std::vector<std::string> damagedTables_;
     LiveRowIndex liveRows_;
     // The lowest and highest rowid of the carved table's live rows (low

@@ -121,8 +121,10 @@ void PageMap::settleBids(const Tree &tree, const Tree::OpenRange &range, std::ve
 }
 
 int PageMap::fittingTree(std::vector<Tree> &trees, const std::vector<int> &owners, unsigned pageNumber,
-                         const Bids &bids, std::vector<BtreeCell> &cells, bool &runsRead, bool &lost) const
+                         const Bids &bids, std::vector<BtreeCell> &cells, bool &runsRead, bool &lost,
+                         std::vector<int> &among) const
 {
+    among.clear();
     const char *page = pageAt(pageNumber);
     cellsInPointerOrder(page, pageNumber, usableSize_, headerOf(page, pageNumber), cells);
     unsigned columns = 0;
@@ -151,14 +153,15 @@ int PageMap::fittingTree(std::vector<Tree> &trees, const std::vector<int> &owner
         }
     } else if (bid != bids.byPage.end()) {
         // A leaf that fits only ranges that take other leaves is no table's.
-        bool carvedBid = false;
         for (const Bid &range : bid->second) {
-            carvedBid = carvedBid || trees[static_cast<size_t>(range.tree)].carved;
+            if (trees[static_cast<size_t>(range.tree)].carved)
+                among.push_back(range.tree);
             if (range.taken)
                 fits(range.tree, range.gap);
         }
         if (fitting.empty())
-            return carvedBid ? UNDECIDED : -1;
+            return among.empty() ? -1 : UNDECIDED;
+        among.clear();
     }
     if (fitting.size() > 1 && !cells.empty() && keepClosest(fitting, gaps))
         return fitting.front();
@@ -172,8 +175,10 @@ int PageMap::fittingTree(std::vector<Tree> &trees, const std::vector<int> &owner
             fitting.push_back(static_cast<int>(i));
     }
     // Rowids tell nothing between tables carved alike.
-    if (!cells.empty() && carvedAlike(trees, fitting))
+    if (!cells.empty() && carvedAlike(trees, fitting)) {
+        among = fitting;
         return UNDECIDED;
+    }
     if (fitting.size() > 1 && !runsRead) {
         readRuns(trees, owners, {});
         runsRead = true;

@@ -40,6 +40,8 @@ void PageMap::describeTables(const std::vector<std::string> &names, TableWalk &w
 {
     walk.damaged = damagedTables_;
     walk.undecided = undecided_;
+    walk.undecidedAmong = undecidedAmong_;
+    walk.listedFree = listedFree_;
     std::vector<int> &tables = walk.tableOfPage;
     // The first of names alike wins.
     std::unordered_map<std::string, int> positions;

@@ -112,6 +112,31 @@ std::vector<std::string> rowsPerChat(const std::string &result, const std::vecto
     return rows;
 }
 
+// The tables that sw's error output names as damaged, without what it says
+// of each.
+std::vector<std::string> damagedNamed(const std::string &errors)
+{
+    const std::string DAMAGED = "damaged tables of MM.sqlite: ";
+    std::vector<std::string> names;
+    const size_t at = errors.find(DAMAGED);
+    if (at == std::string::npos)
+        return names;
+    std::string name;
+    int depth = 0;
+    for (size_t i = at + DAMAGED.size(); i < errors.size() && errors[i] != '\n'; ++i) {
+        const char c = errors[i];
+        depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+        if (depth == 0 && c == ',') {
+            names.push_back(name);
+            name.clear();
+        } else if (depth == 0 && c != ')' && !(c == ' ' && (name.empty() || errors[i + 1] == '('))) {
+            name += c;
+        }
+    }
+    names.push_back(name);
+    return names;
+}
+
 } // namespace
 
 TEST(SwDamagedTrees, EachChatKeepsItsOwnRowsWhereverOnePointerGoesAstray)
@@ -158,7 +183,8 @@ TEST(SwDamagedTrees, EachChatKeepsItsOwnRowsWhereverOnePointerGoesAstray)
         EXPECT_EQ(rowsPerChat(work.file("target.sqlite.db"), chats),
                   (std::vector<std::string>{"413|20", "113|20", "113|20", "lost 0"}));
         const std::string damaged = c.damagesAChat ? chats[0] : OTHER_TABLE;
-        EXPECT_EQ(errors, "sw: " + std::string(c.readFailure) + "damaged tables of MM.sqlite: " + damaged + "\n");
+        EXPECT_EQ(errors.rfind("sw: " + std::string(c.readFailure) + "damaged tables of MM.sqlite: ", 0), 0u) << errors;
+        EXPECT_EQ(damagedNamed(errors), std::vector<std::string>{damaged});
     }
 }
 
@@ -316,12 +342,9 @@ TEST(SwDamagedTrees, RowsOfLeavesTheFileDoesNotTellAreLostAndSaidSo)
         EXPECT_EQ(rowsPerChat(result, chats), c.rows);
         EXPECT_EQ(swtest::queryRows(result, "SELECT count(DISTINCT pageNumber), sum(obtainWay=1) FROM WC_LostFriendChat"),
                   std::vector<std::string>{std::string("2|") + c.lostLive});
-        std::string named;
-        for (const std::string &table : damaged)
-            named += (named.empty() ? "" : ", ") + table;
         EXPECT_NE(errors.find("the chat of 2 pages of MM.sqlite cannot be told: their messages are kept as lost ones"),
                   std::string::npos) << errors;
-        EXPECT_NE(errors.find("damaged tables of MM.sqlite: " + named + "\n"), std::string::npos) << errors;
+        EXPECT_EQ(damagedNamed(errors), damaged) << errors;
     }
 }
 

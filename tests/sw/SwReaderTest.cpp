@@ -142,7 +142,8 @@ TEST(SwWithReader, ChatTablesThatCannotBeReadAreTheFinishedAccountsStepMessage)
     EXPECT_EQ((testsupport::Report{commom::details::OP_WCHAT, commom::details::TYPE_MESSAGE, 0,
                                    "1 of 4 chat tables of MM.sqlite could not be read: database disk image is malformed; "
                                    "damaged tables of MM.sqlite: " +
-                                       swtest::chatTableOf(swtest::WeChatAccountFixture::FRIEND),
+                                       swtest::chatTableOf(swtest::WeChatAccountFixture::FRIEND) +
+                                       " (40 rows its read missed added)",
                                    key}),
               reports[reports.size() - 2]);
 }

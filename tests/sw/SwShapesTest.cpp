@@ -343,7 +343,7 @@ TEST(SwShapes, AChatTableThatCannotBeReadIsCountedAndTheOthersAreRead)
     std::string errors;
     ASSERT_EQ(swtest::runSwOn(work.path(), 2, &errors), 0);
     EXPECT_EQ(errors, "sw: 1 of 4 chat tables of MM.sqlite could not be read: database disk image is malformed; "
-                      "damaged tables of MM.sqlite: " + table + "\n");
+                      "damaged tables of MM.sqlite: " + table + " (40 rows its read missed added)\n");
     EXPECT_EQ(readFile(work.file("target.sqlite.pg")), "100");
     // The room's live messages are all there.
     const swtest::FixtureChat &room = account.chats[1];
@@ -359,13 +359,13 @@ TEST(SwShapes, ChatTablesReadOnlyInPartKeepTheirRowsAndTheCarvedOnes)
         std::vector<int> damagedLeaves;
         const char *live; // count, distinct texts, highest local id
         const char *warning;
+        std::vector<int> added; // by table, the rows added to its read
     };
     std::vector<std::string> tables;
     for (int t = 0; t < 3; ++t)
         tables.push_back(swtest::chatTableOf("wxid_partly" + std::to_string(t)));
     std::sort(tables.begin(), tables.end());
-    const std::string malformed = ": database disk image is malformed; damaged tables of MM.sqlite: " + tables[0] +
-                                  ", " + tables[1] + ", " + tables[2] + "\n";
+    const std::string malformed = ": database disk image is malformed; damaged tables of MM.sqlite: ";
     // Every live row is live in the result: 133 of each table (139, less
     // the 6 deleted), SQLite's up to the damage and the carver's past it.
     // The damaged leaf has no page type, but its table's pointer names it
@@ -373,11 +373,11 @@ TEST(SwShapes, ChatTablesReadOnlyInPartKeepTheirRowsAndTheCarvedOnes)
     const char *const EVERY_LIVE_ROW = "399|399|139";
     const Case cases[] = {
         {{5, 5, 5}, EVERY_LIVE_ROW, "3 of 3 chat tables of MM.sqlite could be read only in part (300 messages "
-                                    "before the failure)"},
+                                    "before the failure)", {33, 33, 33}},
         {{0, 5, 5}, EVERY_LIVE_ROW, "1 of 3 chat tables of MM.sqlite could not be read, 2 only in part (200 "
-                                    "messages before the failure)"},
+                                    "messages before the failure)", {33, 33, 133}},
         // No table gives a row, the carver does: no failure either.
-        {{0, 0, 0}, EVERY_LIVE_ROW, "3 of 3 chat tables of MM.sqlite could not be read"},
+        {{0, 0, 0}, EVERY_LIVE_ROW, "3 of 3 chat tables of MM.sqlite could not be read", {133, 133, 133}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.warning);
@@ -386,7 +386,10 @@ TEST(SwShapes, ChatTablesReadOnlyInPartKeepTheirRowsAndTheCarvedOnes)
         partlyReadableChats(work.path(), c.damagedLeaves, carvable);
         std::string errors;
         ASSERT_EQ(swtest::runSwOn(work.path(), 2, &errors), 0) << errors;
-        EXPECT_EQ(errors, std::string("sw: ") + c.warning + malformed);
+        std::string damaged;
+        for (size_t t = 0; t < tables.size(); ++t)
+            damaged += (t > 0 ? ", " : "") + tables[t] + " (" + std::to_string(c.added[t]) + " rows its read missed added)";
+        EXPECT_EQ(errors, std::string("sw: ") + c.warning + malformed + damaged + "\n");
         EXPECT_EQ(readFile(work.file("target.sqlite.pg")), "100");
         const std::string result = work.file("target.sqlite.db");
         EXPECT_EQ(swtest::queryRows(result, "SELECT count(*), count(DISTINCT message), max(mesLocalId) FROM WC_Chat "
@@ -409,15 +412,18 @@ TEST(SwShapes, ARootLeafWhosePointersGoAstrayGivesEachLiveRowOnceAndLive)
         const char *name;
         std::function<void(const std::string &, const std::string &)> damage;
         const char *readFailure; // what sw says of it before the damaged table
+        const char *departures;  // and after it
     };
     const Case cases[] = {
-        {"every pointer names the first cell", testsupport::aimRootPointersAtOneCell, ""},
+        {"every pointer names the first cell", testsupport::aimRootPointersAtOneCell, "",
+         " (10 rows of its read left out, 10 rows its read missed added)"},
         {"the 5th pointer lies past the page",
          [](const std::string &path, const std::string &table) {
              testsupport::pointRootLeafCell(path, table, 4, PAST_THE_PAGE);
          },
          "1 of 1 chat tables of MM.sqlite could be read only in part (4 messages before the failure): "
-         "database disk image is malformed; "},
+         "database disk image is malformed; ",
+         " (7 rows its read missed added)"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -428,7 +434,8 @@ TEST(SwShapes, ARootLeafWhosePointersGoAstrayGivesEachLiveRowOnceAndLive)
         c.damage(work.file("MM.sqlite"), table);
         std::string errors;
         ASSERT_EQ(swtest::runSwOn(work.path(), 2, &errors), 0) << errors;
-        EXPECT_EQ(errors, "sw: " + std::string(c.readFailure) + "damaged tables of MM.sqlite: " + table + "\n");
+        EXPECT_EQ(errors, "sw: " + std::string(c.readFailure) + "damaged tables of MM.sqlite: " + table +
+                              c.departures + "\n");
         const std::string result = work.file("target.sqlite.db");
         std::vector<std::string> shown = swtest::queryRows(result, "SELECT message FROM WC_Chat WHERE obtainWay=1");
         std::sort(shown.begin(), shown.end());
