@@ -84,7 +84,10 @@ unsigned PageMap::countedPointers(const char *page, unsigned pageNumber, unsigne
     if (pointers > usableSize)
         return 0;
     const unsigned count = std::min(header.cells, (usableSize - pointers) / CELL_POINTER_BYTES);
-    if (header.flag != TABLE_LEAF && header.flag != TABLE_INTERIOR)
+    // The array of a page whose header holds ends where its cells begin, or before.
+    const unsigned contentStart = header.contentStart == 0 ? usableSize : header.contentStart;
+    if ((header.flag != TABLE_LEAF && header.flag != TABLE_INTERIOR)
+        || pointers + CELL_POINTER_BYTES * count <= std::min(contentStart, usableSize))
         return count;
     unsigned lowest = usableSize;
     for (unsigned i = 0; i < count; ++i) {
