@@ -45,6 +45,10 @@ public:
     // orders them all by docid.
     void seek(uint32_t threads, common::Incident &incident);
     std::vector<std::shared_ptr<Row>> getAbPFTSCs() const { return rows_; }
+    // After seek: a failure when the file is shorter than its header says,
+    // which SQLite refuses to read; the rows were carved from the pages the
+    // file holds. A success otherwise.
+    common::Incident getSizeIncident() const { return database_.getSizeIncident(); }
 
 private:
     void parseAbPFTSCTable(common::Incident &incident);

@@ -366,6 +366,10 @@ void SmsSeeker::createTargetDb(Incident &incident)
 void SmsSeeker::openDatabase(Incident &incident)
 {
     database_.open(sourcePath_, incident);
+    // SQLite refuses a file shorter than its header says, and the live
+    // reads would fail for no reason the user could tell.
+    if (incident.succeeded())
+        incident = database_.getSizeIncident();
 }
 
 void SmsSeeker::readDatabaseData(Incident &incident)

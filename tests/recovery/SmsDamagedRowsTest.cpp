@@ -128,3 +128,50 @@ TEST_F(SmsDamagedRowsTest, RowsOfAZeroedLeafThatHoldNothingAreNoMessages)
     EXPECT_EQ(sorted(queryRows(seeker.getTargetDb(), "SELECT content, obtainWay FROM ISMS_Message")),
               messagesOf(content));
 }
+
+// SQLite takes the database size in the file header only while the change
+// counter equals the version-valid-for number, and reads every page of a
+// file whose size is stale: so does the seeker. A valid size larger than the
+// file has SQLite refuse the file: the seek fails saying so.
+TEST_F(SmsDamagedRowsTest, TheHeaderSizeCountsOnlyWhereSqliteTakesIt)
+{
+    const unsigned PAGE_SIZE = 4096;
+    const unsigned BEYOND = 3;
+    const std::string path = write(testsupport::manyLeavesSmsContent(300, 360, 15));
+    const std::string undamaged = testsupport::readFile(path);
+    const unsigned pages = static_cast<unsigned>(undamaged.size() / PAGE_SIZE);
+
+    SmsSeeker sound(path, "", nullptr);
+    Incident incident;
+    sound.seek(2, incident);
+    ASSERT_TRUE(incident.succeeded()) << incident.toString("; ");
+    const Table messages = sorted(queryRows(sound.getTargetDb(), "SELECT content, obtainWay FROM ISMS_Message"));
+    ASSERT_EQ(messages.size(), 360u);
+
+    const std::string refused = "SqliteDB: the header's database size[" + std::to_string(pages + BEYOND) +
+                                "] pages is larger than the file's[" + std::to_string(pages) +
+                                "] pages, which are read: SQLite itself refuses such a file!";
+    struct Case {
+        const char *name;
+        unsigned inHeader;
+        bool stale;
+        std::string failure;
+    };
+    const Case cases[] = {
+        {"a stale size of half the pages", pages / 2, true, ""},
+        {"a stale size of one page", 1, true, ""},
+        {"a stale size larger than the file", pages + BEYOND, true, ""},
+        {"a valid size larger than the file", pages + BEYOND, false, refused},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::writeFile(path, testsupport::withHeaderSize(undamaged, c.inHeader, c.stale));
+        SmsSeeker seeker(path, "", nullptr);
+        seeker.seek(2, incident);
+        EXPECT_EQ(incident.getMessage(), c.failure);
+        if (incident.succeeded()) {
+            EXPECT_EQ(sorted(queryRows(seeker.getTargetDb(), "SELECT content, obtainWay FROM ISMS_Message")),
+                      messages);
+        }
+    }
+}
