@@ -18,8 +18,9 @@ namespace sqlite {
 namespace iab {
 
 // Recovers the contacts of an address-book database, live and deleted, by
-// carving its full-text content table out of the raw pages; no query is run
-// against the table, only the file's schema is read for its layout.
+// carving its full-text content table out of the raw pages, records that
+// spill onto overflow pages along their chains; no query is run against the
+// table, only the file's schema is read for its layout.
 class IosAddressBookSeeker {
 public:
     using Row = AbPersonFullTextSearchContent;
