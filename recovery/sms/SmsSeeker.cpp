@@ -263,9 +263,7 @@ void SmsSeeker::seek(unsigned threads, Incident &incident)
 
     for (auto &handler : messageHandlers)
         handler->flush();
-    mendLiveRead(messageHandlers, incident);
-    if (!incident.succeeded())
-        return;
+    mendLiveRead(messageHandlers);
     if (seekSmsMessagesCallbacks_.end)
         seekSmsMessagesCallbacks_.end(messageTimer.elapsed(), static_cast<uint32_t>(carved));
     if (!carving.succeeded())
@@ -514,7 +512,7 @@ void SmsSeeker::placeLiveKeys(SmsSourceDbDao::MessageDates &dates, bool mendLive
     }
 }
 
-void SmsSeeker::mendLiveRead(const MessageHandlers &handlers, Incident &incident)
+void SmsSeeker::mendLiveRead(const MessageHandlers &handlers)
 {
     if (messageWalk_.reads.empty() || !messageWalk_.reads.front().strays())
         return;
@@ -530,13 +528,18 @@ void SmsSeeker::mendLiveRead(const MessageHandlers &handlers, Incident &incident
     std::vector<long long> offRows;
     for (size_t kept : mend.offKept)
         offRows.push_back(static_cast<long long>(kept) + 1);
-    SmsTargetDbDao::deleteSmsMessages(targetDb_, offRows, incident);
+    Incident leftOut;
+    SmsTargetDbDao::deleteSmsMessages(targetDb_, offRows, leftOut);
     MessageBatch missed;
     for (size_t i : mend.missed)
         missed.push_back(std::move(ownLive[i]));
-    if (incident.succeeded())
-        SmsTargetDbDao::insertSmsMessages(targetDb_, missed, incident);
-    if (incident.succeeded() && mend.offRows > 0 && liveReadIncident_.succeeded())
+    Incident added;
+    SmsTargetDbDao::insertSmsMessages(targetDb_, missed, added);
+    // A failed write keeps in the result what the live read gave.
+    for (const Incident *written : {&leftOut, &added})
+        if (!written->succeeded())
+            recordCarvingLoss(0, *written);
+    if (leftOut.succeeded() && mend.offRows > 0 && liveReadIncident_.succeeded())
         liveReadIncident_.set(Incident::FAIL_GENERAL,
                               "table[message] damaged: [" + std::to_string(mend.offRows) +
                                   "] rows of its live read lie on pages not its own, left out!",

@@ -159,8 +159,9 @@ private:
     // Where the live message read strays: takes out of the result the rows
     // it gave from pages not the table's own, keeping that failure, and
     // adds the live rows the carver read on the table's own pages that it
-    // did not give.
-    void mendLiveRead(const MessageHandlers &handlers, common::Incident &incident);
+    // did not give. A failed write of either is kept as a carving loss,
+    // the result keeping what the live read gave.
+    void mendLiveRead(const MessageHandlers &handlers);
     void recordCarvingLoss(unsigned lostPages, const common::Incident &incident);
     // Keeps the failure of a live read that was under way, which then
     // counts as done with the rows it gave: incident is reset.

@@ -175,3 +175,50 @@ TEST_F(SmsDamagedRowsTest, TheHeaderSizeCountsOnlyWhereSqliteTakesIt)
         }
     }
 }
+
+// Where the live read strays onto another table's page, its rows from that
+// page are taken out of the result and the rows it missed put in. A failed
+// write of that repair (here the result database refuses deletions while
+// it is written) does not stop the seek: the result keeps what was read,
+// the chats and the rest are still done, and the failure is told as a
+// carving loss.
+TEST_F(SmsDamagedRowsTest, AFailedWriteOfTheRepairedLiveReadKeepsWhatWasReadAndSaysSo)
+{
+    const char *const REFUSED = "the result database refuses the repair";
+    const std::string path = write(testsupport::manyLeavesSmsContent(300, 600, 15));
+    testsupport::writeFile(
+        path, testsupport::damaged(testsupport::readFile(path),
+                                   {"the second child names the handle table's first leaf",
+                                    testsupport::rootChildPointerAt(path, "message", 1),
+                                    testsupport::be32Bytes(testsupport::leavesInKeyOrder(path, "handle").front()),
+                                    true}));
+    const std::string countsSql = "SELECT obtainWay, count(*) FROM ISMS_Message GROUP BY obtainWay";
+    auto seek = [&](bool refused) {
+        SmsSeeker seeker(path, "", nullptr);
+        // The repair is written after the live messages are saved and before
+        // the message carving ends.
+        seeker.registerCallbacksToSaveSmsMessagesToTargerDb(nullptr, [&](uint64_t) {
+            if (refused)
+                queryRows(seeker.getTargetDb(), std::string("CREATE TEMP TRIGGER refuse BEFORE DELETE ON "
+                                                            "ISMS_Message BEGIN SELECT RAISE(ABORT, '") +
+                                                    REFUSED + "'); END");
+        });
+        seeker.registerCallbacksToSeekSmsMessages(nullptr, [&](uint64_t, uint32_t) {
+            if (refused)
+                queryRows(seeker.getTargetDb(), "DROP TRIGGER refuse");
+        });
+        Incident incident;
+        seeker.seek(2, incident);
+        EXPECT_TRUE(incident.succeeded()) << incident.toString("; ");
+        return std::make_pair(incident.succeeded() ? queryRows(seeker.getTargetDb(), countsSql) : Table{},
+                              seeker.getCarvingIncident().getMessage());
+    };
+    const auto repaired = seek(false);
+    EXPECT_EQ(repaired.first, (Table{"1|560", "2|39"}));
+    EXPECT_EQ(repaired.second, "");
+    const auto failed = seek(true);
+    EXPECT_NE(failed.second.find(REFUSED), std::string::npos) << failed.second;
+    // The rows the live read gave from the handle table's page stay; the
+    // ones it missed are still added.
+    EXPECT_EQ(failed.first, (Table{"1|693", "2|39"}));
+}
