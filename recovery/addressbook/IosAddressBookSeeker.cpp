@@ -202,7 +202,11 @@ uint32_t IosAddressBookSeeker::seekAbPFTSCs(uint32_t threads, Incident &incident
         slots.push_back(handlers.back().get());
     }
     NativeAbPFTSCFilter filter(columns_);
-    SqliteDatabaseSeeker seeker(database_, *table_, &filter, false);
+    // A note of a few KB spills the columns after it onto overflow pages:
+    // live records are read whole along their chains, carved ones as far
+    // as their chains survive.
+    const bool followOverflow = true;
+    SqliteDatabaseSeeker seeker(database_, *table_, &filter, followOverflow);
     seeker.seek(threads, indicator_, slots.data(), incident);
     if (!incident.succeeded())
         return 0;

@@ -18,8 +18,9 @@ namespace sqlite {
 namespace iab {
 
 // Recovers the contacts of an address-book database, live and deleted, by
-// carving its full-text content table out of the raw pages; no query is run
-// against the table, only the file's schema is read for its layout.
+// carving its full-text content table out of the raw pages, records that
+// spill onto overflow pages along their chains; no query is run against the
+// table, only the file's schema is read for its layout.
 class IosAddressBookSeeker {
 public:
     using Row = AbPersonFullTextSearchContent;
@@ -45,6 +46,10 @@ public:
     // orders them all by docid.
     void seek(uint32_t threads, common::Incident &incident);
     std::vector<std::shared_ptr<Row>> getAbPFTSCs() const { return rows_; }
+    // After seek: a failure when the file is shorter than its header says,
+    // which SQLite refuses to read; the rows were carved from the pages the
+    // file holds. A success otherwise.
+    common::Incident getSizeIncident() const { return database_.getSizeIncident(); }
 
 private:
     void parseAbPFTSCTable(common::Incident &incident);

@@ -6,6 +6,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -19,6 +20,11 @@ namespace {
 
 const char *const SOURCE = "src/Database";
 const uint64_t SIZE_LIMIT = 1ULL << 32;
+
+// Header fields read here beside the checked ones.
+const unsigned CHANGE_COUNTER = 24;
+const unsigned DATABASE_SIZE = 28;
+const unsigned VERSION_VALID_FOR = 92;
 
 std::string bracketed(const std::string &before, uint64_t value, const std::string &after)
 {
@@ -74,12 +80,16 @@ void Database::open(const std::string &path, Incident &incident)
                      SOURCE, "open", __LINE__);
         return;
     }
-    if (!validateHeader(header, incident))
+    file_.clear();
+    file_.seekg(0, std::ios::end);
+    const std::streamoff fileBytes = file_.tellg();
+    unsigned pages = 0;
+    if (!validateHeader(header, fileBytes < 0 ? 0 : static_cast<uint64_t>(fileBytes), pages, incident))
         return;
     unsigned rawPageSize = SqliteFacility::readBe16(reinterpret_cast<char *>(header) + 16);
     pageSize_ = rawPageSize == 1 ? 65536 : rawPageSize;
     reservedSpace_ = header[20];
-    pages_ = SqliteFacility::readBe32(reinterpret_cast<char *>(header) + 28);
+    pages_ = pages;
     textEncoding_ = 1;
     dbFilename_ = path;
 }
@@ -92,7 +102,25 @@ void Database::open(const std::string &path)
         throw common::CommonFacility::translate(incident);
 }
 
-bool Database::validateHeader(const unsigned char *header, Incident &incident)
+unsigned Database::countPages(const unsigned char *header, unsigned pageSize, uint64_t fileBytes)
+{
+    const char *raw = reinterpret_cast<const char *>(header);
+    const uint64_t filePages = fileBytes / pageSize;
+    const uint32_t inHeader = SqliteFacility::readBe32(raw + DATABASE_SIZE);
+    const bool valid = inHeader != 0
+        && SqliteFacility::readBe32(raw + CHANGE_COUNTER) == SqliteFacility::readBe32(raw + VERSION_VALID_FOR);
+    if (!valid || inHeader <= filePages)
+        return valid ? inHeader : static_cast<unsigned>(std::min<uint64_t>(filePages, UINT32_MAX));
+    sizeIncident_.set(Incident::FAIL_GENERAL,
+                      bracketed("SqliteDB: the header's database size", inHeader,
+                                bracketed(" pages is larger than the file's", filePages,
+                                          " pages, which are read: SQLite itself refuses such a file!")),
+                      SOURCE, "open", __LINE__);
+    return static_cast<unsigned>(filePages);
+}
+
+bool Database::validateHeader(const unsigned char *header, uint64_t fileBytes, unsigned &foundPages,
+                              Incident &incident)
 {
     const char *raw = reinterpret_cast<const char *>(header);
     auto fail = [&incident](const std::string &message, uint32_t line) {
@@ -116,7 +144,7 @@ bool Database::validateHeader(const unsigned char *header, Incident &incident)
         return fail(bracketed("Minimum  embedded payload fraction", header[22], " invalid!"), __LINE__);
     if (header[23] != 32)
         return fail(bracketed("Leaf payload fraction", header[23], " invalid!"), __LINE__);
-    uint32_t pages = SqliteFacility::readBe32(raw + 28);
+    const uint32_t pages = countPages(header, pageSize == 1 ? 65536 : pageSize, fileBytes);
     uint32_t freelistTrunk = SqliteFacility::readBe32(raw + 32);
     if (freelistTrunk > pages)
         return fail(bracketed("Page number of the first freelist trunk page", freelistTrunk, " invalid!"),
@@ -140,6 +168,7 @@ bool Database::validateHeader(const unsigned char *header, Incident &incident)
     uint64_t bytes = static_cast<uint64_t>(pages) * (pageSize == 1 ? 65536 : pageSize);
     if (bytes >= SIZE_LIMIT)
         return fail(bracketed("Database size", bytes, " too big!"), __LINE__);
+    foundPages = pages;
     return true;
 }
 
@@ -231,6 +260,7 @@ void Database::close()
     if (file_.is_open())
         file_.close();
     dbFilename_.clear();
+    sizeIncident_.reset();
     // The image belongs to the closed file: a later open loads its own.
     data_.reset();
 }

@@ -32,7 +32,14 @@ public:
     std::string getDbFilename() const { return dbFilename_; }
     unsigned getPageSize() const { return pageSize_; }
     uint16_t getReservedSpacePerPage() const { return reservedSpace_; }
+    // The pages read: the header's database size where SQLite takes it (not
+    // 0, and its change counter equal to its version-valid-for number),
+    // else as many whole pages as the file holds; never more than that.
     unsigned getPages() const { return pages_; }
+    // A failure when the header's valid database size is larger than the
+    // file, which SQLite refuses to read: the file's pages were taken
+    // instead. A success otherwise.
+    const common::Incident &getSizeIncident() const { return sizeIncident_; }
     unsigned getTextEncoding() const { return textEncoding_; }
 
     void readPage(unsigned pageNumber, char *buffer, common::Incident &incident);
@@ -41,7 +48,10 @@ public:
     std::shared_ptr<char> getData(common::Incident &incident);
 
 private:
-    bool validateHeader(const unsigned char *header, common::Incident &incident);
+    // pages: the page count found for the file's bytes.
+    bool validateHeader(const unsigned char *header, uint64_t fileBytes, unsigned &pages,
+                        common::Incident &incident);
+    unsigned countPages(const unsigned char *header, unsigned pageSize, uint64_t fileBytes);
     void readBytes(uint64_t offset, uint64_t count, char *buffer, const char *function,
                    common::Incident &incident);
 
@@ -50,6 +60,7 @@ private:
     uint16_t reservedSpace_ = 0;
     unsigned pages_ = 0;
     unsigned textEncoding_ = 0;
+    common::Incident sizeIncident_;
     std::ifstream file_;
     std::shared_ptr<char> data_;
 };

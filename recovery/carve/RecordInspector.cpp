@@ -148,7 +148,7 @@ RecordInspector::Probe RecordInspector::probeColumns(const unsigned char *bytes,
 
 RecordInspector::Probe RecordInspector::probeAnyClass(const char *page, unsigned offset,
                                                       std::vector<long long> &serialTypes,
-                                                      unsigned &serialTypeBytes) const
+                                                      unsigned &serialTypeBytes, bool liveCell) const
 {
     Probe where = placeToProbe(offset);
     if (where != PROBE_ACCEPTED)
@@ -170,7 +170,8 @@ RecordInspector::Probe RecordInspector::probeAnyClass(const char *page, unsigned
         used += consumed;
         const FieldTypeInspector &inspector = fieldTypeInspectors_[column];
         unsigned long long length = 0;
-        if (!inspector.inspect(serialType)
+        const bool nullAtLiveCell = liveCell && serialType == 0;
+        if (!inspector.inspect(serialType) && !nullAtLiveCell
             && (serialType == 0 || static_cast<int>(column) == integerPrimaryKeyFieldIndex_
                 || !SqliteFacility::valueLength(serialType, length) || ++otherClass > 1))
             return PROBE_REJECTED;

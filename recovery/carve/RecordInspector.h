@@ -58,9 +58,11 @@ public:
 
     // probe for a place where a cell is known to start: SQLite keeps a value
     // of any class in any column, so one of columns 2 to N may hold a serial
-    // type of another class than its affinity's; the rest must fit.
+    // type of another class than its affinity's; the rest must fit. At a
+    // live cell a NULL passes in any column too: the row is what SQLite
+    // reads, whatever the carving takes a column to be never without.
     Probe probeAnyClass(const char *page, unsigned offset, std::vector<long long> &serialTypes,
-                        unsigned &serialTypeBytes) const;
+                        unsigned &serialTypeBytes, bool liveCell) const;
 
     // Result bits of speculateFirstFieldTypeAndValue.
     static const unsigned FIRST_FAILED = 0;

@@ -338,7 +338,7 @@ unsigned SqliteBlockSeeker::seekPage(char *page, unsigned pageNumber, Scratch &s
         // column's is allowed when the rest of the record fits the cell.
         unsigned block = freeblockHeadingAt(offset, scratch.freeblocks, freeblock);
         bool anyClass = found == RecordInspector::PROBE_REJECTED && (atLiveRecord || block != 0)
-            && inspector_->probeAnyClass(page, offset, scratch.serialTypes, serialTypeBytes)
+            && inspector_->probeAnyClass(page, offset, scratch.serialTypes, serialTypeBytes, atLiveRecord)
                 == RecordInspector::PROBE_ACCEPTED;
         if (anyClass)
             found = RecordInspector::PROBE_ACCEPTED;

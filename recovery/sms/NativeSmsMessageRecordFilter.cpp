@@ -30,9 +30,13 @@ bool NativeSmsMessageRecordFilter::check(const std::shared_ptr<quelt::sqlite::Re
     auto date = record->getFieldValueByFieldName("date");
     if (!date || !date->isInteger())
         return false;
-    // A stale copy of a row read with its columns shifted shows the row's
-    // GUID where its text should be.
+    // A live message may have no text (a picture sent alone); a carved one
+    // without text is no message told from leftovers. A stale copy of a row
+    // read with its columns shifted shows the row's GUID where its text
+    // should be.
     auto text = record->getFieldValueByFieldName("text");
+    if (record->isLive() && (!text || text->isNull()))
+        return true;
     return text && text->isText() && !text->getTextValue().empty() &&
            !startsWithGuid(text->getTextValue());
 }

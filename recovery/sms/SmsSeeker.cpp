@@ -3,15 +3,11 @@
 #include "common/FileSystemFacility.h"
 #include "sms/NativeSmsHandleRecordFilter.h"
 #include "sms/NativeSmsHandleSeekEventHandler.h"
-#include "sms/NativeSmsChatMessageSeek.h"
-#include "sms/NativeSmsMessageRecordFilter.h"
 #include "sms/RepeatedRows.h"
-#include "sms/SmsChatDao.h"
 #include "sms/SmsSourceDbDao.h"
 #include "sms/SmsTargetDbDao.h"
+#include "sms/TableCarving.h"
 #include "sqlite/SqliteAssistant.h"
-#include "sqlite/SqliteConnection.h"
-#include "carve/SqliteDatabaseSeeker.h"
 #include "schema/Table.h"
 #include "common/Timer.h"
 
@@ -28,7 +24,6 @@ namespace quelt {
 namespace sqlite {
 namespace isms {
 
-using baseapi::ResultSet;
 using baseapi::SqliteAssistant;
 using common::Incident;
 
@@ -112,23 +107,6 @@ private:
     bool finished_ = false;
     bool stopped_ = false;
 };
-
-// Runs seek handlers of one kind over the raw pages, one per thread; with a
-// walk, tells it (SqliteDatabaseSeeker::reportTableWalk).
-template <class Handler>
-unsigned carve(Database &database, const schema::Table &table, RecordFilter &filter,
-               bool seekOverflow, unsigned threads, SeekProgressIndicator *indicator,
-               std::vector<std::unique_ptr<Handler>> &handlers, Incident &incident,
-               PageMap::TableWalk *walk = nullptr, std::function<void()> walkTold = nullptr)
-{
-    std::vector<SeekEventHandler *> slots;
-    for (auto &handler : handlers)
-        slots.push_back(handler.get());
-    SqliteDatabaseSeeker seeker(database, table, &filter, seekOverflow);
-    if (walk)
-        seeker.reportTableWalk(walk, std::move(walkTold));
-    return seeker.seek(threads, indicator, slots.data(), incident);
-}
 
 // Notes the rows of a batch of the live message read and leaves in it the
 // messages that it keeps: no row that holds no message, no repeat.
@@ -263,9 +241,7 @@ void SmsSeeker::seek(unsigned threads, Incident &incident)
 
     for (auto &handler : messageHandlers)
         handler->flush();
-    mendLiveRead(messageHandlers, incident);
-    if (!incident.succeeded())
-        return;
+    mendLiveRead(messageHandlers);
     if (seekSmsMessagesCallbacks_.end)
         seekSmsMessagesCallbacks_.end(messageTimer.elapsed(), static_cast<uint32_t>(carved));
     if (!carving.succeeded())
@@ -366,6 +342,10 @@ void SmsSeeker::createTargetDb(Incident &incident)
 void SmsSeeker::openDatabase(Incident &incident)
 {
     database_.open(sourcePath_, incident);
+    // SQLite refuses a file shorter than its header says, and the live
+    // reads would fail for no reason the user could tell.
+    if (incident.succeeded())
+        incident = database_.getSizeIncident();
 }
 
 void SmsSeeker::readDatabaseData(Incident &incident)
@@ -401,7 +381,7 @@ std::vector<std::shared_ptr<SmsHandle>> SmsSeeker::seekSmsHandles(unsigned threa
     for (unsigned i = 0; i < threads; ++i)
         handlers.push_back(std::make_unique<NativeSmsHandleSeekEventHandler>(liveHandleIds_));
     NativeSmsHandleRecordFilter filter;
-    carve(database_, *table, filter, false, threads, handleProgress_, handlers, incident);
+    carveTable(database_, *table, filter, false, threads, handleProgress_, handlers, incident);
 
     std::vector<std::shared_ptr<SmsHandle>> carved;
     for (auto &handler : handlers)
@@ -419,154 +399,6 @@ void SmsSeeker::saveSmsMessagesToTargerDb(std::vector<std::shared_ptr<SmsMessage
                                           Incident &incident)
 {
     SmsTargetDbDao::insertSmsMessages(targetDb_, messages, incident);
-}
-
-unsigned SmsSeeker::seekSmsMessages(unsigned threads, Incident &incident)
-{
-    MessageHandlers handlers;
-    const unsigned carved = carveSmsMessages(threads, nullptr, nullptr, false, handlers, incident);
-    for (auto &handler : handlers)
-        handler->flush();
-    return carved;
-}
-
-SmsSeeker::LiveKeys SmsSeeker::readLiveMessageKeys() const
-{
-    LiveKeys live;
-    baseapi::SqliteConnection source = baseapi::SqliteConnection::openReadOnly(sourcePath_, live.incident);
-    // A read that fails keeps the keys before the failure: the live read of
-    // the messages fails alike, and reports it, and the rows after it are
-    // carved.
-    Incident sameAsTheLiveRead;
-    if (source)
-        live.dates = SmsSourceDbDao::selectSmsMessageDates(source.get(), sameAsTheLiveRead);
-    return live;
-}
-
-unsigned SmsSeeker::carveSmsMessages(unsigned threads, const std::atomic<bool> *liveSaved,
-                                     std::future<LiveKeys> *liveKeys, bool mendLive, MessageHandlers &handlers,
-                                     Incident &incident)
-{
-    // A connection of its own: the live messages are read meanwhile.
-    baseapi::SqliteConnection source = baseapi::SqliteConnection::openReadOnly(sourcePath_, incident);
-    if (!source)
-        return 0;
-    ResultSet result;
-    SqliteAssistant::query(source.get(), 1,
-                           "SELECT sql FROM sqlite_master WHERE (type='table') AND "
-                           "(tbl_name='message');",
-                           result, incident);
-    if (!incident.succeeded())
-        return 0;
-    if (result.getRowsNum() == 0) {
-        incident.set(Incident::FAIL_GENERAL, "table[message] not exist!", SOURCE, "seekSmsMessages",
-                     346);
-        return 0;
-    }
-    std::string ddl = result.getValue(0, 0u)->getTextValue();
-    incident.reset();
-    std::unique_ptr<schema::Table> table(schema::Table::parse(ddl, incident));
-    if (!table)
-        return 0;
-    if (!table->check()) {
-        incident.set(Incident::FAIL_GENERAL, "Parse Apple SMS-message DDL fail!", SOURCE,
-                     "seekSmsMessages", 359);
-        return 0;
-    }
-    table->setNotNullToFields({"text", "handle_id"}, incident);
-    if (!incident.succeeded())
-        return 0;
-    source.close();
-    LiveKeys live = liveKeys ? liveKeys->get() : readLiveMessageKeys();
-    if (!live.incident.succeeded()) {
-        incident = live.incident;
-        return 0;
-    }
-    liveMessageKeys_.clear();
-
-    auto lostPages = [this](unsigned pages, const Incident &failure) {
-        recordCarvingLoss(pages, failure);
-    };
-    for (unsigned i = 0; i < threads; ++i)
-        handlers.push_back(std::make_unique<NativeSmsMessageSeekEventHandler>(
-            targetDb_, liveMessageKeys_, lostPages, liveSaved));
-    NativeSmsMessageRecordFilter filter;
-    return carve(database_, *table, filter, true, threads, messageProgress_, handlers, incident, &messageWalk_,
-                 [&] { placeLiveKeys(live.dates, mendLive, handlers); });
-}
-
-void SmsSeeker::placeLiveKeys(SmsSourceDbDao::MessageDates &dates, bool mendLive, MessageHandlers &handlers)
-{
-    // One table is told of: the message table.
-    const TableRead &read = messageWalk_.reads.front();
-    // The rows of other pages are no messages: their dates hide no carved
-    // row.
-    dates.rows.keepOnOwnPages(read, dates.dates);
-    liveMessageKeys_ = std::move(dates.dates);
-    std::sort(liveMessageKeys_.begin(), liveMessageKeys_.end());
-    if (mendLive && read.strays()) {
-        for (auto &handler : handlers)
-            handler->keepOwnLiveRows(&messageWalk_.tableOfPage, 0);
-    }
-}
-
-void SmsSeeker::mendLiveRead(const MessageHandlers &handlers, Incident &incident)
-{
-    if (messageWalk_.reads.empty() || !messageWalk_.reads.front().strays())
-        return;
-    MessageBatch ownLive;
-    for (const auto &handler : handlers)
-        ownLive.insert(ownLive.end(), handler->ownLiveRows().begin(), handler->ownLiveRows().end());
-    std::vector<std::pair<unsigned, long long>> ownRows;
-    for (const auto &message : ownLive)
-        ownRows.push_back({message->getPageNumber(), message->getRowId()});
-    const LiveReadRows::Mend mend = liveRows_.mend(messageWalk_.reads.front(), ownRows);
-
-    // The live messages are the result's first rows, numbered from 1.
-    std::vector<long long> offRows;
-    for (size_t kept : mend.offKept)
-        offRows.push_back(static_cast<long long>(kept) + 1);
-    SmsTargetDbDao::deleteSmsMessages(targetDb_, offRows, incident);
-    MessageBatch missed;
-    for (size_t i : mend.missed)
-        missed.push_back(std::move(ownLive[i]));
-    if (incident.succeeded())
-        SmsTargetDbDao::insertSmsMessages(targetDb_, missed, incident);
-    if (incident.succeeded() && mend.offRows > 0 && liveReadIncident_.succeeded())
-        liveReadIncident_.set(Incident::FAIL_GENERAL,
-                              "table[message] damaged: [" + std::to_string(mend.offRows) +
-                                  "] rows of its live read lie on pages not its own, left out!",
-                              SOURCE, "mendLiveRead", __LINE__);
-}
-
-void SmsSeeker::seekChats(unsigned threads)
-{
-    Incident incident;
-    SmsChatDao::copyLiveChats(sourceDb_, targetDb_, incident);
-    const std::string ddl = incident.succeeded() ? SmsChatDao::chatMessageJoinDdl(sourceDb_, incident) : "";
-    std::unique_ptr<schema::Table> table;
-    if (!ddl.empty())
-        table.reset(schema::Table::parse(ddl, incident));
-    if (table && table->check())
-        table->setNotNullToFields({"chat_id", "message_id"}, incident);
-    if (!table || !table->check() || !incident.succeeded()) {
-        // Without chats the messages stay grouped by their handles.
-        if (!incident.succeeded())
-            recordCarvingLoss(0, incident);
-        return;
-    }
-    std::vector<std::unique_ptr<NativeSmsChatMessageSeekEventHandler>> handlers;
-    for (unsigned i = 0; i < threads; ++i)
-        handlers.push_back(std::make_unique<NativeSmsChatMessageSeekEventHandler>());
-    NativeSmsChatMessageRecordFilter filter;
-    carve(database_, *table, filter, false, threads, nullptr, handlers, incident);
-    std::vector<ChatMessageLink> links;
-    for (const auto &handler : handlers)
-        links.insert(links.end(), handler->getLinks().begin(), handler->getLinks().end());
-    if (incident.succeeded())
-        SmsChatDao::insertCarvedChatMessages(targetDb_, links, incident);
-    if (!incident.succeeded())
-        recordCarvingLoss(0, incident);
 }
 
 void SmsSeeker::postProcess(Incident &incident)

@@ -59,7 +59,9 @@ public:
     // misses are carved as live ones. The handles and the messages are
     // carved while the live messages are read and saved (the carvings' begin
     // callbacks thus come before the live steps' ends), the carved messages
-    // saved after the live ones; the end callbacks come in step order.
+    // saved after the live ones; the end callbacks come in step order. A
+    // file shorter than the database size its header gives, which SQLite
+    // refuses, fails the seek with Database::getSizeIncident.
     void seek(unsigned threads, common::Incident &incident);
     // Valid until the seeker is destroyed or seek or reset runs again.
     void *getTargetDb() const { return targetDb_; }
@@ -157,8 +159,9 @@ private:
     // Where the live message read strays: takes out of the result the rows
     // it gave from pages not the table's own, keeping that failure, and
     // adds the live rows the carver read on the table's own pages that it
-    // did not give.
-    void mendLiveRead(const MessageHandlers &handlers, common::Incident &incident);
+    // did not give. A failed write of either is kept as a carving loss,
+    // the result keeping what the live read gave.
+    void mendLiveRead(const MessageHandlers &handlers);
     void recordCarvingLoss(unsigned lostPages, const common::Incident &incident);
     // Keeps the failure of a live read that was under way, which then
     // counts as done with the rows it gave: incident is reset.

@@ -138,6 +138,9 @@ void SmsTargetDbDao::deleteSmsMessages(void *db, const std::vector<long long> &r
     sqlite3_stmt *prepared = nullptr;
     int rc = sqlite3_prepare_v2(connection, DELETE_MESSAGE, -1, &prepared, nullptr);
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> statement(prepared, sqlite3_finalize);
+    // The failure's text is taken before the transaction ends, which
+    // resets it.
+    std::string failure;
     inTransaction(db, [&] {
         for (auto id = rcSmsIds.begin(); rc == SQLITE_OK && id != rcSmsIds.end(); ++id) {
             sqlite3_bind_int64(prepared, 1, *id);
@@ -148,10 +151,12 @@ void SmsTargetDbDao::deleteSmsMessages(void *db, const std::vector<long long> &r
             }
             rc = rc == SQLITE_DONE ? sqlite3_reset(prepared) : rc;
         }
+        if (rc != SQLITE_OK)
+            failure = sqlite3_errmsg(connection);
     });
     if (rc != SQLITE_OK)
-        incident.set(Incident::FAIL_GENERAL, std::string("deleteSmsMessages: ") + sqlite3_errmsg(connection),
-                     TARGET_DB_SOURCE, "deleteSmsMessages", __LINE__);
+        incident.set(Incident::FAIL_GENERAL, "deleteSmsMessages: " + failure, TARGET_DB_SOURCE,
+                     "deleteSmsMessages", __LINE__);
 }
 
 void SmsTargetDbDao::postProcess(void *db, Incident &incident)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "addressbook/AbPersonFullTextSearchContent.h"
+#include "addressbook/IosAddressBookSeeker.h"
 #include "BackupBuilder.h"
 #include "ContactsFixtures.h"
 #include "RecordingTest.h"
@@ -265,6 +266,36 @@ TEST_F(ContactsReader, ReportsTheSeekerFailureAndKeepsItsList)
     EXPECT_NE(std::string::npos, failure.find("; Message: SqliteDB: Maximum embedded payload fraction[63] invalid!"));
     EXPECT_EQ(failed(failure), recorder.reports());
     EXPECT_EQ(std::vector<std::string>{"Kept"}, firstNames(*reader));
+}
+
+// A valid database size in the header larger than the file has SQLite
+// refuse the file: its contacts are carved from the pages it holds all the
+// same, and the user learns why.
+TEST_F(ContactsReader, SaysThatTheAddressBookIsShorterThanItsHeaderSays)
+{
+    const unsigned PAGE_SIZE = 1024; // addressBookBytes's
+    const unsigned BEYOND = 2;
+    const std::string bytes = testsupport::addressBookBytes({{1, {{"First", "Zhao"}, {"Last", "Liu"}}, false}});
+    const unsigned pages = static_cast<unsigned>(bytes.size() / PAGE_SIZE);
+    BackupBuilder builder(dir.file("backup"));
+    builder.file(HOME, ADDRESS_BOOK, testsupport::withHeaderSize(bytes, pages + BEYOND, false));
+    const auto reader = readerOf(builder);
+    reader->seek("");
+
+    quelt::sqlite::iab::IosAddressBookSeeker seeker(builder.storedPath(builder.entries()[0]));
+    quelt::common::Incident incident;
+    seeker.seek(1, incident);
+    const std::string told = seeker.getSizeIncident().toString("; ");
+    EXPECT_NE(std::string::npos, told.find("; Message: SqliteDB: the header's database size[" +
+                                           std::to_string(pages + BEYOND) + "] pages is larger than the file's[" +
+                                           std::to_string(pages) +
+                                           "] pages, which are read: SQLite itself refuses such a file!"));
+    std::vector<Report> said = started();
+    said.push_back({OP_CONTACT, TYPE_MESSAGE, 0, told, ""});
+    const std::vector<Report> done = finished();
+    said.insert(said.end(), done.begin() + started().size(), done.end());
+    EXPECT_EQ(said, withoutProgress(recorder.reports()));
+    EXPECT_EQ(std::vector<std::string>{"Zhao"}, firstNames(*reader));
 }
 
 // Only a repeat of the record kept before it goes: same names and same

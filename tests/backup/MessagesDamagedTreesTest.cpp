@@ -65,6 +65,19 @@ protected:
         return shown;
     }
 
+    // The damages the message table's b-tree most often takes, and a
+    // pointer at a page of another table or at a free page.
+    std::vector<testsupport::TreeDamage> damagesOf(const std::string &path)
+    {
+        const unsigned freeLeaf = testsupport::freeLeafWithRows(path);
+        EXPECT_NE(freeLeaf, 0u);
+        return testsupport::treeDamages(
+            path, "message",
+            {{"the handle table's first leaf", testsupport::leavesInKeyOrder(path, "handle").front()},
+             {"the handle table's root", testsupport::rootPageOf(path, "handle")},
+             {"a free page of a dropped table's rows", freeLeaf}});
+    }
+
     testsupport::ScopedTimeZone utc{"UTC0"};
 };
 
@@ -75,13 +88,7 @@ TEST_F(MessagesDamagedTreesTest, EveryLiveMessageIsShownOnceLiveWhateverOnePoint
     const std::string path = dir.file("sms.db");
     testsupport::writeSmsDb(path, testsupport::manyLeavesSmsContent(300, 600, 15));
     const std::string undamaged = testsupport::readFile(path);
-    const unsigned freeLeaf = testsupport::freeLeafWithRows(path);
-    ASSERT_NE(freeLeaf, 0u);
-    const std::vector<testsupport::TreeDamage> damages = testsupport::treeDamages(
-        path, "message",
-        {{"the handle table's first leaf", testsupport::leavesInKeyOrder(path, "handle").front()},
-         {"the handle table's root", testsupport::rootPageOf(path, "handle")},
-         {"a free page of a dropped table's rows", freeLeaf}});
+    const std::vector<testsupport::TreeDamage> damages = damagesOf(path);
     // SQLite reads a page of another table or a free page as the table's
     // own and says nothing; elsewhere it finds the file malformed, and
     // stops. The carver reads the table's pages that it does not.
@@ -132,4 +139,31 @@ TEST_F(MessagesDamagedTreesTest, TheDeletedMessagesOfAFreePageThatAPointerNamesA
     EXPECT_EQ(shown.conversations, sound.conversations);
     ASSERT_EQ(shown.stepMessages.size(), 1u);
     EXPECT_NE(shown.stepMessages.front().find("lie on pages not its own"), std::string::npos);
+}
+
+// A message may have no text: a picture sent alone, or a row whose text is
+// NULL. Where SQLite's read of the message table fails, the carver reads
+// the live rows it misses, those without text too: each is still shown once,
+// live.
+TEST_F(MessagesDamagedTreesTest, LiveMessagesWithoutTextAreShownWhateverOnePointerOrHeaderSays)
+{
+    const long long TEXTLESS_EVERY = 7;
+    const std::string path = dir.file("sms.db");
+    testsupport::SmsDbContent content = testsupport::manyLeavesSmsContent(300, 600, 15);
+    for (const testsupport::SmsMessageRow &message : content.messages)
+        if (message.rowid % TEXTLESS_EVERY == 0)
+            content.textless.insert(message.rowid);
+    testsupport::writeSmsDb(path, content);
+    const std::string undamaged = testsupport::readFile(path);
+
+    const Shown sound = shownOf("undamaged", undamaged);
+    // The deleted messages without text are no more carved than on an
+    // undamaged file.
+    ASSERT_EQ(sound.figures(), "6 conversations, 594 messages, 34 not live");
+    for (const testsupport::TreeDamage &damage : damagesOf(path)) {
+        SCOPED_TRACE(damage.name);
+        const Shown shown = shownOf(damage.name, testsupport::damaged(undamaged, damage));
+        EXPECT_EQ(shown.figures(), sound.figures());
+        EXPECT_EQ(shown.conversations, sound.conversations);
+    }
 }

@@ -26,12 +26,16 @@ const unsigned PAGE_SIZE = 4096;
 // unknown), in the order found.
 using Found = std::map<long long, std::string>;
 
-Found foundIn(const std::string &path)
+// sizeFailure, when given, takes what the seeker says of the file's header
+// size ("" when nothing).
+Found foundIn(const std::string &path, std::string *sizeFailure = nullptr)
 {
     IosAddressBookSeeker seeker(path);
     Incident incident;
     seeker.seek(2, incident);
     EXPECT_TRUE(incident.succeeded()) << incident.toString("; ");
+    if (sizeFailure)
+        *sizeFailure = seeker.getSizeIncident().getMessage();
     Found found;
     for (const auto &row : seeker.getAbPFTSCs()) {
         const unsigned short status = row->getDeletedStatus();
@@ -126,5 +130,41 @@ TEST(AddressBookDamagedTrees, EveryLiveContactIsFoundOnceNormalWhateverOnePointe
         const Found found = foundIn(path);
         EXPECT_EQ(figures(found), figures(sound));
         EXPECT_EQ(found, sound);
+    }
+}
+
+// The address book is read as SQLite reads it whatever the database size in
+// its file header: every page of the file, whose stale size SQLite ignores.
+// A valid size larger than the file, which SQLite refuses, is said.
+TEST(AddressBookDamagedTrees, TheHeaderSizeCountsOnlyWhereSqliteTakesIt)
+{
+    const unsigned BEYOND = 3;
+    testsupport::TempDir dir;
+    const std::string path = dir.file("AddressBook.sqlitedb");
+    writeBook(path, 400, 10);
+    const std::string undamaged = testsupport::readFile(path);
+    const unsigned pages = static_cast<unsigned>(undamaged.size() / PAGE_SIZE);
+    const Found sound = foundIn(path);
+    ASSERT_EQ(figures(sound), "360 normal, 243 deleted");
+
+    struct Case {
+        const char *name;
+        unsigned inHeader;
+        bool stale;
+        bool said;
+    };
+    const Case cases[] = {
+        {"a stale size of half the pages", pages / 2, true, false},
+        {"a stale size of one page", 1, true, false},
+        {"a valid size larger than the file", pages + BEYOND, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::writeFile(path, testsupport::withHeaderSize(undamaged, c.inHeader, c.stale));
+        std::string sizeFailure;
+        const Found found = foundIn(path, &sizeFailure);
+        EXPECT_EQ(figures(found), figures(sound));
+        EXPECT_EQ(found, sound);
+        EXPECT_EQ(sizeFailure.find("SQLite itself refuses such a file") != std::string::npos, c.said) << sizeFailure;
     }
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 
 using quelt::common::Incident;
@@ -113,22 +114,79 @@ TEST(DatabaseTest, OpenFailsForMissingAndShortFiles)
     EXPECT_THROW(db.open(dir.file("missing.db")), quelt::common::CommonException);
 }
 
-TEST(DatabaseTest, HeadersOfFourGibibytesOrMoreAreRefused)
+TEST(DatabaseTest, FilesOfFourGibibytesOrMoreAreRefused)
 {
     TempDir dir;
-    // 65537 pages of 65536 bytes: the 32-bit product would wrap to 65536.
-    std::string bytes = image(1, 65536).substr(0, 200);
-    putBe32(bytes, 28, 65537);
+    // 65537 pages of 65536 bytes, a sparse file: the 32-bit product would
+    // wrap to 65536.
+    const uint64_t PAGES = 65537;
+    const uint64_t PAGE_SIZE = 65536;
+    std::string bytes = image(1, PAGE_SIZE).substr(0, 200);
+    putBe32(bytes, 28, PAGES);
+    const std::string path = dir.file("image.db");
+    testsupport::writeFile(path, bytes);
+    std::filesystem::resize_file(path, PAGES * PAGE_SIZE);
     Database db;
-    Incident incident = openImage(dir, bytes, db);
+    Incident incident;
+    db.open(path, incident);
     EXPECT_EQ(incident.getCode(), -1);
     EXPECT_EQ(incident.getMessage(), "SqliteDB: Database size[4295032832] too big!");
 
-    putBe32(bytes, 28, 65535); // just below 4 GiB: opens, the short file fails before allocating
+    // The same header on the 200 bytes alone: the file holds no page.
     incident = openImage(dir, bytes, db);
     ASSERT_TRUE(incident.succeeded()) << incident.getMessage();
-    EXPECT_EQ(db.getData(incident), nullptr);
-    EXPECT_EQ(incident.getMessage(), "Database read fail!");
+    EXPECT_EQ(db.getPages(), 0u);
+    EXPECT_FALSE(db.getSizeIncident().succeeded());
+}
+
+// SQLite takes the database size at header offset 28 only when it is not 0
+// and the change counter (offset 24) equals the version-valid-for number
+// (offset 92), and refuses a file that is shorter; otherwise the page count
+// is what the file holds. The header checks that depend on it use the count
+// so found.
+TEST(DatabaseTest, TheHeaderSizeCountsOnlyWhereSqliteTakesIt)
+{
+    const unsigned FILE_PAGES = 4;
+    const unsigned FREELIST_AND_ROOTS = 3; // the first trunk, the free pages, the largest root
+    struct Case {
+        const char *name;
+        unsigned inHeader;
+        unsigned counter;
+        unsigned validFor;
+        unsigned pages;
+        bool refusedBySqlite;
+    };
+    const Case cases[] = {
+        {"valid, the file longer", 3, 7, 7, 3, false},
+        {"stale", 2, 7, 6, FILE_PAGES, false},
+        {"zero", 0, 7, 7, FILE_PAGES, false},
+        {"larger than the file", 6, 7, 7, FILE_PAGES, true},
+    };
+    TempDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = image(FILE_PAGES);
+        putBe32(bytes, 24, c.counter);
+        putBe32(bytes, 28, c.inHeader);
+        putBe32(bytes, 92, c.validFor);
+        for (size_t at : {32, 36, 52})
+            putBe32(bytes, at, FREELIST_AND_ROOTS);
+        Database db;
+        Incident incident = openImage(dir, bytes, db);
+        ASSERT_TRUE(incident.succeeded()) << incident.getMessage();
+        EXPECT_EQ(db.getPages(), c.pages);
+        EXPECT_EQ(db.getSizeIncident().succeeded(), !c.refusedBySqlite);
+        std::shared_ptr<char> data = db.getData(incident);
+        ASSERT_NE(data, nullptr) << incident.getMessage();
+        EXPECT_EQ(std::string(data.get(), c.pages * 512), bytes.substr(0, c.pages * 512));
+    }
+    std::string bytes = image(FILE_PAGES);
+    putBe32(bytes, 28, 6);
+    Database db;
+    ASSERT_TRUE(openImage(dir, bytes, db).succeeded());
+    EXPECT_EQ(db.getSizeIncident().getMessage(),
+              "SqliteDB: the header's database size[6] pages is larger than the file's[4] pages, which are read: "
+              "SQLite itself refuses such a file!");
 }
 
 TEST(DatabaseTest, ZeroPagesGiveAnEmptyBuffer)
@@ -193,11 +251,13 @@ TEST(DatabaseTest, GetDataLoadsTheDeclaredPagesOnce)
     EXPECT_EQ(std::string(data.get(), 1024), bytes.substr(0, 1024));
     EXPECT_EQ(db.getData(incident), data);
 
+    // A file shorter than its header says gives its whole pages.
     Database shortDb;
     ASSERT_TRUE(openImage(dir, bytes.substr(0, 1000), shortDb).succeeded());
-    EXPECT_EQ(shortDb.getData(incident), nullptr);
-    EXPECT_EQ(incident.getCode(), -1);
-    EXPECT_EQ(incident.getMessage(), "Database read fail!");
+    EXPECT_EQ(shortDb.getPages(), 1u);
+    data = shortDb.getData(incident);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(std::string(data.get(), 512), bytes.substr(0, 512));
 }
 
 TEST(DatabaseTest, GetDataAfterReopeningLoadsTheFileAsItIsNow)

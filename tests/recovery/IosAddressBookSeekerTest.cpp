@@ -445,13 +445,10 @@ TEST(IosAddressBookSeeker, FailuresOfTheFileComeBackUnchanged)
     std::string image = sqliteImage(2, 1024);
     image[21] = 63;
     writeFile(badHeader, image);
-    std::string truncated = dir.file("short.sqlitedb");
-    writeFile(truncated, sqliteImage(4, 1024).substr(0, 2048));
 
     const std::pair<std::string, std::string> cases[] = {
         {missing, "SqliteDB: open[" + missing + "] fail!"},
         {badHeader, "SqliteDB: Maximum embedded payload fraction[63] invalid!"},
-        {truncated, "Database read fail!"},
     };
     for (const auto &c : cases) {
         IosAddressBookSeeker seeker(c.first);

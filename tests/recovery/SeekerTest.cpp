@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <memory>
 #include <type_traits>
 
@@ -150,11 +152,12 @@ TEST(SeekerTest, ProgressOfEmptyAndLongSeeks)
 TEST(SeekerTest, LoadFailureReachesNoHandler)
 {
     TempDir dir;
-    std::string bytes = testsupport::sqliteImage(4, 512);
-    testsupport::writeFile(dir.file("short.db"), bytes.substr(0, 1500));
+    testsupport::writeFile(dir.file("short.db"), testsupport::sqliteImage(4, 512));
     Database database;
     Incident incident;
     database.open(dir.file("short.db"), incident);
+    // The file loses pages once opened.
+    std::filesystem::resize_file(dir.file("short.db"), 1500);
     std::unique_ptr<Table> table(Table::parse(TWO_COLUMNS, incident));
     SqliteDatabaseSeeker seeker(database, *table, nullptr, false);
     SeekProgressIndicator indicator;

@@ -128,3 +128,97 @@ TEST_F(SmsDamagedRowsTest, RowsOfAZeroedLeafThatHoldNothingAreNoMessages)
     EXPECT_EQ(sorted(queryRows(seeker.getTargetDb(), "SELECT content, obtainWay FROM ISMS_Message")),
               messagesOf(content));
 }
+
+// SQLite takes the database size in the file header only while the change
+// counter equals the version-valid-for number, and reads every page of a
+// file whose size is stale: so does the seeker. A valid size larger than the
+// file has SQLite refuse the file: the seek fails saying so.
+TEST_F(SmsDamagedRowsTest, TheHeaderSizeCountsOnlyWhereSqliteTakesIt)
+{
+    const unsigned PAGE_SIZE = 4096;
+    const unsigned BEYOND = 3;
+    const std::string path = write(testsupport::manyLeavesSmsContent(300, 360, 15));
+    const std::string undamaged = testsupport::readFile(path);
+    const unsigned pages = static_cast<unsigned>(undamaged.size() / PAGE_SIZE);
+
+    SmsSeeker sound(path, "", nullptr);
+    Incident incident;
+    sound.seek(2, incident);
+    ASSERT_TRUE(incident.succeeded()) << incident.toString("; ");
+    const Table messages = sorted(queryRows(sound.getTargetDb(), "SELECT content, obtainWay FROM ISMS_Message"));
+    ASSERT_EQ(messages.size(), 360u);
+
+    const std::string refused = "SqliteDB: the header's database size[" + std::to_string(pages + BEYOND) +
+                                "] pages is larger than the file's[" + std::to_string(pages) +
+                                "] pages, which are read: SQLite itself refuses such a file!";
+    struct Case {
+        const char *name;
+        unsigned inHeader;
+        bool stale;
+        std::string failure;
+    };
+    const Case cases[] = {
+        {"a stale size of half the pages", pages / 2, true, ""},
+        {"a stale size of one page", 1, true, ""},
+        {"a stale size larger than the file", pages + BEYOND, true, ""},
+        {"a valid size larger than the file", pages + BEYOND, false, refused},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::writeFile(path, testsupport::withHeaderSize(undamaged, c.inHeader, c.stale));
+        SmsSeeker seeker(path, "", nullptr);
+        seeker.seek(2, incident);
+        EXPECT_EQ(incident.getMessage(), c.failure);
+        if (incident.succeeded()) {
+            EXPECT_EQ(sorted(queryRows(seeker.getTargetDb(), "SELECT content, obtainWay FROM ISMS_Message")),
+                      messages);
+        }
+    }
+}
+
+// Where the live read strays onto another table's page, its rows from that
+// page are taken out of the result and the rows it missed put in. A failed
+// write of that repair (here the result database refuses deletions while
+// it is written) does not stop the seek: the result keeps what was read,
+// the chats and the rest are still done, and the failure is told as a
+// carving loss.
+TEST_F(SmsDamagedRowsTest, AFailedWriteOfTheRepairedLiveReadKeepsWhatWasReadAndSaysSo)
+{
+    const char *const REFUSED = "the result database refuses the repair";
+    const std::string path = write(testsupport::manyLeavesSmsContent(300, 600, 15));
+    testsupport::writeFile(
+        path, testsupport::damaged(testsupport::readFile(path),
+                                   {"the second child names the handle table's first leaf",
+                                    testsupport::rootChildPointerAt(path, "message", 1),
+                                    testsupport::be32Bytes(testsupport::leavesInKeyOrder(path, "handle").front()),
+                                    true}));
+    const std::string countsSql = "SELECT obtainWay, count(*) FROM ISMS_Message GROUP BY obtainWay";
+    auto seek = [&](bool refused) {
+        SmsSeeker seeker(path, "", nullptr);
+        // The repair is written after the live messages are saved and before
+        // the message carving ends.
+        seeker.registerCallbacksToSaveSmsMessagesToTargerDb(nullptr, [&](uint64_t) {
+            if (refused)
+                queryRows(seeker.getTargetDb(), std::string("CREATE TEMP TRIGGER refuse BEFORE DELETE ON "
+                                                            "ISMS_Message BEGIN SELECT RAISE(ABORT, '") +
+                                                    REFUSED + "'); END");
+        });
+        seeker.registerCallbacksToSeekSmsMessages(nullptr, [&](uint64_t, uint32_t) {
+            if (refused)
+                queryRows(seeker.getTargetDb(), "DROP TRIGGER refuse");
+        });
+        Incident incident;
+        seeker.seek(2, incident);
+        EXPECT_TRUE(incident.succeeded()) << incident.toString("; ");
+        return std::make_pair(incident.succeeded() ? queryRows(seeker.getTargetDb(), countsSql) : Table{},
+                              seeker.getCarvingIncident().getMessage());
+    };
+    const auto repaired = seek(false);
+    EXPECT_EQ(repaired.first, (Table{"1|560", "2|39"}));
+    EXPECT_EQ(repaired.second, "");
+    const auto failed = seek(true);
+    EXPECT_NE(failed.second.find(REFUSED), std::string::npos) << failed.second;
+    // The rows the live read gave from the handle table's page stay; the
+    // ones it missed are still added.
+    EXPECT_EQ(failed.first, (Table{"1|693", "2|39"}));
+}

@@ -60,9 +60,10 @@ SqlRow messageRow(const SmsMessageRow &m, const SmsDbContent &content)
     const SqlValue null = SqlValue::null();
     bool undated = content.undated.count(m.rowid) != 0;
     auto date = [undated, &null](long long value) { return undated ? null : SqlValue::of(value); };
+    const SqlValue text = content.textless.count(m.rowid) != 0 ? null : SqlValue::text(m.text);
     SqlRow row{
         SqlValue::of(m.rowid), SqlValue::text(smsGuid(m.rowid)),
-        SqlValue::text(m.text), zero, null,
+        text, zero, null,
         SqlValue::of(m.handleId), null, null, null, SqlValue::of(10LL), zero,
         SqlValue::text(m.service), SqlValue::text("P:+8613700137000"),
         SqlValue::text("A1B2C3D4-0000-4000-8000-000000000001"), zero, date(m.date),

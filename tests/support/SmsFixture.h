@@ -67,6 +67,8 @@ struct SmsDbContent {
     bool ios7 = false;
     // The message rows whose date, date_read and date_delivered are NULL.
     std::set<long long> undated;
+    // The message rows whose text is NULL: a picture sent alone, say.
+    std::set<long long> textless;
     std::vector<SmsHandleRow> handles;
     std::vector<SmsMessageRow> messages;
     // With chats, the database has the chat tables of iOS 11 and later (of

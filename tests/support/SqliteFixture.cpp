@@ -367,6 +367,19 @@ std::string damaged(std::string bytes, const TreeDamage &damage)
     return bytes;
 }
 
+std::string withHeaderSize(std::string bytes, unsigned pages, bool stale)
+{
+    const size_t CHANGE_COUNTER = 24;
+    const size_t DATABASE_SIZE = 28;
+    const size_t VERSION_VALID_FOR = 92;
+    putBe32(bytes, DATABASE_SIZE, pages);
+    const std::string counter = bytes.substr(CHANGE_COUNTER, 4);
+    bytes.replace(VERSION_VALID_FOR, counter.size(), counter);
+    if (stale)
+        bytes[VERSION_VALID_FOR + 3] = static_cast<char>(bytes[VERSION_VALID_FOR + 3] ^ 1);
+    return bytes;
+}
+
 void pointRootLeafCell(const std::string &path, const std::string &table, unsigned cell, unsigned offset)
 {
     const unsigned LEAF = 0x0D;

@@ -82,6 +82,11 @@ std::vector<TreeDamage> treeDamages(const std::string &path, const std::string &
 // A file's bytes with one damage.
 std::string damaged(std::string bytes, const TreeDamage &damage);
 
+// A file's bytes whose header gives the database size `pages`, valid or
+// stale: the version-valid-for number no longer the change counter, as a
+// writer that does not keep the size leaves it, so that SQLite ignores it.
+std::string withHeaderSize(std::string bytes, unsigned pages, bool stale);
+
 // A table of a fixture schema: its name and its CREATE TABLE text.
 struct TableDecl {
     std::string name;
