@@ -70,10 +70,16 @@ bool PageMap::leafFitsRange(const char *page, unsigned pageNumber, const BtreeHe
     if (quick) {
         cells = {first, last};
     } else {
+        // Where its ends do not tell, every cell does: an interior page
+        // typed as a leaf reads as cells of no order.
         PointerTally tally;
         cellsInPointerOrder(page, pageNumber, usableSize_, header, cells, &tally);
         if (cells.size() - tally.pastCount + tally.noCell != header.cells)
             return false;
+        for (size_t i = 1; i < cells.size(); ++i) {
+            if (cells[i - 1].rowid >= cells[i].rowid)
+                return false;
+        }
         if (cells.empty())
             return true;
         cells = {cells.front(), cells.back()};
