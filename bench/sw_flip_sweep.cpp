@@ -18,6 +18,8 @@
 #include "SwInProcess.h"
 #include "TempDir.h"
 
+#include <sqlite3.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -90,13 +92,15 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: sw_flip_sweep [--threads N] [--every K] [--examples N] | --flip OFFSET BIT\n");
         return 2;
     }
+    // As sw does: no allocation statistics, whose lock the workers would share.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     const auto start = std::chrono::steady_clock::now();
-    const testsupport::TempDir fixture;
+    const testsupport::TempDir fixture, scratch;
     const swtest::ChatTreesAccount account(fixture.file("MM.sqlite"), swtest::ChatTreesAccount::deep());
-    const swtest::FlipOracle oracle(account, fixture.path());
+    const swtest::FlipOracle oracle(account, scratch.path());
     if (arguments.one)
         return runOne(oracle, arguments.flip);
-    const size_t undamagedFaults = oracle.faults(oracle.undamaged(), fixture.path()).size();
+    const size_t undamagedFaults = oracle.faults(oracle.undamaged(), scratch.path()).size();
     const std::vector<swtest::Flip> flips = swtest::flipsOf(oracle.structuralBytes(), arguments.every);
     std::printf("%zu bytes, %zu structural flips (every %zu), %u threads; the undamaged file: %zu faults\n",
                 oracle.undamaged().size(), flips.size(), arguments.every, arguments.threads, undamagedFaults);

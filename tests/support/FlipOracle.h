@@ -44,7 +44,8 @@ struct Fault {
 // differ from the undamaged file. Faults are told per check, one line each.
 class FlipOracle {
 public:
-    // Reads the account's file and sw's recovery of it, run in folder.
+    // Reads the account's file and sw's recovery of it, run in folder (not
+    // the account's own: the run writes its copy of the file there).
     FlipOracle(const ChatTreesAccount &account, const std::string &folder);
 
     const std::string &undamaged() const { return undamaged_; }

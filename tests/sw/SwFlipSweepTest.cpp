@@ -11,6 +11,7 @@
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <sstream>
 
@@ -19,7 +20,7 @@ namespace {
 using swtest::ChatTreesAccount;
 
 // A fixed sample of the flips: every EVERY-th of the file's.
-const size_t EVERY = 61;
+const size_t EVERY = 5;
 const unsigned THREADS = 2;
 const size_t EXAMPLES = 3;
 // The deep chat's root and its interior children.
@@ -29,6 +30,9 @@ const size_t INTERIOR_PAGES = 3;
 
 TEST(SwFlipSweep, NoSampledFlipOfTheStructureMisplacesOrHidesARow)
 {
+    // As sw does: no allocation statistics, whose lock the two workers would
+    // share (this takes only while SQLite has not started in this process).
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     testsupport::TempDir fixture;
     const ChatTreesAccount account(fixture.file("MM.sqlite"), ChatTreesAccount::deep());
     ASSERT_GE(testsupport::queryPages(account.path(), "SELECT pageno FROM dbstat WHERE pagetype = 'internal' AND name = '" +
@@ -36,8 +40,9 @@ TEST(SwFlipSweep, NoSampledFlipOfTheStructureMisplacesOrHidesARow)
                   .size(),
               INTERIOR_PAGES)
         << "the deep chat's tree has three levels";
-    const swtest::FlipOracle oracle(account, fixture.path());
-    const std::vector<swtest::Fault> sound = oracle.faults(oracle.undamaged(), fixture.path());
+    const testsupport::TempDir scratch;
+    const swtest::FlipOracle oracle(account, scratch.path());
+    const std::vector<swtest::Fault> sound = oracle.faults(oracle.undamaged(), scratch.path());
     ASSERT_TRUE(sound.empty()) << sound.front().description;
 
     const swtest::SweepTable table =
