@@ -32,14 +32,13 @@ struct Account {
     testsupport::TempDir folder;
     swtest::ChatTreesAccount account;
     swtest::FlipOracle oracle;
-    std::vector<testsupport::FileStructure::Byte> structure;
     fuzzsupport::StructureDamage places;
 
     Account()
-        : account(folder.file("MM.sqlite"), swtest::ChatTreesAccount::deep()), oracle(account, folder.path()),
-          structure(oracle.structuralBytes())
+        : account(folder.file("MM.sqlite"), swtest::ChatTreesAccount::deep()),
+          oracle(account, fuzzsupport::scratch().path())
     {
-        for (const auto &byte : structure)
+        for (const auto &byte : oracle.structuralBytes())
             places.bytes.push_back(byte.offset);
     }
 };
@@ -48,8 +47,9 @@ void failOn(const std::vector<swtest::Fault> &faults, const std::string &what)
 {
     if (faults.empty())
         return;
-    std::fprintf(stderr, "%s: %zu faults, the first (%c): %s\n", what.c_str(), faults.size(),
-                 static_cast<char>(faults.front().check), faults.front().description.c_str());
+    const swtest::Fault &first = faults.front();
+    std::fprintf(stderr, "%s: %zu faults, the first (%c, %s): %s\n", what.c_str(), faults.size(),
+                 static_cast<char>(first.check), first.kind.c_str(), first.description.c_str());
     std::abort();
 }
 
@@ -67,8 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     size_t first = 0;
     if (!fixture.places.damage(data, size, bytes, first))
         return 0;
-    const testsupport::FileStructure::Byte &chosen = fixture.structure[first];
     failOn(fixture.oracle.faults(bytes, fuzzsupport::scratch().path()),
-           "from offset " + std::to_string(chosen.offset) + " (" + chosen.kind + ")");
+           "written from offset " + std::to_string(fixture.places.bytes[first]));
     return 0;
 }

@@ -263,7 +263,7 @@ std::vector<FileStructure::Byte> FileStructure::structuralBytes(const std::vecto
         bytes.push_back({FIRST_TRUNK_AT + i, "header freelist", 0});
     for (unsigned root : roots) {
         for (unsigned page : treePages(root))
-            pageBytes(page, root == 1 ? "schema " : "", bytes);
+            pageBytes(page, page == 1 ? "page 1 " : root == 1 ? "schema " : "", bytes);
     }
     trunkBytes(bytes);
     std::sort(bytes.begin(), bytes.end(), [](const Byte &a, const Byte &b) { return a.offset < b.offset; });

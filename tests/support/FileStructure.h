@@ -15,8 +15,9 @@ namespace testsupport {
 class FileStructure {
 public:
     // A byte the file's structure rests on, what it is and the page it lies
-    // on (0 for the file header). In the pages of the schema's tree (its
-    // root is page 1) each kind is named "schema " and the kind.
+    // on (0 for the file header). On page 1, the schema's root, each kind is
+    // named "page 1 " and the kind; on the other pages of the schema's tree
+    // "schema " and the kind.
     struct Byte {
         size_t offset;
         std::string kind;

@@ -86,6 +86,8 @@ FlipOracle::FlipOracle(const ChatTreesAccount &account, const std::string &folde
     : account_(account), undamaged_(testsupport::readFile(account.path()))
 {
     readUndamaged();
+    for (const FileStructure::Byte &byte : structuralBytes())
+        kindAt_[byte.offset] = byte.kind;
     readUndamagedRecovery(folder);
 }
 
@@ -173,14 +175,14 @@ bool FlipOracle::changed(const Damage &damage, size_t from, size_t to) const
 
 std::vector<Fault> FlipOracle::faults(const std::string &damaged, const std::string &folder) const
 {
-    const SwOutcome outcome = recoverInProcess(folder, damaged);
-    if (outcome.result.empty())
-        return {{Fault::FAILED, "no result: " + outcome.said}};
     Damage damage;
     for (size_t at = 0; at < damaged.size() || at < undamaged_.size(); ++at) {
         if (at >= damaged.size() || at >= undamaged_.size() || damaged[at] != undamaged_[at])
             damage.changedAt.push_back(at);
     }
+    const SwOutcome outcome = recoverInProcess(folder, damaged);
+    if (outcome.result.empty())
+        return {{Fault::FAILED, "no result: " + outcome.said, kindOf(damage)}};
     for (const auto &row : live_) {
         if (changed(damage, row.second.cell.start, row.second.cell.end)) {
             damage.changedCells.insert(row.first);
@@ -210,7 +212,19 @@ std::vector<Fault> FlipOracle::faults(const std::string &damaged, const std::str
     checkLiveRows(damage, faults);
     checkDeletedRows(damage, faults);
     checkNamed(damage, faults);
+    for (Fault &fault : faults)
+        fault.kind = kindOf(damage);
     return faults;
+}
+
+std::string FlipOracle::kindOf(const Damage &damage) const
+{
+    for (size_t at : damage.changedAt) {
+        const auto kind = kindAt_.find(at);
+        if (kind != kindAt_.end())
+            return kind->second;
+    }
+    return damage.changedAt.empty() ? "no damage" : "no structural byte";
 }
 
 void FlipOracle::checkLiveShown(const Damage &damage, std::vector<Fault> &faults) const

@@ -35,8 +35,15 @@ struct Fault {
         // No result database.
         FAILED = 'f',
     };
+    Fault(Check check, std::string description, std::string kind = "")
+        : check(check), description(std::move(description)), kind(std::move(kind))
+    {
+    }
+
     Check check;
     std::string description;
+    // The kind of the first structural byte that the damage changed.
+    std::string kind;
 };
 
 // Judges sw's recovery of damaged copies of an account's message database:
@@ -71,6 +78,7 @@ private:
     std::vector<std::pair<long long, std::string>> sqliteRead(const std::string &path, int chat) const;
     std::string nameOf(const RowKey &row) const;
     bool changed(const Damage &damage, size_t from, size_t to) const;
+    std::string kindOf(const Damage &damage) const;
     void checkLiveShown(const Damage &damage, std::vector<Fault> &faults) const;
     void checkLiveRows(const Damage &damage, std::vector<Fault> &faults) const;
     void checkDeletedRows(const Damage &damage, std::vector<Fault> &faults) const;
@@ -79,9 +87,10 @@ private:
     const ChatTreesAccount &account_;
     std::string undamaged_;
     // The roots of the schema's tables, page 1's first; and which of them
-    // each chat's is.
+    // each chat's is. The kinds of the structural bytes by offset.
     std::vector<unsigned> roots_;
     std::vector<size_t> treeOfChat_;
+    std::map<size_t, std::string> kindAt_;
     std::map<RowKey, LiveCell> live_;
     // By chat: the pages of its tree.
     std::vector<std::vector<unsigned>> chatPages_;
