@@ -1,6 +1,7 @@
 #ifndef LOOMFIX_TESTS_CHATTREESACCOUNT_H
 #define LOOMFIX_TESTS_CHATTREESACCOUNT_H
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
