@@ -296,7 +296,8 @@ void FlipOracle::checkDeletedRows(const Damage &damage, std::vector<Fault> &faul
             continue;
         }
         if (shown.known && shown.row.chat != shown.chat)
-            faults.push_back({Fault::DELETED_LOST, nameOf(shown.row) + (shown.live ? " shown live in " : " shown deleted in ") +
+            faults.push_back({Fault::DELETED_LOST, nameOf(shown.row) +
+                                                       (shown.live ? " shown live in " : " shown deleted in ") +
                                                        chatName(shown.chat)});
         else if (!shown.known && account_.isDroppedRow(shown.text))
             faults.push_back({Fault::DELETED_LOST, "a dropped chat's row shown in " + chatName(shown.chat)});
@@ -306,7 +307,8 @@ void FlipOracle::checkDeletedRows(const Damage &damage, std::vector<Fault> &faul
     for (const auto &row : recovered_) {
         if (recovered.count(row.first) == 1)
             continue;
-        const bool bytesChanged = std::any_of(row.second.begin(), row.second.end(), [&](const std::pair<size_t, size_t> &place) {
+        const auto &places = row.second;
+        const bool bytesChanged = std::any_of(places.begin(), places.end(), [&](const std::pair<size_t, size_t> &place) {
             return changed(damage, place.first, place.second);
         });
         if (!bytesChanged)
@@ -331,8 +333,10 @@ void FlipOracle::checkNamed(const Damage &damage, std::vector<Fault> &faults) co
         const std::vector<std::string> &read = damage.read[static_cast<size_t>(chat)];
         const size_t leftOut = missing(read, shownLive);
         const size_t added = missing(shownLive, read);
-        const auto freed = std::count_if(chatPages_[static_cast<size_t>(chat)].begin(), chatPages_[static_cast<size_t>(chat)].end(),
-                                         [&](unsigned page) { return page < damage.free.size() && damage.free[page]; });
+        const std::vector<unsigned> &pages = chatPages_[static_cast<size_t>(chat)];
+        const auto freed = std::count_if(pages.begin(), pages.end(), [&](unsigned page) {
+            return page < damage.free.size() && damage.free[page];
+        });
         if (leftOut + added + liveLost + static_cast<size_t>(freed) > 0)
             faults.push_back({Fault::UNNAMED, "chat " + std::to_string(chat) + "'s table is not named: of SQLite's read " +
                                                   std::to_string(leftOut) + " rows left out, " + std::to_string(added) +
