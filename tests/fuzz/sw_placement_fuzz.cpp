@@ -1,23 +1,22 @@
-// libFuzzer target: one child pointer of a chat's root, or one b-tree page's
-// type byte, of a WeChat message database of several chats (every chat
-// numbering its messages from 1, a table of another shape, a dropped chat
-// on the freelist, an overflow chain) written over with the fuzzer's bytes;
-// sw's recovery of it must place every row where it lives: no row in
-// another chat, no row of another table or of a free page in a chat, no row
-// twice, each live row live and each deleted one deleted, and every row
-// that the undamaged file gives shown in its chat or among the lost
-// messages.
+// libFuzzer target: any of the structural bytes of a WeChat message database
+// of several chats (every chat numbering its messages from 1, one chat of a
+// three-level tree on 512-byte pages, a table of another shape, a dropped
+// chat on the freelist, an overflow chain) written over with the fuzzer's
+// bytes: the file header's page count and freelist fields, the b-tree page
+// headers and cell pointers, the child pointers and divider keys, the cell
+// lengths and rowids, the freelist trunks. sw's recovery of it, run in
+// process, must pass the flip oracle: no row shown live where it is no live
+// row, no live row shown deleted or lost while its cell is whole, the
+// deleted rows of the undamaged file recovered, no row in another chat, and
+// every departure from SQLite's own read of the damaged file said.
 //
-// Input: byte 0 chooses a child pointer (even) or a type byte (odd), bytes
-// 1-2 which one, and the bytes from 3 on (zeros where missing) are written
-// over it.
+// Input: bytes 0-1 choose a structural byte, and the bytes from 2 on are
+// written over it and the structural bytes after it.
 #include "ChatTreesAccount.h"
+#include "FlipOracle.h"
 #include "FuzzDamage.h"
 #include "FuzzScratch.h"
-#include "SwContract.h"
-#include "SwOptions.h"
 #include "TempDir.h"
-#include "WeChatRecovery.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -28,44 +27,29 @@
 
 namespace {
 
-// The account, built once, where it is damaged, and the recovery it gives.
+// The account, built once, its oracle and its structural bytes.
 struct Account {
     testsupport::TempDir folder;
-    std::unique_ptr<swtest::ChatTreesAccount> account;
-    std::string undamaged;
-    fuzzsupport::DamagePlaces places;
+    swtest::ChatTreesAccount account;
+    swtest::FlipOracle oracle;
+    fuzzsupport::StructureDamage places;
 
     Account()
+        : account(folder.file("MM.sqlite"), swtest::ChatTreesAccount::deep()),
+          oracle(account, fuzzsupport::scratch().path())
     {
-        account = std::make_unique<swtest::ChatTreesAccount>(folder.file("MM.sqlite"));
-        undamaged = testsupport::readFile(account->path());
-        places.pointers = account->childPointers();
-        places.findTypeBytes(undamaged, account->pageSize());
+        for (const auto &byte : oracle.structuralBytes())
+            places.bytes.push_back(byte.offset);
     }
 };
 
-// sw on the file's bytes in the scratch folder; the result's path, or "" when it fails.
-std::string recover(const std::string &bytes)
-{
-    const std::string folder = fuzzsupport::scratch().path();
-    if (fuzzsupport::scratch().write(swcontract::MESSAGE_DB, reinterpret_cast<const uint8_t *>(bytes.data()),
-                                     bytes.size())
-            .empty())
-        return "";
-    sw::SwOptions options;
-    options.threads = 1;
-    options.inputDir = folder;
-    options.outputDir = folder;
-    options.name = swcontract::TARGET_NAME;
-    sw::WeChatRecovery recovery(options);
-    return recovery.run() == sw::WeChatRecovery::Outcome::DONE ? options.resultPath() : "";
-}
-
-void failOn(const std::vector<std::string> &faults, const char *what)
+void failOn(const std::vector<swtest::Fault> &faults, const std::string &what)
 {
     if (faults.empty())
         return;
-    std::fprintf(stderr, "%s: %zu faults, the first: %s\n", what, faults.size(), faults.front().c_str());
+    const swtest::Fault &first = faults.front();
+    std::fprintf(stderr, "%s: %zu faults, the first (%c, %s): %s\n", what.c_str(), faults.size(),
+                 static_cast<char>(first.check), first.kind.c_str(), first.description.c_str());
     std::abort();
 }
 
@@ -75,18 +59,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static const Account fixture;
     static const bool sound = [] {
-        const std::string result = recover(fixture.undamaged);
-        failOn(result.empty() ? std::vector<std::string>{"no result"} : fixture.account->misplaced(result),
-               "the undamaged account");
+        failOn(fixture.oracle.faults(fixture.oracle.undamaged(), fuzzsupport::scratch().path()), "the undamaged account");
         return true;
     }();
     (void)sound;
-    std::string bytes = fixture.undamaged;
-    bool pointer = false;
-    if (!fixture.places.damage(data, size, bytes, pointer))
+    std::string bytes = fixture.oracle.undamaged();
+    size_t first = 0;
+    if (!fixture.places.damage(data, size, bytes, first))
         return 0;
-    const std::string result = recover(bytes);
-    failOn(result.empty() ? std::vector<std::string>{"no result"} : fixture.account->misplaced(result),
-           pointer ? "a child pointer" : "a type byte");
+    failOn(fixture.oracle.faults(bytes, fuzzsupport::scratch().path()),
+           "written from offset " + std::to_string(fixture.places.bytes[first]));
     return 0;
 }

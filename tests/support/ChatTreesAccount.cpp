@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -20,36 +22,27 @@ const char *const ChatTreesAccount::OTHER_TABLE = "Hello";
 
 namespace {
 
-const unsigned PAGE_SIZE = 4096;
 const long long FIRST_TIME = 1600000000;
 const long long MINUTE = 60;
 const long long FIRST_SERVER_ID = 500000;
-// Messages of each chat and the length of their texts: each chat's leaves
-// end at other rowids.
-const long long ROWS[ChatTreesAccount::CHATS] = {240, 170, 140, 12};
-const size_t TEXT_BYTES[ChatTreesAccount::CHATS] = {48, 96, 104, 60};
 // Every ninth message is deleted, from the fourth on, but in the last ones
-// of a chat: a deletion on its last leaf, which is seldom full, merges that
-// leaf with its neighbour, and the rows deleted from both are gone.
+// of a chat with an interior root (the layout's undeleted tail): a deletion
+// on its last leaf, which is seldom full, merges that leaf with its
+// neighbour, and the rows deleted from both are gone.
 const long long DELETED_EVERY = 9;
 const long long FIRST_DELETED = 4;
-const long long UNDELETED_TAIL = 80;
-// The message of the second chat long enough for an overflow chain, and
-// its length.
+// The message of the second chat long enough for an overflow chain.
 const int OVERFLOW_CHAT = 1;
-const long long OVERFLOW_ROW = 120;
-const size_t OVERFLOW_BYTES = 5000;
 // The round in which one text goes to each of the chats with interior roots
 // in the same second, and the chat in which it is deleted.
 const long long MASS_ROUND = 100;
 const int MASS_DELETED_IN = 0;
 const char *const MASS_TEXT = "notice to everyone: the meeting moves to three o'clock";
-// The dropped chat's messages, and the other table's rows.
-const long long DROPPED_ROWS = 90;
+// The length of the dropped chat's texts, and of the other table's.
 const size_t DROPPED_BYTES = 100;
-const long long OTHER_ROWS = 150;
 const size_t OTHER_BYTES = 40;
 const char *const DROPPED_USER = "wxid_gone";
+const char *const CHAT_PREFIX = "Chat_";
 
 const char *const CHAT_USERS[ChatTreesAccount::CHATS] = {"wxid_tree_one", "wxid_tree_two", "wxid_tree_three",
                                                            "wxid_small"};
@@ -57,12 +50,16 @@ const char *const CHAT_USERS[ChatTreesAccount::CHATS] = {"wxid_tree_one", "wxid_
 // Where the file header holds the first freelist trunk.
 const size_t FIRST_TRUNK_AT = 32;
 
-std::string messageText(int chat, long long row)
+std::string droppedText(long long row)
 {
-    std::string text = "chat " + std::to_string(chat) + " message " + std::to_string(row) + ": ";
-    const size_t bytes = chat == OVERFLOW_CHAT && row == OVERFLOW_ROW ? OVERFLOW_BYTES : TEXT_BYTES[chat];
-    return text + testsupport::patternText(bytes > text.size() ? bytes - text.size() : 1,
-                                           static_cast<unsigned>(chat * 1000 + row));
+    return "gone " + std::to_string(row) + ": " + testsupport::patternText(DROPPED_BYTES, unsigned(row));
+}
+
+// Whether a table of `rows` rows spread over `rounds` rounds of filling
+// takes a row in this round (from 1): `rows` of the rounds do.
+bool takesRowIn(long long round, long long rows, long long rounds)
+{
+    return round * rows / rounds != (round - 1) * rows / rounds;
 }
 
 SqlRow chatRow(long long serverId, long long time, const std::string &text, long long des)
@@ -88,28 +85,52 @@ struct ResultRow {
     std::string text;
 };
 
+// The rows of a query on a result database, each handed to take; nothing
+// when the database cannot be read.
+void forEachRow(const std::string &resultDb, const char *sql, const std::function<void(sqlite3_stmt *)> &take)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_open_v2(resultDb.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            take(statement);
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+}
+
+std::string bytesOf(sqlite3_stmt *statement, int column)
+{
+    const void *bytes = sqlite3_column_blob(statement, column);
+    return bytes ? std::string(static_cast<const char *>(bytes), static_cast<size_t>(sqlite3_column_bytes(statement, column)))
+                 : std::string();
+}
+
 std::vector<ResultRow> resultRows(const std::string &resultDb)
 {
     std::vector<ResultRow> rows;
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(resultDb.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return rows;
-    }
     for (const char *sql : {"SELECT rcChatId, obtainWay, message FROM WC_Chat",
                             "SELECT 0, obtainWay, message FROM WC_LostFriendChat"}) {
-        sqlite3_stmt *statement = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK)
-            continue;
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            const unsigned char *text = sqlite3_column_text(statement, 2);
-            rows.push_back({sqlite3_column_int64(statement, 0), sqlite3_column_int64(statement, 1),
-                            text ? reinterpret_cast<const char *>(text) : ""});
-        }
-        sqlite3_finalize(statement);
+        forEachRow(resultDb, sql, [&rows](sqlite3_stmt *row) {
+            rows.push_back({sqlite3_column_int64(row, 0), sqlite3_column_int64(row, 1), bytesOf(row, 2)});
+        });
     }
-    sqlite3_close(db);
     return rows;
+}
+
+// Each chat of a result database and the nickname of its contact.
+std::map<long long, std::string> chatContacts(const std::string &resultDb)
+{
+    std::map<long long, std::string> contacts;
+    forEachRow(resultDb, "SELECT rcChatId, nickName FROM WC_ChatRoom JOIN WC_Friend USING (rcFriendId)",
+               [&contacts](sqlite3_stmt *row) { contacts[sqlite3_column_int64(row, 0)] = bytesOf(row, 1); });
+    return contacts;
+}
+
+bool endsWith(const std::string &text, const std::string &suffix)
+{
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 // What one chat of a result shows.
@@ -134,44 +155,82 @@ struct ChatTally {
 
 } // namespace
 
-ChatTreesAccount::ChatTreesAccount(const std::string &path)
-    : path_(path), rows_(CHATS), massRowid_(CHATS, 0)
+ChatTreesAccount::Layout ChatTreesAccount::wide()
+{
+    return {4096, {240, 170, 140, 12}, {48, 96, 104, 60}, 80, 120, 5000, 90, 150, true, false};
+}
+
+ChatTreesAccount::Layout ChatTreesAccount::deep()
+{
+    // Two messages of the first chat fill a leaf, and an interior page names
+    // some sixty children.
+    return {512, {150, 24, 18, 4}, {160, 100, 110, 60}, 10, 10, 1500, 16, 30, false, true};
+}
+
+ChatTreesAccount::ChatTreesAccount(const std::string &path, const Layout &layout)
+    : layout_(layout), path_(path), rows_(CHATS), massRowid_(CHATS, 0)
 {
     for (const char *user : CHAT_USERS)
         tables_.push_back(chatTableOf(user));
-    const std::string dropped = chatTableOf(DROPPED_USER);
-    testsupport::SqliteFixture db(path, PAGE_SIZE);
+    testsupport::SqliteFixture db(path, layout_.pageSize);
     db.exec("BEGIN");
+    const std::string dropped = chatTableOf(DROPPED_USER);
     db.exec(createChatTable(dropped));
-    for (long long r = 1; r <= DROPPED_ROWS; ++r)
-        db.insert(dropped, chatRow(FIRST_SERVER_ID - r, FIRST_TIME + MINUTE * r,
-                                   "gone " + std::to_string(r) + ": " + testsupport::patternText(DROPPED_BYTES, unsigned(r)),
-                                   r % 2));
+    for (long long r = 1; r <= layout_.droppedRows; ++r)
+        db.insert(dropped, chatRow(FIRST_SERVER_ID - r, FIRST_TIME + MINUTE * r, droppedText(r), r % 2));
+    fill(db);
+    deleteRows(db);
+    db.exec("DROP TABLE " + dropped);
+    droppedRows_ = layout_.droppedRows;
+    db.exec("COMMIT");
+    db.close();
+    readGeometry();
+}
+
+std::string ChatTreesAccount::messageText(int chat, long long row) const
+{
+    std::string text = "chat " + std::to_string(chat) + " message " + std::to_string(row) + ": ";
+    const size_t bytes = chat == OVERFLOW_CHAT && row == layout_.overflowRow ? layout_.overflowBytes
+                                                                             : layout_.textBytes[chat];
+    return text + testsupport::patternText(bytes > text.size() ? bytes - text.size() : 1,
+                                           static_cast<unsigned>(chat * 1000 + row));
+}
+
+void ChatTreesAccount::fill(testsupport::SqliteFixture &db)
+{
     for (const std::string &table : tables_)
         db.exec(createChatTable(table));
     db.exec(std::string("CREATE TABLE ") + OTHER_TABLE + " (id INTEGER PRIMARY KEY, note TEXT)");
     long long serverId = FIRST_SERVER_ID;
-    const long long rounds = *std::max_element(std::begin(ROWS), std::end(ROWS));
+    const long long rounds = *std::max_element(std::begin(layout_.rows), std::end(layout_.rows));
+    auto takes = [&](long long round, long long rows) {
+        return layout_.spread ? takesRowIn(round, rows, rounds) : round <= rows;
+    };
     for (long long round = 1; round <= rounds; ++round) {
         for (int c = 0; c < CHATS; ++c) {
-            if (round > ROWS[c])
+            if (!takes(round, layout_.rows[c]))
                 continue;
-            const bool mass = round == MASS_ROUND && c < TREES;
+            const long long row = static_cast<long long>(rows_[c].size()) + 1;
+            const bool mass = layout_.massText && round == MASS_ROUND && c < TREES;
             const long long time = mass ? FIRST_TIME + MINUTE * MASS_ROUND : FIRST_TIME + MINUTE * round + c;
             const long long rowid =
-                db.insert(tables_[c], chatRow(++serverId, time, mass ? MASS_TEXT : messageText(c, round), round % 2));
+                db.insert(tables_[c], chatRow(++serverId, time, mass ? MASS_TEXT : messageText(c, row), row % 2));
             rows_[c][rowid] = true;
             if (mass)
                 massRowid_[c] = rowid;
         }
-        if (round <= OTHER_ROWS)
+        if (takes(round, layout_.otherRows))
             db.insert(OTHER_TABLE, {SqlValue::null(), SqlValue::text(testsupport::patternText(OTHER_BYTES, unsigned(round)))});
     }
+}
+
+void ChatTreesAccount::deleteRows(testsupport::SqliteFixture &db)
+{
     for (int c = 0; c < CHATS; ++c) {
         for (auto &row : rows_[c]) {
-            const bool overflow = c == OVERFLOW_CHAT && row.first == OVERFLOW_ROW;
+            const bool overflow = c == OVERFLOW_CHAT && row.first == layout_.overflowRow;
             const bool mass = row.first == massRowid_[c];
-            const bool inTail = c < TREES && row.first > ROWS[c] - UNDELETED_TAIL;
+            const bool inTail = c < TREES && row.first > layout_.rows[c] - layout_.undeletedTail;
             if ((row.first % DELETED_EVERY == FIRST_DELETED && !overflow && !mass && !inTail)
                 || (mass && c == MASS_DELETED_IN)) {
                 db.erase(tables_[c], row.first);
@@ -179,11 +238,6 @@ ChatTreesAccount::ChatTreesAccount(const std::string &path)
             }
         }
     }
-    db.exec("DROP TABLE " + dropped);
-    droppedRows_ = DROPPED_ROWS;
-    db.exec("COMMIT");
-    db.close();
-    readGeometry();
 }
 
 void ChatTreesAccount::readGeometry()
@@ -206,7 +260,7 @@ void ChatTreesAccount::readGeometry()
 
 unsigned ChatTreesAccount::pageSize() const
 {
-    return PAGE_SIZE;
+    return layout_.pageSize;
 }
 
 unsigned ChatTreesAccount::rootOf(int chat) const
@@ -217,17 +271,6 @@ unsigned ChatTreesAccount::rootOf(int chat) const
 const std::vector<unsigned> &ChatTreesAccount::leavesOf(int chat) const
 {
     return leaves_[static_cast<size_t>(chat)];
-}
-
-std::vector<size_t> ChatTreesAccount::childPointers() const
-{
-    std::vector<size_t> pointers;
-    for (int chat = 0; chat < TREES; ++chat) {
-        // A root over leaves names each leaf, the last by its right child.
-        for (unsigned child = 0; child < leavesOf(chat).size(); ++child)
-            pointers.push_back(testsupport::rootChildPointerAt(path_, tables_[static_cast<size_t>(chat)], child));
-    }
-    return pointers;
 }
 
 size_t ChatTreesAccount::childPointerAt(int chat, Child child) const
@@ -256,20 +299,34 @@ bool ChatTreesAccount::rowOf(const std::string &text, int shownIn, Row &row) con
     return true;
 }
 
+bool ChatTreesAccount::isDroppedRow(const std::string &text) const
+{
+    long long row = 0;
+    std::string word;
+    std::istringstream in(text);
+    return in >> word >> row && word == "gone" && row >= 1 && row <= droppedRows_ && text == droppedText(row);
+}
+
 std::vector<ChatTreesAccount::Shown> ChatTreesAccount::shownRows(const std::string &resultDb) const
 {
-    // sw numbers the chats in the order of their names.
-    std::vector<std::string> byName = tables_;
-    std::sort(byName.begin(), byName.end());
+    // sw names the contact of a chat it finds in no contact table by the
+    // hash of its table's name.
     std::map<long long, int> chatOfNumber;
-    for (int c = 0; c < CHATS; ++c)
-        chatOfNumber[std::find(byName.begin(), byName.end(), tables_[c]) - byName.begin() + 1] = c;
+    for (const auto &chat : chatContacts(resultDb)) {
+        chatOfNumber[chat.first] = OTHER_CHAT;
+        for (int c = 0; c < CHATS; ++c) {
+            const std::string hash = tables_[static_cast<size_t>(c)].substr(std::strlen(CHAT_PREFIX));
+            if (endsWith(chat.second, hash))
+                chatOfNumber[chat.first] = c;
+        }
+    }
     std::vector<Shown> rows;
-    for (const ResultRow &result : resultRows(resultDb)) {
+    for (ResultRow &result : resultRows(resultDb)) {
         const auto number = chatOfNumber.find(result.chat);
-        Shown shown{number == chatOfNumber.end() ? -1 : number->second, false, {}, result.way == 1};
-        shown.known = rowOf(result.text, shown.chat, shown.row);
-        rows.push_back(shown);
+        const int chat = result.chat == 0 ? LOST : number == chatOfNumber.end() ? OTHER_CHAT : number->second;
+        Shown shown{chat, false, {}, result.way == 1, std::move(result.text)};
+        shown.known = rowOf(shown.text, shown.chat, shown.row);
+        rows.push_back(std::move(shown));
     }
     return rows;
 }
@@ -304,38 +361,6 @@ std::vector<std::string> ChatTreesAccount::tally(const std::string &resultDb) co
         lines.push_back(tallies[static_cast<size_t>(c)].line(c));
     lines.push_back("lost: " + std::to_string(lostRows) + " chat messages, " + std::to_string(lostJunk) + " others");
     return lines;
-}
-
-std::vector<std::string> ChatTreesAccount::misplaced(const std::string &resultDb) const
-{
-    std::vector<std::string> faults;
-    std::set<std::pair<int, long long>> inTheirChats;
-    std::set<std::pair<int, long long>> lost;
-    auto name = [](const Row &row) {
-        return "chat " + std::to_string(row.chat) + "'s message " + std::to_string(row.rowid);
-    };
-    for (const Shown &shown : shownRows(resultDb)) {
-        const std::string where = "in chat " + std::to_string(shown.chat);
-        if (shown.chat < 0) {
-            if (shown.known)
-                lost.insert({shown.row.chat, shown.row.rowid});
-        } else if (!shown.known) {
-            faults.push_back("a row of no chat " + where);
-        } else if (shown.row.chat != shown.chat) {
-            faults.push_back(name(shown.row) + " " + where);
-        } else if (!inTheirChats.insert({shown.row.chat, shown.row.rowid}).second) {
-            faults.push_back(name(shown.row) + " twice");
-        } else if (rows_[static_cast<size_t>(shown.chat)].at(shown.row.rowid) != shown.live) {
-            faults.push_back(name(shown.row) + (shown.live ? " live" : " deleted"));
-        }
-    }
-    for (int c = 0; c < CHATS; ++c) {
-        for (const auto &row : rows_[static_cast<size_t>(c)]) {
-            if (inTheirChats.count({c, row.first}) == 0 && lost.count({c, row.first}) == 0)
-                faults.push_back(name({c, row.first}) + " nowhere");
-        }
-    }
-    return faults;
 }
 
 std::vector<std::string> ChatTreesAccount::truth() const

@@ -1,9 +1,14 @@
 #ifndef LOOMFIX_TESTS_CHATTREESACCOUNT_H
 #define LOOMFIX_TESTS_CHATTREESACCOUNT_H
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
+
+namespace testsupport {
+class SqliteFixture;
+}
 
 namespace swtest {
 
@@ -12,9 +17,8 @@ namespace swtest {
 // chats of several leaves under an interior root, whose messages differ in
 // length from chat to chat, and a chat of one leaf. Beside them a table of
 // another shape, a chat table that was dropped (its pages on the freelist,
-// rows and all), a message long enough for an overflow chain, deleted
-// messages in every chat, and one text sent to three chats in the same
-// second and deleted in one of them. Page size 4096.
+// rows and all), a message long enough for an overflow chain and deleted
+// messages in every chat. Each message's text names its chat and row.
 class ChatTreesAccount {
 public:
     static const int CHATS = 4;
@@ -22,11 +26,69 @@ public:
     static const int TREES = 3;
     static const char *const OTHER_TABLE;
 
+    // The sizes of the file.
+    struct Layout {
+        unsigned pageSize;
+        // By chat: its messages and the length of their texts.
+        long long rows[CHATS];
+        size_t textBytes[CHATS];
+        // The last messages of the chats with interior roots, none deleted.
+        long long undeletedTail;
+        // The message of the second chat that spills to overflow pages.
+        long long overflowRow;
+        size_t overflowBytes;
+        long long droppedRows;
+        long long otherRows;
+        // Whether one text goes to each chat with an interior root in the
+        // same second, deleted in one of them.
+        bool massText;
+        // Whether each chat's messages are spread over the rounds of the
+        // filling, else written in the first rounds.
+        bool spread;
+    };
+    // Pages of 4096 bytes, chats of 240, 170, 140 and 12 messages, and the
+    // text sent to three chats.
+    static Layout wide();
+    // Pages of 512 bytes: the first chat's tree has three levels (its root
+    // names interior pages), the next two have a handful of leaves each.
+    static Layout deep();
+
     // Writes the file at path.
-    explicit ChatTreesAccount(const std::string &path);
+    explicit ChatTreesAccount(const std::string &path, const Layout &layout = wide());
 
     const std::string &path() const { return path_; }
     const std::vector<std::string> &tables() const { return tables_; }
+    // By chat: rowid to whether the row is live.
+    const std::map<long long, bool> &rowsOf(int chat) const { return rows_[static_cast<size_t>(chat)]; }
+
+    struct Row {
+        int chat;
+        long long rowid;
+
+        bool operator<(const Row &other) const
+        {
+            return chat != other.chat ? chat < other.chat : rowid < other.rowid;
+        }
+    };
+    // Which chat and row a message's text names, or false for a text that is
+    // no chat's message (dropped, another table's). shownIn: the chat it is
+    // shown in (-1 for none), which tells the text sent to several chats.
+    bool rowOf(const std::string &text, int shownIn, Row &row) const;
+    // Whether a text is a message of the dropped chat.
+    bool isDroppedRow(const std::string &text) const;
+    // A row of a result database: the chat it is shown in (LOST among the
+    // lost messages, OTHER_CHAT in a chat of none of the account's tables),
+    // the row its text names, when it names one, and its text.
+    static const int LOST = -1;
+    static const int OTHER_CHAT = -2;
+    struct Shown {
+        int chat;
+        bool known;
+        Row row;
+        bool live;
+        std::string text;
+    };
+    std::vector<Shown> shownRows(const std::string &resultDb) const;
 
     // Per chat, what a result database shows of it, one line each, then the
     // lost messages: live and deleted messages of the chat, and the rows
@@ -37,22 +99,12 @@ public:
     // The tally of a sound recovery: every live message live in its own
     // chat, every deleted one recovered there, the dropped chat's rows lost.
     std::vector<std::string> truth() const;
-    // What a result database shows against where every row lives, one line
-    // a fault: a row shown in a chat not its own, a row that is no chat's
-    // message shown in a chat, a row shown twice in its chat, a live row
-    // shown as deleted or the other way round, and a row shown neither in
-    // its chat nor among the lost messages. Rows whose chat the file does
-    // not tell are lost messages.
-    std::vector<std::string> misplaced(const std::string &resultDb) const;
 
     // -- Where to damage the file: byte offsets and page numbers of the
     // undamaged file.
     enum Child { FIRST, MIDDLE, RIGHT_MOST };
     // The offset of a child pointer of a chat's root.
     size_t childPointerAt(int chat, Child child) const;
-    // The offsets of every child pointer of the roots of the chats whose
-    // root is an interior page.
-    std::vector<size_t> childPointers() const;
     unsigned rootOf(int chat) const;
     // A chat's leaves in key order.
     const std::vector<unsigned> &leavesOf(int chat) const;
@@ -63,24 +115,12 @@ public:
     unsigned pageSize() const;
 
 private:
-    struct Row {
-        int chat;
-        long long rowid;
-    };
-    // Which chat and row a message's text names, or false for a text that is
-    // no chat's message (dropped, another table's).
-    bool rowOf(const std::string &text, int shownIn, Row &row) const;
-    // A row of a result database: the chat it is shown in (-1 among the
-    // lost messages), and the row its text names, when it names one.
-    struct Shown {
-        int chat;
-        bool known;
-        Row row;
-        bool live;
-    };
-    std::vector<Shown> shownRows(const std::string &resultDb) const;
+    std::string messageText(int chat, long long row) const;
+    void fill(testsupport::SqliteFixture &db);
+    void deleteRows(testsupport::SqliteFixture &db);
     void readGeometry();
 
+    Layout layout_;
     std::string path_;
     std::vector<std::string> tables_;
     // By chat: rowid to whether the row is live.

@@ -1,0 +1,275 @@
+#include "FileStructure.h"
+
+#include <algorithm>
+
+namespace testsupport {
+
+namespace {
+
+const size_t PAGE_SIZE_AT = 16;
+const unsigned LARGEST_PAGE = 65536; // stored as 1
+const size_t RESERVED_AT = 20;
+const size_t PAGE_COUNT_AT = 28;
+const size_t FIRST_TRUNK_AT = 32;
+const size_t FREELIST_FIELDS = 8; // first trunk, free page count
+const size_t FILE_HEADER = 100;
+const unsigned LEAST_USABLE = 480; // SQLite's smallest usable page
+
+const unsigned char TABLE_INTERIOR = 0x05;
+const unsigned char TABLE_LEAF = 0x0D;
+const unsigned LEAF_HEADER = 8;
+const unsigned INTERIOR_HEADER = 12;
+const size_t CELL_COUNT = 3;
+const size_t RIGHT_CHILD = 8;
+const size_t POINTER = 2;
+const size_t PAGE_NUMBER = 4;
+
+const size_t TRUNK_COUNT = 4;
+const size_t TRUNK_ENTRIES = 8;
+
+const size_t VARINT_MAX = 9;
+const unsigned char MORE = 0x80;
+const unsigned char LOW_BITS = 0x7F;
+
+// What a table leaf keeps of a payload on its page (SQLite's rule).
+size_t localPayload(long long payload, unsigned usable)
+{
+    const long long most = usable - 35;
+    if (payload <= most)
+        return static_cast<size_t>(payload < 0 ? 0 : payload);
+    const long long least = (static_cast<long long>(usable) - 12) * 32 / 255 - 23;
+    const long long kept = least + (payload - least) % (usable - 4);
+    return static_cast<size_t>(kept <= most ? kept : least);
+}
+
+} // namespace
+
+FileStructure::FileStructure(const std::string &file) : file_(file)
+{
+    if (file_.size() < FILE_HEADER)
+        return;
+    const unsigned stored = be16(PAGE_SIZE_AT);
+    pageSize_ = stored == 1 ? LARGEST_PAGE : stored;
+    if (pageSize_ < FILE_HEADER) {
+        pageSize_ = 0;
+        return;
+    }
+    const unsigned reserved = static_cast<unsigned char>(file_[RESERVED_AT]);
+    usable_ = reserved < pageSize_ ? pageSize_ - reserved : 0;
+    pages_ = usable_ >= LEAST_USABLE ? static_cast<unsigned>(file_.size() / pageSize_) : 0;
+}
+
+unsigned FileStructure::be16(size_t at) const
+{
+    if (at + 2 > file_.size())
+        return 0;
+    return (static_cast<unsigned>(static_cast<unsigned char>(file_[at])) << 8) | static_cast<unsigned char>(file_[at + 1]);
+}
+
+unsigned FileStructure::be32(size_t at) const
+{
+    return at + 4 > file_.size() ? 0 : (be16(at) << 16) | be16(at + 2);
+}
+
+bool FileStructure::varint(size_t at, size_t end, long long &value, size_t &length) const
+{
+    unsigned long long result = 0;
+    end = std::min(end, file_.size());
+    for (length = 1; length <= VARINT_MAX && at + length <= end; ++length) {
+        const unsigned char byte = static_cast<unsigned char>(file_[at + length - 1]);
+        if (length == VARINT_MAX) {
+            value = static_cast<long long>((result << 8) | byte);
+            return true;
+        }
+        result = (result << 7) | (byte & LOW_BITS);
+        if (!(byte & MORE)) {
+            value = static_cast<long long>(result);
+            return true;
+        }
+    }
+    return false;
+}
+
+size_t FileStructure::headerAt(unsigned page) const
+{
+    return pageAt(page) + (page == 1 ? FILE_HEADER : 0);
+}
+
+unsigned char FileStructure::flagOf(unsigned page) const
+{
+    return isPage(page) ? static_cast<unsigned char>(file_[headerAt(page)]) : 0;
+}
+
+unsigned FileStructure::cellCount(unsigned page) const
+{
+    const unsigned header = flagOf(page) == TABLE_INTERIOR ? INTERIOR_HEADER : LEAF_HEADER;
+    const size_t pointers = headerAt(page) + header;
+    const size_t end = pageAt(page) + usable_;
+    const unsigned room = pointers < end ? static_cast<unsigned>((end - pointers) / POINTER) : 0;
+    return std::min(be16(headerAt(page) + CELL_COUNT), room);
+}
+
+size_t FileStructure::cellAt(unsigned page, unsigned cell) const
+{
+    const unsigned header = flagOf(page) == TABLE_INTERIOR ? INTERIOR_HEADER : LEAF_HEADER;
+    const unsigned offset = be16(headerAt(page) + header + POINTER * cell);
+    return offset > 0 && offset < usable_ ? pageAt(page) + offset : 0;
+}
+
+std::vector<unsigned> FileStructure::childrenOf(unsigned page) const
+{
+    std::vector<unsigned> children;
+    const size_t end = pageAt(page) + usable_;
+    for (unsigned cell = 0; cell < cellCount(page); ++cell) {
+        const size_t at = cellAt(page, cell);
+        if (at != 0 && at + PAGE_NUMBER <= end && isPage(be32(at)))
+            children.push_back(be32(at));
+    }
+    if (isPage(be32(headerAt(page) + RIGHT_CHILD)))
+        children.push_back(be32(headerAt(page) + RIGHT_CHILD));
+    return children;
+}
+
+std::vector<unsigned> FileStructure::treePages(unsigned root) const
+{
+    std::vector<unsigned> pages;
+    if (!isPage(root))
+        return pages;
+    std::vector<bool> seen(pages_ + 1, false);
+    // Depth first, children in key order: the leaves come in key order.
+    std::vector<unsigned> stack{root};
+    seen[root] = true;
+    while (!stack.empty()) {
+        const unsigned page = stack.back();
+        stack.pop_back();
+        pages.push_back(page);
+        if (flagOf(page) != TABLE_INTERIOR)
+            continue;
+        const std::vector<unsigned> children = childrenOf(page);
+        for (auto child = children.rbegin(); child != children.rend(); ++child) {
+            if (!seen[*child]) {
+                seen[*child] = true;
+                stack.push_back(*child);
+            }
+        }
+    }
+    return pages;
+}
+
+template <class Take> void FileStructure::forEachTrunk(Take take) const
+{
+    if (pages_ == 0)
+        return;
+    std::vector<bool> seen(pages_ + 1, false);
+    for (unsigned trunk = be32(FIRST_TRUNK_AT); isPage(trunk) && !seen[trunk]; trunk = be32(pageAt(trunk))) {
+        seen[trunk] = true;
+        const unsigned room = static_cast<unsigned>((usable_ - TRUNK_ENTRIES) / PAGE_NUMBER);
+        take(trunk, std::min(be32(pageAt(trunk) + TRUNK_COUNT), room));
+    }
+}
+
+std::vector<unsigned> FileStructure::freelistPages() const
+{
+    std::vector<unsigned> pages;
+    forEachTrunk([&](unsigned trunk, unsigned leaves) {
+        pages.push_back(trunk);
+        for (unsigned i = 0; i < leaves; ++i) {
+            const unsigned leaf = be32(pageAt(trunk) + TRUNK_ENTRIES + PAGE_NUMBER * i);
+            if (isPage(leaf))
+                pages.push_back(leaf);
+        }
+    });
+    return pages;
+}
+
+std::vector<FileStructure::Cell> FileStructure::leafCells(unsigned root) const
+{
+    std::vector<Cell> cells;
+    for (unsigned page : treePages(root)) {
+        if (flagOf(page) != TABLE_LEAF)
+            continue;
+        const size_t end = pageAt(page) + usable_;
+        for (unsigned cell = 0; cell < cellCount(page); ++cell) {
+            const size_t at = cellAt(page, cell);
+            long long payload = 0, rowid = 0;
+            size_t lengthBytes = 0, rowidBytes = 0;
+            if (at == 0 || !varint(at, end, payload, lengthBytes) || !varint(at + lengthBytes, end, rowid, rowidBytes))
+                continue;
+            const size_t local = localPayload(payload, usable_);
+            const size_t spill = static_cast<size_t>(payload) > local ? PAGE_NUMBER : 0;
+            cells.push_back({page, at, std::min(end, at + lengthBytes + rowidBytes + local + spill), rowid});
+        }
+    }
+    return cells;
+}
+
+void FileStructure::pageBytes(unsigned page, const std::string &prefix, std::vector<Byte> &bytes) const
+{
+    const unsigned char flag = flagOf(page);
+    if (flag != TABLE_INTERIOR && flag != TABLE_LEAF)
+        return;
+    auto add = [&](size_t from, size_t count, const char *kind) {
+        for (size_t at = from; at < from + count && at < file_.size(); ++at)
+            bytes.push_back({at, prefix + kind, page});
+    };
+    const size_t header = headerAt(page);
+    const bool interior = flag == TABLE_INTERIOR;
+    add(header, 1, "page type");
+    add(header + 1, LEAF_HEADER - 1, "page header");
+    if (interior)
+        add(header + RIGHT_CHILD, PAGE_NUMBER, "right child");
+    const unsigned cells = cellCount(page);
+    add(header + (interior ? INTERIOR_HEADER : LEAF_HEADER), POINTER * cells, "cell pointers");
+    const size_t end = pageAt(page) + usable_;
+    for (unsigned cell = 0; cell < cells; ++cell) {
+        const size_t at = cellAt(page, cell);
+        long long value = 0;
+        size_t first = 0, second = 0;
+        if (interior) {
+            if (at == 0 || !varint(at + PAGE_NUMBER, end, value, second))
+                continue;
+            add(at, PAGE_NUMBER, "child pointer");
+            add(at + PAGE_NUMBER, second, "divider key");
+        } else {
+            if (at == 0 || !varint(at, end, value, first) || !varint(at + first, end, value, second))
+                continue;
+            add(at, first, "cell length");
+            add(at + first, second, "cell rowid");
+        }
+    }
+}
+
+void FileStructure::trunkBytes(std::vector<Byte> &bytes) const
+{
+    forEachTrunk([&](unsigned trunk, unsigned leaves) {
+        const size_t at = pageAt(trunk);
+        for (size_t i = 0; i < PAGE_NUMBER; ++i) {
+            bytes.push_back({at + i, "trunk next", trunk});
+            bytes.push_back({at + TRUNK_COUNT + i, "trunk count", trunk});
+        }
+        for (size_t i = 0; i < PAGE_NUMBER * leaves; ++i)
+            bytes.push_back({at + TRUNK_ENTRIES + i, "trunk entry", trunk});
+    });
+}
+
+std::vector<FileStructure::Byte> FileStructure::structuralBytes(const std::vector<unsigned> &roots) const
+{
+    std::vector<Byte> bytes;
+    if (pages_ == 0)
+        return bytes;
+    for (size_t i = 0; i < PAGE_NUMBER; ++i)
+        bytes.push_back({PAGE_COUNT_AT + i, "header page count", 0});
+    for (size_t i = 0; i < FREELIST_FIELDS; ++i)
+        bytes.push_back({FIRST_TRUNK_AT + i, "header freelist", 0});
+    for (unsigned root : roots) {
+        for (unsigned page : treePages(root))
+            pageBytes(page, page == 1 ? "page 1 " : root == 1 ? "schema " : "", bytes);
+    }
+    trunkBytes(bytes);
+    std::sort(bytes.begin(), bytes.end(), [](const Byte &a, const Byte &b) { return a.offset < b.offset; });
+    bytes.erase(std::unique(bytes.begin(), bytes.end(), [](const Byte &a, const Byte &b) { return a.offset == b.offset; }),
+                bytes.end());
+    return bytes;
+}
+
+} // namespace testsupport

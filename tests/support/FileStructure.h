@@ -1,0 +1,87 @@
+#ifndef LOOMFIX_TESTS_FILESTRUCTURE_H
+#define LOOMFIX_TESTS_FILESTRUCTURE_H
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// The structure of a database file's bytes as the tests read it, apart
+// from the code under test: its b-trees walked by child pointers from the
+// roots given, and its freelist. Every read is checked against the file and
+// every walk is bounded by its page count, so that a damaged file reads as
+// far as its bytes hold.
+class FileStructure {
+public:
+    // A byte the file's structure rests on, what it is and the page it lies
+    // on (0 for the file header). On page 1, the schema's root, each kind is
+    // named "page 1 " and the kind; on the other pages of the schema's tree
+    // "schema " and the kind.
+    struct Byte {
+        size_t offset;
+        std::string kind;
+        unsigned page;
+    };
+    // A table leaf cell: its page, its bytes in the file (the first overflow
+    // page's number included) and its rowid.
+    struct Cell {
+        unsigned page;
+        size_t start;
+        size_t end;
+        long long rowid;
+    };
+
+    explicit FileStructure(const std::string &file);
+
+    unsigned pageSize() const { return pageSize_; }
+    unsigned pages() const { return pages_; }
+
+    // The pages each tree reaches by child pointers from its root, the root
+    // included: the children of the pages typed table-interior, each page
+    // once.
+    std::vector<unsigned> treePages(unsigned root) const;
+    // The freelist's pages, trunks and leaves, from the trunk the file
+    // header names on.
+    std::vector<unsigned> freelistPages() const;
+    // The cells of the table leaves of a tree, in key order.
+    std::vector<Cell> leafCells(unsigned root) const;
+    // Every byte of the file header's page count and freelist fields, of
+    // the headers, cell pointers, child pointers, divider keys, cell
+    // lengths and rowids of the table b-trees of the roots given (page 1's,
+    // the schema's, among them) and of the freelist's trunks.
+    std::vector<Byte> structuralBytes(const std::vector<unsigned> &roots) const;
+
+private:
+    // Where a page's b-tree header begins in the file: page 1's follows the
+    // file header.
+    size_t headerAt(unsigned page) const;
+    size_t pageAt(unsigned page) const { return static_cast<size_t>(page - 1) * pageSize_; }
+    unsigned char flagOf(unsigned page) const;
+    unsigned cellCount(unsigned page) const;
+    // The offset in the file of a cell of a page, or 0 when its pointer lies
+    // outside the page or names a byte outside it.
+    size_t cellAt(unsigned page, unsigned cell) const;
+    // The child pages of a table interior page, in key order, the right
+    // child last; pages outside the file are left out.
+    std::vector<unsigned> childrenOf(unsigned page) const;
+    unsigned be16(size_t at) const;
+    unsigned be32(size_t at) const;
+    // A varint at `at`: its value and length; false where it runs past the end.
+    bool varint(size_t at, size_t end, long long &value, size_t &length) const;
+    bool isPage(unsigned page) const { return page >= 1 && page <= pages_; }
+    void pageBytes(unsigned page, const std::string &prefix, std::vector<Byte> &bytes) const;
+    void trunkBytes(std::vector<Byte> &bytes) const;
+    // The bytes of the trunks of the freelist, each handed to take with
+    // its page, in chain order.
+    template <class Take> void forEachTrunk(Take take) const;
+
+    const std::string &file_;
+    unsigned pageSize_ = 0;
+    unsigned usable_ = 0;
+    unsigned pages_ = 0;
+};
+
+} // namespace testsupport
+
+#endif
