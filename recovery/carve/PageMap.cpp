@@ -436,7 +436,6 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
     }
     markCells(btreePages, threads);
     markTakenOverRows(dropped, owners, trees, columns);
-    }
 }
 
 bool PageMap::endsChain(unsigned pageNumber, unsigned chainStart) const
