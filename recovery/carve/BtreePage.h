@@ -172,6 +172,17 @@ inline unsigned readBe16At(const char *bytes, unsigned at)
         | static_cast<unsigned char>(bytes[at + 1]);
 }
 
+// The cell a cell pointer names: SQLite reads the pointer modulo the page
+// size, which is a power of two and, less reserved bytes of no more than
+// half of it, the usable size.
+inline unsigned cellPointerAt(const char *page, unsigned at, unsigned usableSize)
+{
+    unsigned pageSize = 1;
+    while (pageSize < usableSize)
+        pageSize <<= 1;
+    return readBe16At(page, at) & (pageSize - 1);
+}
+
 // The header a page's own bytes give; the page must hold an interior
 // header's bytes after headerOffset.
 inline BtreeHeader headerInBytes(const char *page, unsigned pageNumber)

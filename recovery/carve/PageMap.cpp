@@ -94,7 +94,7 @@ unsigned PageMap::countedPointers(const char *page, unsigned pageNumber, unsigne
         const unsigned slotEnd = pointers + CELL_POINTER_BYTES * (i + 1);
         if (slotEnd > lowest)
             return i;
-        const unsigned start = SqliteFacility::readBe16(page + slotEnd - CELL_POINTER_BYTES);
+        const unsigned start = cellPointerAt(page, slotEnd - CELL_POINTER_BYTES, usableSize);
         if (start >= slotEnd)
             lowest = std::min(lowest, start);
     }
@@ -118,13 +118,16 @@ void PageMap::cellsInPointerOrder(const char *page, unsigned pageNumber, unsigne
     const unsigned pointersEnd = pointers + CELL_POINTER_BYTES * count;
     const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
     for (unsigned i = 0; i < count; ++i) {
-        unsigned start = SqliteFacility::readBe16(page + pointers + CELL_POINTER_BYTES * i);
+        unsigned start = cellPointerAt(page, pointers + CELL_POINTER_BYTES * i, usableSize);
         BtreeCell cell;
-        if (start < pointersEnd || start >= usableSize) {
-            if (tally)
-                ++tally->noCell;
-        } else if (readCell(bytes, flag, start, usableSize, cell)) {
+        const bool named = start >= pointersEnd && start < usableSize;
+        if (named && readCell(bytes, flag, start, usableSize, cell)) {
             cells.push_back(cell);
+            continue;
+        }
+        if (tally) {
+            tally->noCell += !named;
+            tally->lostBefore.push_back(cells.size());
         }
     }
     if (count == header.cells && (flag == TABLE_LEAF || flag == TABLE_INTERIOR)) {
@@ -151,7 +154,7 @@ void PageMap::cellsPastCount(const char *page, unsigned pageNumber, unsigned usa
     std::vector<std::pair<unsigned, unsigned>> taken;
     const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
     for (unsigned slot = pointersEnd; slot + CELL_POINTER_BYTES <= lowest; slot += CELL_POINTER_BYTES) {
-        const unsigned start = SqliteFacility::readBe16(page + slot);
+        const unsigned start = cellPointerAt(page, slot, usableSize);
         BtreeCell cell;
         if (start < std::max(contentStart, slot + CELL_POINTER_BYTES) || start >= usableSize
             || !readCell(bytes, header.flag, start, usableSize, cell) || (!cells.empty() && cell.rowid <= cells.back().rowid))

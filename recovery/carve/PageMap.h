@@ -199,6 +199,9 @@ private:
     struct PointerTally {
         unsigned noCell = 0;
         unsigned pastCount = 0;
+        // For each pointer of the count that names no cell, or a cell that
+        // does not fit the page, how many cells come before it.
+        std::vector<size_t> lostBefore;
     };
     // The live cells of a b-tree page in the order of its cell pointers,
     // which is key order; cells that do not fit the page are left out. A
@@ -240,11 +243,13 @@ private:
         // (the most of them); 0: unknown. Read with its runs.
         unsigned runColumns = 0;
         // Rowid ranges (low, high] whose child pointer reached no page that
-        // fits them, with the depth of that pointer's page below the root.
+        // fits them, or that a cell pointer naming no cell lost the child
+        // pointer of, with the depth of that pointer's page below the root.
         struct OpenRange {
             long long low;
             long long high;
             unsigned depth;
+            unsigned pointers = 1; // the pointers it lost
         };
         std::vector<OpenRange> open;
         // How deep below the root its leaves lie; NO_DEPTH until one is

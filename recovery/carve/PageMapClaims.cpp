@@ -60,7 +60,7 @@ bool PageMap::leafFitsRange(const char *page, unsigned pageNumber, const BtreeHe
         return false;
     const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
     auto cellAt = [&](unsigned slot, BtreeCell &cell) {
-        const unsigned start = SqliteFacility::readBe16(page + slot);
+        const unsigned start = cellPointerAt(page, slot, usableSize_);
         return start >= pointersEnd && start < usableSize_ && readCell(bytes, TABLE_LEAF, start, usableSize_, cell);
     };
     BtreeCell first, last, pastCount;
@@ -199,10 +199,21 @@ void PageMap::claimTree(int index, Tree &tree, Walk &walk) const
         // The range of a page that does not fit its own ends where its keys do.
         long long low = inRange || cells.empty() || cells.front().rowid > slot.low ? slot.low : LOWEST_ROWID;
         const long long high = inRange || cells.empty() || cells.back().rowid < slot.high ? slot.high : HIGHEST_ROWID;
-        for (const BtreeCell &cell : cells) {
-            pending.push_back({SqliteFacility::readBe32(page + cell.start), low, cell.rowid, n, slot.depth + 1});
-            low = cell.rowid;
+        // A cell pointer that names no cell lost a child: the range of the
+        // next child it names is open to the pages of that one too.
+        PointerTally tally;
+        cellsInPointerOrder(page, n, usableSize_, header, cells, &tally);
+        auto lostAt = [&](size_t child, long long childHigh) {
+            const auto lost = std::count(tally.lostBefore.begin(), tally.lostBefore.end(), child);
+            if (lost > 0)
+                tree.open.push_back({low, childHigh, slot.depth + 1, static_cast<unsigned>(lost)});
+        };
+        for (size_t i = 0; i < cells.size(); ++i) {
+            lostAt(i, cells[i].rowid);
+            pending.push_back({SqliteFacility::readBe32(page + cells[i].start), low, cells[i].rowid, n, slot.depth + 1});
+            low = cells[i].rowid;
         }
+        lostAt(cells.size(), high);
         pending.push_back({SqliteFacility::readBe32(page + headerOffset(n) + RIGHT_CHILD), low, high, n, slot.depth + 1});
     }
 }
@@ -294,7 +305,7 @@ bool PageMap::leafHeaderFromPointers(Tree &tree, const char *page, unsigned page
         const unsigned at = pointers + CELL_POINTER_BYTES * i;
         if (at + CELL_POINTER_BYTES > usableSize_)
             break;
-        const unsigned start = SqliteFacility::readBe16(page + at);
+        const unsigned start = cellPointerAt(page, at, usableSize_);
         BtreeCell cell;
         if (start < at + CELL_POINTER_BYTES || start >= usableSize_
             || !readCell(bytes, TABLE_LEAF, start, usableSize_, cell) || (i > 0 && cell.rowid <= lastRowid)

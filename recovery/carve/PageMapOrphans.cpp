@@ -96,7 +96,7 @@ void PageMap::settleBids(const Tree &tree, const Tree::OpenRange &range, std::ve
         std::for_each(bidders.begin(), bidders.end(), take);
         return;
     }
-    if (tree.leafDepth != Tree::NO_DEPTH && range.depth == tree.leafDepth) {
+    if (tree.leafDepth != Tree::NO_DEPTH && range.depth == tree.leafDepth && range.pointers == 1) {
         auto gapOf = [&bids](const Bids::Bidder &bidder) { return bids.byPage[bidder.page][bidder.bid].gap; };
         auto closest = std::min_element(bidders.begin(), bidders.end(), [&](const Bids::Bidder &a, const Bids::Bidder &b) {
             return gapOf(a) < gapOf(b);

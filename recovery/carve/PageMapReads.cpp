@@ -109,8 +109,6 @@ void PageMap::readTable(unsigned root, int table, size_t ownLeaves, TableRead &r
         unsigned next; // the child to enter next; cells: the right child
     };
     const unsigned maxCells = (pageSize_ - CELL_BOUND_HEADER) / CELL_BOUND_BYTES;
-    // SQLite reads a cell pointer modulo the page size, a power of two.
-    const bool masked = (pageSize_ & (pageSize_ - 1)) == 0;
     // A page entered more often than this, through pointers that name it
     // again and again, is read no further: the read is past knowing.
     const size_t maxEntries = 2 * static_cast<size_t>(pages_) + CURSOR_DEPTH;
@@ -127,8 +125,7 @@ void PageMap::readTable(unsigned root, int table, size_t ownLeaves, TableRead &r
         return true;
     };
     auto cellAt = [&](const char *page, unsigned pointers, unsigned i) {
-        unsigned start = SqliteFacility::readBe16(page + pointers + CELL_POINTER_BYTES * i);
-        return masked ? start & (pageSize_ - 1) : start;
+        return cellPointerAt(page, pointers + CELL_POINTER_BYTES * i, usableSize_);
     };
     bool strays = false;
     bool stopped = !enter(root);
