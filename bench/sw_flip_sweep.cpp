@@ -8,7 +8,9 @@
 // the wall time.
 //
 //   sw_flip_sweep [--threads N] [--every K] [--examples N]
-//   sw_flip_sweep --flip OFFSET BIT      (one flip, all its faults)
+//   sw_flip_sweep --flip OFFSET BIT [--keep FILE]
+//                                        (one flip, all its faults; --keep
+//                                        writes the damaged file to FILE)
 //
 // --every K runs every K-th flip only. Scratch files go to $TMPDIR (else
 // /tmp); a folder in memory (/dev/shm) makes the sweep faster.
@@ -38,6 +40,7 @@ struct Arguments {
     size_t examples = DEFAULT_EXAMPLES;
     bool one = false;
     swtest::Flip flip{0, 0, ""};
+    std::string keep;
 };
 
 bool parse(int argc, char **argv, Arguments &arguments)
@@ -51,6 +54,8 @@ bool parse(int argc, char **argv, Arguments &arguments)
             arguments.every = static_cast<size_t>(number(i));
         else if (option == "--examples")
             arguments.examples = static_cast<size_t>(number(i));
+        else if (option == "--keep" && i + 1 < argc)
+            arguments.keep = argv[++i];
         else if (option == "--flip") {
             arguments.one = true;
             arguments.flip.offset = static_cast<size_t>(number(i));
@@ -61,7 +66,7 @@ bool parse(int argc, char **argv, Arguments &arguments)
     return arguments.threads > 0 && arguments.every > 0 && arguments.flip.bit < 8;
 }
 
-int runOne(const swtest::FlipOracle &oracle, swtest::Flip flip)
+int runOne(const swtest::FlipOracle &oracle, swtest::Flip flip, const std::string &keep)
 {
     for (const auto &byte : oracle.structuralBytes()) {
         if (byte.offset == flip.offset)
@@ -74,6 +79,8 @@ int runOne(const swtest::FlipOracle &oracle, swtest::Flip flip)
     }
     const testsupport::TempDir scratch;
     const std::string damaged = swtest::flipped(oracle.undamaged(), flip);
+    if (!keep.empty())
+        testsupport::writeFile(keep, damaged);
     const auto faults = oracle.faults(damaged, scratch.path());
     std::printf("offset %zu bit %u (%s): %zu faults\nsw says: %s\n", flip.offset, flip.bit,
                 flip.kind.empty() ? "not a structural byte" : flip.kind.c_str(), faults.size(),
@@ -89,7 +96,7 @@ int main(int argc, char **argv)
 {
     Arguments arguments;
     if (!parse(argc, argv, arguments)) {
-        std::fprintf(stderr, "usage: sw_flip_sweep [--threads N] [--every K] [--examples N] | --flip OFFSET BIT\n");
+        std::fprintf(stderr, "usage: sw_flip_sweep [--threads N] [--every K] [--examples N] | --flip OFFSET BIT [--keep FILE]\n");
         return 2;
     }
     // As sw does: no allocation statistics, whose lock the workers would share.
@@ -99,7 +106,7 @@ int main(int argc, char **argv)
     const swtest::ChatTreesAccount account(fixture.file("MM.sqlite"), swtest::ChatTreesAccount::deep());
     const swtest::FlipOracle oracle(account, scratch.path());
     if (arguments.one)
-        return runOne(oracle, arguments.flip);
+        return runOne(oracle, arguments.flip, arguments.keep);
     const size_t undamagedFaults = oracle.faults(oracle.undamaged(), scratch.path()).size();
     const std::vector<swtest::Flip> flips = swtest::flipsOf(oracle.structuralBytes(), arguments.every);
     std::printf("%zu bytes, %zu structural flips (every %zu), %u threads; the undamaged file: %zu faults\n",

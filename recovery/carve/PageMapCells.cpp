@@ -1,0 +1,280 @@
+#include "carve/PageMap.h"
+
+#include "carve/BtreePage.h"
+#include "carve/SqliteFacility.h"
+
+#include <algorithm>
+
+// The cells of a b-tree page: what its cell pointers name, held against the
+// page itself.
+
+namespace quelt {
+namespace sqlite {
+
+using namespace btree;
+
+namespace {
+
+// The payload that stays on a page of this kind, by the b-tree rules.
+unsigned long long localPayload(unsigned long long payload, unsigned usable, bool table)
+{
+    long long maxLocal = embeddedPayload(usable, table ? LEAF_PAYLOAD_FRACTION : MAX_EMBEDDED_FRACTION);
+    long long minLocal = embeddedPayload(usable, MIN_EMBEDDED_FRACTION);
+    return static_cast<unsigned long long>(
+        localPayloadBytes(static_cast<long long>(payload), minLocal, maxLocal, usable));
+}
+
+} // namespace
+
+bool PageMap::readCell(const unsigned char *page, uint8_t flag, unsigned start, unsigned usable, BtreeCell &cell)
+{
+    cell = BtreeCell();
+    cell.start = start;
+    unsigned at = start;
+    long long value = 0;
+    unsigned bytes = 0;
+    if (flag == INDEX_INTERIOR || flag == TABLE_INTERIOR)
+        at += PAGE_NUMBER_BYTES;
+    if (flag == TABLE_INTERIOR) {
+        if (!varintAt(page, at, usable, value, bytes))
+            return false;
+        cell.end = at + bytes;
+        cell.rowid = value;
+        return true;
+    }
+    if (!varintAt(page, at, usable, value, bytes) || value < 0)
+        return false;
+    unsigned long long payload = static_cast<unsigned long long>(value);
+    at += bytes;
+    if (flag == TABLE_LEAF) {
+        if (!varintAt(page, at, usable, value, bytes))
+            return false;
+        cell.rowid = value;
+        at += bytes;
+        unsigned headerBytes = 0;
+        unsigned firstTypeBytes = 0;
+        long long headerSize = 0;
+        if (varintAt(page, at, usable, headerSize, headerBytes) && headerSize >= 0
+            && varintAt(page, at + headerBytes, usable, value, firstTypeBytes)) {
+            cell.recordOffset = at + headerBytes + firstTypeBytes;
+            cell.headerEnd = static_cast<unsigned>(std::min<unsigned long long>(
+                at + static_cast<unsigned long long>(headerSize), usable));
+        }
+    }
+    unsigned long long local = localPayload(payload, usable, flag == TABLE_LEAF);
+    unsigned long long end = at + local + (local < payload ? PAGE_NUMBER_BYTES : 0);
+    if (end > usable)
+        return false;
+    cell.end = static_cast<unsigned>(end);
+    cell.recordEnd = static_cast<unsigned>(at + local);
+    if (local < payload) {
+        cell.overflowBytes = payload - local;
+        cell.firstOverflowPage = SqliteFacility::readBe32(reinterpret_cast<const char *>(page) + cell.recordEnd);
+    }
+    return true;
+}
+
+unsigned PageMap::countedPointers(const char *page, unsigned pageNumber, unsigned usableSize,
+                                  const BtreeHeader &header)
+{
+    const unsigned pointers = headerOffset(pageNumber) + (isLeafFlag(header.flag) ? LEAF_HEADER : INTERIOR_HEADER);
+    if (pointers > usableSize)
+        return 0;
+    const unsigned count = std::min(header.cells, (usableSize - pointers) / CELL_POINTER_BYTES);
+    // The array of a page whose header holds ends where its cells begin, or before.
+    const unsigned contentStart = header.contentStart == 0 ? usableSize : header.contentStart;
+    if ((header.flag != TABLE_LEAF && header.flag != TABLE_INTERIOR)
+        || pointers + CELL_POINTER_BYTES * count <= std::min(contentStart, usableSize))
+        return count;
+    unsigned lowest = usableSize;
+    for (unsigned i = 0; i < count; ++i) {
+        const unsigned slotEnd = pointers + CELL_POINTER_BYTES * (i + 1);
+        if (slotEnd > lowest)
+            return i;
+        const unsigned start = cellPointerAt(page, slotEnd - CELL_POINTER_BYTES, usableSize);
+        if (start >= slotEnd)
+            lowest = std::min(lowest, start);
+    }
+    return count;
+}
+
+void PageMap::cellsInPointerOrder(const char *page, unsigned pageNumber, unsigned usableSize,
+                                  const BtreeHeader &header, std::vector<BtreeCell> &cells, PointerTally *tally)
+{
+    cells.clear();
+    if (tally)
+        *tally = PointerTally();
+    unsigned at = headerOffset(pageNumber);
+    if (at + INTERIOR_HEADER > usableSize)
+        return;
+    uint8_t flag = header.flag;
+    if (!isBtreeFlag(flag))
+        return;
+    const unsigned count = countedPointers(page, pageNumber, usableSize, header);
+    const unsigned pointers = at + (isLeafFlag(flag) ? LEAF_HEADER : INTERIOR_HEADER);
+    const unsigned pointersEnd = pointers + CELL_POINTER_BYTES * count;
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
+    for (unsigned i = 0; i < count; ++i) {
+        unsigned start = cellPointerAt(page, pointers + CELL_POINTER_BYTES * i, usableSize);
+        BtreeCell cell;
+        const bool named = start >= pointersEnd && start < usableSize;
+        if (named && readCell(bytes, flag, start, usableSize, cell)) {
+            cells.push_back(cell);
+            continue;
+        }
+        if (tally) {
+            tally->noCell += !named;
+            tally->lostBefore.push_back(cells.size());
+        }
+    }
+    if (count == header.cells && (flag == TABLE_LEAF || flag == TABLE_INTERIOR)) {
+        const size_t counted = cells.size();
+        cellsPastCount(page, pageNumber, usableSize, header, cells);
+        if (tally)
+            tally->pastCount = static_cast<unsigned>(cells.size() - counted);
+    }
+}
+
+void PageMap::cellsPastCount(const char *page, unsigned pageNumber, unsigned usableSize, const BtreeHeader &header,
+                             std::vector<BtreeCell> &cells)
+{
+    const unsigned pointers = headerOffset(pageNumber) + (isLeafFlag(header.flag) ? LEAF_HEADER : INTERIOR_HEADER);
+    const unsigned pointersEnd = pointers + CELL_POINTER_BYTES * header.cells;
+    const unsigned contentStart = header.contentStart == 0 ? usableSize : std::min(header.contentStart, usableSize);
+    // Most pages' first pointer past the count names nothing, or a cell of
+    // the count again: its key does not go on from the last.
+    unsigned lowest = contentStart;
+    for (const BtreeCell &cell : cells)
+        lowest = std::min(lowest, cell.start);
+    std::vector<unsigned> freeblocks;
+    bool freeblocksRead = false;
+    std::vector<std::pair<unsigned, unsigned>> taken;
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
+    for (unsigned slot = pointersEnd; slot + CELL_POINTER_BYTES <= lowest; slot += CELL_POINTER_BYTES) {
+        const unsigned start = cellPointerAt(page, slot, usableSize);
+        BtreeCell cell;
+        if (start < std::max(contentStart, slot + CELL_POINTER_BYTES) || start >= usableSize
+            || !readCell(bytes, header.flag, start, usableSize, cell) || (!cells.empty() && cell.rowid <= cells.back().rowid))
+            return;
+        if (taken.empty()) {
+            for (const BtreeCell &named : cells)
+                taken.push_back({named.start, named.end});
+        }
+        if (!freeblocksRead) {
+            freeblockStarts(page, pageNumber, usableSize, header, freeblocks);
+            freeblocksRead = true;
+            for (unsigned block : freeblocks)
+                taken.push_back({block, block + SqliteFacility::readBe16(page + block + FREEBLOCK_SIZE)});
+        }
+        for (const auto &used : taken) {
+            if (cell.start < used.second && cell.end > used.first)
+                return;
+        }
+        taken.push_back({cell.start, cell.end});
+        cells.push_back(cell);
+        lowest = std::min(lowest, start);
+    }
+}
+
+unsigned PageMap::cellPointersEnd(const char *page, unsigned pageNumber, unsigned usableSize,
+                                  const BtreeHeader &header)
+{
+    unsigned at = headerOffset(pageNumber);
+    if (at + INTERIOR_HEADER > usableSize || !isBtreeFlag(header.flag))
+        return 0;
+    return at + (isLeafFlag(header.flag) ? LEAF_HEADER : INTERIOR_HEADER)
+        + CELL_POINTER_BYTES * countedPointers(page, pageNumber, usableSize, header);
+}
+
+unsigned PageMap::stalePointersEnd(const char *page, unsigned pageNumber, unsigned usableSize,
+                                   const BtreeHeader &header)
+{
+    unsigned end = cellPointersEnd(page, pageNumber, usableSize, header);
+    while (end + CELL_POINTER_BYTES <= usableSize) {
+        unsigned pointer = SqliteFacility::readBe16(page + end);
+        if (pointer <= end + CELL_POINTER_BYTES || pointer >= usableSize)
+            break;
+        end += CELL_POINTER_BYTES;
+    }
+    return end;
+}
+
+unsigned PageMap::interiorCellsStart(const char *page, unsigned pageNumber) const
+{
+    // A child page number and a rowid of one to nine bytes.
+    const unsigned SHORTEST_CELL = PAGE_NUMBER_BYTES + 1;
+    const unsigned LONGEST_CELL = PAGE_NUMBER_BYTES + 9;
+    const BtreeHeader header = headerOf(page, pageNumber);
+    unsigned floor = cellPointersEnd(page, pageNumber, usableSize_, header);
+    if (floor == 0)
+        return usableSize_;
+    unsigned start = std::min(header.contentStart, usableSize_);
+    if (start == 0)
+        start = usableSize_;
+    // Step down over cells that each end where the next one begins.
+    for (bool stepped = true; stepped;) {
+        stepped = false;
+        for (unsigned size = SHORTEST_CELL; size <= LONGEST_CELL && start >= floor + size; ++size) {
+            unsigned at = start - size;
+            unsigned child = SqliteFacility::readBe32(page + at);
+            long long rowid = 0;
+            unsigned consumed = 0;
+            if (child >= 2 && child <= pages_
+                && SqliteFacility::decodeVarint(reinterpret_cast<const unsigned char *>(page) + at + PAGE_NUMBER_BYTES,
+                                                size - PAGE_NUMBER_BYTES, rowid, consumed)
+                && consumed == size - PAGE_NUMBER_BYTES) {
+                start = at;
+                stepped = true;
+                break;
+            }
+        }
+    }
+    return start;
+}
+
+void PageMap::freeblockStarts(const char *page, unsigned pageNumber, unsigned usableSize,
+                              const BtreeHeader &header, std::vector<unsigned> &starts)
+{
+    starts.clear();
+    unsigned end = cellPointersEnd(page, pageNumber, usableSize, header);
+    if (end == 0)
+        return;
+    unsigned at = header.firstFreeblock;
+    // Each freeblock lies after the one before it, so the chain is bounded
+    // by the page.
+    while (at >= end && at + FREEBLOCK_HEADER <= usableSize) {
+        starts.push_back(at);
+        unsigned next = SqliteFacility::readBe16(page + at);
+        if (next <= at)
+            break;
+        at = next;
+    }
+}
+
+void PageMap::liveCells(const char *page, unsigned pageNumber, unsigned usableSize, const BtreeHeader &header,
+                        std::vector<BtreeCell> &cells)
+{
+    cellsInPointerOrder(page, pageNumber, usableSize, header, cells);
+    std::sort(cells.begin(), cells.end(), [](const BtreeCell &a, const BtreeCell &b) { return a.start < b.start; });
+}
+
+bool PageMap::leafCells(const char *page, unsigned pageNumber, unsigned usableSize, const BtreeHeader &header,
+                        std::vector<BtreeCell> &cells)
+{
+    PointerTally tally;
+    cellsInPointerOrder(page, pageNumber, usableSize, header, cells, &tally);
+    bool hold = headerOffset(pageNumber) + LEAF_HEADER <= usableSize && header.flag == TABLE_LEAF
+        && cells.size() - tally.pastCount + tally.noCell == header.cells;
+    unsigned contentStart = hold ? header.contentStart : 0;
+    for (size_t i = 0; hold && i < cells.size(); ++i)
+        hold = cells[i].start >= contentStart && (i == 0 || cells[i - 1].rowid < cells[i].rowid);
+    std::sort(cells.begin(), cells.end(), [](const BtreeCell &a, const BtreeCell &b) { return a.start < b.start; });
+    for (size_t i = 1; hold && i < cells.size(); ++i)
+        hold = cells[i - 1].end <= cells[i].start;
+    if (!hold)
+        cells.clear();
+    return hold;
+}
+
+} // namespace sqlite
+} // namespace quelt
