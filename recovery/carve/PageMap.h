@@ -202,6 +202,8 @@ private:
         // For each pointer of the count that names no cell, or a cell that
         // does not fit the page, how many cells come before it.
         std::vector<size_t> lostBefore;
+        // By pointer of the count, whether it names a cell.
+        std::vector<bool> named;
     };
     // The live cells of a b-tree page in the order of its cell pointers,
     // which is key order; cells that do not fit the page are left out. A
@@ -219,6 +221,19 @@ private:
                                     const BtreeHeader &header);
     static void cellsPastCount(const char *page, unsigned pageNumber, unsigned usableSize, const BtreeHeader &header,
                                std::vector<BtreeCell> &cells);
+    // A cell that a pointer of the count names, and whether it is kept.
+    struct NamedCell {
+        unsigned pointer;
+        BtreeCell cell;
+        bool kept;
+    };
+    // A table page's cells, freeblocks and fragments of up to three bytes
+    // tile its content area, from the content start to the page's end: a
+    // pointer that names a place that no tiling reaches names no cell, nor
+    // does one that names a cell named before it. Cells that no pointer
+    // names (their pointers damaged) tile the area too.
+    static void keepTiledCells(const char *page, unsigned pageNumber, unsigned usableSize, const BtreeHeader &header,
+                               std::vector<NamedCell> &named);
     static bool varintAt(const unsigned char *page, unsigned at, unsigned limit, long long &value, unsigned &bytes)
     {
         return at < limit && SqliteFacility::decodeVarint(page + at, limit - at, value, bytes);

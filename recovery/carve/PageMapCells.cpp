@@ -114,16 +114,35 @@ void PageMap::cellsInPointerOrder(const char *page, unsigned pageNumber, unsigne
     const unsigned pointers = at + (isLeafFlag(flag) ? LEAF_HEADER : INTERIOR_HEADER);
     const unsigned pointersEnd = pointers + CELL_POINTER_BYTES * count;
     const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
+    std::vector<NamedCell> named;
+    std::vector<unsigned> outside; // pointers that name no place of the page's cells
     for (unsigned i = 0; i < count; ++i) {
-        unsigned start = cellPointerAt(page, pointers + CELL_POINTER_BYTES * i, usableSize);
+        const unsigned start = cellPointerAt(page, pointers + CELL_POINTER_BYTES * i, usableSize);
         BtreeCell cell;
-        const bool named = start >= pointersEnd && start < usableSize;
-        if (named && readCell(bytes, flag, start, usableSize, cell)) {
-            cells.push_back(cell);
+        if (start < pointersEnd || start >= usableSize)
+            outside.push_back(i);
+        else if (readCell(bytes, flag, start, usableSize, cell))
+            named.push_back({i, cell, true});
+    }
+    if (flag == TABLE_LEAF || flag == TABLE_INTERIOR)
+        keepTiledCells(page, pageNumber, usableSize, header, named);
+    if (tally)
+        tally->named.assign(count, false);
+    size_t next = 0;
+    size_t out = 0;
+    for (unsigned i = 0; i < count; ++i) {
+        const bool decoded = next < named.size() && named[next].pointer == i;
+        if (decoded && named[next].kept) {
+            cells.push_back(named[next++].cell);
+            if (tally)
+                tally->named[i] = true;
             continue;
         }
+        const bool noCell = (out < outside.size() && outside[out] == i) || decoded;
+        out += out < outside.size() && outside[out] == i;
+        next += decoded;
         if (tally) {
-            tally->noCell += !named;
+            tally->noCell += noCell;
             tally->lostBefore.push_back(cells.size());
         }
     }
@@ -132,6 +151,122 @@ void PageMap::cellsInPointerOrder(const char *page, unsigned pageNumber, unsigne
         cellsPastCount(page, pageNumber, usableSize, header, cells);
         if (tally)
             tally->pastCount = static_cast<unsigned>(cells.size() - counted);
+    }
+}
+
+void PageMap::keepTiledCells(const char *page, unsigned pageNumber, unsigned usableSize, const BtreeHeader &header,
+                             std::vector<NamedCell> &named)
+{
+    if (named.empty())
+        return;
+    // The cells in start order: most pages' pointers name them from the
+    // page's end down, as cells are written.
+    std::vector<size_t> order(named.size());
+    for (size_t k = 0; k < order.size(); ++k)
+        order[k] = order.size() - 1 - k;
+    bool descending = true;
+    for (size_t k = 1; k < named.size() && descending; ++k)
+        descending = named[k - 1].cell.start > named[k].cell.start;
+    if (!descending) {
+        std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+            return named[a].cell.start != named[b].cell.start ? named[a].cell.start < named[b].cell.start : a < b;
+        });
+    }
+    // A cell named again is one cell, of one row.
+    for (size_t k = 1; k < order.size(); ++k) {
+        if (named[order[k]].cell.start == named[order[k - 1]].cell.start)
+            named[order[k]].kept = false;
+    }
+    std::vector<unsigned> freeblocks;
+    freeblockStarts(page, pageNumber, usableSize, header, freeblocks);
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
+    const size_t NONE = ~static_cast<size_t>(0);
+    // The first kept cell that starts at or after `at` (NONE: none), and
+    // the one that starts at `at`.
+    auto namedFrom = [&](unsigned at) {
+        auto first =
+            std::partition_point(order.begin(), order.end(), [&](size_t k) { return named[k].cell.start < at; });
+        while (first != order.end() && !named[*first].kept)
+            ++first;
+        return first == order.end() ? NONE : *first;
+    };
+    auto namedAt = [&](unsigned at) {
+        const size_t k = namedFrom(at);
+        return k != NONE && named[k].cell.start == at ? k : NONE;
+    };
+    auto freeblockEndAt = [&](unsigned at) -> unsigned {
+        if (!std::binary_search(freeblocks.begin(), freeblocks.end(), at))
+            return 0;
+        const unsigned end = at + SqliteFacility::readBe16(page + at + FREEBLOCK_SIZE);
+        return end > at && end <= usableSize ? end : 0;
+    };
+    // Cells, freeblocks and fragments of up to three bytes tile the area.
+    const unsigned MAX_FRAGMENT = 3;
+    auto meets = [&](unsigned end) {
+        for (unsigned at = end; at <= end + MAX_FRAGMENT; ++at) {
+            if (at == usableSize || (at < usableSize && (namedAt(at) != NONE || freeblockEndAt(at) != 0)))
+                return true;
+        }
+        return false;
+    };
+    // A cell that no pointer names, whose end meets the next piece.
+    auto unnamedCellAt = [&](unsigned at) -> unsigned {
+        BtreeCell cell;
+        return readCell(bytes, header.flag, at, usableSize, cell) && cell.end > at && meets(cell.end) ? cell.end : 0;
+    };
+    // Where a piece that starts at `at` and claims to end at `end` ends:
+    // there, when that meets the next piece; else where the next named
+    // cell begins, its length read wrong.
+    auto trustedEnd = [&](unsigned at, unsigned end) {
+        if (meets(end))
+            return end;
+        const size_t next = namedFrom(at + 1);
+        return next != NONE && named[next].cell.start < end ? named[next].cell.start : end;
+    };
+    std::vector<bool> tiled(named.size(), false);
+    // The end of the piece that starts at `at`, 0 for none: a named cell, or
+    // the freeblock there when it meets the next piece and the cell does not
+    // (a stale pointer names a freed cell), or a cell no pointer names.
+    auto pieceAt = [&](unsigned at, bool mark) -> unsigned {
+        const size_t k = namedAt(at);
+        const unsigned block = freeblockEndAt(at);
+        if (k != NONE && !(block != 0 && meets(block) && !meets(named[k].cell.end))) {
+            if (mark)
+                tiled[k] = true;
+            return trustedEnd(at, named[k].cell.end);
+        }
+        if (block != 0)
+            return trustedEnd(at, block);
+        // A fragment before a piece that meets the next, else a cell that
+        // no pointer names, else a fragment before any piece.
+        auto fragmentBefore = [&](bool meeting) -> unsigned {
+            for (unsigned skip = 1; skip <= MAX_FRAGMENT && at + skip < usableSize; ++skip) {
+                const size_t next = namedAt(at + skip);
+                const unsigned nextBlock = freeblockEndAt(at + skip);
+                if ((next != NONE && (!meeting || meets(named[next].cell.end))) || nextBlock != 0)
+                    return at + skip;
+            }
+            return 0;
+        };
+        unsigned end = fragmentBefore(true);
+        if (end == 0)
+            end = unnamedCellAt(at);
+        return end != 0 ? end : fragmentBefore(false);
+    };
+    // The tiling starts at the content start where a piece starts there.
+    unsigned position = header.contentStart == 0 ? usableSize : std::min(header.contentStart, usableSize);
+    if (position >= usableSize || pieceAt(position, false) == 0)
+        position = named[order.front()].cell.start;
+    while (position < usableSize) {
+        const unsigned end = pieceAt(position, true);
+        if (end == 0)
+            break;
+        position = end;
+    }
+    // Where the tiling is lost, the cells past it are taken as named.
+    for (size_t k = 0; k < named.size(); ++k) {
+        if (named[k].cell.start < position && !tiled[k])
+            named[k].kept = false;
     }
 }
 

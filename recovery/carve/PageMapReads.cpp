@@ -145,14 +145,15 @@ void PageMap::readTable(unsigned root, int table, size_t ownLeaves, TableRead &r
             // Rows that SQLite reads otherwise than the walk may be missed:
             // a count that lost cells, or pointers that name none.
             const BtreeHeader header = headerInBytes(page, top.page);
-            const bool alike = own && leafCells(page, top.page, usableSize_, header, cells)
-                && cells.size() == header.cells;
+            PointerTally tally;
+            cellsInPointerOrder(page, top.page, usableSize_, header, cells, &tally);
+            const bool alike = own && leafCells(page, top.page, usableSize_, header, cells) && tally.noCell == 0
+                && tally.pastCount == 0 && tally.named.size() == header.cells;
             const bool again = !leavesRead.insert(top.page).second;
             strays = strays || !alike || again;
             ownRead += own && !again;
             read.addLeaf(top.page, own);
             const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
-            const unsigned pointersEnd = pointers + CELL_POINTER_BYTES * top.cells;
             for (unsigned i = 0; i < top.cells && !stopped; ++i) {
                 const unsigned start = cellAt(page, pointers, i);
                 long long payload = 0, rowid = 0;
@@ -160,7 +161,7 @@ void PageMap::readTable(unsigned root, int table, size_t ownLeaves, TableRead &r
                 stopped = !varintAt(bytes, start, pageSize_, payload, used)
                     || !varintAt(bytes, start + used, pageSize_, rowid, rowidBytes);
                 if (!stopped)
-                    read.addRowid(rowid, start >= pointersEnd && start < usableSize_);
+                    read.addRowid(rowid, i < tally.named.size() && tally.named[i]);
             }
             path.pop_back();
             continue;
