@@ -7,12 +7,14 @@
 // and how many gave a fault of each check, a few faults of each check, and
 // the wall time.
 //
-//   sw_flip_sweep [--threads N] [--every K] [--examples N]
+//   sw_flip_sweep [--threads N] [--every K] [--examples N] [--kind KIND]
 //   sw_flip_sweep --flip OFFSET BIT [--keep FILE]
 //                                        (one flip, all its faults; --keep
 //                                        writes the damaged file to FILE)
 //
-// --every K runs every K-th flip only. Scratch files go to $TMPDIR (else
+// --every K runs every K-th flip only; --kind only the flips of one kind
+// ("page type", say); --examples N shows up to N faults of each check and
+// kind of flip (1 unless told). Scratch files go to $TMPDIR (else
 // /tmp); a folder in memory (/dev/shm) makes the sweep faster.
 #include "ChatTreesAccount.h"
 #include "FlipOracle.h"
@@ -22,6 +24,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +35,7 @@
 
 namespace {
 
-const size_t DEFAULT_EXAMPLES = 4;
+const size_t DEFAULT_EXAMPLES = 1;
 
 struct Arguments {
     unsigned threads = std::max(1u, std::thread::hardware_concurrency() / 2);
@@ -41,6 +44,7 @@ struct Arguments {
     bool one = false;
     swtest::Flip flip{0, 0, ""};
     std::string keep;
+    std::string kind;
 };
 
 bool parse(int argc, char **argv, Arguments &arguments)
@@ -56,6 +60,8 @@ bool parse(int argc, char **argv, Arguments &arguments)
             arguments.examples = static_cast<size_t>(number(i));
         else if (option == "--keep" && i + 1 < argc)
             arguments.keep = argv[++i];
+        else if (option == "--kind" && i + 1 < argc)
+            arguments.kind = argv[++i];
         else if (option == "--flip") {
             arguments.one = true;
             arguments.flip.offset = static_cast<size_t>(number(i));
@@ -96,7 +102,7 @@ int main(int argc, char **argv)
 {
     Arguments arguments;
     if (!parse(argc, argv, arguments)) {
-        std::fprintf(stderr, "usage: sw_flip_sweep [--threads N] [--every K] [--examples N] | --flip OFFSET BIT [--keep FILE]\n");
+        std::fprintf(stderr, "usage: sw_flip_sweep [--threads N] [--every K] [--examples N] [--kind KIND] | --flip OFFSET BIT [--keep FILE]\n");
         return 2;
     }
     // As sw does: no allocation statistics, whose lock the workers would share.
@@ -108,7 +114,11 @@ int main(int argc, char **argv)
     if (arguments.one)
         return runOne(oracle, arguments.flip, arguments.keep);
     const size_t undamagedFaults = oracle.faults(oracle.undamaged(), scratch.path()).size();
-    const std::vector<swtest::Flip> flips = swtest::flipsOf(oracle.structuralBytes(), arguments.every);
+    std::vector<swtest::Flip> flips = swtest::flipsOf(oracle.structuralBytes(), arguments.every);
+    if (!arguments.kind.empty())
+        flips.erase(std::remove_if(flips.begin(), flips.end(),
+                                   [&](const swtest::Flip &flip) { return flip.kind != arguments.kind; }),
+                    flips.end());
     std::printf("%zu bytes, %zu structural flips (every %zu), %u threads; the undamaged file: %zu faults\n",
                 oracle.undamaged().size(), flips.size(), arguments.every, arguments.threads, undamagedFaults);
     const swtest::SweepTable table = swtest::sweep(oracle, flips, arguments.threads, arguments.examples);

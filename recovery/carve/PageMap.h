@@ -368,6 +368,11 @@ private:
     // cells, and its freeblocks are its own. False when none hold.
     bool leafHeaderFromPointers(Tree &tree, const char *page, unsigned pageNumber, long long low, long long high,
                                 BtreeHeader &header) const;
+    // Whether a page typed otherwise reads as an interior page of the range:
+    // its cell count and child pointers, each a table page's. cells
+    // receives its cells so read.
+    bool readsAsInterior(const char *page, unsigned pageNumber, const BtreeHeader &header, long long low,
+                         long long high, std::vector<BtreeCell> &cells) const;
     // Whether each child of an interior page read by header is a table page.
     bool childrenAreTablePages(const char *page, unsigned pageNumber, const std::vector<BtreeCell> &cells) const;
     // Gives each page that several trees claim to one of them, from the

@@ -398,8 +398,9 @@ bool PageMap::leafCells(const char *page, unsigned pageNumber, unsigned usableSi
 {
     PointerTally tally;
     cellsInPointerOrder(page, pageNumber, usableSize, header, cells, &tally);
+    // A count of cells none of which its pointers name is no leaf's.
     bool hold = headerOffset(pageNumber) + LEAF_HEADER <= usableSize && header.flag == TABLE_LEAF
-        && cells.size() - tally.pastCount + tally.noCell == header.cells;
+        && cells.size() - tally.pastCount + tally.noCell == header.cells && (header.cells == 0 || !cells.empty());
     unsigned contentStart = hold ? header.contentStart : 0;
     for (size_t i = 0; hold && i < cells.size(); ++i)
         hold = cells[i].start >= contentStart && (i == 0 || cells[i - 1].rowid < cells[i].rowid);

@@ -32,9 +32,10 @@ bool PageMap::fitsRange(const char *page, unsigned pageNumber, const BtreeHeader
         return leafFitsRange(page, pageNumber, header, low, high, cells);
     if (header.flag != TABLE_INTERIOR)
         return false;
+    // A count of cells none of which its pointers name is no interior page's.
     PointerTally tally;
     cellsInPointerOrder(page, pageNumber, usableSize_, header, cells, &tally);
-    if (cells.size() - tally.pastCount + tally.noCell != header.cells)
+    if (cells.size() - tally.pastCount + tally.noCell != header.cells || (header.cells > 0 && cells.empty()))
         return false;
     long long last = low;
     for (const BtreeCell &cell : cells) {
@@ -74,7 +75,7 @@ bool PageMap::leafFitsRange(const char *page, unsigned pageNumber, const BtreeHe
         // typed as a leaf reads as cells of no order.
         PointerTally tally;
         cellsInPointerOrder(page, pageNumber, usableSize_, header, cells, &tally);
-        if (cells.size() - tally.pastCount + tally.noCell != header.cells)
+        if (cells.size() - tally.pastCount + tally.noCell != header.cells || (header.cells > 0 && cells.empty()))
             return false;
         for (size_t i = 1; i < cells.size(); ++i) {
             if (cells[i - 1].rowid >= cells[i].rowid)
@@ -242,11 +243,12 @@ bool PageMap::claimable(Tree &tree, unsigned pageNumber, long long low, long lon
     const char *page = pageAt(pageNumber);
     auto repaired = walk.repaired.find(pageNumber);
     header = repaired != walk.repaired.end() ? repaired->second : headerInBytes(page, pageNumber);
+    // A leaf whose cells do not hold may be an interior page typed as one.
+    const bool leafHolds = header.flag == TABLE_LEAF && leafCells(page, pageNumber, usableSize_, header, cells);
     if (fitsRange(page, pageNumber, header, low, high, cells))
         return true;
     // A leaf whose header holds is read by it: it is no leaf of the range.
-    if (repaired != walk.repaired.end()
-        || (header.flag == TABLE_LEAF && leafCells(page, pageNumber, usableSize_, header, cells)))
+    if (repaired != walk.repaired.end() || leafHolds)
         return false;
     // A pointer of the tree names the page: where its header's bytes were
     // damaged, it still holds the tree's cells. An interior page typed as
@@ -254,12 +256,9 @@ bool PageMap::claimable(Tree &tree, unsigned pageNumber, long long low, long lon
     // otherwise, or whose header was overwritten, keeps its cell pointers.
     // (A leaf whose type holds but whose cell pointers do not is read from
     // its cell-content area.)
-    BtreeHeader interior = header;
-    interior.flag = TABLE_INTERIOR;
     BtreeHeader leaf;
-    if (header.flag != TABLE_INTERIOR && header.cells > 0
-        && fitsRange(page, pageNumber, interior, low, high, cells) && childrenAreTablePages(page, pageNumber, cells)) {
-        header = interior;
+    if (readsAsInterior(page, pageNumber, header, low, high, cells)) {
+        header.flag = TABLE_INTERIOR;
     } else if ((header.flag != TABLE_LEAF || countedPointers(page, pageNumber, usableSize_, header) < header.cells)
                && leafHeaderFromPointers(tree, page, pageNumber, low, high, leaf)
                && fitsRange(page, pageNumber, leaf, low, high, cells)) {
@@ -270,6 +269,15 @@ bool PageMap::claimable(Tree &tree, unsigned pageNumber, long long low, long lon
     }
     walk.repaired[pageNumber] = header;
     return true;
+}
+
+bool PageMap::readsAsInterior(const char *page, unsigned pageNumber, const BtreeHeader &header, long long low,
+                              long long high, std::vector<BtreeCell> &cells) const
+{
+    BtreeHeader interior = header;
+    interior.flag = TABLE_INTERIOR;
+    return header.flag != TABLE_INTERIOR && header.cells > 0 && fitsRange(page, pageNumber, interior, low, high, cells)
+        && childrenAreTablePages(page, pageNumber, cells);
 }
 
 bool PageMap::childrenAreTablePages(const char *page, unsigned pageNumber, const std::vector<BtreeCell> &cells) const

@@ -24,18 +24,16 @@ struct FlipFaults {
 };
 
 void addTo(SweepTable &table, const Flip &flip, const FlipFaults &found, size_t examples,
-           std::map<char, std::set<std::string>> &exampleKinds)
+           std::map<char, std::map<std::string, size_t>> &exampleKinds)
 {
     SweepTable::Kind &kind = table.kinds[flip.kind];
     ++kind.flips;
     for (const auto &check : found.count) {
         ++kind.flipsWith[check.first];
         kind.faults[check.first] += check.second;
-        // One example of a kind, until every kind of flip that gives the
-        // check has one or the examples are complete.
-        std::vector<SweepTable::Example> &shown = table.examples[check.first];
-        if (shown.size() < examples && exampleKinds[check.first].insert(flip.kind).second)
-            shown.push_back({flip, found.first.at(check.first)});
+        // Up to `examples` of each kind of flip that gives the check.
+        if (exampleKinds[check.first][flip.kind]++ < examples)
+            table.examples[check.first].push_back({flip, found.first.at(check.first)});
     }
 }
 
@@ -125,7 +123,7 @@ SweepTable sweep(const FlipOracle &oracle, const std::vector<Flip> &flips, unsig
     for (std::thread &worker : workers)
         worker.join();
     SweepTable table;
-    std::map<char, std::set<std::string>> exampleKinds;
+    std::map<char, std::map<std::string, size_t>> exampleKinds;
     for (size_t i = 0; i < flips.size(); ++i)
         addTo(table, flips[i], found[i], examples, exampleKinds);
     return table;

@@ -25,7 +25,7 @@ std::string flipped(std::string file, const Flip &flip);
 
 // What the oracle found of a set of flips: by kind of flip, the flips and
 // how many of them gave a fault of each check; and of each check a few
-// faults, of as many kinds as there are, each with its flip.
+// faults of each kind of flip that gives it, each with its flip.
 struct SweepTable {
     struct Kind {
         size_t flips = 0;
@@ -44,7 +44,7 @@ struct SweepTable {
 };
 
 // Runs the oracle on each flip on `threads` threads, each in a scratch folder
-// of its own; keeps up to `examples` faults of each check.
+// of its own; keeps up to `examples` faults of each check and kind.
 SweepTable sweep(const FlipOracle &oracle, const std::vector<Flip> &flips, unsigned threads, size_t examples);
 
 } // namespace swtest
