@@ -373,6 +373,7 @@ private:
     // receives its cells so read.
     bool readsAsInterior(const char *page, unsigned pageNumber, const BtreeHeader &header, long long low,
                          long long high, std::vector<BtreeCell> &cells) const;
+    bool isInteriorPage(unsigned pageNumber) const;
     // Whether each child of an interior page read by header is a table page.
     bool childrenAreTablePages(const char *page, unsigned pageNumber, const std::vector<BtreeCell> &cells) const;
     // Gives each page that several trees claim to one of them, from the

@@ -139,9 +139,13 @@ void PageMap::claimTree(int index, Tree &tree, Walk &walk) const
         long long high;
         unsigned parent;
         unsigned depth;
+        // Whether a child of its parent is an interior page: the leaves of a
+        // b-tree lie at one depth, and its pointer that names a leaf there
+        // strayed.
+        bool interiorSiblings;
     };
     const unsigned stamp = static_cast<unsigned>(index) + 1;
-    std::vector<Slot> pending{{tree.root, LOWEST_ROWID, HIGHEST_ROWID, 0, 0}};
+    std::vector<Slot> pending{{tree.root, LOWEST_ROWID, HIGHEST_ROWID, 0, 0, false}};
     // The pointers whose pages hold as they are but do not fit their range,
     // in the order met: taken once every page that fits its range is.
     std::vector<Slot> unfitting;
@@ -164,6 +168,10 @@ void PageMap::claimTree(int index, Tree &tree, Walk &walk) const
         }
         BtreeHeader header = headerInBytes(pageAt(n), n);
         bool fits = !inRange || claimable(tree, n, slot.low, slot.high, walk, header, cells);
+        if (slot.interiorSiblings && header.flag == TABLE_LEAF) {
+            tree.open.push_back({slot.low, slot.high, slot.depth});
+            continue;
+        }
         // The schema names the root: a root leaf whose pointers are broken
         // is still the table's, its rows read from its cell-content area.
         bool rootLeaf = n == tree.root && slot.low == LOWEST_ROWID && slot.high == HIGHEST_ROWID
@@ -209,13 +217,18 @@ void PageMap::claimTree(int index, Tree &tree, Walk &walk) const
             if (lost > 0)
                 tree.open.push_back({low, childHigh, slot.depth + 1, static_cast<unsigned>(lost)});
         };
+        const unsigned rightChild = SqliteFacility::readBe32(page + headerOffset(n) + RIGHT_CHILD);
+        bool interiorChild = isInteriorPage(rightChild);
+        for (size_t i = 0; i < cells.size() && !interiorChild; ++i)
+            interiorChild = isInteriorPage(SqliteFacility::readBe32(page + cells[i].start));
         for (size_t i = 0; i < cells.size(); ++i) {
             lostAt(i, cells[i].rowid);
-            pending.push_back({SqliteFacility::readBe32(page + cells[i].start), low, cells[i].rowid, n, slot.depth + 1});
+            pending.push_back({SqliteFacility::readBe32(page + cells[i].start), low, cells[i].rowid, n, slot.depth + 1,
+                               interiorChild});
             low = cells[i].rowid;
         }
         lostAt(cells.size(), high);
-        pending.push_back({SqliteFacility::readBe32(page + headerOffset(n) + RIGHT_CHILD), low, high, n, slot.depth + 1});
+        pending.push_back({rightChild, low, high, n, slot.depth + 1, interiorChild});
     }
 }
 
@@ -278,6 +291,11 @@ bool PageMap::readsAsInterior(const char *page, unsigned pageNumber, const Btree
     interior.flag = TABLE_INTERIOR;
     return header.flag != TABLE_INTERIOR && header.cells > 0 && fitsRange(page, pageNumber, interior, low, high, cells)
         && childrenAreTablePages(page, pageNumber, cells);
+}
+
+bool PageMap::isInteriorPage(unsigned pageNumber) const
+{
+    return pageNumber >= 1 && pageNumber <= pages_ && headerOf(pageNumber).flag == TABLE_INTERIOR;
 }
 
 bool PageMap::childrenAreTablePages(const char *page, unsigned pageNumber, const std::vector<BtreeCell> &cells) const
