@@ -202,26 +202,32 @@ void PageMap::keepTiledCells(const char *page, unsigned pageNumber, unsigned usa
     };
     // Cells, freeblocks and fragments of up to three bytes tile the area.
     const unsigned MAX_FRAGMENT = 3;
-    auto meets = [&](unsigned end) {
+    auto meetsNamed = [&](unsigned end) {
         for (unsigned at = end; at <= end + MAX_FRAGMENT; ++at) {
             if (at == usableSize || (at < usableSize && (namedAt(at) != NONE || freeblockEndAt(at) != 0)))
                 return true;
         }
         return false;
     };
-    // A cell that no pointer names, whose end meets the next piece.
+    // A cell that no pointer names, whose end meets a named piece.
     auto unnamedCellAt = [&](unsigned at) -> unsigned {
         BtreeCell cell;
-        return readCell(bytes, header.flag, at, usableSize, cell) && cell.end > at && meets(cell.end) ? cell.end : 0;
+        return readCell(bytes, header.flag, at, usableSize, cell) && cell.end > at && meetsNamed(cell.end) ? cell.end
+                                                                                                           : 0;
     };
+    // Whether a piece that ends at `end` meets the next: a named one, or a
+    // cell that no pointer names before one.
+    auto meets = [&](unsigned end) { return meetsNamed(end) || (end < usableSize && unnamedCellAt(end) != 0); };
     // Where a piece that starts at `at` and claims to end at `end` ends:
-    // there, when that meets the next piece; else where the next named
-    // cell begins, its length read wrong.
+    // there, unless a named cell that begins inside it tiles on and the
+    // piece meets no named one.
     auto trustedEnd = [&](unsigned at, unsigned end) {
-        if (meets(end))
-            return end;
         const size_t next = namedFrom(at + 1);
-        return next != NONE && named[next].cell.start < end ? named[next].cell.start : end;
+        if (next == NONE || named[next].cell.start >= end || meetsNamed(end))
+            return end;
+        // A named cell inside: the piece's length was read wrong where that
+        // cell tiles on, else the cell is the stray one where the piece does.
+        return !meets(named[next].cell.end) && meets(end) ? end : named[next].cell.start;
     };
     std::vector<bool> tiled(named.size(), false);
     // The end of the piece that starts at `at`, 0 for none: a named cell, or
