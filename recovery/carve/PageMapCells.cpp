@@ -202,9 +202,12 @@ void PageMap::keepTiledCells(const char *page, unsigned pageNumber, unsigned usa
     };
     // Cells, freeblocks and fragments of up to three bytes tile the area.
     const unsigned MAX_FRAGMENT = 3;
+    auto namedPieceAt = [&](unsigned at) {
+        return at == usableSize || (at < usableSize && (namedAt(at) != NONE || freeblockEndAt(at) != 0));
+    };
     auto meetsNamed = [&](unsigned end) {
         for (unsigned at = end; at <= end + MAX_FRAGMENT; ++at) {
-            if (at == usableSize || (at < usableSize && (namedAt(at) != NONE || freeblockEndAt(at) != 0)))
+            if (namedPieceAt(at))
                 return true;
         }
         return false;
@@ -215,19 +218,25 @@ void PageMap::keepTiledCells(const char *page, unsigned pageNumber, unsigned usa
         return readCell(bytes, header.flag, at, usableSize, cell) && cell.end > at && meetsNamed(cell.end) ? cell.end
                                                                                                            : 0;
     };
-    // Whether a piece that ends at `end` meets the next: a named one, or a
-    // cell that no pointer names before one.
-    auto meets = [&](unsigned end) { return meetsNamed(end) || (end < usableSize && unnamedCellAt(end) != 0); };
+    // How well a piece that ends at `end` meets the next: a named one there
+    // (3), a cell that no pointer names there before a named one (2), a
+    // fragment of up to three bytes before a piece (1), or nothing (0).
+    auto meeting = [&](unsigned end) {
+        if (namedPieceAt(end))
+            return 3;
+        const unsigned unnamed = end < usableSize ? unnamedCellAt(end) : 0;
+        if (unnamed != 0 && namedPieceAt(unnamed))
+            return 2;
+        return meetsNamed(end) || unnamed != 0 ? 1 : 0;
+    };
     // Where a piece that starts at `at` and claims to end at `end` ends:
-    // there, unless a named cell that begins inside it tiles on and the
-    // piece meets no named one.
+    // there, unless a named cell that begins inside it meets the next piece
+    // better (the piece's length read wrong) than the piece does.
     auto trustedEnd = [&](unsigned at, unsigned end) {
         const size_t next = namedFrom(at + 1);
-        if (next == NONE || named[next].cell.start >= end || meetsNamed(end))
+        if (next == NONE || named[next].cell.start >= end)
             return end;
-        // A named cell inside: the piece's length was read wrong where that
-        // cell tiles on, else the cell is the stray one where the piece does.
-        return !meets(named[next].cell.end) && meets(end) ? end : named[next].cell.start;
+        return meeting(named[next].cell.end) > meeting(end) ? named[next].cell.start : end;
     };
     std::vector<bool> tiled(named.size(), false);
     // The end of the piece that starts at `at`, 0 for none: a named cell, or
@@ -236,7 +245,7 @@ void PageMap::keepTiledCells(const char *page, unsigned pageNumber, unsigned usa
     auto pieceAt = [&](unsigned at, bool mark) -> unsigned {
         const size_t k = namedAt(at);
         const unsigned block = freeblockEndAt(at);
-        if (k != NONE && !(block != 0 && meets(block) && !meets(named[k].cell.end))) {
+        if (k != NONE && !(block != 0 && meeting(block) > meeting(named[k].cell.end))) {
             if (mark)
                 tiled[k] = true;
             return trustedEnd(at, named[k].cell.end);
@@ -245,11 +254,11 @@ void PageMap::keepTiledCells(const char *page, unsigned pageNumber, unsigned usa
             return trustedEnd(at, block);
         // A fragment before a piece that meets the next, else a cell that
         // no pointer names, else a fragment before any piece.
-        auto fragmentBefore = [&](bool meeting) -> unsigned {
+        auto fragmentBefore = [&](bool meetingOnly) -> unsigned {
             for (unsigned skip = 1; skip <= MAX_FRAGMENT && at + skip < usableSize; ++skip) {
                 const size_t next = namedAt(at + skip);
                 const unsigned nextBlock = freeblockEndAt(at + skip);
-                if ((next != NONE && (!meeting || meets(named[next].cell.end))) || nextBlock != 0)
+                if ((next != NONE && (!meetingOnly || meeting(named[next].cell.end) != 0)) || nextBlock != 0)
                     return at + skip;
             }
             return 0;
