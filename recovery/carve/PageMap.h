@@ -374,6 +374,9 @@ private:
     bool readsAsInterior(const char *page, unsigned pageNumber, const BtreeHeader &header, long long low,
                          long long high, std::vector<BtreeCell> &cells) const;
     bool isInteriorPage(unsigned pageNumber) const;
+    // Whether at least half the children of an interior page read by its
+    // cells are table pages: a leaf typed as an interior page names none.
+    bool mostChildrenAreTablePages(const char *page, unsigned pageNumber, const std::vector<BtreeCell> &cells) const;
     // Whether each child of an interior page read by header is a table page.
     bool childrenAreTablePages(const char *page, unsigned pageNumber, const std::vector<BtreeCell> &cells) const;
     // Gives each page that several trees claim to one of them, from the

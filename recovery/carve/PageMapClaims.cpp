@@ -35,7 +35,8 @@ bool PageMap::fitsRange(const char *page, unsigned pageNumber, const BtreeHeader
     // A count of cells none of which its pointers name is no interior page's.
     PointerTally tally;
     cellsInPointerOrder(page, pageNumber, usableSize_, header, cells, &tally);
-    if (cells.size() - tally.pastCount + tally.noCell != header.cells || (header.cells > 0 && cells.empty()))
+    if (cells.size() - tally.pastCount + tally.noCell != header.cells || (header.cells > 0 && cells.empty())
+        || !mostChildrenAreTablePages(page, pageNumber, cells))
         return false;
     long long last = low;
     for (const BtreeCell &cell : cells) {
@@ -291,6 +292,21 @@ bool PageMap::readsAsInterior(const char *page, unsigned pageNumber, const Btree
     interior.flag = TABLE_INTERIOR;
     return header.flag != TABLE_INTERIOR && header.cells > 0 && fitsRange(page, pageNumber, interior, low, high, cells)
         && childrenAreTablePages(page, pageNumber, cells);
+}
+
+bool PageMap::mostChildrenAreTablePages(const char *page, unsigned pageNumber,
+                                        const std::vector<BtreeCell> &cells) const
+{
+    auto tablePage = [this](unsigned child) {
+        if (child < 1 || child > pages_)
+            return false;
+        const uint8_t flag = flagOf(pageAt(child), child);
+        return flag == TABLE_LEAF || flag == TABLE_INTERIOR;
+    };
+    size_t tablePages = tablePage(SqliteFacility::readBe32(page + headerOffset(pageNumber) + RIGHT_CHILD));
+    for (const BtreeCell &cell : cells)
+        tablePages += tablePage(SqliteFacility::readBe32(page + cell.start));
+    return 2 * tablePages >= cells.size() + 1;
 }
 
 bool PageMap::isInteriorPage(unsigned pageNumber) const
