@@ -218,16 +218,17 @@ void PageMap::keepTiledCells(const char *page, unsigned pageNumber, unsigned usa
         return readCell(bytes, header.flag, at, usableSize, cell) && cell.end > at && meetsNamed(cell.end) ? cell.end
                                                                                                            : 0;
     };
-    // How well a piece that ends at `end` meets the next: a named one there
-    // (3), a cell that no pointer names there before a named one (2), a
-    // fragment of up to three bytes before a piece (1), or nothing (0).
+    // How well a piece that ends at `end` meets the next: a named one there,
+    // a cell that no pointer names there before a named one, a fragment of
+    // up to three bytes before a piece, or nothing.
+    enum Meeting { MEETS_NOTHING, MEETS_PAST_FRAGMENT, MEETS_UNNAMED, MEETS_NAMED };
     auto meeting = [&](unsigned end) {
         if (namedPieceAt(end))
-            return 3;
+            return MEETS_NAMED;
         const unsigned unnamed = end < usableSize ? unnamedCellAt(end) : 0;
         if (unnamed != 0 && namedPieceAt(unnamed))
-            return 2;
-        return meetsNamed(end) || unnamed != 0 ? 1 : 0;
+            return MEETS_UNNAMED;
+        return meetsNamed(end) || unnamed != 0 ? MEETS_PAST_FRAGMENT : MEETS_NOTHING;
     };
     // Where a piece that starts at `at` and claims to end at `end` ends:
     // there, unless a named cell that begins inside it meets the next piece
@@ -258,7 +259,7 @@ void PageMap::keepTiledCells(const char *page, unsigned pageNumber, unsigned usa
             for (unsigned skip = 1; skip <= MAX_FRAGMENT && at + skip < usableSize; ++skip) {
                 const size_t next = namedAt(at + skip);
                 const unsigned nextBlock = freeblockEndAt(at + skip);
-                if ((next != NONE && (!meetingOnly || meeting(named[next].cell.end) != 0)) || nextBlock != 0)
+                if ((next != NONE && (!meetingOnly || meeting(named[next].cell.end) != MEETS_NOTHING)) || nextBlock != 0)
                     return at + skip;
             }
             return 0;
@@ -268,9 +269,12 @@ void PageMap::keepTiledCells(const char *page, unsigned pageNumber, unsigned usa
             end = unnamedCellAt(at);
         return end != 0 ? end : fragmentBefore(false);
     };
-    // The tiling starts at the content start where a piece starts there.
+    // The tiling starts at the content start where a piece starts exactly
+    // there and no two named cells lie below it (its bytes damaged), else at
+    // the first named cell.
     unsigned position = header.contentStart == 0 ? usableSize : std::min(header.contentStart, usableSize);
-    if (position >= usableSize || pieceAt(position, false) == 0)
+    const bool namedBelow = order.size() > 1 && named[order[1]].cell.start < position;
+    if (position >= usableSize || namedBelow || meeting(position) < MEETS_UNNAMED)
         position = named[order.front()].cell.start;
     while (position < usableSize) {
         const unsigned end = pieceAt(position, true);
@@ -416,9 +420,10 @@ bool PageMap::leafCells(const char *page, unsigned pageNumber, unsigned usableSi
     // A count of cells none of which its pointers name is no leaf's.
     bool hold = headerOffset(pageNumber) + LEAF_HEADER <= usableSize && header.flag == TABLE_LEAF
         && cells.size() - tally.pastCount + tally.noCell == header.cells && (header.cells == 0 || !cells.empty());
-    unsigned contentStart = hold ? header.contentStart : 0;
-    for (size_t i = 0; hold && i < cells.size(); ++i)
-        hold = cells[i].start >= contentStart && (i == 0 || cells[i - 1].rowid < cells[i].rowid);
+    // The cells that its pointers name tile its content area, wherever its
+    // header says that area starts.
+    for (size_t i = 1; hold && i < cells.size(); ++i)
+        hold = cells[i - 1].rowid < cells[i].rowid;
     std::sort(cells.begin(), cells.end(), [](const BtreeCell &a, const BtreeCell &b) { return a.start < b.start; });
     for (size_t i = 1; hold && i < cells.size(); ++i)
         hold = cells[i - 1].end <= cells[i].start;
