@@ -270,12 +270,16 @@ void PageMap::keepTiledCells(const char *page, unsigned pageNumber, unsigned usa
         return end != 0 ? end : fragmentBefore(false);
     };
     // The tiling starts at the content start where a piece starts exactly
-    // there and no two named cells lie below it (its bytes damaged), else at
-    // the first named cell.
+    // there and no named cell below it meets the next piece exactly (the
+    // content start's bytes damaged), else at the first such named cell.
     unsigned position = header.contentStart == 0 ? usableSize : std::min(header.contentStart, usableSize);
-    const bool namedBelow = order.size() > 1 && named[order[1]].cell.start < position;
-    if (position >= usableSize || namedBelow || meeting(position) < MEETS_UNNAMED)
-        position = named[order.front()].cell.start;
+    size_t first = NONE;
+    for (size_t k = 0; k < order.size() && named[order[k]].cell.start < position && first == NONE; ++k) {
+        if (named[order[k]].kept && meeting(named[order[k]].cell.end) == MEETS_NAMED)
+            first = order[k];
+    }
+    if (first != NONE || position >= usableSize || meeting(position) < MEETS_UNNAMED)
+        position = named[first != NONE ? first : order.front()].cell.start;
     while (position < usableSize) {
         const unsigned end = pieceAt(position, true);
         if (end == 0)
