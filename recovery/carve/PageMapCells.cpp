@@ -399,11 +399,14 @@ void PageMap::freeblockStarts(const char *page, unsigned pageNumber, unsigned us
         return;
     unsigned at = header.firstFreeblock;
     // Each freeblock lies after the one before it, so the chain is bounded
-    // by the page.
+    // by the page; a block whose size does not keep it on the page is none.
     while (at >= end && at + FREEBLOCK_HEADER <= usableSize) {
+        const unsigned size = SqliteFacility::readBe16(page + at + FREEBLOCK_SIZE);
+        if (size < FREEBLOCK_HEADER || at + size > usableSize)
+            break;
         starts.push_back(at);
         unsigned next = SqliteFacility::readBe16(page + at);
-        if (next <= at)
+        if (next < at + size)
             break;
         at = next;
     }
