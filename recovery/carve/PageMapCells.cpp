@@ -231,13 +231,16 @@ void PageMap::keepTiledCells(const char *page, unsigned pageNumber, unsigned usa
         return meetsNamed(end) || unnamed != 0 ? MEETS_PAST_FRAGMENT : MEETS_NOTHING;
     };
     // Where a piece that starts at `at` and claims to end at `end` ends:
-    // there, unless a named cell that begins inside it meets the next piece
-    // better (the piece's length read wrong) than the piece does.
+    // there, unless a named cell or a freeblock that begins inside it meets
+    // the next piece better (the piece's length read wrong) than it does.
     auto trustedEnd = [&](unsigned at, unsigned end) {
         const size_t next = namedFrom(at + 1);
-        if (next == NONE || named[next].cell.start >= end)
-            return end;
-        return meeting(named[next].cell.end) > meeting(end) ? named[next].cell.start : end;
+        auto block = std::upper_bound(freeblocks.begin(), freeblocks.end(), at);
+        if (next != NONE && named[next].cell.start < end
+            && (block == freeblocks.end() || named[next].cell.start <= *block))
+            return meeting(named[next].cell.end) > meeting(end) ? named[next].cell.start : end;
+        const unsigned blockEnd = block != freeblocks.end() && *block < end ? freeblockEndAt(*block) : 0;
+        return blockEnd != 0 && meeting(blockEnd) > meeting(end) ? *block : end;
     };
     std::vector<bool> tiled(named.size(), false);
     // The end of the piece that starts at `at`, 0 for none: a named cell, or
@@ -247,9 +250,14 @@ void PageMap::keepTiledCells(const char *page, unsigned pageNumber, unsigned usa
         const size_t k = namedAt(at);
         const unsigned block = freeblockEndAt(at);
         if (k != NONE && !(block != 0 && meeting(block) > meeting(named[k].cell.end))) {
-            if (mark)
+            const unsigned end = trustedEnd(at, named[k].cell.end);
+            if (mark) {
+                // A cell whose length was read wrong ends where the next piece begins.
                 tiled[k] = true;
-            return trustedEnd(at, named[k].cell.end);
+                named[k].cell.end = end;
+                named[k].cell.recordEnd = std::min(named[k].cell.recordEnd, end);
+            }
+            return end;
         }
         if (block != 0)
             return trustedEnd(at, block);
