@@ -134,7 +134,8 @@ public:
     // The functions below read a page by the header given, or by its own.
     //
     // Where the cell pointer array of a page with a b-tree header ends: no
-    // cell begins before it. 0 for other pages.
+    // cell begins before it. Its count holds up to the first pointer that
+    // names no place of the page's cells. 0 for other pages.
     static unsigned cellPointersEnd(const char *page, unsigned pageNumber, unsigned usableSize,
                                     const BtreeHeader &header);
     static unsigned cellPointersEnd(const char *page, unsigned pageNumber, unsigned usableSize)

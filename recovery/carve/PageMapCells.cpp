@@ -348,8 +348,17 @@ unsigned PageMap::cellPointersEnd(const char *page, unsigned pageNumber, unsigne
     unsigned at = headerOffset(pageNumber);
     if (at + INTERIOR_HEADER > usableSize || !isBtreeFlag(header.flag))
         return 0;
-    return at + (isLeafFlag(header.flag) ? LEAF_HEADER : INTERIOR_HEADER)
-        + CELL_POINTER_BYTES * countedPointers(page, pageNumber, usableSize, header);
+    const unsigned pointers = at + (isLeafFlag(header.flag) ? LEAF_HEADER : INTERIOR_HEADER);
+    const unsigned count = countedPointers(page, pageNumber, usableSize, header);
+    // A count raised past the array reads pointers of no place: the array
+    // ends before the first (a pointer of 0, say, where it was never written).
+    unsigned end = pointers;
+    for (unsigned i = 0; i < count; ++i, end += CELL_POINTER_BYTES) {
+        const unsigned start = cellPointerAt(page, end, usableSize);
+        if (start < end + CELL_POINTER_BYTES || start >= usableSize)
+            break;
+    }
+    return end;
 }
 
 unsigned PageMap::stalePointersEnd(const char *page, unsigned pageNumber, unsigned usableSize,
