@@ -145,13 +145,8 @@ bool Database::validateHeader(const unsigned char *header, uint64_t fileBytes, u
     if (header[23] != 32)
         return fail(bracketed("Leaf payload fraction", header[23], " invalid!"), __LINE__);
     const uint32_t pages = countPages(header, pageSize == 1 ? 65536 : pageSize, fileBytes);
-    uint32_t freelistTrunk = SqliteFacility::readBe32(raw + 32);
-    if (freelistTrunk > pages)
-        return fail(bracketed("Page number of the first freelist trunk page", freelistTrunk, " invalid!"),
-                    __LINE__);
-    uint32_t freelistPages = SqliteFacility::readBe32(raw + 36);
-    if (freelistPages > pages)
-        return fail(bracketed("Total number of freelist pages", freelistPages, " invalid!"), __LINE__);
+    // The freelist fields are not checked: SQLite reads a file whose freelist
+    // names pages past its end, and the page walk follows no such page.
     uint32_t schemaFormat = SqliteFacility::readBe32(raw + 44);
     if (schemaFormat < 1 || schemaFormat > 4)
         return fail(bracketed("The schema format number", schemaFormat, " invalid!"), __LINE__);

@@ -53,8 +53,6 @@ TEST(DatabaseTest, EachHeaderCheckFailsWithItsMessage)
         {21, 1, 65, "SqliteDB: Maximum embedded payload fraction[65] invalid!"},
         {22, 1, 31, "SqliteDB: Minimum  embedded payload fraction[31] invalid!"},
         {23, 1, 0, "SqliteDB: Leaf payload fraction[0] invalid!"},
-        {32, 4, 5, "SqliteDB: Page number of the first freelist trunk page[5] invalid!"},
-        {36, 4, 5, "SqliteDB: Total number of freelist pages[5] invalid!"},
         {44, 4, 5, "SqliteDB: The schema format number[5] invalid!"},
         {52, 4, 5, "SqliteDB: The page number of the largest root b-tree page[5] invalid!"},
         {56, 4, 4, "SqliteDB: The database text encoding[4] invalid!"},
@@ -199,9 +197,22 @@ TEST(DatabaseTest, ZeroPagesGiveAnEmptyBuffer)
     EXPECT_NE(db.getData(incident), nullptr);
     EXPECT_TRUE(incident.succeeded());
 
-    putBe32(bytes, 32, 1);
-    EXPECT_EQ(openImage(dir, bytes, db).getMessage(),
-              "SqliteDB: Page number of the first freelist trunk page[1] invalid!");
+}
+
+// SQLite opens a file whose freelist fields name pages past its end, and
+// reads its tables: the freelist is not followed there, and the file opens.
+TEST(DatabaseTest, FreelistFieldsPastTheFileLeaveItReadable)
+{
+    const size_t FIRST_TRUNK = 32;
+    const size_t FREE_PAGES = 36;
+    TempDir dir;
+    for (size_t field : {FIRST_TRUNK, FREE_PAGES}) {
+        std::string bytes = image(4);
+        putBe32(bytes, field, 5);
+        Database db;
+        EXPECT_TRUE(openImage(dir, bytes, db).succeeded()) << field;
+        EXPECT_EQ(db.getPages(), 4u);
+    }
 }
 
 TEST(DatabaseTest, PageReadsCheckTheirRange)
