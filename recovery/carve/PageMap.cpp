@@ -70,7 +70,7 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
     liveRows_ = LiveRowIndex();
     if (pages == 0 || usableSize <= FILE_HEADER_BYTES + INTERIOR_HEADER)
         return;
-    markFreelist();
+    const unsigned falseTrunk = markFreelist();
     // Every table's b-tree claims the pages it reaches with a fitting rowid
     // range, a page that the freelist also lists included (unless a leaf
     // of the tree's that no tree reaches fits that range); a page that two
@@ -100,7 +100,7 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
             carvedTableOf_[n] = carvedIndex[static_cast<size_t>(headless[n])];
         if (owners[n] == NO_OWNER)
             continue;
-        if (kinds_[n] == KIND_FREE)
+        if (kinds_[n] == KIND_FREE || n == falseTrunk)
             listedFreeTrees[static_cast<size_t>(owners[n])] = true;
         if (owners[n] == 0)
             schemaPages.push_back(n);
@@ -190,16 +190,19 @@ bool PageMap::endsChain(unsigned pageNumber, unsigned chainStart) const
     return role == ROLE_BTREE || role == ROLE_TRUNK || (role == ROLE_CHAIN && chainOf_[pageNumber] != chainStart);
 }
 
-void PageMap::markFreelist()
+unsigned PageMap::markFreelist()
 {
     unsigned trunk = SqliteFacility::readBe32(file_ + FIRST_TRUNK_OFFSET);
     // A trunk holds its successor, a count and that many leaf page numbers.
     unsigned maxLeaves = (usableSize_ - TRUNK_LEAVES) / PAGE_NUMBER_BYTES;
     while (trunk >= 1 && trunk <= pages_ && kinds_[trunk] != KIND_FREE) {
+        const char *page = pageAt(trunk);
+        // A page that counts more leaves than a trunk holds is no trunk.
+        const unsigned leaves = SqliteFacility::readBe32(page + TRUNK_LEAF_COUNT);
+        if (leaves > maxLeaves)
+            return trunk;
         kinds_[trunk] = KIND_FREE;
         roles_[trunk] = ROLE_TRUNK;
-        const char *page = pageAt(trunk);
-        unsigned leaves = std::min(SqliteFacility::readBe32(page + TRUNK_LEAF_COUNT), maxLeaves);
         for (unsigned i = 0; i < leaves; ++i) {
             unsigned leaf = SqliteFacility::readBe32(page + TRUNK_LEAVES + PAGE_NUMBER_BYTES * i);
             if (leaf >= 1 && leaf <= pages_)
@@ -207,6 +210,7 @@ void PageMap::markFreelist()
         }
         trunk = SqliteFacility::readBe32(page);
     }
+    return 0;
 }
 
 void PageMap::markTree(unsigned root, Kind leafKind)

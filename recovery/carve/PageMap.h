@@ -325,7 +325,9 @@ private:
     enum Role : uint8_t { ROLE_NONE, ROLE_BTREE, ROLE_TRUNK, ROLE_CHAIN };
 
     const char *pageAt(unsigned pageNumber) const;
-    void markFreelist();
+    // Marks the freelist's pages; the page it names as a trunk that holds
+    // no trunk's count (a live page, say), or 0.
+    unsigned markFreelist();
     // The b-trees that the schema table's live cells name, the schema's
     // own first.
     void findTrees(const std::string &tableName, const std::vector<std::string> &sameShapeTables,

@@ -105,7 +105,7 @@ int PageMap::chooseTree(std::vector<Tree> &trees, const std::vector<Orphan> &orp
     const bool freed = kinds_[pageNumber] == KIND_FREE;
     auto keeps = [&](const Claim &claim) {
         const unsigned long long orphan = orphanGap(trees[static_cast<size_t>(claim.tree)], claim, orphans);
-        return orphan == NO_FIT || (!freed && orphan > rangeGap(pageNumber, claim.low, claim.high));
+        return orphan == NO_FIT || orphan > rangeGap(pageNumber, claim.low, claim.high);
     };
     if (!narrow(keeps) && freed)
         return NO_OWNER;
