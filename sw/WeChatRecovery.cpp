@@ -300,8 +300,10 @@ void WeChatRecovery::nameDamagedTables(const quelt::sqlite::PageMap::TableWalk &
                 damagedTables_[name];
         }
     }
-    for (const std::string &name : walk.listedFree)
-        damagedTables_[name].push_back("pages listed free");
+    for (const std::string &name : walk.listedFree) {
+        if (!name.empty())
+            damagedTables_[name].push_back("pages listed free");
+    }
     for (int chat : damagedChats)
         damagedTables_[chats_[static_cast<size_t>(chat)].table.name];
 }

@@ -161,10 +161,15 @@ template <class Take> void FileStructure::forEachTrunk(Take take) const
     if (pages_ == 0)
         return;
     std::vector<bool> seen(pages_ + 1, false);
+    // A page that counts more leaves than a trunk holds is named as a trunk,
+    // but lists none and ends the freelist, as SQLite finds it corrupt there.
     for (unsigned trunk = be32(FIRST_TRUNK_AT); isPage(trunk) && !seen[trunk]; trunk = be32(pageAt(trunk))) {
         seen[trunk] = true;
         const unsigned room = static_cast<unsigned>((usable_ - TRUNK_ENTRIES) / PAGE_NUMBER);
-        take(trunk, std::min(be32(pageAt(trunk) + TRUNK_COUNT), room));
+        const unsigned count = be32(pageAt(trunk) + TRUNK_COUNT);
+        take(trunk, count > room ? 0 : count);
+        if (count > room)
+            return;
     }
 }
 
