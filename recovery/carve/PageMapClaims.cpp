@@ -245,13 +245,10 @@ bool PageMap::holdsAsItIs(Tree &tree, unsigned pageNumber, const BtreeHeader &he
         return false;
     if (header.flag == TABLE_INTERIOR)
         return childrenAreTablePages(page, pageNumber, cells);
-    // A leaf of another table of another shape is that table's: its tree
-    // claims it in its range.
+    // One damaged cell may read in any shape; a leaf of several cells holds
+    // one of the tree's columns at least.
     const unsigned columns = tree.columns != 0 ? tree.columns : declaredColumns(tree);
-    return columns == 0 || std::none_of(cells.begin(), cells.end(), [&](const BtreeCell &cell) {
-               const unsigned cellColumns = columnsOf(page, cell);
-               return cellColumns > 1 && cellColumns != columns;
-           }) || std::any_of(cells.begin(), cells.end(), [&](const BtreeCell &cell) {
+    return columns == 0 || cells.size() == 1 || std::any_of(cells.begin(), cells.end(), [&](const BtreeCell &cell) {
                return columnsOf(page, cell) == columns;
            });
 }
