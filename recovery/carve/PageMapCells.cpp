@@ -24,6 +24,37 @@ unsigned long long localPayload(unsigned long long payload, unsigned usable, boo
         localPayloadBytes(static_cast<long long>(payload), minLocal, maxLocal, usable));
 }
 
+// Whether a table leaf cell's record holds: its header's serial types give
+// value lengths that add up to its payload less the header. A place in the
+// middle of a cell read as one holds no such record.
+bool recordHolds(const unsigned char *page, const BtreeCell &cell, unsigned usable)
+{
+    long long payload = 0, rowid = 0, headerSize = 0;
+    unsigned used = 0;
+    unsigned at = cell.start;
+    if (!SqliteFacility::decodeVarint(page + at, usable - at, payload, used))
+        return false;
+    at += used;
+    if (!SqliteFacility::decodeVarint(page + at, usable - at, rowid, used))
+        return false;
+    at += used;
+    const unsigned recordStart = at;
+    if (!SqliteFacility::decodeVarint(page + at, usable - at, headerSize, used) || headerSize < 1
+        || headerSize > payload || recordStart + static_cast<unsigned long long>(headerSize) > cell.recordEnd)
+        return false;
+    const unsigned headerEnd = recordStart + static_cast<unsigned>(headerSize);
+    unsigned long long values = 0;
+    for (at += used; at < headerEnd; at += used) {
+        long long type = 0;
+        unsigned long long length = 0;
+        if (!SqliteFacility::decodeVarint(page + at, headerEnd - at, type, used)
+            || !SqliteFacility::valueLength(type, length))
+            return false;
+        values += length;
+    }
+    return at == headerEnd && values == static_cast<unsigned long long>(payload - headerSize);
+}
+
 } // namespace
 
 bool PageMap::readCell(const unsigned char *page, uint8_t flag, unsigned start, unsigned usable, BtreeCell &cell)
@@ -213,10 +244,15 @@ void PageMap::keepTiledCells(const char *page, unsigned pageNumber, unsigned usa
         return false;
     };
     // A cell that no pointer names, whose end meets a named piece.
+    auto holds = [&](const BtreeCell &cell) {
+        return header.flag != TABLE_LEAF || recordHolds(bytes, cell, usableSize);
+    };
     auto unnamedCellAt = [&](unsigned at) -> unsigned {
         BtreeCell cell;
-        return readCell(bytes, header.flag, at, usableSize, cell) && cell.end > at && meetsNamed(cell.end) ? cell.end
-                                                                                                           : 0;
+        return readCell(bytes, header.flag, at, usableSize, cell) && cell.end > at && meetsNamed(cell.end)
+                && holds(cell)
+            ? cell.end
+            : 0;
     };
     // How well a piece that ends at `end` meets the next: a named one there,
     // a cell that no pointer names there before a named one, a fragment of
@@ -231,14 +267,16 @@ void PageMap::keepTiledCells(const char *page, unsigned pageNumber, unsigned usa
         return meetsNamed(end) || unnamed != 0 ? MEETS_PAST_FRAGMENT : MEETS_NOTHING;
     };
     // Where a piece that starts at `at` and claims to end at `end` ends:
-    // there, unless a named cell or a freeblock that begins inside it meets
-    // the next piece better (the piece's length read wrong) than it does.
+    // there, unless a named cell whose record holds or a freeblock that
+    // begins inside it meets the next piece better (the piece's length read
+    // wrong) than it does.
     auto trustedEnd = [&](unsigned at, unsigned end) {
         const size_t next = namedFrom(at + 1);
         auto block = std::upper_bound(freeblocks.begin(), freeblocks.end(), at);
         if (next != NONE && named[next].cell.start < end
             && (block == freeblocks.end() || named[next].cell.start <= *block))
-            return meeting(named[next].cell.end) > meeting(end) ? named[next].cell.start : end;
+            return meeting(named[next].cell.end) > meeting(end) && holds(named[next].cell) ? named[next].cell.start
+                                                                                          : end;
         const unsigned blockEnd = block != freeblocks.end() && *block < end ? freeblockEndAt(*block) : 0;
         return blockEnd != 0 && meeting(blockEnd) > meeting(end) ? *block : end;
     };
