@@ -199,6 +199,7 @@ private:
     // whole cells of its used area, which are cells of the page.
     struct PointerTally {
         unsigned noCell = 0;
+        // Cells past the count, or that no pointer names.
         unsigned pastCount = 0;
         // For each pointer of the count that names no cell, or a cell that
         // does not fit the page, how many cells come before it.
@@ -232,9 +233,9 @@ private:
     // tile its content area, from the content start to the page's end: a
     // pointer that names a place that no tiling reaches names no cell, nor
     // does one that names a cell named before it. Cells that no pointer
-    // names (their pointers damaged) tile the area too.
+    // names (their pointers damaged) tile the area too: unnamed receives them.
     static void keepTiledCells(const char *page, unsigned pageNumber, unsigned usableSize, const BtreeHeader &header,
-                               std::vector<NamedCell> &named);
+                               std::vector<NamedCell> &named, std::vector<BtreeCell> &unnamed);
     static bool varintAt(const unsigned char *page, unsigned at, unsigned limit, long long &value, unsigned &bytes)
     {
         return at < limit && SqliteFacility::decodeVarint(page + at, limit - at, value, bytes);

@@ -155,8 +155,9 @@ void PageMap::cellsInPointerOrder(const char *page, unsigned pageNumber, unsigne
         else if (readCell(bytes, flag, start, usableSize, cell))
             named.push_back({i, cell, true});
     }
+    std::vector<BtreeCell> unnamed;
     if (flag == TABLE_LEAF || flag == TABLE_INTERIOR)
-        keepTiledCells(page, pageNumber, usableSize, header, named);
+        keepTiledCells(page, pageNumber, usableSize, header, named, unnamed);
     if (tally)
         tally->named.assign(count, false);
     size_t next = 0;
@@ -177,17 +178,25 @@ void PageMap::cellsInPointerOrder(const char *page, unsigned pageNumber, unsigne
             tally->lostBefore.push_back(cells.size());
         }
     }
-    if (count == header.cells && (flag == TABLE_LEAF || flag == TABLE_INTERIOR)) {
-        const size_t counted = cells.size();
+    const size_t counted = cells.size();
+    if (count == header.cells && (flag == TABLE_LEAF || flag == TABLE_INTERIOR))
         cellsPastCount(page, pageNumber, usableSize, header, cells);
-        if (tally)
-            tally->pastCount = static_cast<unsigned>(cells.size() - counted);
+    // The cells that the tiling finds and no pointer names are the page's
+    // cells too, in key order.
+    for (const BtreeCell &cell : unnamed) {
+        if (std::any_of(cells.begin(), cells.end(), [&](const BtreeCell &known) { return known.start == cell.start; }))
+            continue;
+        auto place = std::find_if(cells.begin(), cells.end(), [&](const BtreeCell &known) { return known.rowid > cell.rowid; });
+        cells.insert(place, cell);
     }
+    if (tally)
+        tally->pastCount = static_cast<unsigned>(cells.size() - counted);
 }
 
 void PageMap::keepTiledCells(const char *page, unsigned pageNumber, unsigned usableSize, const BtreeHeader &header,
-                             std::vector<NamedCell> &named)
+                             std::vector<NamedCell> &named, std::vector<BtreeCell> &unnamed)
 {
+    unnamed.clear();
     if (named.empty())
         return;
     // The cells in start order: most pages' pointers name them from the
@@ -203,10 +212,27 @@ void PageMap::keepTiledCells(const char *page, unsigned pageNumber, unsigned usa
             return named[a].cell.start != named[b].cell.start ? named[a].cell.start < named[b].cell.start : a < b;
         });
     }
-    // A cell named again is one cell, of one row.
-    for (size_t k = 1; k < order.size(); ++k) {
-        if (named[order[k]].cell.start == named[order[k - 1]].cell.start)
-            named[order[k]].kept = false;
+    // A cell named again is one cell, of one row: named by the pointer whose
+    // place among the others its key fits (a stray pointer names it out of
+    // key order), else by the first.
+    auto fitsPlace = [&](size_t k) {
+        return (k == 0 || named[k - 1].cell.rowid < named[k].cell.rowid)
+            && (k + 1 == named.size() || named[k].cell.rowid < named[k + 1].cell.rowid);
+    };
+    for (size_t from = 0; from < order.size();) {
+        size_t to = from + 1;
+        while (to < order.size() && named[order[to]].cell.start == named[order[from]].cell.start)
+            ++to;
+        size_t keep = from;
+        for (size_t k = from; k < to && to - from > 1; ++k) {
+            if (fitsPlace(order[k])) {
+                keep = k;
+                break;
+            }
+        }
+        for (size_t k = from; k < to; ++k)
+            named[order[k]].kept = k == keep;
+        from = to;
     }
     std::vector<unsigned> freeblocks;
     freeblockStarts(page, pageNumber, usableSize, header, freeblocks);
@@ -330,6 +356,10 @@ void PageMap::keepTiledCells(const char *page, unsigned pageNumber, unsigned usa
         const unsigned end = pieceAt(position, true);
         if (end == 0)
             break;
+        BtreeCell cell;
+        if (namedAt(position) == NONE && freeblockEndAt(position) == 0 && unnamedCellAt(position) == end
+            && readCell(bytes, header.flag, position, usableSize, cell))
+            unnamed.push_back(cell);
         position = end;
     }
     // Where the tiling is lost, the cells past it are taken as named.
