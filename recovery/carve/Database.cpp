@@ -109,14 +109,17 @@ unsigned Database::countPages(const unsigned char *header, unsigned pageSize, ui
     const uint32_t inHeader = SqliteFacility::readBe32(raw + DATABASE_SIZE);
     const bool valid = inHeader != 0
         && SqliteFacility::readBe32(raw + CHANGE_COUNTER) == SqliteFacility::readBe32(raw + VERSION_VALID_FOR);
+    // Every whole page the file holds is read: a size that was damaged to
+    // less leaves rows on the pages past it, which SQLite reads no further.
+    const unsigned pages = static_cast<unsigned>(std::min<uint64_t>(filePages, UINT32_MAX));
     if (!valid || inHeader <= filePages)
-        return valid ? inHeader : static_cast<unsigned>(std::min<uint64_t>(filePages, UINT32_MAX));
+        return pages;
     sizeIncident_.set(Incident::FAIL_GENERAL,
                       bracketed("SqliteDB: the header's database size", inHeader,
                                 bracketed(" pages is larger than the file's", filePages,
                                           " pages, which are read: SQLite itself refuses such a file!")),
                       SOURCE, "open", __LINE__);
-    return static_cast<unsigned>(filePages);
+    return pages;
 }
 
 bool Database::validateHeader(const unsigned char *header, uint64_t fileBytes, unsigned &foundPages,

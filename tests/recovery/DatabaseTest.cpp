@@ -139,9 +139,10 @@ TEST(DatabaseTest, FilesOfFourGibibytesOrMoreAreRefused)
 
 // SQLite takes the database size at header offset 28 only when it is not 0
 // and the change counter (offset 24) equals the version-valid-for number
-// (offset 92), and refuses a file that is shorter; otherwise the page count
-// is what the file holds. The header checks that depend on it use the count
-// so found.
+// (offset 92), and refuses a file that is shorter. The page count is what
+// the file holds, whatever the header says: a size damaged to less leaves
+// rows on the pages past it. The header checks that depend on it use the
+// count so found.
 TEST(DatabaseTest, TheHeaderSizeCountsOnlyWhereSqliteTakesIt)
 {
     const unsigned FILE_PAGES = 4;
@@ -155,7 +156,7 @@ TEST(DatabaseTest, TheHeaderSizeCountsOnlyWhereSqliteTakesIt)
         bool refusedBySqlite;
     };
     const Case cases[] = {
-        {"valid, the file longer", 3, 7, 7, 3, false},
+        {"valid, the file longer", 3, 7, 7, FILE_PAGES, false},
         {"stale", 2, 7, 6, FILE_PAGES, false},
         {"zero", 0, 7, 7, FILE_PAGES, false},
         {"larger than the file", 6, 7, 7, FILE_PAGES, true},
@@ -196,7 +197,6 @@ TEST(DatabaseTest, ZeroPagesGiveAnEmptyBuffer)
     Incident incident;
     EXPECT_NE(db.getData(incident), nullptr);
     EXPECT_TRUE(incident.succeeded());
-
 }
 
 // SQLite opens a file whose freelist fields name pages past its end, and
