@@ -6,7 +6,7 @@
 
 namespace sw {
 
-Database openInput(const std::string &path, std::string &error)
+Database openInput(const std::string &path, std::string &error, bool *malformed)
 {
     struct stat info;
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -30,9 +30,13 @@ Database openInput(const std::string &path, std::string &error)
     const bool empty = rc == SQLITE_OK && sqlite3_step(pages) == SQLITE_ROW && sqlite3_column_int64(pages, 0) == 0;
     sqlite3_finalize(pages);
     if (rc != SQLITE_OK) {
-        error = sqlite3_extended_errcode(db.get()) == SQLITE_READONLY_ROLLBACK
-            ? "a write was under way when it was copied (hot journal)"
-            : sqlite3_errmsg(db.get());
+        const int code = sqlite3_extended_errcode(db.get());
+        error = code == SQLITE_READONLY_ROLLBACK ? "a write was under way when it was copied (hot journal)"
+                                                 : sqlite3_errmsg(db.get());
+        if (malformed && (code & 0xFF) == SQLITE_CORRUPT) {
+            *malformed = true;
+            return db;
+        }
         return Database();
     }
     if (empty) {

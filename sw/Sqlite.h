@@ -25,8 +25,9 @@ using Database = std::unique_ptr<sqlite3, DatabaseCloser>;
 // write-ahead log beside it, so that only committed rows are read. Null, with
 // the reason in error, when the file is missing, empty, not a database, or
 // has a hot journal (a read-only connection cannot roll it back, and the
-// pages it would undo are uncommitted).
-Database openInput(const std::string &path, std::string &error);
+// pages it would undo are uncommitted). A database whose schema SQLite
+// finds malformed opens, with the reason in error, where malformed is given.
+Database openInput(const std::string &path, std::string &error, bool *malformed = nullptr);
 
 // Opens a database read-write, creating it; null when it cannot.
 Database openOutput(const std::string &path);

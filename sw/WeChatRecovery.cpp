@@ -3,6 +3,8 @@
 #include "ChatInserter.h"
 #include "RowsRead.h"
 
+#include "carve/Database.h"
+#include "carve/SchemaRows.h"
 #include "carve/SeekProgressIndicator.h"
 #include "Sqlite.h"
 #include "SwContract.h"
@@ -32,8 +34,6 @@ const double LIVE_CARVED = 94;
 const double PLACED = 97;
 
 const std::chrono::milliseconds POLL_INTERVAL(100);
-// The damaged tables a warning names; it counts the others.
-const size_t NAMED_DAMAGED_TABLES = 3;
 
 bool endsWith(const std::string &text, const std::string &suffix)
 {
@@ -99,6 +99,17 @@ Result awaitCarving(std::future<Result> &carving, const quelt::sqlite::SeekProgr
     return carving.get();
 }
 
+// The rows of a database's schema as its raw pages hold them; none where
+// the file cannot be read.
+std::vector<quelt::sqlite::SchemaRow> schemaRowsOf(const std::string &path)
+{
+    quelt::common::Incident incident;
+    quelt::sqlite::Database database;
+    database.open(path, incident);
+    return incident.succeeded() ? quelt::sqlite::SchemaRows::read(database, incident)
+                                : std::vector<quelt::sqlite::SchemaRow>();
+}
+
 } // namespace
 
 WeChatRecovery::WeChatRecovery(const SwOptions &options) : options_(options), progress_(options.progressPath()) {}
@@ -106,7 +117,10 @@ WeChatRecovery::WeChatRecovery(const SwOptions &options) : options_(options), pr
 WeChatRecovery::Outcome WeChatRecovery::run()
 {
     std::string error;
-    Database mm = openInput(options_.inputPath(MESSAGE_DB), error);
+    // A schema SQLite finds malformed still opens: the chat tables are then
+    // those of the file's pages, each read by the carver.
+    bool malformed = false;
+    Database mm = openInput(options_.inputPath(MESSAGE_DB), error, &malformed);
     if (!mm) {
         failure_ = std::string("cannot read ") + MESSAGE_DB + ": " + error;
         return Outcome::INPUT_UNREADABLE;
@@ -120,7 +134,7 @@ WeChatRecovery::Outcome WeChatRecovery::run()
     }
     readContacts(mm.get());
     progress_.report(CONTACTS_READ);
-    assignChats(listChatTables(mm.get()));
+    assignChats(listChatTables(mm.get(), schemaRowsOf(options_.inputPath(MESSAGE_DB))));
     recoverMessages(std::move(mm));
     if (nothingRead()) {
         result_.discard();
@@ -214,9 +228,11 @@ void WeChatRecovery::copyLiveMessages(sqlite3 *mm, int chat, ChatInserter &inser
     // walk of a list that grows with the number of tables.
     Statement rows = prepare(mm, "SELECT * FROM " + quoted(chats_[static_cast<size_t>(chat)].table.name));
     const long long firstRow = chatRows_ + 1;
+    // A table that cannot be read at all gave no row: every live row the
+    // carver reads on its pages is one its read missed.
     if (!rows) {
         unreadChat(mm, 0);
-        reads_.add(chat, RowsRead(false), firstRow, true);
+        reads_.add(chat, RowsRead(true), firstRow, true);
         return;
     }
     // A table of another shape holds no messages to read: not a failure.
@@ -329,16 +345,14 @@ std::string WeChatRecovery::warningText() const
         return text;
     text += text.empty() ? "" : "; ";
     text += std::string("damaged tables of ") + MESSAGE_DB + ": ";
-    size_t shown = 0;
+    // Each is named: what is said of a table is said of it alone.
+    bool first = true;
     for (const auto &table : damagedTables_) {
-        if (shown == NAMED_DAMAGED_TABLES)
-            break;
-        text += (shown++ > 0 ? ", " : "") + table.first;
+        text += (first ? "" : ", ") + table.first;
+        first = false;
         for (size_t i = 0; i < table.second.size(); ++i)
             text += (i == 0 ? " (" : ", ") + table.second[i] + (i + 1 == table.second.size() ? ")" : "");
     }
-    if (shown < damagedTables_.size())
-        text += " and " + std::to_string(damagedTables_.size() - shown) + " more";
     return text;
 }
 

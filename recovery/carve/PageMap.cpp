@@ -190,27 +190,46 @@ bool PageMap::endsChain(unsigned pageNumber, unsigned chainStart) const
     return role == ROLE_BTREE || role == ROLE_TRUNK || (role == ROLE_CHAIN && chainOf_[pageNumber] != chainStart);
 }
 
-unsigned PageMap::markFreelist()
+void PageMap::readFreelist(const char *file, unsigned pages, unsigned pageSize, unsigned usableSize,
+                           Freelist &freelist)
 {
-    unsigned trunk = SqliteFacility::readBe32(file_ + FIRST_TRUNK_OFFSET);
+    freelist.roles.assign(static_cast<size_t>(pages) + 1, FREELIST_NONE);
+    freelist.falseTrunk = 0;
+    if (pages == 0)
+        return;
+    auto pageOf = [&](unsigned n) { return file + static_cast<size_t>(n - 1) * pageSize; };
+    unsigned trunk = SqliteFacility::readBe32(file + FIRST_TRUNK_OFFSET);
     // A trunk holds its successor, a count and that many leaf page numbers.
-    unsigned maxLeaves = (usableSize_ - TRUNK_LEAVES) / PAGE_NUMBER_BYTES;
-    while (trunk >= 1 && trunk <= pages_ && kinds_[trunk] != KIND_FREE) {
-        const char *page = pageAt(trunk);
+    const unsigned maxLeaves = (usableSize - TRUNK_LEAVES) / PAGE_NUMBER_BYTES;
+    while (trunk >= 1 && trunk <= pages && freelist.roles[trunk] == FREELIST_NONE) {
+        const char *page = pageOf(trunk);
         // A page that counts more leaves than a trunk holds is no trunk.
         const unsigned leaves = SqliteFacility::readBe32(page + TRUNK_LEAF_COUNT);
-        if (leaves > maxLeaves)
-            return trunk;
-        kinds_[trunk] = KIND_FREE;
-        roles_[trunk] = ROLE_TRUNK;
+        if (leaves > maxLeaves) {
+            freelist.falseTrunk = trunk;
+            return;
+        }
+        freelist.roles[trunk] = FREELIST_TRUNK;
         for (unsigned i = 0; i < leaves; ++i) {
-            unsigned leaf = SqliteFacility::readBe32(page + TRUNK_LEAVES + PAGE_NUMBER_BYTES * i);
-            if (leaf >= 1 && leaf <= pages_)
-                kinds_[leaf] = KIND_FREE;
+            const unsigned leaf = SqliteFacility::readBe32(page + TRUNK_LEAVES + PAGE_NUMBER_BYTES * i);
+            if (leaf >= 1 && leaf <= pages && freelist.roles[leaf] == FREELIST_NONE)
+                freelist.roles[leaf] = FREELIST_LEAF;
         }
         trunk = SqliteFacility::readBe32(page);
     }
-    return 0;
+}
+
+unsigned PageMap::markFreelist()
+{
+    Freelist freelist;
+    readFreelist(file_, pages_, pageSize_, usableSize_, freelist);
+    for (unsigned n = 1; n <= pages_; ++n) {
+        if (freelist.roles[n] != FREELIST_NONE)
+            kinds_[n] = KIND_FREE;
+        if (freelist.roles[n] == FREELIST_TRUNK)
+            roles_[n] = ROLE_TRUNK;
+    }
+    return freelist.falseTrunk;
 }
 
 void PageMap::markTree(unsigned root, Kind leafKind)

@@ -123,6 +123,18 @@ public:
         return (droppedBelow_ && rowid < liveLow_) || (droppedAbove_ && rowid > liveHigh_);
     }
 
+    // The freelist of a file: by page number, what the page is to it; and the
+    // page its chain names as a trunk that counts more leaves than a trunk
+    // holds (a live page, say: no trunk), or 0. The chain is followed from
+    // the file header's first trunk, each page once.
+    enum FreelistRole : uint8_t { FREELIST_NONE, FREELIST_LEAF, FREELIST_TRUNK };
+    struct Freelist {
+        std::vector<uint8_t> roles;
+        unsigned falseTrunk = 0;
+    };
+    static void readFreelist(const char *file, unsigned pages, unsigned pageSize, unsigned usableSize,
+                             Freelist &freelist);
+
     // The page's b-tree type flag (page 1's follows the file header).
     static uint8_t flagOf(const char *page, unsigned pageNumber);
     // The kind a page's own header gives it, for a seek without a map.
@@ -178,21 +190,6 @@ public:
     {
         return leafCells(page, pageNumber, usableSize, btree::headerInBytes(page, pageNumber), cells);
     }
-    // Decodes the cell of a page of the flag's kind that starts at start;
-    // false when it does not fit the page.
-    static bool readCell(const unsigned char *page, uint8_t flag, unsigned start, unsigned usable, BtreeCell &cell);
-
-private:
-    // An entry of the owners of pages: the index of the tree that claims
-    // the page, or this.
-    static constexpr int NO_OWNER = -1;
-    // Entries of the winners of pages, besides a tree's index or NO_OWNER: a
-    // page that no two trees claim, and a contested page not settled yet.
-    static constexpr int NOT_CONTESTED = -2;
-    static constexpr int UNSETTLED = -3;
-    // A leaf that fits several carved tables alike.
-    static constexpr int UNDECIDED = -4;
-
     // How a table page's cell pointers hold against its cells: those of its
     // count that name no cell (0, the header, the pointer array or a place
     // past the page), which are no rows; and those past its count that name
@@ -217,6 +214,21 @@ private:
     static void cellsInPointerOrder(const char *page, unsigned pageNumber, unsigned usableSize,
                                     const BtreeHeader &header, std::vector<BtreeCell> &cells,
                                     PointerTally *tally = nullptr);
+    // Decodes the cell of a page of the flag's kind that starts at start;
+    // false when it does not fit the page.
+    static bool readCell(const unsigned char *page, uint8_t flag, unsigned start, unsigned usable, BtreeCell &cell);
+
+private:
+    // An entry of the owners of pages: the index of the tree that claims
+    // the page, or this.
+    static constexpr int NO_OWNER = -1;
+    // Entries of the winners of pages, besides a tree's index or NO_OWNER: a
+    // page that no two trees claim, and a contested page not settled yet.
+    static constexpr int NOT_CONTESTED = -2;
+    static constexpr int UNSETTLED = -3;
+    // A leaf that fits several carved tables alike.
+    static constexpr int UNDECIDED = -4;
+
     // The cell pointers of a page's count that the page holds: up to the
     // first that would lie on a cell named before it.
     static unsigned countedPointers(const char *page, unsigned pageNumber, unsigned usableSize,

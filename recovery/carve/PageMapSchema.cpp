@@ -1,6 +1,7 @@
 #include "carve/PageMap.h"
 
 #include "carve/BtreePage.h"
+#include "carve/SchemaRows.h"
 #include "carve/SqliteFacility.h"
 #include "common/Incident.h"
 #include "common/StringFacility.h"
@@ -32,9 +33,6 @@ namespace sqlite {
 using namespace btree;
 
 namespace {
-
-// Columns of the schema table: type, name, tbl_name, rootpage, sql.
-const unsigned SCHEMA_COLUMNS = 5;
 
 // Whether a CREATE TABLE text gives exactly these columns, in this order.
 bool hasColumns(const std::string &createTable, const std::vector<std::string> &columnNames)
@@ -77,89 +75,21 @@ void PageMap::findTrees(const std::string &tableName, const std::vector<std::str
         common::StringFacility::toLower(name);
         return sameShape.count(name) != 0;
     };
-    std::vector<uint8_t> seen(kinds_.size(), 0);
-    std::vector<unsigned> pending{1};
-    std::vector<BtreeCell> cells;
-    while (!pending.empty()) {
-        unsigned n = pending.back();
-        pending.pop_back();
-        if (n < 1 || n > pages_ || seen[n] || kinds_[n] == KIND_FREE)
-            continue;
-        seen[n] = 1;
-        const char *page = pageAt(n);
-        uint8_t flag = flagOf(page, n);
-        // In key order, which is the order the schema rows were made in: the
-        // left-most child is taken first.
-        cellsInPointerOrder(page, n, usableSize_, headerInBytes(page, n), cells);
-        if (flag == TABLE_INTERIOR) {
-            pending.push_back(SqliteFacility::readBe32(page + headerOffset(n) + RIGHT_CHILD));
-            for (auto cell = cells.rbegin(); cell != cells.rend(); ++cell)
-                pending.push_back(SqliteFacility::readBe32(page + cell->start));
-            continue;
+    const std::vector<SchemaRow> rows = SchemaRows::walk(
+        pages_, usableSize_, [this](unsigned n) { return pageAt(n); },
+        [this](unsigned n) { return kinds_[n] == KIND_FREE; });
+    for (const SchemaRow &row : rows) {
+        Tree tree;
+        tree.name = row.name;
+        tree.root = row.root;
+        tree.table = row.type == "table";
+        tree.carved = tree.table && carved(row.name);
+        if (row.sqlBytes != 0) {
+            tree.sqlPage = row.page;
+            tree.sqlAt = row.sqlAt;
+            tree.sqlBytes = row.sqlBytes;
         }
-        if (flag != TABLE_LEAF)
-            continue;
-        const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
-        for (const BtreeCell &cell : cells) {
-            if (cell.recordOffset == 0)
-                continue;
-            // The record's header, after the cell's payload size and rowid:
-            // its size, then one serial type per column.
-            long long headerSize = 0;
-            unsigned used = 0;
-            unsigned at = 0;
-            long long types[SCHEMA_COLUMNS] = {0, 0, 0, 0, 0};
-            unsigned start = cell.start;
-            long long ignored = 0;
-            if (!varintAt(bytes, start, cell.end, ignored, used))
-                continue;
-            start += used;
-            if (!varintAt(bytes, start, cell.end, ignored, used))
-                continue;
-            start += used;
-            if (!varintAt(bytes, start, cell.end, headerSize, used) || headerSize < 1)
-                continue;
-            at = start + used;
-            bool readable = true;
-            for (unsigned i = 0; i < SCHEMA_COLUMNS && readable; ++i) {
-                readable = varintAt(bytes, at, cell.end, types[i], used);
-                at += used;
-            }
-            unsigned long long valueAt = start + static_cast<unsigned long long>(headerSize);
-            if (!readable || types[0] < 13 || types[1] < 13 || types[0] % 2 == 0 || types[1] % 2 == 0)
-                continue;
-            unsigned long long typeLength = (types[0] - 13) / 2;
-            unsigned long long nameLength = (types[1] - 13) / 2;
-            unsigned long long tableNameLength = 0;
-            unsigned long long rootLength = 0;
-            if (!SqliteFacility::valueLength(types[2], tableNameLength)
-                || !SqliteFacility::valueLength(types[3], rootLength) || types[3] < 1 || types[3] > 6
-                || typeLength > usableSize_ || nameLength > usableSize_ || tableNameLength > usableSize_)
-                continue;
-            unsigned long long rootAt = valueAt + typeLength + nameLength + tableNameLength;
-            if (rootAt + rootLength > cell.end)
-                continue;
-            unsigned long long sqlAt = rootAt + rootLength;
-            std::string type(page + valueAt, typeLength);
-            std::string name(page + valueAt + typeLength, nameLength);
-            unsigned long long root = 0;
-            for (unsigned i = 0; i < rootLength; ++i)
-                root = (root << 8) | bytes[rootAt + i];
-            if (root < 2 || root > pages_)
-                continue;
-            Tree tree;
-            tree.name = name;
-            tree.root = static_cast<unsigned>(root);
-            tree.table = type == "table";
-            tree.carved = tree.table && carved(name);
-            unsigned long long sqlLength = static_cast<unsigned long long>(types[4] - 13) / 2;
-            if (SqliteFacility::isFieldTypeText(types[4]) && sqlAt + sqlLength <= cell.recordEnd) {
-                tree.sqlPage = n;
-                tree.sqlAt = static_cast<unsigned>(sqlAt);
-                tree.sqlBytes = static_cast<unsigned>(sqlLength);
-            }
-            trees.push_back(tree);
-        }
+        trees.push_back(tree);
     }
 }
 

@@ -1,0 +1,180 @@
+#include "carve/SchemaRows.h"
+
+#include "carve/Database.h"
+#include "carve/PageMap.h"
+#include "carve/SqliteFacility.h"
+
+#include <unordered_map>
+#include <unordered_set>
+
+namespace quelt {
+namespace sqlite {
+
+using namespace btree;
+
+namespace {
+
+// Columns of the schema table: type, name, tbl_name, rootpage, sql.
+const unsigned SCHEMA_COLUMNS = 5;
+// The smallest serial type of a text.
+const long long TEXT_TYPE = 13;
+
+bool varintAt(const unsigned char *page, unsigned at, unsigned limit, long long &value, unsigned &bytes)
+{
+    return at < limit && SqliteFacility::decodeVarint(page + at, limit - at, value, bytes);
+}
+
+bool isText(long long type)
+{
+    return type >= TEXT_TYPE && type % 2 == 1;
+}
+
+} // namespace
+
+bool SchemaRows::rowOf(const char *page, const BtreeCell &cell, unsigned usableSize, unsigned pages, SchemaRow &row)
+{
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
+    if (cell.recordOffset == 0)
+        return false;
+    // The record's header, after the cell's payload size and rowid: its
+    // size, then one serial type per column.
+    long long ignored = 0;
+    long long headerSize = 0;
+    unsigned used = 0;
+    unsigned start = cell.start;
+    for (int skipped = 0; skipped < 2; ++skipped) {
+        if (!varintAt(bytes, start, cell.end, ignored, used))
+            return false;
+        start += used;
+    }
+    if (!varintAt(bytes, start, cell.end, headerSize, used) || headerSize < 1)
+        return false;
+    unsigned at = start + used;
+    long long types[SCHEMA_COLUMNS] = {0, 0, 0, 0, 0};
+    for (long long &type : types) {
+        if (!varintAt(bytes, at, cell.end, type, used))
+            return false;
+        at += used;
+    }
+    unsigned long long tableNameLength = 0;
+    unsigned long long rootLength = 0;
+    if (!isText(types[0]) || !isText(types[1]) || !SqliteFacility::valueLength(types[2], tableNameLength)
+        || !SqliteFacility::valueLength(types[3], rootLength) || types[3] < 1 || types[3] > 6)
+        return false;
+    const unsigned long long typeLength = static_cast<unsigned long long>(types[0] - TEXT_TYPE) / 2;
+    const unsigned long long nameLength = static_cast<unsigned long long>(types[1] - TEXT_TYPE) / 2;
+    if (typeLength > usableSize || nameLength > usableSize || tableNameLength > usableSize)
+        return false;
+    const unsigned long long valueAt = start + static_cast<unsigned long long>(headerSize);
+    const unsigned long long rootAt = valueAt + typeLength + nameLength + tableNameLength;
+    if (rootAt + rootLength > cell.end)
+        return false;
+    unsigned long long root = 0;
+    for (unsigned i = 0; i < rootLength; ++i)
+        root = (root << 8) | bytes[rootAt + i];
+    if (root < 2 || root > pages)
+        return false;
+    row = SchemaRow();
+    row.type.assign(page + valueAt, typeLength);
+    row.name.assign(page + valueAt + typeLength, nameLength);
+    row.root = static_cast<unsigned>(root);
+    const unsigned long long sqlAt = rootAt + rootLength;
+    const unsigned long long sqlLength = static_cast<unsigned long long>(types[4] - TEXT_TYPE) / 2;
+    if (isText(types[4]) && sqlAt + sqlLength <= cell.recordEnd) {
+        row.sqlAt = static_cast<unsigned>(sqlAt);
+        row.sqlBytes = static_cast<unsigned>(sqlLength);
+        row.sql.assign(page + sqlAt, sqlLength);
+    }
+    return true;
+}
+
+std::vector<SchemaRow> SchemaRows::walk(unsigned pages, unsigned usableSize, const PageSource &pageAt,
+                                        const std::function<bool(unsigned)> &isFree, bool scan, bool *damaged)
+{
+    std::vector<SchemaRow> rows;
+    std::unordered_set<std::string> names;
+    std::vector<BtreeCell> cells;
+    // Takes the rows of a page read as a schema leaf; false when a cell
+    // holds none.
+    auto takeRows = [&](const char *page, unsigned n, const BtreeHeader &header) {
+        PageMap::cellsInPointerOrder(page, n, usableSize, header, cells);
+        bool all = true;
+        for (const BtreeCell &cell : cells) {
+            SchemaRow row;
+            const bool isRow = rowOf(page, cell, usableSize, pages, row);
+            all = all && isRow;
+            row.page = n;
+            if (isRow && names.insert(row.name).second)
+                rows.push_back(std::move(row));
+        }
+        return all;
+    };
+    std::vector<bool> visited(static_cast<size_t>(pages) + 1, false);
+    bool broken = false;
+    // In key order, which is the order the schema rows were made in: the
+    // left-most child is taken first.
+    std::vector<unsigned> pending{1};
+    while (!pending.empty() && pages > 0) {
+        const unsigned n = pending.back();
+        pending.pop_back();
+        const char *page = n >= 1 && n <= pages && !visited[n] ? pageAt(n) : nullptr;
+        if (!page) {
+            broken = true;
+            continue;
+        }
+        visited[n] = true;
+        const BtreeHeader header = headerInBytes(page, n);
+        if (header.flag == TABLE_LEAF) {
+            broken = !takeRows(page, n, header) || broken;
+        } else if (header.flag == TABLE_INTERIOR) {
+            PageMap::cellsInPointerOrder(page, n, usableSize, header, cells);
+            pending.push_back(SqliteFacility::readBe32(page + headerOffset(n) + RIGHT_CHILD));
+            for (auto cell = cells.rbegin(); cell != cells.rend(); ++cell)
+                pending.push_back(SqliteFacility::readBe32(page + cell->start));
+        } else {
+            broken = true;
+        }
+    }
+    if (damaged)
+        *damaged = broken;
+    if (!broken || !scan)
+        return rows;
+    for (unsigned n = 1; n <= pages; ++n) {
+        const char *page = visited[n] || isFree(n) ? nullptr : pageAt(n);
+        if (!page)
+            continue;
+        BtreeHeader header = headerInBytes(page, n);
+        header.flag = TABLE_LEAF;
+        takeRows(page, n, header);
+    }
+    return rows;
+}
+
+std::vector<SchemaRow> SchemaRows::read(Database &database, common::Incident &incident)
+{
+    const unsigned pages = database.getPages();
+    const unsigned pageSize = database.getPageSize();
+    const unsigned usable = pageSize - database.getReservedSpacePerPage();
+    // The schema's own pages, read one by one: most files' schema holds.
+    std::unordered_map<unsigned, std::vector<char>> read;
+    auto readPage = [&](unsigned n) -> const char * {
+        std::vector<char> &buffer = read[n];
+        buffer.resize(pageSize);
+        database.readPage(n, buffer.data(), incident);
+        return incident.succeeded() ? buffer.data() : nullptr;
+    };
+    bool damaged = false;
+    std::vector<SchemaRow> rows = walk(pages, usable, readPage, [](unsigned) { return false; }, false, &damaged);
+    if (!damaged || !incident.succeeded())
+        return rows;
+    std::shared_ptr<char> file = database.getData(incident);
+    if (!file)
+        return rows;
+    PageMap::Freelist freelist;
+    PageMap::readFreelist(file.get(), pages, pageSize, usable, freelist);
+    auto pageOf = [&](unsigned n) -> const char * { return file.get() + static_cast<size_t>(n - 1) * pageSize; };
+    return walk(pages, usable, pageOf, [&](unsigned n) { return freelist.roles[n] != PageMap::FREELIST_NONE; });
+}
+
+} // namespace sqlite
+} // namespace quelt

@@ -1,0 +1,63 @@
+#ifndef QUELT_SQLITE_SCHEMAROWS_H
+#define QUELT_SQLITE_SCHEMAROWS_H
+
+#include "carve/BtreePage.h"
+#include "common/Incident.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quelt {
+namespace sqlite {
+
+class Database;
+
+// One row of a database's schema table, as the raw pages give it:
+//
+//    type       text: "table", "index", "view" or "trigger"
+//    name       text: the object's name
+//    tbl_name   text: the table it belongs to
+//    rootpage   integer: its b-tree's root page (0 for views and triggers)
+//    sql        text: the CREATE statement
+struct SchemaRow {
+    std::string type;
+    std::string name;
+    unsigned root = 0;
+    unsigned page = 0; // the schema leaf it lies on
+    // Where its sql text lies on its page (0 bytes: not there whole).
+    unsigned sqlAt = 0;
+    unsigned sqlBytes = 0;
+    std::string sql;
+};
+
+// The schema rows that the raw pages of a database file hold, for a reader
+// whose SQLite connection cannot read them all: a schema damaged so that
+// SQLite finds it malformed, or misses rows of it without a word.
+class SchemaRows {
+public:
+    // The row that a live cell of a schema leaf holds; false when the cell
+    // holds no schema row of a root page up to `pages`.
+    static bool rowOf(const char *page, const BtreeCell &cell, unsigned usableSize, unsigned pages, SchemaRow &row);
+
+    // The schema tree walked from page 1, its cells as the page walk reads
+    // them; where that walk meets a page of no table type, a child past the
+    // file, a page twice or a cell of no schema row, every other page of the
+    // file that isFree does not name is read as a schema leaf too (unless
+    // scan is false: then damaged receives whether it would be). Rows of
+    // one name are taken once, the walk's first. pageAt gives a page's
+    // bytes, null where they cannot be read.
+    using PageSource = std::function<const char *(unsigned pageNumber)>;
+    static std::vector<SchemaRow> walk(unsigned pages, unsigned usableSize, const PageSource &pageAt,
+                                       const std::function<bool(unsigned pageNumber)> &isFree, bool scan = true,
+                                       bool *damaged = nullptr);
+    // The same of a database file: its schema pages read one by one, and the
+    // whole file where the schema is damaged. incident: the file's failure
+    // to read.
+    static std::vector<SchemaRow> read(Database &database, common::Incident &incident);
+};
+
+} // namespace sqlite
+} // namespace quelt
+
+#endif
