@@ -214,6 +214,10 @@ public:
     static void cellsInPointerOrder(const char *page, unsigned pageNumber, unsigned usableSize,
                                     const BtreeHeader &header, std::vector<BtreeCell> &cells,
                                     PointerTally *tally = nullptr);
+    // The cell pointers of a page's count that the page holds: up to the
+    // first that would lie on a cell named before it.
+    static unsigned countedPointers(const char *page, unsigned pageNumber, unsigned usableSize,
+                                    const BtreeHeader &header);
     // Decodes the cell of a page of the flag's kind that starts at start;
     // false when it does not fit the page.
     static bool readCell(const unsigned char *page, uint8_t flag, unsigned start, unsigned usable, BtreeCell &cell);
@@ -229,10 +233,6 @@ private:
     // A leaf that fits several carved tables alike.
     static constexpr int UNDECIDED = -4;
 
-    // The cell pointers of a page's count that the page holds: up to the
-    // first that would lie on a cell named before it.
-    static unsigned countedPointers(const char *page, unsigned pageNumber, unsigned usableSize,
-                                    const BtreeHeader &header);
     static void cellsPastCount(const char *page, unsigned pageNumber, unsigned usableSize, const BtreeHeader &header,
                                std::vector<BtreeCell> &cells);
     // A cell that a pointer of the count names, and whether it is kept.

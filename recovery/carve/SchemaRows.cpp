@@ -31,28 +31,26 @@ bool isText(long long type)
 
 } // namespace
 
-bool SchemaRows::rowOf(const char *page, const BtreeCell &cell, unsigned usableSize, unsigned pages, SchemaRow &row)
+bool SchemaRows::rowOf(const char *page, unsigned start, unsigned usableSize, unsigned pages, SchemaRow &row)
 {
+    // Read up to the page's end, not the cell's: a payload size damaged
+    // leaves the record it heads whole.
     const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
-    if (cell.recordOffset == 0)
-        return false;
-    // The record's header, after the cell's payload size and rowid: its
-    // size, then one serial type per column.
     long long ignored = 0;
     long long headerSize = 0;
     unsigned used = 0;
-    unsigned start = cell.start;
     for (int skipped = 0; skipped < 2; ++skipped) {
-        if (!varintAt(bytes, start, cell.end, ignored, used))
+        if (!varintAt(bytes, start, usableSize, ignored, used))
             return false;
         start += used;
     }
-    if (!varintAt(bytes, start, cell.end, headerSize, used) || headerSize < 1)
+    // The record's header: its size, then one serial type per column.
+    if (!varintAt(bytes, start, usableSize, headerSize, used) || headerSize < 1)
         return false;
     unsigned at = start + used;
     long long types[SCHEMA_COLUMNS] = {0, 0, 0, 0, 0};
     for (long long &type : types) {
-        if (!varintAt(bytes, at, cell.end, type, used))
+        if (!varintAt(bytes, at, usableSize, type, used))
             return false;
         at += used;
     }
@@ -67,7 +65,7 @@ bool SchemaRows::rowOf(const char *page, const BtreeCell &cell, unsigned usableS
         return false;
     const unsigned long long valueAt = start + static_cast<unsigned long long>(headerSize);
     const unsigned long long rootAt = valueAt + typeLength + nameLength + tableNameLength;
-    if (rootAt + rootLength > cell.end)
+    if (rootAt + rootLength > usableSize)
         return false;
     unsigned long long root = 0;
     for (unsigned i = 0; i < rootLength; ++i)
@@ -80,7 +78,7 @@ bool SchemaRows::rowOf(const char *page, const BtreeCell &cell, unsigned usableS
     row.root = static_cast<unsigned>(root);
     const unsigned long long sqlAt = rootAt + rootLength;
     const unsigned long long sqlLength = static_cast<unsigned long long>(types[4] - TEXT_TYPE) / 2;
-    if (isText(types[4]) && sqlAt + sqlLength <= cell.recordEnd) {
+    if (isText(types[4]) && sqlAt + sqlLength <= usableSize) {
         row.sqlAt = static_cast<unsigned>(sqlAt);
         row.sqlBytes = static_cast<unsigned>(sqlLength);
         row.sql.assign(page + sqlAt, sqlLength);
@@ -96,16 +94,27 @@ std::vector<SchemaRow> SchemaRows::walk(unsigned pages, unsigned usableSize, con
     std::vector<BtreeCell> cells;
     // Takes the rows of a page read as a schema leaf; false when a cell
     // holds none.
-    auto takeRows = [&](const char *page, unsigned n, const BtreeHeader &header) {
+    auto takeRow = [&](const char *page, unsigned n, unsigned start) {
+        SchemaRow row;
+        if (!rowOf(page, start, usableSize, pages, row))
+            return false;
+        row.page = n;
+        if (names.insert(row.name).second)
+            rows.push_back(std::move(row));
+        return true;
+    };
+    // And, read by the scan, those of its pointers whose cells do not hold.
+    auto takeRows = [&](const char *page, unsigned n, const BtreeHeader &header, bool everyPointer = false) {
         PageMap::cellsInPointerOrder(page, n, usableSize, header, cells);
         bool all = true;
-        for (const BtreeCell &cell : cells) {
-            SchemaRow row;
-            const bool isRow = rowOf(page, cell, usableSize, pages, row);
-            all = all && isRow;
-            row.page = n;
-            if (isRow && names.insert(row.name).second)
-                rows.push_back(std::move(row));
+        for (const BtreeCell &cell : cells)
+            all = takeRow(page, n, cell.start) && all;
+        const unsigned pointers = headerOffset(n) + LEAF_HEADER;
+        const unsigned count = PageMap::countedPointers(page, n, usableSize, header);
+        for (unsigned i = 0; everyPointer && i < count; ++i) {
+            const unsigned start = cellPointerAt(page, pointers + CELL_POINTER_BYTES * i, usableSize);
+            if (start >= pointers + CELL_POINTER_BYTES * count && start < usableSize)
+                takeRow(page, n, start);
         }
         return all;
     };
@@ -132,6 +141,8 @@ std::vector<SchemaRow> SchemaRows::walk(unsigned pages, unsigned usableSize, con
             for (auto cell = cells.rbegin(); cell != cells.rend(); ++cell)
                 pending.push_back(SqliteFacility::readBe32(page + cell->start));
         } else {
+            // Read by the scan as the leaf it may be, its type damaged.
+            visited[n] = false;
             broken = true;
         }
     }
@@ -145,7 +156,7 @@ std::vector<SchemaRow> SchemaRows::walk(unsigned pages, unsigned usableSize, con
             continue;
         BtreeHeader header = headerInBytes(page, n);
         header.flag = TABLE_LEAF;
-        takeRows(page, n, header);
+        takeRows(page, n, header, true);
     }
     return rows;
 }
