@@ -4,6 +4,7 @@
 #include "carve/PageMap.h"
 #include "carve/SqliteFacility.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -18,6 +19,7 @@ namespace {
 const unsigned SCHEMA_COLUMNS = 5;
 // The smallest serial type of a text.
 const long long TEXT_TYPE = 13;
+const unsigned MAX_VARINT_BYTES = 9;
 
 bool varintAt(const unsigned char *page, unsigned at, unsigned limit, long long &value, unsigned &bytes)
 {
@@ -37,13 +39,28 @@ bool SchemaRows::rowOf(const char *page, unsigned start, unsigned usableSize, un
     // leaves the record it heads whole.
     const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
     long long ignored = 0;
+    unsigned used = 0;
+    if (!varintAt(bytes, start, usableSize, ignored, used))
+        return false;
+    start += used;
+    unsigned rowidBytes = 0;
+    if (!varintAt(bytes, start, usableSize, ignored, rowidBytes))
+        return false;
+    // A rowid's bytes damaged may read longer or shorter than they were.
+    if (recordOf(page, start + rowidBytes, usableSize, pages, row))
+        return true;
+    for (unsigned skip = 1; skip <= MAX_VARINT_BYTES; ++skip) {
+        if (skip != rowidBytes && recordOf(page, start + skip, usableSize, pages, row))
+            return true;
+    }
+    return false;
+}
+
+bool SchemaRows::recordOf(const char *page, unsigned start, unsigned usableSize, unsigned pages, SchemaRow &row)
+{
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
     long long headerSize = 0;
     unsigned used = 0;
-    for (int skipped = 0; skipped < 2; ++skipped) {
-        if (!varintAt(bytes, start, usableSize, ignored, used))
-            return false;
-        start += used;
-    }
     // The record's header: its size, then one serial type per column.
     if (!varintAt(bytes, start, usableSize, headerSize, used) || headerSize < 1)
         return false;
@@ -103,22 +120,26 @@ std::vector<SchemaRow> SchemaRows::walk(unsigned pages, unsigned usableSize, con
             rows.push_back(std::move(row));
         return true;
     };
-    // And, read by the scan, those of its pointers whose cells do not hold.
-    auto takeRows = [&](const char *page, unsigned n, const BtreeHeader &header, bool everyPointer = false) {
+    // And those of its pointers whose cells do not hold.
+    auto takeRows = [&](const char *page, unsigned n, const BtreeHeader &header) {
         PageMap::cellsInPointerOrder(page, n, usableSize, header, cells);
         bool all = true;
         for (const BtreeCell &cell : cells)
             all = takeRow(page, n, cell.start) && all;
         const unsigned pointers = headerOffset(n) + LEAF_HEADER;
         const unsigned count = PageMap::countedPointers(page, n, usableSize, header);
-        for (unsigned i = 0; everyPointer && i < count; ++i) {
+        for (unsigned i = 0; i < count; ++i) {
             const unsigned start = cellPointerAt(page, pointers + CELL_POINTER_BYTES * i, usableSize);
-            if (start >= pointers + CELL_POINTER_BYTES * count && start < usableSize)
-                takeRow(page, n, start);
+            const bool read = std::any_of(cells.begin(), cells.end(), [&](const BtreeCell &cell) { return cell.start == start; });
+            if (!read && start >= pointers + CELL_POINTER_BYTES * count && start < usableSize)
+                all = takeRow(page, n, start) && all;
         }
         return all;
     };
-    std::vector<bool> visited(static_cast<size_t>(pages) + 1, false);
+    // The pages the walk enters, and of them the leaves whose every cell
+    // holds a schema row, which the scan leaves.
+    std::vector<bool> entered(static_cast<size_t>(pages) + 1, false);
+    std::vector<bool> whole(entered.size(), false);
     bool broken = false;
     // In key order, which is the order the schema rows were made in: the
     // left-most child is taken first.
@@ -126,23 +147,22 @@ std::vector<SchemaRow> SchemaRows::walk(unsigned pages, unsigned usableSize, con
     while (!pending.empty() && pages > 0) {
         const unsigned n = pending.back();
         pending.pop_back();
-        const char *page = n >= 1 && n <= pages && !visited[n] ? pageAt(n) : nullptr;
+        const char *page = n >= 1 && n <= pages && !entered[n] ? pageAt(n) : nullptr;
         if (!page) {
             broken = true;
             continue;
         }
-        visited[n] = true;
+        entered[n] = true;
         const BtreeHeader header = headerInBytes(page, n);
         if (header.flag == TABLE_LEAF) {
-            broken = !takeRows(page, n, header) || broken;
+            whole[n] = takeRows(page, n, header);
+            broken = !whole[n] || broken;
         } else if (header.flag == TABLE_INTERIOR) {
             PageMap::cellsInPointerOrder(page, n, usableSize, header, cells);
             pending.push_back(SqliteFacility::readBe32(page + headerOffset(n) + RIGHT_CHILD));
             for (auto cell = cells.rbegin(); cell != cells.rend(); ++cell)
                 pending.push_back(SqliteFacility::readBe32(page + cell->start));
         } else {
-            // Read by the scan as the leaf it may be, its type damaged.
-            visited[n] = false;
             broken = true;
         }
     }
@@ -151,12 +171,12 @@ std::vector<SchemaRow> SchemaRows::walk(unsigned pages, unsigned usableSize, con
     if (!broken || !scan)
         return rows;
     for (unsigned n = 1; n <= pages; ++n) {
-        const char *page = visited[n] || isFree(n) ? nullptr : pageAt(n);
+        const char *page = whole[n] || isFree(n) ? nullptr : pageAt(n);
         if (!page)
             continue;
         BtreeHeader header = headerInBytes(page, n);
         header.flag = TABLE_LEAF;
-        takeRows(page, n, header, true);
+        takeRows(page, n, header);
     }
     return rows;
 }

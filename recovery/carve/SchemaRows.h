@@ -39,6 +39,8 @@ public:
     // The row that a cell of a schema leaf that starts at `start` holds;
     // false when it holds no schema row of a root page up to `pages`.
     static bool rowOf(const char *page, unsigned start, unsigned usableSize, unsigned pages, SchemaRow &row);
+    // The row of a record that starts at `start`.
+    static bool recordOf(const char *page, unsigned start, unsigned usableSize, unsigned pages, SchemaRow &row);
 
     // The schema tree walked from page 1, its cells as the page walk reads
     // them; where that walk meets a page of no table type, a child past the
