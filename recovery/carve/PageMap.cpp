@@ -5,6 +5,7 @@
 #include "common/StringFacility.h"
 
 #include <algorithm>
+#include <functional>
 #include <thread>
 #include <unordered_map>
 
@@ -190,19 +191,21 @@ bool PageMap::endsChain(unsigned pageNumber, unsigned chainStart) const
     return role == ROLE_BTREE || role == ROLE_TRUNK || (role == ROLE_CHAIN && chainOf_[pageNumber] != chainStart);
 }
 
-void PageMap::readFreelist(const char *file, unsigned pages, unsigned pageSize, unsigned usableSize,
+void PageMap::readFreelist(unsigned pages, unsigned usableSize, const std::function<const char *(unsigned)> &pageOf,
                            Freelist &freelist)
 {
     freelist.roles.assign(static_cast<size_t>(pages) + 1, FREELIST_NONE);
     freelist.falseTrunk = 0;
-    if (pages == 0)
+    const char *first = pages == 0 ? nullptr : pageOf(1);
+    if (!first)
         return;
-    auto pageOf = [&](unsigned n) { return file + static_cast<size_t>(n - 1) * pageSize; };
-    unsigned trunk = SqliteFacility::readBe32(file + FIRST_TRUNK_OFFSET);
+    unsigned trunk = SqliteFacility::readBe32(first + FIRST_TRUNK_OFFSET);
     // A trunk holds its successor, a count and that many leaf page numbers.
     const unsigned maxLeaves = (usableSize - TRUNK_LEAVES) / PAGE_NUMBER_BYTES;
     while (trunk >= 1 && trunk <= pages && freelist.roles[trunk] == FREELIST_NONE) {
         const char *page = pageOf(trunk);
+        if (!page)
+            return;
         // A page that counts more leaves than a trunk holds is no trunk.
         const unsigned leaves = SqliteFacility::readBe32(page + TRUNK_LEAF_COUNT);
         if (leaves > maxLeaves) {
@@ -222,7 +225,7 @@ void PageMap::readFreelist(const char *file, unsigned pages, unsigned pageSize, 
 unsigned PageMap::markFreelist()
 {
     Freelist freelist;
-    readFreelist(file_, pages_, pageSize_, usableSize_, freelist);
+    readFreelist(pages_, usableSize_, [this](unsigned n) { return pageAt(n); }, freelist);
     for (unsigned n = 1; n <= pages_; ++n) {
         if (freelist.roles[n] != FREELIST_NONE)
             kinds_[n] = KIND_FREE;

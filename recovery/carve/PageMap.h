@@ -7,6 +7,7 @@
 #include "carve/TableRead.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -132,7 +133,7 @@ public:
         std::vector<uint8_t> roles;
         unsigned falseTrunk = 0;
     };
-    static void readFreelist(const char *file, unsigned pages, unsigned pageSize, unsigned usableSize,
+    static void readFreelist(unsigned pages, unsigned usableSize, const std::function<const char *(unsigned)> &pageOf,
                              Freelist &freelist);
 
     // The page's b-tree type flag (page 1's follows the file header).

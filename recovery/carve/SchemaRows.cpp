@@ -19,7 +19,8 @@ namespace {
 const unsigned SCHEMA_COLUMNS = 5;
 // The smallest serial type of a text.
 const long long TEXT_TYPE = 13;
-const unsigned MAX_VARINT_BYTES = 9;
+// A cell's payload size and rowid: two varints of up to nine bytes each.
+const unsigned LONGEST_HEAD = 18;
 
 bool varintAt(const unsigned char *page, unsigned at, unsigned limit, long long &value, unsigned &bytes)
 {
@@ -39,18 +40,17 @@ bool SchemaRows::rowOf(const char *page, unsigned start, unsigned usableSize, un
     // leaves the record it heads whole.
     const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
     long long ignored = 0;
-    unsigned used = 0;
-    if (!varintAt(bytes, start, usableSize, ignored, used))
-        return false;
-    start += used;
+    unsigned payloadBytes = 0;
     unsigned rowidBytes = 0;
-    if (!varintAt(bytes, start, usableSize, ignored, rowidBytes))
+    if (!varintAt(bytes, start, usableSize, ignored, payloadBytes)
+        || !varintAt(bytes, start + payloadBytes, usableSize, ignored, rowidBytes))
         return false;
-    // A rowid's bytes damaged may read longer or shorter than they were.
-    if (recordOf(page, start + rowidBytes, usableSize, pages, row))
+    const unsigned head = payloadBytes + rowidBytes;
+    if (recordOf(page, start + head, usableSize, pages, row))
         return true;
-    for (unsigned skip = 1; skip <= MAX_VARINT_BYTES; ++skip) {
-        if (skip != rowidBytes && recordOf(page, start + skip, usableSize, pages, row))
+    // A payload size or rowid damaged may read longer or shorter than it was.
+    for (unsigned skip = 2; skip <= LONGEST_HEAD; ++skip) {
+        if (skip != head && recordOf(page, start + skip, usableSize, pages, row))
             return true;
     }
     return false;
@@ -147,7 +147,8 @@ std::vector<SchemaRow> SchemaRows::walk(unsigned pages, unsigned usableSize, con
     while (!pending.empty() && pages > 0) {
         const unsigned n = pending.back();
         pending.pop_back();
-        const char *page = n >= 1 && n <= pages && !entered[n] ? pageAt(n) : nullptr;
+        // A page that the freelist lists is no schema page.
+        const char *page = n >= 1 && n <= pages && !entered[n] && !isFree(n) ? pageAt(n) : nullptr;
         if (!page) {
             broken = true;
             continue;
@@ -194,17 +195,18 @@ std::vector<SchemaRow> SchemaRows::read(Database &database, common::Incident &in
         database.readPage(n, buffer.data(), incident);
         return incident.succeeded() ? buffer.data() : nullptr;
     };
+    PageMap::Freelist freelist;
+    PageMap::readFreelist(pages, usable, readPage, freelist);
+    auto isFree = [&](unsigned n) { return freelist.roles[n] != PageMap::FREELIST_NONE; };
     bool damaged = false;
-    std::vector<SchemaRow> rows = walk(pages, usable, readPage, [](unsigned) { return false; }, false, &damaged);
+    std::vector<SchemaRow> rows = walk(pages, usable, readPage, isFree, false, &damaged);
     if (!damaged || !incident.succeeded())
         return rows;
     std::shared_ptr<char> file = database.getData(incident);
     if (!file)
         return rows;
-    PageMap::Freelist freelist;
-    PageMap::readFreelist(file.get(), pages, pageSize, usable, freelist);
     auto pageOf = [&](unsigned n) -> const char * { return file.get() + static_cast<size_t>(n - 1) * pageSize; };
-    return walk(pages, usable, pageOf, [&](unsigned n) { return freelist.roles[n] != PageMap::FREELIST_NONE; });
+    return walk(pages, usable, pageOf, isFree);
 }
 
 } // namespace sqlite
