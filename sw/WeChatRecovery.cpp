@@ -132,9 +132,16 @@ WeChatRecovery::Outcome WeChatRecovery::run()
         failure_ = "cannot write " + options_.resultPath();
         return Outcome::NOT_WRITTEN;
     }
+    const std::vector<ChatTable> tables = listChatTables(mm.get(), schemaRowsOf(options_.inputPath(MESSAGE_DB)));
+    if (malformed && tables.empty()) {
+        result_.discard();
+        progress_.discard();
+        failure_ = std::string("cannot read ") + MESSAGE_DB + ": " + error;
+        return Outcome::INPUT_UNREADABLE;
+    }
     readContacts(mm.get());
     progress_.report(CONTACTS_READ);
-    assignChats(listChatTables(mm.get(), schemaRowsOf(options_.inputPath(MESSAGE_DB))));
+    assignChats(tables);
     recoverMessages(std::move(mm));
     if (nothingRead()) {
         result_.discard();

@@ -260,10 +260,7 @@ TEST(SwShapes, AMessageDatabaseThatCannotBeReadFailsWithItsReason)
     const std::vector<Shape> shapes = {
         {"no database at all", [](const std::string &) {}, "no such file"},
         {"empty MM.sqlite", [](const std::string &f) { writeFile(f + "/MM.sqlite", ""); }, "empty file"},
-        {"MM.sqlite cut in half", damagedAccount([](std::string &b) { b.resize(b.size() / 2); }), "malformed"},
         {"MM.sqlite cut inside its first page", damagedAccount([](std::string &b) { b.resize(100); }), "malformed"},
-        {"MM.sqlite header claiming more pages",
-         damagedAccount([](std::string &b) { testsupport::putBe32(b, 28, 0x7FFFFFFF); }), "malformed"},
         {"MM.sqlite of random bytes",
          [](const std::string &f) { writeFile(f + "/MM.sqlite", testsupport::patternText(300000, 7)); },
          "file is not a database"},
@@ -284,6 +281,49 @@ TEST(SwShapes, AMessageDatabaseThatCannotBeReadFailsWithItsReason)
         EXPECT_EQ(filesIn(work.path()), inputs) << "a failed run leaves no file of its own";
         EXPECT_NE(errors.find(shape.reason), std::string::npos) << errors;
         EXPECT_FALSE(std::filesystem::exists(work.file("target.sqlite.db")));
+    }
+}
+
+// SQLite refuses the whole of a file whose header claims more pages than it
+// holds, or that was cut short: its chat tables are read from its pages,
+// each a table SQLite could not read, and what is read of them is the
+// file's own rows.
+TEST(SwShapes, AMessageDatabaseThatSQLiteRefusesIsReadFromItsPages)
+{
+    struct Shape {
+        const char *name;
+        std::function<void(std::string &)> damage;
+        bool whole; // every live message is still in the file
+    };
+    const Shape shapes[] = {
+        {"its header claiming more pages", [](std::string &b) { testsupport::putBe32(b, 28, 0x7FFFFFFF); }, true},
+        {"cut in half", [](std::string &b) { b.resize(b.size() / 2); }, false},
+    };
+    for (const Shape &shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        TempDir work;
+        swtest::WeChatAccountFixture account(work.path());
+        std::string bytes = readFile(work.file("MM.sqlite"));
+        shape.damage(bytes);
+        writeFile(work.file("MM.sqlite"), bytes);
+        std::string errors;
+        ASSERT_EQ(swtest::runSwOn(work.path(), 2, &errors), 0) << errors;
+        EXPECT_NE(errors.find("4 of 4 chat tables of MM.sqlite could not be read: database disk image is malformed"),
+                  std::string::npos) << errors;
+        std::vector<std::string> live;
+        for (const swtest::FixtureChat &chat : account.chats) {
+            for (const swtest::FixtureMessage &message : chat.live)
+                live.push_back(message.text);
+        }
+        std::sort(live.begin(), live.end());
+        std::vector<std::string> shown =
+            swtest::queryRows(work.file("target.sqlite.db"), "SELECT message FROM WC_Chat WHERE obtainWay=1");
+        std::sort(shown.begin(), shown.end());
+        EXPECT_FALSE(shown.empty());
+        EXPECT_TRUE(std::includes(live.begin(), live.end(), shown.begin(), shown.end()));
+        if (shape.whole) {
+            EXPECT_EQ(shown, live);
+        }
     }
 }
 
