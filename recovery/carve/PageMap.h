@@ -249,6 +249,12 @@ private:
     // names (their pointers damaged) tile the area too: unnamed receives them.
     static void keepTiledCells(const char *page, unsigned pageNumber, unsigned usableSize, const BtreeHeader &header,
                                std::vector<NamedCell> &named, std::vector<BtreeCell> &unnamed);
+    // Whether the named cells (order: in start order) and the freeblocks
+    // tile the content area one after another from the content start, as a
+    // page whose pointers hold has them.
+    static bool tilesAsNamed(const char *page, unsigned usableSize, const BtreeHeader &header,
+                             const std::vector<NamedCell> &named, const std::vector<size_t> &order,
+                             const std::vector<unsigned> &freeblocks);
     static bool varintAt(const unsigned char *page, unsigned at, unsigned limit, long long &value, unsigned &bytes)
     {
         return at < limit && SqliteFacility::decodeVarint(page + at, limit - at, value, bytes);

@@ -145,8 +145,11 @@ void PageMap::cellsInPointerOrder(const char *page, unsigned pageNumber, unsigne
     const unsigned pointers = at + (isLeafFlag(flag) ? LEAF_HEADER : INTERIOR_HEADER);
     const unsigned pointersEnd = pointers + CELL_POINTER_BYTES * count;
     const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
-    std::vector<NamedCell> named;
-    std::vector<unsigned> outside; // pointers that name no place of the page's cells
+    // Scratch kept by each thread: every page's cells pass through here.
+    thread_local std::vector<NamedCell> named;
+    thread_local std::vector<unsigned> outside; // pointers that name no place of the page's cells
+    named.clear();
+    outside.clear();
     for (unsigned i = 0; i < count; ++i) {
         const unsigned start = cellPointerAt(page, pointers + CELL_POINTER_BYTES * i, usableSize);
         BtreeCell cell;
@@ -155,7 +158,8 @@ void PageMap::cellsInPointerOrder(const char *page, unsigned pageNumber, unsigne
         else if (readCell(bytes, flag, start, usableSize, cell))
             named.push_back({i, cell, true});
     }
-    std::vector<BtreeCell> unnamed;
+    thread_local std::vector<BtreeCell> unnamed;
+    unnamed.clear();
     if (flag == TABLE_LEAF || flag == TABLE_INTERIOR)
         keepTiledCells(page, pageNumber, usableSize, header, named, unnamed);
     if (tally)
@@ -193,6 +197,32 @@ void PageMap::cellsInPointerOrder(const char *page, unsigned pageNumber, unsigne
         tally->pastCount = static_cast<unsigned>(cells.size() - counted);
 }
 
+bool PageMap::tilesAsNamed(const char *page, unsigned usableSize, const BtreeHeader &header,
+                           const std::vector<NamedCell> &named, const std::vector<size_t> &order,
+                           const std::vector<unsigned> &freeblocks)
+{
+    const unsigned MAX_FRAGMENT = 3;
+    unsigned position = header.contentStart == 0 ? usableSize : std::min(header.contentStart, usableSize);
+    size_t cell = 0;
+    size_t block = 0;
+    while (position < usableSize) {
+        const unsigned cellStart = cell < order.size() ? named[order[cell]].cell.start : usableSize;
+        const unsigned blockStart = block < freeblocks.size() ? freeblocks[block] : usableSize;
+        const unsigned next = std::min(cellStart, blockStart);
+        if (next < position || next - position > MAX_FRAGMENT || next == usableSize)
+            return false;
+        if (next == cellStart) {
+            position = named[order[cell++]].cell.end;
+            if (cell < order.size() && named[order[cell]].cell.start == cellStart)
+                return false;
+        } else {
+            position = blockStart + SqliteFacility::readBe16(page + blockStart + FREEBLOCK_SIZE);
+            ++block;
+        }
+    }
+    return position == usableSize && cell == order.size();
+}
+
 void PageMap::keepTiledCells(const char *page, unsigned pageNumber, unsigned usableSize, const BtreeHeader &header,
                              std::vector<NamedCell> &named, std::vector<BtreeCell> &unnamed)
 {
@@ -201,7 +231,8 @@ void PageMap::keepTiledCells(const char *page, unsigned pageNumber, unsigned usa
         return;
     // The cells in start order: most pages' pointers name them from the
     // page's end down, as cells are written.
-    std::vector<size_t> order(named.size());
+    thread_local std::vector<size_t> order;
+    order.resize(named.size());
     for (size_t k = 0; k < order.size(); ++k)
         order[k] = order.size() - 1 - k;
     bool descending = true;
@@ -234,8 +265,10 @@ void PageMap::keepTiledCells(const char *page, unsigned pageNumber, unsigned usa
             named[order[k]].kept = k == keep;
         from = to;
     }
-    std::vector<unsigned> freeblocks;
+    thread_local std::vector<unsigned> freeblocks;
     freeblockStarts(page, pageNumber, usableSize, header, freeblocks);
+    if (tilesAsNamed(page, usableSize, header, named, order, freeblocks))
+        return;
     const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
     const size_t NONE = ~static_cast<size_t>(0);
     // The first kept cell that starts at or after `at` (NONE: none), and
@@ -306,7 +339,8 @@ void PageMap::keepTiledCells(const char *page, unsigned pageNumber, unsigned usa
         const unsigned blockEnd = block != freeblocks.end() && *block < end ? freeblockEndAt(*block) : 0;
         return blockEnd != 0 && meeting(blockEnd) > meeting(end) ? *block : end;
     };
-    std::vector<bool> tiled(named.size(), false);
+    thread_local std::vector<bool> tiled;
+    tiled.assign(named.size(), false);
     // The end of the piece that starts at `at`, 0 for none: a named cell, or
     // the freeblock there when it meets the next piece and the cell does not
     // (a stale pointer names a freed cell), or a cell no pointer names.
