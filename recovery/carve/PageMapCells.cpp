@@ -306,24 +306,31 @@ void PageMap::keepTiledCells(const char *page, unsigned pageNumber, unsigned usa
     auto holds = [&](const BtreeCell &cell) {
         return header.flag != TABLE_LEAF || recordHolds(bytes, cell, usableSize);
     };
+    // A cell that no pointer names, whose end meets a named piece, or
+    // another such cell: a run of them up to a named piece or the page's end.
     auto unnamedCellAt = [&](unsigned at) -> unsigned {
-        BtreeCell cell;
-        return readCell(bytes, header.flag, at, usableSize, cell) && cell.end > at && meetsNamed(cell.end)
-                && holds(cell)
-            ? cell.end
-            : 0;
+        unsigned firstEnd = 0;
+        for (unsigned position = at; position < usableSize;) {
+            BtreeCell cell;
+            if (!readCell(bytes, header.flag, position, usableSize, cell) || cell.end <= position || !holds(cell))
+                return 0;
+            firstEnd = firstEnd == 0 ? cell.end : firstEnd;
+            if (meetsNamed(cell.end))
+                return firstEnd;
+            position = cell.end;
+        }
+        return 0;
     };
     // How well a piece that ends at `end` meets the next: a named one there,
-    // a cell that no pointer names there before a named one, a fragment of
-    // up to three bytes before a piece, or nothing.
+    // cells that no pointer names there up to a named one, a fragment of up
+    // to three bytes before a piece, or nothing.
     enum Meeting { MEETS_NOTHING, MEETS_PAST_FRAGMENT, MEETS_UNNAMED, MEETS_NAMED };
     auto meeting = [&](unsigned end) {
         if (namedPieceAt(end))
             return MEETS_NAMED;
-        const unsigned unnamed = end < usableSize ? unnamedCellAt(end) : 0;
-        if (unnamed != 0 && namedPieceAt(unnamed))
+        if (end < usableSize && unnamedCellAt(end) != 0)
             return MEETS_UNNAMED;
-        return meetsNamed(end) || unnamed != 0 ? MEETS_PAST_FRAGMENT : MEETS_NOTHING;
+        return meetsNamed(end) ? MEETS_PAST_FRAGMENT : MEETS_NOTHING;
     };
     // Where a piece that starts at `at` and claims to end at `end` ends:
     // there, unless a named cell whose record holds or a freeblock that
