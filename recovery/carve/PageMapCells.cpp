@@ -15,6 +15,9 @@ using namespace btree;
 
 namespace {
 
+// The largest page, whose content start of 65536 its header gives as 0.
+const unsigned LARGEST_PAGE = 65536;
+
 // The payload that stays on a page of this kind, by the b-tree rules.
 unsigned long long localPayload(unsigned long long payload, unsigned usable, bool table)
 {
@@ -415,10 +418,12 @@ void PageMap::cellsPastCount(const char *page, unsigned pageNumber, unsigned usa
 {
     const unsigned pointers = headerOffset(pageNumber) + (isLeafFlag(header.flag) ? LEAF_HEADER : INTERIOR_HEADER);
     const unsigned pointersEnd = pointers + CELL_POINTER_BYTES * header.cells;
-    const unsigned contentStart = header.contentStart == 0 ? usableSize : std::min(header.contentStart, usableSize);
+    // A content start past the page (0 reads as 65536) bounds nothing.
+    const unsigned readStart = header.contentStart == 0 ? LARGEST_PAGE : header.contentStart;
+    const unsigned contentStart = readStart > usableSize ? pointersEnd : readStart;
     // Most pages' first pointer past the count names nothing, or a cell of
     // the count again: its key does not go on from the last.
-    unsigned lowest = contentStart;
+    unsigned lowest = readStart > usableSize ? usableSize : contentStart;
     for (const BtreeCell &cell : cells)
         lowest = std::min(lowest, cell.start);
     std::vector<unsigned> freeblocks;
