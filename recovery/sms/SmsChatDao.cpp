@@ -93,11 +93,11 @@ Statement prepare(void *db, const char *sql, Incident &incident)
     return Statement(prepared, sqlite3_finalize);
 }
 
-bool stepped(void *db, sqlite3_stmt *statement, int expected, Incident &incident)
+// Runs a statement that returns no rows.
+bool done(void *db, sqlite3_stmt *statement, Incident &incident)
 {
-    const int rc = sqlite3_step(statement);
-    if (rc == expected || (expected == SQLITE_ROW && rc == SQLITE_DONE))
-        return rc == expected;
+    if (sqlite3_step(statement) == SQLITE_DONE)
+        return true;
     incident.set(Incident::FAIL_GENERAL,
                  std::string("sqlite3_step: ") + sqlite3_errmsg(static_cast<sqlite3 *>(db)), SOURCE, "step",
                  __LINE__);
@@ -180,7 +180,7 @@ void insertRows(void *db, const char *sql, const std::vector<Row> &rows, Inciden
         return;
     for (const Row &row : rows) {
         bind(insert.get(), row);
-        if (!stepped(db, insert.get(), SQLITE_DONE, incident))
+        if (!done(db, insert.get(), incident))
             return;
         sqlite3_reset(insert.get());
         sqlite3_clear_bindings(insert.get());
