@@ -59,12 +59,12 @@ public:
     // a PlacedRead: the rows its live read gives from pages not the table's
     // own, as the walk of the file's b-trees that a carving makes places
     // them, are left out, and the live rows of the table's own pages that
-    // it misses are carved and added as live ones. The handles and the messages are
-    // carved while the live messages are read and saved (the carvings' begin
-    // callbacks thus come before the live steps' ends), the carved messages
-    // saved after the live ones; the end callbacks come in step order. A
-    // file shorter than the database size its header gives, which SQLite
-    // refuses, fails the seek with Database::getSizeIncident.
+    // it misses are carved and added as live ones. The handles and the
+    // messages are carved while the live messages are read and saved (the
+    // carvings' begin callbacks thus come before the live steps' ends), the
+    // carved messages saved after the live ones; the end callbacks come in
+    // step order. A file shorter than the database size its header gives,
+    // which SQLite refuses, fails the seek with Database::getSizeIncident.
     void seek(unsigned threads, common::Incident &incident);
     // Valid until the seeker is destroyed or seek or reset runs again.
     void *getTargetDb() const { return targetDb_; }
