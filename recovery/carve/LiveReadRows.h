@@ -42,8 +42,32 @@ public:
         size_t to = 0;
         forEachPlaced(read, [&](size_t row, size_t kept, TableRead::Placement at, unsigned) {
             if (kept != NOT_KEPT && at != TableRead::OTHER_PAGE && at != TableRead::NO_CELL)
-                values[to++] = std::move(values[row]);
+                keepAt(values, row, to++);
         });
+        values.resize(to);
+    }
+
+    // Leaves of values (one for each row, in the order read) those of the
+    // kept rows but those whose places among the kept rows (numbered from 0
+    // in the order read) leftOut gives, ascending.
+    template <class Value>
+    void keepRows(const std::vector<size_t> &leftOut, std::vector<Value> &values) const
+    {
+        assert(values.size() == rowids_.size());
+        size_t to = 0;
+        size_t left = 0;
+        size_t off = 0;
+        for (size_t row = 0, kept = 0; row < rowids_.size(); ++row) {
+            if (left < left_.size() && left_[left] == row) {
+                ++left;
+                continue;
+            }
+            if (off < leftOut.size() && leftOut[off] == kept++) {
+                ++off;
+                continue;
+            }
+            keepAt(values, row, to++);
+        }
         values.resize(to);
     }
 
@@ -71,6 +95,14 @@ public:
     Mend mend(const TableRead &read, const std::vector<std::pair<unsigned, long long>> &ownLive) const;
 
 private:
+    // Moves the value of a row kept to its place among the kept ones, at or
+    // before its own.
+    template <class Value>
+    static void keepAt(std::vector<Value> &values, size_t row, size_t to)
+    {
+        if (to != row)
+            values[to] = std::move(values[row]);
+    }
     // Calls visit(row, place, at, page) for each row: its place among all
     // rows, among the kept ones (or NOT_KEPT), and where the walk puts it.
     static constexpr size_t NOT_KEPT = ~static_cast<size_t>(0);

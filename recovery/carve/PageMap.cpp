@@ -8,6 +8,7 @@
 #include <functional>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace quelt {
 namespace sqlite {
@@ -50,7 +51,7 @@ const char *PageMap::pageAt(unsigned pageNumber) const
 
 void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigned usableSize,
                     const std::string &tableName, unsigned threads, const std::vector<std::string> &sameShapeTables,
-                    const std::vector<std::string> &columnNames)
+                    const std::vector<std::string> &columnNames, const std::vector<std::string> &toldTables)
 {
     const unsigned columns = static_cast<unsigned>(columnNames.size());
     file_ = file;
@@ -60,14 +61,16 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
     kinds_.assign(static_cast<size_t>(pages) + 1, KIND_UNKNOWN);
     roles_.assign(kinds_.size(), ROLE_NONE);
     chainOf_.assign(kinds_.size(), 0);
-    carvedNames_.clear();
-    carvedRoots_.clear();
+    toldNames_.clear();
+    toldRoots_.clear();
+    toldCarved_.clear();
     damagedTables_.clear();
     repaired_.clear();
     undecided_.clear();
     undecidedAmong_.clear();
     listedFree_.clear();
-    carvedTableOf_.assign(kinds_.size(), NO_TABLE);
+    toldTableOf_.assign(kinds_.size(), NO_TABLE);
+    toldKinds_.assign(toldTables.empty() ? 0 : kinds_.size(), KIND_UNKNOWN);
     liveRows_ = LiveRowIndex();
     if (pages == 0 || usableSize <= FILE_HEADER_BYTES + INTERIOR_HEADER)
         return;
@@ -78,18 +81,20 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
     // trees claim belongs to one of them.
     std::vector<Tree> trees;
     findTrees(tableName, sameShapeTables, trees);
+    markTold(toldTables, trees);
     std::vector<int> owners;
     std::vector<int> headless;
     claimTrees(trees, owners, headless);
-    std::vector<int> carvedIndex(trees.size(), NO_TABLE);
+    std::vector<int> toldIndex(trees.size(), NO_TABLE);
     for (size_t i = 0; i < trees.size(); ++i) {
         // From 1: the schema table has no name.
         if (i > 0 && !trees[i].open.empty())
             damagedTables_.push_back(trees[i].name);
-        if (trees[i].carved) {
-            carvedIndex[i] = static_cast<int>(carvedNames_.size());
-            carvedNames_.push_back(trees[i].name);
-            carvedRoots_.push_back(trees[i].root);
+        if (trees[i].told) {
+            toldIndex[i] = static_cast<int>(toldNames_.size());
+            toldNames_.push_back(trees[i].name);
+            toldRoots_.push_back(trees[i].root);
+            toldCarved_.push_back(trees[i].carved);
         }
     }
     std::vector<unsigned> schemaPages;
@@ -98,7 +103,7 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
         // A page its tree names whose header is gone still holds that
         // table's rows; the freelist's pages are the freelist's.
         if (headless[n] != NO_OWNER && kinds_[n] != KIND_FREE)
-            carvedTableOf_[n] = carvedIndex[static_cast<size_t>(headless[n])];
+            toldTableOf_[n] = toldIndex[static_cast<size_t>(headless[n])];
         if (owners[n] == NO_OWNER)
             continue;
         if (kinds_[n] == KIND_FREE || n == falseTrunk)
@@ -106,9 +111,12 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
         if (owners[n] == 0)
             schemaPages.push_back(n);
         roles_[n] = ROLE_BTREE;
-        carvedTableOf_[n] = carvedIndex[static_cast<size_t>(owners[n])];
-        bool carved = carvedTableOf_[n] != NO_TABLE;
-        kinds_[n] = !carved ? KIND_NO_RECORDS : headerOf(n).flag == TABLE_LEAF ? KIND_TABLE_LEAF : KIND_TABLE_INTERIOR;
+        const Tree &owner = trees[static_cast<size_t>(owners[n])];
+        toldTableOf_[n] = toldIndex[static_cast<size_t>(owners[n])];
+        const Kind kind = headerOf(n).flag == TABLE_LEAF ? KIND_TABLE_LEAF : KIND_TABLE_INTERIOR;
+        kinds_[n] = owner.carved ? kind : KIND_NO_RECORDS;
+        if (owner.told && !owner.carved)
+            toldKinds_[n] = kind;
     }
     for (size_t i = 0; i < trees.size(); ++i) {
         if (listedFreeTrees[i])
@@ -161,7 +169,8 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
             bool lost = false;
             int fit = fittingTree(trees, owners, n, bids, cells, runsRead, lost, among);
             bool carved = fit == UNDECIDED || (fit >= 0 && trees[static_cast<size_t>(fit)].carved);
-            kinds_[n] = !carved ? KIND_NO_RECORDS : lost ? KIND_FREE : KIND_TABLE_LEAF;
+            const Kind kind = lost ? KIND_FREE : KIND_TABLE_LEAF;
+            kinds_[n] = carved ? kind : KIND_NO_RECORDS;
             // Its rows are carved, and given to no table.
             if (fit == UNDECIDED && !lost) {
                 undecided_.push_back(n);
@@ -169,8 +178,11 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
                     undecidedTrees[static_cast<size_t>(tree)] = true;
             }
             // The carved table that the schema does not name has no name.
-            if (carved && static_cast<size_t>(fit) < carvedIndex.size())
-                carvedTableOf_[n] = carvedIndex[static_cast<size_t>(fit)];
+            const bool told = fit >= 0 && static_cast<size_t>(fit) < toldIndex.size() && trees[static_cast<size_t>(fit)].told;
+            if (told)
+                toldTableOf_[n] = toldIndex[static_cast<size_t>(fit)];
+            if (told && !carved)
+                toldKinds_[n] = kind;
         } else {
             kinds_[n] = KIND_NO_RECORDS;
         }
@@ -181,6 +193,22 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
     }
     markCells(btreePages, threads);
     markTakenOverRows(dropped, owners, trees, columns);
+}
+
+void PageMap::markTold(const std::vector<std::string> &toldTables, std::vector<Tree> &trees)
+{
+    std::unordered_set<std::string> told;
+    for (std::string name : toldTables) {
+        common::StringFacility::toLower(name);
+        told.insert(std::move(name));
+    }
+    // Of tables named alike, the first is told of.
+    for (size_t i = 1; i < trees.size(); ++i) {
+        Tree &tree = trees[i];
+        std::string name = tree.name;
+        common::StringFacility::toLower(name);
+        tree.told = tree.carved || (tree.table && told.erase(name) != 0);
+    }
 }
 
 bool PageMap::endsChain(unsigned pageNumber, unsigned chainStart) const

@@ -59,11 +59,14 @@ public:
     // sameShapeTables, whose rows have the carved table's columns, are
     // carved as the carved table's, and so are those of dropped tables
     // whose columns are the carved table's columnNames when there are such
-    // tables. Without columnNames any column count will do.
+    // tables. Without columnNames any column count will do. The tables
+    // named in toldTables, of any columns, are not carved, but the walk
+    // tells of them as of the carved ones (describeTables).
     void build(const char *file, unsigned pages, unsigned pageSize, unsigned usableSize,
                const std::string &tableName, unsigned threads = 1,
                const std::vector<std::string> &sameShapeTables = {},
-               const std::vector<std::string> &columnNames = {});
+               const std::vector<std::string> &columnNames = {},
+               const std::vector<std::string> &toldTables = {});
     // Pages outside the map are unknown.
     Kind kindOf(unsigned pageNumber) const
     {
@@ -82,8 +85,8 @@ public:
     // What the walk of the b-trees tells of the tables.
     static constexpr int NO_TABLE = -1;
     struct TableWalk {
-        // Which of the tables carved (the carved table and the same-shape
-        // tables) each page holds rows of: a page its b-tree claims, or a
+        // Which of the tables told of (the carved table, the same-shape
+        // tables and the told tables) each page holds rows of: a page its b-tree claims, or a
         // table leaf that no tree claims whose rows its open rowid ranges
         // take or, lost from it, its rowids continue. By page number (entry
         // 0 unused): the position of its table among the names asked for,
@@ -274,6 +277,7 @@ private:
         unsigned root = 0;
         bool table = false;
         bool carved = false;
+        bool told = false; // a table the walk tells of, carved or not
         unsigned columns = 0; // the most columns of a record on its leaves; 0: unknown
         // The columns of the first record of the leaves it holds uncontested
         // (the most of them); 0: unknown. Read with its runs.
@@ -345,6 +349,9 @@ private:
     enum Role : uint8_t { ROLE_NONE, ROLE_BTREE, ROLE_TRUNK, ROLE_CHAIN };
 
     const char *pageAt(unsigned pageNumber) const;
+    // Marks the trees told of: the carved ones, and the first live table of
+    // each name in toldTables.
+    static void markTold(const std::vector<std::string> &toldTables, std::vector<Tree> &trees);
     // Marks the freelist's pages; the page it names as a trunk that holds
     // no trunk's count (a live page, say), or 0.
     unsigned markFreelist();
@@ -396,6 +403,8 @@ private:
     // receives its cells so read.
     bool readsAsInterior(const char *page, unsigned pageNumber, const BtreeHeader &header, long long low,
                          long long high, std::vector<BtreeCell> &cells) const;
+    // Whether a pointer of the page's count names no cell.
+    bool pointersNameNoCell(const char *page, unsigned pageNumber, const BtreeHeader &header) const;
     bool isInteriorPage(unsigned pageNumber) const;
     // Whether at least half the children of an interior page read by its
     // cells are table pages: a leaf typed as an interior page names none.
@@ -536,11 +545,21 @@ private:
     std::vector<uint8_t> kinds_; // by page number; entry 0 unused
     std::vector<uint8_t> roles_; // by page number
     std::vector<uint32_t> chainOf_; // by page number: the first page of its live chain
-    // The carved tables as the schema names them, and by page number the
-    // index of the one whose rows the page holds, or NO_TABLE.
-    std::vector<std::string> carvedNames_;
-    std::vector<unsigned> carvedRoots_;
-    std::vector<int32_t> carvedTableOf_;
+    // The tables told of as the schema names them, whether each is carved,
+    // and by page number the index of the one whose rows the page holds, or
+    // NO_TABLE. The kind a page of a table told of but not carved would
+    // have were it carved (its kinds_ entry is KIND_NO_RECORDS).
+    std::vector<std::string> toldNames_;
+    std::vector<unsigned> toldRoots_;
+    std::vector<bool> toldCarved_;
+    std::vector<int32_t> toldTableOf_;
+    std::vector<uint8_t> toldKinds_;
+    Kind tableKindOf(unsigned pageNumber) const
+    {
+        const int32_t table = toldTableOf_[pageNumber];
+        return static_cast<Kind>(table != NO_TABLE && !toldCarved_[static_cast<size_t>(table)] ? toldKinds_[pageNumber]
+                                                                                           : kinds_[pageNumber]);
+    }
     // The headers the walk reads some pages by, and the table leaves whose
     // table it cannot tell.
     std::unordered_map<unsigned, BtreeHeader> repaired_;

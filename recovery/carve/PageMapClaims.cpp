@@ -259,6 +259,17 @@ bool PageMap::claimable(Tree &tree, unsigned pageNumber, long long low, long lon
     const char *page = pageAt(pageNumber);
     auto repaired = walk.repaired.find(pageNumber);
     header = repaired != walk.repaired.end() ? repaired->second : headerInBytes(page, pageNumber);
+    // An interior page typed as a leaf reads its right child as the first
+    // two cell pointers, which name no cell, and its cells as leaf cells of
+    // no record: where the page reads as an interior page of the range whose
+    // children are all table pages, it is one, though so few cells may hold
+    // as a leaf's.
+    if (repaired == walk.repaired.end() && header.flag == TABLE_LEAF && pointersNameNoCell(page, pageNumber, header)
+        && readsAsInterior(page, pageNumber, header, low, high, cells)) {
+        header.flag = TABLE_INTERIOR;
+        walk.repaired[pageNumber] = header;
+        return true;
+    }
     // A leaf whose cells do not hold may be an interior page typed as one.
     const bool leafHolds = header.flag == TABLE_LEAF && leafCells(page, pageNumber, usableSize_, header, cells);
     if (fitsRange(page, pageNumber, header, low, high, cells))
@@ -285,6 +296,14 @@ bool PageMap::claimable(Tree &tree, unsigned pageNumber, long long low, long lon
     }
     walk.repaired[pageNumber] = header;
     return true;
+}
+
+bool PageMap::pointersNameNoCell(const char *page, unsigned pageNumber, const BtreeHeader &header) const
+{
+    std::vector<BtreeCell> cells;
+    PointerTally tally;
+    cellsInPointerOrder(page, pageNumber, usableSize_, header, cells, &tally);
+    return tally.noCell > 0;
 }
 
 bool PageMap::readsAsInterior(const char *page, unsigned pageNumber, const BtreeHeader &header, long long low,

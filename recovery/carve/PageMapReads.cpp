@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-// What the walk of the b-trees tells the callers of the tables carved, and
+// What the walk of the b-trees tells the callers of the tables told of, and
 // SQLite's own read of such a table, which trusts every header and child
 // pointer: from the root, each interior page's children in cell pointer
 // order and then its right child; each leaf's cells in pointer order. The
@@ -48,30 +48,30 @@ void PageMap::describeTables(const std::vector<std::string> &names, TableWalk &w
     for (size_t i = names.size(); i-- > 0;)
         positions[lowerCase(names[i])] = static_cast<int>(i);
     std::vector<int> positionOf;
-    for (const std::string &name : carvedNames_) {
+    for (const std::string &name : toldNames_) {
         auto found = positions.find(lowerCase(name));
         positionOf.push_back(found == positions.end() ? NO_TABLE : found->second);
     }
     tables.assign(kinds_.size(), NO_TABLE);
-    std::vector<size_t> ownLeaves(carvedNames_.size(), 0);
-    for (size_t n = 1; n < kinds_.size(); ++n) {
+    std::vector<size_t> ownLeaves(toldNames_.size(), 0);
+    for (unsigned n = 1; n < kinds_.size(); ++n) {
         // A page some later test found to hold none of the carved rows is
         // no table's.
-        if (carvedTableOf_[n] == NO_TABLE || kinds_[n] == KIND_NO_RECORDS)
+        if (toldTableOf_[n] == NO_TABLE || tableKindOf(n) == KIND_NO_RECORDS)
             continue;
-        tables[n] = positionOf[static_cast<size_t>(carvedTableOf_[n])];
-        if (kinds_[n] == KIND_TABLE_LEAF)
-            ++ownLeaves[static_cast<size_t>(carvedTableOf_[n])];
+        tables[n] = positionOf[static_cast<size_t>(toldTableOf_[n])];
+        if (tableKindOf(n) == KIND_TABLE_LEAF)
+            ++ownLeaves[static_cast<size_t>(toldTableOf_[n])];
     }
     walk.reads.assign(names.size(), TableRead());
     // Of tables named alike, the first is read.
     std::vector<bool> read(names.size(), false);
-    for (size_t c = 0; c < carvedNames_.size(); ++c) {
+    for (size_t c = 0; c < toldNames_.size(); ++c) {
         const int position = positionOf[c];
         if (position == NO_TABLE || read[static_cast<size_t>(position)])
             continue;
         read[static_cast<size_t>(position)] = true;
-        readTable(carvedRoots_[c], static_cast<int>(c), ownLeaves[c], walk.reads[static_cast<size_t>(position)]);
+        readTable(toldRoots_[c], static_cast<int>(c), ownLeaves[c], walk.reads[static_cast<size_t>(position)]);
     }
 }
 
@@ -81,13 +81,13 @@ void PageMap::keepOnlyTables(const std::vector<std::string> &names)
     for (const std::string &name : names)
         kept.insert(lowerCase(name));
     std::vector<bool> keptTable;
-    for (const std::string &name : carvedNames_)
+    for (const std::string &name : toldNames_)
         keptTable.push_back(kept.count(lowerCase(name)) != 0);
     std::vector<bool> undecided(kinds_.size(), false);
     for (unsigned n : undecided_)
         undecided[n] = true;
     for (size_t n = 1; n < kinds_.size(); ++n) {
-        const bool keep = undecided[n] || (carvedTableOf_[n] != NO_TABLE && keptTable[static_cast<size_t>(carvedTableOf_[n])]);
+        const bool keep = undecided[n] || (toldTableOf_[n] != NO_TABLE && keptTable[static_cast<size_t>(toldTableOf_[n])]);
         if (!keep)
             kinds_[n] = KIND_NO_RECORDS;
     }
@@ -95,8 +95,8 @@ void PageMap::keepOnlyTables(const std::vector<std::string> &names)
 
 bool PageMap::readAlike(unsigned pageNumber, int table) const
 {
-    return pageNumber < kinds_.size() && carvedTableOf_[pageNumber] == table
-        && (kinds_[pageNumber] == KIND_TABLE_LEAF || kinds_[pageNumber] == KIND_TABLE_INTERIOR)
+    return pageNumber < kinds_.size() && toldTableOf_[pageNumber] == table
+        && (tableKindOf(pageNumber) == KIND_TABLE_LEAF || tableKindOf(pageNumber) == KIND_TABLE_INTERIOR)
         && repaired_.count(pageNumber) == 0;
 }
 
@@ -141,7 +141,7 @@ void PageMap::readTable(unsigned root, int table, size_t ownLeaves, TableRead &r
         }
         if (top.flag == TABLE_LEAF) {
             std::vector<BtreeCell> cells;
-            const bool own = readAlike(top.page, table) && kinds_[top.page] == KIND_TABLE_LEAF;
+            const bool own = readAlike(top.page, table) && tableKindOf(top.page) == KIND_TABLE_LEAF;
             // Rows that SQLite reads otherwise than the walk may be missed:
             // a count that lost cells, or pointers that name none.
             const BtreeHeader header = headerInBytes(page, top.page);

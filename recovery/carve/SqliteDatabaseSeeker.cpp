@@ -82,11 +82,12 @@ unsigned SqliteDatabaseSeeker::seek(unsigned threads, SeekProgressIndicator *ind
         columnNames.push_back(table_->getFieldByFieldIndex(i, incident).getFieldName());
     incident.reset();
     pageMap.build(data.get(), pages, pageSize, pageSize - reserved, table_->getTableName(), threads, sameShapeTables_,
-                  columnNames);
+                  columnNames, alsoTell_);
     if (tableWalk_) {
-        pageMap.describeTables(sameShapeTables_.empty() ? std::vector<std::string>{table_->getTableName()}
-                                                        : sameShapeTables_,
-                               *tableWalk_);
+        std::vector<std::string> told =
+            sameShapeTables_.empty() ? std::vector<std::string>{table_->getTableName()} : sameShapeTables_;
+        told.insert(told.end(), alsoTell_.begin(), alsoTell_.end());
+        pageMap.describeTables(told, *tableWalk_);
         if (walkTold_)
             walkTold_();
     }

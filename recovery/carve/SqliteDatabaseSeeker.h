@@ -55,11 +55,15 @@ public:
     // the file's b-trees that the carving relies on finds them; without
     // same-shape tables, the carved table is the one told of. told, when
     // given, is called on the seeking thread once walk is filled, before
-    // any page is scanned.
-    void reportTableWalk(PageMap::TableWalk *walk, std::function<void()> told = nullptr)
+    // any page is scanned. The walk tells of the tables named in alsoTell
+    // too, of any columns, after the carved ones (PageMap::build's
+    // toldTables): their pages are not carved.
+    void reportTableWalk(PageMap::TableWalk *walk, std::function<void()> told = nullptr,
+                         std::vector<std::string> alsoTell = {})
     {
         tableWalk_ = walk;
         walkTold_ = std::move(told);
+        alsoTell_ = std::move(alsoTell);
     }
     // Has each later seek scan only the pages of these tables (among the
     // same-shape tables) and those whose table the walk cannot tell.
@@ -83,6 +87,7 @@ private:
     std::vector<std::string> sameShapeTables_;
     PageMap::TableWalk *tableWalk_ = nullptr;
     std::function<void()> walkTold_;
+    std::vector<std::string> alsoTell_;
     bool limited_ = false;
     std::vector<std::string> limitTo_;
 };

@@ -4,7 +4,6 @@ namespace {
 
 const char *const CHAT_COLUMN = "chat_id";
 const char *const MESSAGE_COLUMN = "message_id";
-const char *const DATE_COLUMN = "message_date";
 
 // 0 when the record has no integer there.
 long long integerIn(const quelt::sqlite::Record &record, const char *column)
@@ -22,6 +21,9 @@ bool NativeSmsChatMessageRecordFilter::check(const std::shared_ptr<quelt::sqlite
 
 unsigned NativeSmsChatMessageSeekEventHandler::seekedRecord(std::shared_ptr<quelt::sqlite::Record> &record)
 {
-    links_.push_back({integerIn(*record, CHAT_COLUMN), integerIn(*record, MESSAGE_COLUMN), integerIn(*record, DATE_COLUMN)});
+    using quelt::sqlite::isms::SmsChatDao;
+    if (ownLive_.take(*record, SmsChatDao::linkOf))
+        return 0;
+    links_.push_back(SmsChatDao::linkOf(*record));
     return 1;
 }

@@ -18,6 +18,10 @@ bool isTelephoneNumber(const std::string &text)
 
 bool NativeSmsHandleRecordFilter::check(const std::shared_ptr<quelt::sqlite::Record> &record) const
 {
+    // A live row is a handle whatever it names (an e-mail address, a
+    // service's number); a carved one is told from leftovers by its shape.
+    if (record->isLive())
+        return true;
     auto service = record->getFieldValueByFieldName("service");
     if (!service || !service->isText())
         return false;

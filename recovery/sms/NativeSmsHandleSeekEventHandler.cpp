@@ -24,6 +24,8 @@ bool hasGenuineRowid(const quelt::sqlite::Record &record)
 
 unsigned NativeSmsHandleSeekEventHandler::seekedRecord(std::shared_ptr<quelt::sqlite::Record> &record)
 {
+    if (ownLive_.take(*record, quelt::sqlite::isms::SmsHandle::translate))
+        return 0;
     // The translated handle's id is the head's ROWID.
     if (!hasGenuineRowid(*record) ||
         liveHandleIds_.count(record->getRecordSkippedHead()->getRowId()) != 0)

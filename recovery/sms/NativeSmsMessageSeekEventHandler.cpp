@@ -59,11 +59,8 @@ void NativeSmsMessageSeekEventHandler::write(std::vector<std::shared_ptr<SmsMess
 
 unsigned NativeSmsMessageSeekEventHandler::seekedRecord(std::shared_ptr<quelt::sqlite::Record> &record)
 {
-    const unsigned page = record->getPageNumber();
-    if (tableOfPage_ && record->isLive() && page < tableOfPage_->size() && (*tableOfPage_)[page] == table_) {
-        ownLive_.push_back(SmsMessage::translate(*record));
+    if (ownLive_.take(*record, SmsMessage::translate))
         return 0;
-    }
     // Copies of live messages are most of the records: skip them before the
     // translation reads every column.
     if (std::binary_search(liveKeys_.begin(), liveKeys_.end(), carvedKey(*record)))

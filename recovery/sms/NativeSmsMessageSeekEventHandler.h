@@ -2,6 +2,7 @@
 #define QUELT_NATIVESMSMESSAGESEEKEVENTHANDLER_H
 
 #include "common/Incident.h"
+#include "carve/PlacedRead.h"
 #include "carve/SeekEventHandler.h"
 #include "sms/SmsMessage.h"
 
@@ -38,18 +39,10 @@ public:
     unsigned seekedRecord(std::shared_ptr<quelt::sqlite::Record> &record) override;
     // Writes what is held and what is left; call it once the gate is open.
     void flush();
-    // From now on, keeps apart, unwritten, the live rows it is given that
-    // lie on the pages tableOfPage gives to table, copies of live messages
-    // or not: a live read that strays from the table's own pages is mended
-    // with them. tableOfPage (by page number) must outlive the handler's
-    // use.
-    void keepOwnLiveRows(const std::vector<int> *tableOfPage, int table)
-    {
-        tableOfPage_ = tableOfPage;
-        table_ = table;
-    }
-    // In the order given.
-    const std::vector<std::shared_ptr<quelt::sqlite::isms::SmsMessage>> &ownLiveRows() const { return ownLive_; }
+    // Once the table's live read wants them, the live rows of its own pages,
+    // copies of live messages or not, kept apart unwritten: the read is
+    // mended with them.
+    quelt::sqlite::OwnLiveRows<std::shared_ptr<quelt::sqlite::isms::SmsMessage>> &ownLiveRows() { return ownLive_; }
 
     static MessageKey keyOf(const quelt::sqlite::isms::SmsMessage &message)
     {
@@ -76,9 +69,7 @@ private:
     std::vector<std::shared_ptr<quelt::sqlite::isms::SmsMessage>> buffer_;
     size_t pageStart_ = 0;
     unsigned bufferedPages_ = 0;
-    const std::vector<int> *tableOfPage_ = nullptr;
-    int table_ = 0;
-    std::vector<std::shared_ptr<quelt::sqlite::isms::SmsMessage>> ownLive_;
+    quelt::sqlite::OwnLiveRows<std::shared_ptr<quelt::sqlite::isms::SmsMessage>> ownLive_;
 };
 
 #endif

@@ -1,13 +1,17 @@
 #include "sms/SmsChatDao.h"
 
+#include "carve/Entity.h"
 #include "sms/SmsTargetDbDao.h"
 #include "sqlite/ResultSet.h"
 #include "sqlite/SqliteAssistant.h"
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <unordered_set>
 
 namespace quelt {
 namespace sqlite {
@@ -20,32 +24,62 @@ using common::Incident;
 namespace {
 
 const char *const SOURCE = "src/SmsChatDao";
-const int OBTAIN_WAY_SEEKED = 2;
+const int OBTAIN_WAY_QUERIED = Entity::OBTAIN_WAY_QUERIED;
+const int OBTAIN_WAY_SEEKED = Entity::OBTAIN_WAY_SEEKED;
 
 using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)>;
 
-// One copy from a phone table into a result table: the SELECT gives the
-// values of the INSERT's parameters, in order.
-struct Copy {
-    const char *table;
-    const char *select;
-    const char *insert;
-};
+const char *const CHAT_TABLES[] = {"chat", "chat_handle_join", "chat_message_join"};
 
-// Older phones keep no display name; their chats go by their members.
-const Copy CHATS = {"chat", "SELECT ROWID, display_name FROM chat",
-                    "INSERT INTO ISMS_Chat (chatId, displayName) VALUES (?, ?)"};
-const Copy CHATS_WITHOUT_NAMES = {"chat", "SELECT ROWID, NULL FROM chat",
-                                  "INSERT INTO ISMS_Chat (chatId, displayName) VALUES (?, ?)"};
-const Copy MEMBERS = {"chat_handle_join", "SELECT chat_id, handle_id FROM chat_handle_join ORDER BY rowid",
-                      "INSERT INTO ISMS_ChatHandle (chatId, handleId) VALUES (?, ?)"};
-// The date in seconds, as the result database keeps message dates.
-const Copy MESSAGES = {"chat_message_join",
-                       "SELECT chat_id, message_id, 1, CASE WHEN abs(message_date) >= 100000000000 THEN "
-                       "message_date / 1000000000 ELSE message_date END FROM chat_message_join",
-                       "INSERT INTO ISMS_ChatMessage (chatId, srcSmsId, obtainWay, messageDate) VALUES (?, ?, ?, ?)"};
-const Copy MESSAGES_WITHOUT_DATES = {"chat_message_join", "SELECT chat_id, message_id, 1, NULL FROM chat_message_join",
-                                     MESSAGES.insert};
+const char *const INSERT_CHAT = "INSERT OR IGNORE INTO ISMS_Chat (chatId, displayName) VALUES (?, ?)";
+const char *const INSERT_MEMBER = "INSERT INTO ISMS_ChatHandle (chatId, handleId) VALUES (?, ?)";
+const char *const INSERT_LINK =
+    "INSERT INTO ISMS_ChatMessage (chatId, srcSmsId, obtainWay, messageDate) VALUES (?, ?, ?, ?)";
+
+// The live read of a chat table: the rowid, then the row's columns, read
+// from the table's own b-tree; and the read older phones answer, whose
+// table lacks the last column (null: none).
+struct ChatRead {
+    const char *select;
+    const char *older;
+};
+const ChatRead CHATS = {"SELECT rowid, display_name FROM chat NOT INDEXED", "SELECT rowid, NULL FROM chat NOT INDEXED"};
+const ChatRead MEMBERS = {"SELECT rowid, chat_id, handle_id FROM chat_handle_join NOT INDEXED", nullptr};
+const ChatRead LINKS = {"SELECT rowid, chat_id, message_id, message_date FROM chat_message_join NOT INDEXED",
+                        "SELECT rowid, chat_id, message_id, 0 FROM chat_message_join NOT INDEXED"};
+enum ReadColumn { READ_ROWID, READ_FIRST, READ_SECOND, READ_THIRD };
+
+// 0 when the record has no integer there.
+long long integerIn(const Record &record, const char *column)
+{
+    auto value = record.getFieldValueByFieldName(column);
+    return value && value->isInteger() ? value->getIntegerValue() : 0;
+}
+
+// Each reads a row of its table's live read; false for a row that holds
+// none (its keys of another class).
+bool rowOf(const baseapi::StatementRow &row, ChatRow &chat)
+{
+    chat.chatId = row.integer(READ_ROWID);
+    chat.named = row.isText(READ_FIRST);
+    chat.displayName = row.text(READ_FIRST);
+    return true;
+}
+
+bool rowOf(const baseapi::StatementRow &row, ChatMember &member)
+{
+    member.chatId = row.integer(READ_FIRST);
+    member.handleId = row.integer(READ_SECOND);
+    return row.isInteger(READ_FIRST) && row.isInteger(READ_SECOND);
+}
+
+bool rowOf(const baseapi::StatementRow &row, ChatMessageLink &link)
+{
+    link.chatId = row.integer(READ_FIRST);
+    link.messageId = row.integer(READ_SECOND);
+    link.messageDate = row.isInteger(READ_THIRD) ? row.integer(READ_THIRD) : 0;
+    return row.isInteger(READ_FIRST) && row.isInteger(READ_SECOND);
+}
 
 Statement prepare(void *db, const char *sql, Incident &incident)
 {
@@ -59,11 +93,11 @@ Statement prepare(void *db, const char *sql, Incident &incident)
     return Statement(prepared, sqlite3_finalize);
 }
 
-bool stepped(void *db, sqlite3_stmt *statement, int expected, Incident &incident)
+// Runs a statement that returns no rows.
+bool done(void *db, sqlite3_stmt *statement, Incident &incident)
 {
-    const int rc = sqlite3_step(statement);
-    if (rc == expected || (expected == SQLITE_ROW && rc == SQLITE_DONE))
-        return rc == expected;
+    if (sqlite3_step(statement) == SQLITE_DONE)
+        return true;
     incident.set(Incident::FAIL_GENERAL,
                  std::string("sqlite3_step: ") + sqlite3_errmsg(static_cast<sqlite3 *>(db)), SOURCE, "step",
                  __LINE__);
@@ -87,26 +121,6 @@ bool hasTable(void *db, const char *table)
     return ignored.succeeded() && found.getRowsNum() == 1;
 }
 
-// Copies every row, each value as SQLite gives it (integers and texts).
-void copyRows(void *sourceDb, void *targetDb, const Copy &copy, Incident &incident)
-{
-    Statement select = prepare(sourceDb, copy.select, incident);
-    if (!incident.succeeded())
-        return;
-    Statement insert = prepare(targetDb, copy.insert, incident);
-    if (!incident.succeeded())
-        return;
-    const int columns = sqlite3_column_count(select.get());
-    while (stepped(sourceDb, select.get(), SQLITE_ROW, incident)) {
-        for (int i = 0; i < columns; ++i)
-            sqlite3_bind_value(insert.get(), i + 1, sqlite3_column_value(select.get(), i));
-        if (!stepped(targetDb, insert.get(), SQLITE_DONE, incident))
-            return;
-        sqlite3_reset(insert.get());
-        sqlite3_clear_bindings(insert.get());
-    }
-}
-
 // One transaction on db for the object's life; what was written before a
 // failure is committed all the same.
 class Transaction {
@@ -125,52 +139,137 @@ private:
     void *db_;
 };
 
+// Reads a chat table's rows as readLiveChats does.
+template <class Row>
+void readPlaced(void *db, const ChatRead &read, PlacedRows<Row> &rows, Incident &failure)
+{
+    const char *sql = read.older && !compiles(db, read.select) ? read.older : read.select;
+    if (!compiles(db, sql)) {
+        if (failure.succeeded())
+            failure.set(Incident::FAIL_GENERAL, "table[" + rows.read().table() + "] cannot be read: " + sql, SOURCE,
+                        "readLiveChats", __LINE__);
+        return;
+    }
+    // A damaged page may name a cell under several pointers.
+    std::unordered_set<long long> seen;
+    Incident incident;
+    SqliteAssistant::forEachRow(
+        db, sql,
+        [&](const baseapi::StatementRow &row) {
+            Row value;
+            const long long rowid = row.integer(READ_ROWID);
+            const bool kept = rowOf(row, value) && seen.insert(rowid).second;
+            rows.add(rowid, kept, std::move(value));
+            return true;
+        },
+        incident);
+    if (incident.succeeded())
+        return;
+    rows.read().markFailed();
+    if (failure.succeeded())
+        failure = incident;
+}
+
+// Inserts each row with one statement, bound by bind; stops at the first
+// failure.
+template <class Row, class Bind>
+void insertRows(void *db, const char *sql, const std::vector<Row> &rows, Incident &incident, Bind bind)
+{
+    Statement insert = prepare(db, sql, incident);
+    if (!incident.succeeded())
+        return;
+    for (const Row &row : rows) {
+        bind(insert.get(), row);
+        if (!done(db, insert.get(), incident))
+            return;
+        sqlite3_reset(insert.get());
+        sqlite3_clear_bindings(insert.get());
+    }
+}
+
+void insertLinks(void *db, const std::vector<ChatMessageLink> &links, int obtainWay, Incident &incident)
+{
+    insertRows(db, INSERT_LINK, links, incident, [obtainWay](sqlite3_stmt *insert, const ChatMessageLink &link) {
+        sqlite3_bind_int64(insert, 1, link.chatId);
+        sqlite3_bind_int64(insert, 2, link.messageId);
+        sqlite3_bind_int(insert, 3, obtainWay);
+        // The date in seconds, as the result database keeps message dates.
+        if (link.messageDate != 0)
+            sqlite3_bind_int64(insert, 4, SmsTargetDbDao::toSeconds(link.messageDate));
+    });
+}
+
 } // namespace
 
-void SmsChatDao::copyLiveChats(void *sourceDb, void *targetDb, Incident &incident)
+bool SmsChatDao::hasChatTables(void *sourceDb)
+{
+    return std::all_of(std::begin(CHAT_TABLES), std::end(CHAT_TABLES),
+                       [sourceDb](const char *table) { return hasTable(sourceDb, table); });
+}
+
+void SmsChatDao::readLiveChats(void *sourceDb, LiveChats &live, Incident &failure)
+{
+    readPlaced(sourceDb, CHATS, live.chats, failure);
+    readPlaced(sourceDb, MEMBERS, live.members, failure);
+    readPlaced(sourceDb, LINKS, live.links, failure);
+}
+
+ChatRow SmsChatDao::chatOf(const Record &record)
+{
+    ChatRow chat;
+    chat.chatId = liveRowid(record);
+    auto name = record.getFieldValueByFieldName("display_name");
+    chat.named = name && name->isText();
+    if (chat.named)
+        chat.displayName = name->getTextValue();
+    return chat;
+}
+
+ChatMember SmsChatDao::memberOf(const Record &record)
+{
+    return {integerIn(record, "chat_id"), integerIn(record, "handle_id")};
+}
+
+ChatMessageLink SmsChatDao::linkOf(const Record &record)
+{
+    return {integerIn(record, "chat_id"), integerIn(record, "message_id"), integerIn(record, "message_date")};
+}
+
+void SmsChatDao::insertLiveChats(void *targetDb, const LiveChats &live, Incident &incident)
 {
     incident.reset();
-    if (!hasTable(sourceDb, CHATS.table) || !hasTable(sourceDb, MEMBERS.table) || !hasTable(sourceDb, MESSAGES.table))
-        return;
-    const Copy &chats = compiles(sourceDb, CHATS.select) ? CHATS : CHATS_WITHOUT_NAMES;
-    const Copy &messages = compiles(sourceDb, MESSAGES.select) ? MESSAGES : MESSAGES_WITHOUT_DATES;
     Transaction transaction(targetDb);
-    for (const Copy *copy : {&chats, &MEMBERS, &messages}) {
-        copyRows(sourceDb, targetDb, *copy, incident);
-        if (!incident.succeeded())
-            return;
-    }
+    insertRows(targetDb, INSERT_CHAT, live.chats.rows(), incident, [](sqlite3_stmt *insert, const ChatRow &chat) {
+        sqlite3_bind_int64(insert, 1, chat.chatId);
+        if (chat.named)
+            sqlite3_bind_text(insert, 2, chat.displayName.data(), static_cast<int>(chat.displayName.size()),
+                              SQLITE_TRANSIENT);
+        else
+            sqlite3_bind_null(insert, 2);
+    });
+    if (incident.succeeded())
+        insertRows(targetDb, INSERT_MEMBER, live.members.rows(), incident,
+                   [](sqlite3_stmt *insert, const ChatMember &member) {
+                       sqlite3_bind_int64(insert, 1, member.chatId);
+                       sqlite3_bind_int64(insert, 2, member.handleId);
+                   });
+    if (incident.succeeded())
+        insertLinks(targetDb, live.links.rows(), OBTAIN_WAY_QUERIED, incident);
 }
 
 void SmsChatDao::insertCarvedChatMessages(void *targetDb, const std::vector<ChatMessageLink> &links,
                                           Incident &incident)
 {
     incident.reset();
-    // The statement ends before its transaction does.
     Transaction transaction(targetDb);
-    Statement insert = prepare(targetDb, MESSAGES.insert, incident);
-    if (!incident.succeeded())
-        return;
-    for (const ChatMessageLink &link : links) {
-        sqlite3_bind_int64(insert.get(), 1, link.chatId);
-        sqlite3_bind_int64(insert.get(), 2, link.messageId);
-        sqlite3_bind_int(insert.get(), 3, OBTAIN_WAY_SEEKED);
-        if (link.messageDate != 0)
-            sqlite3_bind_int64(insert.get(), 4, SmsTargetDbDao::toSeconds(link.messageDate));
-        else
-            sqlite3_bind_null(insert.get(), 4);
-        if (!stepped(targetDb, insert.get(), SQLITE_DONE, incident))
-            return;
-        sqlite3_reset(insert.get());
-    }
+    insertLinks(targetDb, links, OBTAIN_WAY_SEEKED, incident);
 }
 
-std::string SmsChatDao::chatMessageJoinDdl(void *sourceDb, Incident &incident)
+std::string SmsChatDao::tableDdl(void *sourceDb, const std::string &table, Incident &incident)
 {
     ResultSet result;
-    SqliteAssistant::query(sourceDb, 1,
-                           "SELECT sql FROM sqlite_master WHERE type='table' AND name='chat_message_join'", result,
-                           incident);
+    SqliteAssistant::query(sourceDb, 1, "SELECT sql FROM sqlite_master WHERE type='table' AND name='" + table + "'",
+                           result, incident);
     if (!incident.succeeded() || result.getRowsNum() == 0 || !result.getValue(0, 0u)->isText())
         return std::string();
     return result.getValue(0, 0u)->getTextValue();

@@ -1,13 +1,31 @@
 #ifndef QUELT_SQLITE_ISMS_SMSCHATDAO_H
 #define QUELT_SQLITE_ISMS_SMSCHATDAO_H
 
+#include "carve/PlacedRead.h"
+#include "carve/Record.h"
 #include "common/Incident.h"
 
+#include <string>
 #include <vector>
 
 namespace quelt {
 namespace sqlite {
 namespace isms {
+
+// A row of a phone's chat table: the chat of that ROWID and its display
+// name (older phones keep none).
+struct ChatRow {
+    long long chatId = 0;
+    std::string displayName;
+    bool named = false;
+};
+
+// A row of a phone's chat_handle_join: the handle of that ROWID is a member
+// of the chat of that ROWID.
+struct ChatMember {
+    long long chatId = 0;
+    long long handleId = 0;
+};
 
 // A row of a phone's chat_message_join: the message of that ROWID belongs to
 // the chat of that ROWID. Newer phones also keep the message's date there
@@ -18,20 +36,43 @@ struct ChatMessageLink {
     long long messageDate = 0;
 };
 
+// The live rows of the phone's chat tables, each table's read placed on its
+// own. The names are the tables'.
+struct LiveChats {
+    PlacedRows<ChatRow> chats{"chat"};
+    PlacedRows<ChatMember> members{"chat_handle_join"};
+    PlacedRows<ChatMessageLink> links{"chat_message_join"};
+};
+
 // The chats of the SMS result database: ISMS_Chat (each chat and its display
 // name), ISMS_ChatHandle (its members) and ISMS_ChatMessage (which message
 // belongs to which chat, read live or carved). Called on the seeker's thread
 // while no other writer uses the result database.
 class SmsChatDao {
 public:
-    // Copies the live chats, their members and their messages, row by row;
-    // a phone database without the chat tables gives none.
-    static void copyLiveChats(void *sourceDb, void *targetDb, common::Incident &incident);
+    // Whether the phone database has the three chat tables.
+    static bool hasChatTables(void *sourceDb);
+    // Reads every row of each chat table with its rowid, as one pass of
+    // SQLite's read of the table's own b-tree gives them (no index). A row
+    // that holds no chat, member or link (a key of another class), or whose
+    // rowid was read before, is not kept. A read that fails once under way
+    // keeps the rows before the failure and is marked failed; the first
+    // failure is kept in failure.
+    static void readLiveChats(void *sourceDb, LiveChats &live, common::Incident &failure);
+    // The rows carved from records of the tables (a live record's rowid is
+    // its cell's).
+    static ChatRow chatOf(const Record &record);
+    static ChatMember memberOf(const Record &record);
+    static ChatMessageLink linkOf(const Record &record);
+    // Stores the kept rows of the live chats, their members and their
+    // messages in one transaction; a failure ends it, keeping what was
+    // stored before.
+    static void insertLiveChats(void *targetDb, const LiveChats &live, common::Incident &incident);
     // Stores carved chat_message_join rows in one transaction.
     static void insertCarvedChatMessages(void *targetDb, const std::vector<ChatMessageLink> &links,
                                          common::Incident &incident);
-    // The phone's declaration of chat_message_join; "" when it has none.
-    static std::string chatMessageJoinDdl(void *sourceDb, common::Incident &incident);
+    // The phone's declaration of a table; "" when it has none.
+    static std::string tableDdl(void *sourceDb, const std::string &table, common::Incident &incident);
 };
 
 } // namespace isms

@@ -2,7 +2,6 @@
 
 #include "common/FileSystemFacility.h"
 #include "sms/NativeSmsHandleRecordFilter.h"
-#include "sms/NativeSmsHandleSeekEventHandler.h"
 #include "sms/RepeatedRows.h"
 #include "sms/SmsSourceDbDao.h"
 #include "sms/SmsTargetDbDao.h"
@@ -225,6 +224,7 @@ void SmsSeeker::seek(unsigned threads, Incident &incident)
     if (seekSmsHandlesCallbacks_.end)
         seekSmsHandlesCallbacks_.end(carvedHandles.second,
                                      static_cast<uint32_t>(carvedHandles.first.size()));
+    liveHandles = mendLiveHandles();
     std::vector<std::shared_ptr<SmsHandle>> handles;
     mergeSmsHandles(liveHandles, carvedHandles.first, handles);
 
@@ -276,7 +276,7 @@ SmsSeeker::LiveMessagesRun SmsSeeker::selectAndSaveSmsMessages()
         SmsSourceDbDao::selectSmsMessagesInBatches(
             sourceDb_, MESSAGE_BATCH,
             [&](MessageBatch &batch) {
-                keepMessages(batch, repeated, liveRows_);
+                keepMessages(batch, repeated, messageRead_.rows());
                 selectMs += timer.elapsed();
                 bool wanted = handOver.put(batch);
                 timer.start();
@@ -317,7 +317,11 @@ void SmsSeeker::openSourceDb(Incident &incident)
         lostPages_ = 0;
     }
     liveReadIncident_.reset();
-    liveRows_.clear();
+    departures_.clear();
+    handleRows_ = PlacedRows<std::shared_ptr<SmsHandle>>("handle");
+    handleWalk_ = PageMap::TableWalk();
+    handleOwnLive_ = OwnLiveRows<std::shared_ptr<SmsHandle>>();
+    messageRead_.clear();
     messageWalk_ = PageMap::TableWalk();
     sourceDb_ = SqliteAssistant::openDatabaseReadOnly(sourcePath_, incident);
 }
@@ -357,9 +361,13 @@ std::vector<std::shared_ptr<SmsHandle>> SmsSeeker::selectSmsHandles(Incident &in
 {
     bool underWay = false;
     auto handles = SmsSourceDbDao::selectSmsHandles(sourceDb_, underWay, incident);
+    if (underWay && !incident.succeeded())
+        handleRows_.read().markFailed();
     keepCutShortRead(underWay, incident);
     // The table declares every id NOT NULL: a row without one is what SQLite
     // read of a damaged page, not a handle, and no result row could hold it.
+    for (const auto &handle : handles)
+        handleRows_.add(handle->getHandleId(), handle->hasId(), handle);
     handles.erase(std::remove_if(handles.begin(), handles.end(),
                                  [](const std::shared_ptr<SmsHandle> &handle) { return !handle->hasId(); }),
                   handles.end());
@@ -377,16 +385,44 @@ std::vector<std::shared_ptr<SmsHandle>> SmsSeeker::seekSmsHandles(unsigned threa
                      "seekSmsHandles", 262);
         return {};
     }
-    std::vector<std::unique_ptr<NativeSmsHandleSeekEventHandler>> handlers;
+    HandleHandlers handlers;
     for (unsigned i = 0; i < threads; ++i)
         handlers.push_back(std::make_unique<NativeSmsHandleSeekEventHandler>(liveHandleIds_));
     NativeSmsHandleRecordFilter filter;
-    carveTable(database_, *table, filter, false, threads, handleProgress_, handlers, incident);
+    carveTable(database_, *table, &filter, false, threads, handleProgress_, handlers, incident,
+               {&handleWalk_, [&] { placeLiveHandles(handlers); }, {}});
 
     std::vector<std::shared_ptr<SmsHandle>> carved;
-    for (auto &handler : handlers)
+    for (auto &handler : handlers) {
         carved.insert(carved.end(), handler->getHandles().begin(), handler->getHandles().end());
+        handleOwnLive_.gather(handler->ownLiveRows());
+    }
     return carved;
+}
+
+void SmsSeeker::placeLiveHandles(HandleHandlers &handlers)
+{
+    // One table is told of: the handle table.
+    handleRows_.read().place(handleWalk_, 0);
+    std::vector<std::shared_ptr<SmsHandle>> placed = handleRows_.rows();
+    handleRows_.read().rows().keepOnOwnPages(handleRows_.read().tableRead(), placed);
+    buildUndeletedHandlesIndex(placed);
+    if (handleRows_.read().wantsOwnLiveRows()) {
+        for (auto &handler : handlers)
+            handler->ownLiveRows().keepFrom(handleRows_.read());
+    }
+}
+
+std::vector<std::shared_ptr<SmsHandle>> SmsSeeker::mendLiveHandles()
+{
+    noteDepartures(handleRows_.mend(handleOwnLive_));
+    handleOwnLive_ = OwnLiveRows<std::shared_ptr<SmsHandle>>();
+    return handleRows_.rows();
+}
+
+void SmsSeeker::noteDepartures(const std::vector<std::string> &departures)
+{
+    departures_.insert(departures_.end(), departures.begin(), departures.end());
 }
 
 void SmsSeeker::saveSmsHandlesToTargerDb(std::vector<std::shared_ptr<SmsHandle>> &handles,
@@ -443,6 +479,21 @@ void SmsSeeker::keepCutShortRead(bool underWay, Incident &incident)
     if (liveReadIncident_.succeeded())
         liveReadIncident_ = incident;
     incident.reset();
+}
+
+Incident SmsSeeker::getLiveReadIncident() const
+{
+    if (departures_.empty())
+        return liveReadIncident_;
+    std::string said = liveReadIncident_.succeeded() ? "" : liveReadIncident_.getMessage() + "; ";
+    for (size_t i = 0; i < departures_.size(); ++i)
+        said += (i > 0 ? "; " : "") + departures_[i];
+    Incident incident = liveReadIncident_;
+    if (incident.succeeded())
+        incident.set(Incident::FAIL_GENERAL, said, SOURCE, "getLiveReadIncident", __LINE__);
+    else
+        incident.setMessage(said);
+    return incident;
 }
 
 Incident SmsSeeker::getCarvingIncident() const

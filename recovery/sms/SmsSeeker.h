@@ -5,8 +5,10 @@
 #include "carve/PageMap.h"
 #include "common/Incident.h"
 #include "common/Logger.h"
-#include "carve/LiveReadRows.h"
+#include "carve/PlacedRead.h"
+#include "sms/NativeSmsHandleSeekEventHandler.h"
 #include "sms/NativeSmsMessageSeekEventHandler.h"
+#include "sms/SmsChatDao.h"
 #include "sms/SmsSourceDbDao.h"
 #include "carve/SeekProgressIndicator.h"
 #include "sms/SmsHandle.h"
@@ -52,16 +54,17 @@ public:
     // still ends in success, so that the live messages show; its failure is
     // kept in getCarvingIncident and getLostPages. So does a live read that
     // fails partway, or reads past a damaged cell, so that its rows and the
-    // carved ones show; its failure is kept in getLiveReadIncident. The rows
-    // that the live message read gives from pages not the table's own, as
-    // the walk of the file's b-trees that the message carving makes places
-    // them, are no messages; the live rows of the table's own pages that it
-    // misses are carved as live ones. The handles and the messages are
-    // carved while the live messages are read and saved (the carvings' begin
-    // callbacks thus come before the live steps' ends), the carved messages
-    // saved after the live ones; the end callbacks come in step order. A
-    // file shorter than the database size its header gives, which SQLite
-    // refuses, fails the seek with Database::getSizeIncident.
+    // carved ones show; its failure is kept in getLiveReadIncident. Each
+    // table read live (handle, message and the chat tables) is read through
+    // a PlacedRead: the rows its live read gives from pages not the table's
+    // own, as the walk of the file's b-trees that a carving makes places
+    // them, are left out, and the live rows of the table's own pages that
+    // it misses are carved and added as live ones. The handles and the
+    // messages are carved while the live messages are read and saved (the
+    // carvings' begin callbacks thus come before the live steps' ends), the
+    // carved messages saved after the live ones; the end callbacks come in
+    // step order. A file shorter than the database size its header gives,
+    // which SQLite refuses, fails the seek with Database::getSizeIncident.
     void seek(unsigned threads, common::Incident &incident);
     // Valid until the seeker is destroyed or seek or reset runs again.
     void *getTargetDb() const { return targetDb_; }
@@ -71,13 +74,15 @@ public:
     // was none) and the number of pages whose carved messages were lost.
     common::Incident getCarvingIncident() const;
     unsigned getLostPages() const;
-    // The first failure of a live read (of the handles or the messages)
-    // once it was under way: one that cut it short, the rows read before it
-    // kept and carving reading the rest, a cell of another class than its
-    // column's, read as SQLite converts it, or rows of the message read that
-    // lie on pages not the table's own (a damaged child pointer or page
-    // header), left out. A success when both were read whole to their end.
-    common::Incident getLiveReadIncident() const { return liveReadIncident_; }
+    // The first failure of a live read (of the handles, the messages or the
+    // chat tables) once it was under way: one that cut it short, the rows
+    // read before it kept and carving reading the rest, or a cell of another
+    // class than its column's, read as SQLite converts it; then, each naming
+    // its table, every departure from SQLite's reads: rows that lie on pages
+    // not the table's own (a damaged child pointer or page header), left
+    // out, and live rows of its own pages that a read missed, added. A
+    // success when every read was read whole to its end and kept as read.
+    common::Incident getLiveReadIncident() const;
 
     void registerSeekSmsHandleProgressIndicator(SeekProgressIndicator *indicator) { handleProgress_ = indicator; }
     void registerSeekSmsMessageProgressIndicator(SeekProgressIndicator *indicator) { messageProgress_ = indicator; }
@@ -143,6 +148,7 @@ private:
     struct LiveKeys {
         SmsSourceDbDao::MessageDates dates;
         common::Incident incident;
+        bool failed = false; // the read failed once under way
     };
     LiveKeys readLiveMessageKeys() const;
     // Takes the live messages' keys (from liveKeys when given, else read
@@ -152,23 +158,47 @@ private:
     unsigned carveSmsMessages(unsigned threads, const std::atomic<bool> *liveSaved, std::future<LiveKeys> *liveKeys,
                               bool mendLive, MessageHandlers &handlers, common::Incident &incident);
     // The live keys of the rows the message read gives from the table's own
-    // pages, as the walk of the b-trees places them; where that read strays
-    // from them and is to be mended, the handlers keep the live rows they
-    // carve there apart.
-    void placeLiveKeys(SmsSourceDbDao::MessageDates &dates, bool mendLive, MessageHandlers &handlers);
-    // Where the live message read strays: takes out of the result the rows
-    // it gave from pages not the table's own, keeping that failure, and
-    // adds the live rows the carver read on the table's own pages that it
-    // did not give. A failed write of either is kept as a carving loss,
-    // the result keeping what the live read gave.
+    // pages, as the walk of the b-trees places them; where that read wants
+    // them to be mended with, the handlers keep the live rows they carve
+    // there apart.
+    void placeLiveKeys(LiveKeys &live, bool mendLive, MessageHandlers &handlers);
+    // Where the live message read wants mending: takes out of the result
+    // the rows it gave from pages not the table's own and adds the live rows
+    // the carver read on the table's own pages that it did not give. A
+    // failed write of either is kept as a carving loss, the result keeping
+    // what the live read gave.
     void mendLiveRead(const MessageHandlers &handlers);
+    using HandleHandlers = std::vector<std::unique_ptr<NativeSmsHandleSeekEventHandler>>;
+    // The ids of the live handles on the handle table's own pages, which
+    // hide their carved copies, as the walk places the handle read; where
+    // that read wants them, the handlers keep the live rows they carve on
+    // the table's own pages apart.
+    void placeLiveHandles(HandleHandlers &handlers);
+    // The live handles: the handle read mended with the live rows of the
+    // table's own pages.
+    std::vector<std::shared_ptr<SmsHandle>> mendLiveHandles();
+    // Keeps the departures of a mended read for getLiveReadIncident.
+    void noteDepartures(const std::vector<std::string> &departures);
     void recordCarvingLoss(unsigned lostPages, const common::Incident &incident);
     // Keeps the failure of a live read that was under way, which then
     // counts as done with the rows it gave: incident is reset.
     void keepCutShortRead(bool underWay, common::Incident &incident);
-    // Stores the live chats and carves the links of messages to chats; a
-    // failure is kept as a carving loss.
+    // Stores the live chats, their members and their messages, each
+    // table's read placed and mended, and carves the links of messages to
+    // chats; a failure is kept as a carving loss.
     void seekChats(unsigned threads);
+    // Carves the links of messages to chats, the deleted ones and, where the
+    // link read wants them, the live ones of the table's own pages (own);
+    // places each chat table's read on the carving's walk.
+    std::vector<ChatMessageLink> carveChatLinks(unsigned threads, LiveChats &live, PageMap::TableWalk &walk,
+                                                OwnLiveRows<ChatMessageLink> &own, common::Incident &incident);
+    // Mends the read of a table that is not carved otherwise: where it wants
+    // them, the live rows of the table's own pages are carved (translate
+    // makes them of their records), on a walk of their own. Returns the
+    // departures from SQLite's read.
+    template <class Row>
+    std::vector<std::string> mendUncarvedTable(PlacedRows<Row> &rows, Row (*translate)(const Record &),
+                                               unsigned threads, PageMap::TableWalk &walk);
 
     std::string sourcePath_;
     std::string targetPath_;
@@ -181,13 +211,19 @@ private:
     SeekProgressIndicator *messageProgress_ = nullptr;
     std::set<long long> liveHandleIds_;
     MessageKeys liveMessageKeys_;
-    // The rows of the live message read, and the walk of the file's
-    // b-trees that the message carving made.
-    LiveReadRows liveRows_;
+    // The live reads of the handle table and of the message table, each
+    // placed on the walk of the file's b-trees that its table's carving
+    // made, and the live handles that the handle carving read on the table's
+    // own pages for the handle read's mend.
+    PlacedRows<std::shared_ptr<SmsHandle>> handleRows_{"handle"};
+    PageMap::TableWalk handleWalk_;
+    OwnLiveRows<std::shared_ptr<SmsHandle>> handleOwnLive_;
+    PlacedRead messageRead_{"message"};
     PageMap::TableWalk messageWalk_;
 
     // Written by the seeking thread alone.
     common::Incident liveReadIncident_;
+    std::vector<std::string> departures_;
     // Guards the carving losses, reported from the carving threads.
     mutable std::mutex lossLock_;
     common::Incident carvingIncident_;

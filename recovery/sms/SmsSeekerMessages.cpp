@@ -1,11 +1,9 @@
 // The message side of the SMS seek: the live messages' keys, the carving
-// of the messages and of their links to chats, and the mending of a live
-// read that strays from the message table's own pages.
+// of the messages, and the mending of a live read that strays from the
+// message table's own pages or fails.
 #include "sms/SmsSeeker.h"
 
-#include "sms/NativeSmsChatMessageSeek.h"
 #include "sms/NativeSmsMessageRecordFilter.h"
-#include "sms/SmsChatDao.h"
 #include "sms/SmsTargetDbDao.h"
 #include "sms/TableCarving.h"
 #include "sqlite/SqliteAssistant.h"
@@ -50,6 +48,7 @@ SmsSeeker::LiveKeys SmsSeeker::readLiveMessageKeys() const
     Incident sameAsTheLiveRead;
     if (source)
         live.dates = SmsSourceDbDao::selectSmsMessageDates(source.get(), sameAsTheLiveRead);
+    live.failed = !sameAsTheLiveRead.succeeded();
     return live;
 }
 
@@ -101,36 +100,35 @@ unsigned SmsSeeker::carveSmsMessages(unsigned threads, const std::atomic<bool> *
         handlers.push_back(std::make_unique<NativeSmsMessageSeekEventHandler>(
             targetDb_, liveMessageKeys_, lostPages, liveSaved));
     NativeSmsMessageRecordFilter filter;
-    return carveTable(database_, *table, filter, true, threads, messageProgress_, handlers, incident, &messageWalk_,
-                 [&] { placeLiveKeys(live.dates, mendLive, handlers); });
+    return carveTable(database_, *table, &filter, true, threads, messageProgress_, handlers, incident,
+                      {&messageWalk_, [&] { placeLiveKeys(live, mendLive, handlers); }, {}});
 }
 
-void SmsSeeker::placeLiveKeys(SmsSourceDbDao::MessageDates &dates, bool mendLive, MessageHandlers &handlers)
+void SmsSeeker::placeLiveKeys(LiveKeys &live, bool mendLive, MessageHandlers &handlers)
 {
     // One table is told of: the message table.
-    const TableRead &read = messageWalk_.reads.front();
+    messageRead_.place(messageWalk_, 0);
+    if (live.failed)
+        messageRead_.markFailed();
     // The rows of other pages are no messages: their dates hide no carved
     // row.
-    dates.rows.keepOnOwnPages(read, dates.dates);
-    liveMessageKeys_ = std::move(dates.dates);
+    live.dates.rows.keepOnOwnPages(messageRead_.tableRead(), live.dates.dates);
+    liveMessageKeys_ = std::move(live.dates.dates);
     std::sort(liveMessageKeys_.begin(), liveMessageKeys_.end());
-    if (mendLive && read.strays()) {
+    if (mendLive && messageRead_.wantsOwnLiveRows()) {
         for (auto &handler : handlers)
-            handler->keepOwnLiveRows(&messageWalk_.tableOfPage, 0);
+            handler->ownLiveRows().keepFrom(messageRead_);
     }
 }
 
 void SmsSeeker::mendLiveRead(const MessageHandlers &handlers)
 {
-    if (messageWalk_.reads.empty() || !messageWalk_.reads.front().strays())
+    if (!messageRead_.wantsOwnLiveRows())
         return;
-    MessageBatch ownLive;
+    OwnLiveRows<std::shared_ptr<SmsMessage>> own;
     for (const auto &handler : handlers)
-        ownLive.insert(ownLive.end(), handler->ownLiveRows().begin(), handler->ownLiveRows().end());
-    std::vector<std::pair<unsigned, long long>> ownRows;
-    for (const auto &message : ownLive)
-        ownRows.push_back({message->getPageNumber(), message->getRowId()});
-    const LiveReadRows::Mend mend = liveRows_.mend(messageWalk_.reads.front(), ownRows);
+        own.gather(handler->ownLiveRows());
+    LiveReadRows::Mend mend = messageRead_.mend(own.places());
 
     // The live messages are the result's first rows, numbered from 1.
     std::vector<long long> offRows;
@@ -140,48 +138,19 @@ void SmsSeeker::mendLiveRead(const MessageHandlers &handlers)
     SmsTargetDbDao::deleteSmsMessages(targetDb_, offRows, leftOut);
     MessageBatch missed;
     for (size_t i : mend.missed)
-        missed.push_back(std::move(ownLive[i]));
+        missed.push_back(std::move(own.rows()[i]));
     Incident added;
     SmsTargetDbDao::insertSmsMessages(targetDb_, missed, added);
-    // A failed write keeps in the result what the live read gave.
+    // A failed write keeps in the result what the live read gave, and is
+    // no departure from it.
     for (const Incident *written : {&leftOut, &added})
         if (!written->succeeded())
             recordCarvingLoss(0, *written);
-    if (leftOut.succeeded() && mend.offRows > 0 && liveReadIncident_.succeeded())
-        liveReadIncident_.set(Incident::FAIL_GENERAL,
-                              "table[message] damaged: [" + std::to_string(mend.offRows) +
-                                  "] rows of its live read lie on pages not its own, left out!",
-                              SOURCE, "mendLiveRead", __LINE__);
-}
-
-void SmsSeeker::seekChats(unsigned threads)
-{
-    Incident incident;
-    SmsChatDao::copyLiveChats(sourceDb_, targetDb_, incident);
-    const std::string ddl = incident.succeeded() ? SmsChatDao::chatMessageJoinDdl(sourceDb_, incident) : "";
-    std::unique_ptr<schema::Table> table;
-    if (!ddl.empty())
-        table.reset(schema::Table::parse(ddl, incident));
-    if (table && table->check())
-        table->setNotNullToFields({"chat_id", "message_id"}, incident);
-    if (!table || !table->check() || !incident.succeeded()) {
-        // Without chats the messages stay grouped by their handles.
-        if (!incident.succeeded())
-            recordCarvingLoss(0, incident);
-        return;
-    }
-    std::vector<std::unique_ptr<NativeSmsChatMessageSeekEventHandler>> handlers;
-    for (unsigned i = 0; i < threads; ++i)
-        handlers.push_back(std::make_unique<NativeSmsChatMessageSeekEventHandler>());
-    NativeSmsChatMessageRecordFilter filter;
-    carveTable(database_, *table, filter, false, threads, nullptr, handlers, incident);
-    std::vector<ChatMessageLink> links;
-    for (const auto &handler : handlers)
-        links.insert(links.end(), handler->getLinks().begin(), handler->getLinks().end());
-    if (incident.succeeded())
-        SmsChatDao::insertCarvedChatMessages(targetDb_, links, incident);
-    if (!incident.succeeded())
-        recordCarvingLoss(0, incident);
+    if (!leftOut.succeeded())
+        mend.offRows = mend.noCellRows = 0;
+    if (!added.succeeded())
+        mend.missed.clear();
+    noteDepartures(messageRead_.departures(mend));
 }
 
 } // namespace isms

@@ -28,9 +28,11 @@ const char *const SMS_DB = "Library/SMS/sms.db";
 const int LIVE = 1;
 
 // What the messages reader shows of a backup: per conversation, each
-// message's text and whether it is live.
+// message's text, its person and whether it is live.
 struct Shown {
     std::map<int, std::vector<std::string>> conversations;
+    // The names of the group chats, by their conversations' keys.
+    std::map<int, std::string> chatNames;
     std::vector<std::string> stepMessages;
 
     // "c conversations, m messages, n not live".
@@ -57,8 +59,11 @@ protected:
         for (const auto &conversation : run.reader.message_groups) {
             std::vector<std::string> &messages = shown.conversations[conversation.first];
             for (const commom::details::sms_detail &message : conversation.second)
-                messages.push_back(message.content + "|" + (message.obtain_way == LIVE ? "1" : "2"));
+                messages.push_back(message.content + "|" + message.address + "|" +
+                                   (message.obtain_way == LIVE ? "1" : "2"));
         }
+        for (const auto &chat : run.reader.chat_names)
+            shown.chatNames[chat.first] = chat.second.toStdString();
         for (const Report &report : run.reports)
             if (report.operation == commom::details::OP_SMS && report.type == commom::details::TYPE_MESSAGE)
                 shown.stepMessages.push_back(report.msg);
@@ -161,6 +166,75 @@ TEST_F(MessagesDamagedTreesTest, LiveMessagesWithoutTextAreShownWhateverOnePoint
     // undamaged file.
     ASSERT_EQ(sound.figures(), "6 conversations, 594 messages, 34 not live");
     for (const testsupport::TreeDamage &damage : damagesOf(path)) {
+        SCOPED_TRACE(damage.name);
+        const Shown shown = shownOf(damage.name, testsupport::damaged(undamaged, damage));
+        EXPECT_EQ(shown.figures(), sound.figures());
+        EXPECT_EQ(shown.conversations, sound.conversations);
+    }
+}
+
+// Whatever one pointer or header of the handle table or of a chat table
+// says, a message keeps its person and its conversation, and a group chat
+// stays one conversation of its name: each table's live read is held
+// against the walk of the file's b-trees, the rows it gives from pages not
+// its own left out and the live rows of its own pages it misses added. No
+// person is named by another table's value. The user learns which table
+// is damaged.
+TEST_F(MessagesDamagedTreesTest, EveryMessageKeepsItsPersonAndConversationWhateverAnotherTableSays)
+{
+    const std::string path = dir.file("sms.db");
+    testsupport::writeSmsDb(path, testsupport::groupChatsSmsContent());
+    const std::string undamaged = testsupport::readFile(path);
+    const unsigned freeLeaf = testsupport::freeLeafWithRows(path);
+    ASSERT_NE(freeLeaf, 0u);
+    const std::pair<std::string, unsigned> free{"a free page of a dropped table's rows", freeLeaf};
+    const std::pair<std::string, unsigned> messageRoot{"the message root", testsupport::rootPageOf(path, "message")};
+    struct Damaged {
+        std::string table;
+        testsupport::TreeDamage damage;
+    };
+    std::vector<Damaged> damages;
+    // The handle table's first pointer names the leaf of handles 1 to 4.
+    for (const testsupport::TreeDamage &damage : testsupport::treeDamages(
+             path, "handle", {free, {"the handle root", testsupport::rootPageOf(path, "handle")}, messageRoot}, 0))
+        damages.push_back({"handle", damage});
+    for (const testsupport::TreeDamage &damage : testsupport::treeDamages(
+             path, "chat_message_join",
+             {{"a message leaf", testsupport::leavesInKeyOrder(path, "message")[1]}, free, messageRoot,
+              {"a handle leaf", testsupport::leavesInKeyOrder(path, "handle").front()}}))
+        damages.push_back({"chat_message_join", damage});
+    for (const char *table : {"chat_handle_join", "chat"})
+        damages.push_back({table, testsupport::rootHeaderZeroed(path, table)});
+
+    const Shown sound = shownOf("undamaged", undamaged);
+    ASSERT_EQ(sound.figures(), "6 conversations, 600 messages, 40 not live");
+    ASSERT_EQ(sound.chatNames.size(), 2u);
+    EXPECT_TRUE(sound.stepMessages.empty());
+    for (const Damaged &damaged : damages) {
+        SCOPED_TRACE(damaged.damage.name);
+        const Shown shown = shownOf(damaged.damage.name, testsupport::damaged(undamaged, damaged.damage));
+        EXPECT_EQ(shown.figures(), sound.figures());
+        EXPECT_EQ(shown.conversations, sound.conversations);
+        EXPECT_EQ(shown.chatNames, sound.chatNames);
+        std::string said;
+        for (const std::string &message : shown.stepMessages)
+            said += message + "\n";
+        EXPECT_NE(said.find("table[" + damaged.table + "]"), std::string::npos) << said;
+    }
+}
+
+// A divider key of the message root that no longer fits its leaves, and a
+// cell count that leaves the root's last child unread: SQLite still reads
+// the table, the first its every row and the second all but one leaf's.
+// No live message is shown as not live, and none is lost.
+TEST_F(MessagesDamagedTreesTest, NoLiveMessageIsShownAsNotLiveWhateverTheRootsKeysOrCountSay)
+{
+    const std::string path = dir.file("sms.db");
+    testsupport::writeSmsDb(path, testsupport::groupChatsSmsContent());
+    const std::string undamaged = testsupport::readFile(path);
+    const Shown sound = shownOf("undamaged", undamaged);
+    for (const testsupport::TreeDamage &damage : {testsupport::firstDividerKeyBitCleared(path, "message"),
+                                                  testsupport::rootCellCountLowered(path, "message")}) {
         SCOPED_TRACE(damage.name);
         const Shown shown = shownOf(damage.name, testsupport::damaged(undamaged, damage));
         EXPECT_EQ(shown.figures(), sound.figures());

@@ -299,7 +299,18 @@ TEST_F(MessagesReaderTest, RowsOfNothingFromAZeroedLeafAreNoConversation)
                                  {800001, "未知联系人-800001", "2021-03-01 10:00:00", "1", false},
                                  {800002, "未知联系人-800002", "2021-03-01 09:00:00", "1", false}}),
               itemsOf(reader.message_items));
-    EXPECT_EQ(seekReports({}), reports());
+    // The user learns that the leaf's pointers name no cell, and that its
+    // rows were carved.
+    const std::vector<Report> got = reports();
+    const size_t STEP_MESSAGE = 2;
+    ASSERT_EQ(got.size(), seekReports({""}).size());
+    const std::string told = got[STEP_MESSAGE].msg;
+    for (const char *departure : {"table[message] damaged: [15] rows of its live read come of cell pointers that name "
+                                  "no cell, left out!",
+                                  "table[message] damaged: [15] live rows of its own pages that its live read missed, "
+                                  "added!"})
+        EXPECT_NE(told.find(departure), std::string::npos) << told;
+    EXPECT_EQ(seekReports({told}), got);
 }
 
 TEST_F(MessagesReaderTest, AFailedQueryOfTheResultsIsAStepMessage)

@@ -168,3 +168,26 @@ TEST(AddressBookDamagedTrees, TheHeaderSizeCountsOnlyWhereSqliteTakesIt)
         EXPECT_EQ(sizeFailure.find("SQLite itself refuses such a file") != std::string::npos, c.said) << sizeFailure;
     }
 }
+
+// A divider key of the content table's root that no longer fits its
+// leaves, and a cell count that leaves the root's last child unread: SQLite
+// still reads every contact of the first, and all but one leaf's of the
+// second. No live contact is found deleted, and the deleted ones are found
+// as the undamaged file has them.
+TEST(AddressBookDamagedTrees, NoLiveContactIsFoundDeletedWhateverTheRootsKeysOrCountSay)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.file("AddressBook.sqlitedb");
+    writeBook(path, 400, 10);
+    const std::string undamaged = testsupport::readFile(path);
+    const Found sound = foundIn(path);
+    ASSERT_EQ(figures(sound), "360 normal, 243 deleted");
+    for (const testsupport::TreeDamage &damage : {testsupport::firstDividerKeyBitCleared(path, CONTENT_TABLE),
+                                                  testsupport::rootCellCountLowered(path, CONTENT_TABLE)}) {
+        SCOPED_TRACE(damage.name);
+        testsupport::writeFile(path, testsupport::damaged(undamaged, damage));
+        const Found found = foundIn(path);
+        EXPECT_EQ(figures(found), figures(sound));
+        EXPECT_EQ(found, sound);
+    }
+}

@@ -2,6 +2,7 @@
 #include "carve/BtreePage.h"
 #include "carve/PageMap.h"
 #include "CarveKit.h"
+#include "SmsFixture.h"
 #include "SqliteFixture.h"
 #include "TempDir.h"
 
@@ -138,5 +139,64 @@ TEST(PageMapTest, EachLeafOfTwoTablesRowsGoesToOneOfThem)
         EXPECT_GE(leaves, 4u) << c.name;
         EXPECT_EQ(undecided, c.undecided) << c.name;
         EXPECT_EQ(freed, c.freed) << c.name;
+    }
+}
+
+TEST(PageMapTest, ATableToldOfIsPlacedAsWhenItIsCarvedAndNotScanned)
+{
+    // The walk that carves the message table tells of the handle and chat
+    // tables too: their pages, and whether SQLite's read of each strays,
+    // are what the walk that carves each of them tells; none of their pages
+    // is scanned. Undamaged, and with a handle pointer and the link table's
+    // root type damaged, so that both reads stray.
+    const std::vector<std::string> told{"handle", "chat", "chat_handle_join", "chat_message_join"};
+    TempDir dir;
+    const std::string path = dir.file("sms.db");
+    writeSmsDb(path, groupChatsSmsContent());
+    const std::string undamaged = readFile(path);
+    const unsigned pageSize = 4096;
+    struct Case {
+        std::string name;
+        std::string image;
+        size_t strays; // the tables told of whose reads stray
+    };
+    const TreeDamage handle =
+        treeDamages(path, "handle", {{"the message root", rootPageOf(path, "message")}}, 0).front();
+    const TreeDamage links = treeDamages(path, "chat_message_join", {})[2];
+    const Case cases[] = {
+        {"undamaged", undamaged, 0},
+        {handle.name, damaged(undamaged, handle), 1},
+        {links.name, damaged(undamaged, links), 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string &image = c.image;
+        const unsigned pages = static_cast<unsigned>(image.size() / pageSize);
+        PageMap all;
+        all.build(image.data(), pages, pageSize, pageSize, "message", 1, {}, {}, told);
+        std::vector<std::string> names{"message"};
+        names.insert(names.end(), told.begin(), told.end());
+        PageMap::TableWalk walk;
+        all.describeTables(names, walk);
+        size_t strays = 0;
+        for (size_t t = 0; t < told.size(); ++t) {
+            SCOPED_TRACE(told[t]);
+            PageMap alone;
+            alone.build(image.data(), pages, pageSize, pageSize, told[t]);
+            PageMap::TableWalk own;
+            alone.describeTables({told[t]}, own);
+            const int position = static_cast<int>(t) + 1;
+            unsigned owned = 0;
+            for (unsigned n = 1; n <= pages; ++n) {
+                const bool ownPage = own.tableOfPage[n] == 0;
+                EXPECT_EQ(walk.tableOfPage[n] == position, ownPage) << "page " << n;
+                EXPECT_TRUE(!ownPage || all.kindOf(n) == PageMap::KIND_NO_RECORDS) << "page " << n;
+                owned += ownPage;
+            }
+            EXPECT_GT(owned, 0u);
+            EXPECT_EQ(walk.reads[static_cast<size_t>(position)].strays(), own.reads.front().strays());
+            strays += own.reads.front().strays();
+        }
+        EXPECT_EQ(strays, c.strays);
     }
 }

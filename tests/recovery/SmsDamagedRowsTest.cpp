@@ -102,7 +102,7 @@ TEST_F(SmsDamagedRowsTest, ACellOfAnotherClassIsReadAsSqliteConvertsItAndTheRead
 // A leaf whose cell pointers were zeroed reads, in SQLite, as rows of ROWID
 // 0 whose record holds nothing: no message, and no key of the copy check,
 // where its dates, read as 0, would hide a deleted message dated at Apple
-// time 0. The leaf's own rows are carved as live.
+// time 0. The leaf's own rows are carved as live, and the user is told.
 TEST_F(SmsDamagedRowsTest, RowsOfAZeroedLeafThatHoldNothingAreNoMessages)
 {
     const long long MARCH_2021 = 636249600;
@@ -124,7 +124,9 @@ TEST_F(SmsDamagedRowsTest, RowsOfAZeroedLeafThatHoldNothingAreNoMessages)
     Incident incident;
     seeker.seek(2, incident);
     ASSERT_TRUE(incident.succeeded()) << incident.toString("; ");
-    EXPECT_TRUE(seeker.getLiveReadIncident().succeeded()) << seeker.getLiveReadIncident().toString("; ");
+    EXPECT_EQ(seeker.getLiveReadIncident().getMessage(),
+              "table[message] damaged: [18] rows of its live read come of cell pointers that name no cell, left out!; "
+              "table[message] damaged: [18] live rows of its own pages that its live read missed, added!");
     EXPECT_EQ(sorted(queryRows(seeker.getTargetDb(), "SELECT content, obtainWay FROM ISMS_Message")),
               messagesOf(content));
 }

@@ -409,23 +409,30 @@ TEST_F(SmsSeekerTest, FailedLiveSaveEndsTheSeekWithItsFailure)
 
 // A live read that SQLite cannot finish keeps the rows it gave; the rows
 // after the failure are carved from the root leaf, where every whole record
-// outside the freeblocks is live, and the failure is kept for the user.
+// outside the freeblocks is live, and added. The failure and the rows added
+// are told the user.
 TEST_F(SmsSeekerTest, ALiveReadCutShortKeepsItsRowsAndTheCarvingReadsTheRest)
 {
     const unsigned PAST_THE_PAGE = 0xFFF0;
-    const char *const MALFORMED = "Step return code[11]!";
+    const std::string MALFORMED = "Step return code[11]!; ";
+    auto added = [](const std::string &table, unsigned rows) {
+        return "table[" + table + "] damaged: [" + std::to_string(rows) +
+               "] live rows of its own pages that its live read missed, added!";
+    };
     struct Case {
         const char *table;
         unsigned cell; // the cell whose pointer goes astray
         unsigned pointer;
-        const char *failure; // of the live read; empty for none
+        std::string failure; // of the live read; empty for none
     };
     const Case cases[] = {
-        {"message", 4, 0, MALFORMED},
-        {"message", 4, PAST_THE_PAGE, MALFORMED},
-        {"handle", 1, PAST_THE_PAGE, MALFORMED},
+        {"message", 4, 0, MALFORMED + added("message", 8)},
+        {"message", 4, PAST_THE_PAGE, MALFORMED + added("message", 8)},
+        {"handle", 1, PAST_THE_PAGE, MALFORMED + added("handle", 2)},
         // SQLite reads the page header as a row of NULLs: no handle.
-        {"handle", 1, 0, ""},
+        {"handle", 1, 0,
+         "table[handle] damaged: [1] rows of its live read come of cell pointers that name no cell, left out!; " +
+             added("handle", 1)},
     };
     const SmsDbContent content = testsupport::oneLeafSmsContent();
     Table messages;

@@ -108,22 +108,41 @@ SmsDbContent oneLeafSmsContent()
     return content;
 }
 
-SmsDbContent manyLeavesSmsContent(unsigned handles, unsigned messages, unsigned deletedEvery)
+SmsDbContent manyLeavesSmsContent(unsigned handles, unsigned messages, unsigned deletedEvery, unsigned talking)
 {
-    const unsigned TALKING = 6;
     const unsigned DROPPED_ROWS = 200;
     SmsDbContent content;
     for (unsigned h = 1; h <= handles; ++h)
         content.handles.push_back({h, "+86138" + std::to_string(10000000 + h * 7919), "cn", h % 3 ? "SMS" : "iMessage",
                                    false});
     for (unsigned i = 1; i <= messages; ++i) {
-        const long long handleId = 1 + i % TALKING;
+        const long long handleId = 1 + i % talking;
         const long long date = BASE_DATE + i * 3607LL;
         const bool fromMe = i % 3 == 0;
         content.messages.push_back({i, handleId, sampleText(i), handleId % 3 ? "SMS" : "iMessage", date,
                                     fromMe ? 0 : date + 45, 1, fromMe, !fromMe, fromMe, i % deletedEvery == 0});
     }
     content.droppedRows = DROPPED_ROWS;
+    return content;
+}
+
+SmsDbContent groupChatsSmsContent()
+{
+    const unsigned TALKING = 4;
+    // Every third message, none of them the owner's own (manyLeavesSmsContent
+    // writes every third from the owner, from the third on).
+    const unsigned GROUP_EVERY = 3;
+    const unsigned GROUP_FROM = 1;
+    SmsDbContent content = manyLeavesSmsContent(300, 600, 15, TALKING);
+    for (long long h = 1; h <= TALKING; ++h)
+        content.chats.push_back({h, content.handles[static_cast<size_t>(h - 1)].id, "", {h}, {}, {}});
+    content.chats.push_back({GROUP_A_CHAT, "chat100000000000000001", "Group A", {1, 2}, {}, {}});
+    content.chats.push_back({GROUP_B_CHAT, "chat100000000000000002", "Group B", {3, 4}, {}, {}});
+    for (const SmsMessageRow &m : content.messages) {
+        const bool group = m.rowid % GROUP_EVERY == GROUP_FROM;
+        const long long chat = !group ? m.handleId : m.handleId <= 2 ? GROUP_A_CHAT : GROUP_B_CHAT;
+        content.chats[static_cast<size_t>(chat - 1)].messages.push_back(m.rowid);
+    }
     return content;
 }
 

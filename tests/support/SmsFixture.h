@@ -99,11 +99,23 @@ SmsDbContent sampleSmsContent(SmsDateStyle style, unsigned messages);
 SmsDbContent oneLeafSmsContent();
 
 // A history whose handle and message tables each span several leaves
-// under an interior root: `handles` handles, the first six of which hold
-// `messages` messages in turn (dates in seconds, each text and date its
-// own), every `deletedEvery`-th message deleted, and 200 rows of a dropped
-// table on the freelist.
-SmsDbContent manyLeavesSmsContent(unsigned handles, unsigned messages, unsigned deletedEvery);
+// under an interior root: `handles` handles, the first `talking` of which
+// hold `messages` messages in turn (dates in seconds, each text and date
+// its own), every `deletedEvery`-th message deleted, and 200 rows of a
+// dropped table on the freelist.
+SmsDbContent manyLeavesSmsContent(unsigned handles, unsigned messages, unsigned deletedEvery, unsigned talking = 6);
+
+// The chat rowids of groupChatsSmsContent: a chat of each talking handle
+// (1 to 4, its handle's rowid), and the two group chats.
+const long long GROUP_A_CHAT = 5;
+const long long GROUP_B_CHAT = 6;
+
+// manyLeavesSmsContent(300, 600, 15) of four talking handles, with chats:
+// one of each handle, and the group chats "Group A" (handles 1 and 2) and
+// "Group B" (3 and 4). Every third message belongs to the group chat of
+// its handle, the others to its handle's own chat; every table of the
+// chats but chat_message_join lies on one root leaf.
+SmsDbContent groupChatsSmsContent();
 
 // An iOS 7 history of three handles: live messages, deleted ones, and two
 // deleted rows that are no messages but what carving made of leftovers: an

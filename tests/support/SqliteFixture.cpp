@@ -13,6 +13,9 @@ namespace testsupport {
 
 namespace {
 
+const size_t FILE_HEADER_BYTES = 100;
+const size_t LEAF_HEADER_BYTES = 8;
+
 void check(sqlite3 *db, int rc, const std::string &what)
 {
     if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
@@ -340,25 +343,63 @@ unsigned freeLeafWithRows(const std::string &path)
 }
 
 std::vector<TreeDamage> treeDamages(const std::string &path, const std::string &table,
-                                    const std::vector<std::pair<std::string, unsigned>> &strayTargets)
+                                    const std::vector<std::pair<std::string, unsigned>> &strayTargets, int child)
 {
     const unsigned PAST_THE_FILE = 0x00FFFFF0;
-    const size_t LEAF_HEADER = 8;
     const char TABLE_LEAF = '\x0d';
     const unsigned pageSize = pageSizeOf(readFile(path));
     auto pageAt = [pageSize](unsigned page) { return static_cast<size_t>(page - 1) * pageSize; };
-    const size_t secondChild = rootChildPointerAt(path, table, 1);
+    const bool chosen = child >= 0;
+    const std::string named = chosen ? "child " + std::to_string(child) : "the second child";
+    const size_t pointer = rootChildPointerAt(path, table, chosen ? static_cast<unsigned>(child) : 1);
     const std::vector<unsigned> leaves = leavesInKeyOrder(path, table);
+    const unsigned leaf = chosen ? be32(readFile(path), pointer) : leaves[leaves.size() / 2];
     std::vector<TreeDamage> damages;
     for (const auto &target : strayTargets)
-        damages.push_back({"the second child names " + target.first, secondChild, be32Bytes(target.second), true});
-    damages.push_back({"the second child names page 0", secondChild, be32Bytes(0), false});
-    damages.push_back({"the second child names a page past the file", secondChild, be32Bytes(PAST_THE_FILE), false});
+        damages.push_back({named + " names " + target.first, pointer, be32Bytes(target.second), true});
+    damages.push_back({named + " names page 0", pointer, be32Bytes(0), false});
+    damages.push_back({named + " names a page past the file", pointer, be32Bytes(PAST_THE_FILE), false});
     damages.push_back({"the root's type byte reads leaf", pageAt(rootPageOf(path, table)), std::string(1, TABLE_LEAF),
                        false});
-    damages.push_back({"the middle leaf's header is zeroed", pageAt(leaves[leaves.size() / 2]),
-                       std::string(LEAF_HEADER, '\0'), false});
+    damages.push_back({std::string(chosen ? "its" : "the middle") + " leaf's header is zeroed", pageAt(leaf),
+                       std::string(LEAF_HEADER_BYTES, '\0'), false});
     return damages;
+}
+
+TreeDamage rootHeaderZeroed(const std::string &path, const std::string &table)
+{
+    const unsigned root = rootPageOf(path, table);
+    const size_t at = static_cast<size_t>(root - 1) * pageSizeOf(readFile(path)) + (root == 1 ? FILE_HEADER_BYTES : 0);
+    return {"the root's header of " + table + " is zeroed", at, std::string(LEAF_HEADER_BYTES, '\0'), false};
+}
+
+TreeDamage firstDividerKeyBitCleared(const std::string &path, const std::string &table)
+{
+    const size_t CHILD_POINTER = 4;
+    const std::string file = readFile(path);
+    const size_t key = rootChildPointerAt(path, table, 0) + CHILD_POINTER;
+    // The last byte of the key's varint holds its lowest bits.
+    size_t last = key;
+    while (static_cast<unsigned char>(file[last]) & 0x80)
+        ++last;
+    const unsigned char byte = static_cast<unsigned char>(file[last]);
+    EXPECT_NE(byte, 0) << "the first divider key of " << table << " ends in a set bit";
+    unsigned char highest = 0x40;
+    while (highest != 0 && (byte & highest) == 0)
+        highest >>= 1;
+    return {"a bit of the first divider key of " + table + " is cleared", last,
+            std::string(1, static_cast<char>(byte & ~highest)), true};
+}
+
+TreeDamage rootCellCountLowered(const std::string &path, const std::string &table)
+{
+    const size_t CELL_COUNT = 3;
+    const unsigned root = rootPageOf(path, table);
+    const std::string file = readFile(path);
+    const size_t at = static_cast<size_t>(root - 1) * pageSizeOf(file) + CELL_COUNT;
+    std::string count(2, '\0');
+    putBe16(count, 0, be16(file, at) - 1);
+    return {"the root's cell count of " + table + " is lowered by one", at, count, true};
 }
 
 std::string damaged(std::string bytes, const TreeDamage &damage)

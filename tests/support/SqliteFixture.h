@@ -77,8 +77,18 @@ struct TreeDamage {
 // often takes, in a closed file: its root's second child names each of the
 // pages given (by what they are; quiet), page 0 or a page past the file;
 // its root's type byte reads "leaf"; its middle leaf's header is zeroed.
+// With child given, that child's pointer is written over and the header of
+// the leaf it names zeroed instead.
 std::vector<TreeDamage> treeDamages(const std::string &path, const std::string &table,
-                                    const std::vector<std::pair<std::string, unsigned>> &strayTargets);
+                                    const std::vector<std::pair<std::string, unsigned>> &strayTargets,
+                                    int child = -1);
+// The damages of a table's root: its header zeroed; and of an interior
+// root, one bit of its first divider key cleared (the highest set one, so
+// that the key falls inside the first leaf's rowids), and its cell count
+// lowered by one (SQLite then never reads the leaf of its last cell).
+TreeDamage rootHeaderZeroed(const std::string &path, const std::string &table);
+TreeDamage firstDividerKeyBitCleared(const std::string &path, const std::string &table);
+TreeDamage rootCellCountLowered(const std::string &path, const std::string &table);
 // A file's bytes with one damage.
 std::string damaged(std::string bytes, const TreeDamage &damage);
 

@@ -1,0 +1,106 @@
+// The chat side of the SMS seek: the live chats, their members and their
+// messages, each table's live read placed on the walk of the file's
+// b-trees and mended from the table's own pages, and the carving of the
+// deleted links of messages to chats.
+#include "sms/SmsSeeker.h"
+
+#include "sms/NativeSmsChatMessageSeek.h"
+#include "sms/SmsChatDao.h"
+#include "sms/TableCarving.h"
+#include "schema/Table.h"
+
+#include <memory>
+
+namespace quelt {
+namespace sqlite {
+namespace isms {
+
+using common::Incident;
+
+namespace {
+
+// The places of the chat tables among those the link carving's walk tells
+// of.
+enum ToldTable { LINKS_TOLD, CHATS_TOLD, MEMBERS_TOLD };
+
+} // namespace
+
+void SmsSeeker::seekChats(unsigned threads)
+{
+    if (!SmsChatDao::hasChatTables(sourceDb_))
+        return;
+    LiveChats live;
+    Incident failure;
+    SmsChatDao::readLiveChats(sourceDb_, live, failure);
+    keepCutShortRead(true, failure);
+    PageMap::TableWalk walk;
+    OwnLiveRows<ChatMessageLink> ownLinks;
+    Incident incident;
+    const std::vector<ChatMessageLink> carved = carveChatLinks(threads, live, walk, ownLinks, incident);
+    // Without carved links the messages keep the chats of the live ones.
+    if (!incident.succeeded())
+        recordCarvingLoss(0, incident);
+    noteDepartures(live.links.mend(ownLinks));
+    PageMap::TableWalk chatWalk;
+    PageMap::TableWalk memberWalk;
+    noteDepartures(mendUncarvedTable(live.chats, SmsChatDao::chatOf, threads, chatWalk));
+    noteDepartures(mendUncarvedTable(live.members, SmsChatDao::memberOf, threads, memberWalk));
+    SmsChatDao::insertLiveChats(targetDb_, live, incident);
+    if (incident.succeeded())
+        SmsChatDao::insertCarvedChatMessages(targetDb_, carved, incident);
+    if (!incident.succeeded())
+        recordCarvingLoss(0, incident);
+}
+
+std::vector<ChatMessageLink> SmsSeeker::carveChatLinks(unsigned threads, LiveChats &live, PageMap::TableWalk &walk,
+                                                       OwnLiveRows<ChatMessageLink> &own, Incident &incident)
+{
+    const std::string ddl = SmsChatDao::tableDdl(sourceDb_, live.links.read().table(), incident);
+    std::unique_ptr<schema::Table> table;
+    if (!ddl.empty())
+        table.reset(schema::Table::parse(ddl, incident));
+    if (table && table->check())
+        table->setNotNullToFields({"chat_id", "message_id"}, incident);
+    if (!table || !table->check() || !incident.succeeded())
+        return {};
+    std::vector<std::unique_ptr<NativeSmsChatMessageSeekEventHandler>> handlers;
+    for (unsigned i = 0; i < threads; ++i)
+        handlers.push_back(std::make_unique<NativeSmsChatMessageSeekEventHandler>());
+    auto told = [&] {
+        live.links.read().place(walk, LINKS_TOLD);
+        live.chats.read().place(walk, CHATS_TOLD);
+        live.members.read().place(walk, MEMBERS_TOLD);
+        if (live.links.read().wantsOwnLiveRows()) {
+            for (auto &handler : handlers)
+                handler->ownLiveRows().keepFrom(live.links.read());
+        }
+    };
+    NativeSmsChatMessageRecordFilter filter;
+    carveTable(database_, *table, &filter, false, threads, nullptr, handlers, incident,
+               {&walk, told, {live.chats.read().table(), live.members.read().table()}});
+    std::vector<ChatMessageLink> links;
+    for (const auto &handler : handlers) {
+        links.insert(links.end(), handler->getLinks().begin(), handler->getLinks().end());
+        own.gather(handler->ownLiveRows());
+    }
+    return links;
+}
+
+template <class Row>
+std::vector<std::string> SmsSeeker::mendUncarvedTable(PlacedRows<Row> &rows, Row (*translate)(const Record &),
+                                                      unsigned threads, PageMap::TableWalk &walk)
+{
+    OwnLiveRows<Row> own;
+    if (rows.read().wantsOwnLiveRows()) {
+        Incident incident;
+        const std::string ddl = SmsChatDao::tableDdl(sourceDb_, rows.read().table(), incident);
+        own = carveOwnLiveRows(database_, ddl, rows.read(), translate, threads, walk, incident);
+        if (!incident.succeeded())
+            recordCarvingLoss(0, incident);
+    }
+    return rows.mend(own);
+}
+
+} // namespace isms
+} // namespace sqlite
+} // namespace quelt
