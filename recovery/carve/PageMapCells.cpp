@@ -230,8 +230,6 @@ void PageMap::keepTiledCells(const char *page, unsigned pageNumber, unsigned usa
                              std::vector<NamedCell> &named, std::vector<BtreeCell> &unnamed)
 {
     unnamed.clear();
-    if (named.empty())
-        return;
     // The cells in start order: most pages' pointers name them from the
     // page's end down, as cells are written.
     thread_local std::vector<size_t> order;
@@ -394,8 +392,12 @@ void PageMap::keepTiledCells(const char *page, unsigned pageNumber, unsigned usa
         if (named[order[k]].kept && meeting(named[order[k]].cell.end) == MEETS_NAMED)
             first = order[k];
     }
-    if (first != NONE || position >= usableSize || meeting(position) < MEETS_UNNAMED)
+    if (first != NONE || position >= usableSize || meeting(position) < MEETS_UNNAMED) {
+        // No pointer names a cell, nor does the content start: none is told.
+        if (order.empty())
+            return;
         position = named[first != NONE ? first : order.front()].cell.start;
+    }
     while (position < usableSize) {
         const unsigned end = pieceAt(position, true);
         if (end == 0)
