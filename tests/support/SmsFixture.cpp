@@ -108,22 +108,41 @@ SmsDbContent oneLeafSmsContent()
     return content;
 }
 
-SmsDbContent manyLeavesSmsContent(unsigned handles, unsigned messages, unsigned deletedEvery)
+SmsDbContent manyLeavesSmsContent(unsigned handles, unsigned messages, unsigned deletedEvery, unsigned talking)
 {
-    const unsigned TALKING = 6;
     const unsigned DROPPED_ROWS = 200;
     SmsDbContent content;
     for (unsigned h = 1; h <= handles; ++h)
         content.handles.push_back({h, "+86138" + std::to_string(10000000 + h * 7919), "cn", h % 3 ? "SMS" : "iMessage",
                                    false});
     for (unsigned i = 1; i <= messages; ++i) {
-        const long long handleId = 1 + i % TALKING;
+        const long long handleId = 1 + i % talking;
         const long long date = BASE_DATE + i * 3607LL;
         const bool fromMe = i % 3 == 0;
         content.messages.push_back({i, handleId, sampleText(i), handleId % 3 ? "SMS" : "iMessage", date,
                                     fromMe ? 0 : date + 45, 1, fromMe, !fromMe, fromMe, i % deletedEvery == 0});
     }
     content.droppedRows = DROPPED_ROWS;
+    return content;
+}
+
+SmsDbContent groupChatsSmsContent(unsigned handles, unsigned messages, unsigned deletedEvery, unsigned textlessEvery,
+                                  unsigned pageSize)
+{
+    const unsigned TALKING = 4;
+    const unsigned GROUP_EVERY = 3;
+    SmsDbContent content = manyLeavesSmsContent(handles, messages, deletedEvery, TALKING);
+    content.pageSize = pageSize;
+    content.chats = {{1, "chat100000000001", "Group A", {1, 2}, {}, {}},
+                     {2, "chat100000000002", "Group B", {3, 4}, {}, {}}};
+    for (const SmsHandleRow &h : content.handles)
+        content.chats.push_back({h.rowid + 2, h.id, "", {h.rowid}, {}, {}});
+    for (const SmsMessageRow &m : content.messages) {
+        const bool inGroup = m.rowid % GROUP_EVERY == 0;
+        content.chats[static_cast<size_t>(inGroup ? (m.handleId - 1) / 2 : m.handleId + 1)].messages.push_back(m.rowid);
+        if (m.rowid % textlessEvery == 0)
+            content.textless.insert(m.rowid);
+    }
     return content;
 }
 
@@ -322,7 +341,7 @@ void writeSmsDb(const std::string &path, const SmsDbContent &content, const std:
         {"message", "CREATE TABLE " + messageTable + " (" + IOS7_MESSAGE_COLUMNS +
                         (content.ios7 ? "" : IOS8_MESSAGE_COLUMNS) + ")"},
     };
-    SqliteFixture db(path, 4096);
+    SqliteFixture db(path, content.pageSize);
     // The columns of the cells kept as they are have no affinity while the
     // rows are written.
     for (const Declared &declared : tables)

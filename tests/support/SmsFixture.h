@@ -60,6 +60,7 @@ struct SmsCellAsIs {
 };
 
 struct SmsDbContent {
+    unsigned pageSize = 4096;
     // Newer phones add the column person_centric_id to the handle table.
     bool personCentricId = false;
     // iOS 7 declares the message table without the columns iOS 8 added
@@ -99,11 +100,20 @@ SmsDbContent sampleSmsContent(SmsDateStyle style, unsigned messages);
 SmsDbContent oneLeafSmsContent();
 
 // A history whose handle and message tables each span several leaves
-// under an interior root: `handles` handles, the first six of which hold
-// `messages` messages in turn (dates in seconds, each text and date its
-// own), every `deletedEvery`-th message deleted, and 200 rows of a dropped
-// table on the freelist.
-SmsDbContent manyLeavesSmsContent(unsigned handles, unsigned messages, unsigned deletedEvery);
+// under an interior root: `handles` handles, the first `talking` of which
+// hold `messages` messages in turn (dates in seconds, each text and date
+// its own), every `deletedEvery`-th message deleted, and 200 rows of a
+// dropped table on the freelist.
+SmsDbContent manyLeavesSmsContent(unsigned handles, unsigned messages, unsigned deletedEvery,
+                                  unsigned talking = 6);
+
+// The many-leaves history of four talking handles on pages of pageSize
+// bytes, with chats: each handle has a chat of its own, and handles 1 and
+// 2 share the group chat "Group A", 3 and 4 "Group B" (chats 1 and 2).
+// Every third message is in its sender's group chat, the others in the
+// sender's own; every `textlessEvery`-th message has no text.
+SmsDbContent groupChatsSmsContent(unsigned handles, unsigned messages, unsigned deletedEvery, unsigned textlessEvery,
+                                  unsigned pageSize);
 
 // An iOS 7 history of three handles: live messages, deleted ones, and two
 // deleted rows that are no messages but what carving made of leftovers: an
@@ -116,7 +126,7 @@ SmsDbContent ios7Content();
 // The GUID the fixture gives a message row of that rowid.
 std::string smsGuid(long long rowid);
 
-// Writes an iOS-like sms.db (page size 4096, secure_delete off): every row
+// Writes an iOS-like sms.db (secure_delete off): every row
 // in order, then the deletions, messages first, each in reverse insertion
 // order. messageTable names the message table ("message" on phones).
 void writeSmsDb(const std::string &path, const SmsDbContent &content,
