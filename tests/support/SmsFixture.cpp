@@ -137,9 +137,10 @@ SmsDbContent groupChatsSmsContent(unsigned handles, unsigned messages, unsigned 
                      {2, "chat100000000002", "Group B", {3, 4}, {}, {}}};
     for (const SmsHandleRow &h : content.handles)
         content.chats.push_back({h.rowid + 2, h.id, "", {h.rowid}, {}, {}});
+    // The chats in order: the two groups, then one for each handle.
     for (const SmsMessageRow &m : content.messages) {
-        const bool inGroup = m.rowid % GROUP_EVERY == 0;
-        content.chats[static_cast<size_t>(inGroup ? (m.handleId - 1) / 2 : m.handleId + 1)].messages.push_back(m.rowid);
+        const long long chat = m.rowid % GROUP_EVERY == 0 ? (m.handleId - 1) / 2 : m.handleId + 1;
+        content.chats[static_cast<size_t>(chat)].messages.push_back(m.rowid);
         if (m.rowid % textlessEvery == 0)
             content.textless.insert(m.rowid);
     }

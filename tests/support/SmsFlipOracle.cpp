@@ -284,7 +284,9 @@ void SmsFlipOracle::checkLiveShown(const Damage &damage, std::vector<Fault> &fau
             --excused;
             continue;
         }
-        const std::string what = id != 0 ? nameOf(id) : "a row of no message " + printable(shown.row.text);
+        const std::string what = id != 0 ? nameOf(id)
+                                         : "a row of no message (ROWID " + std::to_string(shown.row.rowid) + ", " +
+                                               (shown.row.hasText ? printable(shown.row.text) : "no text") + ")";
         faults.push_back({Fault::WRONG_LIVE, what + (own ? " shown twice live " : " shown live ") +
                                                  shown.place.described()});
     }
