@@ -6,8 +6,8 @@
 // statements, a Manifest.mbdb, XML and binary Info.plist files, thumbnail
 // files, an sms.db and an address book with deleted rows and each with two
 // tables naming one empty root leaf, a WeChat session cache and WeChat
-// messages of each kind, the child pointers and type bytes that the carver
-// is fuzzed on and the structural bytes that sw is.
+// messages of each kind, and the structural bytes that sw and the carver's
+// sms.db are fuzzed on.
 #include "AddressBookFixture.h"
 #include "IthmbFixture.h"
 #include "SmsFixture.h"
@@ -176,7 +176,8 @@ int main(int argc, char **argv)
 
     ok = writeFile(root + "/ithmb/three-frames.ithmb", ithmbFile(24, 22, 3)) && ok;
 
-    // sw's message database: which structural byte (two bytes), and what is
+    // sw's message database and the carver's sms.db (its inputs other than
+    // database files): which structural byte (two bytes), and what is
     // written over it and the ones after it.
     const std::pair<const char *, std::string> structure[] = {
         {"first-byte-zeroed", std::string("\x00\x00\x00", 3)},
@@ -184,19 +185,10 @@ int main(int argc, char **argv)
         {"bytes-from-1000-zeroed", std::string("\x03\xE8\x00\x00\x00\x00", 6)},
         {"byte-2000-leaf-type", std::string("\x07\xD0\x0D", 3)},
     };
-    for (const auto &seed : structure)
+    for (const auto &seed : structure) {
         ok = writeFile(root + "/sw_placement/" + seed.first, seed.second) && ok;
-    // A root's child pointer (0), or a page's type byte (1), of the carver's
-    // sms.db, which of them, and what is written over it.
-    const std::pair<const char *, std::string> placements[] = {
-        {"pointer-to-page-0", std::string("\x00\x00\x00\x00\x00\x00\x00", 7)},
-        {"pointer-past-the-file", std::string("\x00\x00\x01\x00\xFF\xFF\xF0", 7)},
-        {"pointer-to-page-12", std::string("\x00\x00\x02\x00\x00\x00\x0C", 7)},
-        {"type-leaf", std::string("\x01\x00\x05\x0D", 4)},
-        {"type-none", std::string("\x01\x00\x07\x00", 4)},
-    };
-    for (const auto &placement : placements)
-        ok = writeFile(root + "/carve/damage-" + std::string(placement.first), placement.second) && ok;
+        ok = writeFile(root + "/carve/damage-" + std::string(seed.first), seed.second) && ok;
+    }
 
     testsupport::writeSmsDb(root + "/sms_seeker/sms.db",
                             testsupport::sampleSmsContent(testsupport::SmsDateStyle::Nanoseconds, 12));

@@ -2,7 +2,7 @@
 // contacts nothing: every live contact is found once, normal, no row of
 // another table or of a free page is a normal contact, and the deleted
 // contacts of the undamaged file are still found deleted.
-#include "AddressBookFixture.h"
+#include "ContactsFixtures.h"
 #include "SqliteFixture.h"
 #include "TempDir.h"
 #include "addressbook/IosAddressBookSeeker.h"
@@ -56,39 +56,6 @@ std::string figures(const Found &found)
     return std::to_string(normal) + " normal, " + std::to_string(deleted) + " deleted";
 }
 
-// The book: `contacts` contacts, every `deletedEvery`-th deleted, beside an
-// older index of the same layout and a table of another shape, both
-// dropped (their leaves on the freelist, rows and all).
-void writeBook(const std::string &path, unsigned contacts, unsigned deletedEvery)
-{
-    const unsigned OLD_INDEX_ROWS = 200;
-    testsupport::AddressBookFixture book(path, PAGE_SIZE);
-    std::string columns;
-    for (const std::string &column : testsupport::AB_COLUMNS_IOS14)
-        columns += (columns.empty() ? "" : ", ") + column;
-    book.exec("CREATE VIRTUAL TABLE ABPersonFullTextSearchOld USING fts4(" + columns + ")");
-    book.exec("CREATE TABLE ABPersonOld (ROWID INTEGER PRIMARY KEY, First TEXT, Last TEXT, Note TEXT)");
-    book.exec("BEGIN");
-    for (unsigned i = 1; i <= contacts; ++i) {
-        const std::string n = std::to_string(13800000000LL + i * 7919LL);
-        book.add(i, {{"First", "First" + std::to_string(i)},
-                     {"Last", "Last"},
-                     {"Phone", n + " +86 " + n + " 86" + n + " +86" + n},
-                     {"Email", "user" + std::to_string(i) + "@example.com"}});
-        book.exec("INSERT INTO ABPersonOld VALUES (" + std::to_string(i) + ", 'Old" + std::to_string(i) +
-                  "', 'Person', 'a note kept from the old book')");
-    }
-    for (unsigned i = 1; i <= OLD_INDEX_ROWS; ++i)
-        book.exec("INSERT INTO ABPersonFullTextSearchOld (docid, First, Last, Phone, Email) VALUES (" +
-                  std::to_string(contacts + i) + ", 'Gone', 'Old', '13912345678 +86 13912345678 86', 'old" +
-                  std::to_string(i) + "@example.com')");
-    for (unsigned i = deletedEvery; i <= contacts; i += deletedEvery)
-        book.remove(i);
-    book.exec("DROP TABLE ABPersonFullTextSearchOld");
-    book.exec("DROP TABLE ABPersonOld");
-    book.exec("COMMIT");
-}
-
 // The docids found normal once and never deleted.
 std::vector<long long> liveDocids(const Found &found)
 {
@@ -107,7 +74,7 @@ TEST(AddressBookDamagedTrees, EveryLiveContactIsFoundOnceNormalWhateverOnePointe
     const unsigned DELETED_EVERY = 10;
     testsupport::TempDir dir;
     const std::string path = dir.file("AddressBook.sqlitedb");
-    writeBook(path, CONTACTS, DELETED_EVERY);
+    testsupport::writeDroppedIndexBook(path, PAGE_SIZE, CONTACTS, DELETED_EVERY);
     std::vector<long long> live;
     for (unsigned i = 1; i <= CONTACTS; ++i)
         if (i % DELETED_EVERY != 0)
@@ -141,7 +108,7 @@ TEST(AddressBookDamagedTrees, TheHeaderSizeCountsOnlyWhereSqliteTakesIt)
     const unsigned BEYOND = 3;
     testsupport::TempDir dir;
     const std::string path = dir.file("AddressBook.sqlitedb");
-    writeBook(path, 400, 10);
+    testsupport::writeDroppedIndexBook(path, PAGE_SIZE, 400, 10);
     const std::string undamaged = testsupport::readFile(path);
     const unsigned pages = static_cast<unsigned>(undamaged.size() / PAGE_SIZE);
     const Found sound = foundIn(path);

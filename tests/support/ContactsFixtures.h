@@ -19,6 +19,15 @@ struct FixtureContact {
 // The bytes of an address book of 1024-byte pages holding the contacts.
 std::string addressBookBytes(const std::vector<FixtureContact> &contacts);
 
+// Writes an address book of pages of pageSize bytes: `contacts` contacts
+// (docid i: "First<i>" "Last", four forms of one phone number and
+// "user<i>@example.com"), every `deletedEvery`-th deleted, beside an older
+// index of the same layout (`oldRows` rows "Gone" "Old" of e-mail
+// "old<n>@example.com") and a table of another shape, both dropped: their
+// leaves are on the freelist, rows and all.
+void writeDroppedIndexBook(const std::string &path, unsigned pageSize, unsigned contacts, unsigned deletedEvery,
+                           unsigned oldRows = 200);
+
 // What the address-book seeker reports, joined by "; ", when it fails on the
 // file at path; empty when it succeeds.
 std::string addressBookSeekerFailure(const std::string &path);

@@ -2,12 +2,18 @@
 
 #include "TempDir.h"
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <iomanip>
+#include <iostream>
 #include <set>
 #include <thread>
 
-namespace swtest {
+namespace testsupport {
 
 namespace {
 
@@ -37,16 +43,39 @@ void addTo(SweepTable &table, const Flip &flip, const FlipFaults &found, size_t 
     }
 }
 
+int runOne(const DamageOracle &oracle, Flip flip, const std::string &keep)
+{
+    for (const auto &byte : oracle.structuralBytes()) {
+        if (byte.offset == flip.offset)
+            flip.kind = byte.kind;
+    }
+    if (flip.offset >= oracle.undamaged().size()) {
+        std::fprintf(stderr, "offset %zu is past the file's %zu bytes\n", flip.offset, oracle.undamaged().size());
+        return 2;
+    }
+    const TempDir scratch;
+    const std::string damaged = flipped(oracle.undamaged(), flip);
+    if (!keep.empty())
+        writeFile(keep, damaged);
+    const auto faults = oracle.faults(damaged, scratch.path());
+    std::printf("offset %zu bit %u (%s): %zu faults\nthe reader says: %s\n", flip.offset, flip.bit,
+                flip.kind.empty() ? "not a structural byte" : flip.kind.c_str(), faults.size(),
+                oracle.said(damaged, scratch.path()).c_str());
+    for (const Fault &fault : faults)
+        std::printf("  %c: %s\n", static_cast<char>(fault.check), fault.description.c_str());
+    return 0;
+}
+
 } // namespace
 
-std::vector<Flip> flipsOf(const std::vector<testsupport::FileStructure::Byte> &bytes, size_t every)
+std::vector<Flip> flipsOf(const std::vector<FileStructure::Byte> &bytes, size_t every)
 {
     std::vector<Flip> flips;
     size_t n = 0;
     for (const auto &byte : bytes) {
         for (unsigned bit = 0; bit < BITS; ++bit, ++n) {
             if (n % every == 0)
-                flips.push_back({byte.offset, bit, byte.kind});
+                flips.push_back({byte.offset, bit, byte.kind, byte.page});
         }
     }
     return flips;
@@ -104,12 +133,12 @@ void SweepTable::print(std::ostream &out) const
     }
 }
 
-SweepTable sweep(const FlipOracle &oracle, const std::vector<Flip> &flips, unsigned threads, size_t examples)
+SweepTable sweep(const DamageOracle &oracle, const std::vector<Flip> &flips, unsigned threads, size_t examples)
 {
     std::vector<FlipFaults> found(flips.size());
     std::atomic<size_t> next{0};
     auto work = [&] {
-        const testsupport::TempDir scratch;
+        const TempDir scratch;
         for (size_t i = next++; i < flips.size(); i = next++) {
             for (const Fault &fault : oracle.faults(flipped(oracle.undamaged(), flips[i]), scratch.path())) {
                 if (found[i].count[fault.check]++ == 0)
@@ -129,4 +158,76 @@ SweepTable sweep(const FlipOracle &oracle, const std::vector<Flip> &flips, unsig
     return table;
 }
 
-} // namespace swtest
+SweepArguments::SweepArguments()
+    : threads(std::max(1u, std::thread::hardware_concurrency() / 2)), start(std::chrono::steady_clock::now())
+{
+}
+
+bool SweepArguments::parse(int argc, char **argv, const std::vector<std::string> &databases, const std::string &usage)
+{
+    const bool read = parse(argc, argv);
+    const bool known = std::find(databases.begin(), databases.end(), database) != databases.end();
+    if (!read || (databases.empty() ? !database.empty() : !known)) {
+        std::fprintf(stderr, "usage: %s\n", usage.c_str());
+        return false;
+    }
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    return true;
+}
+
+bool SweepArguments::parse(int argc, char **argv)
+{
+    auto number = [&](int &i) { return ++i < argc ? std::strtoull(argv[i], nullptr, 0) : 0ULL; };
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--threads")
+            threads = static_cast<unsigned>(number(i));
+        else if (option == "--every")
+            every = static_cast<size_t>(number(i));
+        else if (option == "--examples")
+            examples = static_cast<size_t>(number(i));
+        else if (option == "--keep" && i + 1 < argc)
+            keep = argv[++i];
+        else if (option == "--kind" && i + 1 < argc)
+            kind = argv[++i];
+        else if (option == "--table" && i + 1 < argc)
+            table = argv[++i];
+        else if (option == "--db" && i + 1 < argc)
+            database = argv[++i];
+        else if (option == "--flip") {
+            one = true;
+            flip.offset = static_cast<size_t>(number(i));
+            flip.bit = static_cast<unsigned>(number(i));
+        } else
+            return false;
+    }
+    return threads > 0 && every > 0 && flip.bit < BITS;
+}
+
+int runSweep(const DamageOracle &oracle, const SweepArguments &arguments)
+{
+    if (arguments.one)
+        return runOne(oracle, arguments.flip, arguments.keep);
+    const TempDir scratch;
+    const size_t undamagedFaults = oracle.faults(oracle.undamaged(), scratch.path()).size();
+    std::vector<Flip> flips = flipsOf(oracle.structuralBytes(), arguments.every);
+    const std::vector<unsigned> tablePages = oracle.treePagesOf(arguments.table);
+    flips.erase(std::remove_if(flips.begin(), flips.end(),
+                               [&](const Flip &flip) {
+                                   return (!arguments.kind.empty() && flip.kind != arguments.kind) ||
+                                          (!arguments.table.empty() &&
+                                           std::find(tablePages.begin(), tablePages.end(), flip.page) ==
+                                               tablePages.end());
+                               }),
+                flips.end());
+    std::printf("%zu bytes, %zu structural flips (every %zu), %u threads; the undamaged file: %zu faults\n",
+                oracle.undamaged().size(), flips.size(), arguments.every, arguments.threads, undamagedFaults);
+    const SweepTable table = sweep(oracle, flips, arguments.threads, arguments.examples);
+    table.print(std::cout);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - arguments.start).count();
+    std::printf("wall time %.1f s\n", seconds);
+    return 0;
+}
+
+} // namespace testsupport

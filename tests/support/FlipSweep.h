@@ -1,26 +1,29 @@
 #ifndef LOOMFIX_TESTS_FLIPSWEEP_H
 #define LOOMFIX_TESTS_FLIPSWEEP_H
 
+#include "DamageOracle.h"
 #include "FileStructure.h"
-#include "FlipOracle.h"
 
+#include <chrono>
 #include <map>
 #include <ostream>
 #include <string>
 #include <vector>
 
-namespace swtest {
+namespace testsupport {
 
-// One bit of a structural byte of the undamaged file flipped.
+// One bit of a structural byte of the undamaged file flipped; the byte's
+// page.
 struct Flip {
     size_t offset;
     unsigned bit;
     std::string kind;
+    unsigned page = 0;
 };
 
 // The flips of every bit of the bytes given, in offset order, or of every
 // `every`-th of them.
-std::vector<Flip> flipsOf(const std::vector<testsupport::FileStructure::Byte> &bytes, size_t every = 1);
+std::vector<Flip> flipsOf(const std::vector<FileStructure::Byte> &bytes, size_t every = 1);
 std::string flipped(std::string file, const Flip &flip);
 
 // What the oracle found of a set of flips: by kind of flip, the flips and
@@ -45,8 +48,42 @@ struct SweepTable {
 
 // Runs the oracle on each flip on `threads` threads, each in a scratch folder
 // of its own; keeps up to `examples` faults of each check and kind.
-SweepTable sweep(const FlipOracle &oracle, const std::vector<Flip> &flips, unsigned threads, size_t examples);
+SweepTable sweep(const DamageOracle &oracle, const std::vector<Flip> &flips, unsigned threads, size_t examples);
 
-} // namespace swtest
+// What a sweep program is asked:
+//   [--db NAME] [--threads N] [--every K] [--examples N] [--kind KIND] [--table NAME]
+//   [--db NAME] --flip OFFSET BIT [--keep FILE]
+// --table keeps the flips of the pages of one table's b-tree.
+struct SweepArguments {
+    unsigned threads;
+    size_t every = 1;
+    size_t examples = 1;
+    bool one = false;
+    Flip flip{0, 0, ""};
+    std::string keep;
+    std::string kind;
+    std::string table;
+    std::string database;
+    // When the program started.
+    std::chrono::steady_clock::time_point start;
+
+    SweepArguments();
+    // Reads a program's arguments, whose --db names one of databases (none:
+    // the program takes no --db), or prints the usage and returns false.
+    // Before SQLite starts, turns off its allocation statistics, whose lock
+    // the workers would share.
+    bool parse(int argc, char **argv, const std::vector<std::string> &databases, const std::string &usage);
+
+private:
+    bool parse(int argc, char **argv);
+};
+
+// Runs what the arguments ask with the oracle, printing to the standard
+// output: the whole sweep (its table and the wall time since the program
+// started), or one flip with all its faults and what the reader says of
+// it. Returns the program's exit code.
+int runSweep(const DamageOracle &oracle, const SweepArguments &arguments);
+
+} // namespace testsupport
 
 #endif

@@ -126,14 +126,16 @@ SmsDbContent manyLeavesSmsContent(unsigned handles, unsigned messages, unsigned 
     return content;
 }
 
-SmsDbContent groupChatsSmsContent()
+SmsDbContent groupChatsSmsContent(unsigned handles, unsigned messages, unsigned deletedEvery, unsigned textlessEvery,
+                                  unsigned pageSize)
 {
     const unsigned TALKING = 4;
     // Every third message, none of them the owner's own (manyLeavesSmsContent
     // writes every third from the owner, from the third on).
     const unsigned GROUP_EVERY = 3;
     const unsigned GROUP_FROM = 1;
-    SmsDbContent content = manyLeavesSmsContent(300, 600, 15, TALKING);
+    SmsDbContent content = manyLeavesSmsContent(handles, messages, deletedEvery, TALKING);
+    content.pageSize = pageSize;
     for (long long h = 1; h <= TALKING; ++h)
         content.chats.push_back({h, content.handles[static_cast<size_t>(h - 1)].id, "", {h}, {}, {}});
     content.chats.push_back({GROUP_A_CHAT, "chat100000000000000001", "Group A", {1, 2}, {}, {}});
@@ -142,6 +144,8 @@ SmsDbContent groupChatsSmsContent()
         const bool group = m.rowid % GROUP_EVERY == GROUP_FROM;
         const long long chat = !group ? m.handleId : m.handleId <= 2 ? GROUP_A_CHAT : GROUP_B_CHAT;
         content.chats[static_cast<size_t>(chat - 1)].messages.push_back(m.rowid);
+        if (textlessEvery != 0 && m.rowid % textlessEvery == 0)
+            content.textless.insert(m.rowid);
     }
     return content;
 }
@@ -341,7 +345,7 @@ void writeSmsDb(const std::string &path, const SmsDbContent &content, const std:
         {"message", "CREATE TABLE " + messageTable + " (" + IOS7_MESSAGE_COLUMNS +
                         (content.ios7 ? "" : IOS8_MESSAGE_COLUMNS) + ")"},
     };
-    SqliteFixture db(path, 4096);
+    SqliteFixture db(path, content.pageSize);
     // The columns of the cells kept as they are have no affinity while the
     // rows are written.
     for (const Declared &declared : tables)

@@ -60,6 +60,7 @@ struct SmsCellAsIs {
 };
 
 struct SmsDbContent {
+    unsigned pageSize = 4096;
     // Newer phones add the column person_centric_id to the handle table.
     bool personCentricId = false;
     // iOS 7 declares the message table without the columns iOS 8 added
@@ -110,12 +111,13 @@ SmsDbContent manyLeavesSmsContent(unsigned handles, unsigned messages, unsigned 
 const long long GROUP_A_CHAT = 5;
 const long long GROUP_B_CHAT = 6;
 
-// manyLeavesSmsContent(300, 600, 15) of four talking handles, with chats:
-// one of each handle, and the group chats "Group A" (handles 1 and 2) and
-// "Group B" (3 and 4). Every third message belongs to the group chat of
-// its handle, the others to its handle's own chat; every table of the
-// chats but chat_message_join lies on one root leaf.
-SmsDbContent groupChatsSmsContent();
+// The many-leaves history of four talking handles, on pages of pageSize
+// bytes, with chats: one of each handle, and the group chats "Group A"
+// (handles 1 and 2) and "Group B" (3 and 4). Every third message belongs to
+// the group chat of its handle, the others to its handle's own chat; every
+// textlessEvery-th message has no text (0: none).
+SmsDbContent groupChatsSmsContent(unsigned handles = 300, unsigned messages = 600, unsigned deletedEvery = 15,
+                                  unsigned textlessEvery = 0, unsigned pageSize = 4096);
 
 // An iOS 7 history of three handles: live messages, deleted ones, and two
 // deleted rows that are no messages but what carving made of leftovers: an
@@ -128,7 +130,7 @@ SmsDbContent ios7Content();
 // The GUID the fixture gives a message row of that rowid.
 std::string smsGuid(long long rowid);
 
-// Writes an iOS-like sms.db (page size 4096, secure_delete off): every row
+// Writes an iOS-like sms.db (secure_delete off): every row
 // in order, then the deletions, messages first, each in reverse insertion
 // order. messageTable names the message table ("message" on phones).
 void writeSmsDb(const std::string &path, const SmsDbContent &content,

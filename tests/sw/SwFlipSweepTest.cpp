@@ -42,11 +42,11 @@ TEST(SwFlipSweep, NoSampledFlipOfTheStructureMisplacesOrHidesARow)
         << "the deep chat's tree has three levels";
     const testsupport::TempDir scratch;
     const swtest::FlipOracle oracle(account, scratch.path());
-    const std::vector<swtest::Fault> sound = oracle.faults(oracle.undamaged(), scratch.path());
+    const std::vector<testsupport::Fault> sound = oracle.faults(oracle.undamaged(), scratch.path());
     ASSERT_TRUE(sound.empty()) << sound.front().description;
 
-    const swtest::SweepTable table =
-        swtest::sweep(oracle, swtest::flipsOf(oracle.structuralBytes(), EVERY), THREADS, EXAMPLES);
+    const testsupport::SweepTable table =
+        testsupport::sweep(oracle, testsupport::flipsOf(oracle.structuralBytes(), EVERY), THREADS, EXAMPLES);
     std::ostringstream text;
     table.print(text);
     EXPECT_EQ(table.faults(), 0u) << text.str();

@@ -1,0 +1,50 @@
+// Every single-bit flip of the structure of an sms.db or of an address
+// book, each recovered by its seeker in this process and judged by its flip
+// oracle: the file header page count and freelist fields, b-tree page
+// headers, cell pointers, child pointers, divider keys, cell lengths, rowids
+// and freelist trunks of every table are flipped bit by bit. The sms.db
+// (512-byte pages) holds handles, chats with group chats, both join tables,
+// messages some without text, deleted ones and a dropped table's rows on the
+// freelist; the address book (1024-byte pages) live and deleted contacts
+// beside a dropped older index. Prints, by kind of flip, the flips and how
+// many gave a fault of each check, a few faults of each check, and the wall
+// time.
+//
+//   recovery_flip_sweep --db sms|contacts [--threads N] [--every K] [--examples N] [--kind KIND] [--table NAME]
+//   recovery_flip_sweep --db sms|contacts --flip OFFSET BIT [--keep FILE]
+//                                        (one flip, all its faults; --keep
+//                                        writes the damaged file to FILE)
+//
+// --every K runs every K-th flip only; --kind only the flips of one kind
+// ("page type", say); --table only those of the pages of one table's b-tree;
+// --examples N shows up to N faults of each check and
+// kind of flip (1 unless told). Scratch files go to $TMPDIR (else /tmp); a
+// folder in memory (/dev/shm) makes the sweep faster.
+#include "ContactsFlipOracle.h"
+#include "FlipSweep.h"
+#include "SmsFlipOracle.h"
+#include "TempDir.h"
+
+#include <memory>
+
+int main(int argc, char **argv)
+{
+    testsupport::SweepArguments arguments;
+    if (!arguments.parse(argc, argv, {"sms", "contacts"},
+                         "recovery_flip_sweep --db sms|contacts [--threads N] [--every K] [--examples N] "
+                         "[--kind KIND] [--table NAME] | --flip OFFSET BIT [--keep FILE]"))
+        return 2;
+    const testsupport::TempDir fixture, scratch;
+    std::unique_ptr<testsupport::DamageOracle> oracle;
+    if (arguments.database == "sms") {
+        const std::string path = fixture.file("sms.db");
+        const testsupport::SmsDbContent content = testsupport::flipSweepSmsContent();
+        testsupport::writeSmsDb(path, content);
+        oracle = std::make_unique<testsupport::SmsFlipOracle>(content, path, scratch.path());
+    } else {
+        const std::string path = fixture.file("AddressBook.sqlitedb");
+        testsupport::writeFlipSweepBook(path);
+        oracle = std::make_unique<testsupport::ContactsFlipOracle>(path, scratch.path());
+    }
+    return testsupport::runSweep(*oracle, arguments);
+}

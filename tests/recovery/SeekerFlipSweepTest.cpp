@@ -1,0 +1,87 @@
+// A single flipped bit of the b-tree structure of an sms.db or of an
+// address book (file header page count and freelist fields, page headers,
+// cell pointers, child pointers, divider keys, cell lengths and rowids,
+// freelist trunks) costs no live message its conversation or its person
+// and no live contact its place or its phones, never shows a row live that
+// is not, keeps the deleted rows the undamaged file gives, and every
+// departure from SQLite's own read of the damaged file is said, naming the
+// table.
+#include "ContactsFlipOracle.h"
+#include "FlipSweep.h"
+#include "SmsFlipOracle.h"
+#include "SqliteFixture.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <sstream>
+
+namespace {
+
+using testsupport::DamageOracle;
+
+const unsigned THREADS = 2;
+const size_t EXAMPLES = 3;
+// The message table's root and its interior children.
+const size_t INTERIOR_PAGES = 3;
+const size_t SEVERAL = 2;
+
+// The faults of every every-th flip of the oracle's file, the undamaged
+// file's first.
+void expectNoFault(const DamageOracle &oracle, size_t every)
+{
+    const testsupport::TempDir scratch;
+    const std::vector<testsupport::Fault> sound = oracle.faults(oracle.undamaged(), scratch.path());
+    ASSERT_TRUE(sound.empty()) << sound.front().description;
+    const testsupport::SweepTable table =
+        testsupport::sweep(oracle, testsupport::flipsOf(oracle.structuralBytes(), every), THREADS, EXAMPLES);
+    std::ostringstream text;
+    table.print(text);
+    EXPECT_EQ(table.faults(), 0u) << text.str();
+}
+
+size_t pagesOf(const std::string &path, const std::string &table, const std::string &type)
+{
+    return testsupport::queryPages(path, "SELECT pageno FROM dbstat WHERE pagetype = '" + type + "' AND name = '" +
+                                             table + "'")
+        .size();
+}
+
+class SeekerFlipSweepTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        // No allocation statistics, whose lock the two workers would share
+        // (this takes only while SQLite has not started in this process).
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    }
+
+    testsupport::TempDir fixture;
+    testsupport::TempDir scratch;
+};
+
+} // namespace
+
+TEST_F(SeekerFlipSweepTest, NoSampledFlipOfAnSmsDbMisplacesOrHidesAMessage)
+{
+    // A sample of the 53,800 flips: every EVERY-th.
+    const size_t EVERY = 25;
+    const std::string path = fixture.file("sms.db");
+    const testsupport::SmsDbContent content = testsupport::flipSweepSmsContent();
+    testsupport::writeSmsDb(path, content);
+    ASSERT_GE(pagesOf(path, "message", "internal"), INTERIOR_PAGES) << "the message tree has three levels";
+    for (const std::string &table : testsupport::SmsFlipOracle::tables())
+        EXPECT_GE(pagesOf(path, table, "leaf"), SEVERAL) << table;
+    expectNoFault(testsupport::SmsFlipOracle(content, path, scratch.path()), EVERY);
+}
+
+TEST_F(SeekerFlipSweepTest, NoSampledFlipOfAnAddressBookHidesAContact)
+{
+    // A sample of the 15,500 flips: every EVERY-th.
+    const size_t EVERY = 3;
+    const std::string path = fixture.file("AddressBook.sqlitedb");
+    testsupport::writeFlipSweepBook(path);
+    ASSERT_GE(pagesOf(path, testsupport::ContactsFlipOracle::CONTENT_TABLE, "leaf"), SEVERAL);
+    expectNoFault(testsupport::ContactsFlipOracle(path, scratch.path()), EVERY);
+}

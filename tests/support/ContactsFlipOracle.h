@@ -1,0 +1,72 @@
+#ifndef LOOMFIX_TESTS_CONTACTSFLIPORACLE_H
+#define LOOMFIX_TESTS_CONTACTSFLIPORACLE_H
+
+#include "DamageOracle.h"
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace testsupport {
+
+// Judges the address-book seeker's recovery of damaged copies of an
+// address book: its rows of the full-text content table, live (normal) or
+// not, each told apart by its first name and e-mail address and shown with
+// its phone numbers. What the seeker says is its failure, or that of the
+// file's header size.
+class ContactsFlipOracle : public DamageOracle {
+public:
+    static const char *const CONTENT_TABLE;
+
+    // Reads the address book at path and the seeker's recovery of it, run
+    // in folder.
+    ContactsFlipOracle(const std::string &path, const std::string &folder);
+
+    std::string said(const std::string &damaged, const std::string &folder) const override;
+
+protected:
+    std::vector<Fault> judge(const std::string &damaged, const Change &change,
+                             const std::string &folder) const override;
+
+private:
+    // A contact of the undamaged file: whether it is live, and then its
+    // cell; its phone numbers as the recovery of the undamaged file shows
+    // them; of a deleted one recovered there, where its e-mail address
+    // lies in the file.
+    struct Contact {
+        bool live = false;
+        FileStructure::Cell cell{0, 0, 0, 0};
+        std::string phones;
+        std::vector<std::pair<size_t, size_t>> record;
+    };
+    // One row of the seeker's, and one recovery.
+    struct Row {
+        bool live;
+        std::string key;
+        std::string email;
+        std::string phones;
+    };
+    struct Run;
+    struct Damage;
+
+    Run recover(const std::string &bytes, const std::string &folder) const;
+    // SQLite's read of the content table's contacts, up to where it fails.
+    static std::vector<std::string> sqliteContacts(const std::string &path);
+    void checkLiveShown(const Damage &damage, std::vector<Fault> &faults) const;
+    void checkLiveContacts(const Damage &damage, std::vector<Fault> &faults) const;
+    void checkDeletedContacts(const Damage &damage, std::vector<Fault> &faults) const;
+    void checkNamed(const Damage &damage, std::vector<Fault> &faults) const;
+
+    // By first name and e-mail address.
+    std::map<std::string, Contact> contacts_;
+    std::vector<unsigned> pages_;
+};
+
+// Writes the address book that the flip sweeps damage: the dropped-index
+// book on 1024-byte pages, its content table over several leaves.
+void writeFlipSweepBook(const std::string &path);
+
+} // namespace testsupport
+
+#endif
