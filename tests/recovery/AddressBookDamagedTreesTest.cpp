@@ -145,7 +145,7 @@ TEST(AddressBookDamagedTrees, NoLiveContactIsFoundDeletedWhateverTheRootsKeysOrC
 {
     testsupport::TempDir dir;
     const std::string path = dir.file("AddressBook.sqlitedb");
-    writeBook(path, 400, 10);
+    testsupport::writeDroppedIndexBook(path, PAGE_SIZE, 400, 10);
     const std::string undamaged = testsupport::readFile(path);
     const Found sound = foundIn(path);
     ASSERT_EQ(figures(sound), "360 normal, 243 deleted");
