@@ -132,9 +132,10 @@ void app_contact::seek(std::string)
     }
     // The contacts were carved from a file that SQLite refuses: the user
     // learns why other programs may not open it.
-    const quelt::common::Incident size = seeker.getSizeIncident();
-    if (!size.succeeded())
-        report(OP_CONTACT, TYPE_MESSAGE, size.toString(INCIDENT_SEPARATOR));
+    for (const quelt::common::Incident &told : {seeker.getSizeIncident(), seeker.getDepartureIncident()}) {
+        if (!told.succeeded())
+            report(OP_CONTACT, TYPE_MESSAGE, told.toString(INCIDENT_SEPARATOR));
+    }
     add_rows(seeker.getAbPFTSCs());
     report_finished(OP_CONTACT, 0);
 }

@@ -25,6 +25,9 @@ enum AbTextItem {
     AB_TEXT_ITEMS
 };
 
+// The items that name someone; a row with none of them names no one.
+constexpr AbTextItem AB_NAME_ITEMS[] = {AB_FIRST, AB_LAST, AB_NICKNAME, AB_DISPLAY_NAME, AB_ORGANIZATION};
+
 // Which column of a content table holds each text item. The full-text module
 // names its columns "c<n><Name>"; other iOS versions insert or drop columns,
 // which renumbers every later one, so an item is the column whose name without
@@ -92,6 +95,7 @@ public:
     void setPageNumber(uint32_t pageNumber);
 
     int64_t getDocid() const { return docid_; }
+    const std::string &getText(AbTextItem item) const { return texts_[item]; }
     std::string getC0First() const { return texts_[AB_FIRST]; }
     std::string getC1Last() const { return texts_[AB_LAST]; }
     std::string getC2Middle() const { return texts_[AB_MIDDLE]; }

@@ -9,7 +9,11 @@
 #include "common/StringFacility.h"
 #include "common/Timer.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <iterator>
+#include <set>
 
 namespace quelt {
 namespace sqlite {
@@ -93,6 +97,63 @@ std::unique_ptr<schema::Table> ownContentTable(const std::string &path)
     if (!table || !table->check() || !sameNames(columnNames(*table), names))
         return nullptr;
     return table;
+}
+
+// A live contact as both reads can give it: its docid and its text items,
+// washed as the carved row keeps them.
+using ContactKeys = std::multiset<std::string>;
+const char KEY_SEPARATOR = '\x1f';
+
+// SQLite's own read of the content table, every item, up to where it fails:
+// the rows that name someone, as the reader keeps only those.
+ContactKeys sqliteReadContacts(const std::string &path, const AbContentColumns &columns)
+{
+    ContactKeys keys;
+    Incident failure;
+    const auto db = baseapi::SqliteConnection::openReadOnly(path, failure);
+    if (!db)
+        return keys;
+    std::string sql = "SELECT rowid";
+    for (unsigned item = 0; item < AB_TEXT_ITEMS; ++item) {
+        const std::string &column = columns.of(static_cast<AbTextItem>(item));
+        sql += ", " + (column.empty() ? std::string("NULL") : "\"" + column + "\"");
+    }
+    sql += std::string(" FROM ") + AB_PFTSC_TABLE_NAME;
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db.get(), sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            const auto at = [](AbTextItem item) { return static_cast<int>(item) + 1; };
+            if (std::all_of(std::begin(AB_NAME_ITEMS), std::end(AB_NAME_ITEMS), [&](AbTextItem item) {
+                    return sqlite3_column_type(statement, at(item)) == SQLITE_NULL;
+                }))
+                continue;
+            std::string key = std::to_string(sqlite3_column_int64(statement, 0));
+            for (unsigned item = 0; item < AB_TEXT_ITEMS; ++item) {
+                const int column = at(static_cast<AbTextItem>(item));
+                key += KEY_SEPARATOR;
+                if (sqlite3_column_type(statement, column) == SQLITE_TEXT)
+                    key += common::StringFacility::washUtf8(
+                        reinterpret_cast<const char *>(sqlite3_column_text(statement, column)));
+            }
+            keys.insert(key);
+        }
+    }
+    sqlite3_finalize(statement);
+    return keys;
+}
+
+ContactKeys liveContacts(const std::vector<std::shared_ptr<AbPersonFullTextSearchContent>> &rows)
+{
+    ContactKeys keys;
+    for (const auto &row : rows) {
+        if (row->getDeletedStatus() != Entity::DELETED_STATUS_NORMAL)
+            continue;
+        std::string key = row->isValid(AbPersonFullTextSearchContent::DOCID) ? std::to_string(row->getDocid()) : "";
+        for (unsigned item = 0; item < AB_TEXT_ITEMS; ++item)
+            key += KEY_SEPARATOR + row->getText(static_cast<AbTextItem>(item));
+        keys.insert(key);
+    }
+    return keys;
 }
 
 // Rows with a docid by docid, before the rows without one.
@@ -207,13 +268,41 @@ uint32_t IosAddressBookSeeker::seekAbPFTSCs(uint32_t threads, Incident &incident
     // as their chains survive.
     const bool followOverflow = true;
     SqliteDatabaseSeeker seeker(database_, *table_, &filter, followOverflow);
+    PageMap::TableWalk walk;
+    seeker.reportTableWalk(&walk);
     seeker.seek(threads, indicator_, slots.data(), incident);
     if (!incident.succeeded())
         return 0;
     for (const auto &handler : handlers)
         rows_.insert(rows_.end(), handler->getRows().begin(), handler->getRows().end());
     std::sort(rows_.begin(), rows_.end(), byDocid);
+    tellDepartures(walk);
     return static_cast<uint32_t>(rows_.size());
+}
+
+void IosAddressBookSeeker::tellDepartures(const PageMap::TableWalk &walk)
+{
+    departure_.reset();
+    const ContactKeys read = sqliteReadContacts(databasePath_, columns_);
+    const ContactKeys found = liveContacts(rows_);
+    std::vector<std::string> leftOut, added;
+    std::set_difference(read.begin(), read.end(), found.begin(), found.end(), std::back_inserter(leftOut));
+    std::set_difference(found.begin(), found.end(), read.begin(), read.end(), std::back_inserter(added));
+    const bool listedFree = std::any_of(walk.listedFree.begin(), walk.listedFree.end(), [](const std::string &name) {
+        return common::StringFacility::caseInsensitiveCompare(name, AB_PFTSC_TABLE_NAME);
+    });
+    // One table is told of: the content table.
+    const bool strays = !walk.reads.empty() && walk.reads.front().strays();
+    if (leftOut.empty() && added.empty() && !listedFree && !strays)
+        return;
+    std::string message = std::string("table[") + AB_PFTSC_TABLE_NAME + "] damaged: its live contacts read from its own pages, ["
+        + std::to_string(added.size()) + "] that SQLite's read misses, [" + std::to_string(leftOut.size())
+        + "] of its read left out";
+    if (strays)
+        message += ", SQLite's read strays from its pages";
+    if (listedFree)
+        message += ", its pages listed free";
+    departure_.set(Incident::FAIL_GENERAL, message + "!", SOURCE, "tellDepartures", __LINE__);
 }
 
 } // namespace iab

@@ -3,6 +3,7 @@
 
 #include "addressbook/AbPersonFullTextSearchContent.h"
 #include "carve/Database.h"
+#include "carve/PageMap.h"
 #include "common/Incident.h"
 #include "carve/SeekProgressIndicator.h"
 #include "schema/Table.h"
@@ -50,12 +51,21 @@ public:
     // which SQLite refuses to read; the rows were carved from the pages the
     // file holds. A success otherwise.
     common::Incident getSizeIncident() const { return database_.getSizeIncident(); }
+    // After seek: a failure naming the content table where the contacts
+    // found live are not those SQLite's own read of the table gives (its
+    // pages damaged), or the freelist lists a page of it; a success
+    // otherwise. The contacts found are those of the table's own pages.
+    common::Incident getDepartureIncident() const { return departure_; }
 
 private:
     void parseAbPFTSCTable(common::Incident &incident);
     void openDatabase(common::Incident &incident);
     void readDatabaseData(common::Incident &incident);
     uint32_t seekAbPFTSCs(uint32_t threads, common::Incident &incident);
+    // Sets the departure incident: the docids SQLite's read gives against
+    // the live rows found, and whether the walk found the table's pages
+    // listed free.
+    void tellDepartures(const PageMap::TableWalk &walk);
 
     std::string databasePath_;
     std::shared_ptr<schema::Table> table_;
@@ -64,6 +74,7 @@ private:
     std::shared_ptr<char> data_;
     SeekProgressIndicator *indicator_ = nullptr;
     std::vector<std::shared_ptr<Row>> rows_;
+    common::Incident departure_;
     BeforeLoad beforeLoad_;
     AfterLoad afterLoad_;
     BeforeCarve beforeCarve_;

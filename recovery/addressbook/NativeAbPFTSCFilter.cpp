@@ -3,9 +3,9 @@
 using namespace quelt::sqlite::iab;
 
 NativeAbPFTSCFilter::NativeAbPFTSCFilter(const AbContentColumns &columns)
-    : nameColumns_{columns.of(AB_FIRST), columns.of(AB_LAST), columns.of(AB_NICKNAME), columns.of(AB_DISPLAY_NAME),
-                   columns.of(AB_ORGANIZATION)}
 {
+    for (const AbTextItem item : AB_NAME_ITEMS)
+        nameColumns_.push_back(columns.of(item));
 }
 
 bool NativeAbPFTSCFilter::check(const std::shared_ptr<quelt::sqlite::Record> &record) const

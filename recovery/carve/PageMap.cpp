@@ -297,9 +297,9 @@ void PageMap::readCells(const std::vector<unsigned> &btreePages, size_t first, s
         unsigned n = btreePages[i];
         const char *page = pageAt(n);
         const BtreeHeader header = headerOf(page, n);
-        if (header.flag == TABLE_LEAF)
-            leafCells(page, n, usableSize_, header, cells);
-        else
+        // A leaf whose pointers do not hold still has its rows read live
+        // where its cells lie: their copies elsewhere are no deleted rows.
+        if (header.flag != TABLE_LEAF || !leafCells(page, n, usableSize_, header, cells))
             liveCells(page, n, usableSize_, header, cells);
         bool carved = kinds_[n] == KIND_TABLE_LEAF;
         for (const BtreeCell &cell : cells) {

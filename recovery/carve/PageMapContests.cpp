@@ -101,11 +101,14 @@ int PageMap::chooseTree(std::vector<Tree> &trees, const std::vector<Orphan> &orp
     narrow([&](const Claim &claim) { return trees[static_cast<size_t>(claim.tree)].root == pageNumber; });
     // A pointer strays from a leaf of its tree's that no tree reaches and
     // that fits the range it hands as closely as this page does, or at all
-    // where the freelist holds this page.
+    // where the freelist holds this page or the page holds no row (no tree
+    // keeps an empty leaf below its root).
     const bool freed = kinds_[pageNumber] == KIND_FREE;
+    std::vector<long long> rowids;
+    rowidsOf(pageNumber, rowids);
     auto keeps = [&](const Claim &claim) {
         const unsigned long long orphan = orphanGap(trees[static_cast<size_t>(claim.tree)], claim, orphans);
-        return orphan == NO_FIT || orphan > rangeGap(pageNumber, claim.low, claim.high);
+        return orphan == NO_FIT || (!rowids.empty() && orphan > rangeGap(pageNumber, claim.low, claim.high));
     };
     if (!narrow(keeps) && freed)
         return NO_OWNER;

@@ -32,6 +32,16 @@ bool isText(long long type)
     return type >= TEXT_TYPE && type % 2 == 1;
 }
 
+// The types of the schema's rows that have a root page.
+bool isRootedType(const char *text, unsigned long long length)
+{
+    for (const char *type : {"table", "index"}) {
+        if (length == std::char_traits<char>::length(type) && std::equal(text, text + length, type))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool SchemaRows::rowOf(const char *page, unsigned start, unsigned usableSize, unsigned pages, SchemaRow &row)
@@ -87,7 +97,8 @@ bool SchemaRows::recordOf(const char *page, unsigned start, unsigned usableSize,
     unsigned long long root = 0;
     for (unsigned i = 0; i < rootLength; ++i)
         root = (root << 8) | bytes[rootAt + i];
-    if (root < 2 || root > pages)
+    // A record read from a place a damaged head misnames has no such type.
+    if (root < 2 || root > pages || !isRootedType(page + valueAt, typeLength))
         return false;
     row = SchemaRow();
     row.type.assign(page + valueAt, typeLength);

@@ -125,6 +125,32 @@ bool staleFreeblockHeaderAt(const char *page, unsigned at, unsigned usable, cons
                               [](const auto &a, const auto &b) { return startOf(a) < startOf(b); });
 }
 
+// The most bytes a page leaves as a fragment: a freed run shorter than a
+// freeblock header. A freeblock ends where a cell, the next freeblock or
+// the page's usable area begins, or up to a fragment before.
+const unsigned LONGEST_FRAGMENT = FREEBLOCK_HEADER - 1;
+
+// Ends the chain before its first block that reaches into a live cell or
+// ends short of what follows it by more than a fragment: the chain, its
+// first offset or a link damaged. cells are in start order.
+void endChainAtFalseBlock(const char *page, unsigned usable, const std::vector<BtreeCell> &cells,
+                          std::vector<unsigned> &freeblocks)
+{
+    for (size_t i = 0; i < freeblocks.size(); ++i) {
+        const unsigned start = freeblocks[i];
+        const unsigned end = start + SqliteFacility::readBe16(page + start + FREEBLOCK_SIZE);
+        auto cell = std::partition_point(cells.begin(), cells.end(),
+                                         [start](const BtreeCell &known) { return known.end <= start; });
+        unsigned next = i + 1 < freeblocks.size() ? freeblocks[i + 1] : usable;
+        if (cell != cells.end())
+            next = std::min(next, cell->start);
+        if (next < end || next - end > LONGEST_FRAGMENT) {
+            freeblocks.resize(i);
+            return;
+        }
+    }
+}
+
 } // namespace
 
 bool SqliteBlockSeeker::isDeletedRecord(char *page, unsigned offset, unsigned serialTypeBytes, Scratch &scratch,
@@ -293,6 +319,9 @@ unsigned SqliteBlockSeeker::seekPage(char *page, unsigned pageNumber, Scratch &s
     else
         cells.clear();
     PageMap::freeblockStarts(page, pageNumber, usable, header, scratch.freeblocks);
+    // Where the page's cells are unknown, so is where a block must end.
+    if (!cells.empty() || header.cells == 0)
+        endChainAtFalseBlock(page, usable, cells, scratch.freeblocks);
     scratch.probes.assign(inspector_->getUsableSize(), NOT_PROBED);
     scratch.probedTo = 0;
     size_t cell = 0;

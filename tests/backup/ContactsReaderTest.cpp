@@ -270,7 +270,7 @@ TEST_F(ContactsReader, ReportsTheSeekerFailureAndKeepsItsList)
 
 // A valid database size in the header larger than the file has SQLite
 // refuse the file: its contacts are carved from the pages it holds all the
-// same, and the user learns why.
+// same, and the user learns why and which table SQLite's read misses.
 TEST_F(ContactsReader, SaysThatTheAddressBookIsShorterThanItsHeaderSays)
 {
     const unsigned PAGE_SIZE = 1024; // addressBookBytes's
@@ -290,8 +290,12 @@ TEST_F(ContactsReader, SaysThatTheAddressBookIsShorterThanItsHeaderSays)
                                            std::to_string(pages + BEYOND) + "] pages is larger than the file's[" +
                                            std::to_string(pages) +
                                            "] pages, which are read: SQLite itself refuses such a file!"));
+    const std::string departure = seeker.getDepartureIncident().toString("; ");
+    EXPECT_NE(std::string::npos, departure.find("table[ABPersonFullTextSearch_content] damaged: its live contacts "
+                                                "read from its own pages, [1] that SQLite's read misses"));
     std::vector<Report> said = started();
     said.push_back({OP_CONTACT, TYPE_MESSAGE, 0, told, ""});
+    said.push_back({OP_CONTACT, TYPE_MESSAGE, 0, departure, ""});
     const std::vector<Report> done = finished();
     said.insert(said.end(), done.begin() + started().size(), done.end());
     EXPECT_EQ(said, withoutProgress(recorder.reports()));

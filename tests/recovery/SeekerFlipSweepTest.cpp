@@ -71,7 +71,8 @@ TEST_F(SeekerFlipSweepTest, NoSampledFlipOfAnSmsDbMisplacesOrHidesAMessage)
     const testsupport::SmsDbContent content = testsupport::flipSweepSmsContent();
     testsupport::writeSmsDb(path, content);
     ASSERT_GE(pagesOf(path, "message", "internal"), INTERIOR_PAGES) << "the message tree has three levels";
-    for (const std::string &table : testsupport::SmsFlipOracle::tables())
+    // The six chats and their members fit one leaf each.
+    for (const std::string table : {"message", "handle", "chat_message_join"})
         EXPECT_GE(pagesOf(path, table, "leaf"), SEVERAL) << table;
     expectNoFault(testsupport::SmsFlipOracle(content, path, scratch.path()), EVERY);
 }

@@ -102,9 +102,13 @@ ContactsFlipOracle::Run ContactsFlipOracle::recover(const std::string &bytes, co
     seeker.seek(THREADS, incident);
     Run run;
     run.succeeded = incident.succeeded();
-    run.said = (run.succeeded ? seeker.getSizeIncident() : incident).toString(SAID_SEPARATOR);
-    if (run.succeeded && seeker.getSizeIncident().succeeded())
-        run.said.clear();
+    run.said.clear();
+    if (!run.succeeded)
+        run.said = incident.toString(SAID_SEPARATOR);
+    for (const quelt::common::Incident &told : {seeker.getSizeIncident(), seeker.getDepartureIncident()}) {
+        if (run.succeeded && !told.succeeded())
+            run.said += (run.said.empty() ? "" : SAID_SEPARATOR) + told.toString(SAID_SEPARATOR);
+    }
     for (const auto &found : seeker.getAbPFTSCs()) {
         std::string phones;
         for (const std::string &phone : found->getTidyTelnos())
