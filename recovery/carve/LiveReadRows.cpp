@@ -1,8 +1,11 @@
 #include "carve/LiveReadRows.h"
 
 #include <algorithm>
+#include <cassert>
 #include <map>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace quelt {
 namespace sqlite {
@@ -11,6 +14,54 @@ void LiveReadRows::clear()
 {
     rowids_ = std::vector<long long>();
     left_ = std::vector<size_t>();
+}
+
+std::vector<bool> LiveReadRows::onePerRowid(const std::vector<long long> &rowids, const std::vector<bool> &usable)
+{
+    assert(rowids.size() == usable.size());
+    const size_t n = rowids.size();
+    std::unordered_map<long long, std::vector<size_t>> byRowid;
+    byRowid.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        if (usable[i])
+            byRowid[rowids[i]].push_back(i);
+    }
+    // A row read in order lies between the rows of other rowids read next to
+    // it; a row whose rowid damage changed had one that lies strictly
+    // between the rows read next to it, so those two leave room for one.
+    auto inOrder = [&](size_t i) {
+        size_t before = i;
+        while (before > 0 && rowids[before - 1] == rowids[i])
+            --before;
+        size_t after = i + 1;
+        while (after < n && rowids[after] == rowids[i])
+            ++after;
+        return (before == 0 || rowids[before - 1] < rowids[i]) && (after == n || rowids[i] < rowids[after]);
+    };
+    auto leavesRoom = [&](size_t j) {
+        return j == 0 || j + 1 == n || (rowids[j - 1] < rowids[j + 1] && rowids[j + 1] - 1 > rowids[j - 1]);
+    };
+    std::vector<bool> kept(n, false);
+    for (const auto &entry : byRowid) {
+        const std::vector<size_t> &rows = entry.second;
+        auto sound = std::find_if(rows.begin(), rows.end(), [&](size_t i) {
+            return inOrder(i) && std::all_of(rows.begin(), rows.end(), [&](size_t j) { return j == i || leavesRoom(j); });
+        });
+        kept[sound != rows.end() ? *sound : rows.front()] = true;
+    }
+    return kept;
+}
+
+size_t LiveReadRows::repeatedRowids(const TableRead &read) const
+{
+    std::unordered_set<long long> seen;
+    seen.reserve(rowids_.size());
+    size_t repeated = 0;
+    forEachPlaced(read, [&](size_t row, size_t, TableRead::Placement at, unsigned) {
+        if (at != TableRead::NO_CELL)
+            repeated += !seen.insert(rowids_[row]).second;
+    });
+    return repeated;
 }
 
 LiveReadRows::Mend LiveReadRows::mend(const TableRead &read,

@@ -29,8 +29,17 @@ public:
         rowids_.push_back(rowid);
     }
     void clear();
+    // Which rows of a read, in the order read, to keep: one of each rowid,
+    // as a table holds. Of the usable rows of a rowid, the first that lies
+    // in rowid order between the rows read next to it (a cell whose rowid
+    // damage changed breaks that order), else the first.
+    static std::vector<bool> onePerRowid(const std::vector<long long> &rowids, const std::vector<bool> &usable);
     // The rows read, kept or not.
     size_t size() const { return rowids_.size(); }
+    // The rows read whose rowid a row read before has, but those of cell
+    // pointers that name no cell: a table holds one row of each rowid, so a
+    // sound read gives none.
+    size_t repeatedRowids(const TableRead &read) const;
 
     // Leaves of values (one for each row, in the order read) those of the
     // kept rows, but those that the walk places on a page of another tree or

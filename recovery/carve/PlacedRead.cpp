@@ -31,6 +31,8 @@ std::vector<std::string> PlacedRead::departures(const LiveReadRows::Mend &mend) 
     if (mend.noCellRows > 0)
         said.push_back(damaged + std::to_string(mend.noCellRows) +
                        "] rows of its live read come of cell pointers that name no cell, left out!");
+    if (const size_t repeated = rows_.repeatedRowids(tableRead()))
+        said.push_back(damaged + std::to_string(repeated) + "] rows of its live read repeat a rowid read before!");
     if (!mend.missed.empty())
         said.push_back(damaged + std::to_string(mend.missed.size()) +
                        "] live rows of its own pages that its live read missed, added!");

@@ -52,7 +52,8 @@ public:
         return rows_.mend(tableRead(), ownLive);
     }
     // How a mend departs from SQLite's read, each departure naming the
-    // table; empty for none.
+    // table; empty for none. A read taken as it is departs from it only by
+    // the rows that repeat a rowid (an empty mend).
     std::vector<std::string> departures(const LiveReadRows::Mend &mend) const;
     void clear();
 
@@ -141,7 +142,7 @@ public:
     {
         if (!read_.wantsOwnLiveRows()) {
             read_.rows().keepOnOwnPages(read_.tableRead(), rows_);
-            return {};
+            return read_.departures({});
         }
         const LiveReadRows::Mend mend = read_.mend(own.places());
         read_.rows().keepRows(mend.offKept, rows_);

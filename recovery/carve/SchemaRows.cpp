@@ -42,6 +42,38 @@ bool isRootedType(const char *text, unsigned long long length)
     return false;
 }
 
+// The record of a cell whose payload runs onto overflow pages: its local
+// part and the chain's bytes joined; empty where the chain breaks.
+std::string chainedRecord(const char *page, const BtreeCell &cell, unsigned usableSize, unsigned pages,
+                          const SchemaRows::PageSource &pageAt)
+{
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
+    long long ignored = 0;
+    unsigned payloadBytes = 0;
+    unsigned rowidBytes = 0;
+    if (!varintAt(bytes, cell.start, usableSize, ignored, payloadBytes)
+        || !varintAt(bytes, cell.start + payloadBytes, usableSize, ignored, rowidBytes))
+        return std::string();
+    const unsigned recordStart = cell.start + payloadBytes + rowidBytes;
+    if (recordStart > cell.recordEnd)
+        return std::string();
+    std::string record(page + recordStart, cell.recordEnd - recordStart);
+    const unsigned perPage = usableSize - PAGE_NUMBER_BYTES;
+    unsigned next = cell.firstOverflowPage;
+    unsigned long long left = cell.overflowBytes;
+    // A chain visits each page once at most.
+    for (unsigned hops = 0; left > 0 && hops < pages; ++hops) {
+        const char *overflow = next >= 1 && next <= pages ? pageAt(next) : nullptr;
+        if (!overflow)
+            return std::string();
+        const unsigned take = static_cast<unsigned>(std::min<unsigned long long>(left, perPage));
+        record.append(overflow + PAGE_NUMBER_BYTES, take);
+        left -= take;
+        next = SqliteFacility::readBe32(overflow);
+    }
+    return left == 0 ? record : std::string();
+}
+
 } // namespace
 
 bool SchemaRows::rowOf(const char *page, unsigned start, unsigned usableSize, unsigned pages, SchemaRow &row)
@@ -122,11 +154,18 @@ std::vector<SchemaRow> SchemaRows::walk(unsigned pages, unsigned usableSize, con
     std::vector<BtreeCell> cells;
     // Takes the rows of a page read as a schema leaf; false when a cell
     // holds none.
-    auto takeRow = [&](const char *page, unsigned n, unsigned start) {
+    auto takeRow = [&](const char *page, unsigned n, unsigned start, const BtreeCell *cell = nullptr) {
         SchemaRow row;
         if (!rowOf(page, start, usableSize, pages, row))
             return false;
         row.page = n;
+        // A long CREATE statement runs onto overflow pages.
+        if (row.sqlBytes == 0 && cell && cell->firstOverflowPage != 0) {
+            const std::string record = chainedRecord(page, *cell, usableSize, pages, pageAt);
+            SchemaRow whole;
+            if (!record.empty() && recordOf(record.data(), 0, static_cast<unsigned>(record.size()), pages, whole))
+                row.sql = whole.sql;
+        }
         if (names.insert(row.name).second)
             rows.push_back(std::move(row));
         return true;
@@ -136,7 +175,7 @@ std::vector<SchemaRow> SchemaRows::walk(unsigned pages, unsigned usableSize, con
         PageMap::cellsInPointerOrder(page, n, usableSize, header, cells);
         bool all = true;
         for (const BtreeCell &cell : cells)
-            all = takeRow(page, n, cell.start) && all;
+            all = takeRow(page, n, cell.start, &cell) && all;
         const unsigned pointers = headerOffset(n) + LEAF_HEADER;
         const unsigned count = PageMap::countedPointers(page, n, usableSize, header);
         for (unsigned i = 0; i < count; ++i) {

@@ -2,6 +2,7 @@
 
 #include "carve/Entity.h"
 #include "sms/SmsTargetDbDao.h"
+#include "common/StringFacility.h"
 #include "sqlite/ResultSet.h"
 #include "sqlite/SqliteAssistant.h"
 
@@ -11,7 +12,6 @@
 #include <iterator>
 #include <memory>
 #include <string>
-#include <unordered_set>
 
 namespace quelt {
 namespace sqlite {
@@ -121,6 +121,14 @@ bool hasTable(void *db, const char *table)
     return ignored.succeeded() && found.getRowsNum() == 1;
 }
 
+const SchemaRow *rawTable(const std::vector<SchemaRow> &rows, const std::string &table)
+{
+    auto row = std::find_if(rows.begin(), rows.end(), [&](const SchemaRow &raw) {
+        return raw.type == "table" && common::StringFacility::caseInsensitiveCompare(raw.name, table);
+    });
+    return row == rows.end() ? nullptr : &*row;
+}
+
 // One transaction on db for the object's life; what was written before a
 // failure is committed all the same.
 class Transaction {
@@ -145,24 +153,32 @@ void readPlaced(void *db, const ChatRead &read, PlacedRows<Row> &rows, Incident 
 {
     const char *sql = read.older && !compiles(db, read.select) ? read.older : read.select;
     if (!compiles(db, sql)) {
+        // A schema SQLite finds malformed leaves the table's rows to its pages.
+        if (sqlite3_errcode(static_cast<sqlite3 *>(db)) == SQLITE_CORRUPT)
+            rows.read().markFailed();
         if (failure.succeeded())
             failure.set(Incident::FAIL_GENERAL, "table[" + rows.read().table() + "] cannot be read: " + sql, SOURCE,
                         "readLiveChats", __LINE__);
         return;
     }
-    // A damaged page may name a cell under several pointers.
-    std::unordered_set<long long> seen;
+    // A damaged page may name a cell under several pointers, or a cell's
+    // rowid repeat another's.
+    std::vector<long long> rowids;
+    std::vector<bool> usable;
+    std::vector<Row> values;
     Incident incident;
     SqliteAssistant::forEachRow(
         db, sql,
         [&](const baseapi::StatementRow &row) {
-            Row value;
-            const long long rowid = row.integer(READ_ROWID);
-            const bool kept = rowOf(row, value) && seen.insert(rowid).second;
-            rows.add(rowid, kept, std::move(value));
+            values.emplace_back();
+            rowids.push_back(row.integer(READ_ROWID));
+            usable.push_back(rowOf(row, values.back()));
             return true;
         },
         incident);
+    const std::vector<bool> kept = LiveReadRows::onePerRowid(rowids, usable);
+    for (size_t i = 0; i < values.size(); ++i)
+        rows.add(rowids[i], kept[i], std::move(values[i]));
     if (incident.succeeded())
         return;
     rows.read().markFailed();
@@ -201,10 +217,16 @@ void insertLinks(void *db, const std::vector<ChatMessageLink> &links, int obtain
 
 } // namespace
 
-bool SmsChatDao::hasChatTables(void *sourceDb)
+bool SmsChatDao::schemaReadable(void *sourceDb)
 {
-    return std::all_of(std::begin(CHAT_TABLES), std::end(CHAT_TABLES),
-                       [sourceDb](const char *table) { return hasTable(sourceDb, table); });
+    return compiles(sourceDb, "SELECT 1 FROM sqlite_master;");
+}
+
+bool SmsChatDao::hasChatTables(void *sourceDb, const std::vector<SchemaRow> *rawSchema)
+{
+    return std::all_of(std::begin(CHAT_TABLES), std::end(CHAT_TABLES), [&](const char *table) {
+        return rawSchema ? rawTable(*rawSchema, table) != nullptr : hasTable(sourceDb, table);
+    });
 }
 
 void SmsChatDao::readLiveChats(void *sourceDb, LiveChats &live, Incident &failure)
@@ -265,11 +287,18 @@ void SmsChatDao::insertCarvedChatMessages(void *targetDb, const std::vector<Chat
     insertLinks(targetDb, links, OBTAIN_WAY_SEEKED, incident);
 }
 
-std::string SmsChatDao::tableDdl(void *sourceDb, const std::string &table, Incident &incident)
+std::string SmsChatDao::tableDdl(void *sourceDb, const std::string &table, Incident &incident,
+                                 const std::vector<SchemaRow> *rawSchema)
 {
     ResultSet result;
     SqliteAssistant::query(sourceDb, 1, "SELECT sql FROM sqlite_master WHERE type='table' AND name='" + table + "'",
                            result, incident);
+    if (!incident.succeeded() && rawSchema) {
+        const SchemaRow *row = rawTable(*rawSchema, table);
+        if (row && !row->sql.empty())
+            incident.reset();
+        return row ? row->sql : std::string();
+    }
     if (!incident.succeeded() || result.getRowsNum() == 0 || !result.getValue(0, 0u)->isText())
         return std::string();
     return result.getValue(0, 0u)->getTextValue();

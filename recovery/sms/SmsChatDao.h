@@ -3,6 +3,7 @@
 
 #include "carve/PlacedRead.h"
 #include "carve/Record.h"
+#include "carve/SchemaRows.h"
 #include "common/Incident.h"
 
 #include <string>
@@ -50,14 +51,20 @@ struct LiveChats {
 // while no other writer uses the result database.
 class SmsChatDao {
 public:
-    // Whether the phone database has the three chat tables.
-    static bool hasChatTables(void *sourceDb);
+    // Whether SQLite reads the phone database's schema (it finds none
+    // malformed).
+    static bool schemaReadable(void *sourceDb);
+    // Whether the phone database has the three chat tables: as SQLite reads
+    // its schema, or as the raw schema rows give it where given (a schema
+    // SQLite finds malformed).
+    static bool hasChatTables(void *sourceDb, const std::vector<SchemaRow> *rawSchema = nullptr);
     // Reads every row of each chat table with its rowid, as one pass of
     // SQLite's read of the table's own b-tree gives them (no index). A row
     // that holds no chat, member or link (a key of another class), or whose
     // rowid was read before, is not kept. A read that fails once under way
-    // keeps the rows before the failure and is marked failed; the first
-    // failure is kept in failure.
+    // keeps the rows before the failure and is marked failed, and so does
+    // one of a schema that SQLite finds malformed; the first failure is kept
+    // in failure.
     static void readLiveChats(void *sourceDb, LiveChats &live, common::Incident &failure);
     // The rows carved from records of the tables (a live record's rowid is
     // its cell's).
@@ -71,8 +78,10 @@ public:
     // Stores carved chat_message_join rows in one transaction.
     static void insertCarvedChatMessages(void *targetDb, const std::vector<ChatMessageLink> &links,
                                          common::Incident &incident);
-    // The phone's declaration of a table; "" when it has none.
-    static std::string tableDdl(void *sourceDb, const std::string &table, common::Incident &incident);
+    // The phone's declaration of a table; "" when it has none. Where SQLite
+    // cannot read the schema, the raw schema rows', where given.
+    static std::string tableDdl(void *sourceDb, const std::string &table, common::Incident &incident,
+                                const std::vector<SchemaRow> *rawSchema = nullptr);
 };
 
 } // namespace isms

@@ -346,10 +346,18 @@ void SmsSeeker::createTargetDb(Incident &incident)
 void SmsSeeker::openDatabase(Incident &incident)
 {
     database_.open(sourcePath_, incident);
-    // SQLite refuses a file shorter than its header says, and the live
-    // reads would fail for no reason the user could tell.
-    if (incident.succeeded())
-        incident = database_.getSizeIncident();
+    if (!incident.succeeded())
+        return;
+    // SQLite refuses a file shorter than its header says: the live reads
+    // fail, the user learns why, and the rows are read from the pages.
+    Incident refused = database_.getSizeIncident();
+    keepCutShortRead(true, refused);
+    schemaMalformed_ = !SmsChatDao::schemaReadable(sourceDb_);
+    rawSchema_.clear();
+    if (schemaMalformed_) {
+        Incident unread;
+        rawSchema_ = SchemaRows::read(database_, unread);
+    }
 }
 
 void SmsSeeker::readDatabaseData(Incident &incident)
@@ -366,12 +374,20 @@ std::vector<std::shared_ptr<SmsHandle>> SmsSeeker::selectSmsHandles(Incident &in
     keepCutShortRead(underWay, incident);
     // The table declares every id NOT NULL: a row without one is what SQLite
     // read of a damaged page, not a handle, and no result row could hold it.
-    for (const auto &handle : handles)
-        handleRows_.add(handle->getHandleId(), handle->hasId(), handle);
-    handles.erase(std::remove_if(handles.begin(), handles.end(),
-                                 [](const std::shared_ptr<SmsHandle> &handle) { return !handle->hasId(); }),
-                  handles.end());
-    return handles;
+    std::vector<long long> rowids;
+    std::vector<bool> usable;
+    for (const auto &handle : handles) {
+        rowids.push_back(handle->getHandleId());
+        usable.push_back(handle->hasId());
+    }
+    const std::vector<bool> keep = LiveReadRows::onePerRowid(rowids, usable);
+    std::vector<std::shared_ptr<SmsHandle>> kept;
+    for (size_t i = 0; i < handles.size(); ++i) {
+        handleRows_.add(rowids[i], keep[i], handles[i]);
+        if (keep[i])
+            kept.push_back(handles[i]);
+    }
+    return kept;
 }
 
 std::vector<std::shared_ptr<SmsHandle>> SmsSeeker::seekSmsHandles(unsigned threads,

@@ -6,6 +6,7 @@
 #include "common/Incident.h"
 #include "common/Logger.h"
 #include "carve/PlacedRead.h"
+#include "carve/SchemaRows.h"
 #include "sms/NativeSmsHandleSeekEventHandler.h"
 #include "sms/NativeSmsMessageSeekEventHandler.h"
 #include "sms/SmsChatDao.h"
@@ -206,6 +207,11 @@ private:
     void *sourceDb_ = nullptr;
     void *targetDb_ = nullptr;
     Database database_;
+    // The schema as the file's pages give it, where SQLite finds it
+    // malformed: the tables' declarations come from there.
+    bool schemaMalformed_ = false;
+    std::vector<SchemaRow> rawSchema_;
+    const std::vector<SchemaRow> *rawSchema() const { return schemaMalformed_ ? &rawSchema_ : nullptr; }
     std::shared_ptr<char> data_;
     SeekProgressIndicator *handleProgress_ = nullptr;
     SeekProgressIndicator *messageProgress_ = nullptr;

@@ -27,7 +27,7 @@ enum ToldTable { LINKS_TOLD, CHATS_TOLD, MEMBERS_TOLD };
 
 void SmsSeeker::seekChats(unsigned threads)
 {
-    if (!SmsChatDao::hasChatTables(sourceDb_))
+    if (!SmsChatDao::hasChatTables(sourceDb_, rawSchema()))
         return;
     LiveChats live;
     Incident failure;
@@ -55,7 +55,7 @@ void SmsSeeker::seekChats(unsigned threads)
 std::vector<ChatMessageLink> SmsSeeker::carveChatLinks(unsigned threads, LiveChats &live, PageMap::TableWalk &walk,
                                                        OwnLiveRows<ChatMessageLink> &own, Incident &incident)
 {
-    const std::string ddl = SmsChatDao::tableDdl(sourceDb_, live.links.read().table(), incident);
+    const std::string ddl = SmsChatDao::tableDdl(sourceDb_, live.links.read().table(), incident, rawSchema());
     std::unique_ptr<schema::Table> table;
     if (!ddl.empty())
         table.reset(schema::Table::parse(ddl, incident));
@@ -93,7 +93,7 @@ std::vector<std::string> SmsSeeker::mendUncarvedTable(PlacedRows<Row> &rows, Row
     OwnLiveRows<Row> own;
     if (rows.read().wantsOwnLiveRows()) {
         Incident incident;
-        const std::string ddl = SmsChatDao::tableDdl(sourceDb_, rows.read().table(), incident);
+        const std::string ddl = SmsChatDao::tableDdl(sourceDb_, rows.read().table(), incident, rawSchema());
         own = carveOwnLiveRows(database_, ddl, rows.read(), translate, threads, walk, incident);
         if (!incident.succeeded())
             recordCarvingLoss(0, incident);

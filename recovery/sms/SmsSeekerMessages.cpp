@@ -6,7 +6,6 @@
 #include "sms/NativeSmsMessageRecordFilter.h"
 #include "sms/SmsTargetDbDao.h"
 #include "sms/TableCarving.h"
-#include "sqlite/SqliteAssistant.h"
 #include "sqlite/SqliteConnection.h"
 #include "schema/Table.h"
 
@@ -17,8 +16,6 @@ namespace quelt {
 namespace sqlite {
 namespace isms {
 
-using baseapi::ResultSet;
-using baseapi::SqliteAssistant;
 using common::Incident;
 
 namespace {
@@ -60,20 +57,14 @@ unsigned SmsSeeker::carveSmsMessages(unsigned threads, const std::atomic<bool> *
     baseapi::SqliteConnection source = baseapi::SqliteConnection::openReadOnly(sourcePath_, incident);
     if (!source)
         return 0;
-    ResultSet result;
-    SqliteAssistant::query(source.get(), 1,
-                           "SELECT sql FROM sqlite_master WHERE (type='table') AND "
-                           "(tbl_name='message');",
-                           result, incident);
+    const std::string ddl = SmsChatDao::tableDdl(source.get(), "message", incident, rawSchema());
     if (!incident.succeeded())
         return 0;
-    if (result.getRowsNum() == 0) {
+    if (ddl.empty()) {
         incident.set(Incident::FAIL_GENERAL, "table[message] not exist!", SOURCE, "seekSmsMessages",
                      346);
         return 0;
     }
-    std::string ddl = result.getValue(0, 0u)->getTextValue();
-    incident.reset();
     std::unique_ptr<schema::Table> table(schema::Table::parse(ddl, incident));
     if (!table)
         return 0;
@@ -123,8 +114,10 @@ void SmsSeeker::placeLiveKeys(LiveKeys &live, bool mendLive, MessageHandlers &ha
 
 void SmsSeeker::mendLiveRead(const MessageHandlers &handlers)
 {
-    if (!messageRead_.wantsOwnLiveRows())
+    if (!messageRead_.wantsOwnLiveRows()) {
+        noteDepartures(messageRead_.departures({}));
         return;
+    }
     OwnLiveRows<std::shared_ptr<SmsMessage>> own;
     for (const auto &handler : handlers)
         own.gather(handler->ownLiveRows());

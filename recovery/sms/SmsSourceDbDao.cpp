@@ -23,11 +23,15 @@ const char *const MESSAGE_SELECT = "SELECT rowId, handle_id, text, service, date
                                    "is_from_me, is_read, is_sent FROM Message;";
 
 // Whether a row holds a message, as holdsMessage tells it of a row read
-// whole; the ROWID alone tells it of nearly every row.
+// whole; the ROWID alone tells it of nearly every row. The columns after it
+// are those the live read reads, unused: a damaged record fails a read at
+// the first of its columns that the read reads, so this read fails at the
+// row where the live read fails.
 const char *const MESSAGE_DATES_SELECT =
     "SELECT ROWID, date, date_read, CASE WHEN ROWID <> 0 THEN 1 ELSE coalesce(text, service, date, date_read, "
     "nullif(handle_id, 0), nullif(is_delivered, 0), nullif(is_from_me, 0), nullif(is_read, 0), "
-    "nullif(is_sent, 0)) IS NOT NULL END FROM Message;";
+    "nullif(is_sent, 0)) IS NOT NULL END, handle_id, text, service, is_delivered, is_from_me, is_read, is_sent "
+    "FROM Message;";
 enum DatesColumn { DATES_ROWID, DATES_DATE, DATES_DATE_READ, DATES_HOLDS_MESSAGE };
 
 const char *const HANDLE_SELECT = "SELECT * FROM Handle;";
@@ -49,6 +53,9 @@ void readInBatches(void *db, const std::string &sql, Translate<Row> translate, u
     sqlite3_stmt *prepared = nullptr;
     int rc = sqlite3_prepare_v2(static_cast<sqlite3 *>(db), sql.c_str(), -1, &prepared, nullptr);
     std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> statement(prepared, sqlite3_finalize);
+    // A schema that SQLite finds malformed cuts the read short before its
+    // first row: the table's rows are read from its pages all the same.
+    underWay = rc == SQLITE_CORRUPT;
     if (rc != SQLITE_OK) {
         incident.set(common::Incident::FAIL_GENERAL,
                      "Prepare statement[" + sql + "]: " + sqlite3_errmsg(static_cast<sqlite3 *>(db)), SOURCE,

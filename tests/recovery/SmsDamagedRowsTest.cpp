@@ -134,7 +134,8 @@ TEST_F(SmsDamagedRowsTest, RowsOfAZeroedLeafThatHoldNothingAreNoMessages)
 // SQLite takes the database size in the file header only while the change
 // counter equals the version-valid-for number, and reads every page of a
 // file whose size is stale: so does the seeker. A valid size larger than the
-// file has SQLite refuse the file: the seek fails saying so.
+// file has SQLite refuse the file: the seeker reads its rows from the pages
+// and says why the live read fails.
 TEST_F(SmsDamagedRowsTest, TheHeaderSizeCountsOnlyWhereSqliteTakesIt)
 {
     const unsigned PAGE_SIZE = 4096;
@@ -157,7 +158,7 @@ TEST_F(SmsDamagedRowsTest, TheHeaderSizeCountsOnlyWhereSqliteTakesIt)
         const char *name;
         unsigned inHeader;
         bool stale;
-        std::string failure;
+        std::string said;
     };
     const Case cases[] = {
         {"a stale size of half the pages", pages / 2, true, ""},
@@ -170,11 +171,10 @@ TEST_F(SmsDamagedRowsTest, TheHeaderSizeCountsOnlyWhereSqliteTakesIt)
         testsupport::writeFile(path, testsupport::withHeaderSize(undamaged, c.inHeader, c.stale));
         SmsSeeker seeker(path, "", nullptr);
         seeker.seek(2, incident);
-        EXPECT_EQ(incident.getMessage(), c.failure);
-        if (incident.succeeded()) {
-            EXPECT_EQ(sorted(queryRows(seeker.getTargetDb(), "SELECT content, obtainWay FROM ISMS_Message")),
-                      messages);
-        }
+        ASSERT_TRUE(incident.succeeded()) << incident.toString("; ");
+        EXPECT_EQ(seeker.getLiveReadIncident().getMessage().substr(0, c.said.size()), c.said);
+        EXPECT_EQ(seeker.getLiveReadIncident().succeeded(), c.said.empty());
+        EXPECT_EQ(sorted(queryRows(seeker.getTargetDb(), "SELECT content, obtainWay FROM ISMS_Message")), messages);
     }
 }
 
