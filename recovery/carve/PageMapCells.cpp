@@ -115,18 +115,27 @@ unsigned PageMap::countedPointers(const char *page, unsigned pageNumber, unsigne
     if (pointers > usableSize)
         return 0;
     const unsigned count = std::min(header.cells, (usableSize - pointers) / CELL_POINTER_BYTES);
-    // The array of a page whose header holds ends where its cells begin, or before.
-    const unsigned contentStart = header.contentStart == 0 ? usableSize : header.contentStart;
-    if ((header.flag != TABLE_LEAF && header.flag != TABLE_INTERIOR)
-        || pointers + CELL_POINTER_BYTES * count <= std::min(contentStart, usableSize))
+    // The array ends where the cells its pointers name begin, or before,
+    // wherever the header says the content starts. A pointer into a slot
+    // that holds a pointer into the content is itself false: a cell cannot
+    // begin where a pointer of the array is kept.
+    if (header.flag != TABLE_LEAF && header.flag != TABLE_INTERIOR)
         return count;
+    const unsigned contentStart = header.contentStart == 0 ? usableSize : header.contentStart;
+    const auto holdsContentPointer = [&](unsigned place) {
+        const unsigned slot = pointers + (place - pointers) / CELL_POINTER_BYTES * CELL_POINTER_BYTES;
+        if (slot + CELL_POINTER_BYTES > pointers + CELL_POINTER_BYTES * count)
+            return false;
+        const unsigned named = cellPointerAt(page, slot, usableSize);
+        return named >= contentStart && named < usableSize;
+    };
     unsigned lowest = usableSize;
     for (unsigned i = 0; i < count; ++i) {
         const unsigned slotEnd = pointers + CELL_POINTER_BYTES * (i + 1);
         if (slotEnd > lowest)
             return i;
         const unsigned start = cellPointerAt(page, slotEnd - CELL_POINTER_BYTES, usableSize);
-        if (start >= slotEnd)
+        if (start >= slotEnd && !holdsContentPointer(start))
             lowest = std::min(lowest, start);
     }
     return count;

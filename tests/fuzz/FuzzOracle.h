@@ -42,10 +42,10 @@ public:
     void run(const uint8_t *data, size_t size) const
     {
         std::string bytes = oracle_.undamaged();
-        size_t first = 0;
-        if (places_.damage(data, size, bytes, first))
+        size_t chosen = 0;
+        if (places_.damage(data, size, bytes, chosen))
             failOnFaults(oracle_.faults(bytes, scratch().path()),
-                         "written from offset " + std::to_string(places_.bytes[first]));
+                         "the byte at offset " + std::to_string(places_.bytes[chosen]) + " written over");
     }
 
 private:

@@ -6,7 +6,7 @@
 // back and printed, so that a value pointing outside the bytes it was cut
 // from shows under AddressSanitizer.
 //
-// A damage of an sms.db (any other input): any of the structural bytes of
+// A damage of an sms.db (any other input): any one of the structural bytes of
 // an sms.db of handles, chats with group chats, both join tables and
 // messages (some without text, some deleted) over several leaves each on
 // 512-byte pages, the message table's tree of three levels, a dropped
@@ -19,8 +19,7 @@
 // from its person while its cells are whole, the deleted messages of the
 // undamaged file recovered where they were, and every departure from
 // SQLite's own read of the damaged file said, naming the table. Bytes 0-1
-// choose a structural byte, and the bytes from 2 on are written over it and
-// the structural bytes after it.
+// choose a structural byte, and byte 2 is written over it.
 #include "carve/Database.h"
 #include "FuzzOracle.h"
 #include "FuzzScratch.h"

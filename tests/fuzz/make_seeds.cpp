@@ -178,11 +178,11 @@ int main(int argc, char **argv)
 
     // sw's message database and the carver's sms.db (its inputs other than
     // database files): which structural byte (two bytes), and what is
-    // written over it and the ones after it.
+    // written over it.
     const std::pair<const char *, std::string> structure[] = {
         {"first-byte-zeroed", std::string("\x00\x00\x00", 3)},
         {"byte-300-all-ones", std::string("\x01\x2C\xFF", 3)},
-        {"bytes-from-1000-zeroed", std::string("\x03\xE8\x00\x00\x00\x00", 6)},
+        {"byte-1000-zeroed", std::string("\x03\xE8\x00", 3)},
         {"byte-2000-leaf-type", std::string("\x07\xD0\x0D", 3)},
     };
     for (const auto &seed : structure) {

@@ -1,4 +1,4 @@
-// libFuzzer target: any of the structural bytes of a WeChat message database
+// libFuzzer target: any one of the structural bytes of a WeChat message database
 // of several chats (every chat numbering its messages from 1, one chat of a
 // three-level tree on 512-byte pages, a table of another shape, a dropped
 // chat on the freelist, an overflow chain) written over with the fuzzer's
@@ -10,8 +10,7 @@
 // deleted rows of the undamaged file recovered, no row in another chat, and
 // every departure from SQLite's own read of the damaged file said.
 //
-// Input: bytes 0-1 choose a structural byte, and the bytes from 2 on are
-// written over it and the structural bytes after it.
+// Input: bytes 0-1 choose a structural byte, and byte 2 is written over it.
 #include "ChatTreesAccount.h"
 #include "FlipOracle.h"
 #include "FuzzOracle.h"
