@@ -198,7 +198,13 @@ void PageMap::cellsInPointerOrder(const char *page, unsigned pageNumber, unsigne
     if (count == header.cells && (flag == TABLE_LEAF || flag == TABLE_INTERIOR))
         cellsPastCount(page, pageNumber, usableSize, header, cells);
     // The cells that the tiling finds and no pointer names are the page's
-    // cells too, in key order.
+    // cells too, in key order, where the count leaves room for them: each
+    // stands for a counted pointer that names no cell. Without that room
+    // they are cells of an earlier state of the page, found in its used
+    // area by a content start that was damaged lower.
+    const size_t room = header.cells > counted ? header.cells - counted : 0;
+    if (unnamed.size() > room)
+        unnamed.clear();
     for (const BtreeCell &cell : unnamed) {
         if (std::any_of(cells.begin(), cells.end(), [&](const BtreeCell &known) { return known.start == cell.start; }))
             continue;

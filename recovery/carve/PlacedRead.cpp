@@ -1,5 +1,9 @@
 #include "carve/PlacedRead.h"
 
+#include "common/StringFacility.h"
+
+#include <algorithm>
+
 namespace quelt {
 namespace sqlite {
 
@@ -36,6 +40,10 @@ std::vector<std::string> PlacedRead::departures(const LiveReadRows::Mend &mend) 
     if (!mend.missed.empty())
         said.push_back(damaged + std::to_string(mend.missed.size()) +
                        "] live rows of its own pages that its live read missed, added!");
+    if (walk_ && std::any_of(walk_->listedFree.begin(), walk_->listedFree.end(), [&](const std::string &name) {
+            return common::StringFacility::caseInsensitiveCompare(name, table_);
+        }))
+        said.push_back("table[" + table_ + "] damaged: the freelist lists pages of its tree!");
     return said;
 }
 
