@@ -137,6 +137,16 @@ inline long long localPayloadBytes(long long payload, long long minLocal, long l
     return local <= maxLocal ? local : minLocal;
 }
 
+// The payload that stays on a page of this kind (a table leaf, or any
+// other), by the b-tree rules.
+inline unsigned long long localPayload(unsigned long long payload, unsigned usable, bool tableLeaf)
+{
+    const long long maxLocal = embeddedPayload(usable, tableLeaf ? LEAF_PAYLOAD_FRACTION : MAX_EMBEDDED_FRACTION);
+    const long long minLocal = embeddedPayload(usable, MIN_EMBEDDED_FRACTION);
+    return static_cast<unsigned long long>(
+        localPayloadBytes(static_cast<long long>(payload), minLocal, maxLocal, usable));
+}
+
 // Where the freeblock whose header lies at `at` ends, when the header holds
 // one: a size of at least leastSize that keeps the block on the page, and
 // the next freeblock after it or none. 0 when it holds none. The header's

@@ -18,21 +18,12 @@ namespace {
 // The largest page, whose content start of 65536 its header gives as 0.
 const unsigned LARGEST_PAGE = 65536;
 
-// The payload that stays on a page of this kind, by the b-tree rules.
-unsigned long long localPayload(unsigned long long payload, unsigned usable, bool table)
-{
-    long long maxLocal = embeddedPayload(usable, table ? LEAF_PAYLOAD_FRACTION : MAX_EMBEDDED_FRACTION);
-    long long minLocal = embeddedPayload(usable, MIN_EMBEDDED_FRACTION);
-    return static_cast<unsigned long long>(
-        localPayloadBytes(static_cast<long long>(payload), minLocal, maxLocal, usable));
-}
-
 // Whether a table leaf cell's record holds: its header's serial types give
 // value lengths that add up to its payload less the header. A place in the
 // middle of a cell read as one holds no such record.
 bool recordHolds(const unsigned char *page, const BtreeCell &cell, unsigned usable)
 {
-    long long payload = 0, rowid = 0, headerSize = 0;
+    long long payload = 0, rowid = 0;
     unsigned used = 0;
     unsigned at = cell.start;
     if (!SqliteFacility::decodeVarint(page + at, usable - at, payload, used))
@@ -41,21 +32,9 @@ bool recordHolds(const unsigned char *page, const BtreeCell &cell, unsigned usab
     if (!SqliteFacility::decodeVarint(page + at, usable - at, rowid, used))
         return false;
     at += used;
-    const unsigned recordStart = at;
-    if (!SqliteFacility::decodeVarint(page + at, usable - at, headerSize, used) || headerSize < 1
-        || headerSize > payload || recordStart + static_cast<unsigned long long>(headerSize) > cell.recordEnd)
-        return false;
-    const unsigned headerEnd = recordStart + static_cast<unsigned>(headerSize);
-    unsigned long long values = 0;
-    for (at += used; at < headerEnd; at += used) {
-        long long type = 0;
-        unsigned long long length = 0;
-        if (!SqliteFacility::decodeVarint(page + at, headerEnd - at, type, used)
-            || !SqliteFacility::valueLength(type, length))
-            return false;
-        values += length;
-    }
-    return at == headerEnd && values == static_cast<unsigned long long>(payload - headerSize);
+    unsigned long long length = 0;
+    return at <= cell.recordEnd && SqliteFacility::recordLength(page + at, cell.recordEnd - at, length)
+        && length == static_cast<unsigned long long>(payload);
 }
 
 } // namespace
@@ -118,7 +97,8 @@ unsigned PageMap::countedPointers(const char *page, unsigned pageNumber, unsigne
     // The array ends where the cells its pointers name begin, or before,
     // wherever the header says the content starts. A pointer into a slot
     // that holds a pointer into the content is itself false: a cell cannot
-    // begin where a pointer of the array is kept.
+    // begin where a pointer of the array is kept. The slots past that end
+    // name no cell.
     if (header.flag != TABLE_LEAF && header.flag != TABLE_INTERIOR)
         return count;
     const unsigned contentStart = header.contentStart == 0 ? usableSize : header.contentStart;
@@ -126,7 +106,9 @@ unsigned PageMap::countedPointers(const char *page, unsigned pageNumber, unsigne
         const unsigned slot = pointers + (place - pointers) / CELL_POINTER_BYTES * CELL_POINTER_BYTES;
         if (slot + CELL_POINTER_BYTES > pointers + CELL_POINTER_BYTES * count)
             return false;
-        const unsigned named = cellPointerAt(page, slot, usableSize);
+        // Unmasked: the bytes of a cell read as a pointer seldom name a
+        // place of the page.
+        const unsigned named = readBe16At(page, slot);
         return named >= contentStart && named < usableSize;
     };
     unsigned lowest = usableSize;
@@ -194,6 +176,9 @@ void PageMap::cellsInPointerOrder(const char *page, unsigned pageNumber, unsigne
             tally->lostBefore.push_back(cells.size());
         }
     }
+    // Slots of a count raised past where the cells begin name no cell.
+    if (tally)
+        tally->noCell += header.cells - count;
     const size_t counted = cells.size();
     if (count == header.cells && (flag == TABLE_LEAF || flag == TABLE_INTERIOR))
         cellsPastCount(page, pageNumber, usableSize, header, cells);

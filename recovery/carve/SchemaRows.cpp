@@ -42,25 +42,26 @@ bool isRootedType(const char *text, unsigned long long length)
     return false;
 }
 
-// The record of a cell whose payload runs onto overflow pages: its local
-// part and the chain's bytes joined; empty where the chain breaks.
-std::string chainedRecord(const char *page, const BtreeCell &cell, unsigned usableSize, unsigned pages,
+// The record at recordStart of a cell whose payload runs onto overflow
+// pages: its local part and the chain's bytes joined; empty where the chain
+// breaks. The record's header tells its payload, and so where its first
+// overflow page is named, whatever a damaged payload size says.
+std::string chainedRecord(const char *page, unsigned recordStart, unsigned usableSize, unsigned pages,
                           const SchemaRows::PageSource &pageAt)
 {
-    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
-    long long ignored = 0;
-    unsigned payloadBytes = 0;
-    unsigned rowidBytes = 0;
-    if (!varintAt(bytes, cell.start, usableSize, ignored, payloadBytes)
-        || !varintAt(bytes, cell.start + payloadBytes, usableSize, ignored, rowidBytes))
+    unsigned long long payload = 0;
+    if (recordStart >= usableSize
+        || !SqliteFacility::recordLength(reinterpret_cast<const unsigned char *>(page) + recordStart,
+                                         usableSize - recordStart, payload))
         return std::string();
-    const unsigned recordStart = cell.start + payloadBytes + rowidBytes;
-    if (recordStart > cell.recordEnd)
+    const unsigned long long local = localPayload(payload, usableSize, true);
+    if (local >= payload || recordStart + local + PAGE_NUMBER_BYTES > usableSize)
         return std::string();
-    std::string record(page + recordStart, cell.recordEnd - recordStart);
+    const unsigned recordEnd = recordStart + static_cast<unsigned>(local);
+    std::string record(page + recordStart, local);
     const unsigned perPage = usableSize - PAGE_NUMBER_BYTES;
-    unsigned next = cell.firstOverflowPage;
-    unsigned long long left = cell.overflowBytes;
+    unsigned next = SqliteFacility::readBe32(page + recordEnd);
+    unsigned long long left = payload - local;
     // A chain visits each page once at most.
     for (unsigned hops = 0; left > 0 && hops < pages; ++hops) {
         const char *overflow = next >= 1 && next <= pages ? pageAt(next) : nullptr;
@@ -133,6 +134,7 @@ bool SchemaRows::recordOf(const char *page, unsigned start, unsigned usableSize,
     if (root < 2 || root > pages || !isRootedType(page + valueAt, typeLength))
         return false;
     row = SchemaRow();
+    row.recordAt = start;
     row.type.assign(page + valueAt, typeLength);
     row.name.assign(page + valueAt + typeLength, nameLength);
     row.root = static_cast<unsigned>(root);
@@ -154,14 +156,14 @@ std::vector<SchemaRow> SchemaRows::walk(unsigned pages, unsigned usableSize, con
     std::vector<BtreeCell> cells;
     // Takes the rows of a page read as a schema leaf; false when a cell
     // holds none.
-    auto takeRow = [&](const char *page, unsigned n, unsigned start, const BtreeCell *cell = nullptr) {
+    auto takeRow = [&](const char *page, unsigned n, unsigned start) {
         SchemaRow row;
         if (!rowOf(page, start, usableSize, pages, row))
             return false;
         row.page = n;
         // A long CREATE statement runs onto overflow pages.
-        if (row.sqlBytes == 0 && cell && cell->firstOverflowPage != 0) {
-            const std::string record = chainedRecord(page, *cell, usableSize, pages, pageAt);
+        if (row.sqlBytes == 0) {
+            const std::string record = chainedRecord(page, row.recordAt, usableSize, pages, pageAt);
             SchemaRow whole;
             if (!record.empty() && recordOf(record.data(), 0, static_cast<unsigned>(record.size()), pages, whole))
                 row.sql = whole.sql;
@@ -175,7 +177,7 @@ std::vector<SchemaRow> SchemaRows::walk(unsigned pages, unsigned usableSize, con
         PageMap::cellsInPointerOrder(page, n, usableSize, header, cells);
         bool all = true;
         for (const BtreeCell &cell : cells)
-            all = takeRow(page, n, cell.start, &cell) && all;
+            all = takeRow(page, n, cell.start) && all;
         const unsigned pointers = headerOffset(n) + LEAF_HEADER;
         const unsigned count = PageMap::countedPointers(page, n, usableSize, header);
         for (unsigned i = 0; i < count; ++i) {

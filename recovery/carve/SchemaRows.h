@@ -25,6 +25,7 @@ struct SchemaRow {
     std::string name;
     unsigned root = 0;
     unsigned page = 0; // the schema leaf it lies on
+    unsigned recordAt = 0; // where its record begins on that page
     // Where its sql text lies on its page (0 bytes: not there whole).
     unsigned sqlAt = 0;
     unsigned sqlBytes = 0;

@@ -92,6 +92,29 @@ public:
         return true;
     }
 
+    // The payload a record's header describes: its size and its values'
+    // lengths, by its serial types. False where the header does not read
+    // within limit bytes of data.
+    static bool recordLength(const unsigned char *data, unsigned limit, unsigned long long &length)
+    {
+        long long headerSize = 0;
+        unsigned used = 0;
+        if (!decodeVarint(data, limit, headerSize, used) || headerSize < 1
+            || static_cast<unsigned long long>(headerSize) > limit)
+            return false;
+        const unsigned headerEnd = static_cast<unsigned>(headerSize);
+        length = static_cast<unsigned long long>(headerSize);
+        unsigned at = used;
+        for (; at < headerEnd; at += used) {
+            long long type = 0;
+            unsigned long long value = 0;
+            if (!decodeVarint(data + at, headerEnd - at, type, used) || !valueLength(type, value))
+                return false;
+            length += value;
+        }
+        return at == headerEnd;
+    }
+
     static uint16_t readBe16(const char *data);
     static uint32_t readBe32(const char *data);
 };
