@@ -41,7 +41,10 @@ echo "== sanitizer build (address, undefined)"
 cmake -S "$ROOT" -B "$ROOT/build-san" -DCMAKE_BUILD_TYPE=Debug -DLOOMFIX_SANITIZE=ON -DLOOMFIX_GUI=OFF
 cmake --build "$ROOT/build-san" -j "$JOBS"
 echo "== sanitizer tests"
-(cd "$ROOT/build-san" && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j "$JOBS" -LE whole)
+# LeakSanitizer's tracer can crash on the dynamic TLS of the image plugins
+# Qt loads (its record of a module's block goes stale): it leaves that
+# TLS unscanned instead.
+(cd "$ROOT/build-san" && ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 ctest --output-on-failure -j "$JOBS" -LE whole)
 
 echo "== fuzzing (fixed seeds and run counts)"
 bash scripts/fuzz.sh
