@@ -18,23 +18,48 @@ namespace {
 // The largest page, whose content start of 65536 its header gives as 0.
 const unsigned LARGEST_PAGE = 65536;
 
+// Where a table leaf cell's record starts, past its payload size and rowid,
+// and its payload size; false where they do not read.
+bool recordStart(const unsigned char *page, const BtreeCell &cell, unsigned usable, unsigned &start,
+                 long long &payload)
+{
+    long long rowid = 0;
+    unsigned used = 0;
+    start = cell.start;
+    if (!SqliteFacility::decodeVarint(page + start, usable - start, payload, used))
+        return false;
+    start += used;
+    if (!SqliteFacility::decodeVarint(page + start, usable - start, rowid, used))
+        return false;
+    start += used;
+    return start <= cell.recordEnd;
+}
+
 // Whether a table leaf cell's record holds: its header's serial types give
 // value lengths that add up to its payload less the header. A place in the
 // middle of a cell read as one holds no such record.
 bool recordHolds(const unsigned char *page, const BtreeCell &cell, unsigned usable)
 {
-    long long payload = 0, rowid = 0;
-    unsigned used = 0;
-    unsigned at = cell.start;
-    if (!SqliteFacility::decodeVarint(page + at, usable - at, payload, used))
-        return false;
-    at += used;
-    if (!SqliteFacility::decodeVarint(page + at, usable - at, rowid, used))
-        return false;
-    at += used;
+    unsigned start = 0;
+    long long payload = 0;
     unsigned long long length = 0;
-    return at <= cell.recordEnd && SqliteFacility::recordLength(page + at, cell.recordEnd - at, length)
+    return recordStart(page, cell, usable, start, payload)
+        && SqliteFacility::recordLength(page + start, cell.recordEnd - start, length)
         && length == static_cast<unsigned long long>(payload);
+}
+
+// Whether a table leaf cell's record header lies within its payload, as
+// SQLite requires of every row it reads; a cell whose payload size was
+// damaged lower may not.
+bool headerFits(const unsigned char *page, const BtreeCell &cell, unsigned usable)
+{
+    unsigned start = 0;
+    long long payload = 0;
+    long long headerSize = 0;
+    unsigned used = 0;
+    return recordStart(page, cell, usable, start, payload)
+        && SqliteFacility::decodeVarint(page + start, usable - start, headerSize, used) && headerSize >= 1
+        && headerSize <= payload;
 }
 
 } // namespace
@@ -147,9 +172,12 @@ void PageMap::cellsInPointerOrder(const char *page, unsigned pageNumber, unsigne
     for (unsigned i = 0; i < count; ++i) {
         const unsigned start = cellPointerAt(page, pointers + CELL_POINTER_BYTES * i, usableSize);
         BtreeCell cell;
-        if (start < pointersEnd || start >= usableSize)
+        // A place that reads as no cell is named by a pointer of no cell, and
+        // so is a leaf cell whose record header does not fit its payload.
+        if (start < pointersEnd || start >= usableSize || !readCell(bytes, flag, start, usableSize, cell)
+            || (flag == TABLE_LEAF && !headerFits(bytes, cell, usableSize)))
             outside.push_back(i);
-        else if (readCell(bytes, flag, start, usableSize, cell))
+        else
             named.push_back({i, cell, true});
     }
     thread_local std::vector<BtreeCell> unnamed;

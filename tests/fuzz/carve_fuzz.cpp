@@ -1,27 +1,9 @@
-// libFuzzer target of the carver, in two kinds of input.
-//
-// A database file (the input begins with SQLite's magic): arbitrary bytes,
+// libFuzzer target of the carver: arbitrary bytes read as a database file,
 // carved for a fixed message-like table and one of its shape through
 // SqliteDatabaseSeeker with overflow seeking on. Every carved value is read
 // back and printed, so that a value pointing outside the bytes it was cut
 // from shows under AddressSanitizer.
-//
-// A damage of an sms.db (any other input): any one of the structural bytes of
-// an sms.db of handles, chats with group chats, both join tables and
-// messages (some without text, some deleted) over several leaves each on
-// 512-byte pages, the message table's tree of three levels, a dropped
-// table's rows on the freelist, written over with the fuzzer's bytes: the
-// file header's page count and freelist fields, the b-tree page headers and
-// cell pointers, the child pointers and divider keys, the cell lengths and
-// rowids, the freelist trunks. The SMS seeker's recovery of it must pass the
-// SMS flip oracle: no message shown live where it is no live message, no
-// live message shown deleted, or lost, or out of its conversation or away
-// from its person while its cells are whole, the deleted messages of the
-// undamaged file recovered where they were, and every departure from
-// SQLite's own read of the damaged file said, naming the table. Bytes 0-1
-// choose a structural byte, and byte 2 is written over it.
 #include "carve/Database.h"
-#include "FuzzOracle.h"
 #include "FuzzScratch.h"
 #include "carve/PageMap.h"
 #include "carve/Record.h"
@@ -29,11 +11,8 @@
 #include "carve/SqliteDatabaseSeeker.h"
 #include "carve/SqliteFacility.h"
 #include "schema/Table.h"
-#include "SmsFlipOracle.h"
-#include "TempDir.h"
 
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -46,7 +25,6 @@ namespace {
 const char *const TABLE =
     "CREATE TABLE message (id INTEGER PRIMARY KEY, guid TEXT NOT NULL, body TEXT, handle INTEGER, "
     "score REAL, data BLOB, kind NUMERIC, flag INTEGER NOT NULL)";
-const char SQLITE_MAGIC[] = "SQLite format 3";
 
 class Reader : public SeekEventHandler {
 public:
@@ -104,34 +82,10 @@ void carveDatabase(const uint8_t *data, size_t size)
     seeker.seek(1, nullptr, &reader, incident);
 }
 
-// The sms.db, built once, and its oracle.
-struct SmsFile {
-    testsupport::TempDir folder;
-    std::unique_ptr<testsupport::SmsFlipOracle> oracle;
-
-    SmsFile()
-    {
-        const std::string path = folder.file("sms.db");
-        const testsupport::SmsDbContent content = testsupport::flipSweepSmsContent();
-        testsupport::writeSmsDb(path, content);
-        oracle = std::make_unique<testsupport::SmsFlipOracle>(content, path, fuzzsupport::scratch().path());
-    }
-};
-
-void damageSmsFile(const uint8_t *data, size_t size)
-{
-    static const SmsFile fixture;
-    static const fuzzsupport::StructureFuzz fuzz(*fixture.oracle);
-    fuzz.run(data, size);
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size >= sizeof SQLITE_MAGIC && std::memcmp(data, SQLITE_MAGIC, sizeof SQLITE_MAGIC) == 0)
-        carveDatabase(data, size);
-    else
-        damageSmsFile(data, size);
+    carveDatabase(data, size);
     return 0;
 }

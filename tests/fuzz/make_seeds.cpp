@@ -153,7 +153,7 @@ int main(int argc, char **argv)
     const std::string root = argv[1];
     for (const char *target :
          {"carve", "ddl", "manifest_mbdb", "info_plist", "ithmb", "sms_seeker", "address_book", "session_cache",
-          "chat_bubble", "sw_placement"})
+          "chat_bubble", "sw_placement", "sms_placement"})
         std::filesystem::create_directories(root + "/" + target);
     bool ok = true;
     int n = 0;
@@ -176,9 +176,8 @@ int main(int argc, char **argv)
 
     ok = writeFile(root + "/ithmb/three-frames.ithmb", ithmbFile(24, 22, 3)) && ok;
 
-    // sw's message database and the carver's sms.db (its inputs other than
-    // database files): which structural byte (two bytes), and what is
-    // written over it.
+    // sw's message database and the SMS seeker's sms.db: which structural
+    // byte (two bytes), and what is written over it.
     const std::pair<const char *, std::string> structure[] = {
         {"first-byte-zeroed", std::string("\x00\x00\x00", 3)},
         {"byte-300-all-ones", std::string("\x01\x2C\xFF", 3)},
@@ -187,7 +186,7 @@ int main(int argc, char **argv)
     };
     for (const auto &seed : structure) {
         ok = writeFile(root + "/sw_placement/" + seed.first, seed.second) && ok;
-        ok = writeFile(root + "/carve/damage-" + std::string(seed.first), seed.second) && ok;
+        ok = writeFile(root + "/sms_placement/" + seed.first, seed.second) && ok;
     }
 
     testsupport::writeSmsDb(root + "/sms_seeker/sms.db",

@@ -32,6 +32,10 @@ TEST(PageMapTest, LoopsInTheFreelistAndInOverflowChainsEnd)
     image[leaf + 200] = static_cast<char>(0x80 | (1200 >> 7));
     image[leaf + 201] = static_cast<char>(1200 & 0x7F);
     image[leaf + 202] = 1; // rowid
+    // Its record: one blob of the rest (serial type 12 + 2 * 1197).
+    image[leaf + 203] = 3;
+    image[leaf + 204] = static_cast<char>(0x80 | (2406 >> 7));
+    image[leaf + 205] = static_cast<char>(2406 & 0x7F);
     unsigned local = 39 + (1200 - 39) % (PAGE - PAGE_NUMBER_BYTES); // the payload kept on the page
     putBe32(image, leaf + 203 + local, 5);
     putBe32(image, 4 * PAGE, 6);
