@@ -364,14 +364,17 @@ void PageMap::keepTiledCells(const char *page, unsigned pageNumber, unsigned usa
     // Where a piece that starts at `at` and claims to end at `end` ends:
     // there, unless a named cell whose record holds or a freeblock that
     // begins inside it meets the next piece better (the piece's length read
-    // wrong) than it does.
-    auto trustedEnd = [&](unsigned at, unsigned end) {
+    // wrong) than it does, or as well where the piece is a cell whose own
+    // record does not hold (pieceHolds false).
+    auto trustedEnd = [&](unsigned at, unsigned end, bool pieceHolds) {
         const size_t next = namedFrom(at + 1);
         auto block = std::upper_bound(freeblocks.begin(), freeblocks.end(), at);
         if (next != NONE && named[next].cell.start < end
-            && (block == freeblocks.end() || named[next].cell.start <= *block))
-            return meeting(named[next].cell.end) > meeting(end) && holds(named[next].cell) ? named[next].cell.start
-                                                                                          : end;
+            && (block == freeblocks.end() || named[next].cell.start <= *block)) {
+            const Meeting inner = meeting(named[next].cell.end);
+            const bool better = inner > meeting(end) || (!pieceHolds && inner == meeting(end));
+            return better && holds(named[next].cell) ? named[next].cell.start : end;
+        }
         const unsigned blockEnd = block != freeblocks.end() && *block < end ? freeblockEndAt(*block) : 0;
         return blockEnd != 0 && meeting(blockEnd) > meeting(end) ? *block : end;
     };
@@ -384,7 +387,7 @@ void PageMap::keepTiledCells(const char *page, unsigned pageNumber, unsigned usa
         const size_t k = namedAt(at);
         const unsigned block = freeblockEndAt(at);
         if (k != NONE && !(block != 0 && meeting(block) > meeting(named[k].cell.end))) {
-            const unsigned end = trustedEnd(at, named[k].cell.end);
+            const unsigned end = trustedEnd(at, named[k].cell.end, holds(named[k].cell));
             if (mark) {
                 // A cell whose length was read wrong ends where the next piece begins.
                 tiled[k] = true;
@@ -394,7 +397,7 @@ void PageMap::keepTiledCells(const char *page, unsigned pageNumber, unsigned usa
             return end;
         }
         if (block != 0)
-            return trustedEnd(at, block);
+            return trustedEnd(at, block, true);
         // A fragment before a piece that meets the next, else a cell that
         // no pointer names, else a fragment before any piece.
         auto fragmentBefore = [&](bool meetingOnly) -> unsigned {

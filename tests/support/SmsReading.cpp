@@ -11,10 +11,13 @@ namespace testsupport {
 namespace {
 
 // A date as the result database keeps it, in seconds. The reader shows a
-// message not dated, or dated after 2001 in local time.
+// message not dated, or dated after 2001 in local time, and takes a row of
+// ROWID 0 that holds nothing for a page header read as a row.
 const std::string SECONDS = "CASE WHEN abs(date) >= 100000000000 THEN date / 1000000000 ELSE date END";
-const std::string MESSAGES = "SELECT ROWID, text, " + SECONDS + ", handle_id FROM message WHERE (ROWID <> 0 OR text IS "
-                             "NOT NULL) AND (date IS NULL OR strftime('%Y', " + SECONDS +
+const std::string MESSAGES = "SELECT ROWID, text, " + SECONDS + ", handle_id FROM message WHERE (ROWID <> 0 OR "
+                             "coalesce(text, service, date, date_read, nullif(handle_id, 0), nullif(is_delivered, 0), "
+                             "nullif(is_from_me, 0), nullif(is_read, 0), nullif(is_sent, 0)) IS NOT NULL) AND "
+                             "(date IS NULL OR strftime('%Y', " + SECONDS +
                              " + 978307200, 'unixepoch', 'localtime') > '2001')";
 enum MessageColumn { ROWID, TEXT, DATE, HANDLE };
 const char *const HANDLES = "SELECT ROWID, id FROM handle WHERE id IS NOT NULL";
