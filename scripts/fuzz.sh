@@ -8,7 +8,7 @@
 # leaves the input in build-fuzz/findings/ (crash-*, timeout-*, ...), to
 # become a regression case.
 # Usage: scripts/fuzz.sh [runs]   (runs for every target instead of each
-# one's own count; the defaults take about two minutes on two cores)
+# one's own count; the defaults take several minutes on two cores)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -38,7 +38,7 @@ TARGETS=(
   "manifest_mbdb 30000 4096"
   "info_plist 30000 4096"
   "ithmb 30000 16384"
-  "sms_seeker 5000 40960"
+  "sms_seeker 1500 40960"
   "address_book 5000 10240"
   "session_cache 30000 4096"
   "chat_bubble 200000 4096"

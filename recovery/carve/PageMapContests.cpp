@@ -262,6 +262,9 @@ void PageMap::readRuns(std::vector<Tree> &trees, const std::vector<int> &owners,
 
 unsigned long long PageMap::distanceTo(const std::vector<Run> &runs, const std::vector<long long> &rowids) const
 {
+    // A page of no rowids is as far from every run as from none.
+    if (rowids.empty())
+        return NO_RUNS;
     const long long low = rowids.front();
     const long long high = rowids.back();
     auto above = std::upper_bound(runs.begin(), runs.end(), high,
