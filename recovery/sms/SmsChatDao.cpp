@@ -183,7 +183,8 @@ void readPlaced(void *db, const ChatRead &read, PlacedRows<Row> &rows, Incident 
         return;
     rows.read().markFailed();
     if (failure.succeeded())
-        failure = incident;
+        failure.set(Incident::FAIL_GENERAL, "table[" + rows.read().table() + "] read in part: " + incident.getMessage(),
+                    SOURCE, "readLiveChats", __LINE__);
 }
 
 // Inserts each row with one statement, bound by bind; stops at the first

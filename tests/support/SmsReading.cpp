@@ -20,7 +20,9 @@ const std::string MESSAGES = "SELECT ROWID, text, " + SECONDS + ", handle_id FRO
                              "(date IS NULL OR strftime('%Y', " + SECONDS +
                              " + 978307200, 'unixepoch', 'localtime') > '2001')";
 enum MessageColumn { ROWID, TEXT, DATE, HANDLE };
-const char *const HANDLES = "SELECT ROWID, id FROM handle WHERE id IS NOT NULL";
+// The table itself, as the reader reads it: an index on id would give the
+// rowids its entries keep.
+const char *const HANDLES = "SELECT ROWID, id FROM handle NOT INDEXED WHERE id IS NOT NULL";
 const char *const CHATS = "SELECT ROWID, display_name FROM chat";
 const char *const MEMBERS = "SELECT ROWID, chat_id, handle_id FROM chat_handle_join";
 const char *const LINKS = "SELECT ROWID, chat_id, message_id FROM chat_message_join";
