@@ -5,6 +5,7 @@
 #include "common/StringFacility.h"
 
 #include <algorithm>
+#include <cassert>
 #include <functional>
 #include <thread>
 #include <unordered_map>
@@ -44,6 +45,24 @@ BtreeHeader PageMap::headerOf(const char *page, unsigned pageNumber) const
     return found != repaired_.end() ? found->second : headerInBytes(page, pageNumber);
 }
 
+bool PageMap::leafCellsOf(const char *page, unsigned pageNumber, std::vector<BtreeCell> &cells) const
+{
+    const BtreeHeader header = headerOf(page, pageNumber);
+    if (pageNumber >= plainLeaves_.size() || !plainLeaf(pageNumber) || repaired_.count(pageNumber) != 0)
+        return leafCells(page, pageNumber, usableSize_, header, cells);
+    cells.resize(header.cells);
+    const unsigned pointers = headerOffset(pageNumber) + LEAF_HEADER;
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
+    for (unsigned i = 0; i < header.cells; ++i) {
+        const unsigned start = cellPointerAt(page, pointers + CELL_POINTER_BYTES * i, usableSize_);
+        const bool read = readCell(bytes, TABLE_LEAF, start, usableSize_, cells[i]);
+        assert(read); // the mark read each of them
+        (void)read;
+    }
+    std::sort(cells.begin(), cells.end(), [](const BtreeCell &a, const BtreeCell &b) { return a.start < b.start; });
+    return true;
+}
+
 const char *PageMap::pageAt(unsigned pageNumber) const
 {
     return file_ + static_cast<size_t>(pageNumber - 1) * pageSize_;
@@ -74,7 +93,9 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
     liveRows_ = LiveRowIndex();
     if (pages == 0 || usableSize <= FILE_HEADER_BYTES + INTERIOR_HEADER)
         return;
+    
     const unsigned falseTrunk = markFreelist();
+    markPlainLeaves(threads);
     // Every table's b-tree claims the pages it reaches with a fitting rowid
     // range, a page that the freelist also lists included (unless a leaf
     // of the tree's that no tree reaches fits that range); a page that two
@@ -299,7 +320,7 @@ void PageMap::readCells(const std::vector<unsigned> &btreePages, size_t first, s
         const BtreeHeader header = headerOf(page, n);
         // A leaf whose pointers do not hold still has its rows read live
         // where its cells lie: their copies elsewhere are no deleted rows.
-        if (header.flag != TABLE_LEAF || !leafCells(page, n, usableSize_, header, cells))
+        if (header.flag != TABLE_LEAF || !leafCellsOf(page, n, cells))
             liveCells(page, n, usableSize_, header, cells);
         bool carved = kinds_[n] == KIND_TABLE_LEAF;
         for (const BtreeCell &cell : cells) {
@@ -314,21 +335,55 @@ void PageMap::readCells(const std::vector<unsigned> &btreePages, size_t first, s
     }
 }
 
-void PageMap::markCells(const std::vector<unsigned> &btreePages, unsigned threads)
+size_t PageMap::sliceCount(size_t items, unsigned threads)
 {
-    // The cells of every b-tree page are read in slices, one thread each.
-    const size_t PAGES_PER_THREAD = 256;
-    size_t slices = std::max<size_t>(1, std::min<size_t>(threads, btreePages.size() / PAGES_PER_THREAD));
-    std::vector<CellFacts> facts(slices);
+    const size_t ITEMS_PER_THREAD = 256;
+    return std::max<size_t>(1, std::min<size_t>(threads, items / ITEMS_PER_THREAD));
+}
+
+void PageMap::inSlices(size_t items, size_t slices, const std::function<void(size_t, size_t, size_t)> &work)
+{
+    const size_t per = items / slices;
+    auto last = [&](size_t slice) { return slice + 1 == slices ? items : (slice + 1) * per; };
     std::vector<std::thread> workers;
-    size_t per = btreePages.size() / slices;
-    for (size_t i = 1; i < slices; ++i)
-        workers.emplace_back([this, &btreePages, &facts, i, per, slices]() {
-            readCells(btreePages, i * per, i + 1 == slices ? btreePages.size() : (i + 1) * per, facts[i]);
-        });
-    readCells(btreePages, 0, slices == 1 ? btreePages.size() : per, facts[0]);
+    for (size_t slice = 1; slice < slices; ++slice)
+        workers.emplace_back([&work, &last, slice, per]() { work(slice, slice * per, last(slice)); });
+    work(0, 0, last(0));
     for (std::thread &worker : workers)
         worker.join();
+}
+
+void PageMap::markPlainLeaves(unsigned threads)
+{
+    plainLeaves_.assign(static_cast<size_t>(pages_) + 1, 0);
+    inSlices(pages_, sliceCount(pages_, threads), [this](size_t, size_t first, size_t last) {
+        std::vector<BtreeCell> cells;
+        for (size_t n = first + 1; n <= last; ++n) {
+            const unsigned pageNumber = static_cast<unsigned>(n);
+            const char *page = pageAt(pageNumber);
+            const BtreeHeader header = headerInBytes(page, pageNumber);
+            PointerTally tally;
+            // A cell the tiling ends short of its length is read otherwise
+            // than by its pointer alone.
+            const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
+            BtreeCell read;
+            plainLeaves_[n] = header.flag == TABLE_LEAF && leafCells(page, pageNumber, usableSize_, header, cells, &tally)
+                && tally.noCell == 0 && tally.pastCount == 0 && tally.named.size() == header.cells
+                && std::all_of(cells.begin(), cells.end(), [&](const BtreeCell &cell) {
+                       return readCell(bytes, TABLE_LEAF, cell.start, usableSize_, read) && read.end == cell.end
+                           && read.recordEnd == cell.recordEnd;
+                   });
+        }
+    });
+}
+
+void PageMap::markCells(const std::vector<unsigned> &btreePages, unsigned threads)
+{
+    const size_t slices = sliceCount(btreePages.size(), threads);
+    std::vector<CellFacts> facts(slices);
+    inSlices(btreePages.size(), slices, [this, &btreePages, &facts](size_t slice, size_t first, size_t last) {
+        readCells(btreePages, first, last, facts[slice]);
+    });
 
     const unsigned long long perPage = usableSize_ - PAGE_NUMBER_BYTES;
     liveLow_ = HIGHEST_ROWID;

@@ -146,6 +146,10 @@ public:
     // The header the walk reads a page by: its own, or the one the child
     // pointer of its tree shows it had, where its bytes were damaged.
     BtreeHeader headerOf(const char *page, unsigned pageNumber) const;
+    // leafCells of a table leaf read by headerOf: a plain leaf's cells are
+    // those its pointers name, read without holding them against the page
+    // again.
+    bool leafCellsOf(const char *page, unsigned pageNumber, std::vector<BtreeCell> &cells) const;
 
     // The functions below read a page by the header given, or by its own.
     //
@@ -188,8 +192,9 @@ public:
     // its cell-content area, no two cells overlap and the rowids ascend in
     // pointer order. Otherwise none, and false: the page's rows are then
     // read from its cell-content area.
+    struct PointerTally;
     static bool leafCells(const char *page, unsigned pageNumber, unsigned usableSize, const BtreeHeader &header,
-                          std::vector<BtreeCell> &cells);
+                          std::vector<BtreeCell> &cells, PointerTally *tally = nullptr);
     static bool leafCells(const char *page, unsigned pageNumber, unsigned usableSize, std::vector<BtreeCell> &cells)
     {
         return leafCells(page, pageNumber, usableSize, btree::headerInBytes(page, pageNumber), cells);
@@ -537,6 +542,15 @@ private:
     };
     void readCells(const std::vector<unsigned> &btreePages, size_t first, size_t last, CellFacts &facts) const;
     void markCells(const std::vector<unsigned> &btreePages, unsigned threads);
+    // Runs work(slice, first, last) over items in slices, one thread each.
+    static size_t sliceCount(size_t items, unsigned threads);
+    static void inSlices(size_t items, size_t slices, const std::function<void(size_t, size_t, size_t)> &work);
+    // Marks the table leaves, read by their own header, that hold as SQLite
+    // reads them: each pointer of the count names a cell, the cells apart
+    // and their rowids ascending, and no cell is past the count. The walk
+    // reads no more of such a leaf than its first and last cell.
+    void markPlainLeaves(unsigned threads);
+    bool plainLeaf(unsigned pageNumber) const { return plainLeaves_[pageNumber] != 0; }
 
     const char *file_ = nullptr;
     unsigned pages_ = 0;
@@ -545,6 +559,7 @@ private:
     std::vector<uint8_t> kinds_; // by page number; entry 0 unused
     std::vector<uint8_t> roles_; // by page number
     std::vector<uint32_t> chainOf_; // by page number: the first page of its live chain
+    std::vector<uint8_t> plainLeaves_; // by page number
     // The tables told of as the schema names them, whether each is carved,
     // and by page number the index of the one whose rows the page holds, or
     // NO_TABLE. The kind a page of a table told of but not carved would

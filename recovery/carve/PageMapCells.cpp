@@ -516,9 +516,10 @@ void PageMap::liveCells(const char *page, unsigned pageNumber, unsigned usableSi
 }
 
 bool PageMap::leafCells(const char *page, unsigned pageNumber, unsigned usableSize, const BtreeHeader &header,
-                        std::vector<BtreeCell> &cells)
+                        std::vector<BtreeCell> &cells, PointerTally *pointers)
 {
-    PointerTally tally;
+    PointerTally own;
+    PointerTally &tally = pointers ? *pointers : own;
     cellsInPointerOrder(page, pageNumber, usableSize, header, cells, &tally);
     // A count of cells none of which its pointers name is no leaf's.
     bool hold = headerOffset(pageNumber) + LEAF_HEADER <= usableSize && header.flag == TABLE_LEAF

@@ -264,14 +264,15 @@ bool PageMap::claimable(Tree &tree, unsigned pageNumber, long long low, long lon
     // no record: where the page reads as an interior page of the range whose
     // children are all table pages, it is one, though so few cells may hold
     // as a leaf's.
-    if (repaired == walk.repaired.end() && header.flag == TABLE_LEAF && pointersNameNoCell(page, pageNumber, header)
-        && readsAsInterior(page, pageNumber, header, low, high, cells)) {
+    const bool plain = repaired == walk.repaired.end() && plainLeaf(pageNumber);
+    if (repaired == walk.repaired.end() && header.flag == TABLE_LEAF && !plain
+        && pointersNameNoCell(page, pageNumber, header) && readsAsInterior(page, pageNumber, header, low, high, cells)) {
         header.flag = TABLE_INTERIOR;
         walk.repaired[pageNumber] = header;
         return true;
     }
     // A leaf whose cells do not hold may be an interior page typed as one.
-    const bool leafHolds = header.flag == TABLE_LEAF && leafCells(page, pageNumber, usableSize_, header, cells);
+    const bool leafHolds = header.flag == TABLE_LEAF && (plain || leafCells(page, pageNumber, usableSize_, header, cells));
     if (fitsRange(page, pageNumber, header, low, high, cells))
         return true;
     // A leaf whose header holds is read by it: it is no leaf of the range.

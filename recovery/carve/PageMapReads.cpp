@@ -144,11 +144,12 @@ void PageMap::readTable(unsigned root, int table, size_t ownLeaves, TableRead &r
             const bool own = readAlike(top.page, table) && tableKindOf(top.page) == KIND_TABLE_LEAF;
             // Rows that SQLite reads otherwise than the walk may be missed:
             // a count that lost cells, or pointers that name none.
-            const BtreeHeader header = headerInBytes(page, top.page);
+            // A plain leaf's pointers each name a cell.
+            const bool plain = plainLeaf(top.page);
             PointerTally tally;
-            cellsInPointerOrder(page, top.page, usableSize_, header, cells, &tally);
-            const bool alike = own && leafCells(page, top.page, usableSize_, header, cells) && tally.noCell == 0
-                && tally.pastCount == 0 && tally.named.size() == header.cells;
+            if (!plain)
+                leafCells(page, top.page, usableSize_, headerInBytes(page, top.page), cells, &tally);
+            const bool alike = own && plain;
             const bool again = !leavesRead.insert(top.page).second;
             strays = strays || !alike || again;
             ownRead += own && !again;
@@ -161,7 +162,7 @@ void PageMap::readTable(unsigned root, int table, size_t ownLeaves, TableRead &r
                 stopped = !varintAt(bytes, start, pageSize_, payload, used)
                     || !varintAt(bytes, start + used, pageSize_, rowid, rowidBytes);
                 if (!stopped)
-                    read.addRowid(rowid, i < tally.named.size() && tally.named[i]);
+                    read.addRowid(rowid, plain || (i < tally.named.size() && tally.named[i]));
             }
             path.pop_back();
             continue;

@@ -312,7 +312,9 @@ unsigned SqliteBlockSeeker::seekPage(char *page, unsigned pageNumber, Scratch &s
     // A leaf whose cell pointers do not hold has its rows read from its
     // cell-content area.
     const unsigned usable = inspector_->getUsableSize();
-    if (kind == PageMap::KIND_TABLE_LEAF)
+    if (kind == PageMap::KIND_TABLE_LEAF && pageMap_)
+        pageMap_->leafCellsOf(page, pageNumber, cells);
+    else if (kind == PageMap::KIND_TABLE_LEAF)
         PageMap::leafCells(page, pageNumber, usable, header, cells);
     else if (kind == PageMap::KIND_INDEX || kind == PageMap::KIND_TABLE_INTERIOR || freedInterior)
         PageMap::liveCells(page, pageNumber, usable, header, cells);
