@@ -5,7 +5,6 @@
 #include <map>
 #include <set>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace quelt {
 namespace sqlite {
@@ -54,14 +53,18 @@ std::vector<bool> LiveReadRows::onePerRowid(const std::vector<long long> &rowids
 
 size_t LiveReadRows::repeatedRowids(const TableRead &read) const
 {
-    std::unordered_set<long long> seen;
-    seen.reserve(rowids_.size());
-    size_t repeated = 0;
+    std::vector<long long> rowids;
+    rowids.reserve(rowids_.size());
     forEachPlaced(read, [&](size_t row, size_t, TableRead::Placement at, unsigned) {
         if (at != TableRead::NO_CELL)
-            repeated += !seen.insert(rowids_[row]).second;
+            rowids.push_back(rowids_[row]);
     });
-    return repeated;
+    // A read in rowid order, as SQLite reads a table, repeats none where they ascend.
+    auto notAscending = [](long long a, long long b) { return a >= b; };
+    if (std::adjacent_find(rowids.begin(), rowids.end(), notAscending) == rowids.end())
+        return 0;
+    std::sort(rowids.begin(), rowids.end());
+    return rowids.size() - static_cast<size_t>(std::unique(rowids.begin(), rowids.end()) - rowids.begin());
 }
 
 LiveReadRows::Mend LiveReadRows::mend(const TableRead &read,

@@ -93,7 +93,6 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
     liveRows_ = LiveRowIndex();
     if (pages == 0 || usableSize <= FILE_HEADER_BYTES + INTERIOR_HEADER)
         return;
-    
     const unsigned falseTrunk = markFreelist();
     markPlainLeaves(threads);
     // Every table's b-tree claims the pages it reaches with a fitting rowid

@@ -171,8 +171,8 @@ void SmsSeeker::seek(unsigned threads, Incident &incident)
     auto none = [] { return std::tuple<>(); };
 
     // The message carving skips the copies of live messages by their dates:
-    // these are read while the file is read.
-    std::future<LiveKeys> liveKeys = std::async(std::launch::async, [this] { return readLiveMessageKeys(); });
+    // these are read while the file is read and walked.
+    PendingKeys liveKeys = readLiveMessageKeys(std::launch::async);
 
     if (!step(openSourceDbCallbacks_, [&] { openSourceDb(incident); }, none) ||
         !step(createTargetDbCallbacks_, [&] { createTargetDb(incident); }, none) ||
@@ -210,7 +210,7 @@ void SmsSeeker::seek(unsigned threads, Incident &incident)
     std::atomic<bool> liveSaved{false};
     MessageHandlers messageHandlers;
     auto messageCarving = std::async(std::launch::async, [&] {
-        return carveSmsMessages(threads, &liveSaved, &liveKeys, true, messageHandlers, carving);
+        return carveSmsMessages(threads, &liveSaved, liveKeys, true, messageHandlers, carving);
     });
     LiveMessagesRun live = selectAndSaveSmsMessages();
     // After a failure the carved messages are never written.

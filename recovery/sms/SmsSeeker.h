@@ -148,15 +148,20 @@ private:
     // failure of that read.
     struct LiveKeys {
         SmsSourceDbDao::MessageDates dates;
-        common::Incident incident;
         bool failed = false; // the read failed once under way
     };
-    LiveKeys readLiveMessageKeys() const;
-    // Takes the live messages' keys (from liveKeys when given, else read
-    // now), then carves the messages into handlers, one per thread, whose
-    // writes wait for liveSaved (null: none wait); what the handlers hold
-    // is left for their flush. mendLive: whether mendLiveRead follows.
-    unsigned carveSmsMessages(unsigned threads, const std::atomic<bool> *liveSaved, std::future<LiveKeys> *liveKeys,
+    // The keys' read, on a connection opened now (opened: its failure), run
+    // as policy says: on a thread of its own, or when the keys are taken.
+    struct PendingKeys {
+        common::Incident opened;
+        std::future<LiveKeys> keys;
+    };
+    PendingKeys readLiveMessageKeys(std::launch policy) const;
+    // Carves the messages into handlers, one per thread, whose writes wait
+    // for liveSaved (null: none wait), taking the live messages' keys once
+    // the file's b-trees are walked; what the handlers hold is left for
+    // their flush. mendLive: whether mendLiveRead follows.
+    unsigned carveSmsMessages(unsigned threads, const std::atomic<bool> *liveSaved, PendingKeys &liveKeys,
                               bool mendLive, MessageHandlers &handlers, common::Incident &incident);
     // The live keys of the rows the message read gives from the table's own
     // pages, as the walk of the b-trees places them; where that read wants

@@ -29,28 +29,33 @@ using MessageBatch = std::vector<std::shared_ptr<SmsMessage>>;
 unsigned SmsSeeker::seekSmsMessages(unsigned threads, Incident &incident)
 {
     MessageHandlers handlers;
-    const unsigned carved = carveSmsMessages(threads, nullptr, nullptr, false, handlers, incident);
+    PendingKeys liveKeys = readLiveMessageKeys(std::launch::deferred);
+    const unsigned carved = carveSmsMessages(threads, nullptr, liveKeys, false, handlers, incident);
     for (auto &handler : handlers)
         handler->flush();
     return carved;
 }
 
-SmsSeeker::LiveKeys SmsSeeker::readLiveMessageKeys() const
+SmsSeeker::PendingKeys SmsSeeker::readLiveMessageKeys(std::launch policy) const
 {
-    LiveKeys live;
-    baseapi::SqliteConnection source = baseapi::SqliteConnection::openReadOnly(sourcePath_, live.incident);
-    // A read that fails keeps the keys before the failure: the live read of
-    // the messages fails alike, and reports it, and the rows after it are
-    // carved.
-    Incident sameAsTheLiveRead;
-    if (source)
-        live.dates = SmsSourceDbDao::selectSmsMessageDates(source.get(), sameAsTheLiveRead);
-    live.failed = !sameAsTheLiveRead.succeeded();
-    return live;
+    PendingKeys pending;
+    baseapi::SqliteConnection source = baseapi::SqliteConnection::openReadOnly(sourcePath_, pending.opened);
+    pending.keys = std::async(policy, [source = std::move(source)] {
+        // A read that fails keeps the keys before the failure: the live read
+        // of the messages fails alike, and reports it, and the rows after it
+        // are carved.
+        LiveKeys live;
+        Incident sameAsTheLiveRead;
+        if (source)
+            live.dates = SmsSourceDbDao::selectSmsMessageDates(source.get(), sameAsTheLiveRead);
+        live.failed = !sameAsTheLiveRead.succeeded();
+        return live;
+    });
+    return pending;
 }
 
 unsigned SmsSeeker::carveSmsMessages(unsigned threads, const std::atomic<bool> *liveSaved,
-                                     std::future<LiveKeys> *liveKeys, bool mendLive, MessageHandlers &handlers,
+                                     PendingKeys &liveKeys, bool mendLive, MessageHandlers &handlers,
                                      Incident &incident)
 {
     // A connection of its own: the live messages are read meanwhile.
@@ -77,9 +82,8 @@ unsigned SmsSeeker::carveSmsMessages(unsigned threads, const std::atomic<bool> *
     if (!incident.succeeded())
         return 0;
     source.close();
-    LiveKeys live = liveKeys ? liveKeys->get() : readLiveMessageKeys();
-    if (!live.incident.succeeded()) {
-        incident = live.incident;
+    if (!liveKeys.opened.succeeded()) {
+        incident = liveKeys.opened;
         return 0;
     }
     liveMessageKeys_.clear();
@@ -92,7 +96,12 @@ unsigned SmsSeeker::carveSmsMessages(unsigned threads, const std::atomic<bool> *
             targetDb_, liveMessageKeys_, lostPages, liveSaved));
     NativeSmsMessageRecordFilter filter;
     return carveTable(database_, *table, &filter, true, threads, messageProgress_, handlers, incident,
-                      {&messageWalk_, [&] { placeLiveKeys(live, mendLive, handlers); }, {}});
+                      {&messageWalk_,
+                       [&] {
+                           LiveKeys live = liveKeys.keys.get();
+                           placeLiveKeys(live, mendLive, handlers);
+                       },
+                       {}});
 }
 
 void SmsSeeker::placeLiveKeys(LiveKeys &live, bool mendLive, MessageHandlers &handlers)
