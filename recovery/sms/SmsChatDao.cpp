@@ -149,12 +149,15 @@ private:
 
 // Reads a chat table's rows as readLiveChats does.
 template <class Row>
-void readPlaced(void *db, const ChatRead &read, PlacedRows<Row> &rows, Incident &failure)
+void readPlaced(void *db, const ChatRead &read, PlacedRows<Row> &rows, Incident &failure,
+                const std::vector<SchemaRow> *rawSchema)
 {
     const char *sql = read.older && !compiles(db, read.select) ? read.older : read.select;
     if (!compiles(db, sql)) {
-        // A schema SQLite finds malformed leaves the table's rows to its pages.
-        if (sqlite3_errcode(static_cast<sqlite3 *>(db)) == SQLITE_CORRUPT)
+        // A schema SQLite finds malformed, or that misses the table, leaves
+        // the table's rows to its pages.
+        if (sqlite3_errcode(static_cast<sqlite3 *>(db)) == SQLITE_CORRUPT
+            || (rawSchema && SmsChatDao::missesTable(db, *rawSchema, rows.read().table())))
             rows.read().markFailed();
         if (failure.succeeded())
             failure.set(Incident::FAIL_GENERAL, "table[" + rows.read().table() + "] cannot be read: " + sql, SOURCE,
@@ -226,15 +229,21 @@ bool SmsChatDao::schemaReadable(void *sourceDb)
 bool SmsChatDao::hasChatTables(void *sourceDb, const std::vector<SchemaRow> *rawSchema)
 {
     return std::all_of(std::begin(CHAT_TABLES), std::end(CHAT_TABLES), [&](const char *table) {
-        return rawSchema ? rawTable(*rawSchema, table) != nullptr : hasTable(sourceDb, table);
+        return (rawSchema && rawTable(*rawSchema, table) != nullptr) || hasTable(sourceDb, table);
     });
 }
 
-void SmsChatDao::readLiveChats(void *sourceDb, LiveChats &live, Incident &failure)
+bool SmsChatDao::missesTable(void *sourceDb, const std::vector<SchemaRow> &rawSchema, const std::string &table)
 {
-    readPlaced(sourceDb, CHATS, live.chats, failure);
-    readPlaced(sourceDb, MEMBERS, live.members, failure);
-    readPlaced(sourceDb, LINKS, live.links, failure);
+    return rawTable(rawSchema, table) != nullptr && !hasTable(sourceDb, table.c_str());
+}
+
+void SmsChatDao::readLiveChats(void *sourceDb, LiveChats &live, Incident &failure,
+                               const std::vector<SchemaRow> *rawSchema)
+{
+    readPlaced(sourceDb, CHATS, live.chats, failure, rawSchema);
+    readPlaced(sourceDb, MEMBERS, live.members, failure, rawSchema);
+    readPlaced(sourceDb, LINKS, live.links, failure, rawSchema);
 }
 
 ChatRow SmsChatDao::chatOf(const Record &record)
@@ -294,7 +303,7 @@ std::string SmsChatDao::tableDdl(void *sourceDb, const std::string &table, Incid
     ResultSet result;
     SqliteAssistant::query(sourceDb, 1, "SELECT sql FROM sqlite_master WHERE type='table' AND name='" + table + "'",
                            result, incident);
-    if (!incident.succeeded() && rawSchema) {
+    if ((!incident.succeeded() || result.getRowsNum() == 0) && rawSchema) {
         const SchemaRow *row = rawTable(*rawSchema, table);
         if (row && !row->sql.empty())
             incident.reset();

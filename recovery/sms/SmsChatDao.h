@@ -56,16 +56,21 @@ public:
     static bool schemaReadable(void *sourceDb);
     // Whether the phone database has the three chat tables: as SQLite reads
     // its schema, or as the raw schema rows give it where given (a schema
-    // SQLite finds malformed).
+    // SQLite finds malformed, or that misses tables of the raw rows).
     static bool hasChatTables(void *sourceDb, const std::vector<SchemaRow> *rawSchema = nullptr);
+    // Whether the raw schema rows hold a table that SQLite's read of the
+    // schema misses: a damaged schema page that SQLite reads without a
+    // failure, its rows lost. That table is then read from its pages.
+    static bool missesTable(void *sourceDb, const std::vector<SchemaRow> &rawSchema, const std::string &table);
     // Reads every row of each chat table with its rowid, as one pass of
     // SQLite's read of the table's own b-tree gives them (no index). A row
     // that holds no chat, member or link (a key of another class), or whose
     // rowid was read before, is not kept. A read that fails once under way
     // keeps the rows before the failure and is marked failed, and so does
-    // one of a schema that SQLite finds malformed; the first failure is kept
-    // in failure.
-    static void readLiveChats(void *sourceDb, LiveChats &live, common::Incident &failure);
+    // one of a schema that SQLite finds malformed or that misses the table
+    // (rawSchema given); the first failure is kept in failure.
+    static void readLiveChats(void *sourceDb, LiveChats &live, common::Incident &failure,
+                              const std::vector<SchemaRow> *rawSchema = nullptr);
     // The rows carved from records of the tables (a live record's rowid is
     // its cell's).
     static ChatRow chatOf(const Record &record);
@@ -79,7 +84,8 @@ public:
     static void insertCarvedChatMessages(void *targetDb, const std::vector<ChatMessageLink> &links,
                                          common::Incident &incident);
     // The phone's declaration of a table; "" when it has none. Where SQLite
-    // cannot read the schema, the raw schema rows', where given.
+    // cannot read the schema or misses the table, the raw schema rows',
+    // where given.
     static std::string tableDdl(void *sourceDb, const std::string &table, common::Incident &incident,
                                 const std::vector<SchemaRow> *rawSchema = nullptr);
 };

@@ -303,7 +303,7 @@ SmsSeeker::LiveMessagesRun SmsSeeker::selectAndSaveSmsMessages()
     run.selectMs = reading.get();
     if (run.incident.succeeded()) {
         run.incident = readIncident;
-        keepCutShortRead(readUnderWay, run.incident);
+        keepCutShortRead(readUnderWay || missedBySqlite("message"), run.incident);
     }
     return run;
 }
@@ -353,11 +353,11 @@ void SmsSeeker::openDatabase(Incident &incident)
     Incident refused = database_.getSizeIncident();
     keepCutShortRead(true, refused);
     schemaMalformed_ = !SmsChatDao::schemaReadable(sourceDb_);
-    rawSchema_.clear();
-    if (schemaMalformed_) {
-        Incident unread;
-        rawSchema_ = SchemaRows::read(database_, unread);
-    }
+    Incident unread;
+    rawSchema_ = SchemaRows::read(database_, unread);
+    schemaShort_ = std::any_of(rawSchema_.begin(), rawSchema_.end(), [this](const SchemaRow &row) {
+        return SmsChatDao::missesTable(sourceDb_, rawSchema_, row.name);
+    });
 }
 
 void SmsSeeker::readDatabaseData(Incident &incident)
@@ -369,6 +369,7 @@ std::vector<std::shared_ptr<SmsHandle>> SmsSeeker::selectSmsHandles(Incident &in
 {
     bool underWay = false;
     auto handles = SmsSourceDbDao::selectSmsHandles(sourceDb_, underWay, incident);
+    underWay = underWay || missedBySqlite("handle");
     if (underWay && !incident.succeeded())
         handleRows_.read().markFailed();
     keepCutShortRead(underWay, incident);

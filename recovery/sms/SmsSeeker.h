@@ -213,10 +213,21 @@ private:
     void *targetDb_ = nullptr;
     Database database_;
     // The schema as the file's pages give it, where SQLite finds it
-    // malformed: the tables' declarations come from there.
+    // malformed or misses tables of it (schemaShort_): the tables'
+    // declarations come from there.
     bool schemaMalformed_ = false;
+    bool schemaShort_ = false;
     std::vector<SchemaRow> rawSchema_;
-    const std::vector<SchemaRow> *rawSchema() const { return schemaMalformed_ ? &rawSchema_ : nullptr; }
+    const std::vector<SchemaRow> *rawSchema() const
+    {
+        return schemaMalformed_ || schemaShort_ ? &rawSchema_ : nullptr;
+    }
+    // Whether SQLite's read of the schema misses a table of the raw rows:
+    // its live read fails as a damaged one does, its rows read from its pages.
+    bool missedBySqlite(const std::string &table) const
+    {
+        return rawSchema() && SmsChatDao::missesTable(sourceDb_, rawSchema_, table);
+    }
     std::shared_ptr<char> data_;
     SeekProgressIndicator *handleProgress_ = nullptr;
     SeekProgressIndicator *messageProgress_ = nullptr;

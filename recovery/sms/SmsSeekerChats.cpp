@@ -31,7 +31,7 @@ void SmsSeeker::seekChats(unsigned threads)
         return;
     LiveChats live;
     Incident failure;
-    SmsChatDao::readLiveChats(sourceDb_, live, failure);
+    SmsChatDao::readLiveChats(sourceDb_, live, failure, rawSchema());
     keepCutShortRead(true, failure);
     PageMap::TableWalk walk;
     OwnLiveRows<ChatMessageLink> ownLinks;

@@ -205,6 +205,10 @@ TEST_F(MessagesDamagedTreesTest, EveryMessageKeepsItsPersonAndConversationWhatev
         damages.push_back({"chat_message_join", damage});
     for (const char *table : {"chat_handle_join", "chat"})
         damages.push_back({table, testsupport::rootHeaderZeroed(path, table)});
+    // SQLite reads the schema without a word, and without the tables of its
+    // last cells: those are read from their pages.
+    for (const char *table : {"message", "chat_message_join"})
+        damages.push_back({table, testsupport::schemaCutBefore(path, table)});
 
     const Shown sound = shownOf("undamaged", undamaged);
     ASSERT_EQ(sound.figures(), "6 conversations, 600 messages, 40 not live");

@@ -402,6 +402,18 @@ TreeDamage rootCellCountLowered(const std::string &path, const std::string &tabl
     return {"the root's cell count of " + table + " is lowered by one", at, count, true};
 }
 
+TreeDamage schemaCutBefore(const std::string &path, const std::string &table)
+{
+    const size_t CELL_COUNT = 3;
+    const size_t at = FILE_HEADER_BYTES + CELL_COUNT;
+    const std::vector<unsigned> before = queryPages(
+        path, "SELECT count(*) FROM sqlite_master WHERE rowid < (SELECT rowid FROM sqlite_master WHERE name='" + table
+                  + "')");
+    std::string count(2, '\0');
+    putBe16(count, 0, before.front());
+    return {"the schema's cell count ends before table " + table, at, count, true};
+}
+
 std::string damaged(std::string bytes, const TreeDamage &damage)
 {
     bytes.replace(damage.at, damage.bytes.size(), damage.bytes);

@@ -89,6 +89,10 @@ std::vector<TreeDamage> treeDamages(const std::string &path, const std::string &
 TreeDamage rootHeaderZeroed(const std::string &path, const std::string &table);
 TreeDamage firstDividerKeyBitCleared(const std::string &path, const std::string &table);
 TreeDamage rootCellCountLowered(const std::string &path, const std::string &table);
+// The cell count of a schema that one leaf holds (page 1) lowered to end
+// before the table's row: SQLite then reads the schema without a failure,
+// and without that table and those after it.
+TreeDamage schemaCutBefore(const std::string &path, const std::string &table);
 // A file's bytes with one damage.
 std::string damaged(std::string bytes, const TreeDamage &damage);
 
