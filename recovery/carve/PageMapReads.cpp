@@ -155,14 +155,15 @@ void PageMap::readTable(unsigned root, int table, size_t ownLeaves, TableRead &r
             ownRead += own && !again;
             read.addLeaf(top.page, own);
             const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
-            for (unsigned i = 0; i < top.cells && !stopped; ++i) {
+            for (unsigned i = 0; i < top.cells; ++i) {
                 const unsigned start = cellAt(page, pointers, i);
                 long long payload = 0, rowid = 0;
                 unsigned used = 0, rowidBytes = 0;
-                stopped = !varintAt(bytes, start, pageSize_, payload, used)
-                    || !varintAt(bytes, start + used, pageSize_, rowid, rowidBytes);
-                if (!stopped)
-                    read.addRowid(rowid, plain || (i < tally.named.size() && tally.named[i]));
+                // A cell that runs past the page has SQLite read bytes that
+                // are not the file's: a row of no cell, if any.
+                const bool readable = varintAt(bytes, start, pageSize_, payload, used)
+                    && varintAt(bytes, start + used, pageSize_, rowid, rowidBytes);
+                read.addRowid(rowid, readable && (plain || (i < tally.named.size() && tally.named[i])));
             }
             path.pop_back();
             continue;

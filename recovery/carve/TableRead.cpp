@@ -7,7 +7,10 @@ namespace sqlite {
 
 TableRead::Placement TableRead::place(size_t row, long long rowid, unsigned &page) const
 {
-    if (row >= rowids_.size() || rowids_[row] != rowid || leaves_.empty())
+    // A pointer that names no cell gives whatever SQLite reads there, past
+    // the page's end it may be: its rowid tells nothing.
+    const bool noCell = std::binary_search(noCells_.begin(), noCells_.end(), row);
+    if (row >= rowids_.size() || (rowids_[row] != rowid && !noCell) || leaves_.empty())
         return UNKNOWN_PAGE;
     // The last leaf whose rows begin at or before this one.
     auto leaf = std::upper_bound(leaves_.begin(), leaves_.end(), row,
@@ -16,7 +19,7 @@ TableRead::Placement TableRead::place(size_t row, long long rowid, unsigned &pag
     page = leaf->page;
     if (!leaf->own)
         return OTHER_PAGE;
-    return std::binary_search(noCells_.begin(), noCells_.end(), row) ? NO_CELL : OWN_PAGE;
+    return noCell ? NO_CELL : OWN_PAGE;
 }
 
 TableRead::Placement TableRead::Rows::next(long long rowid, unsigned &page)
