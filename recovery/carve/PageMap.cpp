@@ -45,21 +45,29 @@ BtreeHeader PageMap::headerOf(const char *page, unsigned pageNumber) const
     return found != repaired_.end() ? found->second : headerInBytes(page, pageNumber);
 }
 
+bool PageMap::cellsAtPointers(const char *page, unsigned pageNumber, unsigned count,
+                              std::vector<BtreeCell> &cells) const
+{
+    cells.resize(count);
+    const unsigned pointers = headerOffset(pageNumber) + LEAF_HEADER;
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
+    for (unsigned i = 0; i < count; ++i) {
+        const unsigned start = cellPointerAt(page, pointers + CELL_POINTER_BYTES * i, usableSize_);
+        if (!readCell(bytes, TABLE_LEAF, start, usableSize_, cells[i]))
+            return false;
+    }
+    std::sort(cells.begin(), cells.end(), [](const BtreeCell &a, const BtreeCell &b) { return a.start < b.start; });
+    return true;
+}
+
 bool PageMap::leafCellsOf(const char *page, unsigned pageNumber, std::vector<BtreeCell> &cells) const
 {
     const BtreeHeader header = headerOf(page, pageNumber);
-    if (pageNumber >= plainLeaves_.size() || !plainLeaf(pageNumber) || repaired_.count(pageNumber) != 0)
+    if (!plainLeaf(pageNumber) || repaired_.count(pageNumber) != 0)
         return leafCells(page, pageNumber, usableSize_, header, cells);
-    cells.resize(header.cells);
-    const unsigned pointers = headerOffset(pageNumber) + LEAF_HEADER;
-    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
-    for (unsigned i = 0; i < header.cells; ++i) {
-        const unsigned start = cellPointerAt(page, pointers + CELL_POINTER_BYTES * i, usableSize_);
-        const bool read = readCell(bytes, TABLE_LEAF, start, usableSize_, cells[i]);
-        assert(read); // the mark read each of them
-        (void)read;
-    }
-    std::sort(cells.begin(), cells.end(), [](const BtreeCell &a, const BtreeCell &b) { return a.start < b.start; });
+    const bool read = cellsAtPointers(page, pageNumber, header.cells, cells);
+    assert(read); // the mark read each of them
+    (void)read;
     return true;
 }
 
@@ -357,21 +365,21 @@ void PageMap::markPlainLeaves(unsigned threads)
     plainLeaves_.assign(static_cast<size_t>(pages_) + 1, 0);
     inSlices(pages_, sliceCount(pages_, threads), [this](size_t, size_t first, size_t last) {
         std::vector<BtreeCell> cells;
+        std::vector<BtreeCell> atPointers;
+        // The cells read straight from the pointers are those the page
+        // holds: none that the tiling ends short of its length.
+        auto same = [](const BtreeCell &a, const BtreeCell &b) {
+            return a.start == b.start && a.end == b.end && a.recordEnd == b.recordEnd;
+        };
         for (size_t n = first + 1; n <= last; ++n) {
             const unsigned pageNumber = static_cast<unsigned>(n);
             const char *page = pageAt(pageNumber);
             const BtreeHeader header = headerInBytes(page, pageNumber);
             PointerTally tally;
-            // A cell the tiling ends short of its length is read otherwise
-            // than by its pointer alone.
-            const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
-            BtreeCell read;
             plainLeaves_[n] = header.flag == TABLE_LEAF && leafCells(page, pageNumber, usableSize_, header, cells, &tally)
                 && tally.noCell == 0 && tally.pastCount == 0 && tally.named.size() == header.cells
-                && std::all_of(cells.begin(), cells.end(), [&](const BtreeCell &cell) {
-                       return readCell(bytes, TABLE_LEAF, cell.start, usableSize_, read) && read.end == cell.end
-                           && read.recordEnd == cell.recordEnd;
-                   });
+                && cellsAtPointers(page, pageNumber, header.cells, atPointers)
+                && std::equal(cells.begin(), cells.end(), atPointers.begin(), atPointers.end(), same);
         }
     });
 }

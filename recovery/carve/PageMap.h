@@ -545,12 +545,14 @@ private:
     // Runs work(slice, first, last) over items in slices, one thread each.
     static size_t sliceCount(size_t items, unsigned threads);
     static void inSlices(size_t items, size_t slices, const std::function<void(size_t, size_t, size_t)> &work);
-    // Marks the table leaves, read by their own header, that hold as SQLite
-    // reads them: each pointer of the count names a cell, the cells apart
-    // and their rowids ascending, and no cell is past the count. The walk
-    // reads no more of such a leaf than its first and last cell.
+    // Marks the table leaves, by their own header, that hold as SQLite reads
+    // them: each pointer of the count names a whole cell, the cells apart,
+    // rowids ascending, none past the count. The walk reads no more of one.
     void markPlainLeaves(unsigned threads);
-    bool plainLeaf(unsigned pageNumber) const { return plainLeaves_[pageNumber] != 0; }
+    bool plainLeaf(unsigned page) const { return page < plainLeaves_.size() && plainLeaves_[page] != 0; }
+    // The cells a leaf's first count pointers name, read from them alone, in
+    // start order; false where one does not read.
+    bool cellsAtPointers(const char *page, unsigned pageNumber, unsigned count, std::vector<BtreeCell> &cells) const;
 
     const char *file_ = nullptr;
     unsigned pages_ = 0;
