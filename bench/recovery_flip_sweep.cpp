@@ -10,13 +10,15 @@
 // many gave a fault of each check, a few faults of each check, and the wall
 // time.
 //
-//   recovery_flip_sweep --db sms|contacts [--threads N] [--every K] [--examples N] [--kind KIND] [--table NAME]
-//   recovery_flip_sweep --db sms|contacts --flip OFFSET BIT [--keep FILE]
+//   recovery_flip_sweep --db sms|contacts [--threads N] [--every K] [--examples N] [--kind KIND] [--table NAME] [--values]
+//   recovery_flip_sweep --db sms|contacts --flip OFFSET BIT | --write OFFSET VALUE [--keep FILE]
 //                                        (one flip, all its faults; --keep
 //                                        writes the damaged file to FILE)
 //
 // --every K runs every K-th flip only; --kind only the flips of one kind
 // ("page type", say); --table only those of the pages of one table's b-tree;
+// --values writes each byte over with every value it does not hold (as the
+// fuzz targets write one) instead of flipping its bits;
 // --examples N shows up to N faults of each check and
 // kind of flip (1 unless told). Scratch files go to $TMPDIR (else /tmp); a
 // folder in memory (/dev/shm) makes the sweep faster.
@@ -32,7 +34,7 @@ int main(int argc, char **argv)
     testsupport::SweepArguments arguments;
     if (!arguments.parse(argc, argv, {"sms", "contacts"},
                          "recovery_flip_sweep --db sms|contacts [--threads N] [--every K] [--examples N] "
-                         "[--kind KIND] [--table NAME] | --flip OFFSET BIT [--keep FILE]"))
+                         "[--kind KIND] [--table NAME] [--values] | --flip OFFSET BIT | --write OFFSET VALUE [--keep FILE]"))
         return 2;
     const testsupport::TempDir fixture, scratch;
     std::unique_ptr<testsupport::DamageOracle> oracle;

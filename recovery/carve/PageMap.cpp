@@ -105,14 +105,15 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
     markPlainLeaves(threads);
     // Every table's b-tree claims the pages it reaches with a fitting rowid
     // range, a page that the freelist also lists included (unless a leaf
-    // of the tree's that no tree reaches fits that range); a page that two
-    // trees claim belongs to one of them.
+    // of the tree's that no tree reaches fits that range as closely); a page
+    // that two trees claim belongs to one of them.
     std::vector<Tree> trees;
     findTrees(tableName, sameShapeTables, trees);
     markTold(toldTables, trees);
     std::vector<int> owners;
     std::vector<int> headless;
-    claimTrees(trees, owners, headless);
+    std::vector<Claim> doubted;
+    claimTrees(trees, owners, headless, doubted);
     std::vector<int> toldIndex(trees.size(), NO_TABLE);
     for (size_t i = 0; i < trees.size(); ++i) {
         // From 1: the schema table has no name.
@@ -145,6 +146,12 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
         kinds_[n] = owner.carved ? kind : KIND_NO_RECORDS;
         if (owner.told && !owner.carved)
             toldKinds_[n] = kind;
+    }
+    // A page in doubt and the leaf that fits its range as closely are read
+    // alike, as leaves that no tree reaches: neither takes the range.
+    for (const Claim &claim : doubted) {
+        kinds_[claim.page] = KIND_UNKNOWN;
+        listedFreeTrees[static_cast<size_t>(claim.tree)] = true;
     }
     for (size_t i = 0; i < trees.size(); ++i) {
         if (listedFreeTrees[i])

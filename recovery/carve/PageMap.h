@@ -85,12 +85,12 @@ public:
     // What the walk of the b-trees tells of the tables.
     static constexpr int NO_TABLE = -1;
     struct TableWalk {
-        // Which of the tables told of (the carved table, the same-shape
-        // tables and the told tables) each page holds rows of: a page its b-tree claims, or a
-        // table leaf that no tree claims whose rows its open rowid ranges
-        // take or, lost from it, its rowids continue. By page number (entry
-        // 0 unused): the position of its table among the names asked for,
-        // or NO_TABLE for a page of none of them.
+        // Which of the tables told of (the carved, same-shape and told
+        // tables) each page holds rows of: a page its b-tree claims, or a
+        // table leaf no tree claims whose rows its open rowid ranges take
+        // or, lost from it, its rowids continue. By page number (entry 0
+        // unused): the position of its table among the names asked for, or
+        // NO_TABLE for a page of none of them.
         std::vector<int> tableOfPage;
         // The live tables, of any name, whose b-tree has a child pointer
         // that reaches no page of the rowid range it hands on, in schema
@@ -173,14 +173,12 @@ public:
     unsigned interiorCellsStart(const char *page, unsigned pageNumber) const;
 
     // Where the freeblocks of a b-tree page's chain start, ascending; empty
-    // for other pages. The chain ends at its first step that does not go
-    // forwards.
+    // for other pages. The chain ends at its first step not forwards.
     static void freeblockStarts(const char *page, unsigned pageNumber, unsigned usableSize,
                                 const BtreeHeader &header, std::vector<unsigned> &starts);
 
     // The live cells of a b-tree page in ascending start order; empty when
-    // the page has no valid b-tree header. Page 1's header follows the
-    // file header.
+    // the page has no valid b-tree header (page 1's follows the file's).
     static void liveCells(const char *page, unsigned pageNumber, unsigned usableSize, const BtreeHeader &header,
                           std::vector<BtreeCell> &cells);
     static void liveCells(const char *page, unsigned pageNumber, unsigned usableSize, std::vector<BtreeCell> &cells)
@@ -239,8 +237,10 @@ private:
     // page that no two trees claim, and a contested page not settled yet.
     static constexpr int NOT_CONTESTED = -2;
     static constexpr int UNSETTLED = -3;
-    // A leaf that fits several carved tables alike.
+    // A leaf that fits several carved tables alike; a free-listed page a
+    // pointer names whose range a leaf nothing names fits as closely.
     static constexpr int UNDECIDED = -4;
+    static constexpr int IN_DOUBT = -5;
 
     static void cellsPastCount(const char *page, unsigned pageNumber, unsigned usableSize, const BtreeHeader &header,
                                std::vector<BtreeCell> &cells);
@@ -339,6 +339,7 @@ private:
         // Who each contested page went to (NO_OWNER: none); empty until
         // settled. The other trees do not enter it.
         std::vector<int> winners;
+        std::vector<Claim> doubted; // the claims of the pages IN_DOUBT
         // The leaves no tree claims, ascending by their first rowid; read
         // only where trees meet.
         std::vector<Orphan> orphans;
@@ -373,8 +374,9 @@ private:
     // those are settled and the trees walked again, so that no tree keeps
     // a page it reached only through one it lost, nor its range closed.
     // headless: by page, the tree whose pointer names it while it has no
-    // b-tree header, or NO_OWNER.
-    void claimTrees(std::vector<Tree> &trees, std::vector<int> &owners, std::vector<int> &headless);
+    // b-tree header, or NO_OWNER. doubted: the claims of pages IN_DOUBT.
+    void claimTrees(std::vector<Tree> &trees, std::vector<int> &owners, std::vector<int> &headless,
+                    std::vector<Claim> &doubted);
     // Walks every table's b-tree afresh.
     void walkTrees(std::vector<Tree> &trees, Walk &walk) const;
     // Walks a table's b-tree: a page whose rowids lie in the range its
@@ -425,8 +427,9 @@ private:
     // stray from a leaf of their own, those whose other leaves have the
     // page's columns, the one whose divider keys fit the page's rowids
     // closest. Where those fit alike, the file does not tell among tables
-    // carved alike (NO_OWNER); among others, the rowids choose. A page on
-    // the freelist goes to no tree whose pointer may have strayed from one.
+    // carved alike (NO_OWNER); among others, the rowids choose. A free-listed
+    // page goes to no tree whose pointer may have strayed from a leaf: where
+    // that leaf fits closer NO_OWNER, else IN_DOUBT.
     int chooseTree(std::vector<Tree> &trees, const std::vector<Orphan> &orphans, std::vector<Claim> &claims) const;
     // How closely the leaf that no tree claims and that fits the range a
     // tree's claim handed its page, the tree's columns and none of its
@@ -441,8 +444,7 @@ private:
     // do not lie in the range.
     static constexpr unsigned long long NO_FIT = ~0ULL;
     unsigned long long rangeGap(unsigned pageNumber, long long low, long long high) const;
-    // Keeps of the candidate trees those of the least gap; true when one is
-    // left. gaps: by candidate.
+    // Keeps the candidates of the least gap (gaps: by candidate); true when one is left.
     static bool keepClosest(std::vector<int> &candidates, std::vector<unsigned long long> &gaps);
     // Whether the candidates are all tables carved alike, between which the
     // rowids tell nothing.
@@ -482,10 +484,8 @@ private:
     // the pages in owners, read once: runsRead), or UNDECIDED. A range takes
     // one leaf at most (bids): a leaf that fits only ranges that others fit
     // as closely is UNDECIDED. among receives the tables an UNDECIDED leaf
-    // fits. A leaf with
-    // rows that no open range takes was lost from its tree or from the
-    // freelist (lost): it goes to the table of its columns that its rowids
-    // choose.
+    // fits. A leaf with rows that no open range takes was lost from its tree
+    // or from the freelist (lost): to the table of its columns its rowids choose.
     // A leaf that no tree claims and that fits an open range of a tree (of
     // its columns, and holding none of its rowids): the tree, how closely
     // it fits the range, and whether the range takes it. A child pointer

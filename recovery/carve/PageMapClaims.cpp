@@ -90,7 +90,8 @@ bool PageMap::leafFitsRange(const char *page, unsigned pageNumber, const BtreeHe
         && cells.back().rowid <= high;
 }
 
-void PageMap::claimTrees(std::vector<Tree> &trees, std::vector<int> &owners, std::vector<int> &headless)
+void PageMap::claimTrees(std::vector<Tree> &trees, std::vector<int> &owners, std::vector<int> &headless,
+                         std::vector<Claim> &doubted)
 {
     Walk walk;
     walkTrees(trees, walk);
@@ -112,6 +113,7 @@ void PageMap::claimTrees(std::vector<Tree> &trees, std::vector<int> &owners, std
     }
     owners.swap(walk.owners);
     headless.swap(walk.headless);
+    doubted.swap(walk.doubted);
     repaired_.swap(walk.repaired);
 }
 

@@ -77,6 +77,8 @@ void PageMap::settleContested(std::vector<Tree> &trees, Walk &walk) const
                 continue;
             }
             walk.winners[n] = claimers.empty() ? NO_OWNER : chooseTree(trees, walk.orphans, claimers);
+            if (walk.winners[n] == IN_DOUBT)
+                walk.doubted.insert(walk.doubted.end(), claimers.begin(), claimers.end());
             settledAny = true;
         }
         if (!waitedAny)
@@ -106,12 +108,21 @@ int PageMap::chooseTree(std::vector<Tree> &trees, const std::vector<Orphan> &orp
     const bool freed = kinds_[pageNumber] == KIND_FREE;
     std::vector<long long> rowids;
     rowidsOf(pageNumber, rowids);
+    auto orphanGapOf = [&](const Claim &claim) {
+        return orphanGap(trees[static_cast<size_t>(claim.tree)], claim, orphans);
+    };
     auto keeps = [&](const Claim &claim) {
-        const unsigned long long orphan = orphanGap(trees[static_cast<size_t>(claim.tree)], claim, orphans);
+        const unsigned long long orphan = orphanGapOf(claim);
         return orphan == NO_FIT || (!rowids.empty() && orphan > rangeGap(pageNumber, claim.low, claim.high));
     };
-    if (!narrow(keeps) && freed)
-        return NO_OWNER;
+    if (!narrow(keeps) && freed) {
+        // The freelist and a pointer name this page, and nothing names that
+        // leaf: one damaged name may have made either.
+        const bool alike = !rowids.empty() && std::any_of(claims.begin(), claims.end(), [&](const Claim &claim) {
+            return orphanGapOf(claim) == rangeGap(pageNumber, claim.low, claim.high);
+        });
+        return alike ? IN_DOUBT : NO_OWNER;
+    }
     std::vector<BtreeCell> cells;
     const char *page = pageAt(pageNumber);
     const BtreeHeader header = headerOf(pageNumber);

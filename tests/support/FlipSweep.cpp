@@ -58,7 +58,7 @@ int runOne(const DamageOracle &oracle, Flip flip, const std::string &keep)
     if (!keep.empty())
         writeFile(keep, damaged);
     const auto faults = oracle.faults(damaged, scratch.path());
-    std::printf("offset %zu bit %u (%s): %zu faults\nthe reader says: %s\n", flip.offset, flip.bit,
+    std::printf("offset %zu %s (%s): %zu faults\nthe reader says: %s\n", flip.offset, flip.change().c_str(),
                 flip.kind.empty() ? "not a structural byte" : flip.kind.c_str(), faults.size(),
                 oracle.said(damaged, scratch.path()).c_str());
     for (const Fault &fault : faults)
@@ -81,9 +81,28 @@ std::vector<Flip> flipsOf(const std::vector<FileStructure::Byte> &bytes, size_t 
     return flips;
 }
 
+std::vector<Flip> writesOf(const std::vector<FileStructure::Byte> &bytes, const std::string &file, size_t every)
+{
+    const int VALUES = 256;
+    std::vector<Flip> writes;
+    size_t n = 0;
+    for (const auto &byte : bytes) {
+        for (int value = 0; value < VALUES; ++value) {
+            if (value != static_cast<unsigned char>(file[byte.offset]) && n++ % every == 0)
+                writes.push_back({byte.offset, 0, byte.kind, byte.page, value});
+        }
+    }
+    return writes;
+}
+
+std::string Flip::change() const
+{
+    return value == NO_VALUE ? "bit " + std::to_string(bit) : "written over with " + std::to_string(value);
+}
+
 std::string flipped(std::string file, const Flip &flip)
 {
-    file[flip.offset] = static_cast<char>(file[flip.offset] ^ (1u << flip.bit));
+    file[flip.offset] = static_cast<char>(flip.value == Flip::NO_VALUE ? file[flip.offset] ^ (1u << flip.bit) : flip.value);
     return file;
 }
 
@@ -128,7 +147,7 @@ void SweepTable::print(std::ostream &out) const
     for (const auto &check : examples) {
         out << "Check " << (check.first == Fault::FAILED ? std::string("failed") : std::string(1, check.first)) << ":\n";
         for (const Example &example : check.second)
-            out << "  offset " << example.flip.offset << " bit " << example.flip.bit << " (" << example.flip.kind
+            out << "  offset " << example.flip.offset << " " << example.flip.change() << " (" << example.flip.kind
                 << "): " << example.description << "\n";
     }
 }
@@ -198,6 +217,12 @@ bool SweepArguments::parse(int argc, char **argv)
             one = true;
             flip.offset = static_cast<size_t>(number(i));
             flip.bit = static_cast<unsigned>(number(i));
+        } else if (option == "--write") {
+            one = true;
+            flip.offset = static_cast<size_t>(number(i));
+            flip.value = static_cast<int>(number(i) & 0xFF);
+        } else if (option == "--values") {
+            values = true;
         } else
             return false;
     }
@@ -210,7 +235,8 @@ int runSweep(const DamageOracle &oracle, const SweepArguments &arguments)
         return runOne(oracle, arguments.flip, arguments.keep);
     const TempDir scratch;
     const size_t undamagedFaults = oracle.faults(oracle.undamaged(), scratch.path()).size();
-    std::vector<Flip> flips = flipsOf(oracle.structuralBytes(), arguments.every);
+    std::vector<Flip> flips = arguments.values ? writesOf(oracle.structuralBytes(), oracle.undamaged(), arguments.every)
+                                               : flipsOf(oracle.structuralBytes(), arguments.every);
     const std::vector<unsigned> tablePages = oracle.treePagesOf(arguments.table);
     flips.erase(std::remove_if(flips.begin(), flips.end(),
                                [&](const Flip &flip) {

@@ -12,18 +12,26 @@
 
 namespace testsupport {
 
-// One bit of a structural byte of the undamaged file flipped; the byte's
-// page.
+// One bit of a structural byte of the undamaged file flipped, or the byte
+// written over with a value (as the fuzz targets write it); the byte's page.
 struct Flip {
+    static constexpr int NO_VALUE = -1;
     size_t offset;
     unsigned bit;
     std::string kind;
     unsigned page = 0;
+    int value = NO_VALUE;
+
+    // "bit B", or "written over with V".
+    std::string change() const;
 };
 
 // The flips of every bit of the bytes given, in offset order, or of every
 // `every`-th of them.
 std::vector<Flip> flipsOf(const std::vector<FileStructure::Byte> &bytes, size_t every = 1);
+// Every byte given written over with each value it does not hold in file,
+// or every `every`-th of those.
+std::vector<Flip> writesOf(const std::vector<FileStructure::Byte> &bytes, const std::string &file, size_t every = 1);
 std::string flipped(std::string file, const Flip &flip);
 
 // What the oracle found of a set of flips: by kind of flip, the flips and
@@ -51,14 +59,16 @@ struct SweepTable {
 SweepTable sweep(const DamageOracle &oracle, const std::vector<Flip> &flips, unsigned threads, size_t examples);
 
 // What a sweep program is asked:
-//   [--db NAME] [--threads N] [--every K] [--examples N] [--kind KIND] [--table NAME]
-//   [--db NAME] --flip OFFSET BIT [--keep FILE]
-// --table keeps the flips of the pages of one table's b-tree.
+//   [--db NAME] [--threads N] [--every K] [--examples N] [--kind KIND] [--table NAME] [--values]
+//   [--db NAME] --flip OFFSET BIT | --write OFFSET VALUE [--keep FILE]
+// --table keeps the flips of the pages of one table's b-tree; --values
+// sweeps every value of each byte instead of its bits.
 struct SweepArguments {
     unsigned threads;
     size_t every = 1;
     size_t examples = 1;
     bool one = false;
+    bool values = false;
     Flip flip{0, 0, ""};
     std::string keep;
     std::string kind;

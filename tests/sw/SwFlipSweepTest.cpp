@@ -14,6 +14,7 @@
 #include <sqlite3.h>
 
 #include <sstream>
+#include <string>
 
 namespace {
 
@@ -26,7 +27,93 @@ const size_t EXAMPLES = 3;
 // The deep chat's root and its interior children.
 const size_t INTERIOR_PAGES = 3;
 
+unsigned be32At(const std::string &bytes, size_t at)
+{
+    unsigned value = 0;
+    for (size_t i = 0; i < 4; ++i)
+        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+// The rowid of the first cell a leaf's (not the first page's) pointers name.
+long long firstRowidOf(const std::string &bytes, unsigned page, unsigned pageSize)
+{
+    const size_t LEAF_HEADER = 8;
+    const size_t at = static_cast<size_t>(page - 1) * pageSize;
+    size_t cell = at + (be32At(bytes, at + LEAF_HEADER) >> 16);
+    auto varint = [&]() {
+        long long value = 0;
+        for (int i = 0; i < 9; ++i) {
+            const unsigned char byte = static_cast<unsigned char>(bytes[cell++]);
+            value = (value << 7) | (byte & 0x7F);
+            if (byte < 0x80)
+                break;
+        }
+        return value;
+    };
+    varint(); // the payload's size
+    return varint();
+}
+
 } // namespace
+
+// A range of a chat's tree whose pointer and the freelist both name one
+// leaf, while a leaf that nothing names begins with the same rowid: one
+// written byte may have made either name, so the file does not tell which
+// leaf the range holds. Either way no row is shown in a chat it does not
+// live in, and no live row is shown deleted.
+TEST(SwFlipSweep, NoRowIsShownWhereTheFreelistAndAPointerNameOneOfTwoLeavesOfARange)
+{
+    const size_t FIRST_TRUNK_AT = 32;
+    const size_t TRUNK_COUNT = 4;
+    const size_t TRUNK_LEAVES = 8;
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    testsupport::TempDir fixture;
+    const ChatTreesAccount account(fixture.file("MM.sqlite"), ChatTreesAccount::deep());
+    const testsupport::TempDir scratch;
+    const swtest::FlipOracle oracle(account, scratch.path());
+    const std::string &bytes = oracle.undamaged();
+    const unsigned pageSize = account.pageSize();
+    // The free leaf that begins with the highest rowid: the dropped chat's last.
+    const size_t trunkAt = static_cast<size_t>(be32At(bytes, FIRST_TRUNK_AT) - 1) * pageSize;
+    size_t entryAt = 0;
+    unsigned freeLeaf = 0;
+    for (size_t i = 0; i < be32At(bytes, trunkAt + TRUNK_COUNT); ++i) {
+        const size_t at = trunkAt + TRUNK_LEAVES + 4 * i;
+        const unsigned page = be32At(bytes, at);
+        const size_t pageAt = static_cast<size_t>(page - 1) * pageSize;
+        const bool leafWithRows = bytes[pageAt] == '\x0d' && (be32At(bytes, pageAt + 1) & 0xFFFF) != 0;
+        if (leafWithRows && (freeLeaf == 0 || firstRowidOf(bytes, page, pageSize) > firstRowidOf(bytes, freeLeaf, pageSize))) {
+            freeLeaf = page;
+            entryAt = at;
+        }
+    }
+    ASSERT_NE(freeLeaf, 0u);
+    int chat = 0;
+    while (chat < ChatTreesAccount::TREES &&
+           firstRowidOf(bytes, account.leavesOf(chat).back(), pageSize) != firstRowidOf(bytes, freeLeaf, pageSize))
+        ++chat;
+    ASSERT_LT(chat, int{ChatTreesAccount::TREES}) << "no chat's last leaf begins with the free leaf's first rowid";
+    const unsigned lastLeaf = account.leavesOf(chat).back();
+    ASSERT_EQ(be32At(bytes, account.childPointerAt(chat, ChatTreesAccount::RIGHT_MOST)), lastLeaf);
+
+    const struct {
+        const char *name;
+        size_t at;
+        unsigned page;
+    } cases[] = {
+        {"the freelist lists the chat's last leaf in place of the free leaf", entryAt, lastLeaf},
+        {"the chat's right-most pointer names the free leaf", account.childPointerAt(chat, ChatTreesAccount::RIGHT_MOST),
+         freeLeaf},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string damaged = bytes;
+        testsupport::putBe32(damaged, c.at, c.page);
+        const std::vector<testsupport::Fault> faults = oracle.faults(damaged, scratch.path());
+        EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front().description;
+    }
+}
 
 TEST(SwFlipSweep, NoSampledFlipOfTheStructureMisplacesOrHidesARow)
 {
