@@ -88,12 +88,14 @@ public:
         table_ = read.position();
     }
     // Keeps the row translate(record) gives of a live record on the table's
-    // own pages; false, keeping nothing, for any other record.
+    // own pages, read as SQLite reads its cell; false, keeping nothing, for
+    // any other record.
     template <class Translate>
     bool take(const Record &record, Translate translate)
     {
         const unsigned page = record.getPageNumber();
-        if (!tableOfPage_ || !record.isLive() || page >= tableOfPage_->size() || (*tableOfPage_)[page] != table_)
+        if (!tableOfPage_ || !record.isLive() || !record.headerHolds() || page >= tableOfPage_->size()
+            || (*tableOfPage_)[page] != table_)
             return false;
         places_.push_back({page, liveRowid(record)});
         rows_.push_back(translate(record));

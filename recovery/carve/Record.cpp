@@ -23,7 +23,7 @@ void Record::add(const std::shared_ptr<FieldValue> &value)
 
 Record::Record(const Record &other)
     : pageNumber_(other.pageNumber_), head_(other.head_), added_(other.added_), byIndex_(other.byIndex_),
-      live_(other.live_), partial_(other.partial_)
+      live_(other.live_), partial_(other.partial_), headerHolds_(other.headerHolds_)
 {
 }
 
@@ -36,6 +36,7 @@ Record &Record::operator=(const Record &other)
         byIndex_ = other.byIndex_;
         live_ = other.live_;
         partial_ = other.partial_;
+        headerHolds_ = other.headerHolds_;
     }
     return *this;
 }
@@ -45,6 +46,7 @@ void Record::clear()
     pageNumber_ = 0;
     live_ = false;
     partial_ = false;
+    headerHolds_ = true;
     if (head_)
         spareHead_ = std::move(head_);
     head_.reset();

@@ -43,6 +43,10 @@ public:
     // record is a deleted one.
     void setLive(bool live) { live_ = live; }
     bool isLive() const { return live_; }
+    // Whether the record's header is as long as the header size in front of
+    // it says: else SQLite finds its cell corrupt and reads no row there.
+    void setHeaderHolds(bool holds) { headerHolds_ = holds; }
+    bool headerHolds() const { return headerHolds_; }
 
     // Whether a newer cell took part of the record's bytes: the values it
     // covered are NULL and marked partial.
@@ -68,6 +72,7 @@ private:
     std::vector<unsigned> byIndex_;
     bool live_ = false;
     bool partial_ = false;
+    bool headerHolds_ = true;
     // Values and the head of earlier offsets, by field index, for reuse.
     std::vector<std::shared_ptr<FieldValue>> spare_;
     std::shared_ptr<RecordSkippedHead> spareHead_;

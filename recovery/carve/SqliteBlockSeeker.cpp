@@ -392,6 +392,9 @@ unsigned SqliteBlockSeeker::seekPage(char *page, unsigned pageNumber, Scratch &s
             && (atLiveRecord || lost || isDeletedRecord(page, offset, serialTypeBytes, scratch, record, extent));
         if (accepted) {
             record.setLive(atLiveRecord || lost);
+            const auto head = record.getRecordSkippedHead();
+            record.setHeaderHolds(head && head->isValid(RecordSkippedHead::HEADER_SIZE)
+                                  && head->getHeaderSizeOffset() + head->getHeaderSize() == offset + serialTypeBytes);
             if (!filter_ || filter_->check(scratch.record))
                 count += handler->seekedRecord(scratch.record);
         }

@@ -227,6 +227,37 @@ TEST_F(MessagesDamagedTreesTest, EveryMessageKeepsItsPersonAndConversationWhatev
     }
 }
 
+// A member's cell whose rowid byte gets its top bit set: the rowid then
+// runs into the record, which no longer fills the cell, and SQLite finds
+// the cell corrupt. Its bytes make no member of another chat: no
+// conversation is shown that the undamaged file does not give, and the
+// table is named.
+TEST_F(MessagesDamagedTreesTest, AMemberCellSQLiteFindsCorruptMakesNoGroupChat)
+{
+    const unsigned char TOP_BIT = 0x80;
+    const std::string path = dir.file("sms.db");
+    testsupport::writeSmsDb(path, testsupport::groupChatsSmsContent());
+    std::string bytes = testsupport::readFile(path);
+    const auto cells = testsupport::liveCellOffsets(path, "chat_handle_join");
+    ASSERT_EQ(cells.size(), 1u);
+    const size_t PAGE_SIZE_AT = 16;
+    const size_t pageSize = (static_cast<unsigned char>(bytes[PAGE_SIZE_AT]) << 8) | static_cast<unsigned char>(bytes[PAGE_SIZE_AT + 1]);
+    // A cell of one-byte payload size and rowid: the last member's.
+    const size_t rowidAt = (cells.begin()->first - 1) * pageSize + cells.begin()->second.back() + 1;
+    ASSERT_EQ(static_cast<unsigned char>(bytes[rowidAt]), cells.begin()->second.size());
+    const Shown sound = shownOf("undamaged", bytes);
+    bytes[rowidAt] = static_cast<char>(bytes[rowidAt] | TOP_BIT);
+    const Shown shown = shownOf("damaged", bytes);
+    for (const auto &conversation : shown.conversations)
+        EXPECT_EQ(sound.conversations.count(conversation.first), 1u) << "conversation " << conversation.first;
+    for (const auto &chat : shown.chatNames)
+        EXPECT_EQ(sound.chatNames.count(chat.first), 1u) << "group chat " << chat.first << " \"" << chat.second << "\"";
+    std::string said;
+    for (const std::string &message : shown.stepMessages)
+        said += message + "\n";
+    EXPECT_NE(said.find("table[chat_handle_join]"), std::string::npos) << said;
+}
+
 // A divider key of the message root that no longer fits its leaves, and a
 // cell count that leaves the root's last child unread: SQLite still reads
 // the table, the first its every row and the second all but one leaf's.
