@@ -227,6 +227,7 @@ void SmsSeeker::seek(unsigned threads, Incident &incident)
     liveHandles = mendLiveHandles();
     std::vector<std::shared_ptr<SmsHandle>> handles;
     mergeSmsHandles(liveHandles, carvedHandles.first, handles);
+    noteHandlesOfDeletedRecords(liveHandles, carvedHandles.first, live.handles);
 
     if (!step(saveSmsHandlesCallbacks_, [&] { saveSmsHandlesToTargerDb(handles, incident); }, none))
         return;
@@ -298,6 +299,10 @@ SmsSeeker::LiveMessagesRun SmsSeeker::selectAndSaveSmsMessages()
         // the order read: mendLiveRead finds them so.
         assert(batch.empty() || batch.front()->getRcSmsId() == static_cast<long long>(run.count) + 1);
         run.count += static_cast<uint32_t>(batch.size());
+        for (const auto &message : batch) {
+            if (message->hasHandleId())
+                run.handles.insert(message->getHandleId());
+        }
     }
     handOver.stop();
     run.selectMs = reading.get();
@@ -479,6 +484,21 @@ void SmsSeeker::mergeSmsHandles(const std::vector<std::shared_ptr<SmsHandle>> &l
         for (const auto &handle : *handles)
             if (liveHandleIds_.insert(handle->getHandleId()).second)
                 merged.push_back(handle);
+}
+
+void SmsSeeker::noteHandlesOfDeletedRecords(const std::vector<std::shared_ptr<SmsHandle>> &live,
+                                            const std::vector<std::shared_ptr<SmsHandle>> &carved,
+                                            const std::unordered_set<long long> &named)
+{
+    std::unordered_set<long long> unnamed = named;
+    for (const auto &handle : live)
+        unnamed.erase(handle->getHandleId());
+    size_t taken = 0;
+    for (const auto &handle : carved)
+        taken += unnamed.erase(handle->getHandleId());
+    if (taken > 0)
+        noteDepartures({"table[handle]: [" + std::to_string(taken) +
+                        "] handles that live messages name are none of its live rows, taken from deleted records!"});
 }
 
 void SmsSeeker::recordCarvingLoss(unsigned lostPages, const Incident &incident)

@@ -23,6 +23,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace quelt {
@@ -137,7 +138,14 @@ private:
         uint64_t selectMs = 0;
         uint64_t saveMs = 0;
         common::Incident incident;
+        // The handles the messages name.
+        std::unordered_set<long long> handles;
     };
+    // Says how many handles the live messages name (named) that only
+    // deleted records give.
+    void noteHandlesOfDeletedRecords(const std::vector<std::shared_ptr<SmsHandle>> &live,
+                                     const std::vector<std::shared_ptr<SmsHandle>> &carved,
+                                     const std::unordered_set<long long> &named);
     // Steps 8 and 9 of seek, batch by batch, the reading on a thread of its
     // own; stops at the first failure.
     LiveMessagesRun selectAndSaveSmsMessages();

@@ -77,6 +77,31 @@ TEST_F(SeekerFlipSweepTest, NoSampledFlipOfAnSmsDbMisplacesOrHidesAMessage)
     expectNoFault(testsupport::SmsFlipOracle(content, path, scratch.path()), EVERY);
 }
 
+// A handle's cell whose rowid reads as 0: SQLite reads that handle under
+// rowid 0 and its messages with no one, while a deleted copy of the handle
+// still names them. Whoever the messages are shown from, the handle table is
+// named.
+TEST_F(SeekerFlipSweepTest, AHandleWhoseRowidReadsAsAnotherIsNamed)
+{
+    const long long HANDLE = 4;
+    const std::string path = fixture.file("sms.db");
+    const testsupport::SmsDbContent content = testsupport::flipSweepSmsContent();
+    testsupport::writeSmsDb(path, content);
+    const testsupport::SmsFlipOracle oracle(content, path, scratch.path());
+    std::string bytes = oracle.undamaged();
+    const size_t PAGE_SIZE_AT = 16;
+    const size_t pageSize = (static_cast<unsigned char>(bytes[PAGE_SIZE_AT]) << 8) |
+                            static_cast<unsigned char>(bytes[PAGE_SIZE_AT + 1]);
+    // The first leaf's cells, in key order, of one-byte payload sizes and rowids.
+    const auto leaves = testsupport::liveCellOffsets(path, "handle");
+    const unsigned leaf = testsupport::leavesInKeyOrder(path, "handle").front();
+    const size_t rowidAt = (leaf - 1) * pageSize + leaves.at(leaf).at(HANDLE - 1) + 1;
+    ASSERT_EQ(static_cast<unsigned char>(bytes[rowidAt]), HANDLE);
+    bytes[rowidAt] = '\0';
+    const std::vector<testsupport::Fault> faults = oracle.faults(bytes, scratch.path());
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front().description;
+}
+
 TEST_F(SeekerFlipSweepTest, NoSampledFlipOfAnAddressBookHidesAContact)
 {
     // A sample of the 15,500 flips: every EVERY-th.
