@@ -105,8 +105,8 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
     markPlainLeaves(threads);
     // Every table's b-tree claims the pages it reaches with a fitting rowid
     // range, a page that the freelist also lists included (unless a leaf
-    // of the tree's that no tree reaches fits that range as closely); a page
-    // that two trees claim belongs to one of them.
+    // of the tree's that no tree reaches fits that range); a page that two
+    // trees claim belongs to one of them, or is in doubt.
     std::vector<Tree> trees;
     findTrees(tableName, sameShapeTables, trees);
     markTold(toldTables, trees);
@@ -147,11 +147,12 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
         if (owner.told && !owner.carved)
             toldKinds_[n] = kind;
     }
-    // A page in doubt and the leaf that fits its range as closely are read
-    // alike, as leaves that no tree reaches: neither takes the range.
+    // A page in doubt is read as a leaf that no tree reaches: neither it nor
+    // the leaf that fits its range takes the range.
     for (const Claim &claim : doubted) {
+        if (kinds_[claim.page] == KIND_FREE)
+            listedFreeTrees[static_cast<size_t>(claim.tree)] = true;
         kinds_[claim.page] = KIND_UNKNOWN;
-        listedFreeTrees[static_cast<size_t>(claim.tree)] = true;
     }
     for (size_t i = 0; i < trees.size(); ++i) {
         if (listedFreeTrees[i])
@@ -185,7 +186,7 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
     std::vector<BtreeCell> cells;
     bool runsRead = false;
     Bids bids;
-    bidForOpenRanges(trees, owners, bids, runsRead);
+    bidForOpenRanges(trees, owners, doubted, bids, runsRead);
     std::vector<int> among;
     std::vector<bool> undecidedTrees(trees.size(), false);
     for (unsigned n = 1; n <= pages; ++n) {

@@ -237,8 +237,8 @@ private:
     // page that no two trees claim, and a contested page not settled yet.
     static constexpr int NOT_CONTESTED = -2;
     static constexpr int UNSETTLED = -3;
-    // A leaf that fits several carved tables alike; a free-listed page a
-    // pointer names whose range a leaf nothing names fits as closely.
+    // A leaf that fits several carved tables alike; a page whose names may
+    // each have strayed from a leaf that nothing names.
     static constexpr int UNDECIDED = -4;
     static constexpr int IN_DOUBT = -5;
 
@@ -427,9 +427,8 @@ private:
     // stray from a leaf of their own, those whose other leaves have the
     // page's columns, the one whose divider keys fit the page's rowids
     // closest. Where those fit alike, the file does not tell among tables
-    // carved alike (NO_OWNER); among others, the rowids choose. A free-listed
-    // page goes to no tree whose pointer may have strayed from a leaf: where
-    // that leaf fits closer NO_OWNER, else IN_DOUBT.
+    // carved alike (NO_OWNER); among others, the rowids choose. IN_DOUBT: see
+    // the file's opening.
     int chooseTree(std::vector<Tree> &trees, const std::vector<Orphan> &orphans, std::vector<Claim> &claims) const;
     // How closely the leaf that no tree claims and that fits the range a
     // tree's claim handed its page, the tree's columns and none of its
@@ -446,8 +445,7 @@ private:
     unsigned long long rangeGap(unsigned pageNumber, long long low, long long high) const;
     // Keeps the candidates of the least gap (gaps: by candidate); true when one is left.
     static bool keepClosest(std::vector<int> &candidates, std::vector<unsigned long long> &gaps);
-    // Whether the candidates are all tables carved alike, between which the
-    // rowids tell nothing.
+    // Whether the candidates are all tables carved alike (rowids tell nothing).
     static bool carvedAlike(const std::vector<Tree> &trees, const std::vector<int> &candidates);
     void readOrphans(const std::vector<int> &owners, std::vector<Orphan> &orphans) const;
     // Of the trees (ascending) that may own a page, the one whose runs its
@@ -506,12 +504,14 @@ private:
             size_t bid;
             long long first;
             long long last;
+            bool inDoubt;
         };
     };
     // Marks the bids for one open range of a tree that it takes.
     static void settleBids(const Tree &tree, const Tree::OpenRange &range, std::vector<Bids::Bidder> &bidders,
                            Bids &bids);
-    void bidForOpenRanges(std::vector<Tree> &trees, const std::vector<int> &owners, Bids &bids, bool &runsRead) const;
+    void bidForOpenRanges(std::vector<Tree> &trees, const std::vector<int> &owners, const std::vector<Claim> &doubted,
+                          Bids &bids, bool &runsRead) const;
     int fittingTree(std::vector<Tree> &trees, const std::vector<int> &owners, unsigned pageNumber, const Bids &bids,
                     std::vector<BtreeCell> &cells, bool &runsRead, bool &lost, std::vector<int> &among) const;
     // Of the trees (ascending) that a page fits alike by rowids, the first

@@ -15,8 +15,11 @@
 // to its table; else not to a tree whose pointer strayed from a leaf of its
 // own that no tree reaches and that fits the range as closely (a leaf of the
 // tree's columns and none of its rowids), so that the leaf finds the range
-// open; nor, for a page on the freelist, to a tree that has such a leaf at
-// all; of the rest, to those whose other leaves have the page's columns, and
+// open. Where every claim may have so strayed and the freelist lists the
+// page, or the claimers are tables carved alike, the page is in doubt: no
+// table's, nor does the range take that leaf (unless, for a page on the
+// freelist, the leaf fits closer: then the leaf takes it). Of the rest, to
+// those whose other leaves have the page's columns, and
 // of those to the one whose keys fit the page's rowids closest. Where they
 // fit alike, rowids tell nothing between tables carved alike (an app's
 // tables of one shape all number their rows from 1): the page is no table's.
@@ -103,8 +106,8 @@ int PageMap::chooseTree(std::vector<Tree> &trees, const std::vector<Orphan> &orp
     narrow([&](const Claim &claim) { return trees[static_cast<size_t>(claim.tree)].root == pageNumber; });
     // A pointer strays from a leaf of its tree's that no tree reaches and
     // that fits the range it hands as closely as this page does, or at all
-    // where the freelist holds this page or the page holds no row (no tree
-    // keeps an empty leaf below its root).
+    // where the page holds no row (no tree keeps an empty leaf below its
+    // root).
     const bool freed = kinds_[pageNumber] == KIND_FREE;
     std::vector<long long> rowids;
     rowidsOf(pageNumber, rowids);
@@ -115,13 +118,17 @@ int PageMap::chooseTree(std::vector<Tree> &trees, const std::vector<Orphan> &orp
         const unsigned long long orphan = orphanGapOf(claim);
         return orphan == NO_FIT || (!rowids.empty() && orphan > rangeGap(pageNumber, claim.low, claim.high));
     };
-    if (!narrow(keeps) && freed) {
-        // The freelist and a pointer name this page, and nothing names that
-        // leaf: one damaged name may have made either.
+    std::vector<int> claimers;
+    for (const Claim &claim : claims)
+        claimers.push_back(claim.tree);
+    // Where the names of this page (the freelist's, or the pointers of
+    // tables carved alike) may each have strayed from a leaf that nothing
+    // names and that fits as closely, one damaged name may have made any.
+    if (!narrow(keeps) && (freed || carvedAlike(trees, claimers))) {
         const bool alike = !rowids.empty() && std::any_of(claims.begin(), claims.end(), [&](const Claim &claim) {
             return orphanGapOf(claim) == rangeGap(pageNumber, claim.low, claim.high);
         });
-        return alike ? IN_DOUBT : NO_OWNER;
+        return !rowids.empty() && (alike || !freed) ? IN_DOUBT : NO_OWNER;
     }
     std::vector<BtreeCell> cells;
     const char *page = pageAt(pageNumber);
@@ -133,7 +140,7 @@ int PageMap::chooseTree(std::vector<Tree> &trees, const std::vector<Orphan> &orp
     // Rows of another shape than a tree's other leaves are not its rows.
     if (columns != 0)
         narrow([&](const Claim &claim) { return trees[static_cast<size_t>(claim.tree)].runColumns == columns; });
-    std::vector<int> claimers;
+    claimers.clear();
     std::vector<unsigned long long> gaps;
     for (const Claim &claim : claims) {
         claimers.push_back(claim.tree);

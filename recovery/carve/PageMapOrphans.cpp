@@ -39,8 +39,8 @@ unsigned PageMap::columnsOf(const char *page, const BtreeCell &cell) const
     return columns;
 }
 
-void PageMap::bidForOpenRanges(std::vector<Tree> &trees, const std::vector<int> &owners, Bids &bids,
-                               bool &runsRead) const
+void PageMap::bidForOpenRanges(std::vector<Tree> &trees, const std::vector<int> &owners,
+                               const std::vector<Claim> &doubted, Bids &bids, bool &runsRead) const
 {
     bids = Bids();
     if (std::none_of(trees.begin() + 1, trees.end(), [](const Tree &tree) { return tree.table && !tree.open.empty(); }))
@@ -76,7 +76,10 @@ void PageMap::bidForOpenRanges(std::vector<Tree> &trees, const std::vector<int> 
                 if (gap == NO_FIT)
                     continue;
                 std::vector<Bid> &own = bids.byPage[n];
-                bidders[i][r].push_back({n, own.size(), rowids.front(), rowids.back()});
+                const bool inDoubt = std::any_of(doubted.begin(), doubted.end(), [n](const Claim &claim) {
+                    return claim.page == n;
+                });
+                bidders[i][r].push_back({n, own.size(), rowids.front(), rowids.back(), inDoubt});
                 own.push_back({static_cast<int>(i), gap, false});
             }
         }
@@ -91,6 +94,10 @@ void PageMap::settleBids(const Tree &tree, const Tree::OpenRange &range, std::ve
                          Bids &bids)
 {
     auto take = [&bids](const Bids::Bidder &bidder) { bids.byPage[bidder.page][bidder.bid].taken = true; };
+    // A range that a page in doubt fits takes none: the file does not tell
+    // which leaf it held.
+    if (std::any_of(bidders.begin(), bidders.end(), [](const Bids::Bidder &bidder) { return bidder.inDoubt; }))
+        return;
     // The range of a carved table the schema does not name is no pointer's.
     if (tree.root == 0) {
         std::for_each(bidders.begin(), bidders.end(), take);

@@ -57,11 +57,11 @@ long long firstRowidOf(const std::string &bytes, unsigned page, unsigned pageSiz
 
 } // namespace
 
-// A range of a chat's tree whose pointer and the freelist both name one
-// leaf, while a leaf that nothing names begins with the same rowid: one
-// written byte may have made either name, so the file does not tell which
-// leaf the range holds. Either way no row is shown in a chat it does not
-// live in, and no live row is shown deleted.
+// A range of a chat's tree whose pointer and the freelist (or another
+// chat's pointer) both name one leaf, while a leaf that nothing names begins
+// with the same rowid: one written byte may have made either name, so the
+// file does not tell which leaf the range holds. Either way no row is shown
+// in a chat it does not live in, and no live row is shown deleted.
 TEST(SwFlipSweep, NoRowIsShownWhereTheFreelistAndAPointerNameOneOfTwoLeavesOfARange)
 {
     const size_t FIRST_TRUNK_AT = 32;
@@ -97,6 +97,12 @@ TEST(SwFlipSweep, NoRowIsShownWhereTheFreelistAndAPointerNameOneOfTwoLeavesOfARa
     const unsigned lastLeaf = account.leavesOf(chat).back();
     ASSERT_EQ(be32At(bytes, account.childPointerAt(chat, ChatTreesAccount::RIGHT_MOST)), lastLeaf);
 
+    // Another chat of several leaves, whose first leaf holds the rowids
+    // the chat's first leaf holds.
+    const int other = chat == 1 ? 2 : 1;
+    ASSERT_EQ(firstRowidOf(bytes, account.leavesOf(other).front(), pageSize),
+              firstRowidOf(bytes, account.leavesOf(chat).front(), pageSize));
+
     const struct {
         const char *name;
         size_t at;
@@ -105,6 +111,8 @@ TEST(SwFlipSweep, NoRowIsShownWhereTheFreelistAndAPointerNameOneOfTwoLeavesOfARa
         {"the freelist lists the chat's last leaf in place of the free leaf", entryAt, lastLeaf},
         {"the chat's right-most pointer names the free leaf", account.childPointerAt(chat, ChatTreesAccount::RIGHT_MOST),
          freeLeaf},
+        {"the chat's first pointer names the other chat's first leaf", account.childPointerAt(chat, ChatTreesAccount::FIRST),
+         account.leavesOf(other).front()},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
