@@ -65,6 +65,7 @@ void PageMap::bidForOpenRanges(std::vector<Tree> &trees, const std::vector<int> 
         for (const BtreeCell &cell : cells)
             columns = std::max(columns, columnsOf(page, cell));
         rowidsOf(n, rowids);
+        const bool inDoubt = std::any_of(doubted.begin(), doubted.end(), [n](const Claim &claim) { return claim.page == n; });
         // From 1: the schema table's own rows are never carved.
         for (size_t i = 1; i < trees.size(); ++i) {
             const Tree &tree = trees[i];
@@ -76,9 +77,6 @@ void PageMap::bidForOpenRanges(std::vector<Tree> &trees, const std::vector<int> 
                 if (gap == NO_FIT)
                     continue;
                 std::vector<Bid> &own = bids.byPage[n];
-                const bool inDoubt = std::any_of(doubted.begin(), doubted.end(), [n](const Claim &claim) {
-                    return claim.page == n;
-                });
                 bidders[i][r].push_back({n, own.size(), rowids.front(), rowids.back(), inDoubt});
                 own.push_back({static_cast<int>(i), gap, false});
             }

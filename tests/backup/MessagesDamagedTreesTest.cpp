@@ -240,8 +240,7 @@ TEST_F(MessagesDamagedTreesTest, AMemberCellSQLiteFindsCorruptMakesNoGroupChat)
     std::string bytes = testsupport::readFile(path);
     const auto cells = testsupport::liveCellOffsets(path, "chat_handle_join");
     ASSERT_EQ(cells.size(), 1u);
-    const size_t PAGE_SIZE_AT = 16;
-    const size_t pageSize = (static_cast<unsigned char>(bytes[PAGE_SIZE_AT]) << 8) | static_cast<unsigned char>(bytes[PAGE_SIZE_AT + 1]);
+    const size_t pageSize = testsupport::pageSizeOf(bytes);
     // A cell of one-byte payload size and rowid: the last member's.
     const size_t rowidAt = (cells.begin()->first - 1) * pageSize + cells.begin()->second.back() + 1;
     ASSERT_EQ(static_cast<unsigned char>(bytes[rowidAt]), cells.begin()->second.size());

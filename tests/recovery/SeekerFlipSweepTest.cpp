@@ -89,9 +89,7 @@ TEST_F(SeekerFlipSweepTest, AHandleWhoseRowidReadsAsAnotherIsNamed)
     testsupport::writeSmsDb(path, content);
     const testsupport::SmsFlipOracle oracle(content, path, scratch.path());
     std::string bytes = oracle.undamaged();
-    const size_t PAGE_SIZE_AT = 16;
-    const size_t pageSize = (static_cast<unsigned char>(bytes[PAGE_SIZE_AT]) << 8) |
-                            static_cast<unsigned char>(bytes[PAGE_SIZE_AT + 1]);
+    const size_t pageSize = testsupport::pageSizeOf(bytes);
     // The first leaf's cells, in key order, of one-byte payload sizes and rowids.
     const auto leaves = testsupport::liveCellOffsets(path, "handle");
     const unsigned leaf = testsupport::leavesInKeyOrder(path, "handle").front();

@@ -34,14 +34,6 @@ unsigned be32(const std::string &bytes, size_t at)
     return (be16(bytes, at) << 16) | be16(bytes, at + 2);
 }
 
-// The page size of a database image, from its header.
-unsigned pageSizeOf(const std::string &file)
-{
-    const size_t PAGE_SIZE_AT = 16;
-    const unsigned LARGEST = 65536; // stored as 1
-    return be16(file, PAGE_SIZE_AT) == 1 ? LARGEST : be16(file, PAGE_SIZE_AT);
-}
-
 std::string varint(unsigned long long value)
 {
     std::string groups;
@@ -156,6 +148,13 @@ void collectLeafCells(const std::string &file, unsigned pageSize, unsigned page,
 }
 
 } // namespace
+
+unsigned pageSizeOf(const std::string &file)
+{
+    const size_t PAGE_SIZE_AT = 16;
+    const unsigned LARGEST = 65536; // stored as 1
+    return be16(file, PAGE_SIZE_AT) == 1 ? LARGEST : be16(file, PAGE_SIZE_AT);
+}
 
 SqlValue SqlValue::of(long long value)
 {

@@ -48,6 +48,8 @@ private:
     sqlite3 *db_ = nullptr;
 };
 
+// The page size of a database image, from its header.
+unsigned pageSizeOf(const std::string &file);
 // The root page of a table of a closed file.
 unsigned rootPageOf(const std::string &path, const std::string &table);
 // The first column of a query's rows on a closed file as page numbers: of
