@@ -30,6 +30,10 @@ rm -rf "$WORK" "$FINDINGS" "$TMPDIR"
 mkdir -p "$WORK/carve" "$FINDINGS" "$TMPDIR"
 cp "$ROOT"/tests/fuzz/corpus/*.db "$WORK/carve/"
 "$BUILD/make_seeds" "$WORK"
+# Earlier finds of the other targets, replayed by every run.
+for kept in "$ROOT"/tests/fuzz/corpus/*/; do
+  cp "$kept"* "$WORK/$(basename "$kept")/"
+done
 
 # target, default runs, longest input: the seekers, slower, run fewer inputs.
 TARGETS=(

@@ -103,6 +103,8 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
         return;
     const unsigned falseTrunk = markFreelist();
     markPlainLeaves(threads);
+    tilings_.clear();
+    keepTilings_ = true;
     // Every table's b-tree claims the pages it reaches with a fitting rowid
     // range, a page that the freelist also lists included (unless a leaf
     // of the tree's that no tree reaches fits that range); a page that two
@@ -227,6 +229,8 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
         if (undecidedTrees[i])
             undecidedAmong_.push_back(trees[i].name);
     }
+    keepTilings_ = false;
+    tilings_.clear();
     markCells(btreePages, threads);
     markTakenOverRows(dropped, owners, trees, columns);
 }

@@ -244,6 +244,35 @@ private:
 
     static void cellsPastCount(const char *page, unsigned pageNumber, unsigned usableSize, const BtreeHeader &header,
                                std::vector<BtreeCell> &cells);
+    // Whether a table leaf's cells, read in pointer order with their tally,
+    // hold as leafCells says; they are left in start order, or none.
+    static bool holdAsLeaf(unsigned pageNumber, unsigned usableSize, const BtreeHeader &header,
+                           std::vector<BtreeCell> &cells, const PointerTally &tally);
+    // What the walk of the trees reads of a page by one header, each read
+    // once while the trees are walked (keepTilings_; afterwards nothing is
+    // kept): its cells in pointer order with their tally, whether they hold
+    // as a leaf's, and its counted pointers. Called from one thread.
+    struct Tiling {
+        static constexpr int UNREAD = -1;
+        BtreeHeader header;
+        bool tiled = false;
+        std::vector<BtreeCell> cells;
+        PointerTally tally;
+        int leafHolds = UNREAD;
+        int counted = UNREAD;
+    };
+    Tiling &tilingOf(unsigned pageNumber, const BtreeHeader &header) const;
+    const Tiling &walkTiling(const char *page, unsigned pageNumber, const BtreeHeader &header) const;
+    // cellsInPointerOrder, leafCells and countedPointers as the walk reads them.
+    void walkCells(const char *page, unsigned pageNumber, const BtreeHeader &header, std::vector<BtreeCell> &cells,
+                   PointerTally *tally = nullptr) const;
+    bool walkLeafCells(const char *page, unsigned pageNumber, const BtreeHeader &header,
+                       std::vector<BtreeCell> &cells) const;
+    bool walkLeafHolds(const char *page, unsigned pageNumber, const BtreeHeader &header) const;
+    unsigned walkCountedPointers(const char *page, unsigned pageNumber, const BtreeHeader &header) const;
+    // Adds the cells that the tiling found and no pointer names (in start
+    // order) to the cells in pointer order, each in its place by key.
+    static void mergeUnnamed(const std::vector<BtreeCell> &unnamed, std::vector<BtreeCell> &cells);
     // A cell that a pointer of the count names, and whether it is kept.
     struct NamedCell {
         unsigned pointer;
@@ -580,6 +609,9 @@ private:
     // The headers the walk reads some pages by, and the table leaves whose
     // table it cannot tell.
     std::unordered_map<unsigned, BtreeHeader> repaired_;
+    // By page, its tilings while the trees are walked (keepTilings_).
+    mutable std::unordered_map<unsigned, std::vector<Tiling>> tilings_;
+    bool keepTilings_ = false;
     std::vector<unsigned> undecided_;
     std::vector<std::string> undecidedAmong_;
     std::vector<std::string> listedFree_;

@@ -182,14 +182,53 @@ void PageMap::cellsInPointerOrder(const char *page, unsigned pageNumber, unsigne
     const size_t room = header.cells > counted ? header.cells - counted : 0;
     if (unnamed.size() > room)
         unnamed.clear();
-    for (const BtreeCell &cell : unnamed) {
-        if (std::any_of(cells.begin(), cells.end(), [&](const BtreeCell &known) { return known.start == cell.start; }))
-            continue;
-        auto place = std::find_if(cells.begin(), cells.end(), [&](const BtreeCell &known) { return known.rowid > cell.rowid; });
-        cells.insert(place, cell);
-    }
+    if (!unnamed.empty())
+        mergeUnnamed(unnamed, cells);
     if (tally)
         tally->pastCount = static_cast<unsigned>(cells.size() - counted);
+}
+
+void PageMap::mergeUnnamed(const std::vector<BtreeCell> &unnamed, std::vector<BtreeCell> &cells)
+{
+    // Each goes before the first cell whose key is greater, in one pass: that
+    // is the first whose key passes the greatest before it, and the cells
+    // that fall into one gap ascend among themselves, the first of equal
+    // keys first. A cell at a place a pointer names is that cell.
+    thread_local std::vector<unsigned> starts;
+    thread_local std::vector<long long> highest;
+    starts.clear();
+    highest.clear();
+    for (const BtreeCell &cell : cells) {
+        starts.push_back(cell.start);
+        highest.push_back(highest.empty() ? cell.rowid : std::max(highest.back(), cell.rowid));
+    }
+    std::sort(starts.begin(), starts.end());
+    struct Placed {
+        size_t gap;
+        const BtreeCell *cell;
+    };
+    thread_local std::vector<Placed> placed;
+    placed.clear();
+    for (const BtreeCell &cell : unnamed) {
+        if (std::binary_search(starts.begin(), starts.end(), cell.start))
+            continue;
+        placed.push_back({static_cast<size_t>(std::upper_bound(highest.begin(), highest.end(), cell.rowid)
+                                              - highest.begin()),
+                          &cell});
+    }
+    std::stable_sort(placed.begin(), placed.end(), [](const Placed &a, const Placed &b) {
+        return a.gap != b.gap ? a.gap < b.gap : a.cell->rowid < b.cell->rowid;
+    });
+    thread_local std::vector<BtreeCell> merged;
+    merged.clear();
+    size_t next = 0;
+    for (size_t i = 0; i <= cells.size(); ++i) {
+        for (; next < placed.size() && placed[next].gap == i; ++next)
+            merged.push_back(*placed[next].cell);
+        if (i < cells.size())
+            merged.push_back(cells[i]);
+    }
+    cells.swap(merged);
 }
 
 bool PageMap::tilesAsNamed(const char *page, unsigned usableSize, const BtreeHeader &header,
@@ -264,14 +303,20 @@ void PageMap::keepTiledCells(const char *page, unsigned pageNumber, unsigned usa
         return;
     const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
     const size_t NONE = ~static_cast<size_t>(0);
+    // By place in start order, the first kept cell there or after: which
+    // cells are kept does not change while the area is tiled.
+    thread_local std::vector<size_t> nextKept;
+    nextKept.resize(order.size() + 1);
+    nextKept[order.size()] = order.size();
+    for (size_t i = order.size(); i-- > 0;)
+        nextKept[i] = named[order[i]].kept ? i : nextKept[i + 1];
     // The first kept cell that starts at or after `at` (NONE: none), and
     // the one that starts at `at`.
     auto namedFrom = [&](unsigned at) {
         auto first =
             std::partition_point(order.begin(), order.end(), [&](size_t k) { return named[k].cell.start < at; });
-        while (first != order.end() && !named[*first].kept)
-            ++first;
-        return first == order.end() ? NONE : *first;
+        const size_t kept = nextKept[static_cast<size_t>(first - order.begin())];
+        return kept == order.size() ? NONE : order[kept];
     };
     auto namedAt = [&](unsigned at) {
         const size_t k = namedFrom(at);
@@ -301,18 +346,36 @@ void PageMap::keepTiledCells(const char *page, unsigned pageNumber, unsigned usa
     };
     // A cell that no pointer names, whose end meets a named piece, or
     // another such cell: a run of them up to a named piece or the page's end.
+    // Its end, or 0. Each place is read once: runEnd keeps the answer of
+    // every place a run passed (UNREAD: none yet), so that the tiling stays
+    // linear in the page's size whatever its pointers name.
+    const unsigned UNREAD = ~0u;
+    thread_local std::vector<unsigned> runEnd;
+    thread_local std::vector<std::pair<unsigned, unsigned>> run; // a cell's start and end
+    runEnd.assign(usableSize, UNREAD);
     auto unnamedCellAt = [&](unsigned at) -> unsigned {
-        unsigned firstEnd = 0;
+        run.clear();
+        bool reaches = false;
         for (unsigned position = at; position < usableSize;) {
+            if (runEnd[position] != UNREAD) {
+                reaches = runEnd[position] != 0;
+                break;
+            }
             BtreeCell cell;
-            if (!readCell(bytes, header.flag, position, usableSize, cell) || cell.end <= position || !holds(cell))
-                return 0;
-            firstEnd = firstEnd == 0 ? cell.end : firstEnd;
-            if (meetsNamed(cell.end))
-                return firstEnd;
+            if (!readCell(bytes, header.flag, position, usableSize, cell) || cell.end <= position || !holds(cell)) {
+                runEnd[position] = 0;
+                break;
+            }
+            run.push_back({position, cell.end});
+            if (meetsNamed(cell.end)) {
+                reaches = true;
+                break;
+            }
             position = cell.end;
         }
-        return 0;
+        for (const auto &cell : run)
+            runEnd[cell.first] = reaches ? cell.second : 0;
+        return at < usableSize ? runEnd[at] : 0;
     };
     // How well a piece that ends at `end` meets the next: a named one there,
     // cells that no pointer names there up to a named one, a fragment of up
@@ -521,6 +584,12 @@ bool PageMap::leafCells(const char *page, unsigned pageNumber, unsigned usableSi
     PointerTally own;
     PointerTally &tally = pointers ? *pointers : own;
     cellsInPointerOrder(page, pageNumber, usableSize, header, cells, &tally);
+    return holdAsLeaf(pageNumber, usableSize, header, cells, tally);
+}
+
+bool PageMap::holdAsLeaf(unsigned pageNumber, unsigned usableSize, const BtreeHeader &header,
+                         std::vector<BtreeCell> &cells, const PointerTally &tally)
+{
     // A count of cells none of which its pointers name is no leaf's.
     bool hold = headerOffset(pageNumber) + LEAF_HEADER <= usableSize && header.flag == TABLE_LEAF
         && cells.size() - tally.pastCount + tally.noCell == header.cells && (header.cells == 0 || !cells.empty());

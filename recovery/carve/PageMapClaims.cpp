@@ -34,7 +34,7 @@ bool PageMap::fitsRange(const char *page, unsigned pageNumber, const BtreeHeader
         return false;
     // A count of cells none of which its pointers name is no interior page's.
     PointerTally tally;
-    cellsInPointerOrder(page, pageNumber, usableSize_, header, cells, &tally);
+    walkCells(page, pageNumber, header, cells, &tally);
     if (cells.size() - tally.pastCount + tally.noCell != header.cells || (header.cells > 0 && cells.empty())
         || !mostChildrenAreTablePages(page, pageNumber, cells))
         return false;
@@ -55,7 +55,7 @@ bool PageMap::leafFitsRange(const char *page, unsigned pageNumber, const BtreeHe
     // reading those two keeps the walk cheap on large tables, unless a
     // pointer at either end names no cell or the count lost cells.
     cells.clear();
-    const unsigned count = countedPointers(page, pageNumber, usableSize_, header);
+    const unsigned count = walkCountedPointers(page, pageNumber, header);
     const unsigned pointers = headerOffset(pageNumber) + LEAF_HEADER;
     const unsigned pointersEnd = pointers + CELL_POINTER_BYTES * count;
     if (count < header.cells)
@@ -75,7 +75,7 @@ bool PageMap::leafFitsRange(const char *page, unsigned pageNumber, const BtreeHe
         // Where its ends do not tell, every cell does: an interior page
         // typed as a leaf reads as cells of no order.
         PointerTally tally;
-        cellsInPointerOrder(page, pageNumber, usableSize_, header, cells, &tally);
+        walkCells(page, pageNumber, header, cells, &tally);
         if (cells.size() - tally.pastCount + tally.noCell != header.cells || (header.cells > 0 && cells.empty()))
             return false;
         for (size_t i = 1; i < cells.size(); ++i) {
@@ -214,7 +214,7 @@ void PageMap::claimTree(int index, Tree &tree, Walk &walk) const
         // A cell pointer that names no cell lost a child: the range of the
         // next child it names is open to the pages of that one too.
         PointerTally tally;
-        cellsInPointerOrder(page, n, usableSize_, header, cells, &tally);
+        walkCells(page, n, header, cells, &tally);
         auto lostAt = [&](size_t child, long long childHigh) {
             const auto lost = std::count(tally.lostBefore.begin(), tally.lostBefore.end(), child);
             if (lost > 0)
@@ -242,7 +242,7 @@ bool PageMap::holdsAsItIs(Tree &tree, unsigned pageNumber, const BtreeHeader &he
         return false;
     const char *page = pageAt(pageNumber);
     PointerTally tally;
-    cellsInPointerOrder(page, pageNumber, usableSize_, header, cells, &tally);
+    walkCells(page, pageNumber, header, cells, &tally);
     if (cells.empty() || cells.size() - tally.pastCount + tally.noCell != header.cells)
         return false;
     if (header.flag == TABLE_INTERIOR)
@@ -274,7 +274,7 @@ bool PageMap::claimable(Tree &tree, unsigned pageNumber, long long low, long lon
         return true;
     }
     // A leaf whose cells do not hold may be an interior page typed as one.
-    const bool leafHolds = header.flag == TABLE_LEAF && (plain || leafCells(page, pageNumber, usableSize_, header, cells));
+    const bool leafHolds = header.flag == TABLE_LEAF && (plain || walkLeafHolds(page, pageNumber, header));
     if (fitsRange(page, pageNumber, header, low, high, cells))
         return true;
     // A leaf whose header holds is read by it: it is no leaf of the range.
@@ -289,7 +289,7 @@ bool PageMap::claimable(Tree &tree, unsigned pageNumber, long long low, long lon
     BtreeHeader leaf;
     if (readsAsInterior(page, pageNumber, header, low, high, cells)) {
         header.flag = TABLE_INTERIOR;
-    } else if ((header.flag != TABLE_LEAF || countedPointers(page, pageNumber, usableSize_, header) < header.cells)
+    } else if ((header.flag != TABLE_LEAF || walkCountedPointers(page, pageNumber, header) < header.cells)
                && leafHeaderFromPointers(tree, page, pageNumber, low, high, leaf)
                && fitsRange(page, pageNumber, leaf, low, high, cells)) {
         header = leaf;
@@ -303,10 +303,7 @@ bool PageMap::claimable(Tree &tree, unsigned pageNumber, long long low, long lon
 
 bool PageMap::pointersNameNoCell(const char *page, unsigned pageNumber, const BtreeHeader &header) const
 {
-    std::vector<BtreeCell> cells;
-    PointerTally tally;
-    cellsInPointerOrder(page, pageNumber, usableSize_, header, cells, &tally);
-    return tally.noCell > 0;
+    return walkTiling(page, pageNumber, header).tally.noCell > 0;
 }
 
 bool PageMap::readsAsInterior(const char *page, unsigned pageNumber, const BtreeHeader &header, long long low,

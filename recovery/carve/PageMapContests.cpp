@@ -135,7 +135,7 @@ int PageMap::chooseTree(std::vector<Tree> &trees, const std::vector<Orphan> &orp
     const BtreeHeader header = headerOf(pageNumber);
     unsigned columns = 0;
     // A leaf of no cell, which several tables' roots may name, gives no columns.
-    if (header.flag == TABLE_LEAF && leafCells(page, pageNumber, usableSize_, header, cells) && !cells.empty())
+    if (header.flag == TABLE_LEAF && walkLeafCells(page, pageNumber, header, cells) && !cells.empty())
         columns = columnsOf(page, cells.front());
     // Rows of another shape than a tree's other leaves are not its rows.
     if (columns != 0)
@@ -317,7 +317,7 @@ void PageMap::rowidsOf(unsigned pageNumber, std::vector<long long> &rowids) cons
 {
     std::vector<BtreeCell> cells;
     const char *page = pageAt(pageNumber);
-    cellsInPointerOrder(page, pageNumber, usableSize_, headerOf(page, pageNumber), cells);
+    walkCells(page, pageNumber, headerOf(page, pageNumber), cells);
     rowids.clear();
     for (const BtreeCell &cell : cells)
         rowids.push_back(cell.rowid);

@@ -58,7 +58,7 @@ void PageMap::bidForOpenRanges(std::vector<Tree> &trees, const std::vector<int> 
         if (kinds_[n] != KIND_UNKNOWN || owners[n] != NO_OWNER || headerOf(n).flag != TABLE_LEAF)
             continue;
         const char *page = pageAt(n);
-        cellsInPointerOrder(page, n, usableSize_, headerOf(page, n), cells);
+        walkCells(page, n, headerOf(page, n), cells);
         if (cells.empty())
             continue;
         unsigned columns = 0;
@@ -131,7 +131,7 @@ int PageMap::fittingTree(std::vector<Tree> &trees, const std::vector<int> &owner
 {
     among.clear();
     const char *page = pageAt(pageNumber);
-    cellsInPointerOrder(page, pageNumber, usableSize_, headerOf(page, pageNumber), cells);
+    walkCells(page, pageNumber, headerOf(page, pageNumber), cells);
     unsigned columns = 0;
     for (const BtreeCell &cell : cells)
         columns = std::max(columns, columnsOf(page, cell));
