@@ -169,7 +169,10 @@ bool byDocid(const std::shared_ptr<AbPersonFullTextSearchContent> &left,
 
 } // namespace
 
-IosAddressBookSeeker::IosAddressBookSeeker(const std::string &databasePath) : databasePath_(databasePath) {}
+IosAddressBookSeeker::IosAddressBookSeeker(const std::string &databasePath, const std::string &walPath)
+    : databasePath_(databasePath), walPath_(walPath)
+{
+}
 
 IosAddressBookSeeker::~IosAddressBookSeeker()
 {

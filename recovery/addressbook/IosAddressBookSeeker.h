@@ -30,7 +30,9 @@ public:
     using BeforeCarve = std::function<void(uint32_t threads)>;
     using AfterCarve = std::function<void(uint64_t elapsedMs, uint32_t rows)>;
 
-    explicit IosAddressBookSeeker(const std::string &databasePath);
+    // The database is read with its write-ahead log at walPath, where one is
+    // given, as SQLite reads the pair.
+    explicit IosAddressBookSeeker(const std::string &databasePath, const std::string &walPath = std::string());
     ~IosAddressBookSeeker();
     IosAddressBookSeeker(const IosAddressBookSeeker &) = delete;
     IosAddressBookSeeker &operator=(const IosAddressBookSeeker &) = delete;
@@ -68,6 +70,7 @@ private:
     void tellDepartures(const PageMap::TableWalk &walk);
 
     std::string databasePath_;
+    std::string walPath_;
     std::shared_ptr<schema::Table> table_;
     AbContentColumns columns_;
     Database database_;

@@ -3,12 +3,14 @@
 #include "carve/BtreePage.h"
 #include "common/CommonFacility.h"
 #include "carve/SqliteFacility.h"
+#include "carve/WriteAheadLog.h"
 
 #include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <new>
 
 namespace quelt {
@@ -22,6 +24,9 @@ const char *const SOURCE = "src/Database";
 const uint64_t SIZE_LIMIT = 1ULL << 32;
 
 // Header fields read here beside the checked ones.
+const unsigned WRITE_VERSION = 18;
+const unsigned READ_VERSION = 19;
+const char ROLLBACK_FORMAT = 1;
 const unsigned CHANGE_COUNTER = 24;
 const unsigned DATABASE_SIZE = 28;
 const unsigned VERSION_VALID_FOR = 92;
@@ -64,6 +69,11 @@ Database::~Database()
 
 void Database::open(const std::string &path, Incident &incident)
 {
+    open(path, std::string(), incident);
+}
+
+void Database::open(const std::string &path, const std::string &walPath, Incident &incident)
+{
     incident.reset();
     close();
     file_.open(path, std::ios::in | std::ios::binary);
@@ -71,20 +81,24 @@ void Database::open(const std::string &path, Incident &incident)
         incident.set(Incident::FAIL_GENERAL, "SqliteDB: open[" + path + "] fail!", SOURCE, "open", __LINE__);
         return;
     }
-    unsigned char header[btree::FILE_HEADER_BYTES];
-    file_.seekg(0);
-    file_.read(reinterpret_cast<char *>(header), btree::FILE_HEADER_BYTES);
-    if (file_.gcount() != static_cast<std::streamsize>(btree::FILE_HEADER_BYTES)) {
-        file_.clear();
-        incident.set(Incident::FAIL_GENERAL, bracketed("SqliteDB: header of", file_.gcount(), " bytes incomplete!"),
-                     SOURCE, "open", __LINE__);
-        return;
-    }
-    file_.clear();
     file_.seekg(0, std::ios::end);
-    const std::streamoff fileBytes = file_.tellg();
+    const std::streamoff endOfFile = file_.tellg();
+    const uint64_t fileBytes = endOfFile < 0 ? 0 : static_cast<uint64_t>(endOfFile);
+    WriteAheadLog log;
+    if (!walPath.empty())
+        log.read(walPath);
+    // Page 1 as SQLite reads it: the log's where a frame it applies holds it.
+    const WriteAheadLog::Frame *firstPage = nullptr;
+    for (unsigned i = 0; i < log.appliedFrames(); ++i) {
+        if (log.frames()[i].pageNumber == 1)
+            firstPage = &log.frames()[i];
+    }
+    unsigned char header[btree::FILE_HEADER_BYTES];
+    if (!readHeader(firstPage ? walPath : std::string(), firstPage ? firstPage->offset : 0, header, incident))
+        return;
+    const bool withLog = log.appliedFrames() > 0;
     unsigned pages = 0;
-    if (!validateHeader(header, fileBytes < 0 ? 0 : static_cast<uint64_t>(fileBytes), pages, incident))
+    if (!validateHeader(header, fileBytes, withLog ? log.committedPages() : 0, pages, incident))
         return;
     unsigned rawPageSize = SqliteFacility::readBe16(reinterpret_cast<char *>(header) + 16);
     pageSize_ = rawPageSize == 1 ? 65536 : rawPageSize;
@@ -92,6 +106,83 @@ void Database::open(const std::string &path, Incident &incident)
     pages_ = pages;
     textEncoding_ = 1;
     dbFilename_ = path;
+    walPath_ = walPath;
+    placeFrames(log, fileBytes);
+}
+
+bool Database::readHeader(const std::string &walPath, uint64_t offset, unsigned char *header, Incident &incident)
+{
+    std::ifstream log;
+    std::istream *from = &file_;
+    if (!walPath.empty()) {
+        log.open(walPath, std::ios::in | std::ios::binary);
+        from = &log;
+    }
+    from->clear();
+    from->seekg(static_cast<std::streamoff>(offset));
+    from->read(reinterpret_cast<char *>(header), btree::FILE_HEADER_BYTES);
+    const std::streamsize read = from->gcount();
+    from->clear();
+    if (read != static_cast<std::streamsize>(btree::FILE_HEADER_BYTES)) {
+        incident.set(Incident::FAIL_GENERAL, bracketed("SqliteDB: header of", static_cast<uint64_t>(read),
+                                                       " bytes incomplete!"),
+                     SOURCE, "open", __LINE__);
+        return false;
+    }
+    return true;
+}
+
+void Database::placeFrames(const WriteAheadLog &log, uint64_t fileBytes)
+{
+    const unsigned filePages = static_cast<unsigned>(std::min<uint64_t>(fileBytes / pageSize_, UINT32_MAX));
+    const bool sameSize = log.pageSize() == pageSize_;
+    logFrames_ = sameSize ? log.appliedFrames() : 0;
+    frameOfPage_.assign(logFrames_ > 0 ? static_cast<size_t>(pages_) + 1 : 0, 0);
+    for (unsigned i = 0; i < logFrames_; ++i) {
+        if (log.frames()[i].pageNumber <= pages_)
+            frameOfPage_[log.frames()[i].pageNumber] = i + 1;
+    }
+    logOffsets_.clear();
+    for (const WriteAheadLog::Frame &frame : log.frames())
+        logOffsets_.push_back(frame.offset);
+    // The file's pages that the log replaces or that its last commit cut off.
+    for (unsigned n = 1; logFrames_ > 0 && n <= filePages; ++n) {
+        if (n > pages_ || frameOfPage_[n] != 0)
+            superseded_.push_back({n, false, static_cast<uint64_t>(n - 1) * pageSize_});
+    }
+    // Every frame that is not the image's page: an earlier one of its page,
+    // one past the last valid commit, one of a log SQLite does not read.
+    for (unsigned i = 0; sameSize && i < log.frames().size(); ++i) {
+        const WriteAheadLog::Frame &frame = log.frames()[i];
+        const bool inImage = i < logFrames_ && frame.pageNumber <= pages_ && frameOfPage_[frame.pageNumber] == i + 1;
+        if (!inImage)
+            superseded_.push_back({frame.pageNumber, true, frame.offset});
+    }
+    tellLog(log, sameSize);
+}
+
+void Database::tellLog(const WriteAheadLog &log, bool sameSize)
+{
+    const std::string named = "SqliteDB: the log[" + log.path() + "]";
+    const char *const READ_AS = ", read as superseded versions of pages!";
+    if (log.state() == WriteAheadLog::REFUSED) {
+        logIncident_.set(Incident::FAIL_GENERAL, named + " is of a version SQLite refuses to read; the file was read without it!",
+                         SOURCE, "open", __LINE__);
+    } else if (log.state() == WriteAheadLog::NOT_A_LOG) {
+        logIncident_.set(Incident::FAIL_GENERAL,
+                         named + " has no valid header: SQLite reads the file without it" + (log.frames().empty() ? "!" : READ_AS),
+                         SOURCE, "open", __LINE__);
+    } else if (log.state() == WriteAheadLog::READ && !sameSize) {
+        logIncident_.set(Incident::FAIL_GENERAL,
+                         named + bracketed(" has pages of", log.pageSize(), bracketed(" bytes, not the file's", pageSize_, ": it was not read!")),
+                         SOURCE, "open", __LINE__);
+    } else if (log.state() == WriteAheadLog::READ && (log.frames().size() > log.appliedFrames() || log.cutFrame())) {
+        const uint64_t past = log.frames().size() - log.appliedFrames();
+        logIncident_.set(Incident::FAIL_GENERAL,
+                         named + bracketed(" holds", past, " frames past its last valid commit")
+                             + (log.cutFrame() ? " and a cut one" : "") + ", which SQLite does not apply" + (past > 0 ? READ_AS : "!"),
+                         SOURCE, "open", __LINE__);
+    }
 }
 
 void Database::open(const std::string &path)
@@ -122,8 +213,8 @@ unsigned Database::countPages(const unsigned char *header, unsigned pageSize, ui
     return pages;
 }
 
-bool Database::validateHeader(const unsigned char *header, uint64_t fileBytes, unsigned &foundPages,
-                              Incident &incident)
+bool Database::validateHeader(const unsigned char *header, uint64_t fileBytes, unsigned committedPages,
+                              unsigned &foundPages, Incident &incident)
 {
     const char *raw = reinterpret_cast<const char *>(header);
     auto fail = [&incident](const std::string &message, uint32_t line) {
@@ -147,7 +238,9 @@ bool Database::validateHeader(const unsigned char *header, uint64_t fileBytes, u
         return fail(bracketed("Minimum  embedded payload fraction", header[22], " invalid!"), __LINE__);
     if (header[23] != 32)
         return fail(bracketed("Leaf payload fraction", header[23], " invalid!"), __LINE__);
-    const uint32_t pages = countPages(header, pageSize == 1 ? 65536 : pageSize, fileBytes);
+    // With the log, the database size is the one its last commit gives.
+    const uint32_t pages =
+        committedPages != 0 ? committedPages : countPages(header, pageSize == 1 ? 65536 : pageSize, fileBytes);
     // The freelist fields are not checked: SQLite reads a file whose freelist
     // names pages past its end, and the page walk follows no such page.
     uint32_t schemaFormat = SqliteFacility::readBe32(raw + 44);
@@ -227,6 +320,8 @@ std::shared_ptr<char> Database::getData(Incident &incident)
     incident.reset();
     if (data_)
         return data_;
+    if (!walPath_.empty())
+        return loadWithLog(incident);
     uint64_t bytes = static_cast<uint64_t>(pages_) * pageSize_;
     // A header may claim more pages than the file holds: refuse before allocating.
     if (file_.is_open()) {
@@ -253,11 +348,94 @@ std::shared_ptr<char> Database::getData(Incident &incident)
     return data_;
 }
 
+std::shared_ptr<char> Database::loadWithLog(Incident &incident)
+{
+    const uint64_t imageBytes = static_cast<uint64_t>(pages_) * pageSize_;
+    const uint64_t bytes = imageBytes + static_cast<uint64_t>(superseded_.size()) * pageSize_;
+    if (bytes >= SIZE_LIMIT) {
+        incident.set(Incident::FAIL_GENERAL, bracketed("Database size", bytes, " too big!"), SOURCE, "getData", __LINE__);
+        return nullptr;
+    }
+    std::shared_ptr<char> data = allocateImage(bytes);
+    if (!data.get()) {
+        incident.set(Incident::FAIL_GENERAL, bracketed("Memory insufficient", bytes, "!"), SOURCE, "getData", __LINE__);
+        return nullptr;
+    }
+    std::ifstream log(walPath_, std::ios::in | std::ios::binary);
+    // Bytes past the end of the file read as zeros, as SQLite reads them.
+    auto readAt = [&](bool inLog, uint64_t offset, char *into) {
+        std::istream &from = inLog ? static_cast<std::istream &>(log) : file_;
+        from.clear();
+        from.seekg(static_cast<std::streamoff>(offset));
+        from.read(into, pageSize_);
+        const std::streamsize read = std::max<std::streamsize>(from.gcount(), 0);
+        std::memset(into + read, 0, pageSize_ - static_cast<size_t>(read));
+        from.clear();
+    };
+    for (unsigned n = 1; n <= pages_; ++n) {
+        const uint32_t frame = frameOfPage_.empty() ? 0 : frameOfPage_[n];
+        char *page = data.get() + static_cast<size_t>(n - 1) * pageSize_;
+        readAt(frame != 0, frame != 0 ? logOffsets_[frame - 1] : static_cast<uint64_t>(n - 1) * pageSize_, page);
+    }
+    // A version alike to the image's page or to one kept before is no other.
+    std::vector<Version> kept;
+    char *next = data.get() + imageBytes;
+    for (const Version &version : superseded_) {
+        readAt(version.inLog, version.offset, next);
+        const bool image = version.pageNumber >= 1 && version.pageNumber <= pages_
+            && std::memcmp(next, data.get() + static_cast<size_t>(version.pageNumber - 1) * pageSize_, pageSize_) == 0;
+        bool seen = false;
+        for (size_t k = 0; k < kept.size() && !image && !seen; ++k) {
+            seen = kept[k].pageNumber == version.pageNumber
+                && std::memcmp(next, data.get() + imageBytes + k * pageSize_, pageSize_) == 0;
+        }
+        if (image || seen)
+            continue;
+        kept.push_back(version);
+        next += pageSize_;
+    }
+    superseded_.swap(kept);
+    // SQLite reads the image from memory, where it keeps no log: its header
+    // gives the rollback-journal format.
+    if (readsLog() && pages_ > 0) {
+        data.get()[WRITE_VERSION] = ROLLBACK_FORMAT;
+        data.get()[READ_VERSION] = ROLLBACK_FORMAT;
+    }
+    data_ = data;
+    return data_;
+}
+
+baseapi::SqliteConnection Database::connect(Incident &incident)
+{
+    if (!readsLog())
+        return baseapi::SqliteConnection::openReadOnly(dbFilename_, incident);
+    std::shared_ptr<char> data = getData(incident);
+    if (!data)
+        return baseapi::SqliteConnection();
+    return baseapi::SqliteConnection::openImage(data, static_cast<uint64_t>(pages_) * pageSize_, dbFilename_, incident);
+}
+
+baseapi::SqliteConnection Database::connect(const std::string &path, const std::string &walPath, Incident &incident)
+{
+    Database database;
+    database.open(path, walPath, incident);
+    // A file this reader refuses is SQLite's to judge.
+    if (!incident.succeeded() || !database.readsLog())
+        return baseapi::SqliteConnection::openReadOnly(path, incident);
+    return database.connect(incident);
+}
+
 void Database::close()
 {
     if (file_.is_open())
         file_.close();
     dbFilename_.clear();
+    walPath_.clear();
+    frameOfPage_.clear();
+    logOffsets_.clear();
+    superseded_.clear();
+    logFrames_ = 0;
+    logIncident_.reset();
     sizeIncident_.reset();
     // The image belongs to the closed file: a later open loads its own.
     data_.reset();

@@ -2,18 +2,29 @@
 #define QUELT_SQLITE_DATABASE_H
 
 #include "common/Incident.h"
+#include "sqlite/SqliteConnection.h"
 
 #include <cstdint>
 #include <fstream>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace quelt {
 namespace sqlite {
 
-// A read-only view of one SQLite database file: the validated header's page
-// geometry, page reads and the whole file loaded into one buffer.
+class WriteAheadLog;
+
+// A read-only view of one SQLite database file, read with its write-ahead
+// log where one is given, as SQLite reads the pair: the validated header's
+// page geometry, page reads and the page image loaded into one buffer. The
+// image is the file's pages, each replaced by its last frame in the log up to
+// the log's last valid commit. After the image, the buffer holds the
+// superseded versions of pages: each file page the log replaces, each frame
+// of the log that a later one of its page replaces, and each whole frame
+// past the last valid commit, which SQLite does not apply. Their rows are
+// no live ones.
 class Database {
 public:
     Database();
@@ -22,6 +33,8 @@ public:
     Database &operator=(const Database &) = delete;
 
     void open(const std::string &path, common::Incident &incident);
+    // With the log at walPath (empty, or a file that does not exist: none).
+    void open(const std::string &path, const std::string &walPath, common::Incident &incident);
     // Throws CommonException on failure.
     void open(const std::string &path);
     // Also drops this object's hold on the image loaded by getData; holders
@@ -32,10 +45,31 @@ public:
     std::string getDbFilename() const { return dbFilename_; }
     unsigned getPageSize() const { return pageSize_; }
     uint16_t getReservedSpacePerPage() const { return reservedSpace_; }
-    // The pages read: the header's database size where SQLite takes it (not
-    // 0, and its change counter equal to its version-valid-for number),
-    // else as many whole pages as the file holds; never more than that.
+    // The pages of the image. Without frames of the log: as many whole
+    // pages as the file holds, or fewer where the header's database size
+    // says so and SQLite takes it (not 0, and its change counter equal to
+    // its version-valid-for number). With them: the database size that the
+    // log's last valid commit gives.
     unsigned getPages() const { return pages_; }
+    // The superseded versions of pages that getData holds after the image,
+    // and the page number each was a version of (slot: from 0).
+    unsigned getSupersededPages() const { return static_cast<unsigned>(superseded_.size()); }
+    unsigned getSupersededPageNumber(unsigned slot) const { return superseded_[slot].pageNumber; }
+    // Whether the image holds frames of the log: SQLite's read then differs
+    // from the file's.
+    bool readsLog() const { return logFrames_ > 0; }
+    // A failure naming the log where SQLite does not read all of it: frames
+    // past its last valid commit (torn, cut or of other salts), which are
+    // read as superseded versions, or a log SQLite refuses. A success
+    // otherwise.
+    const common::Incident &getLogIncident() const { return logIncident_; }
+    // A read-only SQLite connection on what SQLite reads of the pair: the
+    // file itself (immutable) where the image holds no frame of the log,
+    // else the image, loaded by getData if it was not.
+    baseapi::SqliteConnection connect(common::Incident &incident);
+    // connect on a Database of its own, for a reader that needs no pages.
+    static baseapi::SqliteConnection connect(const std::string &path, const std::string &walPath,
+                                             common::Incident &incident);
     // A failure when the header's valid database size is larger than the
     // file, which SQLite refuses to read: the file's pages were taken
     // instead. A success otherwise.
@@ -48,12 +82,35 @@ public:
     std::shared_ptr<char> getData(common::Incident &incident);
 
 private:
-    // pages: the page count found for the file's bytes.
-    bool validateHeader(const unsigned char *header, uint64_t fileBytes, unsigned &pages,
+    // pages: the page count found for the file's bytes, or the one the
+    // log's last commit gives (committedPages, 0 for none).
+    bool validateHeader(const unsigned char *header, uint64_t fileBytes, unsigned committedPages, unsigned &pages,
                         common::Incident &incident);
+    // Reads the 100-byte header from the file (walPath empty) or the log.
+    bool readHeader(const std::string &walPath, uint64_t offset, unsigned char *header, common::Incident &incident);
+    // Where each page of the image lies, and which versions it supersedes.
+    void placeFrames(const WriteAheadLog &log, uint64_t fileBytes);
+    void tellLog(const WriteAheadLog &log, bool sameSize);
+    std::shared_ptr<char> loadWithLog(common::Incident &incident);
     unsigned countPages(const unsigned char *header, unsigned pageSize, uint64_t fileBytes);
     void readBytes(uint64_t offset, uint64_t count, char *buffer, const char *function,
                    common::Incident &incident);
+
+    // A superseded version of a page: where its bytes lie in the file or
+    // the log, and which page it was.
+    struct Version {
+        unsigned pageNumber;
+        bool inLog;
+        uint64_t offset;
+    };
+    // Where each page of the image lies: 0 for the file, else 1 + the
+    // frame's index in the log.
+    std::vector<uint32_t> frameOfPage_;
+    std::vector<uint64_t> logOffsets_; // by frame: where its page lies in the log
+    std::vector<Version> superseded_;
+    std::string walPath_;
+    unsigned logFrames_ = 0;
+    common::Incident logIncident_;
 
     std::string dbFilename_;
     unsigned pageSize_ = 0;

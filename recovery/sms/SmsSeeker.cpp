@@ -124,9 +124,9 @@ void keepMessages(MessageBatch &batch, RepeatedRows &repeated, LiveReadRows &row
 
 } // namespace
 
-SmsSeeker::SmsSeeker(const std::string &sourcePath, const std::string &targetPath,
-                     common::Logger *logger)
-    : sourcePath_(sourcePath), targetPath_(targetPath), logger_(logger)
+SmsSeeker::SmsSeeker(const std::string &sourcePath, const std::string &targetPath, common::Logger *logger,
+                     const std::string &walPath)
+    : sourcePath_(sourcePath), walPath_(walPath), targetPath_(targetPath), logger_(logger)
 {
 }
 

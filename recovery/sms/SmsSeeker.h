@@ -46,8 +46,11 @@ public:
         std::function<void(uint64_t elapsedMs, Values...)> end;
     };
 
-    // An empty result path gives a private temporary result database.
-    SmsSeeker(const std::string &sourcePath, const std::string &targetPath, common::Logger *logger);
+    // An empty result path gives a private temporary result database. The
+    // database is read with its write-ahead log at walPath, where one is
+    // given, as SQLite reads the pair.
+    SmsSeeker(const std::string &sourcePath, const std::string &targetPath, common::Logger *logger,
+              const std::string &walPath = std::string());
     ~SmsSeeker();
     SmsSeeker(const SmsSeeker &) = delete;
     SmsSeeker &operator=(const SmsSeeker &) = delete;
@@ -215,6 +218,7 @@ private:
                                                unsigned threads, PageMap::TableWalk &walk);
 
     std::string sourcePath_;
+    std::string walPath_;
     std::string targetPath_;
     common::Logger *logger_;
     void *sourceDb_ = nullptr;

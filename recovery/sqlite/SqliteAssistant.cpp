@@ -199,6 +199,12 @@ void *SqliteAssistant::openDatabaseReadOnly(const std::string &path, Incident &i
                 "openDatabaseReadOnly", incident);
 }
 
+void *SqliteAssistant::openDatabaseReadOnlyInMemory(Incident &incident)
+{
+    return open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_MEMORY, "Open database[in Memory]: ",
+                "openDatabaseReadOnlyInMemory", incident);
+}
+
 void SqliteAssistant::closeDatabase(void *db)
 {
     if (db)

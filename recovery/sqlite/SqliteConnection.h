@@ -1,6 +1,8 @@
 #ifndef QUELT_SQLITE_BASEAPI_SQLITECONNECTION_H
 #define QUELT_SQLITE_BASEAPI_SQLITECONNECTION_H
 
+#include <cstdint>
+#include <memory>
 #include <string>
 
 #include "common/Incident.h"
@@ -28,6 +30,12 @@ public:
     // Read-write, created when missing; an empty path gives a private
     // temporary database.
     static SqliteConnection openReadWrite(const std::string &path, common::Incident &incident);
+    // Read-only, on the first `bytes` bytes of a database image in memory,
+    // which the connection reads in place and holds until it is closed.
+    // The image's header must give the rollback-journal file format (SQLite
+    // keeps no log of an image in memory). name labels failures.
+    static SqliteConnection openImage(std::shared_ptr<char> image, uint64_t bytes, const std::string &name,
+                                      common::Incident &incident);
 
     sqlite3 *get() const { return db_; }
     explicit operator bool() const { return db_ != nullptr; }
@@ -37,6 +45,8 @@ private:
     explicit SqliteConnection(void *db);
 
     sqlite3 *db_ = nullptr;
+    // The image a connection of openImage reads.
+    std::shared_ptr<char> image_;
 };
 
 } // namespace baseapi

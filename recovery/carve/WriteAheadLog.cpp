@@ -1,0 +1,131 @@
+#include "carve/WriteAheadLog.h"
+
+#include <algorithm>
+#include <fstream>
+
+namespace quelt {
+namespace sqlite {
+
+namespace {
+
+const uint32_t MAGIC = 0x377f0682;
+const uint32_t BIG_ENDIAN_SUMS = 0x00000001;
+const uint32_t VERSION = 3007000;
+const unsigned SMALLEST_PAGE = 512;
+const unsigned LARGEST_PAGE = 65536;
+// Where the fields lie in the log header and in a frame header.
+const unsigned VERSION_AT = 4;
+const unsigned PAGE_SIZE_AT = 8;
+const unsigned SALTS_AT = 16;
+const unsigned HEADER_SUMS_AT = 24;
+const unsigned COMMIT_PAGES_AT = 4;
+const unsigned FRAME_SALTS_AT = 8;
+const unsigned FRAME_SUMS_AT = 16;
+// The frame header's bytes that its checksums take in.
+const unsigned FRAME_SUMMED_BYTES = 8;
+// The page is read in pieces of this size for the checksums.
+const size_t READ_CHUNK = 1 << 16;
+
+uint32_t be32(const unsigned char *bytes)
+{
+    return (static_cast<uint32_t>(bytes[0]) << 24) | (static_cast<uint32_t>(bytes[1]) << 16)
+        | (static_cast<uint32_t>(bytes[2]) << 8) | bytes[3];
+}
+
+uint32_t le32(const unsigned char *bytes)
+{
+    return (static_cast<uint32_t>(bytes[3]) << 24) | (static_cast<uint32_t>(bytes[2]) << 16)
+        | (static_cast<uint32_t>(bytes[1]) << 8) | bytes[0];
+}
+
+// SQLite's running checksum of a log: over pairs of 32-bit words, read in
+// the byte order the magic gives. bytes is a multiple of 8.
+void checksum(bool bigEndian, const unsigned char *data, size_t bytes, uint32_t &s1, uint32_t &s2)
+{
+    for (size_t at = 0; at + 8 <= bytes; at += 8) {
+        const uint32_t first = bigEndian ? be32(data + at) : le32(data + at);
+        const uint32_t second = bigEndian ? be32(data + at + 4) : le32(data + at + 4);
+        s1 += first + s2;
+        s2 += second + s1;
+    }
+}
+
+} // namespace
+
+bool WriteAheadLog::readHeader(const unsigned char *header)
+{
+    const uint32_t magic = be32(header);
+    pageSize_ = be32(header + PAGE_SIZE_AT);
+    if ((magic & ~BIG_ENDIAN_SUMS) != MAGIC || (pageSize_ & (pageSize_ - 1)) != 0 || pageSize_ < SMALLEST_PAGE
+        || pageSize_ > LARGEST_PAGE)
+        return false;
+    bigEndianSums_ = (magic & BIG_ENDIAN_SUMS) != 0;
+    salt1_ = be32(header + SALTS_AT);
+    salt2_ = be32(header + SALTS_AT + 4);
+    sum1_ = sum2_ = 0;
+    checksum(bigEndianSums_, header, HEADER_SUMS_AT, sum1_, sum2_);
+    return sum1_ == be32(header + HEADER_SUMS_AT) && sum2_ == be32(header + HEADER_SUMS_AT + 4);
+}
+
+void WriteAheadLog::read(const std::string &path)
+{
+    *this = WriteAheadLog();
+    path_ = path;
+    std::ifstream file(path, std::ios::in | std::ios::binary);
+    if (!file.is_open())
+        return;
+    file.seekg(0, std::ios::end);
+    const std::streamoff size = file.tellg();
+    // SQLite reads a log only where it holds more than its header.
+    if (size <= static_cast<std::streamoff>(HEADER_BYTES))
+        return;
+    unsigned char header[HEADER_BYTES];
+    file.seekg(0);
+    if (!file.read(reinterpret_cast<char *>(header), HEADER_BYTES))
+        return;
+    const bool holds = readHeader(header);
+    if (holds && be32(header + VERSION_AT) != VERSION) {
+        state_ = REFUSED;
+        return;
+    }
+    state_ = holds ? READ : NOT_A_LOG;
+    // A header whose page size is none gives no frames to step over.
+    if ((pageSize_ & (pageSize_ - 1)) != 0 || pageSize_ < SMALLEST_PAGE || pageSize_ > LARGEST_PAGE)
+        return;
+    const uint64_t frameBytes = FRAME_HEADER_BYTES + static_cast<uint64_t>(pageSize_);
+    const uint64_t fileBytes = static_cast<uint64_t>(size);
+    cut_ = (fileBytes - HEADER_BYTES) % frameBytes != 0;
+    // The checksums run on while the frames hold; the first that does not
+    // ends what SQLite reads, and the rest are read as they are.
+    bool valid = holds;
+    uint32_t s1 = sum1_;
+    uint32_t s2 = sum2_;
+    std::vector<unsigned char> frame(static_cast<size_t>(frameBytes));
+    for (uint64_t at = HEADER_BYTES; at + frameBytes <= fileBytes; at += frameBytes) {
+        file.seekg(static_cast<std::streamoff>(at));
+        if (!file.read(reinterpret_cast<char *>(frame.data()), static_cast<std::streamsize>(frameBytes)))
+            break;
+        const unsigned char *head = frame.data();
+        const uint32_t pageNumber = be32(head);
+        valid = valid && pageNumber != 0 && be32(head + FRAME_SALTS_AT) == salt1_
+            && be32(head + FRAME_SALTS_AT + 4) == salt2_;
+        if (valid) {
+            checksum(bigEndianSums_, head, FRAME_SUMMED_BYTES, s1, s2);
+            for (size_t piece = 0; piece < pageSize_; piece += READ_CHUNK)
+                checksum(bigEndianSums_, head + FRAME_HEADER_BYTES + piece,
+                         std::min<size_t>(READ_CHUNK, pageSize_ - piece), s1, s2);
+            valid = s1 == be32(head + FRAME_SUMS_AT) && s2 == be32(head + FRAME_SUMS_AT + 4);
+        }
+        const uint32_t commitPages = valid ? be32(head + COMMIT_PAGES_AT) : 0;
+        frames_.push_back({pageNumber, commitPages, at + FRAME_HEADER_BYTES, false});
+        if (commitPages != 0) {
+            applied_ = static_cast<unsigned>(frames_.size());
+            committedPages_ = commitPages;
+        }
+    }
+    for (unsigned i = 0; i < applied_; ++i)
+        frames_[i].applied = true;
+}
+
+} // namespace sqlite
+} // namespace quelt
