@@ -1,0 +1,158 @@
+#include "WalFixture.h"
+
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace testsupport {
+
+namespace {
+
+const size_t LOG_HEADER_BYTES = 32;
+const size_t FRAME_HEADER_BYTES = 24;
+const size_t LOG_PAGE_SIZE_AT = 8;
+const size_t LOG_SALTS_AT = 16;
+const size_t LOG_CHECKSUMS_AT = 24;
+
+void check(sqlite3 *db, int rc, const std::string &what)
+{
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        ADD_FAILURE() << what << ": " << (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        std::abort();
+    }
+}
+
+void exec(sqlite3 *db, const std::string &sql)
+{
+    check(db, sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), sql);
+}
+
+size_t be32(const std::string &bytes, size_t at)
+{
+    return (static_cast<size_t>(static_cast<unsigned char>(bytes[at])) << 24)
+        | (static_cast<size_t>(static_cast<unsigned char>(bytes[at + 1])) << 16)
+        | (static_cast<size_t>(static_cast<unsigned char>(bytes[at + 2])) << 8)
+        | static_cast<unsigned char>(bytes[at + 3]);
+}
+
+// Where the last whole frame of a log starts; aborts when it has none.
+size_t lastFrameAt(const std::string &log)
+{
+    const size_t frameBytes = FRAME_HEADER_BYTES + be32(log, LOG_PAGE_SIZE_AT);
+    if (log.size() < LOG_HEADER_BYTES + frameBytes) {
+        ADD_FAILURE() << "the log holds no frame";
+        std::abort();
+    }
+    return LOG_HEADER_BYTES + (log.size() - LOG_HEADER_BYTES) / frameBytes * frameBytes - frameBytes;
+}
+
+} // namespace
+
+LoggedDatabase writeLogged(const std::string &folder, const std::string &name, const LoggedContent &content)
+{
+    TempDir work;
+    const std::string writing = work.file(name);
+    sqlite3 *db = nullptr;
+    check(db, sqlite3_open(writing.c_str(), &db), "open " + writing);
+    exec(db, "PRAGMA page_size=" + std::to_string(content.pageSize) + "; PRAGMA auto_vacuum=NONE;"
+             " PRAGMA secure_delete=OFF; PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;");
+    if (content.checkpointedPart)
+        content.checkpointedPart(db);
+    exec(db, "PRAGMA wal_checkpoint(TRUNCATE);");
+    if (content.loggedPart)
+        content.loggedPart(db);
+    LoggedDatabase logged{folder + "/" + name, folder + "/" + name + "-wal", folder + "/checkpointed-" + name};
+    writeFile(logged.path, readFile(writing));
+    writeFile(logged.walPath, readFile(writing + "-wal"));
+    // The twin: the same pair, checkpointed by SQLite into the file alone.
+    {
+        TempDir twin;
+        writeFile(twin.file(name), readFile(writing));
+        writeFile(twin.file(name + "-wal"), readFile(writing + "-wal"));
+        sqlite3 *copy = nullptr;
+        check(copy, sqlite3_open(twin.file(name).c_str(), &copy), "open the twin");
+        exec(copy, "PRAGMA wal_checkpoint(TRUNCATE);");
+        writeFile(logged.checkpointed, readFile(twin.file(name)));
+        sqlite3_close(copy);
+    }
+    sqlite3_close(db);
+    return logged;
+}
+
+void tearLastFrame(const std::string &walPath)
+{
+    std::string log = readFile(walPath);
+    const size_t at = lastFrameAt(log) + FRAME_HEADER_BYTES + be32(log, LOG_PAGE_SIZE_AT) / 2;
+    log[at] = static_cast<char>(log[at] ^ 0x01);
+    writeFile(walPath, log);
+}
+
+void cutLastFrame(const std::string &walPath)
+{
+    std::string log = readFile(walPath);
+    log.resize(lastFrameAt(log) + FRAME_HEADER_BYTES + be32(log, LOG_PAGE_SIZE_AT) / 2);
+    writeFile(walPath, log);
+}
+
+void changeSalts(const std::string &walPath)
+{
+    std::string log = readFile(walPath);
+    if (log.size() < LOG_HEADER_BYTES) {
+        ADD_FAILURE() << "no log header in " << walPath;
+        std::abort();
+    }
+    log[LOG_SALTS_AT + 3] = static_cast<char>(log[LOG_SALTS_AT + 3] ^ 0x01);
+    // The header's checksums written anew, so that the header holds: its
+    // words read in the byte order its magic gives.
+    const bool bigEndian = (be32(log, 0) & 1) != 0;
+    auto word = [&](size_t at) {
+        return static_cast<uint32_t>(bigEndian ? be32(log, at)
+                                               : (static_cast<size_t>(static_cast<unsigned char>(log[at + 3])) << 24)
+                    | (static_cast<size_t>(static_cast<unsigned char>(log[at + 2])) << 16)
+                    | (static_cast<size_t>(static_cast<unsigned char>(log[at + 1])) << 8)
+                    | static_cast<unsigned char>(log[at]));
+    };
+    uint32_t s1 = 0;
+    uint32_t s2 = 0;
+    for (size_t at = 0; at < LOG_CHECKSUMS_AT; at += 8) {
+        s1 += word(at) + s2;
+        s2 += word(at + 4) + s1;
+    }
+    for (int i = 0; i < 4; ++i) {
+        log[LOG_CHECKSUMS_AT + i] = static_cast<char>(s1 >> (24 - 8 * i));
+        log[LOG_CHECKSUMS_AT + 4 + i] = static_cast<char>(s2 >> (24 - 8 * i));
+    }
+    writeFile(walPath, log);
+}
+
+PairRead::PairRead(const std::string &path, const std::string &walPath) : folder_(std::make_unique<TempDir>())
+{
+    const std::string copy = folder_->file("pair.db");
+    writeFile(copy, readFile(path));
+    writeFile(copy + "-wal", readFile(walPath));
+    check(db_, sqlite3_open_v2(copy.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr), "open the pair");
+}
+
+PairRead::~PairRead()
+{
+    sqlite3_close(db_);
+}
+
+std::vector<std::string> PairRead::column(const std::string &sql) const
+{
+    std::vector<std::string> values;
+    sqlite3_stmt *statement = nullptr;
+    check(db_, sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr), sql);
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        const unsigned char *text = sqlite3_column_text(statement, 0);
+        values.push_back(text ? reinterpret_cast<const char *>(text) : "NULL");
+    }
+    sqlite3_finalize(statement);
+    return values;
+}
+
+} // namespace testsupport

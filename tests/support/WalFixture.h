@@ -1,0 +1,69 @@
+#ifndef LOOMFIX_TESTS_WALFIXTURE_H
+#define LOOMFIX_TESTS_WALFIXTURE_H
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace testsupport {
+
+class TempDir;
+
+// A database kept in write-ahead-log mode, as iOS keeps its databases: the
+// file, its "-wal" log beside it, and the same content checkpointed into a
+// file alone (its twin, in the same folder under "checkpointed-" + name).
+struct LoggedDatabase {
+    std::string path;
+    std::string walPath;
+    std::string checkpointed;
+};
+
+// What a logged database holds.
+struct LoggedContent {
+    unsigned pageSize = 4096;
+    // Writes what the file holds at the log's last checkpoint; nothing, for
+    // a file of one page whose every table lives in the log.
+    std::function<void(sqlite3 *)> checkpointedPart;
+    // The changes since, held in the log alone (autocheckpoint off): their
+    // frames, one commit per statement outside an explicit transaction.
+    std::function<void(sqlite3 *)> loggedPart;
+};
+
+// Writes a logged database named `name` into folder: the file and the log
+// are copied while the writer's connection is still open, since closing it
+// would checkpoint the log into the file. secure_delete is off, auto-vacuum
+// none. Every failure aborts the test.
+LoggedDatabase writeLogged(const std::string &folder, const std::string &name, const LoggedContent &content);
+
+// Damages of a log, as a write cut short leaves one. Its last frame: one
+// byte of its page changed (its checksum no longer holds), or the file cut
+// inside it. Its salts: the header's changed (its checksum kept whole), so
+// that no frame's salts match it.
+void tearLastFrame(const std::string &walPath);
+void cutLastFrame(const std::string &walPath);
+void changeSalts(const std::string &walPath);
+
+// SQLite's own read of a database with its log: both copied into a folder
+// of its own, where SQLite may keep its shared-memory file, and opened
+// read-only there. Closes with the object.
+class PairRead {
+public:
+    PairRead(const std::string &path, const std::string &walPath);
+    ~PairRead();
+    PairRead(const PairRead &) = delete;
+    PairRead &operator=(const PairRead &) = delete;
+    sqlite3 *db() const { return db_; }
+    // The first column of each row of a query, as text ("NULL" for none).
+    std::vector<std::string> column(const std::string &sql) const;
+
+private:
+    std::unique_ptr<TempDir> folder_;
+    sqlite3 *db_ = nullptr;
+};
+
+} // namespace testsupport
+
+#endif
