@@ -13,6 +13,7 @@
 #include "addressbook/IosAddressBookSeeker.h"
 #include "carve/SeekProgressIndicator.h"
 #include "despatch.h"
+#include "reader_database.h"
 
 namespace commom {
 namespace details {
@@ -114,13 +115,13 @@ app_contact::app_contact(std::string dir) : dir(std::move(dir)) {}
 void app_contact::seek(std::string)
 {
     report_started(OP_CONTACT, 0);
-    const std::string path = first_file_path(dir);
-    if (path.empty()) {
+    const stored_database book = first_database(dir);
+    if (book.path.empty()) {
         report(OP_CONTACT, TYPE_ERROR, NO_ADDRESS_BOOK);
         return;
     }
 
-    quelt::sqlite::iab::IosAddressBookSeeker seeker(path);
+    quelt::sqlite::iab::IosAddressBookSeeker seeker(book.path, book.wal_path);
     quelt::common::Incident incident;
     quelt::sqlite::SeekProgressIndicator indicator;
     seeker.registerSeekAbPFTSCProgressIndicator(&indicator);
@@ -136,6 +137,9 @@ void app_contact::seek(std::string)
         if (!told.succeeded())
             report(OP_CONTACT, TYPE_MESSAGE, told.toString(INCIDENT_SEPARATOR));
     }
+    // The rows of frames SQLite does not apply are no live contacts.
+    if (const auto told = log_failure_of(book))
+        report(OP_CONTACT, TYPE_MESSAGE, *told);
     add_rows(seeker.getAbPFTSCs());
     report_finished(OP_CONTACT, 0);
 }

@@ -16,6 +16,7 @@
 #include "despatch.h"
 #include "html_text.h"
 #include "output_file.h"
+#include "reader_database.h"
 
 namespace commom {
 namespace details {
@@ -247,12 +248,12 @@ void app_message::seek(std::string)
     report_started(OP_SMS, 0);
     if (file_map.empty())
         return report(OP_SMS, TYPE_ERROR, NO_FILE);
-    const std::string path = first_file_path(dir);
-    if (path.empty())
+    const stored_database messages = first_database(dir);
+    if (messages.path.empty())
         return report(OP_SMS, TYPE_ERROR, NO_DATABASE);
 
     SeekProgressIndicator indicator;
-    quelt::sqlite::isms::SmsSeeker seeker(path, "", nullptr);
+    quelt::sqlite::isms::SmsSeeker seeker(messages.path, "", nullptr, messages.wal_path);
     seeker.registerSeekSmsMessageProgressIndicator(&indicator);
     Incident incident;
     carve_with_progress(OP_SMS, indicator,
@@ -265,6 +266,9 @@ void app_message::seek(std::string)
     for (const Incident &loss : {seeker.getLiveReadIncident(), seeker.getCarvingIncident()})
         if (!loss.succeeded())
             report(OP_SMS, TYPE_MESSAGE, loss.toString(INCIDENT_SEPARATOR));
+    // Nor are the messages of frames SQLite does not apply live ones.
+    if (const auto told = log_failure_of(messages))
+        report(OP_SMS, TYPE_MESSAGE, *told);
     read_conversations(seeker.getTargetDb());
     report_finished(OP_SMS, 0);
 }

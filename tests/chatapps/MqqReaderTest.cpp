@@ -70,15 +70,15 @@ TEST_F(MqqReader, FindsPicturesAndAccountsWithTheirIndexes)
     ASSERT_EQ(accounts.size(), 3u);
     for (const auto &account : accounts)
         EXPECT_EQ(account.first, account.second.uin);
-    EXPECT_EQ(reader.get_mqq_fts_path("111"), builder.storedPath(builder.entries()[7]));
-    EXPECT_EQ(reader.get_mqq_db_path("222"), builder.storedPath(builder.entries()[8]));
-    EXPECT_EQ(reader.get_mqq_fts_path("222"), "");
-    EXPECT_EQ(reader.get_mqq_fts_path("123"), "");
+    EXPECT_EQ(reader.get_mqq_fts("111").path, builder.storedPath(builder.entries()[7]));
+    EXPECT_EQ(reader.get_mqq_db("222").path, builder.storedPath(builder.entries()[8]));
+    EXPECT_EQ(reader.get_mqq_fts("222").path, "");
+    EXPECT_EQ(reader.get_mqq_fts("123").path, "");
     std::map<long long, mqq_detail> friends;
     reader.get_mqq_account_ptr("111")->list_all_friends(friends);
     EXPECT_EQ(friends.count(40004), 1u);
-    EXPECT_EQ(reader.get_mqq_db_path("333"), "");
-    EXPECT_EQ(reader.get_mqq_fts_path("999"), "");
+    EXPECT_EQ(reader.get_mqq_db("333").path, "");
+    EXPECT_EQ(reader.get_mqq_fts("999").path, "");
     EXPECT_EQ(reader.get_mqq_account_ptr("999"), nullptr);
 
     EXPECT_EQ(testsupport::folderSnapshot(builder.folder()), before);
@@ -99,7 +99,7 @@ TEST_F(MqqReader, OfTwoRowsOfOneQqDbTheOneThatOpensIsRead)
             .rawFile(MQQ_DOMAIN, path, std::string(40, '2'), garbageFirst ? qq : garbage);
         app_mqq reader = testsupport::readerOf<app_mqq>(builder);
         reader.seek("");
-        EXPECT_EQ(builder.storedPath(builder.entries()[garbageFirst ? 1 : 0]), reader.get_mqq_db_path("444"));
+        EXPECT_EQ(builder.storedPath(builder.entries()[garbageFirst ? 1 : 0]), reader.get_mqq_db("444").path);
     }
 }
 
@@ -117,7 +117,7 @@ TEST_F(MqqReader, DatabasesAreReadInTheOrderOfTheirFirstRows)
         .rawFile(MQQ_DOMAIN, lower, std::string(40, '3'), qq);
     app_mqq reader = testsupport::readerOf<app_mqq>(builder);
     reader.seek("");
-    EXPECT_EQ(builder.storedPath(builder.entries()[1]), reader.get_mqq_db_path("555"));
+    EXPECT_EQ(builder.storedPath(builder.entries()[1]), reader.get_mqq_db("555").path);
 }
 
 TEST_F(MqqReader, AnEmptyDomainStillReportsBothSteps)
