@@ -1,4 +1,5 @@
 #include "ChatCarver.h"
+#include "Sqlite.h"
 
 #include "carve/Database.h"
 #include "common/Incident.h"
@@ -300,7 +301,7 @@ bool carveChatMessages(const std::string &path, const std::string &createSql,
         quelt::sqlite::schema::Table::parse(carvingSchema(createSql), incident));
     quelt::sqlite::Database database;
     if (table)
-        database.open(path, incident);
+        database.open(path, logOf(path), incident);
     if (!table || !incident.succeeded())
         return false;
 

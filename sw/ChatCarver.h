@@ -151,10 +151,11 @@ private:
 // a chat row needs, else the chat table as WeChat creates it.
 std::string carvingSchema(const std::string &createSql);
 
-// Carves the wanted chat rows of the database file with the schema, from
-// the pages of the chat tables (all of one shape) and from free pages. Rows
-// come in page order; deleted ones with copies of live rows among them: it
-// needs no live row, so it may run while they are read. walk, where given,
+// Carves the wanted chat rows of the database file, read with the log beside
+// it where there is one, with the schema, from the pages of the chat tables
+// (all of one shape) and from free pages. Rows come in page order; deleted
+// ones with copies of live rows among them: it needs no live row, so it may
+// run while they are read. walk, where given,
 // receives what the walk of the file's b-trees that guides the carving
 // tells: the chat of each page by page number (see chatOfPage), each tree
 // walked on its own so that a damaged one costs only the pages it no longer

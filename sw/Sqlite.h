@@ -3,6 +3,8 @@
 
 #include <sqlite3.h>
 
+#include "sqlite/SqliteConnection.h"
+
 #include <memory>
 #include <set>
 #include <string>
@@ -21,13 +23,23 @@ struct DatabaseCloser {
 };
 using Database = std::unique_ptr<sqlite3, DatabaseCloser>;
 
+// A connection to an input database, read-only.
+using InputDatabase = quelt::sqlite::baseapi::SqliteConnection;
+
+// The write-ahead log SQLite keeps beside a database: the path with "-wal".
+std::string logOf(const std::string &path);
+
 // Opens an input database read-only, honouring the rollback journal or
-// write-ahead log beside it, so that only committed rows are read. Null, with
-// the reason in error, when the file is missing, empty, not a database, or
-// has a hot journal (a read-only connection cannot roll it back, and the
-// pages it would undo are uncommitted). A database whose schema SQLite
-// finds malformed opens, with the reason in error, where malformed is given.
-Database openInput(const std::string &path, std::string &error, bool *malformed = nullptr);
+// write-ahead log beside it, so that only committed rows are read; nothing
+// is written beside it (the pages the log gives are read from memory).
+// Null, with the reason in error, when the file is missing, empty, not a
+// database, or has a hot journal (a read-only connection cannot roll it
+// back, and the pages it would undo are uncommitted). A database whose
+// schema SQLite finds malformed opens, with the reason in error, where
+// malformed is given. A log SQLite does not read whole is said in
+// logFailure, where given.
+InputDatabase openInput(const std::string &path, std::string &error, bool *malformed = nullptr,
+                        std::string *logFailure = nullptr);
 
 // Opens a database read-write, creating it; null when it cannot.
 Database openOutput(const std::string &path);

@@ -105,7 +105,7 @@ std::vector<quelt::sqlite::SchemaRow> schemaRowsOf(const std::string &path)
 {
     quelt::common::Incident incident;
     quelt::sqlite::Database database;
-    database.open(path, incident);
+    database.open(path, logOf(path), incident);
     return incident.succeeded() ? quelt::sqlite::SchemaRows::read(database, incident)
                                 : std::vector<quelt::sqlite::SchemaRow>();
 }
@@ -120,7 +120,7 @@ WeChatRecovery::Outcome WeChatRecovery::run()
     // A schema SQLite finds malformed still opens: the chat tables are then
     // those of the file's pages, each read by the carver.
     bool malformed = false;
-    Database mm = openInput(options_.inputPath(MESSAGE_DB), error, &malformed);
+    InputDatabase mm = openInput(options_.inputPath(MESSAGE_DB), error, &malformed, &logFailures_[MESSAGE_DB]);
     if (!mm) {
         failure_ = std::string("cannot read ") + MESSAGE_DB + ": " + error;
         return Outcome::INPUT_UNREADABLE;
@@ -174,10 +174,10 @@ void WeChatRecovery::readContacts(sqlite3 *mm)
     // The contact and index databases are optional: an account without
     // them, or with copies that cannot be read, has fewer names.
     std::string ignored;
-    if (Database contacts = openInput(options_.inputPath(CONTACT_DB), ignored))
+    if (InputDatabase contacts = openInput(options_.inputPath(CONTACT_DB), ignored, nullptr, &logFailures_[CONTACT_DB]))
         book_.readFriends(contacts.get());
     book_.readFriends(mm);
-    if (Database index = openInput(options_.inputPath(INDEX_DB), ignored))
+    if (InputDatabase index = openInput(options_.inputPath(INDEX_DB), ignored, nullptr, &logFailures_[INDEX_DB]))
         book_.readIndexedUserNames(index.get());
     for (const Contact &contact : book_.contacts()) {
         FriendRow row;
@@ -343,6 +343,12 @@ void WeChatRecovery::noteDepartures(const ChatReads::KeptRows &kept)
 std::string WeChatRecovery::warningText() const
 {
     std::string text = readFailures();
+    for (const auto &log : logFailures_) {
+        if (log.second.empty())
+            continue;
+        text += text.empty() ? "" : "; ";
+        text += log.second;
+    }
     if (undecidedPages_ > 0) {
         text += text.empty() ? "" : "; ";
         text += "the chat of " + std::to_string(undecidedPages_) + " pages of " + MESSAGE_DB +
@@ -375,7 +381,7 @@ bool WeChatRecovery::carveChats(CarvedRows wanted, quelt::sqlite::SeekProgressIn
                              wanted, carved, walk, onlyTables, keptLive);
 }
 
-void WeChatRecovery::recoverMessages(Database mm)
+void WeChatRecovery::recoverMessages(InputDatabase mm)
 {
     // The carver reads the file's pages on threads of its own while the live
     // rows are copied, and tells the chat of each page; the carved rows are
@@ -407,7 +413,7 @@ void WeChatRecovery::recoverMessages(Database mm)
     });
 
     copyLiveMessages(mm.get());
-    mm.reset();
+    mm.close();
     progress_.report(LIVE_COPIED);
 
     const CarvedForms sorted = awaitCarving(forms, indicator, progress_, LIVE_COPIED, CARVED);

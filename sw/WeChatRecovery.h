@@ -79,7 +79,7 @@ private:
     // Says how a damaged chat's read departs from SQLite's.
     void noteDepartures(const ChatReads::KeptRows &kept);
     std::string warningText() const;
-    void recoverMessages(Database mm);
+    void recoverMessages(InputDatabase mm);
     // Carves the chat tables' pages (all, or onlyTables') as
     // carveChatMessages does.
     bool carveChats(CarvedRows wanted, quelt::sqlite::SeekProgressIndicator &indicator,
@@ -123,6 +123,9 @@ private:
     size_t partlyReadChats_ = 0;
     long long partlyReadRows_ = 0;
     std::string unreadReason_;
+    // By input database, what is said of its log where SQLite does not read
+    // all of it; empty otherwise.
+    std::map<std::string, std::string> logFailures_;
     std::string failure_;
     std::string warning_;
 };
