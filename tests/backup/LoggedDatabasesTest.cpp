@@ -35,6 +35,7 @@ using testsupport::LogCase;
 using testsupport::LogDamage;
 using testsupport::LoggedChanges;
 using testsupport::LoggedDatabase;
+using testsupport::numbered;
 using testsupport::PairRead;
 using testsupport::readFile;
 using testsupport::Report;
@@ -77,20 +78,6 @@ std::vector<std::string> pairRows(const LoggedDatabase &database, const LoggedRe
     return pair.column(reader.query);
 }
 
-// Statements each a commit of its own: the format with %d replaced by each
-// number.
-std::vector<std::string> statements(const std::string &format, const std::vector<int> &numbers)
-{
-    std::vector<std::string> sql;
-    for (int n : numbers) {
-        std::string one = format;
-        for (size_t at = one.find("%d"); at != std::string::npos; at = one.find("%d"))
-            one.replace(at, 2, std::to_string(n));
-        sql.push_back(one);
-    }
-    return sql;
-}
-
 // The statements for 1 to count, in one text.
 std::string repeated(const std::string &format, int count)
 {
@@ -98,7 +85,7 @@ std::string repeated(const std::string &format, int count)
     for (int n = 1; n <= count; ++n)
         numbers.push_back(n);
     std::string sql;
-    for (const std::string &one : statements(format, numbers))
+    for (const std::string &one : numbered(format, numbers))
         sql += one + ";";
     return sql;
 }
@@ -154,9 +141,9 @@ TEST_F(LoggedDatabases, CalendarEventsAndRemindersAreSQLitesReadOfThePair)
     LoggedReader reader{HOME, "Library/Calendar/Calendar.sqlitedb",
                         {fixtureOf("fixture.db", testsupport::CALENDAR_DB_SCHEMA + repeated(event, FIXTURE_ROWS) +
                                    repeated(reminder, FIXTURE_ROWS)),
-                         statements(event, {101, 102, 103}),
-                         statements("DELETE FROM CalendarItem WHERE summary IN ('event %d', 'reminder %d')", {2, 7}),
-                         statements("UPDATE CalendarItem SET summary = summary || ', moved' WHERE summary IN "
+                         numbered(event, {101, 102, 103}),
+                         numbered("DELETE FROM CalendarItem WHERE summary IN ('event %d', 'reminder %d')", {2, 7}),
+                         numbered("UPDATE CalendarItem SET summary = summary || ', moved' WHERE summary IN "
                                     "('event %d', 'reminder %d')",
                                     {3, 4}),
                          "CalendarItem"},
@@ -184,9 +171,9 @@ TEST_F(LoggedDatabases, NotesAreSQLitesReadOfThePair)
                              "'snippet', 'note %d')";
     LoggedReader reader{NOTES, "NoteStore.sqlite",
                         {fixtureOf("fixture.db", testsupport::NOTE_STORE_SCHEMA + repeated(note, FIXTURE_ROWS)),
-                         statements(note, {101, 102, 103}),
-                         statements("DELETE FROM ZICCLOUDSYNCINGOBJECT WHERE ZTITLE1 = 'note %d'", {2, 7}),
-                         statements("UPDATE ZICCLOUDSYNCINGOBJECT SET ZTITLE1 = 'note %d, edited' "
+                         numbered(note, {101, 102, 103}),
+                         numbered("DELETE FROM ZICCLOUDSYNCINGOBJECT WHERE ZTITLE1 = 'note %d'", {2, 7}),
+                         numbered("UPDATE ZICCLOUDSYNCINGOBJECT SET ZTITLE1 = 'note %d, edited' "
                                     "WHERE ZTITLE1 = 'note %d'",
                                     {3, 4}),
                          "ZICCLOUDSYNCINGOBJECT"},
@@ -211,9 +198,9 @@ TEST_F(LoggedDatabases, SafariVisitsAreSQLitesReadOfThePair)
                               "(last_insert_rowid(), 600000000 + %d, 'page %d')";
     LoggedReader reader{SAFARI, "Library/Safari/History.db",
                         {fixtureOf("fixture.db", testsupport::HISTORY_DB_SCHEMA + repeated(visit, FIXTURE_ROWS)),
-                         statements(visit, {101, 102, 103}),
-                         statements("DELETE FROM history_visits WHERE title = 'page %d'", {2, 7}),
-                         statements("UPDATE history_visits SET title = 'page %d, reloaded' WHERE title = 'page %d'",
+                         numbered(visit, {101, 102, 103}),
+                         numbered("DELETE FROM history_visits WHERE title = 'page %d'", {2, 7}),
+                         numbered("UPDATE history_visits SET title = 'page %d, reloaded' WHERE title = 'page %d'",
                                     {3, 4}),
                          "history_visits"},
                         "history_visits",
@@ -251,7 +238,7 @@ TEST_F(LoggedDatabases, LiveContactsAreSQLitesReadOfThePair)
                          {"INSERT INTO ABPersonFullTextSearch (docid, First, Last) VALUES (101, 'Max', 'Lee')",
                           "INSERT INTO ABPersonFullTextSearch (docid, First, Last) VALUES (102, 'Ned', 'Lee')",
                           "INSERT INTO ABPersonFullTextSearch (docid, First, Last) VALUES (103, 'Oda', 'Lee')"},
-                         statements("DELETE FROM ABPersonFullTextSearch WHERE docid = %d", {2, 7}),
+                         numbered("DELETE FROM ABPersonFullTextSearch WHERE docid = %d", {2, 7}),
                          {"UPDATE ABPersonFullTextSearch SET First = 'Pia' WHERE docid = 3",
                           "UPDATE ABPersonFullTextSearch SET First = 'Quy' WHERE docid = 4"},
                          "ABPersonFullTextSearch"},
@@ -282,9 +269,9 @@ TEST_F(LoggedDatabases, LiveMessagesAreSQLitesReadOfThePair)
                                 "is_read) VALUES ('NEW-%d', 'new message %d', 1, 'SMS', "
                                 "(SELECT max(date) FROM message) + 60, 0, 1, 1)";
     LoggedReader reader{HOME, "Library/SMS/sms.db",
-                        {messages, statements(message, {101, 102, 103}),
-                         statements("DELETE FROM message WHERE ROWID = %d", {2, 7}),
-                         statements("UPDATE message SET text = 'message %d, edited' WHERE ROWID = %d", {3, 5}),
+                        {messages, numbered(message, {101, 102, 103}),
+                         numbered("DELETE FROM message WHERE ROWID = %d", {2, 7}),
+                         numbered("UPDATE message SET text = 'message %d, edited' WHERE ROWID = %d", {3, 5}),
                          "message"},
                         "message",
                         "SELECT text FROM message",

@@ -1,14 +1,18 @@
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "BackupBuilder.h"
+#include "LoggedChanges.h"
 #include "MqqFixtures.h"
 #include "ReaderFixtures.h"
 #include "SqliteFixture.h"
 #include "app_mqq.h"
+#include "data_filter.h"
 #include "despatch.h"
 
 namespace {
@@ -128,6 +132,89 @@ TEST_F(MqqReader, AnEmptyDomainStillReportsBothSteps)
     EXPECT_EQ(recorder.reports(), testsupport::readerReports({{OP_MQQ_PHOTO, ""}, {OP_MQQ, ""}}));
     EXPECT_TRUE(reader.photos.empty());
     EXPECT_TRUE(reader.list_mqq_accounts().empty());
+}
+
+// Each log case of an account's QQ.db, beside an FTSMSG.db whose every table
+// lives in its log: the friend's count and messages are SQLite's read of the
+// pair, the deleted message of the index is found, a log SQLite does not read
+// whole is said, and the backup is left as it was.
+TEST_F(MqqReader, EachDatabaseIsReadWithItsLogAsSQLiteReadsThePair)
+{
+    const std::string FRIEND = "10001";
+    const std::string messages = "tb_c2cMsg_" + FRIEND;
+    const std::string qq = dir.file("QQ.db");
+    std::string rows = "INSERT INTO tb_c2cTables VALUES ('" + FRIEND + "');";
+    for (int i = 1; i <= 12; ++i)
+        rows += "INSERT INTO " + messages + " VALUES ('" + FRIEND + "', 1600000000 + " + std::to_string(i) +
+                ", 0, 1, 'message " + std::to_string(i) + "', NULL, " + std::to_string(i) + ");";
+    testsupport::writeQqDb(qq, testsupport::friendTable(FRIEND) + rows);
+    const testsupport::LoggedChanges changes{
+        qq,
+        testsupport::numbered("INSERT INTO " + messages + " VALUES ('" + FRIEND +
+                                  "', 1600000100 + %d, 0, 1, 'logged message %d', NULL, %d)",
+                              {101, 102, 103}),
+        testsupport::numbered("DELETE FROM " + messages + " WHERE msgId = %d", {2, 7}),
+        testsupport::numbered("UPDATE " + messages + " SET content = 'edited message %d' WHERE msgId = %d", {3, 4}),
+        messages};
+    const std::string fts = dir.file("FTSMSG.db");
+    testsupport::writeFtsDb(fts, testsupport::deletedMessage("c2cMsg", 1, FRIEND, 1600000050, 0, 1, "", "gone", FRIEND));
+    testsupport::TempDir indexFolder;
+    const testsupport::LoggedDatabase index = testsupport::writeLogCase(
+        indexFolder.path(), "FTSMSG.db", {fts, {}, {}, {}, ""},
+        {"every table in the log", testsupport::LogChange::TABLES_ONLY_IN_LOG, testsupport::LogDamage::NONE});
+    const std::string folder = "Documents/contents/111/";
+    for (const testsupport::LogCase &logCase : testsupport::logCases()) {
+        SCOPED_TRACE(logCase.name);
+        testsupport::TempDir work;
+        const testsupport::LoggedDatabase database = testsupport::writeLogCase(work.path(), "QQ.db", changes, logCase);
+        BackupBuilder builder(work.file("backup"));
+        builder.file(MQQ_DOMAIN, folder + "QQ.db", readFile(database.path))
+            .file(MQQ_DOMAIN, folder + "QQ.db-wal", readFile(database.walPath), Storage::TwoLevel)
+            .file(MQQ_DOMAIN, folder + "FTSMSG.db", readFile(index.path))
+            .file(MQQ_DOMAIN, folder + "FTSMSG.db-wal", readFile(index.walPath));
+        const std::string storedLog = builder.storedPath(builder.entries()[1]);
+        const auto before = testsupport::folderSnapshot(builder.folder());
+        testsupport::ReportRecorder caseRecorder;
+        channel->set_notify_callback(caseRecorder.callback());
+
+        app_mqq reader = testsupport::readerOf<app_mqq>(builder);
+        reader.seek("");
+        std::vector<std::string> expected;
+        int count = 0;
+        {
+            const testsupport::PairRead pair(database.path, database.walPath);
+            if (pair.column("SELECT count(*) FROM sqlite_master WHERE name = '" + messages + "'")[0] != "0") {
+                expected = pair.column("SELECT content FROM " + messages);
+                count = std::stoi(pair.column("SELECT count(*) FROM " + messages)[0]);
+            }
+        }
+        std::map<long long, mqq_detail> friends;
+        reader.get_mqq_account_ptr("111")->list_all_friends(friends);
+        // The friend's count takes in its deleted message of the index.
+        EXPECT_EQ(count + 1, friends[std::stoll(FRIEND)].count);
+        EXPECT_EQ(1, friends[std::stoll(FRIEND)].delete_count);
+        std::vector<mqq_msg_detail> records;
+        data_filter::get_mqq_friend_records(reader.get_mqq_db("111"), 111, std::stoll(FRIEND), records);
+        std::vector<std::string> shown;
+        for (const mqq_msg_detail &record : records)
+            shown.push_back(record.content);
+        std::sort(expected.begin(), expected.end());
+        std::sort(shown.begin(), shown.end());
+        EXPECT_EQ(expected, shown);
+        std::vector<mqq_msg_detail> deleted;
+        data_filter::get_mqq_friend_delete_records(reader.get_mqq_fts("111"), 111, std::stoll(FRIEND), deleted);
+        ASSERT_EQ(1u, deleted.size());
+        EXPECT_EQ("gone", deleted[0].content);
+
+        const std::vector<Report> reports = caseRecorder.reports();
+        const bool said = std::any_of(reports.begin(), reports.end(), [&storedLog](const Report &report) {
+            return report.operation == OP_MQQ && report.type == TYPE_MESSAGE && report.key == "111" &&
+                   report.msg.find(storedLog) != std::string::npos;
+        });
+        EXPECT_EQ(logCase.damage != testsupport::LogDamage::NONE, said) << testing::PrintToString(reports);
+        EXPECT_EQ(before, testsupport::folderSnapshot(builder.folder()));
+        channel->set_notify_callback(recorder.callback());
+    }
 }
 
 } // namespace

@@ -56,6 +56,18 @@ const std::vector<LogCase> &logCases()
     return cases;
 }
 
+std::vector<std::string> numbered(const std::string &format, const std::vector<int> &numbers)
+{
+    std::vector<std::string> sql;
+    for (int n : numbers) {
+        std::string one = format;
+        for (size_t at = one.find("%d"); at != std::string::npos; at = one.find("%d"))
+            one.replace(at, 2, std::to_string(n));
+        sql.push_back(one);
+    }
+    return sql;
+}
+
 LoggedDatabase writeLogCase(const std::string &folder, const std::string &name, const LoggedChanges &changes,
                             const LogCase &logCase)
 {

@@ -39,6 +39,10 @@ struct LoggedChanges {
     std::string droppedTable;
 };
 
+// Statements each a commit of its own: the format with every "%d" replaced
+// by each number in turn.
+std::vector<std::string> numbered(const std::string &format, const std::vector<int> &numbers);
+
 // Writes the case's database named name into folder, as writeLogged does,
 // with its log damaged as the case says. Every failure aborts the test.
 LoggedDatabase writeLogCase(const std::string &folder, const std::string &name, const LoggedChanges &changes,
