@@ -355,7 +355,7 @@ void SmsSeeker::openDatabase(Incident &incident)
         return;
     // SQLite refuses a file shorter than its header says: the live reads
     // fail, the user learns why, and the rows are read from the pages.
-    Incident refused = database_.getSizeIncident();
+    Incident refused = database_.getRefusalIncident();
     keepCutShortRead(true, refused);
     schemaMalformed_ = !SmsChatDao::schemaReadable(sourceDb_);
     Incident unread;

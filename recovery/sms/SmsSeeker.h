@@ -69,7 +69,7 @@ public:
     // carvings' begin callbacks thus come before the live steps' ends), the
     // carved messages saved after the live ones; the end callbacks come in
     // step order. A file shorter than the database size its header gives,
-    // which SQLite refuses, fails the seek with Database::getSizeIncident.
+    // which SQLite refuses, fails the seek with Database::getRefusalIncident.
     void seek(unsigned threads, common::Incident &incident);
     // Valid until the seeker is destroyed or seek or reset runs again.
     void *getTargetDb() const { return targetDb_; }
