@@ -380,10 +380,13 @@ baseapi::SqliteConnection Database::connect(Incident &incident)
     return baseapi::SqliteConnection::openImage(data, static_cast<uint64_t>(pages_) * pageSize_, dbFilename_, incident);
 }
 
-baseapi::SqliteConnection Database::connect(const std::string &path, const std::string &walPath, Incident &incident)
+baseapi::SqliteConnection Database::connect(const std::string &path, const std::string &walPath, Incident &incident,
+                                            Incident *logIncident)
 {
     Database database;
     database.open(path, walPath, incident);
+    if (logIncident)
+        *logIncident = database.getLogIncident();
     // A file this reader refuses is SQLite's to judge.
     if (!incident.succeeded() || !database.readsLog())
         return baseapi::SqliteConnection::openReadOnly(path, incident);

@@ -67,9 +67,10 @@ public:
     // file itself (immutable) where the image holds no frame of the log,
     // else the image, loaded by getData if it was not.
     baseapi::SqliteConnection connect(common::Incident &incident);
-    // connect on a Database of its own, for a reader that needs no pages.
+    // connect on a Database of its own, for a reader that needs no pages;
+    // logIncident, where given, receives getLogIncident.
     static baseapi::SqliteConnection connect(const std::string &path, const std::string &walPath,
-                                             common::Incident &incident);
+                                             common::Incident &incident, common::Incident *logIncident = nullptr);
     // A failure naming what SQLite refuses the file for and what was read
     // in its place: a header's valid database size larger than the file
     // (the file's pages were read), a page size that is none or that makes
