@@ -12,6 +12,8 @@
 #include <cstring>
 #include <fstream>
 #include <new>
+#include <string_view>
+#include <unordered_map>
 
 namespace quelt {
 namespace sqlite {
@@ -342,20 +344,25 @@ std::shared_ptr<char> Database::loadWithLog(Incident &incident)
         char *page = data.get() + static_cast<size_t>(n - 1) * pageSize_;
         readAt(frame != 0, frame != 0 ? logOffsets_[frame - 1] : static_cast<uint64_t>(n - 1) * pageSize_, page);
     }
-    // A version alike to the image's page or to one kept before is no other.
+    // A version alike to the image's page or to one kept before is no other:
+    // those kept are found by their page number and a digest of their bytes.
     std::vector<Version> kept;
+    std::unordered_multimap<uint64_t, size_t> keptByDigest;
     char *next = data.get() + imageBytes;
     for (const Version &version : superseded_) {
         readAt(version.inLog, version.offset, next);
         const bool image = version.pageNumber >= 1 && version.pageNumber <= pages_
             && std::memcmp(next, data.get() + static_cast<size_t>(version.pageNumber - 1) * pageSize_, pageSize_) == 0;
+        const uint64_t digest = std::hash<std::string_view>()(std::string_view(next, pageSize_)) ^ version.pageNumber;
         bool seen = false;
-        for (size_t k = 0; k < kept.size() && !image && !seen; ++k) {
+        for (auto same = keptByDigest.equal_range(digest); same.first != same.second && !image && !seen; ++same.first) {
+            const size_t k = same.first->second;
             seen = kept[k].pageNumber == version.pageNumber
                 && std::memcmp(next, data.get() + imageBytes + k * pageSize_, pageSize_) == 0;
         }
         if (image || seen)
             continue;
+        keptByDigest.insert({digest, kept.size()});
         kept.push_back(version);
         next += pageSize_;
     }

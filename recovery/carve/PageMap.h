@@ -95,8 +95,8 @@ public:
     // an older version of a live row of its table.
     bool supersedesLiveRow(unsigned pageNumber, long long rowid) const;
     // Whether the bytes from `from` to `to` of a superseded version of a
-    // page are those of the page in the image or of an earlier version of
-    // it, at the same place: a record there is carved there, once.
+    // page are those of the page in the image or of the version of it just
+    // before, at the same place: a record there is carved there, once.
     bool repeatsEarlierVersion(unsigned pageNumber, unsigned from, unsigned to) const;
 
     // What the walk of the b-trees tells of the tables.

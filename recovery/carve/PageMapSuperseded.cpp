@@ -138,11 +138,11 @@ bool PageMap::repeatsEarlierVersion(unsigned pageNumber, unsigned from, unsigned
     const unsigned page = superseded_[slot];
     if (page >= 1 && page <= pages_ && std::memcmp(pageAt(page) + from, bytes, to - from) == 0)
         return true;
-    for (size_t earlier = earlierVersion_[slot]; earlier != NO_VERSION; earlier = earlierVersion_[earlier]) {
-        if (std::memcmp(pageAt(pages_ + 1 + static_cast<unsigned>(earlier)) + from, bytes, to - from) == 0)
-            return true;
-    }
-    return false;
+    // A record that the versions keep in turn is carved from the first:
+    // each asks the one before it only.
+    const size_t earlier = earlierVersion_[slot];
+    return earlier != NO_VERSION
+        && std::memcmp(pageAt(pages_ + 1 + static_cast<unsigned>(earlier)) + from, bytes, to - from) == 0;
 }
 
 bool PageMap::supersedesLiveRow(unsigned pageNumber, long long rowid) const
