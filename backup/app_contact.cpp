@@ -131,15 +131,14 @@ void app_contact::seek(std::string)
         report(OP_CONTACT, TYPE_ERROR, incident.toString(INCIDENT_SEPARATOR));
         return;
     }
-    // The contacts were carved from a file that SQLite refuses: the user
-    // learns why other programs may not open it.
-    for (const quelt::common::Incident &told : {seeker.getRefusalIncident(), seeker.getDepartureIncident()}) {
+    // The contacts were carved from a file that SQLite refuses, or beside a
+    // log it does not read whole: the user learns why other programs may
+    // not open it, or show fewer contacts.
+    for (const quelt::common::Incident &told :
+         {seeker.getRefusalIncident(), seeker.getDepartureIncident(), seeker.getLogIncident()}) {
         if (!told.succeeded())
             report(OP_CONTACT, TYPE_MESSAGE, told.toString(INCIDENT_SEPARATOR));
     }
-    // The rows of frames SQLite does not apply are no live contacts.
-    if (const auto told = log_failure_of(book))
-        report(OP_CONTACT, TYPE_MESSAGE, *told);
     add_rows(seeker.getAbPFTSCs());
     report_finished(OP_CONTACT, 0);
 }

@@ -260,15 +260,12 @@ void app_message::seek(std::string)
                         [&] { seeker.seek(carve_threads(std::thread::hardware_concurrency()), incident); });
     if (!incident.succeeded())
         return report(OP_SMS, TYPE_ERROR, incident.toString(INCIDENT_SEPARATOR));
-    // A live read cut short or read past a damaged cell, or a failed
-    // carving, still leaves the messages found; the user learns that some
-    // may be missing or damaged.
+    // A live read cut short or read past a damaged cell (or beside a log
+    // SQLite does not read whole), or a failed carving, still leaves the
+    // messages found; the user learns that some may be missing or damaged.
     for (const Incident &loss : {seeker.getLiveReadIncident(), seeker.getCarvingIncident()})
         if (!loss.succeeded())
             report(OP_SMS, TYPE_MESSAGE, loss.toString(INCIDENT_SEPARATOR));
-    // Nor are the messages of frames SQLite does not apply live ones.
-    if (const auto told = log_failure_of(messages))
-        report(OP_SMS, TYPE_MESSAGE, *told);
     read_conversations(seeker.getTargetDb());
     report_finished(OP_SMS, 0);
 }

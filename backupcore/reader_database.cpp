@@ -3,7 +3,6 @@
 #include <cassert>
 
 #include "carve/Database.h"
-#include "carve/LoggedConnection.h"
 #include "sqlite/ColValue.h"
 #include "common/Incident.h"
 #include "sqlite/ResultSet.h"
@@ -22,27 +21,6 @@ using quelt::sqlite::baseapi::ResultSet;
 using quelt::sqlite::baseapi::SqliteAssistant;
 using quelt::sqlite::baseapi::SqliteConnection;
 
-namespace {
-
-std::optional<std::string> failure_of(const Incident &told)
-{
-    if (told.succeeded())
-        return std::nullopt;
-    return told.toString(INCIDENT_SEPARATOR);
-}
-
-} // namespace
-
-std::optional<std::string> log_failure_of(const stored_database &file)
-{
-    if (file.path.empty() || file.wal_path.empty())
-        return std::nullopt;
-    Incident incident;
-    Database pages;
-    pages.open(file.path, file.wal_path, incident);
-    return failure_of(pages.getLogIncident());
-}
-
 backup_database::backup_database(const stored_database &file)
     : missing_(file.path.empty()), db_(std::make_unique<SqliteConnection>())
 {
@@ -50,8 +28,9 @@ backup_database::backup_database(const stored_database &file)
         return;
     Incident incident;
     Incident logIncident;
-    *db_ = quelt::sqlite::connectWithLog(file.path, file.wal_path, incident, logIncident);
-    log_failure_ = failure_of(logIncident);
+    *db_ = Database::connect(file.path, file.wal_path, incident, &logIncident);
+    if (!logIncident.succeeded())
+        log_failure_ = logIncident.toString(INCIDENT_SEPARATOR);
     if (!*db_)
         open_failure_ = incident.toString(INCIDENT_SEPARATOR);
 }

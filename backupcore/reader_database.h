@@ -39,11 +39,6 @@ struct stored_database {
     std::string wal_path;
 };
 
-// What is said of the log of a database where SQLite does not read all of
-// it (frames past its last valid commit, a log it refuses), naming the log;
-// nothing where there is no log or SQLite reads it whole.
-std::optional<std::string> log_failure_of(const stored_database &file);
-
 // One database of a backup, read with its log as SQLite reads the pair, and
 // closed with this object. Nothing is written beside either: the file is
 // opened read-only and immutable, or, where the log gives pages, SQLite reads
@@ -66,7 +61,9 @@ public:
     // Whether the database opens and holds a table whose name matches the
     // GLOB pattern (a text of ours, without quotes).
     bool holds_table(const std::string &pattern) const;
-    // What log_failure_of says of the log read with the database.
+    // What is said of the log where SQLite does not read all of it (frames
+    // past its last valid commit, a log it refuses), naming the log; nothing
+    // where there is no log or SQLite reads it whole.
     const std::optional<std::string> &log_failure() const { return log_failure_; }
     // The connection, for a reader's queries of its own; null when the file
     // is missing or cannot be opened, which open_failure then says.

@@ -1,6 +1,6 @@
 #include "Sqlite.h"
 
-#include "carve/LoggedConnection.h"
+#include "carve/Database.h"
 #include "common/Incident.h"
 
 #include <sys/stat.h>
@@ -68,7 +68,7 @@ InputDatabase openInput(const std::string &path, std::string &error, bool *malfo
     }
     quelt::common::Incident incident;
     quelt::common::Incident logIncident;
-    InputDatabase db = quelt::sqlite::connectWithLog(path, logOf(path), incident, logIncident);
+    InputDatabase db = quelt::sqlite::Database::connect(path, logOf(path), incident, &logIncident);
     if (logFailure && !logIncident.succeeded())
         *logFailure = logIncident.getMessage();
     if (!db) {

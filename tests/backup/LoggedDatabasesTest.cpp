@@ -222,7 +222,6 @@ TEST_F(LoggedDatabases, SafariVisitsAreSQLitesReadOfThePair)
 // adds deleted ones.
 TEST_F(LoggedDatabases, LiveContactsAreSQLitesReadOfThePair)
 {
-    GTEST_SKIP();
     const std::string book = dir.file("fixture.sqlitedb");
     {
         testsupport::AddressBookFixture fixture(book, 4096, testsupport::AB_COLUMNS_IOS15);
@@ -262,7 +261,6 @@ TEST_F(LoggedDatabases, LiveContactsAreSQLitesReadOfThePair)
 // adds deleted ones.
 TEST_F(LoggedDatabases, LiveMessagesAreSQLitesReadOfThePair)
 {
-    GTEST_SKIP();
     const std::string messages = dir.file("fixture-sms.db");
     testsupport::writeSmsDb(messages, testsupport::oneLeafSmsContent());
     const std::string message = "INSERT INTO message (guid, text, handle_id, service, date, date_read, is_delivered, "
