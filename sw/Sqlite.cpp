@@ -68,7 +68,11 @@ InputDatabase openInput(const std::string &path, std::string &error, bool *malfo
     }
     quelt::common::Incident incident;
     quelt::common::Incident logIncident;
-    InputDatabase db = quelt::sqlite::Database::connect(path, logOf(path), incident, &logIncident);
+    // Without a log, one thread at a time reads the file: SQLite takes no
+    // lock of its own on each call.
+    InputDatabase db = isRegularFile(logOf(path))
+        ? quelt::sqlite::Database::connect(path, logOf(path), incident, &logIncident)
+        : InputDatabase::openReadOnlyUnsynchronised(path, incident);
     if (logFailure && !logIncident.succeeded())
         *logFailure = logIncident.getMessage();
     if (!db) {
