@@ -58,6 +58,13 @@ std::string logOf(const std::string &path)
 
 InputDatabase openInput(const std::string &path, std::string &error, bool *malformed, std::string *logFailure)
 {
+    quelt::sqlite::Database pages;
+    return openInput(pages, path, error, malformed, logFailure);
+}
+
+InputDatabase openInput(quelt::sqlite::Database &pages, const std::string &path, std::string &error, bool *malformed,
+                        std::string *logFailure)
+{
     if (!isRegularFile(path)) {
         error = "no such file";
         return InputDatabase();
@@ -67,25 +74,25 @@ InputDatabase openInput(const std::string &path, std::string &error, bool *malfo
         return InputDatabase();
     }
     quelt::common::Incident incident;
-    quelt::common::Incident logIncident;
-    // Without a log, one thread at a time reads the file: SQLite takes no
-    // lock of its own on each call.
-    InputDatabase db = isRegularFile(logOf(path))
-        ? quelt::sqlite::Database::connect(path, logOf(path), incident, &logIncident)
-        : InputDatabase::openReadOnlyUnsynchronised(path, incident);
-    if (logFailure && !logIncident.succeeded())
-        *logFailure = logIncident.getMessage();
+    pages.open(path, logOf(path), incident);
+    if (logFailure && !pages.getLogIncident().succeeded())
+        *logFailure = pages.getLogIncident().getMessage();
+    // Without frames of a log SQLite reads the file itself, one thread at a
+    // time: it takes no lock of its own on each call. A file the page reader
+    // refuses is SQLite's to judge.
+    InputDatabase db = incident.succeeded() && pages.readsLog() ? pages.connect(incident)
+                                                                : InputDatabase::openReadOnlyUnsynchronised(path, incident);
     if (!db) {
         error = incident.getMessage();
         return InputDatabase();
     }
     // Opening is lazy: reading the schema tells whether this is a database.
-    sqlite3_stmt *pages = nullptr;
+    sqlite3_stmt *pageCount = nullptr;
     int rc = sqlite3_exec(db.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK)
-        rc = sqlite3_prepare_v2(db.get(), "PRAGMA page_count", -1, &pages, nullptr);
-    const bool empty = rc == SQLITE_OK && sqlite3_step(pages) == SQLITE_ROW && sqlite3_column_int64(pages, 0) == 0;
-    sqlite3_finalize(pages);
+        rc = sqlite3_prepare_v2(db.get(), "PRAGMA page_count", -1, &pageCount, nullptr);
+    const bool empty = rc == SQLITE_OK && sqlite3_step(pageCount) == SQLITE_ROW && sqlite3_column_int64(pageCount, 0) == 0;
+    sqlite3_finalize(pageCount);
     if (rc != SQLITE_OK) {
         error = sqlite3_errmsg(db.get());
         if (malformed && (sqlite3_extended_errcode(db.get()) & 0xFF) == SQLITE_CORRUPT) {

@@ -3,6 +3,7 @@
 
 #include <sqlite3.h>
 
+#include "carve/Database.h"
 #include "sqlite/SqliteConnection.h"
 
 #include <memory>
@@ -40,6 +41,11 @@ std::string logOf(const std::string &path);
 // logFailure, where given.
 InputDatabase openInput(const std::string &path, std::string &error, bool *malformed = nullptr,
                         std::string *logFailure = nullptr);
+// As openInput, opening pages on the file and its log as well: where the
+// log gives pages the connection reads pages' image, which a carving of
+// pages then shares.
+InputDatabase openInput(quelt::sqlite::Database &pages, const std::string &path, std::string &error,
+                        bool *malformed = nullptr, std::string *logFailure = nullptr);
 
 // Opens a database read-write, creating it; null when it cannot.
 Database openOutput(const std::string &path);

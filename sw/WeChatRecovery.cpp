@@ -101,13 +101,11 @@ Result awaitCarving(std::future<Result> &carving, const quelt::sqlite::SeekProgr
 
 // The rows of a database's schema as its raw pages hold them; none where
 // the file cannot be read.
-std::vector<quelt::sqlite::SchemaRow> schemaRowsOf(const std::string &path)
+std::vector<quelt::sqlite::SchemaRow> schemaRowsOf(quelt::sqlite::Database &database)
 {
     quelt::common::Incident incident;
-    quelt::sqlite::Database database;
-    database.open(path, logOf(path), incident);
-    return incident.succeeded() ? quelt::sqlite::SchemaRows::read(database, incident)
-                                : std::vector<quelt::sqlite::SchemaRow>();
+    return database.isOpen() ? quelt::sqlite::SchemaRows::read(database, incident)
+                             : std::vector<quelt::sqlite::SchemaRow>();
 }
 
 } // namespace
@@ -120,7 +118,7 @@ WeChatRecovery::Outcome WeChatRecovery::run()
     // A schema SQLite finds malformed still opens: the chat tables are then
     // those of the file's pages, each read by the carver.
     bool malformed = false;
-    InputDatabase mm = openInput(options_.inputPath(MESSAGE_DB), error, &malformed, &logFailures_[MESSAGE_DB]);
+    InputDatabase mm = openInput(pages_, options_.inputPath(MESSAGE_DB), error, &malformed, &logFailures_[MESSAGE_DB]);
     if (!mm) {
         failure_ = std::string("cannot read ") + MESSAGE_DB + ": " + error;
         return Outcome::INPUT_UNREADABLE;
@@ -132,7 +130,7 @@ WeChatRecovery::Outcome WeChatRecovery::run()
         failure_ = "cannot write " + options_.resultPath();
         return Outcome::NOT_WRITTEN;
     }
-    const std::vector<ChatTable> tables = listChatTables(mm.get(), schemaRowsOf(options_.inputPath(MESSAGE_DB)));
+    const std::vector<ChatTable> tables = listChatTables(mm.get(), schemaRowsOf(pages_));
     if (malformed && tables.empty()) {
         result_.discard();
         progress_.discard();
@@ -371,14 +369,22 @@ std::string WeChatRecovery::warningText() const
 
 bool WeChatRecovery::carveChats(CarvedRows wanted, quelt::sqlite::SeekProgressIndicator &indicator,
                                 std::vector<CarvedMessage> &carved, quelt::sqlite::PageMap::TableWalk *walk,
-                                const std::vector<std::string> *onlyTables, KeptLiveRows *keptLive) const
+                                const std::vector<std::string> *onlyTables, KeptLiveRows *keptLive)
 {
     std::vector<std::string> chatTables;
     for (const Chat &chat : chats_)
         chatTables.push_back(chat.table.name);
     const std::string createSql = chats_.empty() ? std::string() : chats_.front().table.createSql;
-    return carveChatMessages(options_.inputPath(MESSAGE_DB), createSql, chatTables, options_.threads, &indicator,
-                             wanted, carved, walk, onlyTables, keptLive);
+    const std::string path = options_.inputPath(MESSAGE_DB);
+    quelt::common::Incident reopened;
+    if (!pages_.isOpen())
+        pages_.open(path, logOf(path), reopened);
+    const bool done = carveChatMessages(pages_, createSql, chatTables, options_.threads, &indicator, wanted, carved,
+                                        walk, onlyTables, keptLive);
+    // The image is not held past a carving while the rows are copied and
+    // placed: another carving loads it again.
+    pages_.close();
+    return done;
 }
 
 void WeChatRecovery::recoverMessages(InputDatabase mm)
