@@ -1,5 +1,6 @@
 #include "WalFixture.h"
 
+#include "SqliteFixture.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -81,6 +82,82 @@ LoggedDatabase writeLogged(const std::string &folder, const std::string &name, c
     }
     sqlite3_close(db);
     return logged;
+}
+
+const std::vector<LogShape> &everyLogShape()
+{
+    static const std::vector<LogShape> shapes{LogShape::CHANGES_IN_LOG, LogShape::TABLES_ONLY_IN_LOG,
+                                              LogShape::TORN_LAST_FRAME, LogShape::CUT_LAST_FRAME,
+                                              LogShape::WRONG_SALTS};
+    return shapes;
+}
+
+std::string nameOf(LogShape shape)
+{
+    switch (shape) {
+    case LogShape::CHANGES_IN_LOG: return "changes in the log";
+    case LogShape::TABLES_ONLY_IN_LOG: return "tables only in the log";
+    case LogShape::TORN_LAST_FRAME: return "torn last frame";
+    case LogShape::CUT_LAST_FRAME: return "cut last frame";
+    case LogShape::WRONG_SALTS: return "wrong salts";
+    }
+    return "";
+}
+
+LoggedDatabase writeLogged(const std::string &folder, const std::string &name, const LoggedContent &content,
+                           LogShape shape)
+{
+    LoggedContent shaped = content;
+    if (shape == LogShape::TABLES_ONLY_IN_LOG) {
+        shaped.checkpointedPart = nullptr;
+        shaped.loggedPart = [first = content.checkpointedPart, then = content.loggedPart](sqlite3 *db) {
+            if (first)
+                first(db);
+            if (then)
+                then(db);
+        };
+    }
+    const LoggedDatabase logged = writeLogged(folder, name, shaped);
+    if (shape == LogShape::TORN_LAST_FRAME)
+        tearLastFrame(logged.walPath);
+    else if (shape == LogShape::CUT_LAST_FRAME)
+        cutLastFrame(logged.walPath);
+    else if (shape == LogShape::WRONG_SALTS)
+        changeSalts(logged.walPath);
+    return logged;
+}
+
+std::string pageVersions(const LoggedDatabase &logged)
+{
+    std::string versions = readFile(logged.path);
+    const std::string log = readFile(logged.walPath);
+    const size_t pageSize = pageSizeOf(versions);
+    const size_t frameBytes = FRAME_HEADER_BYTES + pageSize;
+    for (size_t at = LOG_HEADER_BYTES; at + frameBytes <= log.size(); at += frameBytes)
+        versions.append(log, at + FRAME_HEADER_BYTES, pageSize);
+    return versions;
+}
+
+bool framesUnapplied(const LoggedDatabase &logged)
+{
+    const size_t FRAMES_READ = 1; // of wal_checkpoint's busy, frames read, frames checkpointed
+    const std::string file = readFile(logged.path);
+    const std::string log = readFile(logged.walPath);
+    const size_t frameBytes = FRAME_HEADER_BYTES + pageSizeOf(file);
+    const size_t whole = log.size() < LOG_HEADER_BYTES ? 0 : (log.size() - LOG_HEADER_BYTES) / frameBytes;
+    TempDir copy;
+    writeFile(copy.file("pair.db"), file);
+    writeFile(copy.file("pair.db-wal"), log);
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *statement = nullptr;
+    size_t read = 0;
+    if (sqlite3_open(copy.file("pair.db").c_str(), &db) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "PRAGMA wal_checkpoint(PASSIVE)", -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        read = static_cast<size_t>(sqlite3_column_int64(statement, FRAMES_READ));
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return read < whole;
 }
 
 void tearLastFrame(const std::string &walPath)
