@@ -39,6 +39,9 @@ struct Fault {
         UNNAMED = 'e',
         // No result.
         FAILED = 'f',
+        // A deleted row shown more than once: the same record read from
+        // several versions of its page.
+        DELETED_TWICE = 'g',
     };
     Fault(Check check, std::string description, std::string kind = "")
         : check(check), description(std::move(description)), kind(std::move(kind))

@@ -18,8 +18,8 @@ namespace testsupport {
 namespace {
 
 const unsigned BITS = 8;
-const char CHECKS[] = {Fault::WRONG_LIVE, Fault::LIVE_AS_DELETED, Fault::LIVE_LOST,
-                       Fault::DELETED_LOST, Fault::UNNAMED,   Fault::FAILED};
+const char CHECKS[] = {Fault::WRONG_LIVE, Fault::LIVE_AS_DELETED, Fault::LIVE_LOST, Fault::DELETED_LOST,
+                       Fault::DELETED_TWICE, Fault::UNNAMED, Fault::FAILED};
 const int KIND_WIDTH = 28;
 const int COUNT_WIDTH = 8;
 
