@@ -38,8 +38,8 @@ struct LogRecovery {
     // Every version of a page the pair holds (pageVersions): a row whose
     // evidence is not found whole there cannot be recovered.
     std::string versions;
-    // What the reader says, whether SQLite leaves whole frames of the log
-    // unapplied, and the name of the log that it then says.
+    // What the reader says, whether SQLite leaves frames of the log
+    // unapplied (framesUnapplied), and the name of the log it then says.
     std::string said;
     bool framesUnapplied = false;
     std::string logName;

@@ -144,7 +144,6 @@ bool framesUnapplied(const LoggedDatabase &logged)
     const std::string file = readFile(logged.path);
     const std::string log = readFile(logged.walPath);
     const size_t frameBytes = FRAME_HEADER_BYTES + pageSizeOf(file);
-    const size_t whole = log.size() < LOG_HEADER_BYTES ? 0 : (log.size() - LOG_HEADER_BYTES) / frameBytes;
     TempDir copy;
     writeFile(copy.file("pair.db"), file);
     writeFile(copy.file("pair.db-wal"), log);
@@ -157,7 +156,7 @@ bool framesUnapplied(const LoggedDatabase &logged)
         read = static_cast<size_t>(sqlite3_column_int64(statement, FRAMES_READ));
     sqlite3_finalize(statement);
     sqlite3_close(db);
-    return read < whole;
+    return log.size() > LOG_HEADER_BYTES + read * frameBytes;
 }
 
 void tearLastFrame(const std::string &walPath)

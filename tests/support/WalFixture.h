@@ -55,10 +55,10 @@ LoggedDatabase writeLogged(const std::string &folder, const std::string &name, c
 // whole in a version of a page.
 std::string pageVersions(const LoggedDatabase &logged);
 
-// Whether SQLite leaves whole frames of the log unapplied: frames past its
-// last valid commit, a log it ignores (its header damaged) or a pair it
-// refuses. Told by SQLite's checkpoint of a copy of the pair, which gives
-// the frames it reads.
+// Whether SQLite leaves bytes of the log past its header unapplied: frames
+// (whole or cut) past its last valid commit, a log it ignores (its header
+// damaged) or a pair it refuses. Told by SQLite's checkpoint of a copy of
+// the pair, which gives the frames it reads.
 bool framesUnapplied(const LoggedDatabase &logged);
 
 // Damages of a log, as a write cut short leaves one. Its last frame: one
