@@ -86,7 +86,14 @@ TEST(DatabaseLog, TheImageIsWhatSQLitesCheckpointWritesAndTheReadIsSQLitesReadOf
     ASSERT_TRUE(incident.succeeded()) << incident.getMessage();
     EXPECT_TRUE(database.readsLog());
     EXPECT_TRUE(database.getLogIncident().succeeded());
-    EXPECT_EQ(asCheckpointed(imageOf(database)), readFile(logged.checkpointed));
+    const std::string image = imageOf(database);
+    EXPECT_EQ(asCheckpointed(image), readFile(logged.checkpointed));
+    // A page read alone is the image's too.
+    std::string page(PAGE_SIZE, '\0');
+    for (unsigned n = 2; n <= database.getPages(); ++n) {
+        database.readPage(n, &page[0], incident);
+        EXPECT_EQ(page, image.substr(static_cast<size_t>(n - 1) * PAGE_SIZE, PAGE_SIZE)) << n;
+    }
 
     auto connection = database.connect(incident);
     ASSERT_TRUE(connection) << incident.getMessage();
