@@ -56,7 +56,8 @@ ReaderRun seek(const std::string &path, const std::string &walPath)
     Incident incident;
     seeker.seek(THREADS, incident);
     ReaderRun run;
-    for (const Incident &told : {incident, seeker.getSizeIncident(), seeker.getDepartureIncident()}) {
+    for (const Incident &told :
+         {incident, seeker.getRefusalIncident(), seeker.getLogIncident(), seeker.getDepartureIncident()}) {
         if (!told.succeeded())
             run.said += (run.said.empty() ? "" : SAID_SEPARATOR) + told.toString(SAID_SEPARATOR);
     }

@@ -73,7 +73,7 @@ std::map<std::string, Source> mustRecover(const LogRecovery &recovery, const std
     std::map<std::string, Source> rows;
     const std::pair<const std::vector<ShownRow> *, const char *> sources[] = {
         {&recovery.twin, "shown by the twin's recovery"},
-        {&recovery.fileLive, "live in the file alone"},
+        {&recovery.beforeLive, "live before the log's changes"},
         {&recovery.transient, "written and deleted again in the log"}};
     for (const auto &source : sources) {
         for (const ShownRow &row : *source.first) {
@@ -108,7 +108,7 @@ void checkDeleted(const LogRecovery &recovery, std::vector<Fault> &faults)
     // Where a row may be shown deleted: where the twin's recovery shows it,
     // or where it was live.
     std::multimap<std::string, const ShownRow *> places;
-    for (const auto *rows : {&recovery.twin, &recovery.fileLive}) {
+    for (const auto *rows : {&recovery.twin, &recovery.beforeLive}) {
         for (const ShownRow &row : *rows)
             places.emplace(row.key, &row);
     }
@@ -161,11 +161,11 @@ std::vector<Fault> judgeLogged(const LogReader &reader, const LoggedDatabase &lo
         const PairRead pair(logged.path, logged.walPath);
         recovery.pairLive = reader.sqliteRows(pair.db());
     }
-    sqlite3 *alone = nullptr;
-    if (sqlite3_open_v2(("file:" + logged.path + "?immutable=1").c_str(), &alone,
+    sqlite3 *before = nullptr;
+    if (sqlite3_open_v2(("file:" + logged.before + "?immutable=1").c_str(), &before,
                         SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK)
-        recovery.fileLive = reader.sqliteRows(alone);
-    sqlite3_close(alone);
+        recovery.beforeLive = reader.sqliteRows(before);
+    sqlite3_close(before);
     recovery.twin = reader.recover(logged.checkpointed, "").shown;
     recovery.transient = reader.transient;
     recovery.versions = pageVersions(logged);

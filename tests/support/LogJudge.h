@@ -29,9 +29,10 @@ struct LogRecovery {
     std::vector<ShownRow> shown;
     std::vector<ShownRow> twin;
     // SQLite's read of the pair: the live rows, each where the reader would
-    // show it; and of the file alone, whose live rows the log may delete.
+    // show it; and of the content before the log's changes, whose live rows
+    // the log may delete.
     std::vector<ShownRow> pairLive;
-    std::vector<ShownRow> fileLive;
+    std::vector<ShownRow> beforeLive;
     // Rows the log's commits wrote and deleted again: only older frames of
     // their pages hold them.
     std::vector<ShownRow> transient;
@@ -44,8 +45,8 @@ struct LogRecovery {
     bool framesUnapplied = false;
     std::string logName;
     // Whether a deleted row is shown where it should be, given a place it
-    // was at (in the twin's recovery, or live in the file alone): by default
-    // the same place.
+    // was at (in the twin's recovery, or live before the log's changes): by
+    // default the same place.
     std::function<bool(const ShownRow &twin, const ShownRow &shown)> samePlace;
 };
 
@@ -53,12 +54,12 @@ struct LogRecovery {
 // rows shown (with their places) are SQLite's read of the pair, each once
 // (WRONG_LIVE: shown live and not read; LIVE_LOST: read and not shown
 // live); none of them is also shown deleted (LIVE_AS_DELETED); every row
-// that the twin's recovery shows, the file alone holds live or the log
-// wrote and deleted again, that is not live in the pair and whose evidence
-// lies whole in a version of a page, is shown deleted, where the twin's
-// recovery shows it or where it was live (DELETED_LOST); no deleted row is
-// shown twice (DELETED_TWICE); the log is named where SQLite leaves frames
-// of it unapplied, and only there (UNNAMED).
+// that the twin's recovery shows, that was live before the log's changes or
+// that the log wrote and deleted again, that is not live in the pair and
+// whose evidence lies whole in a version of a page, is shown deleted, where
+// the twin's recovery shows it or where it was live (DELETED_LOST); no
+// deleted row is shown twice (DELETED_TWICE); the log is named where SQLite
+// leaves frames of it unapplied, and only there (UNNAMED).
 std::vector<Fault> judgeLogRecovery(const LogRecovery &recovery);
 
 // What a reader shows of a database, and what it says.
@@ -79,9 +80,9 @@ struct LogReader {
 };
 
 // Judges the reader's recovery of a logged database: SQLite's read of the
-// pair and of the file alone, the reader's recovery of the checkpointed twin
-// and of the pair, which must name the log by its path where SQLite leaves
-// frames of it unapplied.
+// pair and of the content before the log's changes, the reader's recovery
+// of the checkpointed twin and of the pair, which must name the log by its
+// path where SQLite leaves frames of it unapplied.
 std::vector<Fault> judgeLogged(const LogReader &reader, const LoggedDatabase &logged);
 
 // The faults, one line each, for a test's failure message.

@@ -51,9 +51,26 @@ size_t lastFrameAt(const std::string &log)
     return LOG_HEADER_BYTES + (log.size() - LOG_HEADER_BYTES) / frameBytes * frameBytes - frameBytes;
 }
 
-} // namespace
+// Copies the database a connection writes, with its log, and has SQLite
+// checkpoint the copy into a file alone at target.
+void writeCheckpointedCopy(sqlite3 *db, const std::string &target)
+{
+    const std::string writing = sqlite3_db_filename(db, "main");
+    TempDir folder;
+    const std::string copy = folder.file("copy.db");
+    writeFile(copy, readFile(writing));
+    writeFile(copy + "-wal", readFile(writing + "-wal"));
+    sqlite3 *checkpointing = nullptr;
+    check(checkpointing, sqlite3_open(copy.c_str(), &checkpointing), "open the copy");
+    exec(checkpointing, "PRAGMA wal_checkpoint(TRUNCATE);");
+    writeFile(target, readFile(copy));
+    sqlite3_close(checkpointing);
+}
 
-LoggedDatabase writeLogged(const std::string &folder, const std::string &name, const LoggedContent &content)
+// Writes the logged database; tablesInLog: the checkpointed part too is
+// written into the log, the file one page.
+LoggedDatabase writeLoggedDatabase(const std::string &folder, const std::string &name, const LoggedContent &content,
+                                   bool tablesInLog)
 {
     TempDir work;
     const std::string writing = work.file(name);
@@ -61,27 +78,29 @@ LoggedDatabase writeLogged(const std::string &folder, const std::string &name, c
     check(db, sqlite3_open(writing.c_str(), &db), "open " + writing);
     exec(db, "PRAGMA page_size=" + std::to_string(content.pageSize) + "; PRAGMA auto_vacuum=NONE;"
              " PRAGMA secure_delete=OFF; PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;");
+    const std::string at = folder + "/";
+    LoggedDatabase logged{at + name, at + name + "-wal", at + "checkpointed-" + name, at + "before-" + name};
+    if (tablesInLog)
+        exec(db, "PRAGMA wal_checkpoint(TRUNCATE);");
     if (content.checkpointedPart)
         content.checkpointedPart(db);
-    exec(db, "PRAGMA wal_checkpoint(TRUNCATE);");
+    writeCheckpointedCopy(db, logged.before);
+    if (!tablesInLog)
+        exec(db, "PRAGMA wal_checkpoint(TRUNCATE);");
     if (content.loggedPart)
         content.loggedPart(db);
-    LoggedDatabase logged{folder + "/" + name, folder + "/" + name + "-wal", folder + "/checkpointed-" + name};
     writeFile(logged.path, readFile(writing));
     writeFile(logged.walPath, readFile(writing + "-wal"));
-    // The twin: the same pair, checkpointed by SQLite into the file alone.
-    {
-        TempDir twin;
-        writeFile(twin.file(name), readFile(writing));
-        writeFile(twin.file(name + "-wal"), readFile(writing + "-wal"));
-        sqlite3 *copy = nullptr;
-        check(copy, sqlite3_open(twin.file(name).c_str(), &copy), "open the twin");
-        exec(copy, "PRAGMA wal_checkpoint(TRUNCATE);");
-        writeFile(logged.checkpointed, readFile(twin.file(name)));
-        sqlite3_close(copy);
-    }
+    writeCheckpointedCopy(db, logged.checkpointed);
     sqlite3_close(db);
     return logged;
+}
+
+} // namespace
+
+LoggedDatabase writeLogged(const std::string &folder, const std::string &name, const LoggedContent &content)
+{
+    return writeLoggedDatabase(folder, name, content, false);
 }
 
 const std::vector<LogShape> &everyLogShape()
@@ -107,17 +126,7 @@ std::string nameOf(LogShape shape)
 LoggedDatabase writeLogged(const std::string &folder, const std::string &name, const LoggedContent &content,
                            LogShape shape)
 {
-    LoggedContent shaped = content;
-    if (shape == LogShape::TABLES_ONLY_IN_LOG) {
-        shaped.checkpointedPart = nullptr;
-        shaped.loggedPart = [first = content.checkpointedPart, then = content.loggedPart](sqlite3 *db) {
-            if (first)
-                first(db);
-            if (then)
-                then(db);
-        };
-    }
-    const LoggedDatabase logged = writeLogged(folder, name, shaped);
+    const LoggedDatabase logged = writeLoggedDatabase(folder, name, content, shape == LogShape::TABLES_ONLY_IN_LOG);
     if (shape == LogShape::TORN_LAST_FRAME)
         tearLastFrame(logged.walPath);
     else if (shape == LogShape::CUT_LAST_FRAME)

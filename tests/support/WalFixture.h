@@ -14,11 +14,14 @@ class TempDir;
 
 // A database kept in write-ahead-log mode, as iOS keeps its databases: the
 // file, its "-wal" log beside it, and the same content checkpointed into a
-// file alone (its twin, in the same folder under "checkpointed-" + name).
+// file alone (its twin, in the same folder under "checkpointed-" + name);
+// and the content before the changes the log holds (the checkpointed part
+// alone, in a file under "before-" + name).
 struct LoggedDatabase {
     std::string path;
     std::string walPath;
     std::string checkpointed;
+    std::string before;
 };
 
 // What a logged database holds.
