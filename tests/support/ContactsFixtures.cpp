@@ -9,8 +9,6 @@ namespace testsupport {
 
 namespace {
 
-const unsigned LOGGED_BOOK_PAGE_SIZE = 4096;
-
 FixtureContact loggedBookContact(long long docid, bool deleted)
 {
     static const char *const LAST[] = {"Chen", "王", "Smith", "李", "Müller", "张", "Garcia", "Wang"};
@@ -62,7 +60,7 @@ LoggedBook oneContactBook()
 LoggedContent loggedBookContent(const LoggedBook &book)
 {
     LoggedContent content;
-    content.pageSize = LOGGED_BOOK_PAGE_SIZE;
+    content.pageSize = book.pageSize;
     content.checkpointedPart = [book](sqlite3 *db) {
         AddressBookFixture fixture(db, AB_COLUMNS_IOS15, AbTables::WITH_PERSONS);
         fixture.exec("BEGIN");

@@ -31,13 +31,14 @@ void writeDroppedIndexBook(const std::string &path, unsigned pageSize, unsigned 
                            unsigned oldRows = 200);
 
 // An address book of iOS 15 or 16 (the persons' tables beside the
-// full-text index of 25 columns, 4096-byte pages) whose newest changes are
-// in its log. The checkpointed contacts, some deleted before the
+// full-text index of 25 columns, pages of 4096 bytes unless told) whose
+// newest changes are in its log. The checkpointed contacts, some deleted before the
 // checkpoint, and the table ABRecent of `recentRows` rows; then in the
 // log, each a commit of its own in this order: ABRecent dropped, each of
 // the removed contacts deleted, each edited contact written anew (its old
 // version deleted), and the added contacts in one transaction.
 struct LoggedBook {
+    unsigned pageSize = 4096;
     std::vector<FixtureContact> checkpointed;
     unsigned recentRows = 0;
     std::vector<long long> removed;

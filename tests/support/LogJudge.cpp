@@ -154,28 +154,45 @@ std::vector<Fault> judgeLogRecovery(const LogRecovery &recovery)
     return faults;
 }
 
-std::vector<Fault> judgeLogged(const LogReader &reader, const LoggedDatabase &logged)
+LogBaseline baselineOf(const LogReader &reader, const LoggedDatabase &logged)
 {
-    LogRecovery recovery;
-    {
-        const PairRead pair(logged.path, logged.walPath);
-        recovery.pairLive = reader.sqliteRows(pair.db());
-    }
+    LogBaseline baseline;
+    baseline.twin = reader.recover(logged.checkpointed, "").shown;
     sqlite3 *before = nullptr;
     if (sqlite3_open_v2(("file:" + logged.before + "?immutable=1").c_str(), &before,
                         SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK)
-        recovery.beforeLive = reader.sqliteRows(before);
+        baseline.beforeLive = reader.sqliteRows(before);
     sqlite3_close(before);
-    recovery.twin = reader.recover(logged.checkpointed, "").shown;
+    return baseline;
+}
+
+std::vector<Fault> judgePair(const LogReader &reader, const LogBaseline &baseline, const std::string &path,
+                             const std::string &walPath)
+{
+    const LoggedDatabase pair{path, walPath, "", ""};
+    ReaderRun run = reader.recover(path, walPath);
+    if (!run.succeeded)
+        return {{Fault::FAILED, "no result: " + run.said}};
+    LogRecovery recovery;
+    {
+        const PairRead read(path, walPath);
+        recovery.pairLive = reader.sqliteRows(read.db());
+    }
+    recovery.twin = baseline.twin;
+    recovery.beforeLive = baseline.beforeLive;
     recovery.transient = reader.transient;
-    recovery.versions = pageVersions(logged);
-    ReaderRun run = reader.recover(logged.path, logged.walPath);
+    recovery.versions = pageVersions(pair);
     recovery.shown = std::move(run.shown);
     recovery.said = std::move(run.said);
-    recovery.framesUnapplied = framesUnapplied(logged);
-    recovery.logName = logged.walPath;
+    recovery.framesUnapplied = framesUnapplied(pair);
+    recovery.logName = walPath;
     recovery.samePlace = reader.samePlace;
     return judgeLogRecovery(recovery);
+}
+
+std::vector<Fault> judgeLogged(const LogReader &reader, const LoggedDatabase &logged)
+{
+    return judgePair(reader, baselineOf(reader, logged), logged.path, logged.walPath);
 }
 
 std::string describe(const std::vector<Fault> &faults)

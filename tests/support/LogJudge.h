@@ -62,10 +62,12 @@ struct LogRecovery {
 // leaves frames of it unapplied, and only there (UNNAMED).
 std::vector<Fault> judgeLogRecovery(const LogRecovery &recovery);
 
-// What a reader shows of a database, and what it says.
+// What a reader shows of a database, and what it says; whether it gave a
+// result at all.
 struct ReaderRun {
     std::vector<ShownRow> shown;
     std::string said;
+    bool succeeded = true;
 };
 
 // A reader as the judge runs it: its recovery of a database with its log
@@ -84,6 +86,20 @@ struct LogReader {
 // of the checkpointed twin and of the pair, which must name the log by its
 // path where SQLite leaves frames of it unapplied.
 std::vector<Fault> judgeLogged(const LogReader &reader, const LoggedDatabase &logged);
+
+// What the judge of a logged database weighs every recovery of it against:
+// the reader's recovery of the checkpointed twin, and SQLite's read of the
+// content before the log's changes.
+struct LogBaseline {
+    std::vector<ShownRow> twin;
+    std::vector<ShownRow> beforeLive;
+};
+LogBaseline baselineOf(const LogReader &reader, const LoggedDatabase &logged);
+// Judges the reader's recovery of the database at path with the log at
+// walPath (the logged database's file, and its log or a damaged copy); a
+// recovery that gives no result is FAILED.
+std::vector<Fault> judgePair(const LogReader &reader, const LogBaseline &baseline, const std::string &path,
+                             const std::string &walPath);
 
 // The faults, one line each, for a test's failure message.
 std::string describe(const std::vector<Fault> &faults);
