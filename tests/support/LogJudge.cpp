@@ -85,26 +85,12 @@ std::map<std::string, Source> mustRecover(const LogRecovery &recovery, const std
     return rows;
 }
 
-void checkDeleted(const LogRecovery &recovery, std::vector<Fault> &faults)
+using Deleted = std::map<std::string, std::vector<const ShownRow *>>;
+
+// Every row that must be recovered deleted is, at a place it was at.
+void checkRecovered(const LogRecovery &recovery, const std::set<std::string> &liveKeys, const Deleted &deleted,
+                    std::vector<Fault> &faults)
 {
-    std::set<std::string> liveKeys;
-    for (const ShownRow &row : recovery.pairLive)
-        liveKeys.insert(row.key);
-    std::map<std::string, std::vector<const ShownRow *>> deleted;
-    for (const ShownRow &row : recovery.shown) {
-        if (row.live)
-            continue;
-        if (liveKeys.count(row.key) == 1)
-            faults.push_back(
-                {Fault::LIVE_AS_DELETED, atPlace(row) + ", live in SQLite's read of the pair, shown deleted"});
-        else
-            deleted[row.key].push_back(&row);
-    }
-    for (const auto &row : deleted) {
-        if (row.second.size() > 1)
-            faults.push_back({Fault::DELETED_TWICE, shownKey(row.first) + " shown deleted " +
-                                                        std::to_string(row.second.size()) + " times"});
-    }
     // Where a row may be shown deleted: where the twin's recovery shows it,
     // or where it was live.
     std::multimap<std::string, const ShownRow *> places;
@@ -135,6 +121,29 @@ void checkDeleted(const LogRecovery &recovery, std::vector<Fault> &faults)
             faults.push_back({Fault::DELETED_LOST, "the deleted " + atPlace(*shown->second.front()) + " belongs at " +
                                                        wanted});
     }
+}
+
+void checkDeleted(const LogRecovery &recovery, std::vector<Fault> &faults)
+{
+    std::set<std::string> liveKeys;
+    for (const ShownRow &row : recovery.pairLive)
+        liveKeys.insert(row.key);
+    Deleted deleted;
+    for (const ShownRow &row : recovery.shown) {
+        if (row.live)
+            continue;
+        if (liveKeys.count(row.key) == 1)
+            faults.push_back(
+                {Fault::LIVE_AS_DELETED, atPlace(row) + ", live in SQLite's read of the pair, shown deleted"});
+        else
+            deleted[row.key].push_back(&row);
+    }
+    for (const auto &row : deleted) {
+        if (row.second.size() > 1)
+            faults.push_back({Fault::DELETED_TWICE, shownKey(row.first) + " shown deleted " +
+                                                        std::to_string(row.second.size()) + " times"});
+    }
+    checkRecovered(recovery, liveKeys, deleted, faults);
 }
 
 } // namespace
