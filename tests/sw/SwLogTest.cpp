@@ -1,117 +1,93 @@
-// sw reads MM.sqlite and the contact database with the logs the WeChat
-// reader copies beside them, as SQLite reads each pair, and writes nothing
-// into its input folder.
-#include "LoggedChanges.h"
+// sw on an account's MM.sqlite with its write-ahead log beside it, as the
+// WeChat reader hands them over: the messages shown live are SQLite's read
+// of the pair, each in its chat; those the log's commits deleted, and those
+// of frames SQLite does not apply, are recovered as deleted, once each, in
+// their chats or among the lost messages; a damaged log is said; the input
+// folder is left as it was.
+#include "ChatTreesAccount.h"
+#include "FlipOracle.h"
+#include "LogJudge.h"
+#include "SwContract.h"
 #include "SwRun.h"
 #include "TempDir.h"
 #include "WalFixture.h"
-#include "WeChatFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
-using swtest::WeChatAccountFixture;
-using testsupport::LogCase;
-using testsupport::LogDamage;
-using testsupport::LoggedChanges;
-using testsupport::LoggedDatabase;
-using testsupport::numbered;
-using testsupport::PairRead;
-using testsupport::readFile;
-using testsupport::TempDir;
-using testsupport::writeFile;
+using swtest::ChatTreesAccount;
+using namespace testsupport;
 
 namespace {
 
-const char *const LOG = "-wal";
+const char *const THREADS = "2";
+// The deleted messages the twin's recovery gives, at the least: a few
+// hundred, most of them deleted in the log's commits.
+const size_t TWIN_DELETED = 250;
 
-// Every file of a folder with its bytes.
-std::map<std::string, std::string> filesOf(const std::string &folder)
+// The names of the files that one snapshot of a folder holds and the other
+// does not hold as they are.
+std::vector<std::string> changedFiles(const std::map<std::string, std::string> &before,
+                                      const std::map<std::string, std::string> &after)
 {
-    std::map<std::string, std::string> files;
-    for (const auto &entry : std::filesystem::directory_iterator(folder))
-        files[entry.path().filename().string()] = readFile(entry.path().string());
-    return files;
-}
-
-std::vector<std::string> sorted(std::vector<std::string> texts)
-{
-    std::sort(texts.begin(), texts.end());
-    return texts;
-}
-
-// The texts of the messages of the chat tables that SQLite's read of the pair
-// holds.
-std::vector<std::string> liveMessages(const LoggedDatabase &database, const std::vector<std::string> &tables)
-{
-    const PairRead pair(database.path, database.walPath);
-    std::vector<std::string> texts;
-    for (const std::string &table : tables) {
-        if (pair.column("SELECT count(*) FROM sqlite_master WHERE name = '" + table + "'") == std::vector<std::string>{"0"})
-            continue;
-        for (const std::string &text : pair.column("SELECT Message FROM " + table))
-            texts.push_back(text);
+    std::vector<std::string> changed;
+    for (const auto *files : {&before, &after}) {
+        const auto *other = files == &before ? &after : &before;
+        for (const auto &file : *files) {
+            const auto same = other->find(file.first);
+            if ((same == other->end() || same->second != file.second) &&
+                std::find(changed.begin(), changed.end(), file.first) == changed.end())
+                changed.push_back(file.first);
+        }
     }
-    return texts;
+    return changed;
 }
 
-const LogCase ONLY_IN_LOG{"every table in the log", testsupport::LogChange::TABLES_ONLY_IN_LOG, LogDamage::NONE};
-
-// Each log case of MM.sqlite, beside a contact database whose every table
-// lives in its log: the live messages are SQLite's read of the pair, the
-// friends are those of the contact database's, a log SQLite does not read
-// whole is said, and the input folder is left as it was.
-TEST(SwLog, TheLiveRowsAreSQLitesReadOfEachPairAndTheInputFolderIsLeftAsItWas)
+// sw's recovery of the folder of the file at path, with the log beside it
+// (none: the file alone, which sw reads from a copy in a folder of its own).
+ReaderRun runSw(const ChatTreesAccount &account, const std::string &path, const std::string &walPath)
 {
-    TempDir fixtures;
-    WeChatAccountFixture account(fixtures.path());
-    std::vector<std::string> tables;
-    for (const swtest::FixtureChat &chat : account.chats)
-        tables.push_back(swtest::chatTableOf(chat.userName));
-    const std::string friendTable = tables.front();
-    const LoggedChanges changes{
-        fixtures.file("MM.sqlite"),
-        numbered("INSERT INTO " + friendTable + " (CreateTime, Message, Type, Des) VALUES "
-                   "(1600000000 + %d, 'logged message %d', 1, 0)",
-                   {101, 102, 103}),
-        numbered("DELETE FROM " + friendTable + " WHERE MesLocalID = %d", {2, 5}),
-        numbered("UPDATE " + friendTable + " SET Message = 'edited message %d' WHERE MesLocalID = %d", {3, 4}),
-        friendTable};
-    TempDir contactsFolder;
-    const LoggedDatabase contacts = testsupport::writeLogCase(
-        contactsFolder.path(), "WCDB_Contact.sqlite", {fixtures.file("WCDB_Contact.sqlite"), {}, {}, {}, ""}, ONLY_IN_LOG);
-    const std::vector<std::string> friends =
-        sorted(PairRead(contacts.path, contacts.walPath).column("SELECT userName FROM Friend"));
+    const TempDir copy, output;
+    std::string input = path.substr(0, path.rfind('/'));
+    if (walPath.empty()) {
+        writeFile(copy.file(swcontract::MESSAGE_DB), readFile(path));
+        input = copy.path();
+    }
+    const auto before = swtest::snapshot(input);
+    ReaderRun run;
+    const int code = swtest::runSw({swcontract::OPTION_THREADS, THREADS, swcontract::OPTION_INPUT, input,
+                                    swcontract::OPTION_OUTPUT, output.path(), swcontract::OPTION_NAME,
+                                    swcontract::TARGET_NAME},
+                                   &run.said);
+    EXPECT_EQ(changedFiles(before, swtest::snapshot(input)), std::vector<std::string>()) << "in sw's input folder";
+    run.succeeded = code == 0;
+    const std::string result = output.file(std::string(swcontract::TARGET_NAME) + swcontract::RESULT_SUFFIX);
+    run.shown = swtest::shownChats(account, result);
+    return run;
+}
 
-    for (const LogCase &logCase : testsupport::logCases()) {
-        SCOPED_TRACE(logCase.name);
-        TempDir logged;
-        const LoggedDatabase mm = testsupport::writeLogCase(logged.path(), "MM.sqlite", changes, logCase);
-        TempDir input;
-        TempDir output;
-        writeFile(input.file("MM.sqlite"), readFile(mm.path));
-        writeFile(input.file("MM.sqlite") + LOG, readFile(mm.walPath));
-        writeFile(input.file("WCDB_Contact.sqlite"), readFile(contacts.path));
-        writeFile(input.file("WCDB_Contact.sqlite") + LOG, readFile(contacts.walPath));
-        writeFile(input.file("fts_message.db"), readFile(fixtures.file("fts_message.db")));
-        const auto before = filesOf(input.path());
-
-        std::string errors;
-        ASSERT_EQ(swtest::runSw({"-t", "2", "-d", input.path(), "-o", output.path(), "-f", "target.sqlite"}, &errors), 0)
-            << errors;
-        const std::string result = output.file("target.sqlite.db");
-        EXPECT_EQ(sorted(liveMessages(mm, tables)),
-                  sorted(swtest::queryRows(result, "SELECT message FROM WC_Chat WHERE obtainWay = 1")));
-        const std::vector<std::string> listed = sorted(swtest::queryRows(result, "SELECT usrName FROM WC_Friend"));
-        EXPECT_TRUE(std::includes(listed.begin(), listed.end(), friends.begin(), friends.end()));
-        EXPECT_EQ(logCase.damage != LogDamage::NONE, errors.find(input.file("MM.sqlite") + LOG) != std::string::npos)
-            << errors;
-        EXPECT_EQ(before, filesOf(input.path())) << "sw writes nothing into its input folder";
+TEST(SwLog, ShowsWhatSQLiteReadsOfThePairAndRecoversWhatTheLogDeleted)
+{
+    for (LogShape shape : everyLogShape()) {
+        SCOPED_TRACE(nameOf(shape));
+        const TempDir folder;
+        const ChatTreesAccount account(folder.path(), ChatTreesAccount::wide(), shape);
+        LogReader reader = swtest::swLogReader(account);
+        reader.recover = [&account](const std::string &path, const std::string &walPath) {
+            return runSw(account, path, walPath);
+        };
+        if (shape == LogShape::CHANGES_IN_LOG) {
+            size_t deleted = 0;
+            for (const ShownRow &row : reader.recover(account.logged().checkpointed, "").shown)
+                deleted += row.live ? 0 : 1;
+            ASSERT_GE(deleted, TWIN_DELETED);
+        }
+        const std::vector<Fault> faults = judgeLogged(reader, account.logged());
+        EXPECT_TRUE(faults.empty()) << describe(faults);
     }
 }
 

@@ -2,10 +2,12 @@
 // finished progress file, never a crash; a message database it cannot read
 // at all is a failure with its reason.
 #include "ContactBook.h"
+#include "LoggedChanges.h"
 #include "ScopedFileSizeLimit.h"
 #include "SqliteFixture.h"
 #include "SwRun.h"
 #include "TempDir.h"
+#include "WalFixture.h"
 #include "WeChatFixture.h"
 
 #include <gtest/gtest.h>
@@ -334,6 +336,37 @@ TEST(SwShapes, TheWriteAheadLogBesideTheCopyIsRead)
     ASSERT_EQ(swtest::runSwOn(work.path(), 1), 0);
     EXPECT_EQ(swtest::queryRows(work.file("target.sqlite.db"), "SELECT obtainWay, message FROM WC_Chat"),
               std::vector<std::string>{"1|only in the log"});
+}
+
+// The contact database copied with its log, in which its every table lives:
+// its friends are listed as SQLite reads the pair, and nothing is written
+// beside either copy.
+TEST(SwShapes, TheContactDatabaseIsReadWithItsLog)
+{
+    TempDir fixtures;
+    swtest::WeChatAccountFixture account(fixtures.path());
+    TempDir logged;
+    const testsupport::LoggedDatabase contacts = testsupport::writeLogCase(
+        logged.path(), "WCDB_Contact.sqlite", {fixtures.file("WCDB_Contact.sqlite"), {}, {}, {}, ""},
+        {"every table in the log", testsupport::LogChange::TABLES_ONLY_IN_LOG, testsupport::LogDamage::NONE});
+    TempDir work;
+    writeFile(work.file("MM.sqlite"), readFile(fixtures.file("MM.sqlite")));
+    writeFile(work.file("WCDB_Contact.sqlite"), readFile(contacts.path));
+    writeFile(work.file("WCDB_Contact.sqlite-wal"), readFile(contacts.walPath));
+    const std::vector<std::string> inputs = filesIn(work.path());
+    const std::string before = readFile(work.file("WCDB_Contact.sqlite")) + readFile(work.file("WCDB_Contact.sqlite-wal"));
+    TempDir output;
+    ASSERT_EQ(swtest::runSw({"-t", "2", "-d", work.path(), "-o", output.path(), "-f", "target.sqlite"}), 0);
+
+    std::vector<std::string> friends =
+        testsupport::PairRead(contacts.path, contacts.walPath).column("SELECT userName FROM Friend");
+    std::vector<std::string> listed = swtest::queryRows(output.file("target.sqlite.db"), "SELECT usrName FROM WC_Friend");
+    std::sort(friends.begin(), friends.end());
+    std::sort(listed.begin(), listed.end());
+    EXPECT_FALSE(friends.empty());
+    EXPECT_TRUE(std::includes(listed.begin(), listed.end(), friends.begin(), friends.end()));
+    EXPECT_EQ(inputs, filesIn(work.path()));
+    EXPECT_EQ(before, readFile(work.file("WCDB_Contact.sqlite")) + readFile(work.file("WCDB_Contact.sqlite-wal")));
 }
 
 TEST(SwShapes, OldMessageDatabaseContactsAreListed)
