@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "BackupBuilder.h"
-#include "LoggedChanges.h"
 #include "MqqFixtures.h"
 #include "ReaderFixtures.h"
 #include "SqliteFixture.h"
+#include "WalFixture.h"
 #include "app_mqq.h"
 #include "data_filter.h"
 #include "despatch.h"
@@ -134,39 +134,26 @@ TEST_F(MqqReader, AnEmptyDomainStillReportsBothSteps)
     EXPECT_TRUE(reader.list_mqq_accounts().empty());
 }
 
-// Each log case of an account's QQ.db, beside an FTSMSG.db whose every table
-// lives in its log: the friend's count and messages are SQLite's read of the
-// pair, the deleted message of the index is found, a log SQLite does not read
-// whole is said, and the backup is left as it was.
+// Every shape of an account's QQ.db with its log, beside an FTSMSG.db whose
+// every table lives in its log: the friend's count and messages are
+// SQLite's read of the pair, the deleted message of the index is found,
+// where SQLite leaves frames of the log unapplied the reader says so, and
+// the backup is left as it was.
 TEST_F(MqqReader, EachDatabaseIsReadWithItsLogAsSQLiteReadsThePair)
 {
     const std::string FRIEND = "10001";
     const std::string messages = "tb_c2cMsg_" + FRIEND;
-    const std::string qq = dir.file("QQ.db");
-    std::string rows = "INSERT INTO tb_c2cTables VALUES ('" + FRIEND + "');";
-    for (int i = 1; i <= 12; ++i)
-        rows += "INSERT INTO " + messages + " VALUES ('" + FRIEND + "', 1600000000 + " + std::to_string(i) +
-                ", 0, 1, 'message " + std::to_string(i) + "', NULL, " + std::to_string(i) + ");";
-    testsupport::writeQqDb(qq, testsupport::friendTable(FRIEND) + rows);
-    const testsupport::LoggedChanges changes{
-        qq,
-        testsupport::numbered("INSERT INTO " + messages + " VALUES ('" + FRIEND +
-                                  "', 1600000100 + %d, 0, 1, 'logged message %d', NULL, %d)",
-                              {101, 102, 103}),
-        testsupport::numbered("DELETE FROM " + messages + " WHERE msgId = %d", {2, 7}),
-        testsupport::numbered("UPDATE " + messages + " SET content = 'edited message %d' WHERE msgId = %d", {3, 4}),
-        messages};
-    const std::string fts = dir.file("FTSMSG.db");
-    testsupport::writeFtsDb(fts, testsupport::deletedMessage("c2cMsg", 1, FRIEND, 1600000050, 0, 1, "", "gone", FRIEND));
     testsupport::TempDir indexFolder;
-    const testsupport::LoggedDatabase index = testsupport::writeLogCase(
-        indexFolder.path(), "FTSMSG.db", {fts, {}, {}, {}, ""},
-        {"every table in the log", testsupport::LogChange::TABLES_ONLY_IN_LOG, testsupport::LogDamage::NONE});
+    const testsupport::LoggedDatabase index = testsupport::writeLogged(
+        indexFolder.path(), "FTSMSG.db",
+        testsupport::ftsContent(testsupport::deletedMessage("c2cMsg", 1, FRIEND, 1600000050, 0, 1, "", "gone", FRIEND)),
+        testsupport::LogShape::TABLES_ONLY_IN_LOG);
     const std::string folder = "Documents/contents/111/";
-    for (const testsupport::LogCase &logCase : testsupport::logCases()) {
-        SCOPED_TRACE(logCase.name);
+    for (testsupport::LogShape shape : testsupport::everyLogShape()) {
+        SCOPED_TRACE(testsupport::nameOf(shape));
         testsupport::TempDir work;
-        const testsupport::LoggedDatabase database = testsupport::writeLogCase(work.path(), "QQ.db", changes, logCase);
+        const testsupport::LoggedDatabase database =
+            testsupport::writeLogged(work.path(), "QQ.db", testsupport::loggedQqContent(), shape);
         BackupBuilder builder(work.file("backup"));
         builder.file(MQQ_DOMAIN, folder + "QQ.db", readFile(database.path))
             .file(MQQ_DOMAIN, folder + "QQ.db-wal", readFile(database.walPath), Storage::TwoLevel)
@@ -179,19 +166,12 @@ TEST_F(MqqReader, EachDatabaseIsReadWithItsLogAsSQLiteReadsThePair)
 
         app_mqq reader = testsupport::readerOf<app_mqq>(builder);
         reader.seek("");
-        std::vector<std::string> expected;
-        int count = 0;
-        {
-            const testsupport::PairRead pair(database.path, database.walPath);
-            if (pair.column("SELECT count(*) FROM sqlite_master WHERE name = '" + messages + "'")[0] != "0") {
-                expected = pair.column("SELECT content FROM " + messages);
-                count = std::stoi(pair.column("SELECT count(*) FROM " + messages)[0]);
-            }
-        }
+        const testsupport::PairRead pair(database.path, database.walPath);
+        std::vector<std::string> expected = pair.column("SELECT content FROM " + messages);
         std::map<long long, mqq_detail> friends;
         reader.get_mqq_account_ptr("111")->list_all_friends(friends);
         // The friend's count takes in its deleted message of the index.
-        EXPECT_EQ(count + 1, friends[std::stoll(FRIEND)].count);
+        EXPECT_EQ(static_cast<int>(expected.size()) + 1, friends[std::stoll(FRIEND)].count);
         EXPECT_EQ(1, friends[std::stoll(FRIEND)].delete_count);
         std::vector<mqq_msg_detail> records;
         data_filter::get_mqq_friend_records(reader.get_mqq_db("111"), 111, std::stoll(FRIEND), records);
@@ -211,7 +191,7 @@ TEST_F(MqqReader, EachDatabaseIsReadWithItsLogAsSQLiteReadsThePair)
             return report.operation == OP_MQQ && report.type == TYPE_MESSAGE && report.key == "111" &&
                    report.msg.find(storedLog) != std::string::npos;
         });
-        EXPECT_EQ(logCase.damage != testsupport::LogDamage::NONE, said) << testing::PrintToString(reports);
+        EXPECT_EQ(testsupport::framesUnapplied(database), said) << testing::PrintToString(reports);
         EXPECT_EQ(before, testsupport::folderSnapshot(builder.folder()));
         channel->set_notify_callback(recorder.callback());
     }

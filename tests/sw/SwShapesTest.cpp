@@ -2,7 +2,6 @@
 // finished progress file, never a crash; a message database it cannot read
 // at all is a failure with its reason.
 #include "ContactBook.h"
-#include "LoggedChanges.h"
 #include "ScopedFileSizeLimit.h"
 #include "SqliteFixture.h"
 #include "SwRun.h"
@@ -338,6 +337,23 @@ TEST(SwShapes, TheWriteAheadLogBesideTheCopyIsRead)
               std::vector<std::string>{"1|only in the log"});
 }
 
+// A database whose every table lives in its log: the fixture's pages copied
+// into the log by SQLite's backup.
+testsupport::LoggedDatabase inTheLog(const std::string &folder, const std::string &fixture)
+{
+    testsupport::LoggedContent content;
+    content.pageSize = testsupport::pageSizeOf(readFile(fixture));
+    content.loggedPart = [&fixture](sqlite3 *db) {
+        sqlite3 *source = nullptr;
+        ASSERT_EQ(SQLITE_OK, sqlite3_open_v2(fixture.c_str(), &source, SQLITE_OPEN_READONLY, nullptr));
+        sqlite3_backup *copy = sqlite3_backup_init(db, "main", source, "main");
+        EXPECT_TRUE(copy && sqlite3_backup_step(copy, -1) == SQLITE_DONE) << sqlite3_errmsg(db);
+        sqlite3_backup_finish(copy);
+        sqlite3_close(source);
+    };
+    return testsupport::writeLogged(folder, fixture.substr(fixture.rfind('/') + 1), content);
+}
+
 // The contact database copied with its log, in which its every table lives:
 // its friends are listed as SQLite reads the pair, and nothing is written
 // beside either copy.
@@ -346,9 +362,7 @@ TEST(SwShapes, TheContactDatabaseIsReadWithItsLog)
     TempDir fixtures;
     swtest::WeChatAccountFixture account(fixtures.path());
     TempDir logged;
-    const testsupport::LoggedDatabase contacts = testsupport::writeLogCase(
-        logged.path(), "WCDB_Contact.sqlite", {fixtures.file("WCDB_Contact.sqlite"), {}, {}, {}, ""},
-        {"every table in the log", testsupport::LogChange::TABLES_ONLY_IN_LOG, testsupport::LogDamage::NONE});
+    const testsupport::LoggedDatabase contacts = inTheLog(logged.path(), fixtures.file("WCDB_Contact.sqlite"));
     TempDir work;
     writeFile(work.file("MM.sqlite"), readFile(fixtures.file("MM.sqlite")));
     writeFile(work.file("WCDB_Contact.sqlite"), readFile(contacts.path));
