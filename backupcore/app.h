@@ -79,7 +79,8 @@ protected:
     // The database of the map, as the manifest reader hands a reader of one
     // database its rows: the stored file of the smallest fileID whose path is
     // no log, and the stored log at that path with LOG_SUFFIX; absolute, an
-    // empty path for a file the map names not or the backup does not hold.
+    // empty path where the map names no such file or the backup does not
+    // hold it.
     stored_database first_database(const std::string &dir) const;
     // Runs carve while a second thread reports its progress on operation;
     // the poller is joined even when carve throws.

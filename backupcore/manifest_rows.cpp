@@ -54,7 +54,8 @@ database_rows choose_database(const std::string &dir, const std::string &domain,
 
 stored_database stored_files(const std::string &dir, const database_rows &rows)
 {
-    return {report_channel::get_file_path(dir, rows.database, false), report_channel::get_file_path(dir, rows.log, false)};
+    return {report_channel::get_file_path(dir, rows.database, false),
+            report_channel::get_file_path(dir, rows.log, false)};
 }
 
 std::vector<std::string> rows_at(const std::map<std::string, std::string> &fileMap, const std::string &path)

@@ -118,9 +118,9 @@ void app_mqq::get_all_mqqs()
         }
     }
     for (const auto &database : databases) {
+        const auto readable = [](const stored_database &stored) { return database_holds_table(stored, ACCOUNT_TABLE); };
         const stored_database db = stored_files(
-            dir, choose_database(dir, DOMAIN_MQQ, database.first, database.second, logs[database.first],
-                                 [](const stored_database &stored) { return database_holds_table(stored, ACCOUNT_TABLE); }));
+            dir, choose_database(dir, DOMAIN_MQQ, database.first, database.second, logs[database.first], readable));
         stored_database fts;
         const size_t slash = database.first.rfind('/');
         if (slash != std::string::npos && slash > 0) {

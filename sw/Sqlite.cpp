@@ -80,8 +80,9 @@ InputDatabase openInput(quelt::sqlite::Database &pages, const std::string &path,
     // Without frames of a log SQLite reads the file itself, one thread at a
     // time: it takes no lock of its own on each call. A file the page reader
     // refuses is SQLite's to judge.
-    InputDatabase db = incident.succeeded() && pages.readsLog() ? pages.connect(incident)
-                                                                : InputDatabase::openReadOnlyUnsynchronised(path, incident);
+    InputDatabase db = incident.succeeded() && pages.readsLog()
+        ? pages.connect(incident)
+        : InputDatabase::openReadOnlyUnsynchronised(path, incident);
     if (!db) {
         error = incident.getMessage();
         return InputDatabase();
@@ -91,7 +92,8 @@ InputDatabase openInput(quelt::sqlite::Database &pages, const std::string &path,
     int rc = sqlite3_exec(db.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK)
         rc = sqlite3_prepare_v2(db.get(), "PRAGMA page_count", -1, &pageCount, nullptr);
-    const bool empty = rc == SQLITE_OK && sqlite3_step(pageCount) == SQLITE_ROW && sqlite3_column_int64(pageCount, 0) == 0;
+    const bool empty =
+        rc == SQLITE_OK && sqlite3_step(pageCount) == SQLITE_ROW && sqlite3_column_int64(pageCount, 0) == 0;
     sqlite3_finalize(pageCount);
     if (rc != SQLITE_OK) {
         error = sqlite3_errmsg(db.get());

@@ -216,8 +216,8 @@ struct ManifestForm {
 TEST_F(LoggedDatabases, AScanReadsTheLogsOfBothManifestKindsAndLeavesTheBackupUnchanged)
 {
     const LoggedReader readers[] = {
-        {HOME, "Library/AddressBook/AddressBook.sqlitedb", testsupport::loggedBookContent(testsupport::oneContactBook()),
-         "", OP_CONTACT, nullptr},
+        {HOME, "Library/AddressBook/AddressBook.sqlitedb",
+         testsupport::loggedBookContent(testsupport::oneContactBook()), "", OP_CONTACT, nullptr},
         {HOME, "Library/SMS/sms.db", testsupport::loggedSmsContent(testsupport::loggedSmsHistory()), "", OP_SMS,
          nullptr},
         {HOME, "Library/Calendar/Calendar.sqlitedb", testsupport::loggedCalendarContent(), CALENDAR_QUERY, OP_CALENDAR,

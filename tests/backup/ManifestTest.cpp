@@ -258,7 +258,8 @@ TEST_F(Discovery, BothManifestKindsHandAReaderItsDatabaseWithItsLog)
     for (void (BackupBuilder::*write)() const : {&BackupBuilder::writeManifestDb, &BackupBuilder::writeManifestMbdb}) {
         testsupport::TempDir folder;
         BackupBuilder builder(folder.path());
-        builder.rawFile(HOME, SMS_DB, std::string(40, '0'), testsupport::databaseBytes("CREATE TABLE message (text TEXT)"))
+        builder
+            .rawFile(HOME, SMS_DB, std::string(40, '0'), testsupport::databaseBytes("CREATE TABLE message (text TEXT)"))
             .file(HOME, SMS_DB, testsupport::readFile(logged.path))
             .file(HOME, SMS_DB + LOG, testsupport::readFile(logged.walPath))
             .file(HOME, CALENDAR + LOG, "")

@@ -368,19 +368,23 @@ TEST(SwShapes, TheContactDatabaseIsReadWithItsLog)
     writeFile(work.file("WCDB_Contact.sqlite"), readFile(contacts.path));
     writeFile(work.file("WCDB_Contact.sqlite-wal"), readFile(contacts.walPath));
     const std::vector<std::string> inputs = filesIn(work.path());
-    const std::string before = readFile(work.file("WCDB_Contact.sqlite")) + readFile(work.file("WCDB_Contact.sqlite-wal"));
+    const auto pair = [&work] {
+        return readFile(work.file("WCDB_Contact.sqlite")) + readFile(work.file("WCDB_Contact.sqlite-wal"));
+    };
+    const std::string before = pair();
     TempDir output;
     ASSERT_EQ(swtest::runSw({"-t", "2", "-d", work.path(), "-o", output.path(), "-f", "target.sqlite"}), 0);
 
     std::vector<std::string> friends =
         testsupport::PairRead(contacts.path, contacts.walPath).column("SELECT userName FROM Friend");
-    std::vector<std::string> listed = swtest::queryRows(output.file("target.sqlite.db"), "SELECT usrName FROM WC_Friend");
+    std::vector<std::string> listed =
+        swtest::queryRows(output.file("target.sqlite.db"), "SELECT usrName FROM WC_Friend");
     std::sort(friends.begin(), friends.end());
     std::sort(listed.begin(), listed.end());
     EXPECT_FALSE(friends.empty());
     EXPECT_TRUE(std::includes(listed.begin(), listed.end(), friends.begin(), friends.end()));
     EXPECT_EQ(inputs, filesIn(work.path()));
-    EXPECT_EQ(before, readFile(work.file("WCDB_Contact.sqlite")) + readFile(work.file("WCDB_Contact.sqlite-wal")));
+    EXPECT_EQ(before, pair());
 }
 
 TEST(SwShapes, OldMessageDatabaseContactsAreListed)
