@@ -7,13 +7,13 @@
 // and how many gave a fault of each check, a few faults of each check, and
 // the wall time.
 //
-//   sw_flip_sweep [--threads N] [--every K] [--examples N] [--kind KIND] [--table NAME] [--values]
+//   sw_flip_sweep [--threads N] [--every K] [--examples N] [--kind KIND] [--table NAME[,NAME...]] [--values]
 //   sw_flip_sweep --flip OFFSET BIT | --write OFFSET VALUE [--keep FILE]
 //                                        (one flip, all its faults; --keep
 //                                        writes the damaged file to FILE)
 //
 // --every K runs every K-th flip only; --kind only the flips of one kind
-// ("page type", say); --table only those of the pages of one table's b-tree;
+// ("page type", say); --table only those of the b-trees named (of tables or indexes);
 // --values writes each byte over with every value it does not hold (as the
 // fuzz targets write one) instead of flipping its bits;
 // --examples N shows up to N faults of each check and
@@ -28,7 +28,7 @@ int main(int argc, char **argv)
 {
     testsupport::SweepArguments arguments;
     if (!arguments.parse(argc, argv, {},
-                         "sw_flip_sweep [--threads N] [--every K] [--examples N] [--kind KIND] [--table NAME] [--values] | "
+                         "sw_flip_sweep [--threads N] [--every K] [--examples N] [--kind KIND] [--table NAME[,NAME...]] [--values] | "
                          "--flip OFFSET BIT | --write OFFSET VALUE [--keep FILE]"))
         return 2;
     const testsupport::TempDir fixture, scratch;

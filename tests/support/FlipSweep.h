@@ -59,10 +59,11 @@ struct SweepTable {
 SweepTable sweep(const DamageOracle &oracle, const std::vector<Flip> &flips, unsigned threads, size_t examples);
 
 // What a sweep program is asked:
-//   [--db NAME] [--threads N] [--every K] [--examples N] [--kind KIND] [--table NAME] [--values]
+//   [--db NAME] [--threads N] [--every K] [--examples N] [--kind KIND] [--table NAME[,NAME...]] [--values]
 //   [--db NAME] --flip OFFSET BIT | --write OFFSET VALUE [--keep FILE]
-// --table keeps the flips of the pages of one table's b-tree; --values
-// sweeps every value of each byte instead of its bits.
+// --table sweeps the structural bytes of the b-trees named alone, of
+// tables or of indexes; --values sweeps every value of each byte instead
+// of its bits.
 struct SweepArguments {
     unsigned threads;
     size_t every = 1;
@@ -72,7 +73,7 @@ struct SweepArguments {
     Flip flip{0, 0, ""};
     std::string keep;
     std::string kind;
-    std::string table;
+    std::vector<std::string> trees;
     std::string database;
     // When the program started.
     std::chrono::steady_clock::time_point start;
