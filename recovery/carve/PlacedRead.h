@@ -31,6 +31,7 @@ public:
     const LiveReadRows &rows() const { return rows_; }
     // The read ended in an error once it was under way.
     void markFailed() { failed_ = true; }
+    bool failed() const { return failed_; }
     // Takes the walk's read of the table: position is the table's among the
     // names the walk tells of. The walk must outlive the placed read.
     void place(const PageMap::TableWalk &walk, int position);

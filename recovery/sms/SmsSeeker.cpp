@@ -30,7 +30,8 @@ namespace {
 
 const char *const SOURCE = "src/SmsSeeker";
 
-// The handle table as phones declare it; carving reads its records by it.
+// The handle table as phones declare it; carving reads its records by it
+// where the phone's own declaration does not serve.
 const char *const HANDLE_DDL =
     "CREATE TABLE handle (ROWID INTEGER PRIMARY KEY AUTOINCREMENT UNIQUE, id TEXT NOT NULL, "
     "country TEXT,\tservice TEXT NOT NULL, uncanonicalized_id TEXT)";
@@ -224,10 +225,11 @@ void SmsSeeker::seek(unsigned threads, Incident &incident)
     if (seekSmsHandlesCallbacks_.end)
         seekSmsHandlesCallbacks_.end(carvedHandles.second,
                                      static_cast<uint32_t>(carvedHandles.first.size()));
-    liveHandles = mendLiveHandles();
+    bool handleReadDeparts = false;
+    liveHandles = mendLiveHandles(handleReadDeparts);
     std::vector<std::shared_ptr<SmsHandle>> handles;
     mergeSmsHandles(liveHandles, carvedHandles.first, handles);
-    noteHandlesOfDeletedRecords(liveHandles, carvedHandles.first, live.handles);
+    noteHandlesOfDeletedRecords(liveHandles, carvedHandles.first, live.handles, handleReadDeparts);
 
     if (!step(saveSmsHandlesCallbacks_, [&] { saveSmsHandlesToTargerDb(handles, incident); }, none))
         return;
@@ -373,6 +375,8 @@ void SmsSeeker::readDatabaseData(Incident &incident)
 std::vector<std::shared_ptr<SmsHandle>> SmsSeeker::selectSmsHandles(Incident &incident)
 {
     bool underWay = false;
+    Incident undeclared;
+    handleDdl_ = SmsChatDao::tableDdl(sourceDb_, handleRows_.read().table(), undeclared, rawSchema());
     auto handles = SmsSourceDbDao::selectSmsHandles(sourceDb_, underWay, incident);
     underWay = underWay || missedBySqlite("handle");
     if (underWay && !incident.succeeded())
@@ -399,7 +403,17 @@ std::vector<std::shared_ptr<SmsHandle>> SmsSeeker::selectSmsHandles(Incident &in
 std::vector<std::shared_ptr<SmsHandle>> SmsSeeker::seekSmsHandles(unsigned threads,
                                                                   Incident &incident)
 {
-    std::unique_ptr<schema::Table> table(schema::Table::parse(HANDLE_DDL, incident));
+    // Newer phones add columns to the handle table: its records are read by
+    // the phone's own declaration, as SQLite reads them.
+    std::unique_ptr<schema::Table> table;
+    if (!handleDdl_.empty()) {
+        Incident unparsed;
+        table.reset(schema::Table::parse(handleDdl_, unparsed));
+        if (table && !table->check())
+            table.reset();
+    }
+    if (!table)
+        table.reset(schema::Table::parse(HANDLE_DDL, incident));
     if (!table)
         return {};
     if (!table->check()) {
@@ -435,10 +449,13 @@ void SmsSeeker::placeLiveHandles(HandleHandlers &handlers)
     }
 }
 
-std::vector<std::shared_ptr<SmsHandle>> SmsSeeker::mendLiveHandles()
+std::vector<std::shared_ptr<SmsHandle>> SmsSeeker::mendLiveHandles(bool &departs)
 {
-    noteDepartures(handleRows_.mend(handleOwnLive_));
+    const std::vector<std::string> departures = handleRows_.mend(handleOwnLive_);
     handleOwnLive_ = OwnLiveRows<std::shared_ptr<SmsHandle>>();
+    // A sound read of a table's b-tree gives its rowids ascending.
+    departs = !departures.empty() || handleRows_.read().failed() || !handleRows_.read().rows().ascending();
+    noteDepartures(departures);
     return handleRows_.rows();
 }
 
@@ -488,7 +505,7 @@ void SmsSeeker::mergeSmsHandles(const std::vector<std::shared_ptr<SmsHandle>> &l
 
 void SmsSeeker::noteHandlesOfDeletedRecords(const std::vector<std::shared_ptr<SmsHandle>> &live,
                                             const std::vector<std::shared_ptr<SmsHandle>> &carved,
-                                            const std::unordered_set<long long> &named)
+                                            const std::unordered_set<long long> &named, bool damaged)
 {
     std::unordered_set<long long> unnamed = named;
     for (const auto &handle : live)
@@ -496,9 +513,16 @@ void SmsSeeker::noteHandlesOfDeletedRecords(const std::vector<std::shared_ptr<Sm
     size_t taken = 0;
     for (const auto &handle : carved)
         taken += unnamed.erase(handle->getHandleId());
-    if (taken > 0)
-        noteDepartures({"table[handle]: [" + std::to_string(taken) +
+    // On a sound file these are handles the phone deleted while their
+    // messages stay; where the handle read departs from the table, live
+    // handles may read as none of its rows.
+    if (taken > 0 && damaged)
+        noteDepartures({"table[handle] damaged: [" + std::to_string(taken) +
                         "] handles that live messages name are none of its live rows, taken from deleted records!"});
+    else if (taken > 0)
+        noteDepartures({"table[handle]: [" + std::to_string(taken) +
+                        "] handles that live messages name were deleted on the phone, taken from their deleted "
+                        "records"});
 }
 
 void SmsSeeker::recordCarvingLoss(unsigned lostPages, const Incident &incident)

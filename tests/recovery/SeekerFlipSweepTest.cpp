@@ -27,15 +27,16 @@ const size_t EXAMPLES = 3;
 const size_t INTERIOR_PAGES = 3;
 const size_t SEVERAL = 2;
 
-// The faults of every every-th flip of the oracle's file, the undamaged
-// file's first.
-void expectNoFault(const DamageOracle &oracle, size_t every)
+// The faults of every every-th flip of the oracle's file (of the bytes
+// given, else of its whole structure), the undamaged file's first.
+void expectNoFault(const DamageOracle &oracle, size_t every,
+                   const std::vector<testsupport::FileStructure::Byte> &bytes = {})
 {
     const testsupport::TempDir scratch;
     const std::vector<testsupport::Fault> sound = oracle.faults(oracle.undamaged(), scratch.path());
     ASSERT_TRUE(sound.empty()) << sound.front().description;
-    const testsupport::SweepTable table =
-        testsupport::sweep(oracle, testsupport::flipsOf(oracle.structuralBytes(), every), THREADS, EXAMPLES);
+    const testsupport::SweepTable table = testsupport::sweep(
+        oracle, testsupport::flipsOf(bytes.empty() ? oracle.structuralBytes() : bytes, every), THREADS, EXAMPLES);
     std::ostringstream text;
     table.print(text);
     EXPECT_EQ(table.faults(), 0u) << text.str();
@@ -77,10 +78,25 @@ TEST_F(SeekerFlipSweepTest, NoSampledFlipOfAnSmsDbMisplacesOrHidesAMessage)
     expectNoFault(testsupport::SmsFlipOracle(content, path, scratch.path()), EVERY);
 }
 
+// The sample backup's sms.db as a phone grows it, with the sample's schema:
+// the handle table's index of ids and services, chat_handle_join's of its
+// pairs. A flip of the structure of the handle and chat tables or of their
+// indexes costs no message its person or its conversation.
+TEST_F(SeekerFlipSweepTest, NoSampledFlipOfTheSampleBasesPeopleOrChatsMisplacesAMessage)
+{
+    // A sample of the 61,000 flips: every EVERY-th.
+    const size_t EVERY = 500;
+    const std::string path = fixture.file("sms.db");
+    const testsupport::SmsDbContent content = testsupport::grownSampleSmsContent();
+    testsupport::writeFile(path, testsupport::smsDbBytes(content));
+    const testsupport::SmsFlipOracle oracle(content, path, scratch.path());
+    expectNoFault(oracle, EVERY, oracle.treeBytesOf(oracle.withIndexes(testsupport::SmsFlipOracle::peopleAndChatTables())));
+}
+
 // A handle's cell whose rowid reads as 0: SQLite reads that handle under
 // rowid 0 and its messages with no one, while a deleted copy of the handle
 // still names them. Whoever the messages are shown from, the handle table is
-// named.
+// named, as damaged.
 TEST_F(SeekerFlipSweepTest, AHandleWhoseRowidReadsAsAnotherIsNamed)
 {
     const long long HANDLE = 4;
@@ -98,6 +114,8 @@ TEST_F(SeekerFlipSweepTest, AHandleWhoseRowidReadsAsAnotherIsNamed)
     bytes[rowidAt] = '\0';
     const std::vector<testsupport::Fault> faults = oracle.faults(bytes, scratch.path());
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front().description;
+    const std::string said = oracle.said(bytes, scratch.path());
+    EXPECT_NE(said.find("table[handle] damaged"), std::string::npos) << said;
 }
 
 TEST_F(SeekerFlipSweepTest, NoSampledFlipOfAnAddressBookHidesAContact)
