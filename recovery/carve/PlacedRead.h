@@ -136,6 +136,10 @@ public:
     PlacedRead &read() { return read_; }
     const PlacedRead &read() const { return read_; }
     const std::vector<Row> &rows() const { return rows_; }
+    // Once mended: adds a row of the table that neither its read nor its
+    // own pages give, where another structure of the file (an index of the
+    // table) holds it.
+    void addHeldElsewhere(Row row) { rows_.push_back(std::move(row)); }
 
     // Leaves in the rows the kept ones that lie on the table's own pages,
     // and, where the read wants them, adds the live rows of those pages that

@@ -230,6 +230,7 @@ void SmsSeeker::seek(unsigned threads, Incident &incident)
     std::vector<std::shared_ptr<SmsHandle>> handles;
     mergeSmsHandles(liveHandles, carvedHandles.first, handles);
     noteHandlesOfDeletedRecords(liveHandles, carvedHandles.first, live.handles, handleReadDeparts);
+    takeIndexedHandles(live.handles, handles);
 
     if (!step(saveSmsHandlesCallbacks_, [&] { saveSmsHandlesToTargerDb(handles, incident); }, none))
         return;
@@ -523,6 +524,29 @@ void SmsSeeker::noteHandlesOfDeletedRecords(const std::vector<std::shared_ptr<Sm
         noteDepartures({"table[handle]: [" + std::to_string(taken) +
                         "] handles that live messages name were deleted on the phone, taken from their deleted "
                         "records"});
+}
+
+void SmsSeeker::takeIndexedHandles(const std::unordered_set<long long> &named,
+                                   std::vector<std::shared_ptr<SmsHandle>> &handles)
+{
+    // Handle 0 is no handle: messages without one name it.
+    std::unordered_set<long long> missing;
+    for (long long id : named) {
+        if (id != 0 && liveHandleIds_.count(id) == 0)
+            missing.insert(id);
+    }
+    if (missing.empty())
+        return;
+    std::string index;
+    const auto indexed = SmsSourceDbDao::selectIndexedSmsHandles(sourceDb_, missing, index);
+    for (const auto &handle : indexed) {
+        liveHandleIds_.insert(handle->getHandleId());
+        handles.push_back(handle);
+    }
+    if (!indexed.empty())
+        noteDepartures({"table[handle] damaged: [" + std::to_string(indexed.size()) +
+                        "] handles that live messages name are none of its rows, taken from its index[" + index +
+                        "]!"});
 }
 
 void SmsSeeker::recordCarvingLoss(unsigned lostPages, const Incident &incident)

@@ -149,6 +149,11 @@ private:
     void noteHandlesOfDeletedRecords(const std::vector<std::shared_ptr<SmsHandle>> &live,
                                      const std::vector<std::shared_ptr<SmsHandle>> &carved,
                                      const std::unordered_set<long long> &named, bool damaged);
+    // Adds to the handles those that live messages name (named) and that
+    // neither the handle table's pages nor deleted records give, where its
+    // index of ids and services holds them.
+    void takeIndexedHandles(const std::unordered_set<long long> &named,
+                            std::vector<std::shared_ptr<SmsHandle>> &handles);
     // Steps 8 and 9 of seek, batch by batch, the reading on a thread of its
     // own; stops at the first failure.
     LiveMessagesRun selectAndSaveSmsMessages();

@@ -330,3 +330,28 @@ TEST_F(MessagesDamagedTreesTest, OnTheSampleBaseEveryMessageKeepsItsPersonAndEve
     EXPECT_TRUE(sound.stepMessages.empty()) << sound.said();
     expectShownAsUndamaged(bytes, sound, damages);
 }
+
+// A page of the sample base written over with zeros: the leaf of handles 1
+// to 4, or chat_handle_join's root leaf. Their rows' bytes are whole in the
+// tables' indexes of ids and services and of chats and members alone:
+// each message keeps its person and its conversation, no message is shown
+// under a number of its own, each group chat keeps its members, and the
+// table is named.
+TEST_F(MessagesDamagedTreesTest, OnTheSampleBaseAPageOfZerosCostsNoPersonOrMemberThatAnIndexHolds)
+{
+    const std::string path = dir.file("sms.db");
+    const std::string bytes = testsupport::smsDbBytes(testsupport::grownSampleSmsContent());
+    testsupport::writeFile(path, bytes);
+    const size_t pageSize = testsupport::pageSizeOf(bytes);
+    auto zeroed = [&](const std::string &table, unsigned page) {
+        return Damaged{table, {"page " + std::to_string(page) + " of " + table + " is zeroed",
+                               (page - 1) * pageSize, std::string(pageSize, '\0'), false}};
+    };
+    const std::vector<Damaged> damages{
+        zeroed("handle", testsupport::leavesInKeyOrder(path, "handle").front()),
+        zeroed("chat_handle_join", testsupport::rootPageOf(path, "chat_handle_join")),
+    };
+    const Shown sound = shownOf("undamaged", bytes);
+    ASSERT_EQ(sound.conversations.size(), 8u);
+    expectShownAsUndamaged(bytes, sound, damages);
+}
