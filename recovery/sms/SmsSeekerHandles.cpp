@@ -27,6 +27,9 @@ const char *const HANDLE_DDL =
     "CREATE TABLE handle (ROWID INTEGER PRIMARY KEY AUTOINCREMENT UNIQUE, id TEXT NOT NULL, "
     "country TEXT,\tservice TEXT NOT NULL, uncanonicalized_id TEXT)";
 
+// The handle_id of a message without a handle.
+const long long NO_HANDLE = 0;
+
 } // namespace
 
 std::vector<std::shared_ptr<SmsHandle>> SmsSeeker::selectSmsHandles(Incident &incident)
@@ -41,12 +44,19 @@ std::vector<std::shared_ptr<SmsHandle>> SmsSeeker::selectSmsHandles(Incident &in
     keepCutShortRead(underWay, incident);
     // The table declares every id NOT NULL: a row without one is what SQLite
     // read of a damaged page, not a handle, and no result row could hold it.
+    // Handle 0 stands for none, the handle of messages without one: a row of
+    // ROWID 0 is a damaged cell's, which would give them its person.
     std::vector<long long> rowids;
     std::vector<bool> usable;
+    size_t ofNoHandle = 0;
     for (const auto &handle : handles) {
         rowids.push_back(handle->getHandleId());
-        usable.push_back(handle->hasId());
+        usable.push_back(handle->hasId() && rowids.back() != NO_HANDLE);
+        ofNoHandle += handle->hasId() && rowids.back() == NO_HANDLE;
     }
+    if (ofNoHandle > 0)
+        noteDepartures({"table[handle] damaged: [" + std::to_string(ofNoHandle) +
+                        "] rows of its live read of ROWID 0, which names no handle, left out!"});
     const std::vector<bool> keep = LiveReadRows::onePerRowid(rowids, usable);
     std::vector<std::shared_ptr<SmsHandle>> kept;
     for (size_t i = 0; i < handles.size(); ++i) {
@@ -162,10 +172,9 @@ void SmsSeeker::noteHandlesOfDeletedRecords(const std::vector<std::shared_ptr<Sm
 void SmsSeeker::takeIndexedHandles(const std::unordered_set<long long> &named,
                                    std::vector<std::shared_ptr<SmsHandle>> &handles)
 {
-    // Handle 0 is no handle: messages without one name it.
     std::unordered_set<long long> missing;
     for (long long id : named) {
-        if (id != 0 && liveHandleIds_.count(id) == 0)
+        if (id != NO_HANDLE && liveHandleIds_.count(id) == 0)
             missing.insert(id);
     }
     if (missing.empty())
