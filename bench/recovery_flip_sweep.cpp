@@ -11,11 +11,16 @@
 // indexes: grownSampleSmsContent), the b-trees of the handle and chat
 // tables and of their indexes unless --table names others. Prints, by kind
 // of flip, the flips and how many gave a fault of each check, a few faults
-// of each check, and the wall time.
+// of each check, and the wall time. With --log, the bytes flipped are those
+// of the write-ahead log beside a logged database instead (its header and
+// each frame's header), the file whole: the sms.db whose log drops a table,
+// deletes, edits and adds messages, or the iOS 16 address book whose log
+// deletes, edits and adds contacts (4096-byte pages each); each damaged
+// pair is judged against SQLite's read of it.
 //
-//   recovery_flip_sweep --db sms|sample|contacts [--threads N] [--every K] [--examples N] [--kind KIND]
+//   recovery_flip_sweep --db sms|sample|contacts [--log] [--threads N] [--every K] [--examples N] [--kind KIND]
 //                       [--table NAME[,NAME...]] [--values]
-//   recovery_flip_sweep --db sms|sample|contacts --flip OFFSET BIT | --write OFFSET VALUE [--keep FILE]
+//   recovery_flip_sweep --db sms|sample|contacts [--log] --flip OFFSET BIT | --write OFFSET VALUE [--keep FILE]
 //                                        (one flip, all its faults; --keep
 //                                        writes the damaged file to FILE)
 //
@@ -26,25 +31,54 @@
 // --examples N shows up to N faults of each check and
 // kind of flip (1 unless told). Scratch files go to $TMPDIR (else /tmp); a
 // folder in memory (/dev/shm) makes the sweep faster.
+#include "ContactsFixtures.h"
 #include "ContactsFlipOracle.h"
 #include "FlipSweep.h"
+#include "LogFlipOracle.h"
 #include "SmsFlipOracle.h"
 #include "SqliteFixture.h"
 #include "TempDir.h"
+#include "WalFixture.h"
 
+#include <cstdio>
 #include <memory>
+
+namespace {
+
+// The oracle of the logged database's log.
+std::unique_ptr<testsupport::DamageOracle> logOracle(const std::string &database, const std::string &folder)
+{
+    if (database == "sms") {
+        const testsupport::LoggedSmsDb history = testsupport::loggedSmsHistory();
+        return std::make_unique<testsupport::LogFlipOracle>(
+            testsupport::smsLogReader(history),
+            testsupport::writeLogged(folder, "sms.db", testsupport::loggedSmsContent(history)), "sms.db");
+    }
+    const char *const BOOK = "AddressBook.sqlitedb";
+    return std::make_unique<testsupport::LogFlipOracle>(
+        testsupport::contactsLogReader(),
+        testsupport::writeLogged(folder, BOOK, testsupport::loggedBookContent(testsupport::loggedAddressBook())), BOOK);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     testsupport::SweepArguments arguments;
     if (!arguments.parse(argc, argv, {"sms", "sample", "contacts"},
-                         "recovery_flip_sweep --db sms|sample|contacts [--threads N] [--every K] [--examples N] "
-                         "[--kind KIND] [--table NAME[,NAME...]] [--values] | --flip OFFSET BIT | --write OFFSET VALUE "
-                         "[--keep FILE]"))
+                         "recovery_flip_sweep --db sms|sample|contacts [--log] [--threads N] [--every K] "
+                         "[--examples N] [--kind KIND] [--table NAME[,NAME...]] [--values] | --flip OFFSET BIT | "
+                         "--write OFFSET VALUE [--keep FILE]"))
         return 2;
+    if (arguments.log && arguments.database == "sample") {
+        std::fprintf(stderr, "recovery_flip_sweep: the sample base has no log\n");
+        return 2;
+    }
     const testsupport::TempDir fixture, scratch;
     std::unique_ptr<testsupport::DamageOracle> oracle;
-    if (arguments.database == "sms" || arguments.database == "sample") {
+    if (arguments.log) {
+        oracle = logOracle(arguments.database, fixture.path());
+    } else if (arguments.database == "sms" || arguments.database == "sample") {
         const bool sample = arguments.database == "sample";
         const std::string path = fixture.file("sms.db");
         const testsupport::SmsDbContent content =

@@ -2,6 +2,7 @@
 #define LOOMFIX_TESTS_CONTACTSFLIPORACLE_H
 
 #include "DamageOracle.h"
+#include "LogJudge.h"
 
 #include <map>
 #include <string>
@@ -62,6 +63,12 @@ private:
     std::map<std::string, Contact> contacts_;
     std::vector<unsigned> pages_;
 };
+
+// The address-book seeker as the judge of a database read with its log runs
+// it: each contact by its names and e-mail address, shown with its phone
+// column; what the seeker says is the failure of its seek and its refusal,
+// log and departure incidents.
+LogReader contactsLogReader();
 
 // Writes the address book that the flip sweeps damage: the dropped-index
 // book on 1024-byte pages, its content table over several leaves.

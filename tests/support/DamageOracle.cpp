@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <utility>
 
 namespace testsupport {
 
@@ -44,15 +45,18 @@ DamageOracle::DamageOracle(const std::string &path) : undamaged_(readFile(path))
                        indexesOf_[columnText(row, 3)].push_back(columnText(row, 0));
                    }
                });
-    for (const std::vector<FileStructure::Byte> &bytes : {structuralBytes(), treeBytesOf(indexNames())}) {
+    structural_ = FileStructure(undamaged_).structuralBytes(roots_);
+    for (const std::vector<FileStructure::Byte> &bytes : {structural_, treeBytesOf(indexNames())}) {
         for (const FileStructure::Byte &byte : bytes)
             kindAt_[byte.offset] = byte.kind;
     }
 }
 
-std::vector<FileStructure::Byte> DamageOracle::structuralBytes() const
+DamageOracle::DamageOracle(std::string undamaged, std::vector<FileStructure::Byte> structural)
+    : undamaged_(std::move(undamaged)), structural_(std::move(structural))
 {
-    return FileStructure(undamaged_).structuralBytes(roots_);
+    for (const FileStructure::Byte &byte : structural_)
+        kindAt_[byte.offset] = byte.kind;
 }
 
 std::vector<FileStructure::Byte> DamageOracle::treeBytesOf(const std::vector<std::string> &trees) const
@@ -119,6 +123,8 @@ DamageOracle::Change DamageOracle::changeOf(const std::string &damaged) const
         if (at >= damaged.size() || at >= undamaged_.size() || damaged[at] != undamaged_[at])
             change.changedAt.push_back(at);
     }
+    if (roots_.empty())
+        return change;
     const FileStructure structure(damaged);
     change.treesOf.resize(structure.pages() + 1);
     change.free.resize(structure.pages() + 1, false);
