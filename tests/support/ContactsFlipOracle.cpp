@@ -44,7 +44,7 @@ const char *const CONTACTS_OF_INDEX = "SELECT First, Last, Phone, Email FROM ABP
 ShownRow contactRow(const std::string &first, const std::string &last, const std::string &phone,
                     const std::string &email, bool live)
 {
-    return {first + " " + last + " <" + email + ">", "phones " + phone, live, first + last + phone + email};
+    return {first + " " + last + " <" + email + ">", "phones " + phone, live, first + last + phone + email, ""};
 }
 
 std::vector<ShownRow> readContacts(sqlite3 *db)

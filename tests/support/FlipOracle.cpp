@@ -68,7 +68,7 @@ std::vector<testsupport::ShownRow> shownChats(const ChatTreesAccount &account, c
 {
     std::vector<testsupport::ShownRow> rows;
     for (const Shown &shown : account.shownRows(resultDb))
-        rows.push_back({shown.known ? rowKey(shown.row) : shown.text, chatName(shown.chat), shown.live, shown.text});
+        rows.push_back({shown.known ? rowKey(shown.row) : shown.text, chatName(shown.chat), shown.live, shown.text, ""});
     return rows;
 }
 
@@ -85,7 +85,7 @@ std::vector<testsupport::ShownRow> readChats(const ChatTreesAccount &account, sq
         testsupport::sqliteRead(db, "SELECT MesLocalID, Message FROM " + table, [&](sqlite3_stmt *row) {
             const std::string text = testsupport::columnText(row, 1);
             const std::string key = chat >= 0 ? rowKey({chat, testsupport::columnInteger(row, 0)}) : text;
-            rows.push_back({key, chatName(chat), true, text});
+            rows.push_back({key, chatName(chat), true, text, ""});
         });
     }
     return rows;

@@ -70,6 +70,11 @@ struct Source {
 
 std::map<std::string, Source> mustRecover(const LogRecovery &recovery, const std::set<std::string> &liveKeys)
 {
+    std::set<std::string> liveIdentities;
+    for (const ShownRow &row : recovery.pairLive) {
+        if (!row.identity.empty())
+            liveIdentities.insert(row.identity);
+    }
     std::map<std::string, Source> rows;
     const std::pair<const std::vector<ShownRow> *, const char *> sources[] = {
         {&recovery.twin, "shown by the twin's recovery"},
@@ -78,7 +83,8 @@ std::map<std::string, Source> mustRecover(const LogRecovery &recovery, const std
     for (const auto &source : sources) {
         for (const ShownRow &row : *source.first) {
             const bool whole = !row.evidence.empty() && recovery.versions.find(row.evidence) != std::string::npos;
-            if (whole && liveKeys.count(row.key) == 0)
+            const bool olderVersion = !row.identity.empty() && liveIdentities.count(row.identity) != 0;
+            if (whole && liveKeys.count(row.key) == 0 && !olderVersion)
                 rows.emplace(row.key, Source{&row, source.second});
         }
     }

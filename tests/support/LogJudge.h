@@ -19,6 +19,12 @@ struct ShownRow {
     std::string place;
     bool live = true;
     std::string evidence;
+    // Of a live row, what the table knows it by (its rowid, say); empty
+    // where unknown. A row once live (before the log's changes, or in the
+    // twin) that is live in the pair under it, changed, is another version
+    // of a live row: the reader shows it deleted only as its own rules for
+    // such copies say.
+    std::string identity;
 };
 
 // What a reader's recovery of a database read with its write-ahead log is

@@ -3,6 +3,7 @@
 #include "SqliteFixture.h"
 #include "TempDir.h"
 #include "common/Incident.h"
+#include "common/StringFacility.h"
 #include "sms/SmsSeeker.h"
 
 #include <sqlite3.h>
@@ -67,17 +68,23 @@ struct Departure {
     }
 };
 
+// A message is told apart by its text as the reader shows a carved one:
+// washed of what it keeps of no text (code points past the Basic
+// Multilingual Plane among them).
 ShownRow messageRow(const std::string &text, const SmsPlace &place, bool live)
 {
-    return {text, place.conversation + ", from " + place.person, live, text};
+    return {quelt::common::StringFacility::washUtf8(text), place.conversation + ", from " + place.person, live, text,
+            ""};
 }
 
 // The messages a read gives, each where the reader would show it.
 std::vector<ShownRow> readMessages(const SmsReading &reading)
 {
     std::vector<ShownRow> rows;
-    for (const SmsRow &row : reading.messages)
+    for (const SmsRow &row : reading.messages) {
         rows.push_back(messageRow(row.text, reading.placeOf(row.rowid, row.handleId), true));
+        rows.back().identity = std::to_string(row.rowid);
+    }
     return rows;
 }
 
@@ -97,7 +104,11 @@ ReaderRun seekWithLog(const std::string &path, const std::string &walPath)
     if (!run.succeeded)
         return run;
     for (const SmsShown &shown : shownMessages(static_cast<sqlite3 *>(seeker.getTargetDb())))
+    {
         run.shown.push_back(messageRow(shown.row.text, shown.place, shown.live));
+        if (shown.live)
+            run.shown.back().identity = std::to_string(shown.row.rowid);
+    }
     return run;
 }
 
@@ -107,7 +118,7 @@ LogReader smsLogReader(const LoggedSmsDb &history)
 {
     LogReader reader{seekWithLog, [](sqlite3 *db) { return readMessages(SmsReading(db)); }, nullptr, {}};
     for (const SmsMessageRow &m : history.changes.transient)
-        reader.transient.push_back({m.text, "", false, m.text});
+        reader.transient.push_back({m.text, "", false, m.text, ""});
     return reader;
 }
 
