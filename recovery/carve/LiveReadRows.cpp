@@ -51,6 +51,12 @@ std::vector<bool> LiveReadRows::onePerRowid(const std::vector<long long> &rowids
     return kept;
 }
 
+bool LiveReadRows::ascending() const
+{
+    return std::adjacent_find(rowids_.begin(), rowids_.end(), [](long long a, long long b) { return a >= b; })
+        == rowids_.end();
+}
+
 size_t LiveReadRows::repeatedRowids(const TableRead &read) const
 {
     std::vector<long long> rowids;

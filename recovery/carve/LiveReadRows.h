@@ -36,6 +36,8 @@ public:
     static std::vector<bool> onePerRowid(const std::vector<long long> &rowids, const std::vector<bool> &usable);
     // The rows read, kept or not.
     size_t size() const { return rowids_.size(); }
+    // Whether their rowids ascend, as a sound read of a table gives them.
+    bool ascending() const;
     // The rows read whose rowid a row read before has, but those of cell
     // pointers that name no cell: a table holds one row of each rowid, so a
     // sound read gives none.

@@ -31,6 +31,7 @@ public:
     const LiveReadRows &rows() const { return rows_; }
     // The read ended in an error once it was under way.
     void markFailed() { failed_ = true; }
+    bool failed() const { return failed_; }
     // Takes the walk's read of the table: position is the table's among the
     // names the walk tells of. The walk must outlive the placed read.
     void place(const PageMap::TableWalk &walk, int position);
@@ -135,6 +136,10 @@ public:
     PlacedRead &read() { return read_; }
     const PlacedRead &read() const { return read_; }
     const std::vector<Row> &rows() const { return rows_; }
+    // Once mended: adds a row of the table that neither its read nor its
+    // own pages give, where another structure of the file (an index of the
+    // table) holds it.
+    void addHeldElsewhere(Row row) { rows_.push_back(std::move(row)); }
 
     // Leaves in the rows the kept ones that lie on the table's own pages,
     // and, where the read wants them, adds the live rows of those pages that

@@ -245,10 +245,15 @@ RecordInspector::Rebuilt RecordInspector::rebuildRecord(unsigned pageNumber, cha
         return NOT_A_RECORD;
 
     long long dataOffset = static_cast<long long>(offset) + serialTypeBytes;
-    if (dataOffset >= usableSize_ || fieldNames_.empty())
+    if (dataOffset > usableSize_ || fieldNames_.empty())
         return DATA_PAST_END;
     long long sum = 0;
-    if (!valueBytesOfFieldTypes(serialTypes, sum, nullptr))
+    const bool typesRead = valueBytesOfFieldTypes(serialTypes, sum, nullptr);
+    // A record whose values take no bytes (NULLs, 0s and 1s) ends with its
+    // serial types, at the page's end for the first cell written there.
+    if (dataOffset == usableSize_ && (!typesRead || sum > 0))
+        return DATA_PAST_END;
+    if (!typesRead)
         return BAD_SERIAL_TYPE;
     FirstColumn first;
     unsigned long long values = static_cast<unsigned long long>(sum);

@@ -24,6 +24,9 @@ bool hasGenuineRowid(const quelt::sqlite::Record &record)
 
 unsigned NativeSmsHandleSeekEventHandler::seekedRecord(std::shared_ptr<quelt::sqlite::Record> &record)
 {
+    // Handle 0 stands for none: a live cell of ROWID 0 is a damaged one.
+    if (record->isLive() && quelt::sqlite::liveRowid(*record) == 0)
+        return 0;
     if (ownLive_.take(*record, quelt::sqlite::isms::SmsHandle::translate))
         return 0;
     // The translated handle's id is the head's ROWID.

@@ -1,6 +1,7 @@
 #include "sms/SmsChatDao.h"
 
 #include "carve/Entity.h"
+#include "sms/SmsSourceDbDao.h"
 #include "sms/SmsTargetDbDao.h"
 #include "common/StringFacility.h"
 #include "sqlite/ResultSet.h"
@@ -11,7 +12,9 @@
 #include <algorithm>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 
 namespace quelt {
 namespace sqlite {
@@ -244,6 +247,27 @@ void SmsChatDao::readLiveChats(void *sourceDb, LiveChats &live, Incident &failur
     readPlaced(sourceDb, CHATS, live.chats, failure, rawSchema);
     readPlaced(sourceDb, MEMBERS, live.members, failure, rawSchema);
     readPlaced(sourceDb, LINKS, live.links, failure, rawSchema);
+}
+
+size_t SmsChatDao::addIndexedMembers(void *sourceDb, PlacedRows<ChatMember> &members, std::string &index)
+{
+    std::set<std::pair<long long, long long>> held;
+    for (const ChatMember &member : members.rows())
+        held.insert({member.chatId, member.handleId});
+    size_t added = 0;
+    Incident cutShort;
+    SmsSourceDbDao::readIndexedRows(
+        sourceDb, members.read().table(), {"chat_id", "handle_id"},
+        [&](const baseapi::StatementRow &row) {
+            ChatMember member;
+            if (rowOf(row, member) && held.insert({member.chatId, member.handleId}).second) {
+                members.addHeldElsewhere(member);
+                ++added;
+            }
+            return true;
+        },
+        index, cutShort);
+    return added;
 }
 
 ChatRow SmsChatDao::chatOf(const Record &record)

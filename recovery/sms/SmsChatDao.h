@@ -71,6 +71,10 @@ public:
     // (rawSchema given); the first failure is kept in failure.
     static void readLiveChats(void *sourceDb, LiveChats &live, common::Incident &failure,
                               const std::vector<SchemaRow> *rawSchema = nullptr);
+    // Adds to the members, once their read is mended, those that the index
+    // of chat_handle_join's pairs holds and that they lack; returns how many
+    // (index: the index's name).
+    static size_t addIndexedMembers(void *sourceDb, PlacedRows<ChatMember> &members, std::string &index);
     // The rows carved from records of the tables (a live record's rowid is
     // its cell's).
     static ChatRow chatOf(const Record &record);

@@ -1,13 +1,10 @@
 #include "sms/SmsSeeker.h"
 
 #include "common/FileSystemFacility.h"
-#include "sms/NativeSmsHandleRecordFilter.h"
 #include "sms/RepeatedRows.h"
 #include "sms/SmsSourceDbDao.h"
 #include "sms/SmsTargetDbDao.h"
-#include "sms/TableCarving.h"
 #include "sqlite/SqliteAssistant.h"
-#include "schema/Table.h"
 #include "common/Timer.h"
 
 #include <algorithm>
@@ -29,11 +26,6 @@ using common::Incident;
 namespace {
 
 const char *const SOURCE = "src/SmsSeeker";
-
-// The handle table as phones declare it; carving reads its records by it.
-const char *const HANDLE_DDL =
-    "CREATE TABLE handle (ROWID INTEGER PRIMARY KEY AUTOINCREMENT UNIQUE, id TEXT NOT NULL, "
-    "country TEXT,\tservice TEXT NOT NULL, uncanonicalized_id TEXT)";
 
 // Live messages read and saved at a time.
 const unsigned MESSAGE_BATCH = 5000;
@@ -224,10 +216,12 @@ void SmsSeeker::seek(unsigned threads, Incident &incident)
     if (seekSmsHandlesCallbacks_.end)
         seekSmsHandlesCallbacks_.end(carvedHandles.second,
                                      static_cast<uint32_t>(carvedHandles.first.size()));
-    liveHandles = mendLiveHandles();
+    bool handleReadDeparts = false;
+    liveHandles = mendLiveHandles(handleReadDeparts);
     std::vector<std::shared_ptr<SmsHandle>> handles;
     mergeSmsHandles(liveHandles, carvedHandles.first, handles);
-    noteHandlesOfDeletedRecords(liveHandles, carvedHandles.first, live.handles);
+    noteHandlesOfDeletedRecords(liveHandles, carvedHandles.first, live.handles, handleReadDeparts);
+    takeIndexedHandles(live.handles, handles);
 
     if (!step(saveSmsHandlesCallbacks_, [&] { saveSmsHandlesToTargerDb(handles, incident); }, none))
         return;
@@ -392,78 +386,6 @@ void SmsSeeker::readDatabaseData(Incident &incident)
     data_ = database_.getData(incident);
 }
 
-std::vector<std::shared_ptr<SmsHandle>> SmsSeeker::selectSmsHandles(Incident &incident)
-{
-    bool underWay = false;
-    auto handles = SmsSourceDbDao::selectSmsHandles(sourceDb_, underWay, incident);
-    underWay = underWay || missedBySqlite("handle");
-    if (underWay && !incident.succeeded())
-        handleRows_.read().markFailed();
-    keepCutShortRead(underWay, incident);
-    // The table declares every id NOT NULL: a row without one is what SQLite
-    // read of a damaged page, not a handle, and no result row could hold it.
-    std::vector<long long> rowids;
-    std::vector<bool> usable;
-    for (const auto &handle : handles) {
-        rowids.push_back(handle->getHandleId());
-        usable.push_back(handle->hasId());
-    }
-    const std::vector<bool> keep = LiveReadRows::onePerRowid(rowids, usable);
-    std::vector<std::shared_ptr<SmsHandle>> kept;
-    for (size_t i = 0; i < handles.size(); ++i) {
-        handleRows_.add(rowids[i], keep[i], handles[i]);
-        if (keep[i])
-            kept.push_back(handles[i]);
-    }
-    return kept;
-}
-
-std::vector<std::shared_ptr<SmsHandle>> SmsSeeker::seekSmsHandles(unsigned threads,
-                                                                  Incident &incident)
-{
-    std::unique_ptr<schema::Table> table(schema::Table::parse(HANDLE_DDL, incident));
-    if (!table)
-        return {};
-    if (!table->check()) {
-        incident.set(Incident::FAIL_GENERAL, "Parse Apple Sms-handle DDL fail!", SOURCE,
-                     "seekSmsHandles", 262);
-        return {};
-    }
-    HandleHandlers handlers;
-    for (unsigned i = 0; i < threads; ++i)
-        handlers.push_back(std::make_unique<NativeSmsHandleSeekEventHandler>(liveHandleIds_));
-    NativeSmsHandleRecordFilter filter;
-    carveTable(database_, *table, &filter, false, threads, handleProgress_, handlers, incident,
-               {&handleWalk_, [&] { placeLiveHandles(handlers); }, {}});
-
-    std::vector<std::shared_ptr<SmsHandle>> carved;
-    for (auto &handler : handlers) {
-        carved.insert(carved.end(), handler->getHandles().begin(), handler->getHandles().end());
-        handleOwnLive_.gather(handler->ownLiveRows());
-    }
-    return carved;
-}
-
-void SmsSeeker::placeLiveHandles(HandleHandlers &handlers)
-{
-    // One table is told of: the handle table.
-    handleRows_.read().place(handleWalk_, 0);
-    std::vector<std::shared_ptr<SmsHandle>> placed = handleRows_.rows();
-    handleRows_.read().rows().keepOnOwnPages(handleRows_.read().tableRead(), placed);
-    buildUndeletedHandlesIndex(placed);
-    if (handleRows_.read().wantsOwnLiveRows()) {
-        for (auto &handler : handlers)
-            handler->ownLiveRows().keepFrom(handleRows_.read());
-    }
-}
-
-std::vector<std::shared_ptr<SmsHandle>> SmsSeeker::mendLiveHandles()
-{
-    noteDepartures(handleRows_.mend(handleOwnLive_));
-    handleOwnLive_ = OwnLiveRows<std::shared_ptr<SmsHandle>>();
-    return handleRows_.rows();
-}
-
 void SmsSeeker::noteDepartures(const std::vector<std::string> &departures)
 {
     departures_.insert(departures_.end(), departures.begin(), departures.end());
@@ -485,42 +407,6 @@ void SmsSeeker::postProcess(Incident &incident)
 {
     SmsTargetDbDao::postProcess(targetDb_, incident);
     MessageKeys().swap(liveMessageKeys_);
-}
-
-void SmsSeeker::buildUndeletedHandlesIndex(const std::vector<std::shared_ptr<SmsHandle>> &handles)
-{
-    liveHandleIds_.clear();
-    for (const auto &handle : handles)
-        liveHandleIds_.insert(handle->getHandleId());
-}
-
-void SmsSeeker::mergeSmsHandles(const std::vector<std::shared_ptr<SmsHandle>> &live,
-                                const std::vector<std::shared_ptr<SmsHandle>> &carved,
-                                std::vector<std::shared_ptr<SmsHandle>> &merged)
-{
-    // A ROWID is one handle, even where a damaged page names its cell under
-    // several pointers and SQLite gives it once per pointer.
-    liveHandleIds_.clear();
-    merged.clear();
-    for (const auto *handles : {&live, &carved})
-        for (const auto &handle : *handles)
-            if (liveHandleIds_.insert(handle->getHandleId()).second)
-                merged.push_back(handle);
-}
-
-void SmsSeeker::noteHandlesOfDeletedRecords(const std::vector<std::shared_ptr<SmsHandle>> &live,
-                                            const std::vector<std::shared_ptr<SmsHandle>> &carved,
-                                            const std::unordered_set<long long> &named)
-{
-    std::unordered_set<long long> unnamed = named;
-    for (const auto &handle : live)
-        unnamed.erase(handle->getHandleId());
-    size_t taken = 0;
-    for (const auto &handle : carved)
-        taken += unnamed.erase(handle->getHandleId());
-    if (taken > 0)
-        noteDepartures({"table[handle]: [" + std::to_string(taken) +
-                        "] handles that live messages name are none of its live rows, taken from deleted records!"});
 }
 
 void SmsSeeker::recordCarvingLoss(unsigned lostPages, const Incident &incident)

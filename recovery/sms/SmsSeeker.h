@@ -145,10 +145,15 @@ private:
         std::unordered_set<long long> handles;
     };
     // Says how many handles the live messages name (named) that only
-    // deleted records give.
+    // deleted records give: as damage where the handle read is damaged.
     void noteHandlesOfDeletedRecords(const std::vector<std::shared_ptr<SmsHandle>> &live,
                                      const std::vector<std::shared_ptr<SmsHandle>> &carved,
-                                     const std::unordered_set<long long> &named);
+                                     const std::unordered_set<long long> &named, bool damaged);
+    // Adds to the handles those that live messages name (named) and that
+    // neither the handle table's pages nor deleted records give, where its
+    // index of ids and services holds them.
+    void takeIndexedHandles(const std::unordered_set<long long> &named,
+                            std::vector<std::shared_ptr<SmsHandle>> &handles);
     // Steps 8 and 9 of seek, batch by batch, the reading on a thread of its
     // own; stops at the first failure.
     LiveMessagesRun selectAndSaveSmsMessages();
@@ -194,8 +199,9 @@ private:
     // the table's own pages apart.
     void placeLiveHandles(HandleHandlers &handlers);
     // The live handles: the handle read mended with the live rows of the
-    // table's own pages.
-    std::vector<std::shared_ptr<SmsHandle>> mendLiveHandles();
+    // table's own pages; departs: whether the read departs from the table
+    // (it strays, failed or gives rowids out of order).
+    std::vector<std::shared_ptr<SmsHandle>> mendLiveHandles(bool &departs);
     // Keeps the departures of a mended read for getLiveReadIncident.
     void noteDepartures(const std::vector<std::string> &departures);
     void recordCarvingLoss(unsigned lostPages, const common::Incident &incident);
@@ -253,6 +259,8 @@ private:
     // made, and the live handles that the handle carving read on the table's
     // own pages for the handle read's mend.
     PlacedRows<std::shared_ptr<SmsHandle>> handleRows_{"handle"};
+    // The phone's declaration of the handle table; "" where it has none.
+    std::string handleDdl_;
     PageMap::TableWalk handleWalk_;
     OwnLiveRows<std::shared_ptr<SmsHandle>> handleOwnLive_;
     PlacedRead messageRead_{"message"};

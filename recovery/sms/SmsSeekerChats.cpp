@@ -44,7 +44,18 @@ void SmsSeeker::seekChats(unsigned threads)
     PageMap::TableWalk chatWalk;
     PageMap::TableWalk memberWalk;
     noteDepartures(mendUncarvedTable(live.chats, SmsChatDao::chatOf, threads, chatWalk));
-    noteDepartures(mendUncarvedTable(live.members, SmsChatDao::memberOf, threads, memberWalk));
+    const std::vector<std::string> memberDepartures =
+        mendUncarvedTable(live.members, SmsChatDao::memberOf, threads, memberWalk);
+    noteDepartures(memberDepartures);
+    // Where the pages of chat_handle_join lose members, its index of pairs
+    // may still hold them.
+    if (!memberDepartures.empty() || live.members.read().failed()) {
+        std::string index;
+        const size_t added = SmsChatDao::addIndexedMembers(sourceDb_, live.members, index);
+        if (added > 0)
+            noteDepartures({"table[" + live.members.read().table() + "] damaged: [" + std::to_string(added) +
+                            "] rows that its index[" + index + "] holds and none of its pages gives, added!"});
+    }
     SmsChatDao::insertLiveChats(targetDb_, live, incident);
     if (incident.succeeded())
         SmsChatDao::insertCarvedChatMessages(targetDb_, carved, incident);

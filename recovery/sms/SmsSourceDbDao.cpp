@@ -1,10 +1,13 @@
 #include "sms/SmsSourceDbDao.h"
 
+#include "carve/Entity.h"
+#include "common/StringFacility.h"
 #include "sms/SmsTranslator.h"
 #include "sqlite/SqliteAssistant.h"
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <string>
@@ -92,6 +95,15 @@ Rows<Row> readAll(void *db, const std::string &sql, Translate<Row> translate, bo
     return rows;
 }
 
+// A name in an SQL text, between quote characters, those inside it doubled.
+std::string quoted(const std::string &name, char quote)
+{
+    std::string text(1, quote);
+    for (char c : name)
+        text += c == quote ? std::string(2, c) : std::string(1, c);
+    return text + quote;
+}
+
 // A date as the carver reads it from a record: a cell that holds no
 // integer counts as 0.
 long long carvedDate(const baseapi::StatementRow &row, int column)
@@ -135,6 +147,73 @@ SmsSourceDbDao::MessageDates SmsSourceDbDao::selectSmsMessageDates(void *db, com
         },
         incident);
     return read;
+}
+
+bool SmsSourceDbDao::readIndexedRows(void *db, const std::string &table, const std::vector<std::string> &columns,
+                                     const std::function<bool(const baseapi::StatementRow &)> &take,
+                                     std::string &index, common::Incident &incident)
+{
+    std::vector<std::string> indexes;
+    SqliteAssistant::forEachRow(
+        db, "SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = " + quoted(table, '\'') +
+                " COLLATE NOCASE ORDER BY name",
+        [&indexes](const baseapi::StatementRow &row) {
+            indexes.push_back(row.text(0));
+            return true;
+        },
+        incident);
+    index.clear();
+    for (const std::string &name : indexes) {
+        std::vector<std::string> held;
+        common::Incident unread;
+        SqliteAssistant::forEachRow(
+            db, "SELECT name FROM pragma_index_info(" + quoted(name, '\'') + ")",
+            [&held](const baseapi::StatementRow &row) {
+                held.push_back(row.text(0));
+                return true;
+            },
+            unread);
+        if (std::all_of(columns.begin(), columns.end(), [&held](const std::string &column) {
+                return std::any_of(held.begin(), held.end(), [&column](const std::string &name) {
+                    return common::StringFacility::caseInsensitiveCompare(name, column);
+                });
+            })) {
+            index = name;
+            break;
+        }
+    }
+    if (index.empty())
+        return false;
+    std::string sql = "SELECT rowid";
+    for (const std::string &column : columns)
+        sql += ", " + quoted(column, '"');
+    sql += " FROM " + quoted(table, '"') + " INDEXED BY " + quoted(index, '"');
+    SqliteAssistant::forEachRow(db, sql, take, incident);
+    return true;
+}
+
+std::vector<std::shared_ptr<SmsHandle>> SmsSourceDbDao::selectIndexedSmsHandles(
+    void *db, const std::unordered_set<long long> &rowids, std::string &index)
+{
+    enum Column { ROWID, ID, SERVICE };
+    std::vector<std::shared_ptr<SmsHandle>> handles;
+    std::unordered_set<long long> taken;
+    common::Incident cutShort;
+    readIndexedRows(
+        db, "handle", {"id", "service"},
+        [&](const baseapi::StatementRow &row) {
+            const long long rowid = row.integer(ROWID);
+            if (rowids.count(rowid) == 1 && row.isText(ID) && row.isText(SERVICE) && taken.insert(rowid).second) {
+                auto handle = std::make_shared<SmsHandle>(Entity::OBTAIN_WAY_QUERIED);
+                handle->setHandleId(rowid);
+                handle->setId(row.text(ID));
+                handle->setService(row.text(SERVICE));
+                handles.push_back(handle);
+            }
+            return true;
+        },
+        index, cutShort);
+    return handles;
 }
 
 bool SmsSourceDbDao::holdsMessage(const SmsMessage &m)

@@ -5,9 +5,12 @@
 #include "carve/LiveReadRows.h"
 #include "sms/SmsHandle.h"
 #include "sms/SmsMessage.h"
+#include "sqlite/StatementRow.h"
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -52,6 +55,21 @@ public:
     // Read in one pass of few columns, long before the live messages
     // themselves are all read.
     static MessageDates selectSmsMessageDates(void *db, common::Incident &incident);
+    // The rows of a table as an index of it holds them, the first (by name)
+    // that holds the columns given: SQLite reads that index alone, not the
+    // table's b-tree, and hands take each entry's rowid and those columns,
+    // in that order, up to a failure. A damaged page of the table loses rows
+    // whose bytes the index still holds. index receives the index's name;
+    // false where the table has none such.
+    static bool readIndexedRows(void *db, const std::string &table, const std::vector<std::string> &columns,
+                                const std::function<bool(const baseapi::StatementRow &)> &take, std::string &index,
+                                common::Incident &incident);
+    // The handles of the rowids given that the index of their ids and
+    // services holds, as readIndexedRows reads them: live rows, without a
+    // country. index receives the index's name.
+    static std::vector<std::shared_ptr<SmsHandle>> selectIndexedSmsHandles(void *db,
+                                                                           const std::unordered_set<long long> &rowids,
+                                                                           std::string &index);
     // Whether a row of the message table's live read is a message. A leaf
     // whose cell pointers were zeroed reads, in SQLite, as rows of ROWID 0
     // whose record holds no value: each column gives NULL, or its declared

@@ -33,7 +33,17 @@ struct Shown {
     std::map<int, std::vector<std::string>> conversations;
     // The names of the group chats, by their conversations' keys.
     std::map<int, std::string> chatNames;
+    // The name the conversation list shows of each conversation.
+    std::map<int, std::string> names;
     std::vector<std::string> stepMessages;
+
+    std::string said() const
+    {
+        std::string all;
+        for (const std::string &message : stepMessages)
+            all += message + "\n";
+        return all;
+    }
 
     // "c conversations, m messages, n not live".
     std::string figures() const
@@ -64,6 +74,8 @@ protected:
         }
         for (const auto &chat : run.reader.chat_names)
             shown.chatNames[chat.first] = chat.second.toStdString();
+        for (const TextmsgDataItem &item : run.reader.message_items)
+            shown.names[item.handleId] = item.name.toStdString();
         for (const Report &report : run.reports)
             if (report.operation == commom::details::OP_SMS && report.type == commom::details::TYPE_MESSAGE)
                 shown.stepMessages.push_back(report.msg);
@@ -81,6 +93,27 @@ protected:
             {{"the handle table's first leaf", testsupport::leavesInKeyOrder(path, "handle").front()},
              {"the handle table's root", testsupport::rootPageOf(path, "handle")},
              {"a free page of a dropped table's rows", freeLeaf}});
+    }
+
+    // A damage of one table.
+    struct Damaged {
+        std::string table;
+        testsupport::TreeDamage damage;
+    };
+    // Each damaged copy of bytes shows what the undamaged file shows (sound):
+    // every message in its conversation with its person, each conversation
+    // under its name; and the damaged table is named.
+    void expectShownAsUndamaged(const std::string &bytes, const Shown &sound, const std::vector<Damaged> &damages)
+    {
+        for (const Damaged &damaged : damages) {
+            SCOPED_TRACE(damaged.damage.name);
+            const Shown shown = shownOf(damaged.damage.name, testsupport::damaged(bytes, damaged.damage));
+            EXPECT_EQ(shown.figures(), sound.figures());
+            EXPECT_EQ(shown.conversations, sound.conversations);
+            EXPECT_EQ(shown.names, sound.names);
+            EXPECT_EQ(shown.chatNames, sound.chatNames);
+            EXPECT_NE(shown.said().find("table[" + damaged.table + "]"), std::string::npos) << shown.said();
+        }
     }
 
     testsupport::ScopedTimeZone utc{"UTC0"};
@@ -189,10 +222,6 @@ TEST_F(MessagesDamagedTreesTest, EveryMessageKeepsItsPersonAndConversationWhatev
     ASSERT_NE(freeLeaf, 0u);
     const std::pair<std::string, unsigned> free{"a free page of a dropped table's rows", freeLeaf};
     const std::pair<std::string, unsigned> messageRoot{"the message root", testsupport::rootPageOf(path, "message")};
-    struct Damaged {
-        std::string table;
-        testsupport::TreeDamage damage;
-    };
     std::vector<Damaged> damages;
     // The handle table's first pointer names the leaf of handles 1 to 4.
     for (const testsupport::TreeDamage &damage : testsupport::treeDamages(
@@ -214,17 +243,7 @@ TEST_F(MessagesDamagedTreesTest, EveryMessageKeepsItsPersonAndConversationWhatev
     ASSERT_EQ(sound.figures(), "6 conversations, 600 messages, 40 not live");
     ASSERT_EQ(sound.chatNames.size(), 2u);
     EXPECT_TRUE(sound.stepMessages.empty());
-    for (const Damaged &damaged : damages) {
-        SCOPED_TRACE(damaged.damage.name);
-        const Shown shown = shownOf(damaged.damage.name, testsupport::damaged(undamaged, damaged.damage));
-        EXPECT_EQ(shown.figures(), sound.figures());
-        EXPECT_EQ(shown.conversations, sound.conversations);
-        EXPECT_EQ(shown.chatNames, sound.chatNames);
-        std::string said;
-        for (const std::string &message : shown.stepMessages)
-            said += message + "\n";
-        EXPECT_NE(said.find("table[" + damaged.table + "]"), std::string::npos) << said;
-    }
+    expectShownAsUndamaged(undamaged, sound, damages);
 }
 
 // A member's cell whose rowid byte gets its top bit set: the rowid then
@@ -251,10 +270,7 @@ TEST_F(MessagesDamagedTreesTest, AMemberCellSQLiteFindsCorruptMakesNoGroupChat)
         EXPECT_EQ(sound.conversations.count(conversation.first), 1u) << "conversation " << conversation.first;
     for (const auto &chat : shown.chatNames)
         EXPECT_EQ(sound.chatNames.count(chat.first), 1u) << "group chat " << chat.first << " \"" << chat.second << "\"";
-    std::string said;
-    for (const std::string &message : shown.stepMessages)
-        said += message + "\n";
-    EXPECT_NE(said.find("table[chat_handle_join]"), std::string::npos) << said;
+    EXPECT_NE(shown.said().find("table[chat_handle_join]"), std::string::npos) << shown.said();
 }
 
 // A divider key of the message root that no longer fits its leaves, and a
@@ -274,4 +290,68 @@ TEST_F(MessagesDamagedTreesTest, NoLiveMessageIsShownAsNotLiveWhateverTheRootsKe
         EXPECT_EQ(shown.figures(), sound.figures());
         EXPECT_EQ(shown.conversations, sound.conversations);
     }
+}
+
+// The sample backup's sms.db as a phone grows it, with the sample's schema:
+// a handle table of newer phones (a column more than older ones declare,
+// UNIQUE (id, service)), chat_handle_join with UNIQUE (chat_id, handle_id),
+// the group chats first. The handle tree's first pointer names no page, a
+// page of another tree or its own root, or the root or that leaf reads
+// otherwise: the leaf of handles 1 to 4 is whole, reached by no pointer.
+// chat_handle_join's root header is zeroed: its cells are whole, the first
+// one (Group A's first member) at the page's end, its values taking no
+// bytes. Each message keeps its conversation and its person, each
+// conversation the name the list shows, each group chat its members, and
+// the damaged table is named.
+TEST_F(MessagesDamagedTreesTest, OnTheSampleBaseEveryMessageKeepsItsPersonAndEveryGroupChatItsMembers)
+{
+    const std::string path = dir.file("sms.db");
+    const std::string bytes = testsupport::smsDbBytes(testsupport::grownSampleSmsContent());
+    testsupport::writeFile(path, bytes);
+    const unsigned freeLeaf = testsupport::freeLeafWithRows(path);
+    ASSERT_NE(freeLeaf, 0u);
+    std::vector<Damaged> damages;
+    // The first pointer names the leaf of handles 1 to 4: it names 0, a
+    // page past the file, a free page, a message leaf, the message root or
+    // the handle root; the root reads as a leaf; that leaf's header is zeroed.
+    for (const testsupport::TreeDamage &damage : testsupport::treeDamages(
+             path, "handle",
+             {{"a free page of a dropped table's rows", freeLeaf},
+              {"a message leaf", testsupport::leavesInKeyOrder(path, "message")[1]},
+              {"the message root", testsupport::rootPageOf(path, "message")},
+              {"the handle root", testsupport::rootPageOf(path, "handle")}},
+             0))
+        damages.push_back({"handle", damage});
+    damages.push_back({"chat_handle_join", testsupport::rootHeaderZeroed(path, "chat_handle_join")});
+
+    const Shown sound = shownOf("undamaged", bytes);
+    ASSERT_EQ(sound.figures(), "8 conversations, 611 messages, 42 not live");
+    ASSERT_EQ(sound.chatNames.size(), 2u);
+    EXPECT_TRUE(sound.stepMessages.empty()) << sound.said();
+    expectShownAsUndamaged(bytes, sound, damages);
+}
+
+// A page of the sample base written over with zeros: the leaf of handles 1
+// to 4, or chat_handle_join's root leaf. Their rows' bytes are whole in the
+// tables' indexes of ids and services and of chats and members alone:
+// each message keeps its person and its conversation, no message is shown
+// under a number of its own, each group chat keeps its members, and the
+// table is named.
+TEST_F(MessagesDamagedTreesTest, OnTheSampleBaseAPageOfZerosCostsNoPersonOrMemberThatAnIndexHolds)
+{
+    const std::string path = dir.file("sms.db");
+    const std::string bytes = testsupport::smsDbBytes(testsupport::grownSampleSmsContent());
+    testsupport::writeFile(path, bytes);
+    const size_t pageSize = testsupport::pageSizeOf(bytes);
+    auto zeroed = [&](const std::string &table, unsigned page) {
+        return Damaged{table, {"page " + std::to_string(page) + " of " + table + " is zeroed",
+                               (page - 1) * pageSize, std::string(pageSize, '\0'), false}};
+    };
+    const std::vector<Damaged> damages{
+        zeroed("handle", testsupport::leavesInKeyOrder(path, "handle").front()),
+        zeroed("chat_handle_join", testsupport::rootPageOf(path, "chat_handle_join")),
+    };
+    const Shown sound = shownOf("undamaged", bytes);
+    ASSERT_EQ(sound.conversations.size(), 8u);
+    expectShownAsUndamaged(bytes, sound, damages);
 }

@@ -31,11 +31,12 @@ const size_t EXAMPLES = 3;
 const size_t INTERIOR_PAGES = 3;
 const size_t SEVERAL = 2;
 
-// The faults of every every-th flip of the oracle's file, the undamaged
-// file's first.
-void expectNoFault(const testsupport::DamageOracle &oracle, size_t every)
+// The faults of every every-th flip of the oracle's file (of the bytes
+// given, else of its whole structure), the undamaged file's first.
+void expectNoFault(const testsupport::DamageOracle &oracle, size_t every,
+                   const std::vector<testsupport::FileStructure::Byte> &bytes = {})
 {
-    const std::string faults = testsupport::faultsOfSample(oracle, every, THREADS, EXAMPLES);
+    const std::string faults = testsupport::faultsOfSample(oracle, every, THREADS, EXAMPLES, bytes);
     EXPECT_TRUE(faults.empty()) << faults;
 }
 
@@ -75,27 +76,60 @@ TEST_F(SeekerFlipSweepTest, NoSampledFlipOfAnSmsDbMisplacesOrHidesAMessage)
     expectNoFault(testsupport::SmsFlipOracle(content, path, scratch.path()), EVERY);
 }
 
-// A handle's cell whose rowid reads as 0: SQLite reads that handle under
-// rowid 0 and its messages with no one, while a deleted copy of the handle
-// still names them. Whoever the messages are shown from, the handle table is
-// named.
-TEST_F(SeekerFlipSweepTest, AHandleWhoseRowidReadsAsAnotherIsNamed)
+// The sample backup's sms.db as a phone grows it, with the sample's schema:
+// the handle table's index of ids and services, chat_handle_join's of its
+// pairs. A flip of the structure of the handle and chat tables or of their
+// indexes costs no message its person or its conversation.
+TEST_F(SeekerFlipSweepTest, NoSampledFlipOfTheSampleBasesPeopleOrChatsMisplacesAMessage)
 {
-    const long long HANDLE = 4;
+    // A sample of the 63,200 flips: every EVERY-th.
+    const size_t EVERY = 500;
     const std::string path = fixture.file("sms.db");
-    const testsupport::SmsDbContent content = testsupport::flipSweepSmsContent();
-    testsupport::writeSmsDb(path, content);
+    const testsupport::SmsDbContent content = testsupport::grownSampleSmsContent();
+    testsupport::writeFile(path, testsupport::smsDbBytes(content));
     const testsupport::SmsFlipOracle oracle(content, path, scratch.path());
-    std::string bytes = oracle.undamaged();
-    const size_t pageSize = testsupport::pageSizeOf(bytes);
-    // The first leaf's cells, in key order, of one-byte payload sizes and rowids.
-    const auto leaves = testsupport::liveCellOffsets(path, "handle");
-    const unsigned leaf = testsupport::leavesInKeyOrder(path, "handle").front();
-    const size_t rowidAt = (leaf - 1) * pageSize + leaves.at(leaf).at(HANDLE - 1) + 1;
-    ASSERT_EQ(static_cast<unsigned char>(bytes[rowidAt]), HANDLE);
-    bytes[rowidAt] = '\0';
-    const std::vector<testsupport::Fault> faults = oracle.faults(bytes, scratch.path());
-    EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front().description;
+    expectNoFault(oracle, EVERY, oracle.treeBytesOf(oracle.withIndexes(testsupport::SmsFlipOracle::peopleAndChatTables())));
+}
+
+// A handle's cell whose rowid reads as 0: SQLite reads that handle under
+// rowid 0, its messages with no one and the messages without a handle (of
+// the sample base) with its person, while a deleted copy of the handle or
+// the handle table's index still names its messages. No message is shown
+// from another person than its own, and the handle table is named, as
+// damaged.
+TEST_F(SeekerFlipSweepTest, AHandleWhoseRowidReadsAsNoneIsNamed)
+{
+    struct Case {
+        const char *base;
+        testsupport::SmsDbContent content;
+        bool asTheSample;
+        long long handle;
+    };
+    const Case cases[] = {
+        {"the flip sweep's sms.db", testsupport::flipSweepSmsContent(), false, 4},
+        {"the sample base", testsupport::grownSampleSmsContent(), true, 5},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.base);
+        const std::string path = fixture.file(std::string(c.base) + ".db");
+        if (c.asTheSample)
+            testsupport::writeFile(path, testsupport::smsDbBytes(c.content));
+        else
+            testsupport::writeSmsDb(path, c.content);
+        const testsupport::SmsFlipOracle oracle(c.content, path, scratch.path());
+        std::string bytes = oracle.undamaged();
+        const size_t pageSize = testsupport::pageSizeOf(bytes);
+        // The first leaf's cells, in key order, of one-byte payload sizes and rowids.
+        const auto leaves = testsupport::liveCellOffsets(path, "handle");
+        const unsigned leaf = testsupport::leavesInKeyOrder(path, "handle").front();
+        const size_t rowidAt = (leaf - 1) * pageSize + leaves.at(leaf).at(static_cast<size_t>(c.handle - 1)) + 1;
+        ASSERT_EQ(static_cast<unsigned char>(bytes[rowidAt]), c.handle);
+        bytes[rowidAt] = '\0';
+        const std::vector<testsupport::Fault> faults = oracle.faults(bytes, scratch.path());
+        EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front().description;
+        const std::string said = oracle.said(bytes, scratch.path());
+        EXPECT_NE(said.find("table[handle] damaged"), std::string::npos) << said;
+    }
 }
 
 TEST_F(SeekerFlipSweepTest, NoSampledFlipOfAnAddressBookHidesAContact)

@@ -224,3 +224,31 @@ TEST_F(SmsDamagedRowsTest, AFailedWriteOfTheRepairedLiveReadKeepsWhatWasReadAndS
     // ones it missed are still added.
     EXPECT_EQ(failed.first, (Table{"1|693", "2|39"}));
 }
+
+// A handle the phone deleted while live messages still name it: its deleted
+// record gives them their person. That is no damage of the file, and the
+// handle table is named for it as what it is.
+TEST_F(SmsDamagedRowsTest, AHandleThePhoneDeletedIsNamedAsDeletedNotAsDamage)
+{
+    // The sample's deleted phone number, whose cell stays whole, and its
+    // messages live.
+    const long long DELETED = 6;
+    SmsDbContent content = testsupport::sampleSmsContent(testsupport::SmsDateStyle::Seconds, 40);
+    ASSERT_TRUE(content.handles[DELETED - 1].deleted);
+    for (SmsMessageRow &message : content.messages) {
+        if (message.handleId == DELETED)
+            message.deleted = false;
+    }
+    SmsSeeker seeker(write(content), "", nullptr);
+    Incident incident;
+    seeker.seek(1, incident);
+    ASSERT_TRUE(incident.succeeded()) << incident.toString("; ");
+    const std::string said = seeker.getLiveReadIncident().getMessage();
+    EXPECT_NE(said.find("table[handle]: [1] handles that live messages name were deleted on the phone"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("damaged"), std::string::npos) << said;
+    EXPECT_EQ(queryRows(seeker.getTargetDb(), "SELECT DISTINCT id FROM ISMS_ShortMessage WHERE srcSmsId IN "
+                                              "(SELECT srcSmsId FROM ISMS_Message WHERE handleId = 6)"),
+              Table{content.handles[DELETED - 1].id});
+}

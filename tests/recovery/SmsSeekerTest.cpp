@@ -143,10 +143,9 @@ TEST_F(SmsSeekerTest, RebuildsTheHistoryAlikeWithOneAndFourThreads)
         std::set<long long> carvedHandles;
     } cases[] = {
         {SmsDateStyle::Seconds, {6}},
-        // The newer handle table has a column more than the carving
-        // declaration: its deleted handles are not recovered, their messages
-        // are listed without a handle.
-        {SmsDateStyle::Nanoseconds, {}},
+        // The newer handle table has a column more: its deleted handles are
+        // carved by the phone's own declaration of it all the same.
+        {SmsDateStyle::Nanoseconds, {6}},
     };
     for (const auto &c : cases) {
         // Enough deleted messages for carving to write them in several

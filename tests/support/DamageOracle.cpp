@@ -33,13 +33,23 @@ bool identifierChar(char c)
 
 DamageOracle::DamageOracle(const std::string &path) : undamaged_(readFile(path)), roots_{SCHEMA_ROOT}
 {
-    sqliteRead(path, "SELECT name, rootpage FROM sqlite_master WHERE type = 'table'", [this](sqlite3_stmt *row) {
-        roots_.push_back(static_cast<unsigned>(columnInteger(row, 1)));
-        rootOf_.emplace(columnText(row, 0), roots_.back());
-    });
+    sqliteRead(path, "SELECT name, rootpage, type, tbl_name FROM sqlite_master WHERE type IN ('table', 'index') "
+                     "AND rootpage > 0",
+               [this](sqlite3_stmt *row) {
+                   const unsigned root = static_cast<unsigned>(columnInteger(row, 1));
+                   if (columnText(row, 2) == "table") {
+                       roots_.push_back(root);
+                       rootOf_.emplace(columnText(row, 0), root);
+                   } else {
+                       indexRootOf_.emplace(columnText(row, 0), root);
+                       indexesOf_[columnText(row, 3)].push_back(columnText(row, 0));
+                   }
+               });
     structural_ = FileStructure(undamaged_).structuralBytes(roots_);
-    for (const FileStructure::Byte &byte : structural_)
-        kindAt_[byte.offset] = byte.kind;
+    for (const std::vector<FileStructure::Byte> &bytes : {structural_, treeBytesOf(indexNames())}) {
+        for (const FileStructure::Byte &byte : bytes)
+            kindAt_[byte.offset] = byte.kind;
+    }
 }
 
 DamageOracle::DamageOracle(std::string undamaged, std::vector<FileStructure::Byte> structural)
@@ -49,10 +59,47 @@ DamageOracle::DamageOracle(std::string undamaged, std::vector<FileStructure::Byt
         kindAt_[byte.offset] = byte.kind;
 }
 
-std::vector<unsigned> DamageOracle::treePagesOf(const std::string &table) const
+std::vector<FileStructure::Byte> DamageOracle::treeBytesOf(const std::vector<std::string> &trees) const
 {
-    const auto root = rootOf_.find(table);
-    return root == rootOf_.end() ? std::vector<unsigned>() : FileStructure(undamaged_).treePages(root->second);
+    std::vector<unsigned> tables, indexes;
+    for (const std::string &name : trees) {
+        const auto table = rootOf_.find(name);
+        const auto index = indexRootOf_.find(name);
+        if (table != rootOf_.end())
+            tables.push_back(table->second);
+        else if (index != indexRootOf_.end())
+            indexes.push_back(index->second);
+    }
+    return FileStructure(undamaged_).treeBytes(tables, indexes);
+}
+
+std::vector<std::string> DamageOracle::withIndexes(const std::vector<std::string> &tables) const
+{
+    std::vector<std::string> trees;
+    for (const std::string &table : tables) {
+        trees.push_back(table);
+        const auto indexes = indexesOf_.find(table);
+        if (indexes != indexesOf_.end())
+            trees.insert(trees.end(), indexes->second.begin(), indexes->second.end());
+    }
+    return trees;
+}
+
+std::vector<std::string> DamageOracle::indexNames() const
+{
+    std::vector<std::string> names;
+    for (const auto &index : indexRootOf_)
+        names.push_back(index.first);
+    return names;
+}
+
+std::vector<unsigned> DamageOracle::treePagesOf(const std::string &tree) const
+{
+    const auto table = rootOf_.find(tree);
+    const auto index = indexRootOf_.find(tree);
+    if (table != rootOf_.end())
+        return FileStructure(undamaged_).treePages(table->second);
+    return index == indexRootOf_.end() ? std::vector<unsigned>() : FileStructure(undamaged_).treePages(index->second, true);
 }
 
 size_t DamageOracle::treeOf(unsigned root) const

@@ -66,9 +66,14 @@ public:
     // its freelist and the b-trees of every table of its schema (of a file
     // that is no database, those its oracle gives).
     const std::vector<FileStructure::Byte> &structuralBytes() const { return structural_; }
-    // The pages of a table's b-tree in the undamaged file; none for a name
-    // of no table.
-    std::vector<unsigned> treePagesOf(const std::string &table) const;
+    // The structural bytes of the undamaged file's b-trees named, of tables
+    // or of indexes, alone.
+    std::vector<FileStructure::Byte> treeBytesOf(const std::vector<std::string> &trees) const;
+    // The tables named, each followed by the names of its indexes.
+    std::vector<std::string> withIndexes(const std::vector<std::string> &tables) const;
+    // The pages of a table's or an index's b-tree in the undamaged file;
+    // none for a name of neither.
+    std::vector<unsigned> treePagesOf(const std::string &tree) const;
     // The faults of the reader's recovery of damaged, run in folder
     // (absolute, of this run alone), each with the kind of the damage.
     std::vector<Fault> faults(const std::string &damaged, const std::string &folder) const;
@@ -109,12 +114,16 @@ protected:
 
 private:
     Change changeOf(const std::string &damaged) const;
+    std::vector<std::string> indexNames() const;
     std::string kindOf(const Change &change) const;
 
     std::string undamaged_;
     std::vector<FileStructure::Byte> structural_;
     std::vector<unsigned> roots_;
     std::map<std::string, unsigned> rootOf_;
+    // The indexes' roots by name, and the names of each table's indexes.
+    std::map<std::string, unsigned> indexRootOf_;
+    std::map<std::string, std::vector<std::string>> indexesOf_;
     // The kinds of the structural bytes by offset.
     std::map<size_t, std::string> kindAt_;
 };

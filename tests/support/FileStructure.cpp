@@ -17,6 +17,8 @@ const unsigned LEAST_USABLE = 480; // SQLite's smallest usable page
 
 const unsigned char TABLE_INTERIOR = 0x05;
 const unsigned char TABLE_LEAF = 0x0D;
+const unsigned char INDEX_INTERIOR = 0x02;
+const unsigned char INDEX_LEAF = 0x0A;
 const unsigned LEAF_HEADER = 8;
 const unsigned INTERIOR_HEADER = 12;
 const size_t CELL_COUNT = 3;
@@ -100,9 +102,15 @@ unsigned char FileStructure::flagOf(unsigned page) const
     return isPage(page) ? static_cast<unsigned char>(file_[headerAt(page)]) : 0;
 }
 
+bool FileStructure::interior(unsigned page) const
+{
+    const unsigned char flag = flagOf(page);
+    return flag == TABLE_INTERIOR || flag == INDEX_INTERIOR;
+}
+
 unsigned FileStructure::cellCount(unsigned page) const
 {
-    const unsigned header = flagOf(page) == TABLE_INTERIOR ? INTERIOR_HEADER : LEAF_HEADER;
+    const unsigned header = interior(page) ? INTERIOR_HEADER : LEAF_HEADER;
     const size_t pointers = headerAt(page) + header;
     const size_t end = pageAt(page) + usable_;
     const unsigned room = pointers < end ? static_cast<unsigned>((end - pointers) / POINTER) : 0;
@@ -111,7 +119,7 @@ unsigned FileStructure::cellCount(unsigned page) const
 
 size_t FileStructure::cellAt(unsigned page, unsigned cell) const
 {
-    const unsigned header = flagOf(page) == TABLE_INTERIOR ? INTERIOR_HEADER : LEAF_HEADER;
+    const unsigned header = interior(page) ? INTERIOR_HEADER : LEAF_HEADER;
     const unsigned offset = be16(headerAt(page) + header + POINTER * cell);
     return offset > 0 && offset < usable_ ? pageAt(page) + offset : 0;
 }
@@ -130,8 +138,9 @@ std::vector<unsigned> FileStructure::childrenOf(unsigned page) const
     return children;
 }
 
-std::vector<unsigned> FileStructure::treePages(unsigned root) const
+std::vector<unsigned> FileStructure::treePages(unsigned root, bool index) const
 {
+    const unsigned char interiorFlag = index ? INDEX_INTERIOR : TABLE_INTERIOR;
     std::vector<unsigned> pages;
     if (!isPage(root))
         return pages;
@@ -143,7 +152,7 @@ std::vector<unsigned> FileStructure::treePages(unsigned root) const
         const unsigned page = stack.back();
         stack.pop_back();
         pages.push_back(page);
-        if (flagOf(page) != TABLE_INTERIOR)
+        if (flagOf(page) != interiorFlag)
             continue;
         const std::vector<unsigned> children = childrenOf(page);
         for (auto child = children.rbegin(); child != children.rend(); ++child) {
@@ -211,32 +220,45 @@ std::vector<FileStructure::Cell> FileStructure::leafCells(unsigned root) const
 void FileStructure::pageBytes(unsigned page, const std::string &prefix, std::vector<Byte> &bytes) const
 {
     const unsigned char flag = flagOf(page);
-    if (flag != TABLE_INTERIOR && flag != TABLE_LEAF)
+    const bool index = flag == INDEX_INTERIOR || flag == INDEX_LEAF;
+    if (flag != TABLE_INTERIOR && flag != TABLE_LEAF && !index)
         return;
+    const std::string kindPrefix = prefix + (index ? "index " : "");
     auto add = [&](size_t from, size_t count, const char *kind) {
         for (size_t at = from; at < from + count && at < file_.size(); ++at)
-            bytes.push_back({at, prefix + kind, page});
+            bytes.push_back({at, kindPrefix + kind, page});
     };
     const size_t header = headerAt(page);
-    const bool interior = flag == TABLE_INTERIOR;
+    const bool inner = interior(page);
     add(header, 1, "page type");
     add(header + 1, LEAF_HEADER - 1, "page header");
-    if (interior)
+    if (inner)
         add(header + RIGHT_CHILD, PAGE_NUMBER, "right child");
     const unsigned cells = cellCount(page);
-    add(header + (interior ? INTERIOR_HEADER : LEAF_HEADER), POINTER * cells, "cell pointers");
+    add(header + (inner ? INTERIOR_HEADER : LEAF_HEADER), POINTER * cells, "cell pointers");
     const size_t end = pageAt(page) + usable_;
     for (unsigned cell = 0; cell < cells; ++cell) {
         const size_t at = cellAt(page, cell);
         long long value = 0;
         size_t first = 0, second = 0;
-        if (interior) {
-            if (at == 0 || !varint(at + PAGE_NUMBER, end, value, second))
+        if (at == 0) {
+            continue;
+        } else if (index) {
+            // An index cell: its child pointer on an interior page, then its
+            // payload's length; the payload is its key.
+            const size_t length = at + (inner ? PAGE_NUMBER : 0);
+            if (!varint(length, end, value, first))
+                continue;
+            if (inner)
+                add(at, PAGE_NUMBER, "child pointer");
+            add(length, first, "cell length");
+        } else if (inner) {
+            if (!varint(at + PAGE_NUMBER, end, value, second))
                 continue;
             add(at, PAGE_NUMBER, "child pointer");
             add(at + PAGE_NUMBER, second, "divider key");
         } else {
-            if (at == 0 || !varint(at, end, value, first) || !varint(at + first, end, value, second))
+            if (!varint(at, end, value, first) || !varint(at + first, end, value, second))
                 continue;
             add(at, first, "cell length");
             add(at + first, second, "cell rowid");
@@ -266,15 +288,36 @@ std::vector<FileStructure::Byte> FileStructure::structuralBytes(const std::vecto
         bytes.push_back({PAGE_COUNT_AT + i, "header page count", 0});
     for (size_t i = 0; i < FREELIST_FIELDS; ++i)
         bytes.push_back({FIRST_TRUNK_AT + i, "header freelist", 0});
-    for (unsigned root : roots) {
+    const std::vector<Byte> trees = treeBytes(roots, {});
+    bytes.insert(bytes.end(), trees.begin(), trees.end());
+    trunkBytes(bytes);
+    inOffsetOrder(bytes);
+    return bytes;
+}
+
+std::vector<FileStructure::Byte> FileStructure::treeBytes(const std::vector<unsigned> &tableRoots,
+                                                          const std::vector<unsigned> &indexRoots) const
+{
+    std::vector<Byte> bytes;
+    if (pages_ == 0)
+        return bytes;
+    for (unsigned root : tableRoots) {
         for (unsigned page : treePages(root))
             pageBytes(page, page == 1 ? "page 1 " : root == 1 ? "schema " : "", bytes);
     }
-    trunkBytes(bytes);
+    for (unsigned root : indexRoots) {
+        for (unsigned page : treePages(root, true))
+            pageBytes(page, "", bytes);
+    }
+    inOffsetOrder(bytes);
+    return bytes;
+}
+
+void FileStructure::inOffsetOrder(std::vector<Byte> &bytes)
+{
     std::sort(bytes.begin(), bytes.end(), [](const Byte &a, const Byte &b) { return a.offset < b.offset; });
     bytes.erase(std::unique(bytes.begin(), bytes.end(), [](const Byte &a, const Byte &b) { return a.offset == b.offset; }),
                 bytes.end());
-    return bytes;
 }
 
 std::vector<FileStructure::Byte> logStructuralBytes(const std::string &log, unsigned pageSize)

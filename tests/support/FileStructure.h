@@ -38,9 +38,9 @@ public:
     unsigned pages() const { return pages_; }
 
     // The pages each tree reaches by child pointers from its root, the root
-    // included: the children of the pages typed table-interior, each page
-    // once.
-    std::vector<unsigned> treePages(unsigned root) const;
+    // included: the children of the pages typed table-interior (of an
+    // index's tree, index-interior), each page once.
+    std::vector<unsigned> treePages(unsigned root, bool index = false) const;
     // The freelist's pages, trunks and leaves, from the trunk the file
     // header names on.
     std::vector<unsigned> freelistPages() const;
@@ -51,6 +51,9 @@ public:
     // lengths and rowids of the table b-trees of the roots given (page 1's,
     // the schema's, among them) and of the freelist's trunks.
     std::vector<Byte> structuralBytes(const std::vector<unsigned> &roots) const;
+    // The bytes of those b-trees alone, of tables and of indexes: of an
+    // index page its header, cell pointers, child pointers and cell lengths.
+    std::vector<Byte> treeBytes(const std::vector<unsigned> &tableRoots, const std::vector<unsigned> &indexRoots) const;
 
 private:
     // Where a page's b-tree header begins in the file: page 1's follows the
@@ -58,6 +61,9 @@ private:
     size_t headerAt(unsigned page) const;
     size_t pageAt(unsigned page) const { return static_cast<size_t>(page - 1) * pageSize_; }
     unsigned char flagOf(unsigned page) const;
+    // Whether the page is typed interior, of a table or of an index.
+    bool interior(unsigned page) const;
+    static void inOffsetOrder(std::vector<Byte> &bytes);
     unsigned cellCount(unsigned page) const;
     // The offset in the file of a cell of a page, or 0 when its pointer lies
     // outside the page or names a byte outside it.

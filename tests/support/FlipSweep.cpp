@@ -22,6 +22,20 @@ const unsigned BITS = 8;
 const char CHECKS[] = {Fault::WRONG_LIVE, Fault::LIVE_AS_DELETED, Fault::LIVE_LOST, Fault::DELETED_LOST,
                        Fault::DELETED_TWICE, Fault::UNNAMED, Fault::FAILED};
 const int KIND_WIDTH = 28;
+const char NAME_SEPARATOR = ',';
+
+// The names of a list written NAME[,NAME...].
+std::vector<std::string> namesIn(const std::string &list)
+{
+    std::vector<std::string> names;
+    size_t from = 0;
+    for (size_t comma = list.find(NAME_SEPARATOR); ; comma = list.find(NAME_SEPARATOR, from)) {
+        names.push_back(list.substr(from, comma - from));
+        if (comma == std::string::npos)
+            return names;
+        from = comma + 1;
+    }
+}
 const int COUNT_WIDTH = 8;
 
 // What one flip gave: its faults by check, and the first of each.
@@ -178,7 +192,8 @@ SweepTable sweep(const DamageOracle &oracle, const std::vector<Flip> &flips, uns
     return table;
 }
 
-std::string faultsOfSample(const DamageOracle &oracle, size_t every, unsigned threads, size_t examples)
+std::string faultsOfSample(const DamageOracle &oracle, size_t every, unsigned threads, size_t examples,
+                           const std::vector<FileStructure::Byte> &bytes)
 {
     const TempDir scratch;
     const std::vector<Fault> sound = oracle.faults(oracle.undamaged(), scratch.path());
@@ -191,7 +206,8 @@ std::string faultsOfSample(const DamageOracle &oracle, size_t every, unsigned th
         }
         return text;
     }
-    const SweepTable table = sweep(oracle, flipsOf(oracle.structuralBytes(), every), threads, examples);
+    const SweepTable table =
+        sweep(oracle, flipsOf(bytes.empty() ? oracle.structuralBytes() : bytes, every), threads, examples);
     if (table.faults() == 0)
         return "";
     std::ostringstream text;
@@ -232,7 +248,7 @@ bool SweepArguments::parse(int argc, char **argv)
         else if (option == "--kind" && i + 1 < argc)
             kind = argv[++i];
         else if (option == "--table" && i + 1 < argc)
-            table = argv[++i];
+            trees = namesIn(argv[++i]);
         else if (option == "--db" && i + 1 < argc)
             database = argv[++i];
         else if (option == "--flip") {
@@ -259,16 +275,12 @@ int runSweep(const DamageOracle &oracle, const SweepArguments &arguments)
         return runOne(oracle, arguments.flip, arguments.keep);
     const TempDir scratch;
     const size_t undamagedFaults = oracle.faults(oracle.undamaged(), scratch.path()).size();
-    std::vector<Flip> flips = arguments.values ? writesOf(oracle.structuralBytes(), oracle.undamaged(), arguments.every)
-                                               : flipsOf(oracle.structuralBytes(), arguments.every);
-    const std::vector<unsigned> tablePages = oracle.treePagesOf(arguments.table);
+    const std::vector<FileStructure::Byte> bytes =
+        arguments.trees.empty() ? oracle.structuralBytes() : oracle.treeBytesOf(arguments.trees);
+    std::vector<Flip> flips = arguments.values ? writesOf(bytes, oracle.undamaged(), arguments.every)
+                                               : flipsOf(bytes, arguments.every);
     flips.erase(std::remove_if(flips.begin(), flips.end(),
-                               [&](const Flip &flip) {
-                                   return (!arguments.kind.empty() && flip.kind != arguments.kind) ||
-                                          (!arguments.table.empty() &&
-                                           std::find(tablePages.begin(), tablePages.end(), flip.page) ==
-                                               tablePages.end());
-                               }),
+                               [&](const Flip &flip) { return !arguments.kind.empty() && flip.kind != arguments.kind; }),
                 flips.end());
     std::printf("%zu bytes, %zu structural flips (every %zu), %u threads; the undamaged file: %zu faults\n",
                 oracle.undamaged().size(), flips.size(), arguments.every, arguments.threads, undamagedFaults);

@@ -60,17 +60,18 @@ SweepTable sweep(const DamageOracle &oracle, const std::vector<Flip> &flips, uns
 
 // The faults of the oracle's undamaged file (up to `examples` of each
 // check), or where it has none those of a sample of flips (every every-th
-// bit of its structural bytes) as the sweep's table prints them; "" where
-// there are none.
-std::string faultsOfSample(const DamageOracle &oracle, size_t every, unsigned threads, size_t examples);
+// bit of the bytes given, else of its structural bytes) as the sweep's
+// table prints them; "" where there are none.
+std::string faultsOfSample(const DamageOracle &oracle, size_t every, unsigned threads, size_t examples,
+                           const std::vector<FileStructure::Byte> &bytes = {});
 
 // What a sweep program is asked:
-//   [--db NAME] [--log] [--threads N] [--every K] [--examples N] [--kind KIND] [--table NAME] [--values]
+//   [--db NAME] [--log] [--threads N] [--every K] [--examples N] [--kind KIND] [--table NAME[,NAME...]] [--values]
 //   [--db NAME] [--log] --flip OFFSET BIT | --write OFFSET VALUE [--keep FILE]
 // --log damages the database's write-ahead log (its header and frame
-// headers) instead of the file; --table keeps the flips of the pages of one
-// table's b-tree; --values sweeps every value of each byte instead of its
-// bits.
+// headers) instead of the file; --table sweeps the structural bytes of the
+// b-trees named alone, of tables or of indexes; --values sweeps every value
+// of each byte instead of its bits.
 struct SweepArguments {
     unsigned threads;
     size_t every = 1;
@@ -81,7 +82,7 @@ struct SweepArguments {
     Flip flip{0, 0, ""};
     std::string keep;
     std::string kind;
-    std::string table;
+    std::vector<std::string> trees;
     std::string database;
     // When the program started.
     std::chrono::steady_clock::time_point start;

@@ -15,54 +15,12 @@ namespace {
 const long long NANOS = 1000000000LL;
 const long long HOUR = 3600;
 const long long MINUTE = 60;
-// 2001-06-01 10:00:00 and 2002-01-01 00:00:00 UTC as seconds since 2001.
-const long long JUNE_2001 = 13082400;
-const long long NEW_YEAR_2002 = 31536000;
 
 const char *const VIEW_COLUMNS =
     "handleId, id, country, rcSmsId, validFlag, obtainWay, pageNumber, pageOffset, srcSmsId, content, service, "
     "date, dateRead, isDeliverd, isFromMe, isRead, isSent, chatId";
 
-void exec(sqlite3 *db, const std::string &sql)
-{
-    char *error = nullptr;
-    EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error)) << (error ? error : "") << sql;
-    sqlite3_free(error);
-}
-
 } // namespace
-
-SmsDbContent conversationsContent()
-{
-    SmsDbContent content;
-    content.personCentricId = true;
-    content.handles = {
-        {1, "+8613800138000", "cn", "SMS", false},
-        {2, "10086", "cn", "SMS", false},
-        {3, "+15551234567", "us", "SMS", false},
-        {4, "friend@example.com", "us", "iMessage", false},
-    };
-    auto add = [&content](long long handleId, const std::string &text, long long seconds, bool fromMe, bool deleted) {
-        const long long rowid = static_cast<long long>(content.messages.size()) + 1;
-        const long long date = seconds * NANOS + rowid;
-        content.messages.push_back({rowid, handleId, text, handleId == 4 ? "iMessage" : "SMS", date,
-                                    fromMe ? 0 : date, 1, fromMe, !fromMe, fromMe, deleted});
-    };
-    add(1, "你好，第一条", MARCH_2021 + 1 * HOUR, true, false);
-    add(1, "两点那条删掉了：明天下午三点在公司楼下见，别忘了带合同", MARCH_2021 + 2 * HOUR, false, true);
-    add(1, "三点：好的，到了给你打电话", MARCH_2021 + 3 * HOUR, true, false);
-    add(1, "四点：我到楼下了 \xF0\x9F\x98\x80", MARCH_2021 + 4 * HOUR, false, false);
-    add(1, "五点删掉的最新一条：今晚聚餐改到周六，记得通知大家", MARCH_2021 + 5 * HOUR, false, true);
-    add(2, "六点：您本月的话费账单已出", MARCH_2021 + 6 * HOUR, false, false);
-    add(2, "七点：您的账户余额为35.60元", MARCH_2021 + 7 * HOUR, false, false);
-    add(2, "2001年6月的短信", JUNE_2001, false, false);
-    add(2, "纪元零点的短信", 0, false, false);
-    add(3, "San，你好", MARCH_2021 + 8 * HOUR, true, false);
-    add(4, "2002年新年快乐", NEW_YEAR_2002, false, false);
-    add(0, "九点：没有号码的短信", MARCH_2021 + 9 * HOUR, false, false);
-    add(0, "十点：没有号码的短信", MARCH_2021 + 10 * HOUR, false, false);
-    return content;
-}
 
 SmsDbContent groupChatsContent()
 {
@@ -97,18 +55,6 @@ SmsDbContent groupChatsContent()
     add(0, "no chat at all", true, false);
     content.chats = {family, hiking, single};
     return content;
-}
-
-std::string smsDbBytes(const SmsDbContent &content, const std::string &messageTable)
-{
-    TempDir dir;
-    const std::string path = dir.file("sms.db");
-    writeSmsDb(path, content, messageTable);
-    sqlite3 *db = nullptr;
-    EXPECT_EQ(SQLITE_OK, sqlite3_open(path.c_str(), &db));
-    exec(db, "PRAGMA journal_mode=WAL;");
-    sqlite3_close(db);
-    return readFile(path);
 }
 
 SeekerOutcome seekerOutcome(const std::string &sourcePath)

@@ -10,20 +10,6 @@
 
 namespace testsupport {
 
-// 2021-03-01 00:00:00 UTC as seconds since 2001.
-const long long MARCH_2021 = 636249600;
-
-// A phone's message history of four handles and messages without one, dates
-// in nanoseconds:
-//   1 +8613800138000: five messages 01:00 to 05:00 on 2021-03-01 UTC, the
-//     02:00 and the newest (05:00) deleted;
-//   2 10086: live at 06:00 and 07:00, and two dated 2001-06-01 10:00:00 and
-//     at Apple time 0;
-//   3 +15551234567: live at 08:00;
-//   4 friend@example.com: live at 2002-01-01 00:00:00;
-//   no handle: live at 09:00 and 10:00.
-SmsDbContent conversationsContent();
-
 // A history of three people in two group chats and one one-to-one chat
 // (iOS 11 and later, dates in nanoseconds, message n at 01:00 + n - 1
 // minutes on 2021-03-01 UTC):
@@ -37,10 +23,6 @@ SmsDbContent conversationsContent();
 //     3, as phones keep it);
 //   no chat, handle 0: the owner "no chat at all".
 SmsDbContent groupChatsContent();
-
-// The bytes of an sms.db of that content in WAL mode, as phones keep it:
-// a connection that may write leaves files beside it.
-std::string smsDbBytes(const SmsDbContent &content, const std::string &messageTable = "message");
 
 // What the SMS seeker reports for a source file, each joined by "; ": the
 // failure of its seek, the failure that cut a live read short and the failure

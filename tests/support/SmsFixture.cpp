@@ -5,6 +5,7 @@
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <sstream>
 
@@ -36,9 +37,11 @@ const char *const IOS8_MESSAGE_COLUMNS =
     "expire_state INTEGER DEFAULT 0, message_action_type INTEGER DEFAULT 0, "
     "message_source INTEGER DEFAULT 0";
 
-// 2021-03-01 00:00:00 UTC as seconds since 2001.
-const long long BASE_DATE = 636249600;
 const long long NANOS = 1000000000LL;
+const long long HOUR = 3600;
+// 2001-06-01 10:00:00 and 2002-01-01 00:00:00 UTC as seconds since 2001.
+const long long JUNE_2001 = 13082400;
+const long long NEW_YEAR_2002 = 31536000;
 
 SqlValue textOrNull(const std::string &text)
 {
@@ -101,7 +104,7 @@ SmsDbContent oneLeafSmsContent()
                        {2, "+8613900139000", "cn", "iMessage", false},
                        {3, "+15551234567", "us", "SMS", false}};
     for (long long i = 1; i <= 15; ++i) {
-        const long long date = BASE_DATE + i * 60;
+        const long long date = MARCH_2021 + i * 60;
         content.messages.push_back({i, 1 + i % 3, "message " + std::to_string(i) + ", see you at eight",
                                     i % 3 == 2 ? "iMessage" : "SMS", date, date + 30, 1, 0, 1, 0, i % 5 == 4});
     }
@@ -117,7 +120,7 @@ SmsDbContent manyLeavesSmsContent(unsigned handles, unsigned messages, unsigned 
                                    false});
     for (unsigned i = 1; i <= messages; ++i) {
         const long long handleId = 1 + i % talking;
-        const long long date = BASE_DATE + i * 3607LL;
+        const long long date = MARCH_2021 + i * 3607LL;
         const bool fromMe = i % 3 == 0;
         content.messages.push_back({i, handleId, sampleText(i), handleId % 3 ? "SMS" : "iMessage", date,
                                     fromMe ? 0 : date + 45, 1, fromMe, !fromMe, fromMe, i % deletedEvery == 0});
@@ -126,27 +129,81 @@ SmsDbContent manyLeavesSmsContent(unsigned handles, unsigned messages, unsigned 
     return content;
 }
 
+namespace {
+
+// Adds the chats of the four talking handles: one of each, and the group
+// chats of handles 1 and 2 and of 3 and 4, numbered from 1 in that order,
+// the group chats first where groupsFirst says. Of the messages from rowid
+// groupFrom on, every third, from that one, belongs to the group chat of its
+// handle; the other messages of a handle to its own chat, those without one
+// to none.
+void addTalkingChats(SmsDbContent &content, long long groupFrom, bool groupsFirst)
+{
+    const long long TALKING = 4;
+    const long long GROUPS = 2;
+    const long long GROUP_EVERY = 3;
+    const long long firstSingle = groupsFirst ? GROUPS + 1 : 1;
+    const long long firstGroup = groupsFirst ? 1 : GROUP_A_CHAT;
+    std::vector<SmsChatRow> singles;
+    for (long long h = 1; h <= TALKING; ++h)
+        singles.push_back({firstSingle + h - 1, content.handles[static_cast<size_t>(h - 1)].id, "", {h}, {}, {}});
+    std::vector<SmsChatRow> groups{{firstGroup, "chat100000000000000001", "Group A", {1, 2}, {}, {}},
+                                   {firstGroup + 1, "chat100000000000000002", "Group B", {3, 4}, {}, {}}};
+    for (const SmsMessageRow &m : content.messages) {
+        if (m.handleId < 1 || m.handleId > TALKING)
+            continue;
+        const bool group = m.rowid >= groupFrom && (m.rowid - groupFrom) % GROUP_EVERY == 0;
+        SmsChatRow &chat = group ? groups[m.handleId <= 2 ? 0 : 1] : singles[static_cast<size_t>(m.handleId - 1)];
+        chat.messages.push_back(m.rowid);
+    }
+    for (const auto *chats : groupsFirst ? std::vector<std::vector<SmsChatRow> *>{&groups, &singles}
+                                         : std::vector<std::vector<SmsChatRow> *>{&singles, &groups})
+        content.chats.insert(content.chats.end(), chats->begin(), chats->end());
+}
+
+} // namespace
+
 SmsDbContent groupChatsSmsContent(unsigned handles, unsigned messages, unsigned deletedEvery, unsigned textlessEvery,
                                   unsigned pageSize)
 {
     const unsigned TALKING = 4;
     // Every third message, none of them the owner's own (manyLeavesSmsContent
     // writes every third from the owner, from the third on).
-    const unsigned GROUP_EVERY = 3;
-    const unsigned GROUP_FROM = 1;
+    const long long GROUP_FROM = 1;
     SmsDbContent content = manyLeavesSmsContent(handles, messages, deletedEvery, TALKING);
     content.pageSize = pageSize;
-    for (long long h = 1; h <= TALKING; ++h)
-        content.chats.push_back({h, content.handles[static_cast<size_t>(h - 1)].id, "", {h}, {}, {}});
-    content.chats.push_back({GROUP_A_CHAT, "chat100000000000000001", "Group A", {1, 2}, {}, {}});
-    content.chats.push_back({GROUP_B_CHAT, "chat100000000000000002", "Group B", {3, 4}, {}, {}});
+    addTalkingChats(content, GROUP_FROM, false);
     for (const SmsMessageRow &m : content.messages) {
-        const bool group = m.rowid % GROUP_EVERY == GROUP_FROM;
-        const long long chat = !group ? m.handleId : m.handleId <= 2 ? GROUP_A_CHAT : GROUP_B_CHAT;
-        content.chats[static_cast<size_t>(chat - 1)].messages.push_back(m.rowid);
         if (textlessEvery != 0 && m.rowid % textlessEvery == 0)
             content.textless.insert(m.rowid);
     }
+    return content;
+}
+
+SmsDbContent grownSampleSmsContent(unsigned handles, unsigned messages, unsigned deletedEvery, unsigned pageSize)
+{
+    const long long TALKING = 4;
+    const unsigned DROPPED_ROWS = 200;
+    const long long STEP = 3607;
+    SmsDbContent content = conversationsContent();
+    content.pageSize = pageSize;
+    content.droppedRows = DROPPED_ROWS;
+    for (unsigned h = static_cast<unsigned>(content.handles.size()) + 1; h <= handles; ++h)
+        content.handles.push_back({h, "+86138" + std::to_string(10000000 + h * 7919), "cn", h % 3 ? "SMS" : "iMessage",
+                                   false});
+    const long long groupFrom = static_cast<long long>(content.messages.size()) + 1;
+    const long long after = MARCH_2021 + 11 * HOUR;
+    for (unsigned i = 1; i <= messages; ++i) {
+        const long long rowid = static_cast<long long>(content.messages.size()) + 1;
+        const long long handleId = 1 + i % TALKING;
+        const long long date = (after + i * STEP) * NANOS + rowid;
+        // Every third message is the owner's own, none of them in a group chat.
+        const bool fromMe = i % 3 == 0;
+        content.messages.push_back({rowid, handleId, sampleText(i), content.handles[static_cast<size_t>(handleId - 1)].service,
+                                    date, fromMe ? 0 : date + 45 * NANOS, 1, fromMe, !fromMe, fromMe,
+                                    i % deletedEvery == 0});
+    }
+    addTalkingChats(content, groupFrom, true);
     return content;
 }
 
@@ -181,7 +238,7 @@ SmsDbContent ios7Content()
     // One page of rows, the last one live: every deleted row leaves a
     // freeblock.
     for (unsigned i = 0; i < 14; ++i) {
-        long long date = BASE_DATE - 400 * day + i * 3600LL;
+        long long date = MARCH_2021 - 400 * day + i * 3600LL;
         if (i == EMPTY_ROW) {
             content.undated.insert(add(42, "\xEF\xBF\xBC", 0, true)->rowid);
         } else if (i == SHIFTED_COPY) {
@@ -199,6 +256,38 @@ SmsDbContent ios7Content()
 long long smsDateSeconds(long long date)
 {
     return date >= 100000000000LL || date <= -100000000000LL ? date / NANOS : date;
+}
+
+SmsDbContent conversationsContent()
+{
+    SmsDbContent content;
+    content.personCentricId = true;
+    content.handles = {
+        {1, "+8613800138000", "cn", "SMS", false},
+        {2, "10086", "cn", "SMS", false},
+        {3, "+15551234567", "us", "SMS", false},
+        {4, "friend@example.com", "us", "iMessage", false},
+    };
+    auto add = [&content](long long handleId, const std::string &text, long long seconds, bool fromMe, bool deleted) {
+        const long long rowid = static_cast<long long>(content.messages.size()) + 1;
+        const long long date = seconds * NANOS + rowid;
+        content.messages.push_back({rowid, handleId, text, handleId == 4 ? "iMessage" : "SMS", date,
+                                    fromMe ? 0 : date, 1, fromMe, !fromMe, fromMe, deleted});
+    };
+    add(1, "你好，第一条", MARCH_2021 + 1 * HOUR, true, false);
+    add(1, "两点那条删掉了：明天下午三点在公司楼下见，别忘了带合同", MARCH_2021 + 2 * HOUR, false, true);
+    add(1, "三点：好的，到了给你打电话", MARCH_2021 + 3 * HOUR, true, false);
+    add(1, "四点：我到楼下了 \xF0\x9F\x98\x80", MARCH_2021 + 4 * HOUR, false, false);
+    add(1, "五点删掉的最新一条：今晚聚餐改到周六，记得通知大家", MARCH_2021 + 5 * HOUR, false, true);
+    add(2, "六点：您本月的话费账单已出", MARCH_2021 + 6 * HOUR, false, false);
+    add(2, "七点：您的账户余额为35.60元", MARCH_2021 + 7 * HOUR, false, false);
+    add(2, "2001年6月的短信", JUNE_2001, false, false);
+    add(2, "纪元零点的短信", 0, false, false);
+    add(3, "San，你好", MARCH_2021 + 8 * HOUR, true, false);
+    add(4, "2002年新年快乐", NEW_YEAR_2002, false, false);
+    add(0, "九点：没有号码的短信", MARCH_2021 + 9 * HOUR, false, false);
+    add(0, "十点：没有号码的短信", MARCH_2021 + 10 * HOUR, false, false);
+    return content;
 }
 
 SmsDbContent sampleSmsContent(SmsDateStyle style, unsigned messages)
@@ -238,10 +327,10 @@ SmsDbContent sampleSmsContent(SmsDateStyle style, unsigned messages)
     };
     for (unsigned i = 1; i <= messages; ++i) {
         long long handleId = handleCycle[i % 10];
-        add(handleId, sampleText(i), BASE_DATE + i * 3607LL, 60, i % 2 == 0,
+        add(handleId, sampleText(i), MARCH_2021 + i * 3607LL, 60, i % 2 == 0,
             i % 5 == 0 || handleId == 6);
     }
-    const long long last = BASE_DATE + (messages + 1) * 3607LL;
+    const long long last = MARCH_2021 + (messages + 1) * 3607LL;
     add(1, "deleted twin of a live message", last, 30, false, true);
     add(1, "deleted twin of a live message", last, 30, false, false);
     add(2, "deleted twice", last + 100, 30, false, true);
@@ -502,6 +591,18 @@ LoggedContent loggedSmsContent(const LoggedSmsDb &history)
         writeLogChanges(db, history);
     };
     return logged;
+}
+
+std::string smsDbBytes(const SmsDbContent &content, const std::string &messageTable)
+{
+    TempDir dir;
+    const std::string path = dir.file("sms.db");
+    writeSmsDb(path, content, messageTable);
+    sqlite3 *db = nullptr;
+    EXPECT_EQ(SQLITE_OK, sqlite3_open(path.c_str(), &db));
+    EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr)) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    return readFile(path);
 }
 
 void writeSharedRootSmsDb(const std::string &path)

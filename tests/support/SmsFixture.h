@@ -87,6 +87,24 @@ struct SmsDbContent {
 // (iOS 11 and later).
 enum class SmsDateStyle { Seconds, Nanoseconds };
 
+// 2021-03-01 00:00:00 UTC as seconds since 2001.
+const long long MARCH_2021 = 636249600;
+
+// A phone's message history of four handles and messages without one, dates
+// in nanoseconds:
+//   1 +8613800138000: five messages 01:00 to 05:00 on 2021-03-01 UTC, the
+//     02:00 and the newest (05:00) deleted;
+//   2 10086: live at 06:00 and 07:00, and two dated 2001-06-01 10:00:00 and
+//     at Apple time 0;
+//   3 +15551234567: live at 08:00;
+//   4 friend@example.com: live at 2002-01-01 00:00:00;
+//   no handle: live at 09:00 and 10:00.
+SmsDbContent conversationsContent();
+
+// The bytes of an sms.db of that content in WAL mode, as phones keep it:
+// a connection that may write leaves files beside it.
+std::string smsDbBytes(const SmsDbContent &content, const std::string &messageTable = "message");
+
 // A conversation history over eight handles (an e-mail address among them)
 // with Chinese and emoji texts, messages without a handle, and deleted rows
 // that exercise the duplicate rules: a deleted twin of a live message, two
@@ -120,6 +138,18 @@ const long long GROUP_B_CHAT = 6;
 // textlessEvery-th message has no text (0: none).
 SmsDbContent groupChatsSmsContent(unsigned handles = 300, unsigned messages = 600, unsigned deletedEvery = 15,
                                   unsigned textlessEvery = 0, unsigned pageSize = 4096);
+
+// The sample backup's history (conversationsContent) grown on the phone to
+// `handles` handles (phone numbers from 5 on) and `messages` more messages
+// of its handles 1 to 4 in turn (dates in nanoseconds after the sample's,
+// each text its own), every deletedEvery-th of them deleted, with 200 rows
+// of a dropped table on the freelist, on pages of pageSize bytes; and the
+// chats of groupChatsSmsContent, the group chats first: "Group A" (chat 1,
+// handles 1 and 2) and "Group B" (chat 2, handles 3 and 4), which hold every
+// third of the new messages, and one of each of the handles 1 to 4 (chats 3
+// to 6), which also holds the sample's messages of its handle.
+SmsDbContent grownSampleSmsContent(unsigned handles = 300, unsigned messages = 600, unsigned deletedEvery = 15,
+                                   unsigned pageSize = 4096);
 
 // An iOS 7 history of three handles: live messages, deleted ones, and two
 // deleted rows that are no messages but what carving made of leftovers: an

@@ -157,6 +157,12 @@ const std::vector<std::string> &SmsFlipOracle::tables()
     return names;
 }
 
+const std::vector<std::string> &SmsFlipOracle::peopleAndChatTables()
+{
+    static const std::vector<std::string> names{HANDLE_TABLE, CHAT_TABLE, MEMBER_TABLE, LINK_TABLE};
+    return names;
+}
+
 SmsFlipOracle::SmsFlipOracle(const SmsDbContent &content, const std::string &path, const std::string &folder)
     : DamageOracle(path)
 {
@@ -168,9 +174,15 @@ void SmsFlipOracle::readMessages(const SmsDbContent &content, const std::string 
 {
     const SmsReading reading(path);
     readCells(path);
+    // The live messages that the reader shows: those dated after 2001.
+    std::set<long long> shownLive;
+    for (const SmsRow &row : reading.messages)
+        shownLive.insert(row.rowid);
+    size_t liveRows = 0;
     for (const SmsMessageRow &row : content.messages) {
         Message &message = messages_[row.rowid];
-        message.live = !row.deleted;
+        liveRows += !row.deleted;
+        message.live = !row.deleted && shownLive.count(row.rowid) == 1;
         message.hasText = content.textless.count(row.rowid) == 0;
         message.text = message.hasText ? row.text : "";
         message.date = smsDateSeconds(row.date);
@@ -199,7 +211,7 @@ void SmsFlipOracle::readMessages(const SmsDbContent &content, const std::string 
         if (messageOf(row) != row.rowid || !messages_.at(row.rowid).live)
             fixtureFails("SQLite's read of the message table gives " + nameOf(row.rowid) + " as another row");
     }
-    if (reading.messages.size() != cells_[MESSAGE_TABLE].size())
+    if (liveRows != cells_[MESSAGE_TABLE].size())
         fixtureFails("the message table's cells are not its live rows");
 }
 

@@ -24,6 +24,8 @@ class SmsFlipOracle : public DamageOracle {
 public:
     // The tables the seeker reads.
     static const std::vector<std::string> &tables();
+    // Those of them that give the messages their people and their chats.
+    static const std::vector<std::string> &peopleAndChatTables();
 
     // Reads the sms.db at path, written of content, and the seeker's
     // recovery of it, run in folder.
@@ -36,7 +38,8 @@ protected:
                              const std::string &folder) const override;
 
 private:
-    // A message of the fixture: whether it is live in the undamaged file;
+    // A message of the fixture: whether it is live in the undamaged file
+    // and shown there (the reader leaves out those dated 2001 or earlier);
     // its text, or none, and date; the cells of the undamaged file that its
     // own row, its person and its place rest on: its handle's, its links',
     // its chat's and the chat's members'. Its conversation and person: for

@@ -20,12 +20,13 @@ const std::string MESSAGES = "SELECT ROWID, text, " + SECONDS + ", handle_id FRO
                              "(date IS NULL OR strftime('%Y', " + SECONDS +
                              " + 978307200, 'unixepoch', 'localtime') > '2001')";
 enum MessageColumn { ROWID, TEXT, DATE, HANDLE };
-// The table itself, as the reader reads it: an index on id would give the
-// rowids its entries keep.
+// The tables themselves, as the reader reads them: an index that holds
+// the columns asked for (of ids, of pairs) would give the rowids its entries
+// keep.
 const char *const HANDLES = "SELECT ROWID, id FROM handle NOT INDEXED WHERE id IS NOT NULL";
-const char *const CHATS = "SELECT ROWID, display_name FROM chat";
-const char *const MEMBERS = "SELECT ROWID, chat_id, handle_id FROM chat_handle_join";
-const char *const LINKS = "SELECT ROWID, chat_id, message_id FROM chat_message_join";
+const char *const CHATS = "SELECT ROWID, display_name FROM chat NOT INDEXED";
+const char *const MEMBERS = "SELECT ROWID, chat_id, handle_id FROM chat_handle_join NOT INDEXED";
+const char *const LINKS = "SELECT ROWID, chat_id, message_id FROM chat_message_join NOT INDEXED";
 
 // The view's date is a text of local time: the reader leaves out those of
 // 2001 or earlier.
@@ -34,6 +35,10 @@ const char *const SHOWN =
     "displayName FROM ISMS_Chat C WHERE C.chatId = S.chatId) FROM ISMS_ShortMessage S JOIN ISMS_Message M ON "
     "M.rcSmsId = S.rcSmsId WHERE S.date IS NULL OR substr(S.date, 1, 4) > '2001'";
 enum ShownColumn { WAY, SOURCE_ROWID, CONTENT, SOURCE_DATE, SOURCE_HANDLE, HANDLE_SHOWN, ADDRESS, CHAT, CHAT_NAME };
+// The members' addresses of each group chat, as the reader names a chat
+// without a display name by them.
+const char *const MEMBERS_OF_RESULT =
+    "SELECT CH.chatId, H.id FROM ISMS_ChatHandle CH JOIN ISMS_Handle H ON H.handleId = CH.handleId";
 const char *const LINKS_OF_RESULT = "SELECT srcSmsId, chatId FROM ISMS_ChatMessage ORDER BY obtainWay, chatId";
 const int LIVE = 1;
 const size_t SEVERAL = 2;
@@ -43,8 +48,12 @@ const size_t SEVERAL = 2;
 const char *const OWN_CONVERSATION = "a conversation of its own";
 const char *const NO_PERSON = "no one";
 
-std::string groupConversation(long long chat, const std::string &name)
+std::string groupConversation(long long chat, const std::string &displayName, std::vector<std::string> members)
 {
+    std::string name = displayName;
+    std::sort(members.begin(), members.end());
+    for (size_t i = 0; name.empty() && i < members.size(); ++i)
+        name += (i > 0 ? ", " : "") + members[i];
     return "group chat " + std::to_string(chat) + " \"" + name + "\"";
 }
 
@@ -101,15 +110,26 @@ SmsPlace SmsReading::placeOf(long long message, long long handleId) const
     const long long group = groupOf(message);
     if (group != 0) {
         const auto name = chatNames.find(group);
-        return {groupConversation(group, name == chatNames.end() ? "" : name->second), person};
+        std::vector<std::string> addresses;
+        for (long long member : members.at(group)) {
+            const auto address = handles.find(member);
+            if (address != handles.end())
+                addresses.push_back(address->second);
+        }
+        return {groupConversation(group, name == chatNames.end() ? "" : name->second, addresses), person};
     }
     return {handle == handles.end() ? OWN_CONVERSATION : handleConversation(handleId), person};
 }
 
 std::vector<SmsShown> shownMessages(sqlite3 *result)
 {
+    std::map<long long, std::vector<std::string>> members;
+    sqliteRead(result, MEMBERS_OF_RESULT, [&members](sqlite3_stmt *row) {
+        if (!isNull(row, 1))
+            members[columnInteger(row, 0)].push_back(columnText(row, 1));
+    });
     std::vector<SmsShown> shown;
-    sqliteRead(result, SHOWN, [&shown](sqlite3_stmt *row) {
+    sqliteRead(result, SHOWN, [&](sqlite3_stmt *row) {
         SmsShown message;
         message.live = columnInteger(row, WAY) == LIVE;
         message.row = {columnInteger(row, SOURCE_ROWID), !isNull(row, CONTENT), columnText(row, CONTENT),
@@ -117,7 +137,8 @@ std::vector<SmsShown> shownMessages(sqlite3 *result)
         message.chat = columnInteger(row, CHAT);
         message.place.person = isNull(row, ADDRESS) ? NO_PERSON : columnText(row, ADDRESS);
         if (message.chat != 0)
-            message.place.conversation = groupConversation(message.chat, columnText(row, CHAT_NAME));
+            message.place.conversation =
+                groupConversation(message.chat, columnText(row, CHAT_NAME), members[message.chat]);
         else
             message.place.conversation =
                 isNull(row, HANDLE_SHOWN) ? OWN_CONVERSATION : handleConversation(columnInteger(row, HANDLE_SHOWN));

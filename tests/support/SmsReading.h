@@ -13,8 +13,9 @@ struct sqlite3_stmt;
 namespace testsupport {
 
 // Where the messages reader shows a message: its conversation (a group
-// chat by its number and name, a handle's, or one of its own for a message
-// without a handle) and its person (its handle's address).
+// chat by its number and the name the list shows, a handle's, whose name
+// the list shows is its person's, or one of its own for a message without
+// a handle) and its person (its handle's address).
 struct SmsPlace {
     std::string conversation;
     std::string person;
@@ -90,9 +91,10 @@ std::vector<SmsShown> shownMessages(sqlite3 *result);
 // first, then by chat).
 std::map<long long, long long> resultLinks(sqlite3 *result);
 
-// The conversation of a group chat and of a handle; of a message without
-// a handle, and its person.
-std::string groupConversation(long long chat, const std::string &name);
+// The conversation of a group chat, by the name the reader shows of it
+// (its display name, else its members' addresses), and of a handle; of a
+// message without a handle, and its person.
+std::string groupConversation(long long chat, const std::string &displayName, std::vector<std::string> members);
 std::string handleConversation(long long handle);
 extern const char *const OWN_CONVERSATION;
 extern const char *const NO_PERSON;
