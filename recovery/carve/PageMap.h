@@ -520,11 +520,16 @@ private:
     void markSuperseded(std::vector<Tree> &trees, const std::vector<int> &owners,
                         const std::vector<std::pair<long long, long long>> &ranges, const std::vector<int> &toldIndex,
                         bool &runsRead);
+    // By page, the trees whose superseded interior versions name it as a
+    // child: the tree an interior version was is the one that holds its page
+    // in the image, else that of an interior version naming its page.
+    using Namings = std::unordered_map<unsigned, std::vector<int>>;
+    Namings supersededNamings(const std::vector<Tree> &trees, const std::vector<int> &owners) const;
     // The tree a superseded table leaf (page `version`, a version of page
     // `page`) belongs to, UNDECIDED or -1.
     int supersededTree(std::vector<Tree> &trees, const std::vector<int> &owners,
-                       const std::vector<std::pair<long long, long long>> &ranges, unsigned version, unsigned page,
-                       bool &runsRead) const;
+                       const std::vector<std::pair<long long, long long>> &ranges, const Namings &named,
+                       unsigned version, unsigned page, bool &runsRead) const;
 
     void markDropped(const std::vector<Tree> &dropped, const std::vector<int> &owners);
     // Gives a dropped table of the carved table's columns, whose root the

@@ -98,9 +98,10 @@ void checkRecovered(const LogRecovery &recovery, const std::set<std::string> &li
                     std::vector<Fault> &faults)
 {
     // Where a row may be shown deleted: where the twin's recovery shows it,
-    // or where it was live.
+    // where it was live, or where the recovery of the file before the log's
+    // changes shows it.
     std::multimap<std::string, const ShownRow *> places;
-    for (const auto *rows : {&recovery.twin, &recovery.beforeLive}) {
+    for (const auto *rows : {&recovery.twin, &recovery.beforeLive, &recovery.beforeShown}) {
         for (const ShownRow &row : *rows)
             places.emplace(row.key, &row);
     }
@@ -173,6 +174,7 @@ LogBaseline baselineOf(const LogReader &reader, const LoggedDatabase &logged)
 {
     LogBaseline baseline;
     baseline.twin = reader.recover(logged.checkpointed, "").shown;
+    baseline.beforeShown = reader.recover(logged.before, "").shown;
     sqlite3 *before = nullptr;
     if (sqlite3_open_v2(("file:" + logged.before + "?immutable=1").c_str(), &before,
                         SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK)
@@ -194,6 +196,7 @@ std::vector<Fault> judgePair(const LogReader &reader, const LogBaseline &baselin
         recovery.pairLive = reader.sqliteRows(read.db());
     }
     recovery.twin = baseline.twin;
+    recovery.beforeShown = baseline.beforeShown;
     recovery.beforeLive = baseline.beforeLive;
     recovery.transient = reader.transient;
     recovery.versions = pageVersions(pair);

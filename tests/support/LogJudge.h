@@ -34,6 +34,10 @@ struct LogRecovery {
     // same content checkpointed by SQLite into a file alone).
     std::vector<ShownRow> shown;
     std::vector<ShownRow> twin;
+    // The reader's recovery of the content before the log's changes, a file
+    // alone: where SQLite applies none of the log (or not all of it), its
+    // rows are placed as that file's pages place them.
+    std::vector<ShownRow> beforeShown;
     // SQLite's read of the pair: the live rows, each where the reader would
     // show it; and of the content before the log's changes, whose live rows
     // the log may delete.
@@ -98,6 +102,7 @@ std::vector<Fault> judgeLogged(const LogReader &reader, const LoggedDatabase &lo
 // content before the log's changes.
 struct LogBaseline {
     std::vector<ShownRow> twin;
+    std::vector<ShownRow> beforeShown;
     std::vector<ShownRow> beforeLive;
 };
 LogBaseline baselineOf(const LogReader &reader, const LoggedDatabase &logged);
