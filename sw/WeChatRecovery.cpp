@@ -393,7 +393,7 @@ void WeChatRecovery::recoverMessages(Database mm)
         std::vector<uint8_t> pages(told.tableOfPage.size(), 0);
         for (size_t n = 1; n < pages.size(); ++n) {
             const int chat = told.tableOfPage[n];
-            pages[n] = chat != NO_CHAT && told.reads[static_cast<size_t>(chat)].strays();
+            pages[n] = chat != NO_CHAT && readStrays(told, chat);
         }
         for (unsigned n : told.undecided)
             pages[n] = 1;
@@ -430,7 +430,7 @@ void WeChatRecovery::carveLiveRowsOfSoundChats(const std::vector<int> &damaged,
     std::vector<std::string> sound;
     std::vector<bool> carving(chats_.size(), false);
     for (int chat : damaged) {
-        if (!walk.reads[static_cast<size_t>(chat)].strays()) {
+        if (!readStrays(walk, chat)) {
             sound.push_back(chats_[static_cast<size_t>(chat)].table.name);
             carving[static_cast<size_t>(chat)] = true;
         }

@@ -6,6 +6,7 @@
 #include "sqlite/SqliteAssistant.h"
 #include "sqlite/SqliteConnection.h"
 #include "carve/SqliteDatabaseSeeker.h"
+#include "carve/UsableSize.h"
 #include "common/StringFacility.h"
 #include "common/Timer.h"
 
@@ -256,7 +257,7 @@ void IosAddressBookSeeker::readDatabaseData(Incident &incident)
 uint32_t IosAddressBookSeeker::seekAbPFTSCs(uint32_t threads, Incident &incident)
 {
     threads = std::max<uint32_t>(threads, 1);
-    uint32_t usablePageSize = database_.getPageSize() - database_.getReservedSpacePerPage();
+    uint32_t usablePageSize = sqlite::UsableSize::of(database_);
     std::vector<std::unique_ptr<NativeAbPFTSCSeekEventHandler>> handlers;
     std::vector<SeekEventHandler *> slots;
     for (uint32_t i = 0; i < threads; ++i) {

@@ -3,6 +3,7 @@
 #include "carve/Database.h"
 #include "carve/PageMap.h"
 #include "carve/SqliteFacility.h"
+#include "carve/UsableSize.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -238,7 +239,7 @@ std::vector<SchemaRow> SchemaRows::read(Database &database, common::Incident &in
 {
     const unsigned pages = database.getPages();
     const unsigned pageSize = database.getPageSize();
-    const unsigned usable = pageSize - database.getReservedSpacePerPage();
+    const unsigned usable = UsableSize::of(database);
     // The schema's own pages, read one by one: most files' schema holds.
     std::unordered_map<unsigned, std::vector<char>> read;
     auto readPage = [&](unsigned n) -> const char * {

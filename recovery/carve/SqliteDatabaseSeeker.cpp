@@ -1,6 +1,7 @@
 #include "carve/SqliteDatabaseSeeker.h"
 
 #include "carve/SqliteBlockSeeker.h"
+#include "carve/UsableSize.h"
 
 #include <map>
 #include <mutex>
@@ -71,17 +72,17 @@ unsigned SqliteDatabaseSeeker::seek(unsigned threads, SeekProgressIndicator *ind
 {
     unsigned pages = database_->getPages();
     unsigned pageSize = database_->getPageSize();
-    unsigned reserved = database_->getReservedSpacePerPage();
+    const unsigned usable = UsableSize::of(*database_);
     std::shared_ptr<char> data = database_->getData(incident);
     if (!data)
         return 0;
-    SqliteBlockSeeker blockSeeker(pageSize, pageSize - reserved, inspector_.get(), filter_);
+    SqliteBlockSeeker blockSeeker(pageSize, usable, inspector_.get(), filter_);
     PageMap pageMap;
     std::vector<std::string> columnNames;
     for (uint32_t i = 0; i < table_->getFieldNum(); ++i)
         columnNames.push_back(table_->getFieldByFieldIndex(i, incident).getFieldName());
     incident.reset();
-    pageMap.build(data.get(), pages, pageSize, pageSize - reserved, table_->getTableName(), threads, sameShapeTables_,
+    pageMap.build(data.get(), pages, pageSize, usable, table_->getTableName(), threads, sameShapeTables_,
                   columnNames, alsoTell_);
     if (tableWalk_) {
         std::vector<std::string> told =

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <memory>
 #include <sstream>
 
 namespace {
@@ -108,4 +109,48 @@ TEST_F(SeekerFlipSweepTest, NoSampledFlipOfAnAddressBookHidesAContact)
     testsupport::writeFlipSweepBook(path);
     ASSERT_GE(pagesOf(path, testsupport::ContactsFlipOracle::CONTENT_TABLE, "leaf"), SEVERAL);
     expectNoFault(testsupport::ContactsFlipOracle(path, scratch.path()), EVERY);
+}
+
+// Reserved bytes at the end of every page are no cell's, and a header byte
+// that reserves bytes the cells fill, or none where the pages keep some,
+// does not change where the cells end: every message keeps its conversation
+// and its person, every contact its fields, whatever the page size, and
+// what SQLite's read of such a header misses is said.
+TEST_F(SeekerFlipSweepTest, EveryRowIsReadWhereverTheHeaderSaysThePagesEnd)
+{
+    const size_t RESERVED_AT = 20;
+    struct Case {
+        bool sms; // else the address book
+        unsigned pageSize;
+        unsigned reserved; // as the file was written
+        int header;        // the header's reserved space, -1: as written
+    };
+    const Case cases[] = {{true, 512, 16, -1},  {true, 4096, 32, -1}, {true, 65536, 8, -1}, {true, 512, 0, 1},
+                          {true, 4096, 0, 8},   {true, 4096, 0, 32},  {true, 4096, 8, 0},   {false, 1024, 8, -1},
+                          {false, 4096, 32, -1}, {false, 65536, 16, -1}, {false, 1024, 0, 16}, {false, 4096, 0, 8},
+                          {false, 1024, 16, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.sms ? "sms.db" : "address book") + " of " + std::to_string(c.pageSize) +
+                     "-byte pages, " + std::to_string(c.reserved) + " reserved, the header's " +
+                     std::to_string(c.header));
+        const testsupport::TempDir files;
+        const std::string path = files.file("written.db");
+        std::unique_ptr<DamageOracle> oracle;
+        if (c.sms) {
+            testsupport::SmsDbContent content = testsupport::flipSweepSmsContent();
+            content.pageSize = c.pageSize;
+            content.reservedBytes = c.reserved;
+            testsupport::writeSmsDb(path, content);
+            oracle = std::make_unique<testsupport::SmsFlipOracle>(content, path, scratch.path());
+        } else {
+            testsupport::writeFlipSweepBook(path, c.pageSize, c.reserved);
+            oracle = std::make_unique<testsupport::ContactsFlipOracle>(path, scratch.path());
+        }
+        std::string bytes = oracle->undamaged();
+        ASSERT_EQ(static_cast<unsigned char>(bytes[RESERVED_AT]), c.reserved);
+        if (c.header >= 0)
+            bytes[RESERVED_AT] = static_cast<char>(c.header);
+        const std::vector<testsupport::Fault> faults = oracle->faults(bytes, scratch.path());
+        EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front().description;
+    }
 }

@@ -20,11 +20,11 @@ extern const std::vector<std::string> AB_COLUMNS_IOS15;
 // An address book's full-text index, made by SQLite's FTS4 module so that
 // its content table ABPersonFullTextSearch_content has the phone's layout
 // (docid, then c0First, c1Last, ... one per column). Deleted contacts stay
-// in the pages (secure_delete off).
+// in the pages (secure_delete off). reservedBytes: see SqliteFixture.
 class AddressBookFixture {
 public:
     AddressBookFixture(const std::string &path, unsigned pageSize,
-                       const std::vector<std::string> &columns = AB_COLUMNS_IOS14);
+                       const std::vector<std::string> &columns = AB_COLUMNS_IOS14, unsigned reservedBytes = 0);
 
     // columns: column of the full-text table ("First", "Phone", ...) to its
     // text; the others stay NULL.

@@ -172,7 +172,7 @@ ChatTreesAccount::ChatTreesAccount(const std::string &path, const Layout &layout
 {
     for (const char *user : CHAT_USERS)
         tables_.push_back(chatTableOf(user));
-    testsupport::SqliteFixture db(path, layout_.pageSize);
+    testsupport::SqliteFixture db(path, layout_.pageSize, layout_.reservedBytes);
     db.exec("BEGIN");
     const std::string dropped = chatTableOf(DROPPED_USER);
     db.exec(createChatTable(dropped));

@@ -24,9 +24,9 @@ std::string addressBookBytes(const std::vector<FixtureContact> &contacts)
 }
 
 void writeDroppedIndexBook(const std::string &path, unsigned pageSize, unsigned contacts, unsigned deletedEvery,
-                           unsigned oldRows)
+                           unsigned oldRows, unsigned reservedBytes)
 {
-    AddressBookFixture book(path, pageSize);
+    AddressBookFixture book(path, pageSize, AB_COLUMNS_IOS14, reservedBytes);
     std::string columns;
     for (const std::string &column : AB_COLUMNS_IOS14)
         columns += (columns.empty() ? "" : ", ") + column;

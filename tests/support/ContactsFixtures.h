@@ -24,9 +24,9 @@ std::string addressBookBytes(const std::vector<FixtureContact> &contacts);
 // "user<i>@example.com"), every `deletedEvery`-th deleted, beside an older
 // index of the same layout (`oldRows` rows "Gone" "Old" of e-mail
 // "old<n>@example.com") and a table of another shape, both dropped: their
-// leaves are on the freelist, rows and all.
+// leaves are on the freelist, rows and all. reservedBytes: see SqliteFixture.
 void writeDroppedIndexBook(const std::string &path, unsigned pageSize, unsigned contacts, unsigned deletedEvery,
-                           unsigned oldRows = 200);
+                           unsigned oldRows = 200, unsigned reservedBytes = 0);
 
 // What the address-book seeker reports, joined by "; ", when it fails on the
 // file at path; empty when it succeeds.

@@ -38,13 +38,12 @@ std::string keyOf(const std::string &first, const std::string &email)
 
 } // namespace
 
-void writeFlipSweepBook(const std::string &path)
+void writeFlipSweepBook(const std::string &path, unsigned pageSize, unsigned reservedBytes)
 {
-    const unsigned PAGE_SIZE = 1024;
     const unsigned CONTACTS = 150;
     const unsigned DELETED_EVERY = 10;
     const unsigned OLD_ROWS = 60;
-    writeDroppedIndexBook(path, PAGE_SIZE, CONTACTS, DELETED_EVERY, OLD_ROWS);
+    writeDroppedIndexBook(path, pageSize, CONTACTS, DELETED_EVERY, OLD_ROWS, reservedBytes);
 }
 
 const char *const ContactsFlipOracle::CONTENT_TABLE = "ABPersonFullTextSearch_content";

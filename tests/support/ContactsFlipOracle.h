@@ -64,8 +64,10 @@ private:
 };
 
 // Writes the address book that the flip sweeps damage: the dropped-index
-// book on 1024-byte pages, its content table over several leaves.
-void writeFlipSweepBook(const std::string &path);
+// book on 1024-byte pages (or pageSize), its content table over several
+// leaves; reservedBytes: see SqliteFixture.
+const unsigned FLIP_SWEEP_BOOK_PAGE = 1024;
+void writeFlipSweepBook(const std::string &path, unsigned pageSize = FLIP_SWEEP_BOOK_PAGE, unsigned reservedBytes = 0);
 
 } // namespace testsupport
 

@@ -345,7 +345,7 @@ void writeSmsDb(const std::string &path, const SmsDbContent &content, const std:
         {"message", "CREATE TABLE " + messageTable + " (" + IOS7_MESSAGE_COLUMNS +
                         (content.ios7 ? "" : IOS8_MESSAGE_COLUMNS) + ")"},
     };
-    SqliteFixture db(path, content.pageSize);
+    SqliteFixture db(path, content.pageSize, content.reservedBytes);
     // The columns of the cells kept as they are have no affinity while the
     // rows are written.
     for (const Declared &declared : tables)

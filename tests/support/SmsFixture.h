@@ -61,6 +61,8 @@ struct SmsCellAsIs {
 
 struct SmsDbContent {
     unsigned pageSize = 4096;
+    // The bytes kept at the end of every page (see SqliteFixture).
+    unsigned reservedBytes = 0;
     // Newer phones add the column person_centric_id to the handle table.
     bool personCentricId = false;
     // iOS 7 declares the message table without the columns iOS 8 added
