@@ -132,7 +132,7 @@ void app_contact::seek(std::string)
     }
     // The contacts were carved from a file that SQLite refuses: the user
     // learns why other programs may not open it.
-    for (const quelt::common::Incident &told : {seeker.getSizeIncident(), seeker.getDepartureIncident()}) {
+    for (const quelt::common::Incident &told : {seeker.getRefusalIncident(), seeker.getDepartureIncident()}) {
         if (!told.succeeded())
             report(OP_CONTACT, TYPE_MESSAGE, told.toString(INCIDENT_SEPARATOR));
     }

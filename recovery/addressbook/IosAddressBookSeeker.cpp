@@ -69,12 +69,12 @@ std::string textOf(const std::shared_ptr<baseapi::ColValue> &cell)
 // cannot be read. The full-text module declares its content columns without
 // a type: they are typed TEXT, as in the fixed declaration, so that records
 // are carved alike whatever the layout.
-std::unique_ptr<schema::Table> ownContentTable(const std::string &path)
+std::unique_ptr<schema::Table> ownContentTable(const std::string &path, const std::string &walPath)
 {
     Incident incident;
     baseapi::ResultSet info;
     {
-        const auto db = baseapi::SqliteConnection::openReadOnly(path, incident);
+        const auto db = Database::connect(path, walPath, incident);
         if (!db)
             return nullptr;
         baseapi::SqliteAssistant::query(db.get(), MAX_OWN_COLUMNS + 1,
@@ -107,11 +107,9 @@ const char KEY_SEPARATOR = '\x1f';
 
 // SQLite's own read of the content table, every item, up to where it fails:
 // the rows that name someone, as the reader keeps only those.
-ContactKeys sqliteReadContacts(const std::string &path, const AbContentColumns &columns)
+ContactKeys sqliteReadContacts(baseapi::SqliteConnection db, const AbContentColumns &columns)
 {
     ContactKeys keys;
-    Incident failure;
-    const auto db = baseapi::SqliteConnection::openReadOnly(path, failure);
     if (!db)
         return keys;
     std::string sql = "SELECT rowid";
@@ -236,7 +234,7 @@ void IosAddressBookSeeker::parseAbPFTSCTable(Incident &incident)
     }
     // Other iOS versions insert or drop columns: such a file is carved with
     // its own layout.
-    std::unique_ptr<schema::Table> own = ownContentTable(databasePath_);
+    std::unique_ptr<schema::Table> own = ownContentTable(databasePath_, walPath_);
     if (own && !sameNames(columnNames(*own), columnNames(*table_)))
         table_ = std::move(own);
     columns_ = AbContentColumns(*table_);
@@ -244,7 +242,7 @@ void IosAddressBookSeeker::parseAbPFTSCTable(Incident &incident)
 
 void IosAddressBookSeeker::openDatabase(Incident &incident)
 {
-    database_.open(databasePath_, incident);
+    database_.open(databasePath_, walPath_, incident);
 }
 
 void IosAddressBookSeeker::readDatabaseData(Incident &incident)
@@ -287,7 +285,8 @@ uint32_t IosAddressBookSeeker::seekAbPFTSCs(uint32_t threads, Incident &incident
 void IosAddressBookSeeker::tellDepartures(const PageMap::TableWalk &walk)
 {
     departure_.reset();
-    const ContactKeys read = sqliteReadContacts(databasePath_, columns_);
+    Incident unread;
+    const ContactKeys read = sqliteReadContacts(database_.connect(unread), columns_);
     const ContactKeys found = liveContacts(rows_);
     std::vector<std::string> leftOut, added;
     std::set_difference(read.begin(), read.end(), found.begin(), found.end(), std::back_inserter(leftOut));

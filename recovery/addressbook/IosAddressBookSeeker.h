@@ -49,10 +49,13 @@ public:
     // orders them all by docid.
     void seek(uint32_t threads, common::Incident &incident);
     std::vector<std::shared_ptr<Row>> getAbPFTSCs() const { return rows_; }
-    // After seek: a failure when the file is shorter than its header says,
-    // which SQLite refuses to read; the rows were carved from the pages the
-    // file holds. A success otherwise.
-    common::Incident getSizeIncident() const { return database_.getSizeIncident(); }
+    // After seek: a failure naming what SQLite refuses the file for (a file
+    // shorter than its header says, a damaged page size...), read past; the
+    // rows were carved from the pages the file holds. A success otherwise.
+    common::Incident getRefusalIncident() const { return database_.getRefusalIncident(); }
+    // After seek: a failure naming the log where SQLite does not read all of
+    // it (frames past its last valid commit, carved as superseded versions).
+    common::Incident getLogIncident() const { return database_.getLogIncident(); }
     // After seek: a failure naming the content table where the contacts
     // found live are not those SQLite's own read of the table gives (its
     // pages damaged), or the freelist lists a page of it; a success

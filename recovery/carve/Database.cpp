@@ -97,14 +97,27 @@ void Database::open(const std::string &path, const std::string &walPath, Inciden
     if (!readHeader(firstPage ? walPath : std::string(), firstPage ? firstPage->offset : 0, header, incident))
         return;
     const bool withLog = log.appliedFrames() > 0;
-    unsigned pages = 0;
-    if (!validateHeader(header, fileBytes, withLog ? log.committedPages() : 0, pages, incident))
+    TakenHeader taken;
+    if (!takeHeader(header, fileBytes, withLog ? log.pageSize() : 0, taken, incident))
         return;
-    unsigned rawPageSize = SqliteFacility::readBe16(reinterpret_cast<char *>(header) + 16);
-    pageSize_ = rawPageSize == 1 ? 65536 : rawPageSize;
-    reservedSpace_ = header[20];
-    pages_ = pages;
+    const uint64_t pages = withLog ? log.committedPages() : countPages(header, taken.pageSize, fileBytes, taken);
+    // Offsets into the whole-file buffer are 32-bit at their users.
+    const uint64_t bytes = pages * taken.pageSize;
+    if (bytes >= SIZE_LIMIT) {
+        incident.set(Incident::FAIL_GENERAL, bracketed("SqliteDB: Database size", bytes, " too big!"), SOURCE, "open",
+                     __LINE__);
+        return;
+    }
+    pageSize_ = taken.pageSize;
+    reservedSpace_ = static_cast<uint16_t>(taken.reserved);
+    pages_ = static_cast<unsigned>(pages);
     textEncoding_ = 1;
+    if (!taken.refusals.empty()) {
+        std::string said;
+        for (const std::string &refusal : taken.refusals)
+            said += (said.empty() ? "" : "; ") + refusal;
+        refusalIncident_.set(Incident::FAIL_GENERAL, said, SOURCE, "open", __LINE__);
+    }
     dbFilename_ = path;
     walPath_ = walPath;
     placeFrames(log, fileBytes);
@@ -193,74 +206,26 @@ void Database::open(const std::string &path)
         throw common::CommonFacility::translate(incident);
 }
 
-unsigned Database::countPages(const unsigned char *header, unsigned pageSize, uint64_t fileBytes)
+unsigned Database::keptDatabaseSize(const unsigned char *header)
 {
     const char *raw = reinterpret_cast<const char *>(header);
-    const uint64_t filePages = fileBytes / pageSize;
     const uint32_t inHeader = SqliteFacility::readBe32(raw + DATABASE_SIZE);
-    const bool valid = inHeader != 0
-        && SqliteFacility::readBe32(raw + CHANGE_COUNTER) == SqliteFacility::readBe32(raw + VERSION_VALID_FOR);
+    const bool valid = SqliteFacility::readBe32(raw + CHANGE_COUNTER) == SqliteFacility::readBe32(raw + VERSION_VALID_FOR);
+    return valid ? inHeader : 0;
+}
+
+unsigned Database::countPages(const unsigned char *header, unsigned pageSize, uint64_t fileBytes, TakenHeader &taken)
+{
+    const uint64_t filePages = fileBytes / pageSize;
+    const uint32_t inHeader = keptDatabaseSize(header);
     // Every whole page the file holds is read: a size that was damaged to
     // less leaves rows on the pages past it, which SQLite reads no further.
     const unsigned pages = static_cast<unsigned>(std::min<uint64_t>(filePages, UINT32_MAX));
-    if (!valid || inHeader <= filePages)
-        return pages;
-    sizeIncident_.set(Incident::FAIL_GENERAL,
-                      bracketed("SqliteDB: the header's database size", inHeader,
-                                bracketed(" pages is larger than the file's", filePages,
-                                          " pages, which are read: SQLite itself refuses such a file!")),
-                      SOURCE, "open", __LINE__);
+    if (inHeader > filePages)
+        taken.refusals.push_back(bracketed("SqliteDB: the header's database size", inHeader,
+                                           bracketed(" pages is larger than the file's", filePages,
+                                                     " pages, which are read: SQLite itself refuses such a file!")));
     return pages;
-}
-
-bool Database::validateHeader(const unsigned char *header, uint64_t fileBytes, unsigned committedPages,
-                              unsigned &foundPages, Incident &incident)
-{
-    const char *raw = reinterpret_cast<const char *>(header);
-    auto fail = [&incident](const std::string &message, uint32_t line) {
-        incident.set(Incident::FAIL_GENERAL, "SqliteDB: " + message, SOURCE, "open", line);
-        return false;
-    };
-    if (std::memcmp(header, "SQLite format 3", 16) != 0)
-        return fail("magic number invalid!", __LINE__);
-    unsigned pageSize = SqliteFacility::readBe16(raw + 16);
-    if (pageSize != 1 && (pageSize < 512 || pageSize % 512 != 0))
-        return fail(bracketed("page size", pageSize, " invalid!"), __LINE__);
-    if (header[18] != 1 && header[18] != 2)
-        return fail(bracketed("File format write version", header[18], " invalid!"), __LINE__);
-    if (header[19] != 1 && header[19] != 2)
-        return fail(bracketed("File format read version", header[19], " invalid!"), __LINE__);
-    if (header[20] > 32)
-        return fail(bracketed("Reserved space", header[20], " invalid!"), __LINE__);
-    if (header[21] != 64)
-        return fail(bracketed("Maximum embedded payload fraction", header[21], " invalid!"), __LINE__);
-    if (header[22] != 32)
-        return fail(bracketed("Minimum  embedded payload fraction", header[22], " invalid!"), __LINE__);
-    if (header[23] != 32)
-        return fail(bracketed("Leaf payload fraction", header[23], " invalid!"), __LINE__);
-    // With the log, the database size is the one its last commit gives.
-    const uint32_t pages =
-        committedPages != 0 ? committedPages : countPages(header, pageSize == 1 ? 65536 : pageSize, fileBytes);
-    // The freelist fields are not checked: SQLite reads a file whose freelist
-    // names pages past its end, and the page walk follows no such page.
-    uint32_t schemaFormat = SqliteFacility::readBe32(raw + 44);
-    if (schemaFormat < 1 || schemaFormat > 4)
-        return fail(bracketed("The schema format number", schemaFormat, " invalid!"), __LINE__);
-    uint32_t largestRoot = SqliteFacility::readBe32(raw + 52);
-    if (largestRoot > pages)
-        return fail(bracketed("The page number of the largest root b-tree page", largestRoot, " invalid!"),
-                    __LINE__);
-    uint32_t encoding = SqliteFacility::readBe32(raw + 56);
-    if (encoding < 1 || encoding > 3)
-        return fail(bracketed("The database text encoding", encoding, " invalid!"), __LINE__);
-    if (encoding != 1)
-        return fail(bracketed("The database text encoding", encoding, " not supported!"), __LINE__);
-    // Offsets into the whole-file buffer are 32-bit at their users.
-    uint64_t bytes = static_cast<uint64_t>(pages) * (pageSize == 1 ? 65536 : pageSize);
-    if (bytes >= SIZE_LIMIT)
-        return fail(bracketed("Database size", bytes, " too big!"), __LINE__);
-    foundPages = pages;
-    return true;
 }
 
 void Database::readBytes(uint64_t offset, uint64_t count, char *buffer, const char *function,
@@ -415,10 +380,13 @@ baseapi::SqliteConnection Database::connect(Incident &incident)
     return baseapi::SqliteConnection::openImage(data, static_cast<uint64_t>(pages_) * pageSize_, dbFilename_, incident);
 }
 
-baseapi::SqliteConnection Database::connect(const std::string &path, const std::string &walPath, Incident &incident)
+baseapi::SqliteConnection Database::connect(const std::string &path, const std::string &walPath, Incident &incident,
+                                            Incident *logIncident)
 {
     Database database;
     database.open(path, walPath, incident);
+    if (logIncident)
+        *logIncident = database.getLogIncident();
     // A file this reader refuses is SQLite's to judge.
     if (!incident.succeeded() || !database.readsLog())
         return baseapi::SqliteConnection::openReadOnly(path, incident);
@@ -436,7 +404,7 @@ void Database::close()
     superseded_.clear();
     logFrames_ = 0;
     logIncident_.reset();
-    sizeIncident_.reset();
+    refusalIncident_.reset();
     // The image belongs to the closed file: a later open loads its own.
     data_.reset();
 }

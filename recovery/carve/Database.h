@@ -67,13 +67,17 @@ public:
     // file itself (immutable) where the image holds no frame of the log,
     // else the image, loaded by getData if it was not.
     baseapi::SqliteConnection connect(common::Incident &incident);
-    // connect on a Database of its own, for a reader that needs no pages.
+    // connect on a Database of its own, for a reader that needs no pages;
+    // logIncident, where given, receives getLogIncident.
     static baseapi::SqliteConnection connect(const std::string &path, const std::string &walPath,
-                                             common::Incident &incident);
-    // A failure when the header's valid database size is larger than the
-    // file, which SQLite refuses to read: the file's pages were taken
-    // instead. A success otherwise.
-    const common::Incident &getSizeIncident() const { return sizeIncident_; }
+                                             common::Incident &incident, common::Incident *logIncident = nullptr);
+    // A failure naming what SQLite refuses the file for and what was read
+    // in its place: a header's valid database size larger than the file
+    // (the file's pages were read), a page size that is none or that makes
+    // that size larger than the file (the one the pages or the log's frames
+    // show was read), a read version above 2, payload fractions or a schema
+    // format SQLite does not allow. A success otherwise.
+    const common::Incident &getRefusalIncident() const { return refusalIncident_; }
     unsigned getTextEncoding() const { return textEncoding_; }
 
     void readPage(unsigned pageNumber, char *buffer, common::Incident &incident);
@@ -82,17 +86,29 @@ public:
     std::shared_ptr<char> getData(common::Incident &incident);
 
 private:
-    // pages: the page count found for the file's bytes, or the one the
-    // log's last commit gives (committedPages, 0 for none).
-    bool validateHeader(const unsigned char *header, uint64_t fileBytes, unsigned committedPages, unsigned &pages,
-                        common::Incident &incident);
+    // The header as SQLite takes it: the page geometry, and what SQLite
+    // refuses the file for that the file itself tells and was read past.
+    struct TakenHeader {
+        unsigned pageSize = 0;
+        unsigned reserved = 0;
+        std::vector<std::string> refusals;
+    };
+    // logPageSize: that of a log whose frames the image holds, else 0.
+    bool takeHeader(const unsigned char *header, uint64_t fileBytes, unsigned logPageSize, TakenHeader &taken,
+                    common::Incident &incident);
+    // The page size by where the b-tree headers of the file's first pages
+    // lie; 0 where none tells.
+    unsigned pageSizeOfPages(uint64_t fileBytes);
+    // The header's database size where SQLite takes it (its change counter
+    // equal to its version-valid-for number), else 0.
+    static unsigned keptDatabaseSize(const unsigned char *header);
+    unsigned countPages(const unsigned char *header, unsigned pageSize, uint64_t fileBytes, TakenHeader &taken);
     // Reads the 100-byte header from the file (walPath empty) or the log.
     bool readHeader(const std::string &walPath, uint64_t offset, unsigned char *header, common::Incident &incident);
     // Where each page of the image lies, and which versions it supersedes.
     void placeFrames(const WriteAheadLog &log, uint64_t fileBytes);
     void tellLog(const WriteAheadLog &log, bool sameSize);
     std::shared_ptr<char> loadWithLog(common::Incident &incident);
-    unsigned countPages(const unsigned char *header, unsigned pageSize, uint64_t fileBytes);
     void readBytes(uint64_t offset, uint64_t count, char *buffer, const char *function,
                    common::Incident &incident);
 
@@ -117,7 +133,7 @@ private:
     uint16_t reservedSpace_ = 0;
     unsigned pages_ = 0;
     unsigned textEncoding_ = 0;
-    common::Incident sizeIncident_;
+    common::Incident refusalIncident_;
     std::ifstream file_;
     std::shared_ptr<char> data_;
 };

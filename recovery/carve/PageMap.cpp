@@ -78,14 +78,17 @@ const char *PageMap::pageAt(unsigned pageNumber) const
 
 void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigned usableSize,
                     const std::string &tableName, unsigned threads, const std::vector<std::string> &sameShapeTables,
-                    const std::vector<std::string> &columnNames, const std::vector<std::string> &toldTables)
+                    const std::vector<std::string> &columnNames, const std::vector<std::string> &toldTables,
+                    const std::vector<unsigned> &supersededPages)
 {
     const unsigned columns = static_cast<unsigned>(columnNames.size());
     file_ = file;
     pages_ = pages;
     pageSize_ = pageSize;
     usableSize_ = usableSize;
-    kinds_.assign(static_cast<size_t>(pages) + 1, KIND_UNKNOWN);
+    superseded_ = supersededPages;
+    supersededLive_.clear();
+    kinds_.assign(static_cast<size_t>(pages) + superseded_.size() + 1, KIND_UNKNOWN);
     roles_.assign(kinds_.size(), ROLE_NONE);
     chainOf_.assign(kinds_.size(), 0);
     toldNames_.clear();
@@ -115,7 +118,8 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
     std::vector<int> owners;
     std::vector<int> headless;
     std::vector<Claim> doubted;
-    claimTrees(trees, owners, headless, doubted);
+    std::vector<std::pair<long long, long long>> ranges;
+    claimTrees(trees, owners, headless, doubted, ranges);
     std::vector<int> toldIndex(trees.size(), NO_TABLE);
     for (size_t i = 0; i < trees.size(); ++i) {
         // From 1: the schema table has no name.
@@ -233,6 +237,7 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
     tilings_.clear();
     markCells(btreePages, threads);
     markTakenOverRows(dropped, owners, trees, columns);
+    markSuperseded(trees, owners, ranges, toldIndex, runsRead);
 }
 
 void PageMap::markTold(const std::vector<std::string> &toldTables, std::vector<Tree> &trees)

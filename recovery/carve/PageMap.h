@@ -62,11 +62,21 @@ public:
     // tables. Without columnNames any column count will do. The tables
     // named in toldTables, of any columns, are not carved, but the walk
     // tells of them as of the carved ones (describeTables).
+    //
+    // After its `pages` pages, file may hold superseded versions of pages
+    // (a write-ahead log's older frames, the pages those replaced), pages
+    // pages + 1 on, supersededPages giving the page each was a version of.
+    // No tree reaches one, nor does an open range take it: a table leaf
+    // among them is KIND_FREE, of the table whose tree holds its page where
+    // it fits the range that tree hands that page, else of the table its
+    // columns and rowids choose, as a leaf lost from its tree; its cells
+    // whose rowids are live rows of that table are older versions of them.
     void build(const char *file, unsigned pages, unsigned pageSize, unsigned usableSize,
                const std::string &tableName, unsigned threads = 1,
                const std::vector<std::string> &sameShapeTables = {},
                const std::vector<std::string> &columnNames = {},
-               const std::vector<std::string> &toldTables = {});
+               const std::vector<std::string> &toldTables = {},
+               const std::vector<unsigned> &supersededPages = {});
     // Pages outside the map are unknown.
     Kind kindOf(unsigned pageNumber) const
     {
@@ -81,6 +91,13 @@ public:
     // The live rows of the carved table, for telling their copies in free
     // space from deleted rows.
     const LiveRowIndex &liveRows() const { return liveRows_; }
+    // Whether a record of this rowid on a superseded version of a page is
+    // an older version of a live row of its table.
+    bool supersedesLiveRow(unsigned pageNumber, long long rowid) const;
+    // Whether the bytes from `from` to `to` of a superseded version of a
+    // page are those of the page in the image or of an earlier version of
+    // it, at the same place: a record there is carved there, once.
+    bool repeatsEarlierVersion(unsigned pageNumber, unsigned from, unsigned to) const;
 
     // What the walk of the b-trees tells of the tables.
     static constexpr int NO_TABLE = -1;
@@ -361,7 +378,7 @@ private:
     struct Walk {
         std::vector<int> owners;       // the first tree to claim the page, or NO_OWNER
         std::vector<unsigned> parents; // where that tree reached it from
-        // The range that tree handed it; read only where trees meet.
+        // The range that tree handed it.
         std::vector<std::pair<long long, long long>> ranges;
         std::vector<unsigned> visits;  // 1 + the index of the last tree that entered it
         std::vector<Claim> later;      // the claims of pages after their first
@@ -405,7 +422,7 @@ private:
     // headless: by page, the tree whose pointer names it while it has no
     // b-tree header, or NO_OWNER. doubted: the claims of pages IN_DOUBT.
     void claimTrees(std::vector<Tree> &trees, std::vector<int> &owners, std::vector<int> &headless,
-                    std::vector<Claim> &doubted);
+                    std::vector<Claim> &doubted, std::vector<std::pair<long long, long long>> &ranges);
     // Walks every table's b-tree afresh.
     void walkTrees(std::vector<Tree> &trees, Walk &walk) const;
     // Walks a table's b-tree: a page whose rowids lie in the range its
@@ -499,6 +516,20 @@ private:
     bool leafFitsRange(const char *page, unsigned pageNumber, const BtreeHeader &header, long long low,
                        long long high, std::vector<BtreeCell> &cells) const;
     void markTree(unsigned root, Kind leafKind);
+    // The kinds and tables of the superseded versions of pages (ranges: by
+    // page, the range the tree that holds it handed it; toldIndex: by
+    // tree, its place among the tables told of).
+    void markSuperseded(std::vector<Tree> &trees, const std::vector<int> &owners,
+                        const std::vector<std::pair<long long, long long>> &ranges, const std::vector<int> &toldIndex,
+                        bool &runsRead);
+    // The tree a superseded table leaf (page `version`, a version of page
+    // `page`) belongs to, UNDECIDED or -1.
+    int supersededTree(std::vector<Tree> &trees, const std::vector<int> &owners,
+                       const std::vector<std::pair<long long, long long>> &ranges, unsigned version, unsigned page,
+                       bool &runsRead) const;
+    // By superseded version, the rowids of its cells that are live rows of
+    // its table, ascending.
+    void readSupersededLiveRows();
     void markDropped(const std::vector<Tree> &dropped, const std::vector<int> &owners);
     // Gives a dropped table of the carved table's columns, whose root the
     // carved table took over, the freed leaves whose rowids all lie outside
@@ -599,6 +630,13 @@ private:
     std::vector<unsigned> toldRoots_;
     std::vector<bool> toldCarved_;
     std::vector<int32_t> toldTableOf_;
+    // The page each superseded version was, and by version its cells'
+    // rowids that are live rows of its table.
+    std::vector<unsigned> superseded_;
+    std::vector<std::vector<long long>> supersededLive_;
+    // By version, the version of its page before it, or NO_VERSION.
+    static constexpr size_t NO_VERSION = ~static_cast<size_t>(0);
+    std::vector<size_t> earlierVersion_;
     std::vector<uint8_t> toldKinds_;
     Kind tableKindOf(unsigned pageNumber) const
     {

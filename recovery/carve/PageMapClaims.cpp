@@ -91,7 +91,7 @@ bool PageMap::leafFitsRange(const char *page, unsigned pageNumber, const BtreeHe
 }
 
 void PageMap::claimTrees(std::vector<Tree> &trees, std::vector<int> &owners, std::vector<int> &headless,
-                         std::vector<Claim> &doubted)
+                         std::vector<Claim> &doubted, std::vector<std::pair<long long, long long>> &ranges)
 {
     Walk walk;
     walkTrees(trees, walk);
@@ -101,8 +101,7 @@ void PageMap::claimTrees(std::vector<Tree> &trees, std::vector<int> &owners, std
         freedClaimed = walk.owners[n] != NO_OWNER && kinds_[n] == KIND_FREE;
     if (!walk.later.empty() || freedClaimed) {
         // Where trees meet, the ranges that their pointers handed the pages
-        // they claim choose between them: a second walk reads those.
-        walk.ranges.assign(walk.owners.size(), {LOWEST_ROWID, HIGHEST_ROWID});
+        // they claim choose between them.
         walkTrees(trees, walk);
         // The rowids of a page are read by the header the walk reads it by.
         repaired_ = walk.repaired;
@@ -112,6 +111,7 @@ void PageMap::claimTrees(std::vector<Tree> &trees, std::vector<int> &owners, std
         walkTrees(trees, walk);
     }
     owners.swap(walk.owners);
+    ranges.swap(walk.ranges);
     headless.swap(walk.headless);
     doubted.swap(walk.doubted);
     repaired_.swap(walk.repaired);
@@ -120,6 +120,7 @@ void PageMap::claimTrees(std::vector<Tree> &trees, std::vector<int> &owners, std
 void PageMap::walkTrees(std::vector<Tree> &trees, Walk &walk) const
 {
     walk.owners.assign(static_cast<size_t>(pages_) + 1, NO_OWNER);
+    walk.ranges.assign(walk.owners.size(), {LOWEST_ROWID, HIGHEST_ROWID});
     walk.parents.assign(walk.owners.size(), 0);
     walk.visits.assign(walk.owners.size(), 0);
     walk.headless.assign(walk.owners.size(), NO_OWNER);
@@ -195,8 +196,7 @@ void PageMap::claimTree(int index, Tree &tree, Walk &walk) const
         if (walk.owners[n] == NO_OWNER) {
             walk.owners[n] = index;
             walk.parents[n] = slot.parent;
-            if (!walk.ranges.empty())
-                walk.ranges[n] = {slot.low, slot.high};
+            walk.ranges[n] = {slot.low, slot.high};
         } else if (walk.owners[n] != index) {
             walk.later.push_back({n, index, slot.parent, slot.low, slot.high});
         }

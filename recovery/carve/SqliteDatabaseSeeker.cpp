@@ -70,20 +70,24 @@ SqliteDatabaseSeeker::SqliteDatabaseSeeker(Database &database, const schema::Tab
 unsigned SqliteDatabaseSeeker::seek(unsigned threads, SeekProgressIndicator *indicator,
                                     SeekEventHandler **handlers, Incident &incident)
 {
-    unsigned pages = database_->getPages();
     unsigned pageSize = database_->getPageSize();
     const unsigned usable = UsableSize::of(*database_);
     std::shared_ptr<char> data = database_->getData(incident);
     if (!data)
         return 0;
+    // The image's pages, then the superseded versions of pages after them.
+    std::vector<unsigned> superseded;
+    for (unsigned slot = 0; slot < database_->getSupersededPages(); ++slot)
+        superseded.push_back(database_->getSupersededPageNumber(slot));
+    const unsigned pages = database_->getPages() + static_cast<unsigned>(superseded.size());
     SqliteBlockSeeker blockSeeker(pageSize, usable, inspector_.get(), filter_);
     PageMap pageMap;
     std::vector<std::string> columnNames;
     for (uint32_t i = 0; i < table_->getFieldNum(); ++i)
         columnNames.push_back(table_->getFieldByFieldIndex(i, incident).getFieldName());
     incident.reset();
-    pageMap.build(data.get(), pages, pageSize, usable, table_->getTableName(), threads, sameShapeTables_,
-                  columnNames, alsoTell_);
+    pageMap.build(data.get(), database_->getPages(), pageSize, usable, table_->getTableName(), threads,
+                  sameShapeTables_, columnNames, alsoTell_, superseded);
     if (tableWalk_) {
         std::vector<std::string> told =
             sameShapeTables_.empty() ? std::vector<std::string>{table_->getTableName()} : sameShapeTables_;

@@ -137,10 +137,10 @@ SmsSeeker::~SmsSeeker()
 
 void SmsSeeker::reset()
 {
+    source_.close();
+    sourceDb_ = nullptr;
     database_.close();
     data_.reset();
-    SqliteAssistant::closeDatabase(sourceDb_);
-    sourceDb_ = nullptr;
     SmsTargetDbDao::releaseStatements(targetDb_);
     SqliteAssistant::closeDatabase(targetDb_);
     targetDb_ = nullptr;
@@ -170,12 +170,12 @@ void SmsSeeker::seek(unsigned threads, Incident &incident)
     };
     auto none = [] { return std::tuple<>(); };
 
+    if (!step(openSourceDbCallbacks_, [&] { openSourceDb(incident); }, none))
+        return;
     // The message carving skips the copies of live messages by their dates:
     // these are read while the file is read and walked.
     PendingKeys liveKeys = readLiveMessageKeys(std::launch::async);
-
-    if (!step(openSourceDbCallbacks_, [&] { openSourceDb(incident); }, none) ||
-        !step(createTargetDbCallbacks_, [&] { createTargetDb(incident); }, none) ||
+    if (!step(createTargetDbCallbacks_, [&] { createTargetDb(incident); }, none) ||
         !step(openDatabaseCallbacks_, [&] { openDatabase(incident); },
               [&] { return std::make_tuple(database_.getPageSize(), database_.getPages()); }) ||
         !step(readDatabaseDataCallbacks_, [&] { readDatabaseData(incident); }, [&] {
@@ -328,7 +328,24 @@ void SmsSeeker::openSourceDb(Incident &incident)
     handleOwnLive_ = OwnLiveRows<std::shared_ptr<SmsHandle>>();
     messageRead_.clear();
     messageWalk_ = PageMap::TableWalk();
-    sourceDb_ = SqliteAssistant::openDatabaseReadOnly(sourcePath_, incident);
+    source_ = openSource(incident);
+    sourceDb_ = source_.get();
+}
+
+baseapi::SqliteConnection SmsSeeker::openSource(Incident &incident)
+{
+    if (walPath_.empty())
+        return baseapi::SqliteConnection::openReadOnly(sourcePath_, incident);
+    // SQLite reads the page image the log gives, loaded once for the
+    // connections and the carving alike; a file whose header this reader
+    // refuses is SQLite's to judge, without the log.
+    if (database_.getDbFilename().empty()) {
+        Incident opened;
+        database_.open(sourcePath_, walPath_, opened);
+        if (!opened.succeeded())
+            return baseapi::SqliteConnection::openReadOnly(sourcePath_, incident);
+    }
+    return database_.connect(incident);
 }
 
 void SmsSeeker::createTargetDb(Incident &incident)
@@ -350,12 +367,17 @@ void SmsSeeker::createTargetDb(Incident &incident)
 
 void SmsSeeker::openDatabase(Incident &incident)
 {
-    database_.open(sourcePath_, incident);
+    if (database_.getDbFilename().empty())
+        database_.open(sourcePath_, walPath_, incident);
     if (!incident.succeeded())
         return;
+    // Frames of the log that SQLite does not apply are said; their pages
+    // are carved as superseded versions.
+    if (!database_.getLogIncident().succeeded())
+        noteDepartures({database_.getLogIncident().getMessage()});
     // SQLite refuses a file shorter than its header says: the live reads
     // fail, the user learns why, and the rows are read from the pages.
-    Incident refused = database_.getSizeIncident();
+    Incident refused = database_.getRefusalIncident();
     keepCutShortRead(true, refused);
     schemaMalformed_ = !SmsChatDao::schemaReadable(sourceDb_);
     Incident unread;

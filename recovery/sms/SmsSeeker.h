@@ -69,7 +69,7 @@ public:
     // carvings' begin callbacks thus come before the live steps' ends), the
     // carved messages saved after the live ones; the end callbacks come in
     // step order. A file shorter than the database size its header gives,
-    // which SQLite refuses, fails the seek with Database::getSizeIncident.
+    // which SQLite refuses, fails the seek with Database::getRefusalIncident.
     void seek(unsigned threads, common::Incident &incident);
     // Valid until the seeker is destroyed or seek or reset runs again.
     void *getTargetDb() const { return targetDb_; }
@@ -167,7 +167,9 @@ private:
         common::Incident opened;
         std::future<LiveKeys> keys;
     };
-    PendingKeys readLiveMessageKeys(std::launch policy) const;
+    PendingKeys readLiveMessageKeys(std::launch policy);
+    // A read-only connection on what SQLite reads of the file and its log.
+    baseapi::SqliteConnection openSource(common::Incident &incident);
     // Carves the messages into handlers, one per thread, whose writes wait
     // for liveSaved (null: none wait), taking the live messages' keys once
     // the file's b-trees are walked; what the handlers hold is left for
@@ -221,7 +223,8 @@ private:
     std::string walPath_;
     std::string targetPath_;
     common::Logger *logger_;
-    void *sourceDb_ = nullptr;
+    baseapi::SqliteConnection source_;
+    void *sourceDb_ = nullptr; // source_'s
     void *targetDb_ = nullptr;
     Database database_;
     // The schema as the file's pages give it, where SQLite finds it

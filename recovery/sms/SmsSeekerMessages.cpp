@@ -36,10 +36,10 @@ unsigned SmsSeeker::seekSmsMessages(unsigned threads, Incident &incident)
     return carved;
 }
 
-SmsSeeker::PendingKeys SmsSeeker::readLiveMessageKeys(std::launch policy) const
+SmsSeeker::PendingKeys SmsSeeker::readLiveMessageKeys(std::launch policy)
 {
     PendingKeys pending;
-    baseapi::SqliteConnection source = baseapi::SqliteConnection::openReadOnly(sourcePath_, pending.opened);
+    baseapi::SqliteConnection source = openSource(pending.opened);
     pending.keys = std::async(policy, [source = std::move(source)] {
         // A read that fails keeps the keys before the failure: the live read
         // of the messages fails alike, and reports it, and the rows after it
@@ -59,7 +59,7 @@ unsigned SmsSeeker::carveSmsMessages(unsigned threads, const std::atomic<bool> *
                                      Incident &incident)
 {
     // A connection of its own: the live messages are read meanwhile.
-    baseapi::SqliteConnection source = baseapi::SqliteConnection::openReadOnly(sourcePath_, incident);
+    baseapi::SqliteConnection source = openSource(incident);
     if (!source)
         return 0;
     const std::string ddl = SmsChatDao::tableDdl(source.get(), "message", incident, rawSchema());

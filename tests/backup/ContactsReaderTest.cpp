@@ -255,7 +255,7 @@ TEST_F(ContactsReader, ReportsAMissingAddressBook)
 TEST_F(ContactsReader, ReportsTheSeekerFailureAndKeepsItsList)
 {
     std::string image = testsupport::sqliteImage(2, 1024);
-    image[21] = 63; // maximum embedded payload fraction
+    image[0] = 'X'; // no database
     BackupBuilder builder(dir.file("backup"));
     builder.file(HOME, ADDRESS_BOOK, image);
     const auto reader = readerOf(builder);
@@ -263,7 +263,7 @@ TEST_F(ContactsReader, ReportsTheSeekerFailureAndKeepsItsList)
     reader->seek("");
 
     const std::string failure = testsupport::addressBookSeekerFailure(builder.storedPath(builder.entries()[0]));
-    EXPECT_NE(std::string::npos, failure.find("; Message: SqliteDB: Maximum embedded payload fraction[63] invalid!"));
+    EXPECT_NE(std::string::npos, failure.find("; Message: SqliteDB: magic number invalid!"));
     EXPECT_EQ(failed(failure), recorder.reports());
     EXPECT_EQ(std::vector<std::string>{"Kept"}, firstNames(*reader));
 }
@@ -285,7 +285,7 @@ TEST_F(ContactsReader, SaysThatTheAddressBookIsShorterThanItsHeaderSays)
     quelt::sqlite::iab::IosAddressBookSeeker seeker(builder.storedPath(builder.entries()[0]));
     quelt::common::Incident incident;
     seeker.seek(1, incident);
-    const std::string told = seeker.getSizeIncident().toString("; ");
+    const std::string told = seeker.getRefusalIncident().toString("; ");
     EXPECT_NE(std::string::npos, told.find("; Message: SqliteDB: the header's database size[" +
                                            std::to_string(pages + BEYOND) + "] pages is larger than the file's[" +
                                            std::to_string(pages) +

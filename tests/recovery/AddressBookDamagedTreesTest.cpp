@@ -35,7 +35,7 @@ Found foundIn(const std::string &path, std::string *sizeFailure = nullptr)
     seeker.seek(2, incident);
     EXPECT_TRUE(incident.succeeded()) << incident.toString("; ");
     if (sizeFailure)
-        *sizeFailure = seeker.getSizeIncident().getMessage();
+        *sizeFailure = seeker.getRefusalIncident().getMessage();
     Found found;
     for (const auto &row : seeker.getAbPFTSCs()) {
         const unsigned short status = row->getDeletedStatus();

@@ -2,6 +2,7 @@
 // the superseded versions of pages, and what SQLite reads of the pair.
 #include "carve/Database.h"
 
+#include "CarveKit.h"
 #include "SqliteFixture.h"
 #include "TempDir.h"
 #include "WalFixture.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -191,6 +193,62 @@ TEST(DatabaseLog, WithoutALogTheFileIsReadAsBefore)
         EXPECT_EQ(database.getSupersededPages(), 0u);
         EXPECT_EQ(imageOf(database), readFile(logged.path));
     }
+}
+
+// By the body each record holds, how often it was carved live and deleted.
+struct Found {
+    int live = 0;
+    int deleted = 0;
+};
+std::map<std::string, Found> carvedBodies(const std::string &path, const std::string &walPath)
+{
+    const CarveResult carved = carve(path, "CREATE TABLE item (id INTEGER PRIMARY KEY AUTOINCREMENT, body TEXT)",
+                                     false, 2, walPath);
+    EXPECT_EQ(carved.failure, "");
+    std::map<std::string, Found> found;
+    for (const quelt::sqlite::Record &record : carved.records) {
+        auto body = record.getFieldValueByFieldName("body");
+        if (!body || !body->isText() || body->isPartial())
+            continue;
+        Found &of = found[body->getTextValue()];
+        (record.isLive() ? of.live : of.deleted) += 1;
+    }
+    return found;
+}
+
+// The rows the log's commits deleted are carved from the versions of their
+// pages that those commits superseded, and from the image, as the
+// checkpointed file gives them: the versions add each such row once where
+// the image holds it nowhere, and nothing else. The rows live in the image
+// are live, and their older versions (row 20 before the log changed it)
+// are not shown as deleted.
+TEST(DatabaseLog, TheCarverReadsTheImageLiveAndTheSupersededVersionsAsDeletedRowsEachOnce)
+{
+    TempDir dir;
+    const LoggedDatabase logged = writeLogged(dir.path(), "item.db", changedInTheLog());
+    const std::map<std::string, Found> found = carvedBodies(logged.path, logged.walPath);
+    const std::map<std::string, Found> checkpointed = carvedBodies(logged.checkpointed, "");
+    auto body = [](int row, const char *where) { return "row " + std::to_string(row) + " of the " + where; };
+    auto deletedIn = [](const std::map<std::string, Found> &carved, const std::string &text) {
+        auto at = carved.find(text);
+        return at == carved.end() ? 0 : at->second.deleted;
+    };
+    for (int row = 1; row <= 40; ++row) {
+        SCOPED_TRACE(row);
+        const std::string text = row == 20 ? "row 20, changed in the log" : body(row, "checkpointed file");
+        const bool deleted = row >= 5 && row <= 14;
+        auto at = found.find(text);
+        ASSERT_NE(at, found.end());
+        EXPECT_EQ(at->second.live, deleted ? 0 : 1);
+        EXPECT_EQ(at->second.deleted, deleted ? std::max(1, deletedIn(checkpointed, text)) : deletedIn(checkpointed, text));
+    }
+    for (int row = 41; row <= 52; ++row) {
+        auto at = found.find(body(row, "log"));
+        ASSERT_NE(at, found.end()) << row;
+        EXPECT_EQ(at->second.live, 1) << row;
+        EXPECT_EQ(at->second.deleted, deletedIn(checkpointed, body(row, "log"))) << row;
+    }
+    EXPECT_EQ(deletedIn(found, body(20, "checkpointed file")), deletedIn(checkpointed, body(20, "checkpointed file")));
 }
 
 } // namespace

@@ -36,54 +36,111 @@ struct HeaderCase {
     size_t offset;
     int width; // 1, 2 or 4 bytes
     unsigned value;
+    // How SQLite takes the value: the file refused, read past (SQLite
+    // refuses it, but the file tells what the field should be) and said,
+    // or read as any other.
+    enum Outcome { REFUSED, READ_PAST, READ } outcome;
     const char *message;
 };
 
+void putField(std::string &bytes, const HeaderCase &c)
+{
+    if (c.width == 1)
+        bytes[c.offset] = static_cast<char>(c.value);
+    else if (c.width == 2)
+        putBe16(bytes, c.offset, c.value);
+    else
+        putBe32(bytes, c.offset, c.value);
+}
+
 } // namespace
 
-TEST(DatabaseTest, EachHeaderCheckFailsWithItsMessage)
+TEST(DatabaseTest, EachHeaderFieldIsTakenAsSqliteTakesIt)
 {
+    const char *const REFUSED_BY_SQLITE = ": SQLite itself refuses such a file!";
     const HeaderCase cases[] = {
-        {0, 1, 'X', "SqliteDB: magic number invalid!"},
-        {16, 2, 1000, "SqliteDB: page size[1000] invalid!"},
-        {16, 2, 256, "SqliteDB: page size[256] invalid!"},
-        {18, 1, 3, "SqliteDB: File format write version[3] invalid!"},
-        {19, 1, 0, "SqliteDB: File format read version[0] invalid!"},
-        {20, 1, 33, "SqliteDB: Reserved space[33] invalid!"},
-        {21, 1, 65, "SqliteDB: Maximum embedded payload fraction[65] invalid!"},
-        {22, 1, 31, "SqliteDB: Minimum  embedded payload fraction[31] invalid!"},
-        {23, 1, 0, "SqliteDB: Leaf payload fraction[0] invalid!"},
-        {44, 4, 5, "SqliteDB: The schema format number[5] invalid!"},
-        {52, 4, 5, "SqliteDB: The page number of the largest root b-tree page[5] invalid!"},
-        {56, 4, 4, "SqliteDB: The database text encoding[4] invalid!"},
-        {56, 4, 2, "SqliteDB: The database text encoding[2] not supported!"},
-        {56, 4, 3, "SqliteDB: The database text encoding[3] not supported!"},
+        {0, 1, 'X', HeaderCase::REFUSED, "SqliteDB: magic number invalid!"},
+        {16, 2, 1000, HeaderCase::REFUSED, "SqliteDB: page size[1000] invalid!"},
+        {16, 2, 256, HeaderCase::REFUSED, "SqliteDB: page size[256] invalid!"},
+        {18, 1, 3, HeaderCase::READ, ""},
+        {19, 1, 0, HeaderCase::READ, ""},
+        {19, 1, 3, HeaderCase::READ_PAST, "SqliteDB: File format read version[3] is none SQLite reads; the file was read as its format is"},
+        {20, 1, 33, HeaderCase::REFUSED, "SqliteDB: Reserved space[33] leaves fewer than[480] usable bytes a page!"},
+        {21, 1, 65, HeaderCase::READ_PAST, "SqliteDB: Maximum embedded payload fraction[65] invalid; read as[64], the only one SQLite allows"},
+        {22, 1, 31, HeaderCase::READ_PAST, "SqliteDB: Minimum  embedded payload fraction[31] invalid; read as[32], the only one SQLite allows"},
+        {23, 1, 0, HeaderCase::READ_PAST, "SqliteDB: Leaf payload fraction[0] invalid; read as[32], the only one SQLite allows"},
+        {44, 4, 0, HeaderCase::READ, ""},
+        {44, 4, 0x104, HeaderCase::READ, ""},
+        {44, 4, 5, HeaderCase::READ_PAST, "SqliteDB: The schema format number[5] is none SQLite reads"},
+        {52, 4, 5, HeaderCase::READ, ""},
+        {56, 4, 0, HeaderCase::READ, ""},
+        {56, 4, 4, HeaderCase::READ, ""},
+        {56, 4, 2, HeaderCase::REFUSED, "SqliteDB: The database text encoding[2] not supported!"},
+        {56, 4, 3, HeaderCase::REFUSED, "SqliteDB: The database text encoding[3] not supported!"},
     };
     TempDir dir;
     for (const HeaderCase &c : cases) {
+        SCOPED_TRACE(c.offset);
+        SCOPED_TRACE(c.value);
         std::string bytes = image(4);
-        if (c.width == 1)
-            bytes[c.offset] = static_cast<char>(c.value);
-        else if (c.width == 2)
-            putBe16(bytes, c.offset, c.value);
-        else
-            putBe32(bytes, c.offset, c.value);
+        putField(bytes, c);
         Database db;
         Incident incident = openImage(dir, bytes, db);
-        EXPECT_EQ(incident.getCode(), -1) << c.message;
-        EXPECT_EQ(incident.getMessage(), c.message);
-        EXPECT_EQ(incident.getFilename(), "src/Database");
-        EXPECT_EQ(incident.getFunctionName(), "open");
-        EXPECT_TRUE(db.isOpen());
-        EXPECT_EQ(db.getDbFilename(), "");
-        EXPECT_EQ(db.getPageSize(), 0u);
+        if (c.outcome == HeaderCase::REFUSED) {
+            EXPECT_EQ(incident.getCode(), -1);
+            EXPECT_EQ(incident.getMessage(), c.message);
+            EXPECT_EQ(incident.getFilename(), "src/Database");
+            EXPECT_EQ(incident.getFunctionName(), "open");
+            EXPECT_TRUE(db.isOpen());
+            EXPECT_EQ(db.getDbFilename(), "");
+            EXPECT_EQ(db.getPageSize(), 0u);
+            continue;
+        }
+        ASSERT_TRUE(incident.succeeded()) << incident.getMessage();
+        EXPECT_EQ(db.getPageSize(), 512u);
+        EXPECT_EQ(db.getPages(), 4u);
+        EXPECT_EQ(db.getRefusalIncident().getMessage(),
+                  c.outcome == HeaderCase::READ_PAST ? std::string(c.message) + REFUSED_BY_SQLITE : "");
+    }
+}
+
+// A page size field that SQLite refuses, or that makes the database size the
+// header keeps longer than the file, is taken from where the pages' b-tree
+// headers lie, and said.
+TEST(DatabaseTest, APageSizeTheFileDoesNotHaveIsTakenFromItsPages)
+{
+    TempDir dir;
+    const std::string path = dir.file("pages.db");
+    {
+        testsupport::SqliteFixture fixture(path, 4096);
+        fixture.exec("CREATE TABLE t (a INTEGER PRIMARY KEY, b TEXT)");
+        fixture.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
+                     "INSERT INTO t (b) SELECT printf('%.100c', 'x') FROM n");
+        fixture.close();
+    }
+    const std::string file = testsupport::readFile(path);
+    const unsigned pages = static_cast<unsigned>(file.size() / 4096);
+    ASSERT_GT(pages, 4u);
+    for (unsigned field : {8192u, 1u, 1536u, 4097u}) {
+        SCOPED_TRACE(field);
+        std::string bytes = file;
+        putBe16(bytes, 16, field);
+        Database db;
+        Incident incident = openImage(dir, bytes, db);
+        ASSERT_TRUE(incident.succeeded()) << incident.getMessage();
+        EXPECT_EQ(db.getPageSize(), 4096u);
+        EXPECT_EQ(db.getPages(), pages);
+        EXPECT_EQ(db.getRefusalIncident().getMessage(),
+                  "SqliteDB: page size[" + std::to_string(field)
+                      + "] invalid; the pages show[4096], which was read: SQLite itself refuses such a file!");
     }
 }
 
 TEST(DatabaseTest, AcceptedGeometries)
 {
     TempDir dir;
-    struct { unsigned pageSize; unsigned reserved; } cases[] = {{65536, 0}, {1536, 0}, {512, 32}};
+    // Reserved space up to what leaves 480 usable bytes.
+    struct { unsigned pageSize; unsigned reserved; } cases[] = {{65536, 0}, {65536, 255}, {4096, 255}, {512, 32}};
     for (const auto &c : cases) {
         std::string bytes = image(2, c.pageSize);
         bytes[20] = static_cast<char>(c.reserved);
@@ -134,7 +191,7 @@ TEST(DatabaseTest, FilesOfFourGibibytesOrMoreAreRefused)
     incident = openImage(dir, bytes, db);
     ASSERT_TRUE(incident.succeeded()) << incident.getMessage();
     EXPECT_EQ(db.getPages(), 0u);
-    EXPECT_FALSE(db.getSizeIncident().succeeded());
+    EXPECT_FALSE(db.getRefusalIncident().succeeded());
 }
 
 // SQLite takes the database size at header offset 28 only when it is not 0
@@ -174,7 +231,7 @@ TEST(DatabaseTest, TheHeaderSizeCountsOnlyWhereSqliteTakesIt)
         Incident incident = openImage(dir, bytes, db);
         ASSERT_TRUE(incident.succeeded()) << incident.getMessage();
         EXPECT_EQ(db.getPages(), c.pages);
-        EXPECT_EQ(db.getSizeIncident().succeeded(), !c.refusedBySqlite);
+        EXPECT_EQ(db.getRefusalIncident().succeeded(), !c.refusedBySqlite);
         std::shared_ptr<char> data = db.getData(incident);
         ASSERT_NE(data, nullptr) << incident.getMessage();
         EXPECT_EQ(std::string(data.get(), c.pages * 512), bytes.substr(0, c.pages * 512));
@@ -183,7 +240,7 @@ TEST(DatabaseTest, TheHeaderSizeCountsOnlyWhereSqliteTakesIt)
     putBe32(bytes, 28, 6);
     Database db;
     ASSERT_TRUE(openImage(dir, bytes, db).succeeded());
-    EXPECT_EQ(db.getSizeIncident().getMessage(),
+    EXPECT_EQ(db.getRefusalIncident().getMessage(),
               "SqliteDB: the header's database size[6] pages is larger than the file's[4] pages, which are read: "
               "SQLite itself refuses such a file!");
 }

@@ -443,12 +443,12 @@ TEST(IosAddressBookSeeker, FailuresOfTheFileComeBackUnchanged)
     std::string missing = dir.file("missing.sqlitedb");
     std::string badHeader = dir.file("bad.sqlitedb");
     std::string image = sqliteImage(2, 1024);
-    image[21] = 63;
+    image[0] = 'X';
     writeFile(badHeader, image);
 
     const std::pair<std::string, std::string> cases[] = {
         {missing, "SqliteDB: open[" + missing + "] fail!"},
-        {badHeader, "SqliteDB: Maximum embedded payload fraction[63] invalid!"},
+        {badHeader, "SqliteDB: magic number invalid!"},
     };
     for (const auto &c : cases) {
         IosAddressBookSeeker seeker(c.first);

@@ -38,7 +38,7 @@ unsigned CollectingHandler::seekedRecord(std::shared_ptr<Record> &record)
 }
 
 CarveResult carve(const std::string &path, const std::string &createTable, bool seekOverflow,
-                  unsigned threads)
+                  unsigned threads, const std::string &walPath)
 {
     CarveResult result;
     Incident incident;
@@ -49,7 +49,7 @@ CarveResult carve(const std::string &path, const std::string &createTable, bool 
         return result;
     }
     quelt::sqlite::Database database;
-    database.open(path, incident);
+    database.open(path, walPath, incident);
     if (!incident.succeeded()) {
         result.failure = incident.getMessage();
         return result;

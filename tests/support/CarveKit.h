@@ -30,10 +30,11 @@ struct CarveResult {
     std::string failure; // the Incident message when the seek failed
 };
 
-// Carves the table of the CREATE TABLE text from a database file with the
-// given number of threads (one handler each) and no filter.
+// Carves the table of the CREATE TABLE text from a database file, read with
+// its write-ahead log where walPath is given, with the given number of
+// threads (one handler each) and no filter.
 CarveResult carve(const std::string &path, const std::string &createTable, bool seekOverflow,
-                  unsigned threads);
+                  unsigned threads, const std::string &walPath = std::string());
 
 // One line per record: page, head offsets and every value, for comparing
 // record sets.

@@ -104,7 +104,7 @@ ContactsFlipOracle::Run ContactsFlipOracle::recover(const std::string &bytes, co
     run.said.clear();
     if (!run.succeeded)
         run.said = incident.toString(SAID_SEPARATOR);
-    for (const quelt::common::Incident &told : {seeker.getSizeIncident(), seeker.getDepartureIncident()}) {
+    for (const quelt::common::Incident &told : {seeker.getRefusalIncident(), seeker.getDepartureIncident()}) {
         if (run.succeeded && !told.succeeded())
             run.said += (run.said.empty() ? "" : SAID_SEPARATOR) + told.toString(SAID_SEPARATOR);
     }
