@@ -134,7 +134,8 @@ std::string smsGuid(long long rowid);
 
 // Writes an iOS-like sms.db (secure_delete off): every row
 // in order, then the deletions, messages first, each in reverse insertion
-// order. messageTable names the message table ("message" on phones).
+// order, then the phone's triggers. messageTable names the message table
+// ("message" on phones).
 void writeSmsDb(const std::string &path, const SmsDbContent &content,
                 const std::string &messageTable = "message");
 
