@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <sstream>
 
@@ -151,6 +153,40 @@ TEST_F(SeekerFlipSweepTest, EveryRowIsReadWhereverTheHeaderSaysThePagesEnd)
         if (c.header >= 0)
             bytes[RESERVED_AT] = static_cast<char>(c.header);
         const std::vector<testsupport::Fault> faults = oracle->faults(bytes, scratch.path());
+        EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front().description;
+    }
+}
+
+// An address book of iOS 15's 25 content columns whose schema SQLite cannot
+// read: its contacts are read in the layout its schema's pages give, or,
+// where those are gone too, in the built-in layout of its records' column
+// count, never in another version's layout with every field shifted.
+TEST_F(SeekerFlipSweepTest, AnAddressBookWhoseSchemaSQLiteCannotReadIsReadInItsOwnLayout)
+{
+    const size_t DATABASE_SIZE_AT = 28;
+    const size_t PAGE_1_TYPE_AT = 100;
+    const size_t PAGE_1_CELLS_AT = PAGE_1_TYPE_AT + 8;
+    struct Case {
+        const char *name;
+        std::function<void(std::string &)> damage;
+    };
+    const Case cases[] = {
+        {"a bit of page 1's type", [&](std::string &bytes) { bytes[PAGE_1_TYPE_AT] ^= 1; }},
+        {"a database size past the file's end", [&](std::string &bytes) { bytes[DATABASE_SIZE_AT] = 1; }},
+        {"page 1 zeroed past its header",
+         [&](std::string &bytes) {
+             std::fill(bytes.begin() + PAGE_1_CELLS_AT,
+                       bytes.begin() + static_cast<std::ptrdiff_t>(testsupport::FLIP_SWEEP_BOOK_PAGE), '\0');
+         }},
+    };
+    const std::string path = fixture.file("AddressBook.sqlitedb");
+    testsupport::writeFlipSweepBook(path);
+    const testsupport::ContactsFlipOracle oracle(path, scratch.path());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = oracle.undamaged();
+        c.damage(bytes);
+        const std::vector<testsupport::Fault> faults = oracle.faults(bytes, scratch.path());
         EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front().description;
     }
 }
