@@ -192,7 +192,13 @@ public:
     // Where the freeblocks of a b-tree page's chain start, ascending; empty
     // for other pages. The chain ends at its first step not forwards.
     static void freeblockStarts(const char *page, unsigned pageNumber, unsigned usableSize,
-                                const BtreeHeader &header, std::vector<unsigned> &starts);
+                                const BtreeHeader &header, std::vector<unsigned> &starts)
+    {
+        freeblockStartsPast(page, cellPointersEnd(page, pageNumber, usableSize, header), usableSize, header, starts);
+    }
+    // The same, of a page whose cellPointersEnd is pointersEnd.
+    static void freeblockStartsPast(const char *page, unsigned pointersEnd, unsigned usableSize,
+                                    const BtreeHeader &header, std::vector<unsigned> &starts);
 
     // The live cells of a b-tree page in ascending start order; empty when
     // the page has no valid b-tree header (page 1's follows the file's).

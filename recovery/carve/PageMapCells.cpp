@@ -549,11 +549,11 @@ unsigned PageMap::interiorCellsStart(const char *page, unsigned pageNumber) cons
     return start;
 }
 
-void PageMap::freeblockStarts(const char *page, unsigned pageNumber, unsigned usableSize,
-                              const BtreeHeader &header, std::vector<unsigned> &starts)
+void PageMap::freeblockStartsPast(const char *page, unsigned pointersEnd, unsigned usableSize,
+                                  const BtreeHeader &header, std::vector<unsigned> &starts)
 {
     starts.clear();
-    unsigned end = cellPointersEnd(page, pageNumber, usableSize, header);
+    const unsigned end = pointersEnd;
     if (end == 0)
         return;
     unsigned at = header.firstFreeblock;
