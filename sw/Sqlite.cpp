@@ -33,7 +33,7 @@ Database openInput(const std::string &path, std::string &error, bool *malformed)
         const int code = sqlite3_extended_errcode(db.get());
         error = code == SQLITE_READONLY_ROLLBACK ? "a write was under way when it was copied (hot journal)"
                                                  : sqlite3_errmsg(db.get());
-        if (malformed && (code & 0xFF) == SQLITE_CORRUPT) {
+        if (malformed && ((code & 0xFF) == SQLITE_CORRUPT || (code & 0xFF) == SQLITE_NOTADB)) {
             *malformed = true;
             return db;
         }

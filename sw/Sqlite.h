@@ -26,7 +26,9 @@ using Database = std::unique_ptr<sqlite3, DatabaseCloser>;
 // the reason in error, when the file is missing, empty, not a database, or
 // has a hot journal (a read-only connection cannot roll it back, and the
 // pages it would undo are uncommitted). A database whose schema SQLite
-// finds malformed opens, with the reason in error, where malformed is given.
+// finds malformed, or that SQLite takes for no database (a header field it
+// refuses), opens, with the reason in error, where malformed is given: its
+// pages may still tell its tables.
 Database openInput(const std::string &path, std::string &error, bool *malformed = nullptr);
 
 // Opens a database read-write, creating it; null when it cannot.

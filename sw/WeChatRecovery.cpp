@@ -100,14 +100,18 @@ Result awaitCarving(std::future<Result> &carving, const quelt::sqlite::SeekProgr
 }
 
 // The rows of a database's schema as its raw pages hold them; none where
-// the file cannot be read.
-std::vector<quelt::sqlite::SchemaRow> schemaRowsOf(const std::string &path)
+// the file cannot be read. refused receives what SQLite refuses the file
+// for that the pages were read past (a page size they show, say), or "".
+std::vector<quelt::sqlite::SchemaRow> schemaRowsOf(const std::string &path, std::string &refused)
 {
     quelt::common::Incident incident;
     quelt::sqlite::Database database;
     database.open(path, incident);
-    return incident.succeeded() ? quelt::sqlite::SchemaRows::read(database, incident)
-                                : std::vector<quelt::sqlite::SchemaRow>();
+    if (!incident.succeeded())
+        return std::vector<quelt::sqlite::SchemaRow>();
+    const quelt::common::Incident &refusal = database.getRefusalIncident();
+    refused = refusal.succeeded() ? "" : refusal.getMessage();
+    return quelt::sqlite::SchemaRows::read(database, incident);
 }
 
 } // namespace
@@ -117,8 +121,9 @@ WeChatRecovery::WeChatRecovery(const SwOptions &options) : options_(options), pr
 WeChatRecovery::Outcome WeChatRecovery::run()
 {
     std::string error;
-    // A schema SQLite finds malformed still opens: the chat tables are then
-    // those of the file's pages, each read by the carver.
+    // A schema SQLite finds malformed, or a file it refuses, still opens:
+    // the chat tables are then those of the file's pages, each read by the
+    // carver.
     bool malformed = false;
     Database mm = openInput(options_.inputPath(MESSAGE_DB), error, &malformed);
     if (!mm) {
@@ -132,7 +137,8 @@ WeChatRecovery::Outcome WeChatRecovery::run()
         failure_ = "cannot write " + options_.resultPath();
         return Outcome::NOT_WRITTEN;
     }
-    const std::vector<ChatTable> tables = listChatTables(mm.get(), schemaRowsOf(options_.inputPath(MESSAGE_DB)));
+    const std::vector<ChatTable> tables =
+        listChatTables(mm.get(), schemaRowsOf(options_.inputPath(MESSAGE_DB), refusal_));
     if (malformed && tables.empty()) {
         result_.discard();
         progress_.discard();
@@ -342,7 +348,9 @@ void WeChatRecovery::noteDepartures(const ChatReads::KeptRows &kept)
 
 std::string WeChatRecovery::warningText() const
 {
-    std::string text = readFailures();
+    std::string text = refusal_.empty() ? "" : std::string(MESSAGE_DB) + ": " + refusal_;
+    const std::string failures = readFailures();
+    text += text.empty() || failures.empty() ? failures : "; " + failures;
     if (undecidedPages_ > 0) {
         text += text.empty() ? "" : "; ";
         text += "the chat of " + std::to_string(undecidedPages_) + " pages of " + MESSAGE_DB +

@@ -123,6 +123,9 @@ private:
     size_t partlyReadChats_ = 0;
     long long partlyReadRows_ = 0;
     std::string unreadReason_;
+    // What SQLite refuses the message database for that its pages were read
+    // past, or "".
+    std::string refusal_;
     std::string failure_;
     std::string warning_;
 };

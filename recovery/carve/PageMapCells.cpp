@@ -15,9 +15,6 @@ using namespace btree;
 
 namespace {
 
-// The largest page, whose content start of 65536 its header gives as 0.
-const unsigned LARGEST_PAGE = 65536;
-
 // Where a table leaf cell's record starts, past its payload size and rowid,
 // and its payload size; false where they do not read.
 bool recordStart(const unsigned char *page, const BtreeCell &cell, unsigned usable, unsigned &start,
@@ -60,6 +57,28 @@ bool headerFits(const unsigned char *page, const BtreeCell &cell, unsigned usabl
     return recordStart(page, cell, usable, start, payload)
         && SqliteFacility::decodeVarint(page + start, usable - start, headerSize, used) && headerSize >= 1
         && headerSize <= payload;
+}
+
+// Where the kept cells of a table leaf, in pointer order, break the order
+// of their keys, those whose records do not hold are no cells: a payload
+// size written over reads the next bytes as the cell's rowid. The others
+// stay, for the page's reads to judge.
+template <class Named> void dropStrayKeys(const unsigned char *page, unsigned usable, std::vector<Named> &named)
+{
+    bool ascending = true;
+    const Named *last = nullptr;
+    for (const Named &cell : named) {
+        if (!cell.kept)
+            continue;
+        ascending = ascending && (!last || last->cell.rowid < cell.cell.rowid);
+        last = &cell;
+    }
+    if (ascending)
+        return;
+    for (Named &cell : named) {
+        if (cell.kept && !recordHolds(page, cell.cell, usable))
+            cell.kept = false;
+    }
 }
 
 } // namespace
@@ -148,6 +167,8 @@ void PageMap::cellsInPointerOrder(const char *page, unsigned pageNumber, unsigne
     unnamed.clear();
     if (flag == TABLE_LEAF || flag == TABLE_INTERIOR)
         keepTiledCells(page, pageNumber, usableSize, header, named, unnamed);
+    if (flag == TABLE_LEAF)
+        dropStrayKeys(bytes, usableSize, named);
     if (tally)
         tally->named.assign(count, false);
     size_t next = 0;
@@ -470,49 +491,6 @@ void PageMap::keepTiledCells(const char *page, unsigned pageNumber, unsigned usa
     for (size_t k = 0; k < named.size(); ++k) {
         if (named[k].cell.start < position && !tiled[k])
             named[k].kept = false;
-    }
-}
-
-void PageMap::cellsPastCount(const char *page, unsigned pageNumber, unsigned usableSize, const BtreeHeader &header,
-                             std::vector<BtreeCell> &cells)
-{
-    const unsigned pointers = headerOffset(pageNumber) + (isLeafFlag(header.flag) ? LEAF_HEADER : INTERIOR_HEADER);
-    const unsigned pointersEnd = pointers + CELL_POINTER_BYTES * header.cells;
-    // A content start past the page (0 reads as 65536) bounds nothing.
-    const unsigned readStart = header.contentStart == 0 ? LARGEST_PAGE : header.contentStart;
-    const unsigned contentStart = readStart > usableSize ? pointersEnd : readStart;
-    // Most pages' first pointer past the count names nothing, or a cell of
-    // the count again: its key does not go on from the last.
-    unsigned lowest = readStart > usableSize ? usableSize : contentStart;
-    for (const BtreeCell &cell : cells)
-        lowest = std::min(lowest, cell.start);
-    std::vector<unsigned> freeblocks;
-    bool freeblocksRead = false;
-    std::vector<std::pair<unsigned, unsigned>> taken;
-    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
-    for (unsigned slot = pointersEnd; slot + CELL_POINTER_BYTES <= lowest; slot += CELL_POINTER_BYTES) {
-        const unsigned start = cellPointerAt(page, slot, usableSize);
-        BtreeCell cell;
-        if (start < std::max(contentStart, slot + CELL_POINTER_BYTES) || start >= usableSize
-            || !readCell(bytes, header.flag, start, usableSize, cell) || (!cells.empty() && cell.rowid <= cells.back().rowid))
-            return;
-        if (taken.empty()) {
-            for (const BtreeCell &named : cells)
-                taken.push_back({named.start, named.end});
-        }
-        if (!freeblocksRead) {
-            freeblockStarts(page, pageNumber, usableSize, header, freeblocks);
-            freeblocksRead = true;
-            for (unsigned block : freeblocks)
-                taken.push_back({block, block + SqliteFacility::readBe16(page + block + FREEBLOCK_SIZE)});
-        }
-        for (const auto &used : taken) {
-            if (cell.start < used.second && cell.end > used.first)
-                return;
-        }
-        taken.push_back({cell.start, cell.end});
-        cells.push_back(cell);
-        lowest = std::min(lowest, start);
     }
 }
 

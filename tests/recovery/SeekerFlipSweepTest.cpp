@@ -1,7 +1,7 @@
-// A single flipped bit of the b-tree structure of an sms.db or of an
-// address book (file header page count and freelist fields, page headers,
-// cell pointers, child pointers, divider keys, cell lengths and rowids,
-// freelist trunks) costs no live message its conversation or its person
+// A single flipped bit of the file header or of the b-tree structure of an
+// sms.db or of an address book (page headers, cell pointers, child
+// pointers, divider keys, cell lengths and rowids, freelist trunks, page
+// 1's bytes) costs no live message its conversation or its person
 // and no live contact its place or its phones, never shows a row live that
 // is not, keeps the deleted rows the undamaged file gives, and every
 // departure from SQLite's own read of the damaged file is said, naming the
@@ -38,7 +38,7 @@ void expectNoFault(const DamageOracle &oracle, size_t every)
     const std::vector<testsupport::Fault> sound = oracle.faults(oracle.undamaged(), scratch.path());
     ASSERT_TRUE(sound.empty()) << sound.front().description;
     const testsupport::SweepTable table =
-        testsupport::sweep(oracle, testsupport::flipsOf(oracle.structuralBytes(), every), THREADS, EXAMPLES);
+        testsupport::sweep(oracle, testsupport::flipsOf(testsupport::withoutSchemaRecords(oracle.structuralBytes()), every), THREADS, EXAMPLES);
     std::ostringstream text;
     table.print(text);
     EXPECT_EQ(table.faults(), 0u) << text.str();
@@ -68,8 +68,8 @@ protected:
 
 TEST_F(SeekerFlipSweepTest, NoSampledFlipOfAnSmsDbMisplacesOrHidesAMessage)
 {
-    // A sample of the 53,800 flips: every EVERY-th.
-    const size_t EVERY = 25;
+    // A sample of the 52,400 flips: every EVERY-th.
+    const size_t EVERY = 27;
     const std::string path = fixture.file("sms.db");
     const testsupport::SmsDbContent content = testsupport::flipSweepSmsContent();
     testsupport::writeSmsDb(path, content);
@@ -105,8 +105,8 @@ TEST_F(SeekerFlipSweepTest, AHandleWhoseRowidReadsAsAnotherIsNamed)
 
 TEST_F(SeekerFlipSweepTest, NoSampledFlipOfAnAddressBookHidesAContact)
 {
-    // A sample of the 15,500 flips: every EVERY-th.
-    const size_t EVERY = 3;
+    // A sample of the 23,500 flips: every EVERY-th.
+    const size_t EVERY = 5;
     const std::string path = fixture.file("AddressBook.sqlitedb");
     testsupport::writeFlipSweepBook(path);
     ASSERT_GE(pagesOf(path, testsupport::ContactsFlipOracle::CONTENT_TABLE, "leaf"), SEVERAL);

@@ -146,7 +146,7 @@ std::vector<Fault> ContactsFlipOracle::judge(const std::string &damaged, const C
 {
     Damage damage{change, recover(damaged, folder), sqliteContacts(folder + "/" + BOOK), {}};
     if (!damage.run.succeeded)
-        return {{Fault::FAILED, "the seek fails: " + damage.run.said}};
+        return failureFaults(folder + "/" + BOOK, damage.run.said);
     for (const auto &contact : contacts_) {
         if (contact.second.live && change.changed(contact.second.cell))
             damage.changedContacts.insert(contact.first);

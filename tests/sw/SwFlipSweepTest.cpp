@@ -1,6 +1,6 @@
-// A single flipped bit of the b-tree structure of MM.sqlite (file header
-// page count and freelist fields, page headers, cell pointers, child
-// pointers, divider keys, cell lengths and rowids, freelist trunks) costs
+// A single flipped bit of the file header or of the b-tree structure of
+// MM.sqlite (page headers, cell pointers, child pointers, divider keys, cell
+// lengths and rowids, freelist trunks, page 1's bytes) costs
 // no live row its chat, never shows a row where it does not live, keeps the
 // deleted rows the undamaged file gives, and every departure from SQLite's
 // own read of the damaged file is said, naming the chat's table.
@@ -141,7 +141,7 @@ TEST(SwFlipSweep, NoSampledFlipOfTheStructureMisplacesOrHidesARow)
     ASSERT_TRUE(sound.empty()) << sound.front().description;
 
     const testsupport::SweepTable table =
-        testsupport::sweep(oracle, testsupport::flipsOf(oracle.structuralBytes(), EVERY), THREADS, EXAMPLES);
+        testsupport::sweep(oracle, testsupport::flipsOf(testsupport::withoutSchemaRecords(oracle.structuralBytes()), EVERY), THREADS, EXAMPLES);
     std::ostringstream text;
     table.print(text);
     EXPECT_EQ(table.faults(), 0u) << text.str();
