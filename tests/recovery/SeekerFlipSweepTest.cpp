@@ -190,3 +190,47 @@ TEST_F(SeekerFlipSweepTest, AnAddressBookWhoseSchemaSQLiteCannotReadIsReadInItsO
         EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front().description;
     }
 }
+
+// Whole bytes of the message tree written over, as the fuzz target writes
+// them (its finds, kept): a child pointer of an interior page made to name
+// an index leaf, whose first cell reads as a message cell of the pointer's
+// range (the leaf it named is the tree's all the same), and the payload
+// size of a cell cut to one byte, so that its old second byte reads as a
+// rowid out of the leaf's key order (that cell, whose record does not hold,
+// is no cell, and the leaf keeps its other rows).
+TEST_F(SeekerFlipSweepTest, AWholeByteOfTheMessageTreeWrittenOverLosesNoOtherMessage)
+{
+    const unsigned char TABLE_INTERIOR = 0x05;
+    const unsigned char INDEX_LEAF = 0x0A;
+    const unsigned char MORE_BYTES = 0x80;
+    struct Case {
+        size_t at;
+        unsigned char value;
+        bool childPointer; // else a payload size's first byte
+    };
+    const Case cases[] = {{66041, 56, true}, {21833, 40, false}, {25944, 85, false}};
+    const std::string path = fixture.file("sms.db");
+    const testsupport::SmsDbContent content = testsupport::flipSweepSmsContent();
+    testsupport::writeSmsDb(path, content);
+    const testsupport::SmsFlipOracle oracle(content, path, scratch.path());
+    const std::string &undamaged = oracle.undamaged();
+    const size_t pageSize = testsupport::pageSizeOf(undamaged);
+    const auto cells = testsupport::liveCellOffsets(path, "message");
+    for (const Case &c : cases) {
+        SCOPED_TRACE("offset " + std::to_string(c.at) + " written over with " + std::to_string(c.value));
+        const unsigned page = static_cast<unsigned>(c.at / pageSize) + 1;
+        if (c.childPointer) {
+            ASSERT_EQ(static_cast<unsigned char>(undamaged[(page - 1) * pageSize]), TABLE_INTERIOR);
+            ASSERT_EQ(static_cast<unsigned char>(undamaged[(c.value - 1) * pageSize]), INDEX_LEAF);
+        } else {
+            ASSERT_EQ(cells.count(page), 1u);
+            const auto &starts = cells.at(page);
+            ASSERT_NE(std::find(starts.begin(), starts.end(), c.at % pageSize), starts.end());
+            ASSERT_NE(static_cast<unsigned char>(undamaged[c.at]) & MORE_BYTES, 0);
+        }
+        std::string bytes = undamaged;
+        bytes[c.at] = static_cast<char>(c.value);
+        const std::vector<testsupport::Fault> faults = oracle.faults(bytes, scratch.path());
+        EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front().description;
+    }
+}
