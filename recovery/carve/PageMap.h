@@ -233,6 +233,9 @@ public:
         std::vector<size_t> lostBefore;
         // By pointer of the count, whether it names a cell.
         std::vector<bool> named;
+        // Whether the tiling ends a cell a pointer names before the length
+        // the cell reads.
+        bool cut = false;
     };
     // The live cells of a b-tree page in the order of its cell pointers,
     // which is key order; cells that do not fit the page are left out. A
@@ -301,6 +304,8 @@ private:
         unsigned pointer;
         BtreeCell cell;
         bool kept;
+        // Whether the tiling ends it before the length it reads.
+        bool cut;
     };
     // A table page's cells, freeblocks and fragments of up to three bytes
     // tile its content area, from the content start to the page's end: a

@@ -161,7 +161,7 @@ void PageMap::cellsInPointerOrder(const char *page, unsigned pageNumber, unsigne
             || (flag == TABLE_LEAF && !headerFits(bytes, cell, usableSize)))
             outside.push_back(i);
         else
-            named.push_back({i, cell, true});
+            named.push_back({i, cell, true, false});
     }
     thread_local std::vector<BtreeCell> unnamed;
     unnamed.clear();
@@ -169,8 +169,10 @@ void PageMap::cellsInPointerOrder(const char *page, unsigned pageNumber, unsigne
         keepTiledCells(page, pageNumber, usableSize, header, named, unnamed);
     if (flag == TABLE_LEAF)
         dropStrayKeys(bytes, usableSize, named);
-    if (tally)
+    if (tally) {
         tally->named.assign(count, false);
+        tally->cut = std::any_of(named.begin(), named.end(), [](const NamedCell &cell) { return cell.kept && cell.cut; });
+    }
     size_t next = 0;
     size_t out = 0;
     for (unsigned i = 0; i < count; ++i) {
@@ -439,6 +441,7 @@ void PageMap::keepTiledCells(const char *page, unsigned pageNumber, unsigned usa
             if (mark) {
                 // A cell whose length was read wrong ends where the next piece begins.
                 tiled[k] = true;
+                named[k].cut = named[k].cut || end != named[k].cell.end;
                 named[k].cell.end = end;
                 named[k].cell.recordEnd = std::min(named[k].cell.recordEnd, end);
             }
