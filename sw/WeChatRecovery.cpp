@@ -421,6 +421,9 @@ void WeChatRecovery::recoverMessages(Database mm)
     const CarvedForms sorted = awaitCarving(forms, indicator, progress_, LIVE_COPIED, CARVED);
     const std::vector<int> damaged = reads_.damaged(walk);
     nameDamagedTables(walk, damaged);
+    for (const auto &chat : reads_.repeated(damaged))
+        damagedTables_[chats_[static_cast<size_t>(chat.first)].table.name].push_back(
+            std::to_string(chat.second) + " rows its read repeated, kept once");
     if (!damaged.empty() || !walk.undecided.empty()) {
         repairDamagedChats(damaged, walk, keptLive.rows);
         live_.seal();
