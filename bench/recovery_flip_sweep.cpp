@@ -9,10 +9,15 @@
 // pages, iOS 15's 25 content columns) live and deleted contacts beside a
 // dropped older index. Prints, by kind of flip, the flips and how
 // many gave a fault of each check, a few faults of each check, and the wall
-// time.
+// time. With --log, the bytes flipped are those of the write-ahead log
+// beside a logged database instead (its header and each frame's header),
+// the file whole: the sms.db whose log drops a table, deletes, edits and
+// adds messages, or the iOS 16 address book whose log deletes, edits and
+// adds contacts (4096-byte pages each); each damaged pair is judged against
+// SQLite's read of it.
 //
-//   recovery_flip_sweep --db sms|contacts [--threads N] [--every K] [--examples N] [--kind KIND] [--table NAME] [--values]
-//   recovery_flip_sweep --db sms|contacts --flip OFFSET BIT | --write OFFSET VALUE [--keep FILE]
+//   recovery_flip_sweep --db sms|contacts [--log] [--threads N] [--every K] [--examples N] [--kind KIND] [--table NAME] [--values]
+//   recovery_flip_sweep --db sms|contacts [--log] --flip OFFSET BIT | --write OFFSET VALUE [--keep FILE]
 //                                        (one flip, all its faults; --keep
 //                                        writes the damaged file to FILE)
 //
@@ -23,23 +28,47 @@
 // --examples N shows up to N faults of each check and
 // kind of flip (1 unless told). Scratch files go to $TMPDIR (else /tmp); a
 // folder in memory (/dev/shm) makes the sweep faster.
+#include "ContactsFixtures.h"
 #include "ContactsFlipOracle.h"
 #include "FlipSweep.h"
+#include "LogFlipOracle.h"
 #include "SmsFlipOracle.h"
 #include "TempDir.h"
+#include "WalFixture.h"
 
 #include <memory>
+
+namespace {
+
+// The oracle of the logged database's log.
+std::unique_ptr<testsupport::DamageOracle> logOracle(const std::string &database, const std::string &folder)
+{
+    if (database == "sms") {
+        const testsupport::LoggedSmsDb history = testsupport::loggedSmsHistory();
+        return std::make_unique<testsupport::LogFlipOracle>(
+            testsupport::smsLogReader(history),
+            testsupport::writeLogged(folder, "sms.db", testsupport::loggedSmsContent(history)), "sms.db");
+    }
+    const char *const BOOK = "AddressBook.sqlitedb";
+    return std::make_unique<testsupport::LogFlipOracle>(
+        testsupport::contactsLogReader(),
+        testsupport::writeLogged(folder, BOOK, testsupport::loggedBookContent(testsupport::loggedAddressBook())), BOOK);
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     testsupport::SweepArguments arguments;
     if (!arguments.parse(argc, argv, {"sms", "contacts"},
-                         "recovery_flip_sweep --db sms|contacts [--threads N] [--every K] [--examples N] "
+                         "recovery_flip_sweep --db sms|contacts [--log] [--threads N] [--every K] [--examples N] "
                          "[--kind KIND] [--table NAME] [--values] | --flip OFFSET BIT | --write OFFSET VALUE [--keep FILE]"))
         return 2;
     const testsupport::TempDir fixture, scratch;
     std::unique_ptr<testsupport::DamageOracle> oracle;
-    if (arguments.database == "sms") {
+    if (arguments.log) {
+        oracle = logOracle(arguments.database, fixture.path());
+    } else if (arguments.database == "sms") {
         const std::string path = fixture.file("sms.db");
         const testsupport::SmsDbContent content = testsupport::flipSweepSmsContent();
         testsupport::writeSmsDb(path, content);

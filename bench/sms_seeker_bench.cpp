@@ -4,11 +4,14 @@
 // memory. For scale it first times the sqlite3 shell printing every row of
 // the message table (to /dev/null) and gives the ratio of the two times.
 //
-//   sms_seeker_bench [folder [threads [messages]]] [--seek-only]
+//   sms_seeker_bench [folder [threads [messages]]] [--log FRAMES] [--seek-only]
 //
 // threads defaults to the readers' count: the cores less two, at least one.
 // --seek-only leaves the shell out, so that a timer of whole processes can
-// set the seek beside the shell run on its own.
+// set the seek beside the shell run on its own. --log reads the database
+// with a write-ahead log of about FRAMES frames beside it (generated once
+// too): the file's last checkpoint followed by commits that each delete one
+// message or mark one read, as the phone writes them.
 // Steps may overlap: the step times need not add up to the seek's.
 //
 // The database is generated into the folder (default: the current one) on
@@ -17,6 +20,8 @@
 #include "sms/SmsSeeker.h"
 #include "sqlite/SqliteAssistant.h"
 #include "common/Timer.h"
+
+#include <sqlite3.h>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -59,6 +64,39 @@ bool generate(const std::string &path, unsigned messages)
            WEXITSTATUS(status) == 0;
 }
 
+// The database at path followed by a log of at least `frames` frames:
+// written to logged and logged + "-wal", copied while the writer is open.
+bool generateLog(const std::string &path, const std::string &logged, unsigned frames)
+{
+    pid_t child = fork();
+    if (child == 0) {
+        const std::string work = logged + ".part";
+        std::remove((work + "-wal").c_str());
+        if (std::system(("cp '" + path + "' '" + work + "'").c_str()) != 0)
+            _exit(1);
+        sqlite3 *db = nullptr;
+        if (sqlite3_open(work.c_str(), &db) != SQLITE_OK
+            || sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; PRAGMA secure_delete=OFF;",
+                            nullptr, nullptr, nullptr) != SQLITE_OK)
+            _exit(1);
+        const long long frameBytes = 24 + 4096;
+        for (long long row = 7; fileSize(work + "-wal") < 32 + frames * frameBytes; row += 97) {
+            const std::string sql = row % 2 == 0 ? "DELETE FROM message WHERE ROWID = " + std::to_string(row)
+                                                 : "UPDATE message SET is_read = 1 WHERE ROWID = " + std::to_string(row);
+            if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+                _exit(1);
+        }
+        const bool copied = std::system(("cp '" + work + "' '" + logged + "' && cp '" + work + "-wal' '" + logged
+                                         + "-wal'").c_str()) == 0;
+        sqlite3_close(db);
+        std::remove(work.c_str());
+        std::remove((work + "-wal").c_str());
+        _exit(copied ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // Milliseconds the sqlite3 shell takes to print every row of the message
 // table to /dev/null; 0 when it cannot be run.
 uint64_t shellPrintMs(const std::string &path)
@@ -69,7 +107,9 @@ uint64_t shellPrintMs(const std::string &path)
     std::string db = path;
     std::string sql = "SELECT * FROM message;";
     char program[] = "sqlite3";
-    char *args[] = {program, &db[0], &sql[0], nullptr};
+    // Read-only, so that it never checkpoints a log into the file.
+    char readOnly[] = "-readonly";
+    char *args[] = {program, readOnly, &db[0], &sql[0], nullptr};
     quelt::common::Timer timer;
     pid_t child = 0;
     int status = 0;
@@ -94,6 +134,11 @@ int main(int argc, char **argv)
     const bool seekOnly = argc > 1 && std::string(argv[argc - 1]) == "--seek-only";
     if (seekOnly)
         --argc;
+    unsigned logFrames = 0;
+    if (argc > 2 && std::string(argv[argc - 2]) == "--log") {
+        logFrames = static_cast<unsigned>(std::atoi(argv[argc - 1]));
+        argc -= 2;
+    }
     std::string folder = argc > 1 ? argv[1] : (getcwd(cwd, sizeof cwd) ? cwd : ".");
     unsigned threads = argc > 2 && *argv[2] ? static_cast<unsigned>(std::atoi(argv[2])) : defaultThreads();
     unsigned messages = argc > 3 ? static_cast<unsigned>(std::atoi(argv[3])) : 1000000;
@@ -109,9 +154,22 @@ int main(int argc, char **argv)
         std::printf("generated in %s\n", quelt::common::Timer::format(timer.elapsed()).c_str());
     }
 
+    std::string walPath;
+    if (logFrames > 0) {
+        const std::string logged = folder + "/bench-sms-" + std::to_string(messages) + "-log"
+            + std::to_string(logFrames) + ".db";
+        if (fileSize(logged + "-wal") < 0 && !generateLog(path, logged, logFrames)) {
+            std::fprintf(stderr, "generating the log failed\n");
+            return 1;
+        }
+        path = logged;
+        walPath = logged + "-wal";
+        std::printf("log: %.1f MB\n", fileSize(walPath) / 1048576.0);
+    }
+    // The shell reads the pair as SQLite does.
     uint64_t shellMs = seekOnly ? 0 : shellPrintMs(path);
 
-    quelt::sqlite::isms::SmsSeeker seeker(path, "", nullptr);
+    quelt::sqlite::isms::SmsSeeker seeker(path, "", nullptr, walPath);
     auto report = [](const char *step) {
         return [step](uint64_t ms, auto...) {
             std::printf("  %-22s %6llu ms\n", step, static_cast<unsigned long long>(ms));

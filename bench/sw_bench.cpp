@@ -6,9 +6,11 @@
 // file and the ratio of the two, and a digest of the result's content.
 // With --damaged it runs on a copy (also cached) in which the header of the
 // middle leaf of every chat table is overwritten: every table's read stops
-// halfway, and the carver reads the rest of its live rows.
+// halfway, and the carver reads the rest of its live rows. With --log it
+// runs on a copy (also cached) beside which lies a write-ahead log of about
+// FRAMES frames: commits that each delete one message of a chat in turn.
 //
-//   sw_bench [threads] [--damaged]
+//   sw_bench [threads] [--damaged] [--log FRAMES]
 #include <sqlite3.h>
 
 #include <spawn.h>
@@ -144,6 +146,36 @@ void damageCopy(const std::string &mm, const std::string &copy)
     }
 }
 
+// Copies the account's MM.sqlite to copy, with beside it a log of at least
+// `frames` frames of commits that each delete one message.
+void loggedCopy(const std::string &mm, const std::string &copy, unsigned frames)
+{
+    const std::string work = copy + ".part";
+    std::remove((work + "-wal").c_str());
+    {
+        std::ifstream in(mm, std::ios::binary);
+        std::ofstream out(work, std::ios::binary | std::ios::trunc);
+        out << in.rdbuf();
+    }
+    sqlite3 *db = nullptr;
+    sqlite3_open(work.c_str(), &db);
+    exec(db, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; PRAGMA secure_delete=OFF;");
+    const long long frameBytes = 24 + PAGE_SIZE;
+    for (long long n = 0; fileSize(work + "-wal") < 32 + frames * frameBytes; ++n) {
+        char table[64];
+        std::snprintf(table, sizeof table, "Chat_%032x", static_cast<int>(n % CHATS) * 2654435761u);
+        exec(db, std::string("DELETE FROM ") + table + " WHERE MesLocalID = " + std::to_string(3 + n / CHATS * 7));
+    }
+    for (const char *suffix : {"", "-wal"}) {
+        std::ifstream in(work + suffix, std::ios::binary);
+        std::ofstream out(copy + suffix, std::ios::binary | std::ios::trunc);
+        out << in.rdbuf();
+    }
+    sqlite3_close(db);
+    std::remove(work.c_str());
+    std::remove((work + "-wal").c_str());
+}
+
 // Seconds the sqlite3 shell takes to read every row of every chat table
 // (output thrown away); negative when it cannot be run.
 double shellReadSeconds(const std::string &mm, const std::string &folder)
@@ -169,9 +201,12 @@ int main(int argc, char **argv)
 {
     unsigned threads = DEFAULT_THREADS;
     bool damaged = false;
+    unsigned logFrames = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--damaged") == 0)
             damaged = true;
+        else if (std::strcmp(argv[i], "--log") == 0 && i + 1 < argc)
+            logFrames = static_cast<unsigned>(std::atoi(argv[++i]));
         else
             threads = static_cast<unsigned>(std::atoi(argv[i]));
     }
@@ -181,13 +216,22 @@ int main(int argc, char **argv)
         std::printf("generating %s ...\n", whole.c_str());
         generate(whole);
     }
-    const std::string folder = damaged ? DAMAGED_FOLDER : FOLDER;
+    const std::string folder = damaged ? DAMAGED_FOLDER
+        : logFrames > 0              ? std::string(FOLDER) + "_log" + std::to_string(logFrames)
+                                     : FOLDER;
     const std::string mm = folder + "/MM.sqlite";
     if (damaged && fileSize(mm) != fileSize(whole)) {
         mkdir(folder.c_str(), 0755);
         std::printf("damaging a copy in %s ...\n", mm.c_str());
         damageCopy(whole, mm);
     }
+    if (logFrames > 0 && fileSize(mm + "-wal") < 0) {
+        mkdir(folder.c_str(), 0755);
+        std::printf("writing a copy with a log in %s ...\n", mm.c_str());
+        loggedCopy(whole, mm, logFrames);
+    }
+    if (logFrames > 0)
+        std::printf("log: %.1f MB\n", static_cast<double>(fileSize(mm + "-wal")) / (1024 * 1024));
     const double sizeMb = static_cast<double>(fileSize(mm)) / (1024 * 1024);
 
     const std::string threadText = std::to_string(threads);

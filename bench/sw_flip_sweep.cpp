@@ -5,10 +5,14 @@
 // divider keys, cell lengths, rowids, freelist trunks and every byte of the
 // schema's pages are flipped bit by bit. Prints, by kind of flip, the flips
 // and how many gave a fault of each check, a few faults of each check, and
-// the wall time.
+// the wall time. With --log, the bytes flipped are those of the write-ahead
+// log beside the account's logged file of the wide layout (4096-byte pages,
+// its last three commits in the log: a chat's table dropped, messages
+// deleted and added), its header and each frame's header, the file whole;
+// each damaged pair is judged against SQLite's read of it.
 //
-//   sw_flip_sweep [--threads N] [--every K] [--examples N] [--kind KIND] [--table NAME] [--values]
-//   sw_flip_sweep --flip OFFSET BIT | --write OFFSET VALUE [--keep FILE]
+//   sw_flip_sweep [--log] [--threads N] [--every K] [--examples N] [--kind KIND] [--table NAME] [--values]
+//   sw_flip_sweep [--log] --flip OFFSET BIT | --write OFFSET VALUE [--keep FILE]
 //                                        (one flip, all its faults; --keep
 //                                        writes the damaged file to FILE)
 //
@@ -22,16 +26,25 @@
 #include "ChatTreesAccount.h"
 #include "FlipOracle.h"
 #include "FlipSweep.h"
+#include "LogFlipOracle.h"
+#include "SwContract.h"
 #include "TempDir.h"
+#include "WalFixture.h"
 
 int main(int argc, char **argv)
 {
     testsupport::SweepArguments arguments;
     if (!arguments.parse(argc, argv, {},
-                         "sw_flip_sweep [--threads N] [--every K] [--examples N] [--kind KIND] [--table NAME] [--values] | "
-                         "--flip OFFSET BIT | --write OFFSET VALUE [--keep FILE]"))
+                         "sw_flip_sweep [--log] [--threads N] [--every K] [--examples N] [--kind KIND] [--table NAME] "
+                         "[--values] | --flip OFFSET BIT | --write OFFSET VALUE [--keep FILE]"))
         return 2;
     const testsupport::TempDir fixture, scratch;
+    if (arguments.log) {
+        const swtest::ChatTreesAccount account(fixture.path(), swtest::ChatTreesAccount::wide(),
+                                               testsupport::LogShape::CHANGES_IN_LOG);
+        const testsupport::LogFlipOracle oracle(swtest::swLogReader(account), account.logged(), swcontract::MESSAGE_DB);
+        return testsupport::runSweep(oracle, arguments);
+    }
     const swtest::ChatTreesAccount account(fixture.file("MM.sqlite"), swtest::ChatTreesAccount::deep());
     const swtest::FlipOracle oracle(account, scratch.path());
     return testsupport::runSweep(oracle, arguments);

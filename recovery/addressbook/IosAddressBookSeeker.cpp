@@ -95,6 +95,38 @@ bool byDocid(const std::shared_ptr<AbPersonFullTextSearchContent> &left,
     return leftValid && !rightValid;
 }
 
+// The contact a deleted row holds, its docid aside.
+std::string textsOf(const AbPersonFullTextSearchContent &row)
+{
+    std::string key;
+    for (unsigned item = 0; item < AB_TEXT_ITEMS; ++item)
+        key += KEY_SEPARATOR + row.getText(static_cast<AbTextItem>(item));
+    return key;
+}
+
+// A deleted contact is shown once, however many copies of its record the
+// pages keep (older versions of pages, the stale copies a page's rebuild
+// leaves): of rows alike, the first (rows is in docid order, so one with a
+// docid) is kept, and a row alike under another docid is another contact.
+void keepDeletedOnce(std::vector<std::shared_ptr<AbPersonFullTextSearchContent>> &rows)
+{
+    std::map<std::string, int64_t> kept; // by texts, the docid kept, or NO_DOCID
+    const int64_t NO_DOCID = -1;
+    std::vector<std::shared_ptr<AbPersonFullTextSearchContent>> once;
+    for (auto &row : rows) {
+        const bool deleted = row->getDeletedStatus() != Entity::DELETED_STATUS_NORMAL;
+        const int64_t docid = row->isValid(AbPersonFullTextSearchContent::DOCID) ? row->getDocid() : NO_DOCID;
+        if (deleted) {
+            auto alike = kept.find(textsOf(*row));
+            if (alike != kept.end() && (docid == NO_DOCID || alike->second == docid))
+                continue;
+            kept.insert({textsOf(*row), docid});
+        }
+        once.push_back(std::move(row));
+    }
+    rows.swap(once);
+}
+
 } // namespace
 
 IosAddressBookSeeker::IosAddressBookSeeker(const std::string &databasePath, const std::string &walPath)
@@ -197,9 +229,13 @@ uint32_t IosAddressBookSeeker::seekAbPFTSCs(uint32_t threads, Incident &incident
     seeker.seek(threads, indicator_, slots.data(), incident);
     if (!incident.succeeded())
         return 0;
+    std::vector<std::shared_ptr<Row>> found;
     for (const auto &handler : handlers)
-        rows_.insert(rows_.end(), handler->getRows().begin(), handler->getRows().end());
-    std::sort(rows_.begin(), rows_.end(), byDocid);
+        found.insert(found.end(), handler->getRows().begin(), handler->getRows().end());
+    std::stable_sort(found.begin(), found.end(), byDocid);
+    keepDeletedOnce(found);
+    rows_.insert(rows_.end(), found.begin(), found.end());
+    std::stable_sort(rows_.begin(), rows_.end(), byDocid);
     tellDepartures(walk);
     return static_cast<uint32_t>(rows_.size());
 }

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <fstream>
 #include <new>
+#include <string_view>
+#include <unordered_map>
 
 namespace quelt {
 namespace sqlite {
@@ -258,6 +260,12 @@ void Database::readPage(unsigned pageNumber, char *buffer, Incident &incident)
                      SOURCE, "readPage", __LINE__);
         return;
     }
+    if (readsLog()) {
+        std::ifstream log(walPath_, std::ios::in | std::ios::binary);
+        readImagePage(pageNumber, log, buffer);
+        incident.reset();
+        return;
+    }
     readBytes(static_cast<uint64_t>(pageNumber - 1) * pageSize_, pageSize_, buffer, "readPage",
               incident);
 }
@@ -327,35 +335,28 @@ std::shared_ptr<char> Database::loadWithLog(Incident &incident)
         return nullptr;
     }
     std::ifstream log(walPath_, std::ios::in | std::ios::binary);
-    // Bytes past the end of the file read as zeros, as SQLite reads them.
-    auto readAt = [&](bool inLog, uint64_t offset, char *into) {
-        std::istream &from = inLog ? static_cast<std::istream &>(log) : file_;
-        from.clear();
-        from.seekg(static_cast<std::streamoff>(offset));
-        from.read(into, pageSize_);
-        const std::streamsize read = std::max<std::streamsize>(from.gcount(), 0);
-        std::memset(into + read, 0, pageSize_ - static_cast<size_t>(read));
-        from.clear();
-    };
-    for (unsigned n = 1; n <= pages_; ++n) {
-        const uint32_t frame = frameOfPage_.empty() ? 0 : frameOfPage_[n];
-        char *page = data.get() + static_cast<size_t>(n - 1) * pageSize_;
-        readAt(frame != 0, frame != 0 ? logOffsets_[frame - 1] : static_cast<uint64_t>(n - 1) * pageSize_, page);
-    }
-    // A version alike to the image's page or to one kept before is no other.
+    auto readAt = [&](bool inLog, uint64_t offset, char *into) { readPageAt(inLog ? &log : nullptr, offset, into); };
+    for (unsigned n = 1; n <= pages_; ++n)
+        readImagePage(n, log, data.get() + static_cast<size_t>(n - 1) * pageSize_);
+    // A version alike to the image's page or to one kept before is no other:
+    // those kept are found by their page number and a digest of their bytes.
     std::vector<Version> kept;
+    std::unordered_multimap<uint64_t, size_t> keptByDigest;
     char *next = data.get() + imageBytes;
     for (const Version &version : superseded_) {
         readAt(version.inLog, version.offset, next);
         const bool image = version.pageNumber >= 1 && version.pageNumber <= pages_
             && std::memcmp(next, data.get() + static_cast<size_t>(version.pageNumber - 1) * pageSize_, pageSize_) == 0;
+        const uint64_t digest = std::hash<std::string_view>()(std::string_view(next, pageSize_)) ^ version.pageNumber;
         bool seen = false;
-        for (size_t k = 0; k < kept.size() && !image && !seen; ++k) {
+        for (auto same = keptByDigest.equal_range(digest); same.first != same.second && !image && !seen; ++same.first) {
+            const size_t k = same.first->second;
             seen = kept[k].pageNumber == version.pageNumber
                 && std::memcmp(next, data.get() + imageBytes + k * pageSize_, pageSize_) == 0;
         }
         if (image || seen)
             continue;
+        keptByDigest.insert({digest, kept.size()});
         kept.push_back(version);
         next += pageSize_;
     }
@@ -368,6 +369,27 @@ std::shared_ptr<char> Database::loadWithLog(Incident &incident)
     }
     data_ = data;
     return data_;
+}
+
+void Database::readPageAt(std::ifstream *log, uint64_t offset, char *into)
+{
+    // Bytes past the end of the file read as zeros, as SQLite reads them.
+    std::istream &from = log ? static_cast<std::istream &>(*log) : file_;
+    from.clear();
+    from.seekg(static_cast<std::streamoff>(offset));
+    from.read(into, pageSize_);
+    const std::streamsize read = std::max<std::streamsize>(from.gcount(), 0);
+    std::memset(into + read, 0, pageSize_ - static_cast<size_t>(read));
+    from.clear();
+}
+
+void Database::readImagePage(unsigned pageNumber, std::ifstream &log, char *into)
+{
+    const uint32_t frame = frameOfPage_.empty() ? 0 : frameOfPage_[pageNumber];
+    if (frame != 0)
+        readPageAt(&log, logOffsets_[frame - 1], into);
+    else
+        readPageAt(nullptr, static_cast<uint64_t>(pageNumber - 1) * pageSize_, into);
 }
 
 baseapi::SqliteConnection Database::connect(Incident &incident)

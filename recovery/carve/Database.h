@@ -80,6 +80,7 @@ public:
     const common::Incident &getRefusalIncident() const { return refusalIncident_; }
     unsigned getTextEncoding() const { return textEncoding_; }
 
+    // A page of the image.
     void readPage(unsigned pageNumber, char *buffer, common::Incident &incident);
     void readPages(unsigned pageNumberStart, unsigned readPageNum, char *buffer,
                    common::Incident &incident);
@@ -109,6 +110,12 @@ private:
     void placeFrames(const WriteAheadLog &log, uint64_t fileBytes);
     void tellLog(const WriteAheadLog &log, bool sameSize);
     std::shared_ptr<char> loadWithLog(common::Incident &incident);
+    // A page's bytes from the log (log given) or the file; bytes past the
+    // end read as zeros.
+    void readPageAt(std::ifstream *log, uint64_t offset, char *into);
+    // A page of the image: the frame of the log that replaces it, or the
+    // file's.
+    void readImagePage(unsigned pageNumber, std::ifstream &log, char *into);
     void readBytes(uint64_t offset, uint64_t count, char *buffer, const char *function,
                    common::Incident &incident);
 

@@ -87,7 +87,6 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
     pageSize_ = pageSize;
     usableSize_ = usableSize;
     superseded_ = supersededPages;
-    supersededLive_.clear();
     kinds_.assign(static_cast<size_t>(pages) + superseded_.size() + 1, KIND_UNKNOWN);
     roles_.assign(kinds_.size(), ROLE_NONE);
     chainOf_.assign(kinds_.size(), 0);

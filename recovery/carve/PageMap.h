@@ -69,8 +69,7 @@ public:
     // No tree reaches one, nor does an open range take it: a table leaf
     // among them is KIND_FREE, of the table whose tree holds its page where
     // it fits the range that tree hands that page, else of the table its
-    // columns and rowids choose, as a leaf lost from its tree; its cells
-    // whose rowids are live rows of that table are older versions of them.
+    // columns and rowids choose, as a leaf lost from its tree.
     void build(const char *file, unsigned pages, unsigned pageSize, unsigned usableSize,
                const std::string &tableName, unsigned threads = 1,
                const std::vector<std::string> &sameShapeTables = {},
@@ -91,13 +90,12 @@ public:
     // The live rows of the carved table, for telling their copies in free
     // space from deleted rows.
     const LiveRowIndex &liveRows() const { return liveRows_; }
-    // Whether a record of this rowid on a superseded version of a page is
-    // an older version of a live row of its table.
-    bool supersedesLiveRow(unsigned pageNumber, long long rowid) const;
-    // Whether the bytes from `from` to `to` of a superseded version of a
-    // page are those of the page in the image or of an earlier version of
-    // it, at the same place: a record there is carved there, once.
-    bool repeatsEarlierVersion(unsigned pageNumber, unsigned from, unsigned to) const;
+    // Whether the bytes from `from` to `to` of a page, in the image or a
+    // superseded version, are those of the version of its page just
+    // before it (of a page of the image, its page's last version), at the
+    // same place: a deleted record that versions keep in turn is carved
+    // from the first that holds it, where it is most whole, and once.
+    bool carvedFromEarlierVersion(unsigned pageNumber, unsigned from, unsigned to) const;
 
     // What the walk of the b-trees tells of the tables.
     static constexpr int NO_TABLE = -1;
@@ -538,9 +536,7 @@ private:
     int supersededTree(std::vector<Tree> &trees, const std::vector<int> &owners,
                        const std::vector<std::pair<long long, long long>> &ranges, unsigned version, unsigned page,
                        bool &runsRead) const;
-    // By superseded version, the rowids of its cells that are live rows of
-    // its table, ascending.
-    void readSupersededLiveRows();
+
     void markDropped(const std::vector<Tree> &dropped, const std::vector<int> &owners);
     // Gives a dropped table of the carved table's columns, whose root the
     // carved table took over, the freed leaves whose rowids all lie outside
@@ -641,13 +637,13 @@ private:
     std::vector<unsigned> toldRoots_;
     std::vector<bool> toldCarved_;
     std::vector<int32_t> toldTableOf_;
-    // The page each superseded version was, and by version its cells'
-    // rowids that are live rows of its table.
+    // The page each superseded version was.
     std::vector<unsigned> superseded_;
-    std::vector<std::vector<long long>> supersededLive_;
-    // By version, the version of its page before it, or NO_VERSION.
+    // By version, the version of its page before it, or NO_VERSION; by page
+    // of the image that has versions, its last.
     static constexpr size_t NO_VERSION = ~static_cast<size_t>(0);
     std::vector<size_t> earlierVersion_;
+    std::unordered_map<unsigned, size_t> latestVersion_;
     std::vector<uint8_t> toldKinds_;
     Kind tableKindOf(unsigned pageNumber) const
     {

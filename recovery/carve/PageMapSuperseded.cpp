@@ -12,8 +12,9 @@
 // and none of their rows is live. A version names the page it was, which
 // tells its table where that page is a leaf of a tree whose range the
 // version's rowids still fit; else its columns and rowids choose, as for a
-// leaf lost from its tree. Its rows that are still live rows of its table
-// (their rowids a live row's) are older versions of those rows.
+// leaf lost from its tree. Its rows that are copies of live rows are no
+// deleted ones, as anywhere; an older version of a live row that differs
+// from it is a deleted record.
 
 namespace quelt {
 namespace sqlite {
@@ -25,12 +26,12 @@ void PageMap::markSuperseded(std::vector<Tree> &trees, const std::vector<int> &o
                              const std::vector<int> &toldIndex, bool &runsRead)
 {
     earlierVersion_.assign(superseded_.size(), NO_VERSION);
-    std::unordered_map<unsigned, size_t> latest;
+    latestVersion_.clear();
     for (size_t slot = 0; slot < superseded_.size(); ++slot) {
-        auto found = latest.find(superseded_[slot]);
-        if (found != latest.end())
+        auto found = latestVersion_.find(superseded_[slot]);
+        if (found != latestVersion_.end())
             earlierVersion_[slot] = found->second;
-        latest[superseded_[slot]] = slot;
+        latestVersion_[superseded_[slot]] = slot;
     }
     for (size_t slot = 0; slot < superseded_.size(); ++slot) {
         const unsigned version = pages_ + 1 + static_cast<unsigned>(slot);
@@ -55,7 +56,6 @@ void PageMap::markSuperseded(std::vector<Tree> &trees, const std::vector<int> &o
         if (told && !carved)
             toldKinds_[version] = KIND_FREE;
     }
-    readSupersededLiveRows();
 }
 
 int PageMap::supersededTree(std::vector<Tree> &trees, const std::vector<int> &owners,
@@ -93,64 +93,22 @@ int PageMap::supersededTree(std::vector<Tree> &trees, const std::vector<int> &ow
     return fitting.empty() ? -1 : chooseByRowids(trees, version, fitting, columns, true);
 }
 
-void PageMap::readSupersededLiveRows()
+bool PageMap::carvedFromEarlierVersion(unsigned pageNumber, unsigned from, unsigned to) const
 {
-    supersededLive_.assign(superseded_.size(), {});
-    // The live rowids of each table told of that a version belongs to.
-    std::unordered_map<int32_t, std::vector<long long>> live;
-    for (size_t slot = 0; slot < superseded_.size(); ++slot) {
-        const int32_t table = toldTableOf_[pages_ + 1 + slot];
-        if (table != NO_TABLE)
-            live[table];
-    }
-    if (live.empty())
-        return;
-    std::vector<BtreeCell> cells;
-    for (unsigned n = 1; n <= pages_; ++n) {
-        auto rows = live.find(toldTableOf_[n]);
-        if (rows == live.end() || tableKindOf(n) != KIND_TABLE_LEAF || !leafCellsOf(pageAt(n), n, cells))
-            continue;
-        for (const BtreeCell &cell : cells)
-            rows->second.push_back(cell.rowid);
-    }
-    for (auto &rows : live)
-        std::sort(rows.second.begin(), rows.second.end());
-    for (size_t slot = 0; slot < superseded_.size(); ++slot) {
-        const unsigned version = pages_ + 1 + static_cast<unsigned>(slot);
-        auto rows = live.find(toldTableOf_[version]);
-        if (rows == live.end())
-            continue;
-        cellsInPointerOrder(pageAt(version), version, usableSize_, headerInBytes(pageAt(version), version), cells);
-        for (const BtreeCell &cell : cells) {
-            if (std::binary_search(rows->second.begin(), rows->second.end(), cell.rowid))
-                supersededLive_[slot].push_back(cell.rowid);
-        }
-        std::sort(supersededLive_[slot].begin(), supersededLive_[slot].end());
-    }
-}
-
-bool PageMap::repeatsEarlierVersion(unsigned pageNumber, unsigned from, unsigned to) const
-{
-    if (pageNumber <= pages_ || pageNumber - pages_ > earlierVersion_.size() || from >= to || to > pageSize_)
+    if (from >= to || to > pageSize_ || pageNumber < 1 || pageNumber - 1 >= pages_ + superseded_.size())
         return false;
-    const size_t slot = pageNumber - pages_ - 1;
-    const char *bytes = pageAt(pageNumber) + from;
-    const unsigned page = superseded_[slot];
-    if (page >= 1 && page <= pages_ && std::memcmp(pageAt(page) + from, bytes, to - from) == 0)
-        return true;
-    for (size_t earlier = earlierVersion_[slot]; earlier != NO_VERSION; earlier = earlierVersion_[earlier]) {
-        if (std::memcmp(pageAt(pages_ + 1 + static_cast<unsigned>(earlier)) + from, bytes, to - from) == 0)
-            return true;
+    // The version just before: of a version, the one of its page before it;
+    // of a page of the image, its page's last.
+    size_t earlier = NO_VERSION;
+    if (pageNumber > pages_) {
+        earlier = earlierVersion_[pageNumber - pages_ - 1];
+    } else {
+        auto latest = latestVersion_.find(pageNumber);
+        earlier = latest == latestVersion_.end() ? NO_VERSION : latest->second;
     }
-    return false;
-}
-
-bool PageMap::supersedesLiveRow(unsigned pageNumber, long long rowid) const
-{
-    if (pageNumber <= pages_ || pageNumber - pages_ > supersededLive_.size())
-        return false;
-    const std::vector<long long> &rows = supersededLive_[pageNumber - pages_ - 1];
-    return std::binary_search(rows.begin(), rows.end(), rowid);
+    return earlier != NO_VERSION
+        && std::memcmp(pageAt(pages_ + 1 + static_cast<unsigned>(earlier)) + from, pageAt(pageNumber) + from, to - from)
+        == 0;
 }
 
 } // namespace sqlite

@@ -174,12 +174,11 @@ bool SqliteBlockSeeker::isDeletedRecord(char *page, unsigned offset, unsigned se
     const RecordSkippedHead *head = record.getRecordSkippedHead().get();
     bool rowidKnown = head && head->isValid(RecordSkippedHead::ROW_ID);
     const long long rowid = rowidKnown ? head->getRowId() : 0;
-    if (pageMap_ && rowidKnown
-        && (pageMap_->isDroppedTablesRow(rowid) || pageMap_->supersedesLiveRow(record.getPageNumber(), rowid)))
+    if (pageMap_ && rowidKnown && pageMap_->isDroppedTablesRow(rowid))
         return false;
     const unsigned dataOffset = offset + serialTypeBytes;
     unsigned end = record.isPartial() ? survivingEnd(record, extent, dataOffset) : extent.recordEnd;
-    if (pageMap_ && pageMap_->repeatsEarlierVersion(record.getPageNumber(), offset, end))
+    if (pageMap_ && pageMap_->carvedFromEarlierVersion(record.getPageNumber(), offset, end))
         return false;
     if (pageMap_ && end > offset
         && pageMap_->liveRows().holdsCopy({page + offset, serialTypeBytes, firstValueBytes(record, extent, dataOffset),

@@ -5,13 +5,18 @@
 // Small real inputs of each kind, shaped as phones write them: CREATE TABLE
 // statements, a Manifest.mbdb, XML and binary Info.plist files, thumbnail
 // files, an sms.db and an address book with deleted rows and each with two
-// tables naming one empty root leaf, a WeChat session cache and WeChat
-// messages of each kind, and the structural bytes that sw and the carver's
-// sms.db are fuzzed on.
+// tables naming one empty root leaf, each also with the write-ahead log
+// beside it (whole, torn, every table in it), a WeChat session cache and
+// WeChat messages of each kind, and the structural bytes that sw and the
+// carver's sms.db are fuzzed on, and sw's log.
 #include "AddressBookFixture.h"
+#include "ContactsFixtures.h"
+#include "FuzzPair.h"
 #include "IthmbFixture.h"
 #include "SmsFixture.h"
 #include "SqliteFixture.h"
+#include "TempDir.h"
+#include "WalFixture.h"
 
 #include <plist/plist.h>
 
@@ -142,6 +147,41 @@ const char *const BUBBLES[][3] = {
     {"\x04\x02", "", "<msg><videomsg length=\"100\"/></msg>"},
 };
 
+// A small sms.db whose log drops a table, deletes two messages, edits one
+// and adds one, on 1 KiB pages.
+testsupport::LoggedSmsDb smallSmsHistory()
+{
+    testsupport::LoggedSmsDb history;
+    history.checkpointed = testsupport::groupChatsSmsContent(4, 24, 7, 0, 1024);
+    history.checkpointed.droppedRows = 0;
+    history.changes.droppedRows = 4;
+    history.changes.deleted = {2, 9};
+    history.changes.edited[5] = "edited in the log";
+    const long long date = history.checkpointed.messages.back().date + 60;
+    history.changes.added.push_back({25, 1, "added in the log", "SMS", date, date + 45, 1, 0, 1, 0, false});
+    history.changes.addedLinks[25] = {1};
+    return history;
+}
+
+// Writes the logged database in each shape of its log that the seeds take,
+// as pair inputs (see FuzzPair.h).
+bool writePairs(const std::string &folder, const std::string &name, const testsupport::LoggedContent &content)
+{
+    const std::pair<const char *, testsupport::LogShape> shapes[] = {
+        {"logged", testsupport::LogShape::CHANGES_IN_LOG},
+        {"tables-in-log", testsupport::LogShape::TABLES_ONLY_IN_LOG},
+        {"torn-log", testsupport::LogShape::TORN_LAST_FRAME}};
+    bool ok = true;
+    for (const auto &shape : shapes) {
+        const testsupport::TempDir dir;
+        const testsupport::LoggedDatabase logged = testsupport::writeLogged(dir.path(), name, content, shape.second);
+        ok = writeFile(folder + "/" + shape.first + ".pair",
+                       fuzzsupport::pairInput(testsupport::readFile(logged.path), testsupport::readFile(logged.walPath))) &&
+             ok;
+    }
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -153,7 +193,7 @@ int main(int argc, char **argv)
     const std::string root = argv[1];
     for (const char *target :
          {"carve", "ddl", "manifest_mbdb", "info_plist", "ithmb", "sms_seeker", "address_book", "session_cache",
-          "chat_bubble", "sw_placement", "sms_placement"})
+          "chat_bubble", "sw_placement", "sms_placement", "sw_log"})
         std::filesystem::create_directories(root + "/" + target);
     bool ok = true;
     int n = 0;
@@ -185,8 +225,8 @@ int main(int argc, char **argv)
         {"byte-2000-leaf-type", std::string("\x07\xD0\x0D", 3)},
     };
     for (const auto &seed : structure) {
-        ok = writeFile(root + "/sw_placement/" + seed.first, seed.second) && ok;
-        ok = writeFile(root + "/sms_placement/" + seed.first, seed.second) && ok;
+        for (const char *target : {"sw_placement", "sms_placement", "sw_log"})
+            ok = writeFile(root + "/" + target + "/" + seed.first, seed.second) && ok;
     }
 
     testsupport::writeSmsDb(root + "/sms_seeker/sms.db",
@@ -200,7 +240,11 @@ int main(int argc, char **argv)
         testsupport::pointRootLeafCell(path, cut.first, 1, cut.second);
     }
     testsupport::writeSharedRootSmsDb(root + "/sms_seeker/shared-root.db");
+    ok = writePairs(root + "/sms_seeker", "sms.db", testsupport::loggedSmsContent(smallSmsHistory())) && ok;
     writeAddressBook(root + "/address_book/AddressBook.sqlitedb");
+    testsupport::LoggedBook book = testsupport::oneContactBook();
+    book.pageSize = 1024;
+    ok = writePairs(root + "/address_book", "AddressBook.sqlitedb", testsupport::loggedBookContent(book)) && ok;
     testsupport::writeSharedEmptyRootDb(root + "/address_book/shared-root.sqlitedb", 1024,
                                         {{"ABPersonFullTextSearch_content", AB_CONTENT},
                                          {"ABPerson", "CREATE TABLE ABPerson (ROWID INTEGER PRIMARY KEY, First TEXT)"}});

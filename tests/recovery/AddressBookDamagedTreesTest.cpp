@@ -87,9 +87,9 @@ TEST(AddressBookDamagedTrees, EveryLiveContactIsFoundOnceNormalWhateverOnePointe
         {{"the docsize table's first leaf", testsupport::leavesInKeyOrder(path, "ABPersonFullTextSearch_docsize").front()},
          {"a free page of a dropped table's rows", freeLeaf}});
 
-    // The old index's rows are deleted ones.
+    // The old index's rows are deleted ones, each contact once.
     const Found sound = foundIn(path);
-    EXPECT_EQ(figures(sound), "360 normal, 243 deleted");
+    EXPECT_EQ(figures(sound), "360 normal, 240 deleted");
     EXPECT_EQ(liveDocids(sound), live);
     for (const testsupport::TreeDamage &damage : damages) {
         SCOPED_TRACE(damage.name);
@@ -112,7 +112,7 @@ TEST(AddressBookDamagedTrees, TheHeaderSizeCountsOnlyWhereSqliteTakesIt)
     const std::string undamaged = testsupport::readFile(path);
     const unsigned pages = static_cast<unsigned>(undamaged.size() / PAGE_SIZE);
     const Found sound = foundIn(path);
-    ASSERT_EQ(figures(sound), "360 normal, 243 deleted");
+    ASSERT_EQ(figures(sound), "360 normal, 240 deleted");
 
     struct Case {
         const char *name;
@@ -148,7 +148,7 @@ TEST(AddressBookDamagedTrees, NoLiveContactIsFoundDeletedWhateverTheRootsKeysOrC
     testsupport::writeDroppedIndexBook(path, PAGE_SIZE, 400, 10);
     const std::string undamaged = testsupport::readFile(path);
     const Found sound = foundIn(path);
-    ASSERT_EQ(figures(sound), "360 normal, 243 deleted");
+    ASSERT_EQ(figures(sound), "360 normal, 240 deleted");
     for (const testsupport::TreeDamage &damage : {testsupport::firstDividerKeyBitCleared(path, CONTENT_TABLE),
                                                   testsupport::rootCellCountLowered(path, CONTENT_TABLE)}) {
         SCOPED_TRACE(damage.name);

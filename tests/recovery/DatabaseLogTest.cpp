@@ -86,7 +86,14 @@ TEST(DatabaseLog, TheImageIsWhatSQLitesCheckpointWritesAndTheReadIsSQLitesReadOf
     ASSERT_TRUE(incident.succeeded()) << incident.getMessage();
     EXPECT_TRUE(database.readsLog());
     EXPECT_TRUE(database.getLogIncident().succeeded());
-    EXPECT_EQ(asCheckpointed(imageOf(database)), readFile(logged.checkpointed));
+    const std::string image = imageOf(database);
+    EXPECT_EQ(asCheckpointed(image), readFile(logged.checkpointed));
+    // A page read alone is the image's too.
+    std::string page(PAGE_SIZE, '\0');
+    for (unsigned n = 2; n <= database.getPages(); ++n) {
+        database.readPage(n, &page[0], incident);
+        EXPECT_EQ(page, image.substr(static_cast<size_t>(n - 1) * PAGE_SIZE, PAGE_SIZE)) << n;
+    }
 
     auto connection = database.connect(incident);
     ASSERT_TRUE(connection) << incident.getMessage();
@@ -220,8 +227,9 @@ std::map<std::string, Found> carvedBodies(const std::string &path, const std::st
 // pages that those commits superseded, and from the image, as the
 // checkpointed file gives them: the versions add each such row once where
 // the image holds it nowhere, and nothing else. The rows live in the image
-// are live, and their older versions (row 20 before the log changed it)
-// are not shown as deleted.
+// are live; row 20 as it was before the log changed it is a deleted row.
+// (A copy on another page, the root's from its leaf days, is carved too:
+// the readers show a row once.)
 TEST(DatabaseLog, TheCarverReadsTheImageLiveAndTheSupersededVersionsAsDeletedRowsEachOnce)
 {
     TempDir dir;
@@ -248,7 +256,7 @@ TEST(DatabaseLog, TheCarverReadsTheImageLiveAndTheSupersededVersionsAsDeletedRow
         EXPECT_EQ(at->second.live, 1) << row;
         EXPECT_EQ(at->second.deleted, deletedIn(checkpointed, body(row, "log"))) << row;
     }
-    EXPECT_EQ(deletedIn(found, body(20, "checkpointed file")), deletedIn(checkpointed, body(20, "checkpointed file")));
+    EXPECT_GE(deletedIn(found, body(20, "checkpointed file")), 1);
 }
 
 } // namespace

@@ -5,12 +5,18 @@
 // and no live contact its place or its phones, never shows a row live that
 // is not, keeps the deleted rows the undamaged file gives, and every
 // departure from SQLite's own read of the damaged file is said, naming the
-// table.
+// table. One of the header or a frame header of the write-ahead log beside
+// a logged sms.db or address book gives the rows SQLite's read of the
+// damaged pair gives, recovers the rest as deleted, once each, and names
+// the log where SQLite leaves frames of it unapplied.
+#include "ContactsFixtures.h"
 #include "ContactsFlipOracle.h"
 #include "FlipSweep.h"
+#include "LogFlipOracle.h"
 #include "SmsFlipOracle.h"
 #include "SqliteFixture.h"
 #include "TempDir.h"
+#include "WalFixture.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -18,11 +24,9 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
-#include <sstream>
 
 namespace {
 
-using testsupport::DamageOracle;
 
 const unsigned THREADS = 2;
 const size_t EXAMPLES = 3;
@@ -32,16 +36,10 @@ const size_t SEVERAL = 2;
 
 // The faults of every every-th flip of the oracle's file, the undamaged
 // file's first.
-void expectNoFault(const DamageOracle &oracle, size_t every)
+void expectNoFault(const testsupport::DamageOracle &oracle, size_t every)
 {
-    const testsupport::TempDir scratch;
-    const std::vector<testsupport::Fault> sound = oracle.faults(oracle.undamaged(), scratch.path());
-    ASSERT_TRUE(sound.empty()) << sound.front().description;
-    const testsupport::SweepTable table =
-        testsupport::sweep(oracle, testsupport::flipsOf(testsupport::withoutSchemaRecords(oracle.structuralBytes()), every), THREADS, EXAMPLES);
-    std::ostringstream text;
-    table.print(text);
-    EXPECT_EQ(table.faults(), 0u) << text.str();
+    const std::string faults = testsupport::faultsOfSample(oracle, every, THREADS, EXAMPLES);
+    EXPECT_TRUE(faults.empty()) << faults;
 }
 
 size_t pagesOf(const std::string &path, const std::string &table, const std::string &type)
@@ -233,4 +231,24 @@ TEST_F(SeekerFlipSweepTest, AWholeByteOfTheMessageTreeWrittenOverLosesNoOtherMes
         const std::vector<testsupport::Fault> faults = oracle.faults(bytes, scratch.path());
         EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front().description;
     }
+}
+
+TEST_F(SeekerFlipSweepTest, NoSampledFlipOfAnSmsDbsLogMisplacesOrHidesAMessage)
+{
+    // A sample of the 18,100 flips of the log's header and frame headers.
+    const size_t EVERY = 601;
+    const testsupport::LoggedSmsDb history = testsupport::loggedSmsHistory();
+    const testsupport::LoggedDatabase logged =
+        testsupport::writeLogged(fixture.path(), "sms.db", testsupport::loggedSmsContent(history));
+    expectNoFault(testsupport::LogFlipOracle(testsupport::smsLogReader(history), logged, "sms.db"), EVERY);
+}
+
+TEST_F(SeekerFlipSweepTest, NoSampledFlipOfAnAddressBooksLogHidesAContact)
+{
+    // A sample of the 13,900 flips of the log's header and frame headers.
+    const size_t EVERY = 463;
+    const char *const BOOK = "AddressBook.sqlitedb";
+    const testsupport::LoggedDatabase logged = testsupport::writeLogged(
+        fixture.path(), BOOK, testsupport::loggedBookContent(testsupport::loggedAddressBook()));
+    expectNoFault(testsupport::LogFlipOracle(testsupport::contactsLogReader(), logged, BOOK), EVERY);
 }

@@ -1,6 +1,7 @@
 #include "ChatTreesAccount.h"
 
 #include "SqliteFixture.h"
+#include "SwContract.h"
 #include "TempDir.h"
 #include "WeChatFixture.h"
 
@@ -42,6 +43,16 @@ const char *const MASS_TEXT = "notice to everyone: the meeting moves to three o'
 const size_t DROPPED_BYTES = 100;
 const size_t OTHER_BYTES = 40;
 const char *const DROPPED_USER = "wxid_gone";
+// The logged account's: the chat whose table the log drops, its rows
+// numbered on from the dropped chat's; and the messages the log adds to
+// each of the chats it adds to.
+const char *const LOG_DROPPED_USER = "wxid_gone_later";
+const long long LOG_DROPPED_ROWS = 40;
+const long long LOG_ADDED_ROWS = 10;
+const int LOG_ADDED_TO[] = {1, 3};
+// The log deletes the messages of the chats with interior roots but every
+// third, the undeleted tail, the overflowing and the mass text.
+const long long LOG_KEPT_EVERY = 3;
 const char *const CHAT_PREFIX = "Chat_";
 
 const char *const CHAT_USERS[ChatTreesAccount::CHATS] = {"wxid_tree_one", "wxid_tree_two", "wxid_tree_three",
@@ -173,18 +184,79 @@ ChatTreesAccount::ChatTreesAccount(const std::string &path, const Layout &layout
     for (const char *user : CHAT_USERS)
         tables_.push_back(chatTableOf(user));
     testsupport::SqliteFixture db(path, layout_.pageSize, layout_.reservedBytes);
+    write(db, false);
+    db.close();
+    readGeometry();
+}
+
+ChatTreesAccount::ChatTreesAccount(const std::string &folder, const Layout &layout, testsupport::LogShape shape)
+    : layout_(layout), rows_(CHATS), massRowid_(CHATS, 0)
+{
+    for (const char *user : CHAT_USERS)
+        tables_.push_back(chatTableOf(user));
+    testsupport::LoggedContent content;
+    content.pageSize = layout_.pageSize;
+    content.checkpointedPart = [this](sqlite3 *connection) {
+        testsupport::SqliteFixture db(connection);
+        write(db, true);
+    };
+    content.loggedPart = [this](sqlite3 *connection) {
+        testsupport::SqliteFixture db(connection);
+        writeLogCommits(db);
+    };
+    logged_ = testsupport::writeLogged(folder, swcontract::MESSAGE_DB, content, shape);
+    path_ = logged_.path;
+}
+
+void ChatTreesAccount::write(testsupport::SqliteFixture &db, bool logged)
+{
     db.exec("BEGIN");
     const std::string dropped = chatTableOf(DROPPED_USER);
     db.exec(createChatTable(dropped));
-    for (long long r = 1; r <= layout_.droppedRows; ++r)
+    droppedRows_ = layout_.droppedRows;
+    for (long long r = 1; r <= droppedRows_; ++r)
         db.insert(dropped, chatRow(FIRST_SERVER_ID - r, FIRST_TIME + MINUTE * r, droppedText(r), r % 2));
     fill(db);
     deleteRows(db);
     db.exec("DROP TABLE " + dropped);
-    droppedRows_ = layout_.droppedRows;
+    if (logged) {
+        const std::string droppedLater = chatTableOf(LOG_DROPPED_USER);
+        db.exec(createChatTable(droppedLater));
+        for (long long r = droppedRows_ + 1; r <= droppedRows_ + LOG_DROPPED_ROWS; ++r)
+            db.insert(droppedLater, chatRow(FIRST_SERVER_ID - r, FIRST_TIME + MINUTE * r, droppedText(r), r % 2));
+        droppedRows_ += LOG_DROPPED_ROWS;
+    }
     db.exec("COMMIT");
-    db.close();
-    readGeometry();
+}
+
+void ChatTreesAccount::writeLogCommits(testsupport::SqliteFixture &db)
+{
+    db.exec("DROP TABLE " + chatTableOf(LOG_DROPPED_USER));
+    db.exec("BEGIN");
+    for (int c = 0; c < TREES; ++c) {
+        for (auto &row : rows_[static_cast<size_t>(c)]) {
+            const bool kept = row.first % LOG_KEPT_EVERY == 0 || row.first == massRowid_[static_cast<size_t>(c)] ||
+                              (c == OVERFLOW_CHAT && row.first == layout_.overflowRow) ||
+                              row.first > layout_.rows[c] - layout_.undeletedTail;
+            if (row.second && !kept) {
+                db.erase(tables_[static_cast<size_t>(c)], row.first);
+                row.second = false;
+            }
+        }
+    }
+    db.exec("COMMIT");
+    long long serverId = FIRST_SERVER_ID + 100000;
+    const long long time = FIRST_TIME + MINUTE * 100000;
+    db.exec("BEGIN");
+    for (int c : LOG_ADDED_TO) {
+        std::map<long long, bool> &rows = rows_[static_cast<size_t>(c)];
+        for (long long i = 0; i < LOG_ADDED_ROWS; ++i) {
+            const long long row = static_cast<long long>(rows.size()) + 1;
+            const SqlRow message = chatRow(++serverId, time + i, messageText(c, row), row % 2);
+            rows[db.insert(tables_[static_cast<size_t>(c)], message)] = true;
+        }
+    }
+    db.exec("COMMIT");
 }
 
 std::string ChatTreesAccount::messageText(int chat, long long row) const

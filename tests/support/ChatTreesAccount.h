@@ -1,6 +1,8 @@
 #ifndef LOOMFIX_TESTS_CHATTREESACCOUNT_H
 #define LOOMFIX_TESTS_CHATTREESACCOUNT_H
 
+#include "WalFixture.h"
+
 #include <cstddef>
 #include <map>
 #include <string>
@@ -57,8 +59,21 @@ public:
 
     // Writes the file at path.
     explicit ChatTreesAccount(const std::string &path, const Layout &layout = wide());
+    // Writes the account logged, as the MM.sqlite of folder and its log in
+    // the shape given (see testsupport::writeLogged): checkpointed, the
+    // file above and beside it a chat whose table the log drops (its rows
+    // among the dropped chat's); then the log's last three commits, that
+    // table dropped, the messages of the chats with interior roots deleted
+    // but every third, those of the undeleted tail, the overflowing one and
+    // the text sent to several chats, and ten messages added to the second
+    // chat and ten to the small one. The live rows are those after every
+    // commit. Its geometry (below) is not read.
+    ChatTreesAccount(const std::string &folder, const Layout &layout, testsupport::LogShape shape);
 
     const std::string &path() const { return path_; }
+    // Of a logged account, its file, log and checkpointed twin; empty
+    // paths otherwise.
+    const testsupport::LoggedDatabase &logged() const { return logged_; }
     const std::vector<std::string> &tables() const { return tables_; }
     // By chat: rowid to whether the row is live.
     const std::map<long long, bool> &rowsOf(int chat) const { return rows_[static_cast<size_t>(chat)]; }
@@ -118,12 +133,17 @@ public:
 
 private:
     std::string messageText(int chat, long long row) const;
+    // Writes every row in one transaction: logged, with the chat whose table
+    // the log drops.
+    void write(testsupport::SqliteFixture &db, bool logged);
+    void writeLogCommits(testsupport::SqliteFixture &db);
     void fill(testsupport::SqliteFixture &db);
     void deleteRows(testsupport::SqliteFixture &db);
     void readGeometry();
 
     Layout layout_;
     std::string path_;
+    testsupport::LoggedDatabase logged_;
     std::vector<std::string> tables_;
     // By chat: rowid to whether the row is live.
     std::vector<std::map<long long, bool>> rows_;

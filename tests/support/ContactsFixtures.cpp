@@ -7,6 +7,99 @@
 
 namespace testsupport {
 
+namespace {
+
+FixtureContact loggedBookContact(long long docid, bool deleted)
+{
+    static const char *const LAST[] = {"Chen", "王", "Smith", "李", "Müller", "张", "Garcia", "Wang"};
+    const std::string n = std::to_string(13900000000LL + docid * 7919LL);
+    const std::string id = std::to_string(docid);
+    return {docid,
+            {{"First", "Contact" + id},
+             {"Last", LAST[docid % 8]},
+             {"Phone", n + " +86 " + n + " 86" + n},
+             {"Email", "person" + id + "@example.org"}},
+            deleted};
+}
+
+void addAll(AddressBookFixture &book, const std::vector<FixtureContact> &contacts)
+{
+    for (const FixtureContact &contact : contacts)
+        book.add(contact.docid, contact.columns);
+}
+
+} // namespace
+
+LoggedBook loggedAddressBook()
+{
+    const long long CONTACTS = 40;
+    const long long DELETED_EVERY = 8;
+    const long long ADDED = 6;
+    const long long EDITED = 20;
+    LoggedBook book;
+    for (long long docid = 1; docid <= CONTACTS; ++docid)
+        book.checkpointed.push_back(loggedBookContact(docid, docid % DELETED_EVERY == 0));
+    book.recentRows = 30;
+    book.removed = {3, 11, 17, 26, 35};
+    FixtureContact edited = loggedBookContact(EDITED, false);
+    edited.columns["Last"] = "Edited";
+    edited.columns["Phone"] = "13712345678 +86 13712345678 8613712345678";
+    book.edited.push_back(edited);
+    for (long long docid = CONTACTS + 1; docid <= CONTACTS + ADDED; ++docid)
+        book.added.push_back(loggedBookContact(docid, false));
+    return book;
+}
+
+LoggedBook oneContactBook()
+{
+    LoggedBook book;
+    book.added.push_back({1, {{"First", "Lin"}, {"Last", "Chen"}, {"Email", "lin.chen@example.cn"}}, false});
+    return book;
+}
+
+LoggedContent loggedBookContent(const LoggedBook &book)
+{
+    LoggedContent content;
+    content.pageSize = book.pageSize;
+    content.checkpointedPart = [book](sqlite3 *db) {
+        AddressBookFixture fixture(db, AB_COLUMNS_IOS15, AbTables::WITH_PERSONS);
+        fixture.exec("BEGIN");
+        addAll(fixture, book.checkpointed);
+        for (const FixtureContact &contact : book.checkpointed) {
+            if (contact.deleted)
+                fixture.remove(contact.docid);
+        }
+        for (unsigned r = 1; r <= book.recentRows; ++r) {
+            const std::string n = std::to_string(r);
+            fixture.exec("INSERT INTO ABRecent VALUES (" + std::to_string(600000000 + r * 60) + ", 'Recent " + n +
+                         "', 3, 'recent-call-" + n + "@example.net')");
+        }
+        fixture.exec("COMMIT");
+    };
+    content.loggedPart = [book](sqlite3 *db) {
+        // On the tables the checkpointed part made, in the file or earlier
+        // in the log.
+        AddressBookFixture fixture(db, AbTables::WITH_PERSONS);
+        if (book.recentRows > 0)
+            fixture.exec("DROP TABLE ABRecent");
+        for (long long docid : book.removed) {
+            fixture.exec("BEGIN");
+            fixture.remove(docid);
+            fixture.exec("COMMIT");
+        }
+        for (const FixtureContact &contact : book.edited) {
+            fixture.exec("BEGIN");
+            fixture.remove(contact.docid);
+            fixture.add(contact.docid, contact.columns);
+            fixture.exec("COMMIT");
+        }
+        fixture.exec("BEGIN");
+        addAll(fixture, book.added);
+        fixture.exec("COMMIT");
+    };
+    return content;
+}
+
 std::string addressBookBytes(const std::vector<FixtureContact> &contacts)
 {
     TempDir dir;

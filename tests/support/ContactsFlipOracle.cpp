@@ -40,7 +40,52 @@ std::string keyOf(const std::string &first, const std::string &email)
     oracleFixtureFails("ContactsFlipOracle", what);
 }
 
+const char *const CONTACTS_OF_INDEX = "SELECT First, Last, Phone, Email FROM ABPersonFullTextSearch";
+
+// A contact by its names and e-mail address, shown with its phone column;
+// the values of its record lie one after the other (the columns between
+// them are NULL).
+ShownRow contactRow(const std::string &first, const std::string &last, const std::string &phone,
+                    const std::string &email, bool live)
+{
+    return {first + " " + last + " <" + email + ">", "phones " + phone, live, first + last + phone + email, ""};
+}
+
+std::vector<ShownRow> readContacts(sqlite3 *db)
+{
+    std::vector<ShownRow> rows;
+    sqliteRead(db, CONTACTS_OF_INDEX, [&rows](sqlite3_stmt *row) {
+        rows.push_back(
+            contactRow(columnText(row, 0), columnText(row, 1), columnText(row, 2), columnText(row, 3), true));
+    });
+    return rows;
+}
+
+// The seeker's recovery of the book with its log (none: the file alone).
+ReaderRun seekWithLog(const std::string &path, const std::string &walPath)
+{
+    quelt::sqlite::iab::IosAddressBookSeeker seeker(path, walPath);
+    Incident incident;
+    seeker.seek(THREADS, incident);
+    ReaderRun run;
+    run.succeeded = incident.succeeded();
+    for (const Incident &told :
+         {incident, seeker.getRefusalIncident(), seeker.getLogIncident(), seeker.getDepartureIncident()}) {
+        if (!told.succeeded())
+            run.said += (run.said.empty() ? "" : SAID_SEPARATOR) + told.toString(SAID_SEPARATOR);
+    }
+    for (const auto &row : seeker.getAbPFTSCs())
+        run.shown.push_back(contactRow(row->getC0First(), row->getC1Last(), row->getC15Phone(), row->getC16Email(),
+                                       row->getDeletedStatus() == Entity::DELETED_STATUS_NORMAL));
+    return run;
+}
+
 } // namespace
+
+LogReader contactsLogReader()
+{
+    return {seekWithLog, readContacts, nullptr, {}};
+}
 
 void writeFlipSweepBook(const std::string &path, unsigned pageSize, unsigned reservedBytes)
 {

@@ -2,6 +2,7 @@
 #define LOOMFIX_TESTS_CONTACTSFLIPORACLE_H
 
 #include "DamageOracle.h"
+#include "LogJudge.h"
 
 #include <map>
 #include <string>
@@ -64,6 +65,12 @@ private:
     // The query of the contacts' docids, first names and e-mail addresses.
     std::string contactsSql_;
 };
+
+// The address-book seeker as the judge of a database read with its log runs
+// it: each contact by its names and e-mail address, shown with its phone
+// column; what the seeker says is the failure of its seek and its refusal,
+// log and departure incidents.
+LogReader contactsLogReader();
 
 // Writes the address book that the flip sweeps damage: the dropped-index
 // book of iOS 15's 25 content columns on 1024-byte pages (or pageSize), its

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
+#include <utility>
 
 namespace testsupport {
 
@@ -36,13 +37,16 @@ DamageOracle::DamageOracle(const std::string &path) : undamaged_(readFile(path))
         roots_.push_back(static_cast<unsigned>(columnInteger(row, 1)));
         rootOf_.emplace(columnText(row, 0), roots_.back());
     });
-    for (const FileStructure::Byte &byte : structuralBytes())
+    structural_ = FileStructure(undamaged_).structuralBytes(roots_);
+    for (const FileStructure::Byte &byte : structural_)
         kindAt_[byte.offset] = byte.kind;
 }
 
-std::vector<FileStructure::Byte> DamageOracle::structuralBytes() const
+DamageOracle::DamageOracle(std::string undamaged, std::vector<FileStructure::Byte> structural)
+    : undamaged_(std::move(undamaged)), structural_(std::move(structural))
 {
-    return FileStructure(undamaged_).structuralBytes(roots_);
+    for (const FileStructure::Byte &byte : structural_)
+        kindAt_[byte.offset] = byte.kind;
 }
 
 std::vector<unsigned> DamageOracle::treePagesOf(const std::string &table) const
@@ -72,6 +76,8 @@ DamageOracle::Change DamageOracle::changeOf(const std::string &damaged) const
         if (at >= damaged.size() || at >= undamaged_.size() || damaged[at] != undamaged_[at])
             change.changedAt.push_back(at);
     }
+    if (roots_.empty())
+        return change;
     const FileStructure structure(damaged);
     change.treesOf.resize(structure.pages() + 1);
     change.free.resize(structure.pages() + 1, false);

@@ -39,6 +39,9 @@ struct Fault {
         UNNAMED = 'e',
         // No result.
         FAILED = 'f',
+        // A deleted row shown more than once: the same record read from
+        // several versions of its page.
+        DELETED_TWICE = 'g',
     };
     Fault(Check check, std::string description, std::string kind = "")
         : check(check), description(std::move(description)), kind(std::move(kind))
@@ -60,8 +63,9 @@ public:
 
     const std::string &undamaged() const { return undamaged_; }
     // The bytes the undamaged file's structure rests on: of its file header,
-    // its freelist and the b-trees of every table of its schema.
-    std::vector<FileStructure::Byte> structuralBytes() const;
+    // its freelist and the b-trees of every table of its schema (of a file
+    // that is no database, those its oracle gives).
+    const std::vector<FileStructure::Byte> &structuralBytes() const { return structural_; }
     // The pages of a table's b-tree in the undamaged file; none for a name
     // of no table.
     std::vector<unsigned> treePagesOf(const std::string &table) const;
@@ -91,6 +95,9 @@ public:
 protected:
     // Reads the file at path: its bytes and the roots of its schema's tables.
     explicit DamageOracle(const std::string &path);
+    // A file that is no database (a write-ahead log, say): its bytes and its
+    // structural bytes; no tree is read of it.
+    DamageOracle(std::string undamaged, std::vector<FileStructure::Byte> structural);
 
     // The roots of the schema's tables, page 1's first; and which of them a
     // table's is.
@@ -105,6 +112,7 @@ private:
     std::string kindOf(const Change &change) const;
 
     std::string undamaged_;
+    std::vector<FileStructure::Byte> structural_;
     std::vector<unsigned> roots_;
     std::map<std::string, unsigned> rootOf_;
     // The kinds of the structural bytes by offset.

@@ -304,4 +304,38 @@ std::vector<FileStructure::Byte> withoutSchemaRecords(std::vector<FileStructure:
     return bytes;
 }
 
+std::vector<FileStructure::Byte> logStructuralBytes(const std::string &log, unsigned pageSize)
+{
+    struct Field {
+        size_t bytes;
+        const char *kind;
+    };
+    static const Field LOG_HEADER[] = {{4, "log magic"}, {4, "log version"}, {4, "log page size"},
+                                       {4, "log checkpoint"}, {8, "log salt"}, {8, "log checksum"}};
+    static const Field FRAME_HEADER[] = {{4, "frame page number"}, {4, "frame commit size"}, {8, "frame salt"},
+                                         {8, "frame checksum"}};
+    const size_t LOG_HEADER_BYTES = 32;
+    const size_t FRAME_HEADER_BYTES = 24;
+    std::vector<FileStructure::Byte> bytes;
+    if (log.size() < LOG_HEADER_BYTES || pageSize == 0)
+        return bytes;
+    size_t at = 0;
+    for (const Field &field : LOG_HEADER) {
+        for (size_t i = 0; i < field.bytes; ++i)
+            bytes.push_back({at++, field.kind, 0});
+    }
+    for (size_t frame = LOG_HEADER_BYTES; frame + FRAME_HEADER_BYTES + pageSize <= log.size();
+         frame += FRAME_HEADER_BYTES + pageSize) {
+        unsigned page = 0;
+        for (size_t i = 0; i < FRAME_HEADER[0].bytes; ++i)
+            page = (page << 8) | static_cast<unsigned char>(log[frame + i]);
+        at = frame;
+        for (const Field &field : FRAME_HEADER) {
+            for (size_t i = 0; i < field.bytes; ++i)
+                bytes.push_back({at++, field.kind, page});
+        }
+    }
+    return bytes;
+}
+
 } // namespace testsupport

@@ -88,6 +88,13 @@ private:
 // samples of the tests and the fuzz targets leave them out.
 std::vector<FileStructure::Byte> withoutSchemaRecords(std::vector<FileStructure::Byte> bytes);
 
+// The bytes a write-ahead log's frames rest on: its 32-byte header (magic,
+// format version, page size, checkpoint sequence, salts, checksums) and the
+// 24-byte header of each whole frame of pages of pageSize bytes (page
+// number, commit size, salts, checksums), each frame's with the page it
+// holds.
+std::vector<FileStructure::Byte> logStructuralBytes(const std::string &log, unsigned pageSize);
+
 } // namespace testsupport
 
 #endif

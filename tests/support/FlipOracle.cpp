@@ -3,6 +3,7 @@
 #include "SqliteFixture.h"
 #include "SwContract.h"
 #include "SwInProcess.h"
+#include "TempDir.h"
 
 #include <algorithm>
 
@@ -26,7 +27,69 @@ std::string chatName(int chat)
     testsupport::oracleFixtureFails("FlipOracle", what);
 }
 
+std::string rowKey(const ChatTreesAccount::Row &row)
+{
+    return chatName(row.chat) + " row " + std::to_string(row.rowid);
+}
+
+// A deleted message is where it should be at a place it was at, or in its
+// own chat.
+bool samePlace(const testsupport::ShownRow &was, const testsupport::ShownRow &shown)
+{
+    const size_t row = shown.key.find(" row ");
+    return shown.place == was.place || (row != std::string::npos && shown.key.compare(0, row, shown.place) == 0);
+}
+
+testsupport::ReaderRun recoverWithLog(const ChatTreesAccount &account, const std::string &path,
+                                      const std::string &walPath)
+{
+    const testsupport::TempDir copy;
+    const std::string folder = walPath.empty() ? copy.path() : path.substr(0, path.rfind('/'));
+    const SwOutcome outcome = recoverInProcess(folder, testsupport::readFile(path));
+    testsupport::ReaderRun run;
+    run.said = outcome.said;
+    run.succeeded = !outcome.result.empty();
+    if (run.succeeded)
+        run.shown = shownChats(account, outcome.result);
+    return run;
+}
+
 } // namespace
+
+testsupport::LogReader swLogReader(const ChatTreesAccount &account)
+{
+    return {[&account](const std::string &path, const std::string &walPath) {
+                return recoverWithLog(account, path, walPath);
+            },
+            [&account](sqlite3 *db) { return readChats(account, db); }, samePlace, {}};
+}
+
+std::vector<testsupport::ShownRow> shownChats(const ChatTreesAccount &account, const std::string &resultDb)
+{
+    std::vector<testsupport::ShownRow> rows;
+    for (const Shown &shown : account.shownRows(resultDb))
+        rows.push_back({shown.known ? rowKey(shown.row) : shown.text, chatName(shown.chat), shown.live, shown.text, ""});
+    return rows;
+}
+
+std::vector<testsupport::ShownRow> readChats(const ChatTreesAccount &account, sqlite3 *db)
+{
+    std::vector<std::string> tables;
+    testsupport::sqliteRead(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name LIKE 'Chat\\_%' ESCAPE '\\'",
+                            [&tables](sqlite3_stmt *row) { tables.push_back(testsupport::columnText(row, 0)); });
+    std::vector<testsupport::ShownRow> rows;
+    for (const std::string &table : tables) {
+        const auto own = std::find(account.tables().begin(), account.tables().end(), table);
+        const int chat = own == account.tables().end() ? ChatTreesAccount::OTHER_CHAT
+                                                       : static_cast<int>(own - account.tables().begin());
+        testsupport::sqliteRead(db, "SELECT MesLocalID, Message FROM " + table, [&](sqlite3_stmt *row) {
+            const std::string text = testsupport::columnText(row, 1);
+            const std::string key = chat >= 0 ? rowKey({chat, testsupport::columnInteger(row, 0)}) : text;
+            rows.push_back({key, chatName(chat), true, text, ""});
+        });
+    }
+    return rows;
+}
 
 // What one damaged file changes and shows.
 struct FlipOracle::Damage : Change {

@@ -3,6 +3,7 @@
 
 #include "ChatTreesAccount.h"
 #include "DamageOracle.h"
+#include "LogJudge.h"
 
 #include <map>
 #include <set>
@@ -61,6 +62,19 @@ private:
     // around it.
     std::map<RowKey, std::vector<std::pair<size_t, size_t>>> recovered_;
 };
+
+// sw as the judge of a database read with its log runs it, in this process:
+// each message of the account's chats by its chat and row (another by its
+// text), shown in its chat, among the lost messages or in a chat of no
+// table of the account's; a deleted one is where it should be at a place it
+// was at, or in its own chat. sw reads the folder of the file, MM.sqlite
+// with its log beside it; a file alone of another name (the twin) from a
+// copy in a folder of its own. What it says is its warning.
+testsupport::LogReader swLogReader(const ChatTreesAccount &account);
+// The reader's parts: what a result database shows, and SQLite's read of
+// every chat table on a connection.
+std::vector<testsupport::ShownRow> shownChats(const ChatTreesAccount &account, const std::string &resultDb);
+std::vector<testsupport::ShownRow> readChats(const ChatTreesAccount &account, sqlite3 *db);
 
 } // namespace swtest
 

@@ -11,6 +11,7 @@
 #include <iomanip>
 #include <iostream>
 #include <set>
+#include <sstream>
 #include <thread>
 
 namespace testsupport {
@@ -18,8 +19,8 @@ namespace testsupport {
 namespace {
 
 const unsigned BITS = 8;
-const char CHECKS[] = {Fault::WRONG_LIVE, Fault::LIVE_AS_DELETED, Fault::LIVE_LOST,
-                       Fault::DELETED_LOST, Fault::UNNAMED,   Fault::FAILED};
+const char CHECKS[] = {Fault::WRONG_LIVE, Fault::LIVE_AS_DELETED, Fault::LIVE_LOST, Fault::DELETED_LOST,
+                       Fault::DELETED_TWICE, Fault::UNNAMED, Fault::FAILED};
 const int KIND_WIDTH = 28;
 const int COUNT_WIDTH = 8;
 
@@ -177,6 +178,27 @@ SweepTable sweep(const DamageOracle &oracle, const std::vector<Flip> &flips, uns
     return table;
 }
 
+std::string faultsOfSample(const DamageOracle &oracle, size_t every, unsigned threads, size_t examples)
+{
+    const TempDir scratch;
+    const std::vector<Fault> sound = oracle.faults(oracle.undamaged(), scratch.path());
+    if (!sound.empty()) {
+        std::string text = "the undamaged file: " + std::to_string(sound.size()) + " faults, the first of each check:";
+        std::map<char, size_t> shown;
+        for (const Fault &fault : sound) {
+            if (shown[fault.check]++ < examples)
+                text += std::string("\n  ") + static_cast<char>(fault.check) + ": " + fault.description;
+        }
+        return text;
+    }
+    const SweepTable table = sweep(oracle, flipsOf(withoutSchemaRecords(oracle.structuralBytes()), every), threads, examples);
+    if (table.faults() == 0)
+        return "";
+    std::ostringstream text;
+    table.print(text);
+    return text.str();
+}
+
 SweepArguments::SweepArguments()
     : threads(std::max(1u, std::thread::hardware_concurrency() / 2)), start(std::chrono::steady_clock::now())
 {
@@ -223,6 +245,8 @@ bool SweepArguments::parse(int argc, char **argv)
             flip.value = static_cast<int>(number(i) & 0xFF);
         } else if (option == "--values") {
             values = true;
+        } else if (option == "--log") {
+            log = true;
         } else
             return false;
     }

@@ -58,17 +58,27 @@ struct SweepTable {
 // of its own; keeps up to `examples` faults of each check and kind.
 SweepTable sweep(const DamageOracle &oracle, const std::vector<Flip> &flips, unsigned threads, size_t examples);
 
+// The faults of the oracle's undamaged file (up to `examples` of each
+// check), or where it has none those of a sample of flips (every every-th
+// bit of its structural bytes but the schema's records, see
+// withoutSchemaRecords) as the sweep's table prints them; "" where there
+// are none.
+std::string faultsOfSample(const DamageOracle &oracle, size_t every, unsigned threads, size_t examples);
+
 // What a sweep program is asked:
-//   [--db NAME] [--threads N] [--every K] [--examples N] [--kind KIND] [--table NAME] [--values]
-//   [--db NAME] --flip OFFSET BIT | --write OFFSET VALUE [--keep FILE]
-// --table keeps the flips of the pages of one table's b-tree; --values
-// sweeps every value of each byte instead of its bits.
+//   [--db NAME] [--log] [--threads N] [--every K] [--examples N] [--kind KIND] [--table NAME] [--values]
+//   [--db NAME] [--log] --flip OFFSET BIT | --write OFFSET VALUE [--keep FILE]
+// --log damages the database's write-ahead log (its header and frame
+// headers) instead of the file; --table keeps the flips of the pages of one
+// table's b-tree; --values sweeps every value of each byte instead of its
+// bits.
 struct SweepArguments {
     unsigned threads;
     size_t every = 1;
     size_t examples = 1;
     bool one = false;
     bool values = false;
+    bool log = false;
     Flip flip{0, 0, ""};
     std::string keep;
     std::string kind;

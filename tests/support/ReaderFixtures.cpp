@@ -28,6 +28,88 @@ const char *const NOTE_STORE_SCHEMA =
     "CREATE TABLE ZICCLOUDSYNCINGOBJECT (ZCREATIONDATE TIMESTAMP, ZCREATIONDATE1 TIMESTAMP, ZIDENTIFIER VARCHAR, "
     "ZSNIPPET VARCHAR, ZTITLE1 VARCHAR);";
 
+namespace {
+
+void run(sqlite3 *db, const std::string &sql)
+{
+    char *error = nullptr;
+    EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error)) << (error ? error : "") << sql;
+    sqlite3_free(error);
+}
+
+// Rows 1 to count of the counter n(i), for generated rows.
+std::string counting(unsigned count)
+{
+    return "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(count) +
+           ") ";
+}
+
+} // namespace
+
+LoggedContent loggedCalendarContent()
+{
+    LoggedContent content;
+    content.checkpointedPart = [](sqlite3 *db) {
+        run(db, std::string(CALENDAR_DB_SCHEMA) +
+                    "CREATE TABLE Alarm (ROWID INTEGER PRIMARY KEY AUTOINCREMENT, calendaritem_owner_id INTEGER, "
+                    "trigger_date REAL, uuid TEXT);" +
+                    counting(30) +
+                    "INSERT INTO CalendarItem (summary, description, start_date, end_date, last_modified) SELECT "
+                    "'Meeting ' || i, 'Room ' || (i % 7), 600000000 + i * 86400, 600003600 + i * 86400, "
+                    "599990000.5 + i FROM n;" +
+                    counting(8) +
+                    "INSERT INTO CalendarItem (summary, description, creation_date, last_modified, completion_date) "
+                    "SELECT 'Reminder ' || i, 'Do it', 600000100 + i * 600, 600000100 + i * 600, CASE WHEN i % 2 = 0 "
+                    "THEN 600007300 + i * 600 END FROM n;" +
+                    counting(20) +
+                    "INSERT INTO Alarm (calendaritem_owner_id, trigger_date, uuid) SELECT i, 600000000 + i * 86400 - "
+                    "900, 'ALARM-' || i FROM n;");
+    };
+    content.loggedPart = [](sqlite3 *db) {
+        run(db, "DROP TABLE Alarm;"
+                "DELETE FROM CalendarItem WHERE summary = 'Meeting 4';"
+                "DELETE FROM CalendarItem WHERE summary = 'Meeting 13';"
+                "DELETE FROM CalendarItem WHERE summary = 'Meeting 22';"
+                "UPDATE CalendarItem SET summary = 'Meeting 10 (moved to Friday)' WHERE summary = 'Meeting 10';"
+                "BEGIN;"
+                "INSERT INTO CalendarItem (summary, description, start_date, end_date, last_modified) VALUES"
+                " ('Meeting 31', 'Room 3', 602678400, 602682000, 602600000.5),"
+                " ('Meeting 32', 'Room 4', 602764800, 602768400, 602600001.5);"
+                "INSERT INTO CalendarItem (summary, description, creation_date, last_modified) VALUES"
+                " ('Reminder 9', 'Do it', 600005500, 600005500);"
+                "COMMIT;");
+    };
+    return content;
+}
+
+LoggedContent loggedNoteStoreContent()
+{
+    LoggedContent content;
+    content.checkpointedPart = [](sqlite3 *db) {
+        run(db, std::string(NOTE_STORE_SCHEMA) +
+                    "CREATE TABLE ZICNOTEDATA (Z_PK INTEGER PRIMARY KEY, ZNOTE INTEGER, ZDATA BLOB);" + counting(20) +
+                    "INSERT INTO ZICCLOUDSYNCINGOBJECT (ZCREATIONDATE, ZCREATIONDATE1, ZIDENTIFIER, ZSNIPPET, "
+                    "ZTITLE1) SELECT NULL, 600000000 + i * 3600, 'NOTE-' || i, 'Milk, eggs and ' || i || ' other "
+                    "things', 'Note ' || i FROM n;" +
+                    counting(20) +
+                    "INSERT INTO ZICNOTEDATA (ZNOTE, ZDATA) SELECT i, zeroblob(200) FROM n;");
+    };
+    content.loggedPart = [](sqlite3 *db) {
+        run(db, "DROP TABLE ZICNOTEDATA;"
+                "DELETE FROM ZICCLOUDSYNCINGOBJECT WHERE ZIDENTIFIER = 'NOTE-5';"
+                "DELETE FROM ZICCLOUDSYNCINGOBJECT WHERE ZIDENTIFIER = 'NOTE-12';"
+                "DELETE FROM ZICCLOUDSYNCINGOBJECT WHERE ZIDENTIFIER = 'NOTE-17';"
+                "UPDATE ZICCLOUDSYNCINGOBJECT SET ZTITLE1 = 'Note 8 (renamed)' WHERE ZIDENTIFIER = 'NOTE-8';"
+                "BEGIN;" +
+                counting(4) +
+                "INSERT INTO ZICCLOUDSYNCINGOBJECT (ZCREATIONDATE, ZCREATIONDATE1, ZIDENTIFIER, ZSNIPPET, ZTITLE1) "
+                "SELECT NULL, 600072000 + i * 3600, 'NOTE-' || (20 + i), 'Added in the log, note ' || (20 + i), "
+                "'Note ' || (20 + i) FROM n;"
+                "COMMIT;");
+    };
+    return content;
+}
+
 std::string databaseBytes(const std::string &sql)
 {
     TempDir dir;

@@ -7,6 +7,7 @@
 
 #include "BackupBuilder.h"
 #include "ReportRecorder.h"
+#include "WalFixture.h"
 
 namespace testsupport {
 
@@ -18,6 +19,21 @@ extern const char *const CALENDAR_DB_SCHEMA;
 // Core Data's TIMESTAMP columns have numeric affinity: whole seconds are
 // stored as INTEGER.
 extern const char *const NOTE_STORE_SCHEMA;
+
+// A calendar whose newest changes are in its log: checkpointed, the events
+// "Meeting 1" to "Meeting 30" (room n % 7) and the reminders "Reminder 1" to
+// "Reminder 8" (every other one done), and a table of 20 alarms; then in the
+// log, each a commit of its own, the alarms' table dropped, the events 4, 13
+// and 22 deleted, event 10 renamed "Meeting 10 (moved to Friday)", and in
+// one transaction the events "Meeting 31" and "Meeting 32" and the reminder
+// "Reminder 9" added.
+LoggedContent loggedCalendarContent();
+// A note store whose newest changes are in its log: checkpointed, the notes
+// "Note 1" to "Note 20" (identifiers NOTE-1 ... NOTE-20) and a table of
+// their bodies; then in the log, each a commit of its own, the bodies'
+// table dropped, the notes 5, 12 and 17 deleted, note 8 retitled
+// "Note 8 (renamed)", and in one transaction the notes 21 to 24 added.
+LoggedContent loggedNoteStoreContent();
 
 // The bytes of a fresh SQLite database made by running sql.
 std::string databaseBytes(const std::string &sql);

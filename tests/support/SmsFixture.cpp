@@ -299,30 +299,41 @@ void createTriggers(SqliteFixture &db, const SmsDbContent &content, const std::s
             "OLD.message_id LIMIT 1); END");
 }
 
+void insertChatRow(SqliteFixture &db, const SmsChatRow &chat)
+{
+    const int GROUP_STYLE = 43;
+    const int SINGLE_STYLE = 45;
+    const bool group = chat.handles.size() > 1;
+    db.insert("chat", {SqlValue::of(chat.rowid), SqlValue::text("iMessage;" + std::string(group ? "+;" : "-;") +
+                                                                chat.identifier),
+                       SqlValue::of(static_cast<long long>(group ? GROUP_STYLE : SINGLE_STYLE)),
+                       SqlValue::of(3LL), SqlValue::null(), SqlValue::null(), SqlValue::text(chat.identifier),
+                       SqlValue::text("iMessage"), SqlValue::null(), SqlValue::null(), SqlValue::of(0LL),
+                       SqlValue::null(), textOrNull(chat.displayName), SqlValue::null(), SqlValue::of(0LL),
+                       SqlValue::of(1LL)});
+    for (long long handle : chat.handles)
+        db.insert("chat_handle_join", {SqlValue::of(chat.rowid), SqlValue::of(handle)});
+}
+
+long long insertLink(SqliteFixture &db, const SmsDbContent &content, long long chat, const SmsMessageRow *m,
+                     long long message)
+{
+    SqlRow row{SqlValue::of(chat), SqlValue::of(message)};
+    if (!content.ios7)
+        row.push_back(SqlValue::of(m ? m->date : 0));
+    return db.insert("chat_message_join", row);
+}
+
 // Inserts the chats; returns the join rows of deleted messages to remove
 // after them, by their ROWIDs.
 std::vector<long long> insertChats(SqliteFixture &db, const SmsDbContent &content)
 {
-    const int GROUP_STYLE = 43;
-    const int SINGLE_STYLE = 45;
     std::vector<long long> deletedLinks;
     for (const SmsChatRow &chat : content.chats) {
-        const bool group = chat.handles.size() > 1;
-        db.insert("chat", {SqlValue::of(chat.rowid), SqlValue::text("iMessage;" + std::string(group ? "+;" : "-;") +
-                                                                    chat.identifier),
-                           SqlValue::of(static_cast<long long>(group ? GROUP_STYLE : SINGLE_STYLE)),
-                           SqlValue::of(3LL), SqlValue::null(), SqlValue::null(), SqlValue::text(chat.identifier),
-                           SqlValue::text("iMessage"), SqlValue::null(), SqlValue::null(), SqlValue::of(0LL),
-                           SqlValue::null(), textOrNull(chat.displayName), SqlValue::null(), SqlValue::of(0LL),
-                           SqlValue::of(1LL)});
-        for (long long handle : chat.handles)
-            db.insert("chat_handle_join", {SqlValue::of(chat.rowid), SqlValue::of(handle)});
+        insertChatRow(db, chat);
         for (long long message : chat.messages) {
             const SmsMessageRow *m = messageOf(content, message);
-            SqlRow row{SqlValue::of(chat.rowid), SqlValue::of(message)};
-            if (!content.ios7)
-                row.push_back(SqlValue::of(m ? m->date : 0));
-            const long long link = db.insert("chat_message_join", row);
+            const long long link = insertLink(db, content, chat.rowid, m, message);
             if (m && m->deleted && chat.keptLinks.count(message) == 0)
                 deletedLinks.push_back(link);
         }
@@ -356,6 +367,14 @@ void keepAsIs(SqliteFixture &db, const SmsDbContent &content, const std::string 
 
 void writeSmsDb(const std::string &path, const SmsDbContent &content, const std::string &messageTable)
 {
+    SqliteFixture db(path, content.pageSize, content.reservedBytes);
+    writeSmsTables(db, content, messageTable);
+    createTriggers(db, content, messageTable);
+    db.close();
+}
+
+void writeSmsTables(SqliteFixture &db, const SmsDbContent &content, const std::string &messageTable)
+{
     struct Declared {
         const char *table;
         std::string sql;
@@ -367,7 +386,6 @@ void writeSmsDb(const std::string &path, const SmsDbContent &content, const std:
         {"message", "CREATE TABLE " + messageTable + " (" + IOS7_MESSAGE_COLUMNS +
                         (content.ios7 ? "" : IOS8_MESSAGE_COLUMNS) + ")"},
     };
-    SqliteFixture db(path, content.pageSize, content.reservedBytes);
     // The columns of the cells kept as they are have no affinity while the
     // rows are written.
     for (const Declared &declared : tables)
@@ -403,7 +421,6 @@ void writeSmsDb(const std::string &path, const SmsDbContent &content, const std:
             db.erase("handle", h->rowid);
     if (content.droppedRows > 0)
         db.exec("DROP TABLE sync_deleted_messages_old");
-    createTriggers(db, content, messageTable);
     db.exec("COMMIT");
     if (!content.asIs.empty()) {
         // Then the tables are declared as phones declare them.
@@ -413,7 +430,101 @@ void writeSmsDb(const std::string &path, const SmsDbContent &content, const std:
                     {SqlValue::text(declared.sql),
                      SqlValue::text(asIsDeclaration(declared.sql, declared.table, content))});
     }
-    db.close();
+}
+
+namespace {
+
+const char *const LOG_DROPPED_TABLE = "sync_deleted_attachments";
+
+void writeLogChanges(SqliteFixture &db, const LoggedSmsDb &history)
+{
+    const SmsDbContent &content = history.checkpointed;
+    const SmsLogChanges &changes = history.changes;
+    db.exec(std::string("DROP TABLE ") + LOG_DROPPED_TABLE);
+    for (const SmsMessageRow &m : changes.transient)
+        db.insert("message", messageRow(m, content));
+    for (long long message : changes.deleted) {
+        db.exec("BEGIN");
+        db.exec("DELETE FROM chat_message_join WHERE message_id = " + std::to_string(message));
+        db.erase("message", message);
+        db.exec("COMMIT");
+    }
+    for (const auto &edit : changes.edited)
+        db.exec("UPDATE message SET text = ? WHERE ROWID = ?", {SqlValue::text(edit.second), SqlValue::of(edit.first)});
+    db.exec("BEGIN");
+    for (const SmsHandleRow &h : changes.addedHandles)
+        db.insert("handle", handleRow(h, content.personCentricId));
+    for (const SmsChatRow &chat : changes.addedChats)
+        insertChatRow(db, chat);
+    for (const SmsMessageRow &m : changes.added) {
+        db.insert("message", messageRow(m, content));
+        const auto links = changes.addedLinks.find(m.rowid);
+        for (long long chat : links == changes.addedLinks.end() ? std::vector<long long>() : links->second)
+            insertLink(db, content, chat, &m, m.rowid);
+    }
+    db.exec("COMMIT");
+}
+
+} // namespace
+
+LoggedSmsDb loggedSmsHistory()
+{
+    const unsigned HANDLES = 8;
+    const unsigned MESSAGES = 105;
+    const unsigned DELETED_EVERY = 15;
+    const long long NEW_HANDLE = 9;
+    const long long NEW_CHAT = 7;
+    const long long HOUR = 3600;
+    LoggedSmsDb history;
+    history.checkpointed = groupChatsSmsContent(HANDLES, MESSAGES, DELETED_EVERY);
+    history.checkpointed.personCentricId = true;
+    SmsLogChanges &changes = history.changes;
+    changes.droppedRows = 40;
+    const long long last = history.checkpointed.messages.back().date;
+    changes.transient.push_back({MESSAGES + 1, 2, "received and deleted again before the checkpoint, 收到又删了",
+                                 "SMS", last + HOUR / 2, last + HOUR / 2 + 45, 1, 0, 1, 0, true});
+    changes.deleted = {2, 7, 13, 21, 28, 34, 44, 57, 64, 79, MESSAGES + 1};
+    changes.edited[50] = "edited in the log: the meeting moves to room 12, 下午三点";
+    changes.addedHandles.push_back({NEW_HANDLE, "+8617700177000", "cn", "iMessage", false});
+    changes.addedChats.push_back({NEW_CHAT, "+8617700177000", "", {NEW_HANDLE}, {}, {}});
+    for (long long i = 1; i <= 12; ++i) {
+        const long long rowid = MESSAGES + 1 + i;
+        const bool fromNewHandle = i > 9;
+        const long long handleId = fromNewHandle ? NEW_HANDLE : 1 + i % 4;
+        const long long date = last + i * HOUR;
+        const bool fromMe = i % 4 == 0;
+        changes.added.push_back({rowid, handleId, "log message " + std::to_string(i) + ": 日志里的新消息 " +
+                                                      std::to_string(rowid),
+                                 fromNewHandle || handleId % 3 == 0 ? "iMessage" : "SMS", date, fromMe ? 0 : date + 45,
+                                 1, fromMe, !fromMe, fromMe, false});
+        // As the checkpointed messages are: every third in its handle's
+        // group chat.
+        const long long group = handleId <= 2 ? GROUP_A_CHAT : GROUP_B_CHAT;
+        changes.addedLinks[rowid] = {fromNewHandle ? NEW_CHAT : rowid % 3 == 1 ? group : handleId};
+    }
+    return history;
+}
+
+LoggedContent loggedSmsContent(const LoggedSmsDb &history)
+{
+    LoggedContent logged;
+    logged.pageSize = history.checkpointed.pageSize;
+    logged.checkpointedPart = [history](sqlite3 *connection) {
+        SqliteFixture db(connection);
+        writeSmsTables(db, history.checkpointed);
+        db.exec(std::string("CREATE TABLE ") + LOG_DROPPED_TABLE +
+                " (ROWID INTEGER PRIMARY KEY AUTOINCREMENT UNIQUE, guid TEXT NOT NULL, recordID TEXT)");
+        db.exec("BEGIN");
+        for (long long r = 1; r <= history.changes.droppedRows; ++r)
+            db.insert(LOG_DROPPED_TABLE, {SqlValue::of(r), SqlValue::text(smsGuid(-1000 - r)),
+                                          SqlValue::text("attachment-" + std::to_string(r) + "-of-a-dropped-table")});
+        db.exec("COMMIT");
+    };
+    logged.loggedPart = [history](sqlite3 *connection) {
+        SqliteFixture db(connection);
+        writeLogChanges(db, history);
+    };
+    return logged;
 }
 
 void writeSharedRootSmsDb(const std::string &path)

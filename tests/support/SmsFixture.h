@@ -2,7 +2,9 @@
 #define LOOMFIX_TESTS_SMSFIXTURE_H
 
 #include "SqliteFixture.h"
+#include "WalFixture.h"
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -138,6 +140,47 @@ std::string smsGuid(long long rowid);
 // ("message" on phones).
 void writeSmsDb(const std::string &path, const SmsDbContent &content,
                 const std::string &messageTable = "message");
+
+// Writes the content's tables and rows, as writeSmsDb does, on a connection
+// being written (a logged database's writer, say).
+void writeSmsTables(SqliteFixture &db, const SmsDbContent &content, const std::string &messageTable = "message");
+
+// What the log of an sms.db holds over its checkpointed content (the
+// messages, handles and chats the content gives), each change a commit of
+// its own, in this order: a table of another shape, written with the
+// content, dropped; the transient messages received, then each deleted
+// message (the transient ones too) removed with its links, as the phone's
+// trigger removes them; the edited messages' texts changed; and in
+// one transaction, as a batch of messages the phone receives at once, the
+// added handles, chats (with their members) and messages with their links.
+struct SmsLogChanges {
+    unsigned droppedRows = 0;
+    std::vector<SmsMessageRow> transient;
+    std::vector<long long> deleted;
+    std::map<long long, std::string> edited;
+    std::vector<SmsHandleRow> addedHandles;
+    std::vector<SmsChatRow> addedChats;
+    std::vector<SmsMessageRow> added;
+    // Of each added message, the chats it is linked to.
+    std::map<long long, std::vector<long long>> addedLinks;
+};
+struct LoggedSmsDb {
+    SmsDbContent checkpointed;
+    SmsLogChanges changes;
+};
+
+// An sms.db in the shape of a phone's of iOS 15 (the chat tables, the
+// handle table with person_centric_id) whose newest changes are in its log:
+// 105 messages of four talking handles and their chats, two of them group
+// chats, every fifteenth deleted, and 200 rows of a table dropped before
+// the checkpoint; the log drops a table of 40 rows, receives a message
+// (106, of handle 2, in no chat) and deletes it again with ten live
+// messages (of both group chats and of the handles' own), edits the text of
+// message 50 and adds twelve messages (107 to 118), three of them from a
+// new handle (handle 9, "+8617700177000") in a chat of its own (chat 7).
+LoggedSmsDb loggedSmsHistory();
+// What writeLogged writes of it.
+LoggedContent loggedSmsContent(const LoggedSmsDb &history);
 
 // Writes a 1 KiB sms.db whose handle and message tables name one root
 // leaf, which holds no cell.

@@ -3,6 +3,7 @@
 #include "SqliteFixture.h"
 #include "TempDir.h"
 #include "common/Incident.h"
+#include "common/StringFacility.h"
 #include "sms/SmsSeeker.h"
 
 #include <sqlite3.h>
@@ -67,7 +68,59 @@ struct Departure {
     }
 };
 
+// A message is told apart by its text as the reader shows a carved one:
+// washed of what it keeps of no text (code points past the Basic
+// Multilingual Plane among them).
+ShownRow messageRow(const std::string &text, const SmsPlace &place, bool live)
+{
+    return {quelt::common::StringFacility::washUtf8(text), place.conversation + ", from " + place.person, live, text,
+            ""};
+}
+
+// The messages a read gives, each where the reader would show it.
+std::vector<ShownRow> readMessages(const SmsReading &reading)
+{
+    std::vector<ShownRow> rows;
+    for (const SmsRow &row : reading.messages) {
+        rows.push_back(messageRow(row.text, reading.placeOf(row.rowid, row.handleId), true));
+        rows.back().identity = std::to_string(row.rowid);
+    }
+    return rows;
+}
+
+// The seeker's recovery of the file with its log (none: the file alone).
+ReaderRun seekWithLog(const std::string &path, const std::string &walPath)
+{
+    const std::lock_guard<std::mutex> oneSeek(seeking);
+    quelt::sqlite::isms::SmsSeeker seeker(path, "", nullptr, walPath);
+    Incident incident;
+    seeker.seek(THREADS, incident);
+    ReaderRun run;
+    run.succeeded = incident.succeeded();
+    for (const Incident &told : {incident, seeker.getLiveReadIncident(), seeker.getCarvingIncident()}) {
+        if (!told.succeeded())
+            run.said += (run.said.empty() ? "" : SAID_SEPARATOR) + told.toString(SAID_SEPARATOR);
+    }
+    if (!run.succeeded)
+        return run;
+    for (const SmsShown &shown : shownMessages(static_cast<sqlite3 *>(seeker.getTargetDb())))
+    {
+        run.shown.push_back(messageRow(shown.row.text, shown.place, shown.live));
+        if (shown.live)
+            run.shown.back().identity = std::to_string(shown.row.rowid);
+    }
+    return run;
+}
+
 } // namespace
+
+LogReader smsLogReader(const LoggedSmsDb &history)
+{
+    LogReader reader{seekWithLog, [](sqlite3 *db) { return readMessages(SmsReading(db)); }, nullptr, {}};
+    for (const SmsMessageRow &m : history.changes.transient)
+        reader.transient.push_back({m.text, "", false, m.text, ""});
+    return reader;
+}
 
 // What one recovery gives: whether the seek succeeded, what the seeker
 // says, what the reader shows and where the result links each message.

@@ -2,6 +2,7 @@
 #define LOOMFIX_TESTS_SMSFLIPORACLE_H
 
 #include "DamageOracle.h"
+#include "LogJudge.h"
 #include "SmsFixture.h"
 #include "SmsReading.h"
 
@@ -83,6 +84,13 @@ private:
     std::map<std::string, std::map<long long, FileStructure::Cell>> cells_;
     std::map<std::string, std::vector<unsigned>> pages_;
 };
+
+// The SMS seeker as the judge of a database read with its log runs it: each
+// message by its text, shown in its conversation with its person; what the
+// seeker says is the failure of its seek, of its live reads and of its
+// carving. The history's transient messages are those the log wrote and
+// deleted again.
+LogReader smsLogReader(const LoggedSmsDb &history);
 
 // The sms.db that the flip sweeps damage: the group chats' history of
 // handles and messages over several leaves each on 512-byte pages, the

@@ -55,19 +55,29 @@ std::string handleConversation(long long handle)
 
 SmsReading::SmsReading(const std::string &path)
 {
-    sqliteRead(path, MESSAGES, [this](sqlite3_stmt *row) {
+    read([&path](const std::string &sql, const std::function<void(sqlite3_stmt *)> &row) {
+        sqliteRead(path, sql, row);
+    });
+}
+
+SmsReading::SmsReading(sqlite3 *db)
+{
+    read([db](const std::string &sql, const std::function<void(sqlite3_stmt *)> &row) { sqliteRead(db, sql, row); });
+}
+
+void SmsReading::read(const Query &query)
+{
+    query(MESSAGES, [this](sqlite3_stmt *row) {
         messages.push_back({columnInteger(row, ROWID), !isNull(row, TEXT), columnText(row, TEXT),
                             columnInteger(row, DATE), columnInteger(row, HANDLE)});
     });
-    sqliteRead(path, HANDLES,
-               [this](sqlite3_stmt *row) { handles.emplace(columnInteger(row, 0), columnText(row, 1)); });
-    sqliteRead(path, CHATS,
-               [this](sqlite3_stmt *row) { chatNames.emplace(columnInteger(row, 0), columnText(row, 1)); });
-    sqliteRead(path, MEMBERS, [this](sqlite3_stmt *row) {
+    query(HANDLES, [this](sqlite3_stmt *row) { handles.emplace(columnInteger(row, 0), columnText(row, 1)); });
+    query(CHATS, [this](sqlite3_stmt *row) { chatNames.emplace(columnInteger(row, 0), columnText(row, 1)); });
+    query(MEMBERS, [this](sqlite3_stmt *row) {
         members[columnInteger(row, 1)].insert(columnInteger(row, 2));
         memberRows[columnInteger(row, 1)].push_back(columnInteger(row, 0));
     });
-    sqliteRead(path, LINKS, [this](sqlite3_stmt *row) {
+    query(LINKS, [this](sqlite3_stmt *row) {
         const long long chat = columnInteger(row, 1);
         const auto first = chatOf.emplace(columnInteger(row, 2), chat).first;
         first->second = std::min(first->second, chat);

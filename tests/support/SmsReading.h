@@ -1,12 +1,14 @@
 #ifndef LOOMFIX_TESTS_SMSREADING_H
 #define LOOMFIX_TESTS_SMSREADING_H
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace testsupport {
 
@@ -56,12 +58,18 @@ struct SmsReading {
     std::map<long long, std::vector<long long>> linkRows;
     std::map<long long, std::vector<long long>> memberRows;
 
-    // Reads the file at path (read-only, immutable).
+    // Reads the file at path (read-only, immutable), or on a connection.
     explicit SmsReading(const std::string &path);
+    explicit SmsReading(sqlite3 *db);
 
     // A message's group chat, 0 for none.
     long long groupOf(long long message) const;
     SmsPlace placeOf(long long message, long long handleId) const;
+
+private:
+    // Reads the tables by a query's rows, each handed to the function.
+    using Query = std::function<void(const std::string &, const std::function<void(sqlite3_stmt *)> &)>;
+    void read(const Query &query);
 };
 
 // A message of an SMS result database as the messages reader shows it.

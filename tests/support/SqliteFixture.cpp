@@ -202,6 +202,8 @@ SqliteFixture::SqliteFixture(const std::string &path, unsigned pageSize, unsigne
     exec("PRAGMA journal_mode=DELETE");
 }
 
+SqliteFixture::SqliteFixture(sqlite3 *borrowed) : db_(borrowed), owned_(false) {}
+
 SqliteFixture::~SqliteFixture()
 {
     close();
@@ -238,10 +240,9 @@ void SqliteFixture::erase(const std::string &table, long long rowid)
 
 void SqliteFixture::close()
 {
-    if (db_) {
+    if (db_ && owned_)
         sqlite3_close(db_);
-        db_ = nullptr;
-    }
+    db_ = nullptr;
 }
 
 void writeSharedEmptyRootDb(const std::string &path, unsigned pageSize, const std::vector<TableDecl> &tables)

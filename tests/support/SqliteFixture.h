@@ -33,6 +33,9 @@ using SqlRow = std::vector<SqlValue>;
 class SqliteFixture {
 public:
     SqliteFixture(const std::string &path, unsigned pageSize, unsigned reservedBytes = 0);
+    // A writer on a connection another owns and closes, set up by its owner
+    // (a logged database's writer, say).
+    explicit SqliteFixture(sqlite3 *borrowed);
     ~SqliteFixture();
     SqliteFixture(const SqliteFixture &) = delete;
     SqliteFixture &operator=(const SqliteFixture &) = delete;
@@ -43,11 +46,13 @@ public:
     // INSERT of all columns; returns the new rowid.
     long long insert(const std::string &table, const SqlRow &row);
     void erase(const std::string &table, long long rowid);
-    // Closes the connection so that the file is complete on disk.
+    // Closes the connection so that the file is complete on disk; lets a
+    // borrowed one go.
     void close();
 
 private:
     sqlite3 *db_ = nullptr;
+    bool owned_ = true;
 };
 
 // The page size of a database image, from its header.

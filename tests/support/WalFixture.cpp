@@ -1,5 +1,6 @@
 #include "WalFixture.h"
 
+#include "SqliteFixture.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -50,9 +51,26 @@ size_t lastFrameAt(const std::string &log)
     return LOG_HEADER_BYTES + (log.size() - LOG_HEADER_BYTES) / frameBytes * frameBytes - frameBytes;
 }
 
-} // namespace
+// Copies the database a connection writes, with its log, and has SQLite
+// checkpoint the copy into a file alone at target.
+void writeCheckpointedCopy(sqlite3 *db, const std::string &target)
+{
+    const std::string writing = sqlite3_db_filename(db, "main");
+    TempDir folder;
+    const std::string copy = folder.file("copy.db");
+    writeFile(copy, readFile(writing));
+    writeFile(copy + "-wal", readFile(writing + "-wal"));
+    sqlite3 *checkpointing = nullptr;
+    check(checkpointing, sqlite3_open(copy.c_str(), &checkpointing), "open the copy");
+    exec(checkpointing, "PRAGMA wal_checkpoint(TRUNCATE);");
+    writeFile(target, readFile(copy));
+    sqlite3_close(checkpointing);
+}
 
-LoggedDatabase writeLogged(const std::string &folder, const std::string &name, const LoggedContent &content)
+// Writes the logged database; tablesInLog: the checkpointed part too is
+// written into the log, the file one page.
+LoggedDatabase writeLoggedDatabase(const std::string &folder, const std::string &name, const LoggedContent &content,
+                                   bool tablesInLog)
 {
     TempDir work;
     const std::string writing = work.file(name);
@@ -60,27 +78,94 @@ LoggedDatabase writeLogged(const std::string &folder, const std::string &name, c
     check(db, sqlite3_open(writing.c_str(), &db), "open " + writing);
     exec(db, "PRAGMA page_size=" + std::to_string(content.pageSize) + "; PRAGMA auto_vacuum=NONE;"
              " PRAGMA secure_delete=OFF; PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;");
+    const std::string at = folder + "/";
+    LoggedDatabase logged{at + name, at + name + "-wal", at + "checkpointed-" + name, at + "before-" + name};
+    if (tablesInLog)
+        exec(db, "PRAGMA wal_checkpoint(TRUNCATE);");
     if (content.checkpointedPart)
         content.checkpointedPart(db);
-    exec(db, "PRAGMA wal_checkpoint(TRUNCATE);");
+    writeCheckpointedCopy(db, logged.before);
+    if (!tablesInLog)
+        exec(db, "PRAGMA wal_checkpoint(TRUNCATE);");
     if (content.loggedPart)
         content.loggedPart(db);
-    LoggedDatabase logged{folder + "/" + name, folder + "/" + name + "-wal", folder + "/checkpointed-" + name};
     writeFile(logged.path, readFile(writing));
     writeFile(logged.walPath, readFile(writing + "-wal"));
-    // The twin: the same pair, checkpointed by SQLite into the file alone.
-    {
-        TempDir twin;
-        writeFile(twin.file(name), readFile(writing));
-        writeFile(twin.file(name + "-wal"), readFile(writing + "-wal"));
-        sqlite3 *copy = nullptr;
-        check(copy, sqlite3_open(twin.file(name).c_str(), &copy), "open the twin");
-        exec(copy, "PRAGMA wal_checkpoint(TRUNCATE);");
-        writeFile(logged.checkpointed, readFile(twin.file(name)));
-        sqlite3_close(copy);
-    }
+    writeCheckpointedCopy(db, logged.checkpointed);
     sqlite3_close(db);
     return logged;
+}
+
+} // namespace
+
+LoggedDatabase writeLogged(const std::string &folder, const std::string &name, const LoggedContent &content)
+{
+    return writeLoggedDatabase(folder, name, content, false);
+}
+
+const std::vector<LogShape> &everyLogShape()
+{
+    static const std::vector<LogShape> shapes{LogShape::CHANGES_IN_LOG, LogShape::TABLES_ONLY_IN_LOG,
+                                              LogShape::TORN_LAST_FRAME, LogShape::CUT_LAST_FRAME,
+                                              LogShape::WRONG_SALTS};
+    return shapes;
+}
+
+std::string nameOf(LogShape shape)
+{
+    switch (shape) {
+    case LogShape::CHANGES_IN_LOG: return "changes in the log";
+    case LogShape::TABLES_ONLY_IN_LOG: return "tables only in the log";
+    case LogShape::TORN_LAST_FRAME: return "torn last frame";
+    case LogShape::CUT_LAST_FRAME: return "cut last frame";
+    case LogShape::WRONG_SALTS: return "wrong salts";
+    }
+    return "";
+}
+
+LoggedDatabase writeLogged(const std::string &folder, const std::string &name, const LoggedContent &content,
+                           LogShape shape)
+{
+    const LoggedDatabase logged = writeLoggedDatabase(folder, name, content, shape == LogShape::TABLES_ONLY_IN_LOG);
+    if (shape == LogShape::TORN_LAST_FRAME)
+        tearLastFrame(logged.walPath);
+    else if (shape == LogShape::CUT_LAST_FRAME)
+        cutLastFrame(logged.walPath);
+    else if (shape == LogShape::WRONG_SALTS)
+        changeSalts(logged.walPath);
+    return logged;
+}
+
+std::string pageVersions(const LoggedDatabase &logged)
+{
+    std::string versions = readFile(logged.path);
+    const std::string log = readFile(logged.walPath);
+    const size_t pageSize = pageSizeOf(versions);
+    const size_t frameBytes = FRAME_HEADER_BYTES + pageSize;
+    for (size_t at = LOG_HEADER_BYTES; at + frameBytes <= log.size(); at += frameBytes)
+        versions.append(log, at + FRAME_HEADER_BYTES, pageSize);
+    return versions;
+}
+
+bool framesUnapplied(const LoggedDatabase &logged)
+{
+    const size_t FRAMES_READ = 1; // of wal_checkpoint's busy, frames read, frames checkpointed
+    const std::string file = readFile(logged.path);
+    const std::string log = readFile(logged.walPath);
+    const size_t frameBytes = FRAME_HEADER_BYTES + pageSizeOf(file);
+    TempDir copy;
+    writeFile(copy.file("pair.db"), file);
+    writeFile(copy.file("pair.db-wal"), log);
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *statement = nullptr;
+    size_t read = 0;
+    if (sqlite3_open(copy.file("pair.db").c_str(), &db) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "PRAGMA wal_checkpoint(PASSIVE)", -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        read = static_cast<size_t>(sqlite3_column_int64(statement, FRAMES_READ));
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return log.size() > LOG_HEADER_BYTES + read * frameBytes;
 }
 
 void tearLastFrame(const std::string &walPath)

@@ -14,11 +14,14 @@ class TempDir;
 
 // A database kept in write-ahead-log mode, as iOS keeps its databases: the
 // file, its "-wal" log beside it, and the same content checkpointed into a
-// file alone (its twin, in the same folder under "checkpointed-" + name).
+// file alone (its twin, in the same folder under "checkpointed-" + name);
+// and the content before the changes the log holds (the checkpointed part
+// alone, in a file under "before-" + name).
 struct LoggedDatabase {
     std::string path;
     std::string walPath;
     std::string checkpointed;
+    std::string before;
 };
 
 // What a logged database holds.
@@ -37,6 +40,29 @@ struct LoggedContent {
 // would checkpoint the log into the file. secure_delete is off, auto-vacuum
 // none. Every failure aborts the test.
 LoggedDatabase writeLogged(const std::string &folder, const std::string &name, const LoggedContent &content);
+
+// The shapes in which the tests read a logged database: its changes since
+// the checkpoint held in the log; every table in the log, the file one page
+// (the checkpointed part written into the log too, before the changes);
+// and the log damaged as a write cut short leaves it, its last frame torn
+// or cut or its salts changed (see below).
+enum class LogShape { CHANGES_IN_LOG, TABLES_ONLY_IN_LOG, TORN_LAST_FRAME, CUT_LAST_FRAME, WRONG_SALTS };
+const std::vector<LogShape> &everyLogShape();
+std::string nameOf(LogShape shape);
+LoggedDatabase writeLogged(const std::string &folder, const std::string &name, const LoggedContent &content,
+                           LogShape shape);
+
+// Every version of a page that a logged database holds, one after another:
+// the file's pages, then the pages of the log's whole frames (applied or
+// not; frames of the file's page size). A text found whole in them lies
+// whole in a version of a page.
+std::string pageVersions(const LoggedDatabase &logged);
+
+// Whether SQLite leaves bytes of the log past its header unapplied: frames
+// (whole or cut) past its last valid commit, a log it ignores (its header
+// damaged) or a pair it refuses. Told by SQLite's checkpoint of a copy of
+// the pair, which gives the frames it reads.
+bool framesUnapplied(const LoggedDatabase &logged);
 
 // Damages of a log, as a write cut short leaves one. Its last frame: one
 // byte of its page changed (its checksum no longer holds), or the file cut

@@ -3,18 +3,24 @@
 // lengths and rowids, freelist trunks, page 1's bytes) costs
 // no live row its chat, never shows a row where it does not live, keeps the
 // deleted rows the undamaged file gives, and every departure from SQLite's
-// own read of the damaged file is said, naming the chat's table.
+// own read of the damaged file is said, naming the chat's table. One of the
+// header or a frame header of the write-ahead log beside the account's
+// logged MM.sqlite gives the rows SQLite's read of the damaged pair gives,
+// recovers the rest as deleted, once each, and names the log where SQLite
+// leaves frames of it unapplied.
 #include "ChatTreesAccount.h"
 #include "FlipOracle.h"
 #include "FlipSweep.h"
+#include "LogFlipOracle.h"
 #include "SqliteFixture.h"
+#include "SwContract.h"
 #include "TempDir.h"
+#include "WalFixture.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <functional>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -34,6 +40,14 @@ unsigned be32At(const std::string &bytes, size_t at)
     for (size_t i = 0; i < 4; ++i)
         value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
     return value;
+}
+
+// The faults of every every-th flip of the oracle's file, the undamaged
+// file's first.
+void expectNoFault(const testsupport::DamageOracle &oracle, size_t every)
+{
+    const std::string faults = testsupport::faultsOfSample(oracle, every, THREADS, EXAMPLES);
+    EXPECT_TRUE(faults.empty()) << faults;
 }
 
 // The rowid of the first cell a leaf's (not the first page's) pointers name.
@@ -137,15 +151,18 @@ TEST(SwFlipSweep, NoSampledFlipOfTheStructureMisplacesOrHidesARow)
               INTERIOR_PAGES)
         << "the deep chat's tree has three levels";
     const testsupport::TempDir scratch;
-    const swtest::FlipOracle oracle(account, scratch.path());
-    const std::vector<testsupport::Fault> sound = oracle.faults(oracle.undamaged(), scratch.path());
-    ASSERT_TRUE(sound.empty()) << sound.front().description;
+    expectNoFault(swtest::FlipOracle(account, scratch.path()), EVERY);
+}
 
-    const testsupport::SweepTable table =
-        testsupport::sweep(oracle, testsupport::flipsOf(testsupport::withoutSchemaRecords(oracle.structuralBytes()), EVERY), THREADS, EXAMPLES);
-    std::ostringstream text;
-    table.print(text);
-    EXPECT_EQ(table.faults(), 0u) << text.str();
+TEST(SwFlipSweep, NoSampledFlipOfTheLogMisplacesOrHidesARow)
+{
+    // A sample of the 4,300 flips of the log's header and frame headers.
+    const size_t LOG_EVERY = 143;
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    const testsupport::TempDir fixture;
+    const ChatTreesAccount account(fixture.path(), ChatTreesAccount::wide(), testsupport::LogShape::CHANGES_IN_LOG);
+    expectNoFault(testsupport::LogFlipOracle(swtest::swLogReader(account), account.logged(), swcontract::MESSAGE_DB),
+                  LOG_EVERY);
 }
 
 // Departures from SQLite's read that keep every row where it lives are said

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
 
 using swtest::FixtureMessage;
@@ -82,26 +81,18 @@ std::string expected(int way, const FixtureMessage &m, const std::string &tagged
            std::to_string(m.des) + "|" + tagged + "|" + m.text;
 }
 
-std::map<std::string, std::string> snapshot(const std::string &folder)
-{
-    std::map<std::string, std::string> files;
-    for (const auto &entry : std::filesystem::directory_iterator(folder))
-        files[entry.path().filename().string()] = readFile(entry.path().string());
-    return files;
-}
-
 } // namespace
 
 TEST(SwRecovery, ResultHoldsEveryLiveAndSurvivingDeletedMessageWithCounts)
 {
     TempDir work;
     WeChatAccountFixture account(work.path());
-    const auto inputs = snapshot(work.path());
+    const auto inputs = swtest::snapshot(work.path());
 
     ASSERT_EQ(swtest::runSwOn(work.path(), 1), 0);
 
     EXPECT_EQ(readFile(work.file("target.sqlite.pg")), "100");
-    auto after = snapshot(work.path());
+    auto after = swtest::snapshot(work.path());
     EXPECT_EQ(after.size(), inputs.size() + 2) << "only target.sqlite.db and target.sqlite.pg are added";
     for (const auto &input : inputs)
         EXPECT_EQ(after[input.first], input.second) << input.first << " was changed";

@@ -1,9 +1,11 @@
 #include "SwRun.h"
 
 #include "SwContract.h"
+#include "TempDir.h"
 
 #include <sqlite3.h>
 #include <csignal>
+#include <filesystem>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -89,6 +91,14 @@ std::vector<std::string> queryRows(const std::string &database, const std::strin
     sqlite3_finalize(statement);
     sqlite3_close(db);
     return rows;
+}
+
+std::map<std::string, std::string> snapshot(const std::string &folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto &entry : std::filesystem::directory_iterator(folder))
+        files[entry.path().filename().string()] = testsupport::readFile(entry.path().string());
+    return files;
 }
 
 } // namespace swtest

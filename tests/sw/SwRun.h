@@ -1,6 +1,7 @@
 #ifndef LOOMFIX_TESTS_SW_SWRUN_H
 #define LOOMFIX_TESTS_SW_SWRUN_H
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ int runSwOn(const std::string &folder, unsigned threads, std::string *errors = n
 // Rows of a query on a database, each row's cells joined by '|' (NULL as
 // "<null>"); the query's error text as the only row when it fails.
 std::vector<std::string> queryRows(const std::string &database, const std::string &sql);
+
+// The files of a folder (not its subfolders) by name, with their bytes.
+std::map<std::string, std::string> snapshot(const std::string &folder);
 
 } // namespace swtest
 
