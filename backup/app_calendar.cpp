@@ -79,7 +79,7 @@ app_calendar::app_calendar(std::string dir) : dir(std::move(dir)) {}
 
 void app_calendar::seek(std::string)
 {
-    const backup_database calendar(first_file_path(dir));
+    const backup_database calendar(first_database(dir));
     seek_calendar_impl(calendar);
     seek_reminder_impl(calendar);
 }
@@ -93,6 +93,8 @@ int app_calendar::step_count()
 void app_calendar::seek_calendar_impl(const backup_database &calendar)
 {
     report_started(OP_CALENDAR, 0);
+    if (const auto &told = calendar.log_failure())
+        report(OP_CALENDAR, TYPE_MESSAGE, *told);
     quelt::sqlite::baseapi::ResultSet rows;
     if (const auto failure = calendar.read({events_query(calendar.columns(CALENDAR_TABLE))}, EVENT_FAILURES, rows))
         return report(OP_CALENDAR, TYPE_ERROR, *failure);

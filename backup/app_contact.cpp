@@ -13,6 +13,7 @@
 #include "addressbook/IosAddressBookSeeker.h"
 #include "carve/SeekProgressIndicator.h"
 #include "despatch.h"
+#include "reader_database.h"
 
 namespace commom {
 namespace details {
@@ -114,13 +115,13 @@ app_contact::app_contact(std::string dir) : dir(std::move(dir)) {}
 void app_contact::seek(std::string)
 {
     report_started(OP_CONTACT, 0);
-    const std::string path = first_file_path(dir);
-    if (path.empty()) {
+    const stored_database book = first_database(dir);
+    if (book.path.empty()) {
         report(OP_CONTACT, TYPE_ERROR, NO_ADDRESS_BOOK);
         return;
     }
 
-    quelt::sqlite::iab::IosAddressBookSeeker seeker(path);
+    quelt::sqlite::iab::IosAddressBookSeeker seeker(book.path, book.wal_path);
     quelt::common::Incident incident;
     quelt::sqlite::SeekProgressIndicator indicator;
     seeker.registerSeekAbPFTSCProgressIndicator(&indicator);
@@ -130,9 +131,11 @@ void app_contact::seek(std::string)
         report(OP_CONTACT, TYPE_ERROR, incident.toString(INCIDENT_SEPARATOR));
         return;
     }
-    // The contacts were carved from a file that SQLite refuses: the user
-    // learns why other programs may not open it.
-    for (const quelt::common::Incident &told : {seeker.getRefusalIncident(), seeker.getDepartureIncident()}) {
+    // The contacts were carved from a file that SQLite refuses, or beside a
+    // log it does not read whole: the user learns why other programs may
+    // not open it, or show fewer contacts.
+    for (const quelt::common::Incident &told :
+         {seeker.getRefusalIncident(), seeker.getDepartureIncident(), seeker.getLogIncident()}) {
         if (!told.succeeded())
             report(OP_CONTACT, TYPE_MESSAGE, told.toString(INCIDENT_SEPARATOR));
     }

@@ -16,6 +16,7 @@
 #include "despatch.h"
 #include "html_text.h"
 #include "output_file.h"
+#include "reader_database.h"
 
 namespace commom {
 namespace details {
@@ -247,21 +248,21 @@ void app_message::seek(std::string)
     report_started(OP_SMS, 0);
     if (file_map.empty())
         return report(OP_SMS, TYPE_ERROR, NO_FILE);
-    const std::string path = first_file_path(dir);
-    if (path.empty())
+    const stored_database messages = first_database(dir);
+    if (messages.path.empty())
         return report(OP_SMS, TYPE_ERROR, NO_DATABASE);
 
     SeekProgressIndicator indicator;
-    quelt::sqlite::isms::SmsSeeker seeker(path, "", nullptr);
+    quelt::sqlite::isms::SmsSeeker seeker(messages.path, "", nullptr, messages.wal_path);
     seeker.registerSeekSmsMessageProgressIndicator(&indicator);
     Incident incident;
     carve_with_progress(OP_SMS, indicator,
                         [&] { seeker.seek(carve_threads(std::thread::hardware_concurrency()), incident); });
     if (!incident.succeeded())
         return report(OP_SMS, TYPE_ERROR, incident.toString(INCIDENT_SEPARATOR));
-    // A live read cut short or read past a damaged cell, or a failed
-    // carving, still leaves the messages found; the user learns that some
-    // may be missing or damaged.
+    // A live read cut short or read past a damaged cell (or beside a log
+    // SQLite does not read whole), or a failed carving, still leaves the
+    // messages found; the user learns that some may be missing or damaged.
     for (const Incident &loss : {seeker.getLiveReadIncident(), seeker.getCarvingIncident()})
         if (!loss.succeeded())
             report(OP_SMS, TYPE_MESSAGE, loss.toString(INCIDENT_SEPARATOR));

@@ -158,7 +158,7 @@ app_note::app_note(std::string dir) : dir(std::move(dir)) {}
 
 void app_note::seek(std::string)
 {
-    const backup_database store(note_store_path());
+    const backup_database store(note_store());
     seek_notes_impl(store);
     seek_notes_attach_impl(store);
 }
@@ -169,19 +169,16 @@ int app_note::step_count()
     return STEP_COUNT;
 }
 
-std::string app_note::note_store_path() const
+stored_database app_note::note_store() const
 {
-    std::vector<std::string> rows;
-    for (const auto &file : file_map) {
-        if (file.second == NOTE_STORE_PATH)
-            rows.push_back(file.first);
-    }
+    const std::vector<std::string> rows = rows_at(file_map, NOTE_STORE_PATH);
     if (rows.empty())
-        return "";
-    const std::string chosen = choose_file_row(dir, DOMAIN_NOTES, NOTE_STORE_PATH, rows, [](const std::string &stored) {
-        return database_holds_table(stored, NOTES_TABLE);
-    });
-    return backup_manage::get_file_path(dir, chosen, false);
+        return {};
+    const std::string logPath = std::string(NOTE_STORE_PATH) + LOG_SUFFIX;
+    return stored_files(dir, choose_database(dir, DOMAIN_NOTES, NOTE_STORE_PATH, rows, rows_at(file_map, logPath),
+                                             [](const stored_database &stored) {
+                                                 return database_holds_table(stored, NOTES_TABLE);
+                                             }));
 }
 
 void app_note::seek_notes_impl(const backup_database &store)
@@ -189,6 +186,8 @@ void app_note::seek_notes_impl(const backup_database &store)
     report_started(OP_NOTE, 0);
     if (file_map.empty())
         return report(OP_NOTE, TYPE_ERROR, "notes not exsit");
+    if (const auto &told = store.log_failure())
+        report(OP_NOTE, TYPE_MESSAGE, *told);
     const std::vector<std::string> dateColumns = creation_date_columns(store.columns(NOTES_TABLE));
     const size_t dates = std::max<size_t>(dateColumns.size(), 1);
     quelt::sqlite::baseapi::ResultSet rows;

@@ -32,7 +32,7 @@ namespace commom {
 namespace details {
 
 class backup_database;
-
+struct stored_database;
 
 // Reader of the notes and their attachments (two steps).
 class app_note : public app {
@@ -51,12 +51,12 @@ private:
     void seek_notes_impl(const backup_database &store);
     void seek_notes_attach_impl(const backup_database &store);
     void add_attachments_of(const std::vector<QString> &identifiers);
-    // The stored NoteStore.sqlite at the top of the notes domain (of several
-    // rows of that path, the one whose database holds the notes table, as
-    // choose_file_row picks it); empty when the map names none or the chosen
-    // file is not in the backup folder. A row of another path that ends in the
-    // same name (an old copy in a subfolder) is not it.
-    std::string note_store_path() const;
+    // The stored NoteStore.sqlite at the top of the notes domain and its log
+    // (of several rows of that path, the one whose database holds the notes
+    // table, as choose_database picks it); an empty path when the map names
+    // none or the chosen file is not in the backup folder. A row of another
+    // path that ends in the same name (an old copy in a subfolder) is not it.
+    stored_database note_store() const;
 };
 
 } // namespace details

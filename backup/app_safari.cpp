@@ -20,8 +20,11 @@ app_safari::app_safari(std::string dir) : dir(std::move(dir)) {}
 void app_safari::seek(std::string)
 {
     report_started(OP_SAFARI, 0);
+    const backup_database history(first_database(dir));
+    if (const auto &told = history.log_failure())
+        report(OP_SAFARI, TYPE_MESSAGE, *told);
     quelt::sqlite::baseapi::ResultSet rows;
-    if (const auto failure = read_backup_database(first_file_path(dir), {SQL_VISITS}, FAILURES, rows))
+    if (const auto failure = history.read({SQL_VISITS}, FAILURES, rows))
         return report(OP_SAFARI, TYPE_ERROR, *failure);
     for (unsigned int i = 0; i < rows.getRowsNum(); ++i) {
         const auto &row = rows.getRowRef(i);

@@ -35,20 +35,32 @@ struct known_source {
     const char *db_failure;          // a domain's: reported when Manifest.db does not give its files
 };
 
-// A well-known file of the manifest and the entry it matches.
+// A row of a well-known file of the manifest, or of its database's log, and
+// the entry it matches.
 struct known_file {
     const known_source *source;
     std::pair<std::string, std::string> file; // fileID, path
+    bool log;
+};
+
+// The rows of a well-known file that its reader takes: its own, then its
+// log's where the manifest lists one.
+struct known_rows {
+    const known_source *source;
+    file_list files;
 };
 
 // The entry of the well-known file at path in domain; null for any other file.
 const known_source *file_source(const std::string &domain, const std::string &path);
+// The entry of the well-known database whose log lies at path in domain;
+// null for any other file.
+const known_source *log_source(const std::string &domain, const std::string &path);
 // Whether one reader reads every file of the domain.
 bool is_whole_domain(const std::string &domain);
-// Of the rows of each well-known file, the one its reader reads; the files
-// in the order of their first rows. Records of one path in Manifest.mbdb
-// share their fileID.
-std::vector<known_file> one_row_each(const std::string &dir, const std::vector<known_file> &rows);
+// Of the rows of each well-known file and of its log, those its reader
+// reads; the files in the order of their first rows, a log without its file
+// left out. Records of one path in Manifest.mbdb share their fileID.
+std::vector<known_rows> one_row_each(const std::string &dir, const std::vector<known_file> &rows);
 
 bool path_exists(const std::string &path);
 // Whether the other-photo search looks at a Manifest.mbdb record: a picture

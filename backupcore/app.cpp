@@ -7,6 +7,7 @@
 
 #include "carve/SeekProgressIndicator.h"
 #include "common/TimeText.h"
+#include "manifest_rows.h"
 #include "report_channel.h"
 #include "despatch.h"
 
@@ -123,11 +124,18 @@ void app::report(uint32_t operation, uint32_t type, const std::string &msg) cons
     utils::singleton<report_channel>::instance_ptr()->despatch(operation, type, msg, "", 0);
 }
 
-std::string app::first_file_path(const std::string &dir) const
+stored_database app::first_database(const std::string &dir) const
 {
-    if (file_map.empty())
-        return "";
-    return report_channel::get_file_path(dir, file_map.begin()->first, false);
+    const auto isLog = [](const std::pair<const std::string, std::string> &file) {
+        const std::string suffix = LOG_SUFFIX;
+        const std::string &path = file.second;
+        return path.size() >= suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
+    };
+    const auto database = std::find_if_not(file_map.begin(), file_map.end(), isLog);
+    if (database == file_map.end())
+        return {};
+    const std::vector<std::string> logs = rows_at(file_map, database->second + LOG_SUFFIX);
+    return stored_files(dir, {database->first, logs.empty() ? std::string() : logs.front()});
 }
 
 uint32_t app::carve_threads(unsigned cores)

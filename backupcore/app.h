@@ -20,6 +20,8 @@ class SeekProgressIndicator;
 namespace commom {
 namespace details {
 
+struct stored_database;
+
 // Base of every per-app reader of a backup. The manifest reader fills the file
 // map, the scan thread sets the progress share and runs seek, and the backup's
 // accessors copy the results out after the reader reported that a step
@@ -74,9 +76,12 @@ protected:
     void report_started(uint32_t operation, int step) const;
     void report_finished(uint32_t operation, int step) const;
     void report(uint32_t operation, uint32_t type, const std::string &msg) const;
-    // The stored file of the smallest fileID, absolute; empty when the map is
-    // empty or the file is not in the backup folder.
-    std::string first_file_path(const std::string &dir) const;
+    // The database of the map, as the manifest reader hands a reader of one
+    // database its rows: the stored file of the smallest fileID whose path is
+    // no log, and the stored log at that path with LOG_SUFFIX; absolute, an
+    // empty path where the map names no such file or the backup does not
+    // hold it.
+    stored_database first_database(const std::string &dir) const;
     // Runs carve while a second thread reports its progress on operation;
     // the poller is joined even when carve throws.
     void carve_with_progress(uint32_t operation, quelt::sqlite::SeekProgressIndicator &indicator,

@@ -37,5 +37,36 @@ std::string choose_file_row(const std::string &dir, const std::string &domain, c
     return first == fileIds.end() ? fileIds.front() : *first;
 }
 
+database_rows choose_database(const std::string &dir, const std::string &domain, const std::string &path,
+                              const std::vector<std::string> &dbRows, const std::vector<std::string> &logRows,
+                              const database_test &readable)
+{
+    const std::string logPath = path + LOG_SUFFIX;
+    database_rows rows;
+    if (!logRows.empty())
+        rows.log = choose_file_row(dir, domain, logPath, logRows, [](const std::string &) { return true; });
+    const std::string log = stored_files(dir, rows).wal_path;
+    rows.database = choose_file_row(dir, domain, path, dbRows, [&readable, &log](const std::string &stored) {
+        return readable({stored, log});
+    });
+    return rows;
+}
+
+stored_database stored_files(const std::string &dir, const database_rows &rows)
+{
+    return {report_channel::get_file_path(dir, rows.database, false),
+            report_channel::get_file_path(dir, rows.log, false)};
+}
+
+std::vector<std::string> rows_at(const std::map<std::string, std::string> &fileMap, const std::string &path)
+{
+    std::vector<std::string> rows;
+    for (const auto &file : fileMap) {
+        if (file.second == path)
+            rows.push_back(file.first);
+    }
+    return rows;
+}
+
 } // namespace details
 } // namespace commom

@@ -2,8 +2,11 @@
 #define LOOMFIX_BACKUP_MANIFEST_ROWS_H
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
+
+#include "reader_database.h"
 
 namespace commom {
 namespace details {
@@ -22,6 +25,36 @@ using payload_test = std::function<bool(const std::string &storedPath)>;
 // taken without a test.
 std::string choose_file_row(const std::string &dir, const std::string &domain, const std::string &path,
                             const std::vector<std::string> &fileIds, const payload_test &readable);
+
+// The log SQLite keeps beside a database in write-ahead-log mode lies at the
+// database's path with this appended; the backup stores it as a file of its
+// own, in the same domain.
+const char *const LOG_SUFFIX = "-wal";
+
+// The rows (fileIDs) of a database and of its log that its reader reads;
+// an empty log: the manifest lists none.
+struct database_rows {
+    std::string database;
+    std::string log;
+};
+
+// Whether a database, read with its log, is one its reader can read.
+using database_test = std::function<bool(const stored_database &stored)>;
+
+// Which of the manifest rows of a database at path in domain, and of its
+// log, its reader reads: the log's row that choose_file_row takes, any stored
+// log passing, then the database's row it takes, whose stored file passes
+// when it passes the test read with that log. dbRows: in fileID order, at
+// least one; logRows: in fileID order, maybe none.
+database_rows choose_database(const std::string &dir, const std::string &domain, const std::string &path,
+                              const std::vector<std::string> &dbRows, const std::vector<std::string> &logRows,
+                              const database_test &readable);
+
+// The stored files of the rows; an empty path for a row not stored.
+stored_database stored_files(const std::string &dir, const database_rows &rows);
+
+// The rows of a file map (fileID to relative path) at path, in fileID order.
+std::vector<std::string> rows_at(const std::map<std::string, std::string> &fileMap, const std::string &path);
 
 } // namespace details
 } // namespace commom

@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "carve/Database.h"
 #include "sqlite/ColValue.h"
 #include "common/Incident.h"
 #include "sqlite/ResultSet.h"
@@ -14,18 +15,29 @@ namespace commom {
 namespace details {
 
 using quelt::common::Incident;
+using quelt::sqlite::Database;
 using quelt::sqlite::baseapi::ColValue;
 using quelt::sqlite::baseapi::ResultSet;
 using quelt::sqlite::baseapi::SqliteAssistant;
 using quelt::sqlite::baseapi::SqliteConnection;
 
-backup_database::backup_database(const std::string &path)
-    : missing_(path.empty()), db_(std::make_unique<SqliteConnection>())
+backup_database::backup_database(const stored_database &file)
+    : missing_(file.path.empty()), db_(std::make_unique<SqliteConnection>())
 {
     if (missing_)
         return;
     Incident incident;
-    *db_ = SqliteConnection::openReadOnly(path, incident);
+    Incident logIncident;
+    *db_ = Database::connect(file.path, file.wal_path, incident, &logIncident);
+    if (!logIncident.succeeded())
+        log_failure_ = logIncident.toString(INCIDENT_SEPARATOR);
+    if (!*db_)
+        open_failure_ = incident.toString(INCIDENT_SEPARATOR);
+}
+
+void *backup_database::handle() const
+{
+    return db_->get();
 }
 
 backup_database::~backup_database() = default;
@@ -81,15 +93,9 @@ bool backup_database::holds_table(const std::string &pattern) const
     return incident.succeeded() && rows.getRowsNum() > 0;
 }
 
-bool database_holds_table(const std::string &path, const std::string &pattern)
+bool database_holds_table(const stored_database &file, const std::string &pattern)
 {
-    return !path.empty() && backup_database(path).holds_table(pattern);
-}
-
-std::optional<std::string> read_backup_database(const std::string &path, const std::vector<std::string> &queries,
-                                                const database_failure_texts &texts, ResultSet &rows)
-{
-    return backup_database(path).read(queries, texts, rows);
+    return !file.path.empty() && backup_database(file).holds_table(pattern);
 }
 
 QString text_of(const ColValue &cell)

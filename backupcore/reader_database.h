@@ -31,12 +31,22 @@ struct database_failure_texts {
     std::string query_fail; // no query succeeded; empty: the last query's failure
 };
 
-// One database of a backup, opened read-only and immutable so that nothing is
-// written beside it, and closed with this object. An empty path means the file
-// is not in the backup. A reader of several steps opens its database once.
+// A database of a backup as its reader reads it: the stored file, and the
+// stored log that SQLite keeps beside it in write-ahead-log mode. An empty
+// path: the backup holds none.
+struct stored_database {
+    std::string path;
+    std::string wal_path;
+};
+
+// One database of a backup, read with its log as SQLite reads the pair, and
+// closed with this object. Nothing is written beside either: the file is
+// opened read-only and immutable, or, where the log gives pages, SQLite reads
+// the page image in memory. An empty path means the file is not in the
+// backup. A reader of several steps opens its database once.
 class backup_database {
 public:
-    explicit backup_database(const std::string &path);
+    explicit backup_database(const stored_database &file);
     ~backup_database();
     backup_database(const backup_database &) = delete;
     backup_database &operator=(const backup_database &) = delete;
@@ -51,20 +61,25 @@ public:
     // Whether the database opens and holds a table whose name matches the
     // GLOB pattern (a text of ours, without quotes).
     bool holds_table(const std::string &pattern) const;
+    // What is said of the log where SQLite does not read all of it (frames
+    // past its last valid commit, a log it refuses), naming the log; nothing
+    // where there is no log or SQLite reads it whole.
+    const std::optional<std::string> &log_failure() const { return log_failure_; }
+    // The connection, for a reader's queries of its own; null when the file
+    // is missing or cannot be opened, which open_failure then says.
+    void *handle() const;
+    const std::string &open_failure() const { return open_failure_; }
 
 private:
     bool missing_;
+    std::optional<std::string> log_failure_;
+    std::string open_failure_;
     std::unique_ptr<quelt::sqlite::baseapi::SqliteConnection> db_;
 };
 
-// The rows of the database at path, read once through a backup_database.
-std::optional<std::string> read_backup_database(const std::string &path, const std::vector<std::string> &queries,
-                                                const database_failure_texts &texts,
-                                                quelt::sqlite::baseapi::ResultSet &rows);
-
-// Whether the database at path opens and holds a table whose name matches
-// the GLOB pattern; false for an empty path.
-bool database_holds_table(const std::string &path, const std::string &pattern);
+// Whether the database opens and holds a table whose name matches the GLOB
+// pattern; false for an empty path.
+bool database_holds_table(const stored_database &file, const std::string &pattern);
 
 // A text cell as UTF-8; any other cell gives an empty text.
 QString text_of(const quelt::sqlite::baseapi::ColValue &cell);

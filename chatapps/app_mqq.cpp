@@ -98,9 +98,11 @@ void app_mqq::get_all_mqqs()
     report_started(OP_MQQ, STEP_ACCOUNTS);
     std::map<std::string, std::string> indexes;
     // Each QQ.db path with its rows in fileID order, the paths in the order
-    // of their first rows; where each path stands among them.
+    // of their first rows; where each path stands among them. The rows of
+    // the databases' logs by the database's path.
     std::vector<std::pair<std::string, std::vector<std::string>>> databases;
     std::map<std::string, size_t> database_at;
+    std::map<std::string, std::vector<std::string>> logs;
     for (const auto &file : file_map) {
         const std::string name = upper(file.second);
         if (ends_with(name, INDEX_DB)) {
@@ -110,37 +112,39 @@ void app_mqq::get_all_mqqs()
             if (placed.second)
                 databases.push_back({file.second, {}});
             databases[placed.first->second].second.push_back(file.first);
+        } else if (ends_with(name, upper(std::string(ACCOUNT_DB) + LOG_SUFFIX)) ||
+                   ends_with(name, upper(std::string(INDEX_DB) + LOG_SUFFIX))) {
+            logs[file.second.substr(0, file.second.size() - std::strlen(LOG_SUFFIX))].push_back(file.first);
         }
     }
     for (const auto &database : databases) {
-        const std::string chosen = choose_file_row(dir, DOMAIN_MQQ, database.first, database.second,
-                                                   [](const std::string &stored) {
-                                                       return database_holds_table(stored, ACCOUNT_TABLE);
-                                                   });
-        const std::string dbPath = report_channel::get_file_path(dir, chosen, false);
-        std::string ftsPath;
+        const auto readable = [](const stored_database &stored) { return database_holds_table(stored, ACCOUNT_TABLE); };
+        const stored_database db = stored_files(
+            dir, choose_database(dir, DOMAIN_MQQ, database.first, database.second, logs[database.first], readable));
+        stored_database fts;
         const size_t slash = database.first.rfind('/');
         if (slash != std::string::npos && slash > 0) {
             const std::string folder = database.first.substr(0, slash + 1);
             for (const auto &index : indexes)
                 if (index.second.compare(0, folder.size(), folder) == 0) {
-                    ftsPath = report_channel::get_file_path(dir, index.first, false);
+                    const std::vector<std::string> &indexLogs = logs[index.second];
+                    fts = stored_files(dir, {index.first, indexLogs.empty() ? std::string() : indexLogs.front()});
                     break;
                 }
         }
-        if (is_file(dbPath))
-            get_mqq_impl(database.first, dbPath, ftsPath);
+        if (is_file(db.path))
+            get_mqq_impl(database.first, db, fts);
     }
     report_finished(OP_MQQ, STEP_ACCOUNTS);
 }
 
-void app_mqq::get_mqq_impl(std::string relativePath, std::string dbPath, std::string ftsPath)
+void app_mqq::get_mqq_impl(std::string relativePath, stored_database db, stored_database fts)
 {
     // The number becomes a folder name of the avatar cache: only digits pass.
     const std::string uin = account_number(relativePath);
     if (!mqq_sql::all_digits(uin))
         return;
-    auto account = std::make_shared<mqq_account>(uin, dbPath, ftsPath);
+    auto account = std::make_shared<mqq_account>(uin, std::move(db), std::move(fts));
     account->seek_impl();
     // Listed once read: the account is only copied out afterwards.
     const std::lock_guard<std::mutex> guard(data_lock);
@@ -156,16 +160,16 @@ std::map<std::string, mqq_account_detail> app_mqq::list_mqq_accounts()
     return out;
 }
 
-std::string app_mqq::get_mqq_db_path(std::string uin)
+stored_database app_mqq::get_mqq_db(std::string uin)
 {
     const auto account = get_mqq_account_ptr(uin);
-    return account ? account->db_path : "";
+    return account ? account->db : stored_database();
 }
 
-std::string app_mqq::get_mqq_fts_path(std::string uin)
+stored_database app_mqq::get_mqq_fts(std::string uin)
 {
     const auto account = get_mqq_account_ptr(uin);
-    return account ? account->fts_path : "";
+    return account ? account->fts : stored_database();
 }
 
 std::shared_ptr<mqq_account> app_mqq::get_mqq_account_ptr(std::string uin)

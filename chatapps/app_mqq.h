@@ -26,12 +26,14 @@ public:
 
     void get_all_photos();
     void get_all_mqqs();
-    void get_mqq_impl(std::string relativePath, std::string dbPath, std::string ftsPath);
+    // Each database with its log.
+    void get_mqq_impl(std::string relativePath, stored_database db, stored_database fts);
 
     std::map<std::string, mqq_account_detail> list_mqq_accounts();
-    // Empty for a number without an account.
-    std::string get_mqq_db_path(std::string uin);
-    std::string get_mqq_fts_path(std::string uin);
+    // Each database with its log; empty paths for a number without an
+    // account.
+    stored_database get_mqq_db(std::string uin);
+    stored_database get_mqq_fts(std::string uin);
     std::shared_ptr<mqq_account> get_mqq_account_ptr(std::string uin);
 
     // Write one conversation as a whole HTML page at path; exportMode copies

@@ -101,11 +101,15 @@ const account_file *account_file_of(const std::string &relativePath, const std::
     return nullptr;
 }
 
-// Whether a stored file of the account can be read in its role.
-bool readable_as(const account_file &file, const std::string &storedPath)
+// Whether a stored file of the account can be read in its role: a database
+// read with its log, which the copies of journals name.
+bool readable_as(const account_file &file, const std::string &storedPath,
+                 const std::map<std::string, std::string> &journals)
 {
-    if (file.table)
-        return database_holds_table(storedPath, file.table);
+    if (file.table) {
+        const auto log = file.copy ? journals.find(file.copy + std::string(LOG_SUFFIX)) : journals.end();
+        return database_holds_table({storedPath, log == journals.end() ? std::string() : log->second}, file.table);
+    }
     wchat_account_info ignored;
     return wchat_account::get_wchat_info(storedPath, ignored);
 }
@@ -169,7 +173,9 @@ std::shared_ptr<wchat_account> app_wchat::make_account(const std::string &key, c
             continue;
         const std::string chosen =
             choose_file_row(backup_dir, DOMAIN_WCHAT, key + file.path, rows[file.role],
-                            [&file](const std::string &storedPath) { return readable_as(file, storedPath); });
+                            [&file, &journals](const std::string &storedPath) {
+                                return readable_as(file, storedPath, journals);
+                            });
         stored[file.role] = report_channel::get_file_path(backup_dir, chosen, false);
     }
     wchat_account_info info;

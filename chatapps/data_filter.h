@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "chat_records.h"
+#include "reader_database.h"
 
 // SQL readers of the chat apps' databases; each returns an Incident code and
 // adds to its container only after its query succeeded.
@@ -28,16 +29,17 @@ public:
     static int64_t utc8_seconds(int64_t unixSeconds);
 
     // QQ conversations of one account: the live messages of QQ.db and the
-    // deleted ones still in FTSMSG.db's index, appended to records. Each
-    // returns 0 when the query ran, else the failed Incident's code.
-    static int get_mqq_friend_records(std::string dbPath, long long uin, long long friendId,
+    // deleted ones still in FTSMSG.db's index, appended to records; each
+    // database read with its log. Each returns 0 when the query ran, else
+    // the failed Incident's code.
+    static int get_mqq_friend_records(const commom::details::stored_database &db, long long uin, long long friendId,
                                       std::vector<mqq_msg_detail> &records);
-    static int get_mqq_group_records(std::string dbPath, long long uin, long long groupId,
+    static int get_mqq_group_records(const commom::details::stored_database &db, long long uin, long long groupId,
                                      std::vector<mqq_msg_detail> &records);
-    static int get_mqq_friend_delete_records(std::string ftsPath, long long uin, long long friendId,
-                                             std::vector<mqq_msg_detail> &records);
-    static int get_mqq_group_delete_records(std::string ftsPath, long long uin, long long groupId,
-                                            std::vector<mqq_msg_detail> &records);
+    static int get_mqq_friend_delete_records(const commom::details::stored_database &fts, long long uin,
+                                             long long friendId, std::vector<mqq_msg_detail> &records);
+    static int get_mqq_group_delete_records(const commom::details::stored_database &fts, long long uin,
+                                            long long groupId, std::vector<mqq_msg_detail> &records);
 };
 
 #endif

@@ -5,15 +5,12 @@
 
 #include "common/Incident.h"
 #include "sqlite/ResultSet.h"
-#include "sqlite/SqliteAssistant.h"
-#include "sqlite/SqliteConnection.h"
 #include "mqq_sql.h"
 #include "reader_database.h"
 
 using quelt::common::Incident;
 using quelt::sqlite::baseapi::ResultSet;
-using quelt::sqlite::baseapi::SqliteAssistant;
-using quelt::sqlite::baseapi::SqliteConnection;
+using commom::details::stored_database;
 
 namespace {
 
@@ -22,19 +19,14 @@ const int64_t FROM_OWNER = 0;
 
 using row_reader = std::function<bool(const ResultSet &rows, unsigned row, mqq_msg_detail &record)>;
 
-// Runs sql on the database at path and appends one record per row that
-// read_row accepts; records start fresh, deleted as given.
-int read_records(const std::string &path, const std::string &sql, bool deleted, const row_reader &read_row,
+// Runs sql on the database and appends one record per row that read_row
+// accepts; records start fresh, deleted as given.
+int read_records(const stored_database &file, const std::string &sql, bool deleted, const row_reader &read_row,
                  std::vector<mqq_msg_detail> &records)
 {
-    Incident incident;
-    const auto db = SqliteConnection::openReadOnly(path, incident);
-    if (!db)
-        return static_cast<int>(incident.getCode());
     ResultSet rows;
-    SqliteAssistant::query(db.get(), commom::details::MAX_ROWS, sql, rows, incident);
-    if (!incident.succeeded())
-        return static_cast<int>(incident.getCode());
+    if (commom::details::backup_database(file).read({sql}, {}, rows))
+        return static_cast<int>(Incident::FAIL_GENERAL);
     for (unsigned row = 0; row < rows.getRowsNum(); ++row) {
         mqq_msg_detail record;
         record.deleted = deleted;
@@ -85,11 +77,11 @@ std::string deleted_sql(const std::string &columns, const std::string &deleted, 
 
 } // namespace
 
-int data_filter::get_mqq_friend_records(std::string dbPath, long long uin, long long friendId,
+int data_filter::get_mqq_friend_records(const stored_database &db, long long uin, long long friendId,
                                         std::vector<mqq_msg_detail> &records)
 {
     const std::string sql = "select  uin, time, type, flag, content, picUrl from " + table("tb_c2cMsg_", friendId);
-    return read_records(dbPath, sql, false, [&](const ResultSet &rows, unsigned row, mqq_msg_detail &record) {
+    return read_records(db, sql, false, [&](const ResultSet &rows, unsigned row, mqq_msg_detail &record) {
         record.time = mqq_sql::real_cell(rows, row, "time").value_or(0);
         record.msgType = int32_or_zero(rows, row, "type");
         record.flag = int32_or_zero(rows, row, "flag");
@@ -100,12 +92,12 @@ int data_filter::get_mqq_friend_records(std::string dbPath, long long uin, long 
     }, records);
 }
 
-int data_filter::get_mqq_group_records(std::string dbPath, long long uin, long long groupId,
+int data_filter::get_mqq_group_records(const stored_database &db, long long uin, long long groupId,
                                        std::vector<mqq_msg_detail> &records)
 {
     const std::string sql =
         "select  SendUin, MsgTime, sMsgType, strMsg, nickName, picUrl  from " + table("tb_TroopMsg_", groupId);
-    return read_records(dbPath, sql, false, [&](const ResultSet &rows, unsigned row, mqq_msg_detail &record) {
+    return read_records(db, sql, false, [&](const ResultSet &rows, unsigned row, mqq_msg_detail &record) {
         const auto sender = mqq_sql::integer_cell(rows, row, "SendUin");
         if (!sender)
             return false;
@@ -119,11 +111,11 @@ int data_filter::get_mqq_group_records(std::string dbPath, long long uin, long l
     }, records);
 }
 
-int data_filter::get_mqq_friend_delete_records(std::string ftsPath, long long uin, long long friendId,
+int data_filter::get_mqq_friend_delete_records(const stored_database &fts, long long uin, long long friendId,
                                                std::vector<mqq_msg_detail> &records)
 {
     const std::string sql = deleted_sql("c1uin, c2time, c3type, c4flag, c7content", "c2cMsg", "c2cMsg", friendId);
-    return read_records(ftsPath, sql, true, [&](const ResultSet &rows, unsigned row, mqq_msg_detail &record) {
+    return read_records(fts, sql, true, [&](const ResultSet &rows, unsigned row, mqq_msg_detail &record) {
         record.msgTime = mqq_sql::integer_cell(rows, row, "c2time").value_or(0);
         record.msgType = int32_or_zero(rows, row, "c3type");
         record.flag = int32_or_zero(rows, row, "c4flag");
@@ -133,12 +125,12 @@ int data_filter::get_mqq_friend_delete_records(std::string ftsPath, long long ui
     }, records);
 }
 
-int data_filter::get_mqq_group_delete_records(std::string ftsPath, long long uin, long long groupId,
+int data_filter::get_mqq_group_delete_records(const stored_database &fts, long long uin, long long groupId,
                                               std::vector<mqq_msg_detail> &records)
 {
     const std::string sql =
         deleted_sql("c1uin, c2time, c3type, c5nickName, c7content", "TroopMsg", "TroopMsg", groupId);
-    return read_records(ftsPath, sql, true, [&](const ResultSet &rows, unsigned row, mqq_msg_detail &record) {
+    return read_records(fts, sql, true, [&](const ResultSet &rows, unsigned row, mqq_msg_detail &record) {
         set_group_sender(uin, mqq_sql::number_of(text_or_empty(rows, row, "c1uin")), record);
         record.msgTime = mqq_sql::integer_cell(rows, row, "c2time").value_or(0);
         record.msgType = int32_or_zero(rows, row, "c3type");

@@ -7,14 +7,12 @@
 #include "common/Incident.h"
 #include "sqlite/ResultSet.h"
 #include "sqlite/SqliteAssistant.h"
-#include "sqlite/SqliteConnection.h"
 #include "report_channel.h"
 #include "mqq_sql.h"
 
 using quelt::common::Incident;
 using quelt::sqlite::baseapi::ResultSet;
 using quelt::sqlite::baseapi::SqliteAssistant;
-using quelt::sqlite::baseapi::SqliteConnection;
 
 namespace commom {
 namespace details {
@@ -79,14 +77,20 @@ std::optional<int64_t> friend_of_table(const std::string &name)
 
 } // namespace
 
-mqq_account::mqq_account(std::string uin, std::string dbPath, std::string ftsPath)
-    : fts_path(std::move(ftsPath)), db_path(std::move(dbPath)), uin(std::move(uin))
+mqq_account::mqq_account(std::string uin, stored_database db, stored_database fts)
+    : fts(std::move(fts)), db(std::move(db)), uin(std::move(uin))
 {
 }
 
 void mqq_account::report(uint32_t type, const std::string &msg) const
 {
     channel()->despatch(OP_MQQ, type, msg, uin, 0);
+}
+
+void mqq_account::report_log_failure(const backup_database &database) const
+{
+    if (const auto &told = database.log_failure())
+        report(TYPE_MESSAGE, *told);
 }
 
 bool mqq_account::query(void *db, unsigned maxRows, const std::string &sql, ResultSet &rows) const
@@ -104,25 +108,25 @@ void mqq_account::seek_impl()
 {
     nickname = get_nickname(uin);
     {
-        Incident incident;
-        const auto db = SqliteConnection::openReadOnly(db_path, incident);
-        if (!db) {
-            report(TYPE_ERROR, incident.toString(INCIDENT_SEPARATOR));
+        const backup_database messages(db);
+        if (!messages.handle()) {
+            report(TYPE_ERROR, messages.open_failure());
             return;
         }
-        get_all_friends(db.get());
-        get_all_groups(db.get());
-        get_all_discussgrps(db.get());
+        report_log_failure(messages);
+        get_all_friends(messages.handle());
+        get_all_groups(messages.handle());
+        get_all_discussgrps(messages.handle());
     }
-    if (!fts_path.empty()) {
-        Incident incident;
-        const auto fts = SqliteConnection::openReadOnly(fts_path, incident);
-        if (fts) {
-            get_all_fts_friends(fts.get());
-            get_all_fts_groups(fts.get());
-            get_all_fts_discussgrps(fts.get());
+    if (!fts.path.empty()) {
+        const backup_database index(fts);
+        if (index.handle()) {
+            report_log_failure(index);
+            get_all_fts_friends(index.handle());
+            get_all_fts_groups(index.handle());
+            get_all_fts_discussgrps(index.handle());
         } else {
-            report(TYPE_MESSAGE, incident.toString(INCIDENT_SEPARATOR));
+            report(TYPE_MESSAGE, index.open_failure());
         }
     }
     get_all_nickname();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "chat_records.h"
+#include "reader_database.h"
 
 class QNetworkAccessManager;
 
@@ -27,7 +28,8 @@ namespace details {
 // once on the scan thread by seek_impl, only copied out afterwards.
 class mqq_account {
 public:
-    mqq_account(std::string uin, std::string dbPath, std::string ftsPath);
+    // Each database with its log; an empty path: none.
+    mqq_account(std::string uin, stored_database db, stored_database fts);
 
     // Reads the nickname, the lists of QQ.db, the deleted counts of
     // FTSMSG.db and the friends' nicknames.
@@ -56,8 +58,8 @@ public:
     static void download_headimgs(std::string uin, std::set<int64_t> friendIds, std::set<int64_t> groupCodes,
                                   std::string folder);
 
-    std::string fts_path;
-    std::string db_path;
+    stored_database fts;
+    stored_database db;
     std::string uin;
     std::string nickname;
     std::map<long long, mqq_detail> friends;
@@ -74,6 +76,8 @@ private:
     void count_messages(void *db, const std::string &table, const char *timeColumn, mqq_detail &entry) const;
     std::string portrait_query(QNetworkAccessManager &network, const std::string &number);
     void report(uint32_t type, const std::string &msg) const;
+    // Says that SQLite does not read all of the database's log.
+    void report_log_failure(const backup_database &database) const;
 };
 
 } // namespace details

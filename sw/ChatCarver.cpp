@@ -288,7 +288,7 @@ std::string carvingSchema(const std::string &createSql)
     return createSql;
 }
 
-bool carveChatMessages(const std::string &path, const std::string &createSql,
+bool carveChatMessages(quelt::sqlite::Database &database, const std::string &createSql,
                        const std::vector<std::string> &chatTables, unsigned threads,
                        quelt::sqlite::SeekProgressIndicator *indicator, CarvedRows wanted,
                        std::vector<CarvedMessage> &carved, quelt::sqlite::PageMap::TableWalk *walk,
@@ -298,10 +298,7 @@ bool carveChatMessages(const std::string &path, const std::string &createSql,
     quelt::common::Incident incident;
     std::unique_ptr<quelt::sqlite::schema::Table> table(
         quelt::sqlite::schema::Table::parse(carvingSchema(createSql), incident));
-    quelt::sqlite::Database database;
-    if (table)
-        database.open(path, incident);
-    if (!table || !incident.succeeded())
+    if (!table || !incident.succeeded() || !database.isOpen())
         return false;
 
     threads = std::max(1u, threads);

@@ -3,6 +3,7 @@
 
 #include "ChatMessage.h"
 #include "IdentitySet.h"
+#include "carve/Database.h"
 #include "carve/PageMap.h"
 #include "carve/Record.h"
 #include "carve/RecordFilter.h"
@@ -151,11 +152,12 @@ private:
 // a chat row needs, else the chat table as WeChat creates it.
 std::string carvingSchema(const std::string &createSql);
 
-// Carves the wanted chat rows of the database file with the schema, from
-// the pages of the chat tables (all of one shape) and from free pages. Rows
-// come in page order; deleted ones with copies of live rows among them: it
-// needs no live row, so it may run while they are read. walk, where given,
-// receives what the walk of the file's b-trees that guides the carving
+// Carves the wanted chat rows of the database (open, with the log beside it
+// where there is one; carvings of one database share its image), with the
+// schema, from the pages of the chat tables (all of one shape) and from free
+// pages. Rows come in page order; deleted ones with copies of live rows among
+// them: it needs no live row, so it may run while they are read. walk, where
+// given, receives what the walk of the file's b-trees that guides the carving
 // tells: the chat of each page by page number (see chatOfPage), each tree
 // walked on its own so that a damaged one costs only the pages it no longer
 // reaches, and those given back by the divider keys around the pointers
@@ -165,13 +167,13 @@ std::string carvingSchema(const std::string &createSql);
 // of these chat tables and those whose chat the file does not tell.
 // keptLive, where given with a walk, keeps besides the live rows of the
 // pages it chooses once the walk is told, before any page is scanned. False
-// when the file cannot be read as a database.
+// when the database is not open or cannot be read.
 struct KeptLiveRows {
     // By page number, non-zero for a page whose live rows are kept.
     std::function<std::vector<uint8_t>(const quelt::sqlite::PageMap::TableWalk &)> choose;
     std::vector<CarvedMessage> rows; // in page order
 };
-bool carveChatMessages(const std::string &path, const std::string &createSql,
+bool carveChatMessages(quelt::sqlite::Database &database, const std::string &createSql,
                        const std::vector<std::string> &chatTables, unsigned threads,
                        quelt::sqlite::SeekProgressIndicator *indicator, CarvedRows wanted,
                        std::vector<CarvedMessage> &carved, quelt::sqlite::PageMap::TableWalk *walk = nullptr,

@@ -1,47 +1,112 @@
 #include "Sqlite.h"
 
+#include "carve/Database.h"
+#include "common/Incident.h"
+
 #include <sys/stat.h>
 
 #include <cctype>
+#include <fstream>
 
 namespace sw {
 
-Database openInput(const std::string &path, std::string &error, bool *malformed)
+namespace {
+
+const char *const LOG_SUFFIX = "-wal";
+const char *const JOURNAL_SUFFIX = "-journal";
+// The header's write and read versions, 1 and 1 in the rollback-journal
+// format.
+const std::streamoff FORMAT_VERSIONS_AT = 18;
+const char ROLLBACK_FORMAT = 1;
+
+bool isRegularFile(const std::string &path)
 {
     struct stat info;
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
-        error = "no such file";
-        return Database();
-    }
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Whether the file's header gives the rollback-journal format, in which a
+// read-only connection that heeds the journal writes nothing beside the
+// file: in the log's format it would make a log and its shared memory.
+bool inRollbackFormat(const std::string &path)
+{
+    std::ifstream file(path, std::ios::binary);
+    char versions[2] = {};
+    file.seekg(FORMAT_VERSIONS_AT);
+    return file.read(versions, sizeof versions) && versions[0] == ROLLBACK_FORMAT && versions[1] == ROLLBACK_FORMAT;
+}
+
+// Whether the journal beside the file is hot: SQLite tells it only on a
+// connection that heeds the journal, which an immutable one does not.
+bool hasHotJournal(const std::string &path)
+{
+    if (!isRegularFile(path + JOURNAL_SUFFIX) || !inRollbackFormat(path))
+        return false;
     sqlite3 *raw = nullptr;
-    // One thread at a time uses it: no mutex around each column read.
-    const int opened = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-    Database db(raw);
-    if (opened != SQLITE_OK) {
-        error = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(opened);
-        return Database();
+    sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    const Database db(raw);
+    return db && sqlite3_exec(db.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK &&
+           sqlite3_extended_errcode(db.get()) == SQLITE_READONLY_ROLLBACK;
+}
+
+} // namespace
+
+std::string logOf(const std::string &path)
+{
+    return path + LOG_SUFFIX;
+}
+
+InputDatabase openInput(const std::string &path, std::string &error, bool *malformed, std::string *logFailure)
+{
+    quelt::sqlite::Database pages;
+    return openInput(pages, path, error, malformed, logFailure);
+}
+
+InputDatabase openInput(quelt::sqlite::Database &pages, const std::string &path, std::string &error, bool *malformed,
+                        std::string *logFailure)
+{
+    if (!isRegularFile(path)) {
+        error = "no such file";
+        return InputDatabase();
     }
-    // Opening is lazy: reading the schema tells whether this is a database
-    // and whether a journal left beside it is hot.
-    sqlite3_stmt *pages = nullptr;
+    if (hasHotJournal(path)) {
+        error = "a write was under way when it was copied (hot journal)";
+        return InputDatabase();
+    }
+    quelt::common::Incident incident;
+    pages.open(path, logOf(path), incident);
+    if (logFailure && !pages.getLogIncident().succeeded())
+        *logFailure = pages.getLogIncident().getMessage();
+    // Without frames of a log SQLite reads the file itself, one thread at a
+    // time: it takes no lock of its own on each call. A file the page reader
+    // refuses is SQLite's to judge.
+    InputDatabase db = incident.succeeded() && pages.readsLog()
+        ? pages.connect(incident)
+        : InputDatabase::openReadOnlyUnsynchronised(path, incident);
+    if (!db) {
+        error = incident.getMessage();
+        return InputDatabase();
+    }
+    // Opening is lazy: reading the schema tells whether this is a database.
+    sqlite3_stmt *pageCount = nullptr;
     int rc = sqlite3_exec(db.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK)
-        rc = sqlite3_prepare_v2(db.get(), "PRAGMA page_count", -1, &pages, nullptr);
-    const bool empty = rc == SQLITE_OK && sqlite3_step(pages) == SQLITE_ROW && sqlite3_column_int64(pages, 0) == 0;
-    sqlite3_finalize(pages);
+        rc = sqlite3_prepare_v2(db.get(), "PRAGMA page_count", -1, &pageCount, nullptr);
+    const bool empty =
+        rc == SQLITE_OK && sqlite3_step(pageCount) == SQLITE_ROW && sqlite3_column_int64(pageCount, 0) == 0;
+    sqlite3_finalize(pageCount);
     if (rc != SQLITE_OK) {
-        const int code = sqlite3_extended_errcode(db.get());
-        error = code == SQLITE_READONLY_ROLLBACK ? "a write was under way when it was copied (hot journal)"
-                                                 : sqlite3_errmsg(db.get());
-        if (malformed && ((code & 0xFF) == SQLITE_CORRUPT || (code & 0xFF) == SQLITE_NOTADB)) {
+        error = sqlite3_errmsg(db.get());
+        const int code = sqlite3_extended_errcode(db.get()) & 0xFF;
+        if (malformed && (code == SQLITE_CORRUPT || code == SQLITE_NOTADB)) {
             *malformed = true;
             return db;
         }
-        return Database();
+        return InputDatabase();
     }
     if (empty) {
         error = "empty file";
-        return Database();
+        return InputDatabase();
     }
     return db;
 }

@@ -3,6 +3,9 @@
 
 #include <sqlite3.h>
 
+#include "carve/Database.h"
+#include "sqlite/SqliteConnection.h"
+
 #include <memory>
 #include <set>
 #include <string>
@@ -21,15 +24,29 @@ struct DatabaseCloser {
 };
 using Database = std::unique_ptr<sqlite3, DatabaseCloser>;
 
+// A connection to an input database, read-only.
+using InputDatabase = quelt::sqlite::baseapi::SqliteConnection;
+
+// The write-ahead log SQLite keeps beside a database: the path with "-wal".
+std::string logOf(const std::string &path);
+
 // Opens an input database read-only, honouring the rollback journal or
-// write-ahead log beside it, so that only committed rows are read. Null, with
-// the reason in error, when the file is missing, empty, not a database, or
-// has a hot journal (a read-only connection cannot roll it back, and the
-// pages it would undo are uncommitted). A database whose schema SQLite
-// finds malformed, or that SQLite takes for no database (a header field it
-// refuses), opens, with the reason in error, where malformed is given: its
-// pages may still tell its tables.
-Database openInput(const std::string &path, std::string &error, bool *malformed = nullptr);
+// write-ahead log beside it, so that only committed rows are read; nothing
+// is written beside it (the pages the log gives are read from memory).
+// Null, with the reason in error, when the file is missing, empty, not a
+// database, or has a hot journal (a read-only connection cannot roll it
+// back, and the pages it would undo are uncommitted). A database whose
+// schema SQLite finds malformed, or that SQLite takes for no database (a
+// header field it refuses), opens, with the reason in error, where
+// malformed is given: its pages may still tell its tables. A log SQLite
+// does not read whole is said in logFailure, where given.
+InputDatabase openInput(const std::string &path, std::string &error, bool *malformed = nullptr,
+                        std::string *logFailure = nullptr);
+// As openInput, opening pages on the file and its log as well: where the
+// log gives pages the connection reads pages' image, which a carving of
+// pages then shares.
+InputDatabase openInput(quelt::sqlite::Database &pages, const std::string &path, std::string &error,
+                        bool *malformed = nullptr, std::string *logFailure = nullptr);
 
 // Opens a database read-write, creating it; null when it cannot.
 Database openOutput(const std::string &path);

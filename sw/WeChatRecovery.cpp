@@ -100,18 +100,12 @@ Result awaitCarving(std::future<Result> &carving, const quelt::sqlite::SeekProgr
 }
 
 // The rows of a database's schema as its raw pages hold them; none where
-// the file cannot be read. refused receives what SQLite refuses the file
-// for that the pages were read past (a page size they show, say), or "".
-std::vector<quelt::sqlite::SchemaRow> schemaRowsOf(const std::string &path, std::string &refused)
+// the file cannot be read.
+std::vector<quelt::sqlite::SchemaRow> schemaRowsOf(quelt::sqlite::Database &database)
 {
     quelt::common::Incident incident;
-    quelt::sqlite::Database database;
-    database.open(path, incident);
-    if (!incident.succeeded())
-        return std::vector<quelt::sqlite::SchemaRow>();
-    const quelt::common::Incident &refusal = database.getRefusalIncident();
-    refused = refusal.succeeded() ? "" : refusal.getMessage();
-    return quelt::sqlite::SchemaRows::read(database, incident);
+    return database.isOpen() ? quelt::sqlite::SchemaRows::read(database, incident)
+                             : std::vector<quelt::sqlite::SchemaRow>();
 }
 
 } // namespace
@@ -125,7 +119,7 @@ WeChatRecovery::Outcome WeChatRecovery::run()
     // the chat tables are then those of the file's pages, each read by the
     // carver.
     bool malformed = false;
-    Database mm = openInput(options_.inputPath(MESSAGE_DB), error, &malformed);
+    InputDatabase mm = openInput(pages_, options_.inputPath(MESSAGE_DB), error, &malformed, &logFailures_[MESSAGE_DB]);
     if (!mm) {
         failure_ = std::string("cannot read ") + MESSAGE_DB + ": " + error;
         return Outcome::INPUT_UNREADABLE;
@@ -137,8 +131,9 @@ WeChatRecovery::Outcome WeChatRecovery::run()
         failure_ = "cannot write " + options_.resultPath();
         return Outcome::NOT_WRITTEN;
     }
-    const std::vector<ChatTable> tables =
-        listChatTables(mm.get(), schemaRowsOf(options_.inputPath(MESSAGE_DB), refusal_));
+    const std::vector<ChatTable> tables = listChatTables(mm.get(), schemaRowsOf(pages_));
+    if (pages_.isOpen() && !pages_.getRefusalIncident().succeeded())
+        refusal_ = pages_.getRefusalIncident().getMessage();
     if (malformed && tables.empty()) {
         result_.discard();
         progress_.discard();
@@ -180,10 +175,10 @@ void WeChatRecovery::readContacts(sqlite3 *mm)
     // The contact and index databases are optional: an account without
     // them, or with copies that cannot be read, has fewer names.
     std::string ignored;
-    if (Database contacts = openInput(options_.inputPath(CONTACT_DB), ignored))
+    if (InputDatabase contacts = openInput(options_.inputPath(CONTACT_DB), ignored, nullptr, &logFailures_[CONTACT_DB]))
         book_.readFriends(contacts.get());
     book_.readFriends(mm);
-    if (Database index = openInput(options_.inputPath(INDEX_DB), ignored))
+    if (InputDatabase index = openInput(options_.inputPath(INDEX_DB), ignored, nullptr, &logFailures_[INDEX_DB]))
         book_.readIndexedUserNames(index.get());
     for (const Contact &contact : book_.contacts()) {
         FriendRow row;
@@ -351,6 +346,12 @@ std::string WeChatRecovery::warningText() const
     std::string text = refusal_.empty() ? "" : std::string(MESSAGE_DB) + ": " + refusal_;
     const std::string failures = readFailures();
     text += text.empty() || failures.empty() ? failures : "; " + failures;
+    for (const auto &log : logFailures_) {
+        if (log.second.empty())
+            continue;
+        text += text.empty() ? "" : "; ";
+        text += log.second;
+    }
     if (undecidedPages_ > 0) {
         text += text.empty() ? "" : "; ";
         text += "the chat of " + std::to_string(undecidedPages_) + " pages of " + MESSAGE_DB +
@@ -373,17 +374,25 @@ std::string WeChatRecovery::warningText() const
 
 bool WeChatRecovery::carveChats(CarvedRows wanted, quelt::sqlite::SeekProgressIndicator &indicator,
                                 std::vector<CarvedMessage> &carved, quelt::sqlite::PageMap::TableWalk *walk,
-                                const std::vector<std::string> *onlyTables, KeptLiveRows *keptLive) const
+                                const std::vector<std::string> *onlyTables, KeptLiveRows *keptLive)
 {
     std::vector<std::string> chatTables;
     for (const Chat &chat : chats_)
         chatTables.push_back(chat.table.name);
     const std::string createSql = chats_.empty() ? std::string() : chats_.front().table.createSql;
-    return carveChatMessages(options_.inputPath(MESSAGE_DB), createSql, chatTables, options_.threads, &indicator,
-                             wanted, carved, walk, onlyTables, keptLive);
+    const std::string path = options_.inputPath(MESSAGE_DB);
+    quelt::common::Incident reopened;
+    if (!pages_.isOpen())
+        pages_.open(path, logOf(path), reopened);
+    const bool done = carveChatMessages(pages_, createSql, chatTables, options_.threads, &indicator, wanted, carved,
+                                        walk, onlyTables, keptLive);
+    // The image is not held past a carving while the rows are copied and
+    // placed: another carving loads it again.
+    pages_.close();
+    return done;
 }
 
-void WeChatRecovery::recoverMessages(Database mm)
+void WeChatRecovery::recoverMessages(InputDatabase mm)
 {
     // The carver reads the file's pages on threads of its own while the live
     // rows are copied, and tells the chat of each page; the carved rows are
@@ -415,7 +424,7 @@ void WeChatRecovery::recoverMessages(Database mm)
     });
 
     copyLiveMessages(mm.get());
-    mm.reset();
+    mm.close();
     progress_.report(LIVE_COPIED);
 
     const CarvedForms sorted = awaitCarving(forms, indicator, progress_, LIVE_COPIED, CARVED);

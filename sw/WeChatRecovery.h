@@ -79,12 +79,12 @@ private:
     // Says how a damaged chat's read departs from SQLite's.
     void noteDepartures(const ChatReads::KeptRows &kept);
     std::string warningText() const;
-    void recoverMessages(Database mm);
+    void recoverMessages(InputDatabase mm);
     // Carves the chat tables' pages (all, or onlyTables') as
-    // carveChatMessages does.
+    // carveChatMessages does, of pages_, which it leaves closed.
     bool carveChats(CarvedRows wanted, quelt::sqlite::SeekProgressIndicator &indicator,
                     std::vector<CarvedMessage> &carved, quelt::sqlite::PageMap::TableWalk *walk,
-                    const std::vector<std::string> *onlyTables, KeptLiveRows *keptLive) const;
+                    const std::vector<std::string> *onlyTables, KeptLiveRows *keptLive);
     // Gives the damaged chats the live rows their reads did not give, takes
     // from them the rows their reads gave from pages not their own, and
     // keeps the live rows of the pages whose chat the walk cannot tell as
@@ -105,6 +105,9 @@ private:
     SwOptions options_;
     ProgressFile progress_;
     ResultDatabase result_;
+    // MM.sqlite's pages, read with its log: the live reads and the first
+    // carving share the image the log gives.
+    quelt::sqlite::Database pages_;
     ContactBook book_;
     std::vector<FriendRow> friends_;
     std::vector<Chat> chats_;
@@ -126,6 +129,9 @@ private:
     // What SQLite refuses the message database for that its pages were read
     // past, or "".
     std::string refusal_;
+    // By input database, what is said of its log where SQLite does not read
+    // all of it; empty otherwise.
+    std::map<std::string, std::string> logFailures_;
     std::string failure_;
     std::string warning_;
 };

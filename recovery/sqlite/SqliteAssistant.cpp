@@ -170,6 +170,21 @@ void bindValue(const std::string &fieldName, void *stmt, int index, bool nullabl
     }
     incident.reset();
 }
+
+// Read-only and immutable, with the further open flags.
+void *openImmutable(const std::string &path, int flags, const char *functionName, Incident &incident)
+{
+    // Opening a FIFO would wait for a writer forever, a device could be
+    // endless: only a regular file (or a link to one) is a database.
+    struct stat info;
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        fail(incident, "Open database[" + path + "]: not a regular file", functionName, __LINE__);
+        return nullptr;
+    }
+    return open(immutableUri(path), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | flags, "Open database[" + path + "]: ",
+                functionName, incident);
+}
+
 } // namespace
 
 void *SqliteAssistant::openDatabase(const std::string &path, Incident &incident)
@@ -188,15 +203,12 @@ void *SqliteAssistant::openDatabaseUnsynchronised(const std::string &path, Incid
 
 void *SqliteAssistant::openDatabaseReadOnly(const std::string &path, Incident &incident)
 {
-    // Opening a FIFO would wait for a writer forever, a device could be
-    // endless: only a regular file (or a link to one) is a database.
-    struct stat info;
-    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-        fail(incident, "Open database[" + path + "]: not a regular file", "openDatabaseReadOnly", __LINE__);
-        return nullptr;
-    }
-    return open(immutableUri(path), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, "Open database[" + path + "]: ",
-                "openDatabaseReadOnly", incident);
+    return openImmutable(path, 0, "openDatabaseReadOnly", incident);
+}
+
+void *SqliteAssistant::openDatabaseReadOnlyUnsynchronised(const std::string &path, Incident &incident)
+{
+    return openImmutable(path, SQLITE_OPEN_NOMUTEX, "openDatabaseReadOnlyUnsynchronised", incident);
 }
 
 void *SqliteAssistant::openDatabaseReadOnlyInMemory(Incident &incident)

@@ -30,6 +30,9 @@ public:
     static void *openDatabaseUnsynchronised(const std::string &path, common::Incident &incident);
     // Never writes into the file's folder: no journal, WAL or lock files.
     static void *openDatabaseReadOnly(const std::string &path, common::Incident &incident);
+    // As openDatabaseReadOnly, for a connection that its user never hands
+    // to two threads at once.
+    static void *openDatabaseReadOnlyUnsynchronised(const std::string &path, common::Incident &incident);
     // A read-only connection on an empty database in memory, to be given
     // an image to read.
     static void *openDatabaseReadOnlyInMemory(common::Incident &incident);

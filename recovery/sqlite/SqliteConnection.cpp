@@ -37,6 +37,11 @@ SqliteConnection SqliteConnection::openReadOnly(const std::string &path, common:
     return SqliteConnection(SqliteAssistant::openDatabaseReadOnly(path, incident));
 }
 
+SqliteConnection SqliteConnection::openReadOnlyUnsynchronised(const std::string &path, common::Incident &incident)
+{
+    return SqliteConnection(SqliteAssistant::openDatabaseReadOnlyUnsynchronised(path, incident));
+}
+
 SqliteConnection SqliteConnection::openReadWrite(const std::string &path, common::Incident &incident)
 {
     return SqliteConnection(SqliteAssistant::openDatabase(path, incident));

@@ -27,6 +27,8 @@ public:
 
     // Read-only and immutable: nothing is ever written beside the file.
     static SqliteConnection openReadOnly(const std::string &path, common::Incident &incident);
+    // As openReadOnly, for a connection that one thread at a time uses.
+    static SqliteConnection openReadOnlyUnsynchronised(const std::string &path, common::Incident &incident);
     // Read-write, created when missing; an empty path gives a private
     // temporary database.
     static SqliteConnection openReadWrite(const std::string &path, common::Incident &incident);

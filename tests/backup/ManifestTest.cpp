@@ -12,12 +12,15 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "BackupBuilder.h"
+#include "ReaderFixtures.h"
 #include "RecordingTest.h"
 #include "ReportRecorder.h"
 #include "TempDir.h"
 #include "WaitUntil.h"
+#include "WalFixture.h"
 #include "app_ithmbs.h"
 #include "backup.h"
 #include "despatch.h"
@@ -162,10 +165,10 @@ TEST_F(Discovery, ManifestMbdbMakesReadersOnlyForDomainsThatHoldFiles)
               kinds(b));
     EXPECT_EQ(files({{HOME, HISTORY}}), b->apps[3]->file_map);
     EXPECT_EQ(files({{CAMERA, THUMBNAILS}}), b->apps[4]->file_map);
-    EXPECT_EQ(files({{SAFARI, HISTORY}}), b->apps[5]->file_map);
+    EXPECT_EQ(files({{SAFARI, HISTORY}, {SAFARI, HISTORY + "-wal"}}), b->apps[5]->file_map);
     EXPECT_EQ(files({{WCHAT, "Documents/MM.sqlite"}}), b->apps[8]->file_map);
-    // Of Safari's three files only the history is kept.
-    EXPECT_EQ(1u, b->file_records.at(SAFARI).size());
+    // Of Safari's three files only the history and its log are kept.
+    EXPECT_EQ(2u, b->file_records.at(SAFARI).size());
     EXPECT_EQ("3d0d7e5fb2ce288813306e4d4636395e047a3d28", b->file_records.at(HOME).front().file_id);
     EXPECT_TRUE(recorder.reports().empty());
 }
@@ -238,6 +241,37 @@ TEST_F(Discovery, BothManifestKindsMakeTheSameReaderOfAFile)
         EXPECT_EQ(expected, readerFiles(fromMbdb, false));
     }
     EXPECT_TRUE(recorder.reports().empty());
+}
+
+// The log beside a well-known database is its reader's too, from both
+// manifest kinds; a log of no database the backup holds, or of a file that is
+// no database, makes no reader. Of several rows of the database, the one
+// taken holds the reader's table when read with its log.
+TEST_F(Discovery, BothManifestKindsHandAReaderItsDatabaseWithItsLog)
+{
+    testsupport::LoggedContent tablesInTheLog;
+    tablesInTheLog.loggedPart = [](sqlite3 *db) {
+        ASSERT_EQ(SQLITE_OK, sqlite3_exec(db, "CREATE TABLE message (text TEXT)", nullptr, nullptr, nullptr));
+    };
+    const testsupport::LoggedDatabase logged = testsupport::writeLogged(dir.path(), "sms.db", tablesInTheLog);
+    const std::string LOG = "-wal";
+    for (void (BackupBuilder::*write)() const : {&BackupBuilder::writeManifestDb, &BackupBuilder::writeManifestMbdb}) {
+        testsupport::TempDir folder;
+        BackupBuilder builder(folder.path());
+        builder
+            .rawFile(HOME, SMS_DB, std::string(40, '0'), testsupport::databaseBytes("CREATE TABLE message (text TEXT)"))
+            .file(HOME, SMS_DB, testsupport::readFile(logged.path))
+            .file(HOME, SMS_DB + LOG, testsupport::readFile(logged.walPath))
+            .file(HOME, CALENDAR + LOG, "")
+            .file(CAMERA, THUMBNAILS, "")
+            .file(CAMERA, THUMBNAILS + LOG, "");
+        (builder.*write)();
+        const auto b = std::make_shared<backup>(folder.path());
+        b->init_app();
+        EXPECT_EQ((ReaderFiles{{APP_MESSAGE, files({{HOME, SMS_DB}, {HOME, SMS_DB + LOG}})},
+                               {APP_ITHMBS, files({{CAMERA, THUMBNAILS}})}}),
+                  readerFiles(b, true));
+    }
 }
 
 // A phone's manifest lists each file once: further rows of a well-known file
@@ -338,8 +372,8 @@ TEST_F(Discovery, TheNotesAreReadFromTheStoreThatOpensAtTheExactPath)
 }
 
 // A Manifest.mbdb holds a record for every file of the phone; the backup keeps
-// only those a reader takes: the well-known files, the domains read whole and
-// the pictures the other-photo search looks at.
+// only those a reader takes: the well-known files and their databases' logs,
+// the domains read whole and the pictures the other-photo search looks at.
 TEST_F(Discovery, ManifestMbdbKeepsOnlyTheRecordsAReaderTakes)
 {
     const std::string OTHER_APP = "AppDomain-com.example.app";
@@ -350,7 +384,9 @@ TEST_F(Discovery, ManifestMbdbKeepsOnlyTheRecordsAReaderTakes)
         .file(HOME, SMS_DB, "")
         .file(HOME, HISTORY, "")
         .file(SAFARI, HISTORY + "-wal", "")
+        .file(HOME, SMS_DB + "-shm", "")
         .file(CAMERA, THUMBNAILS, "")
+        .file(CAMERA, THUMBNAILS + "-wal", "")
         .file(CAMERA, "Media/PhotoData/Thumbnails/3303.ithmb", "")
         .file(CAMERA, "Media/DCIM/100APPLE/IMG_0001.JPG", "")
         .file(NOTES, "Accounts/a/Media/1/attachment.pdf", "")
@@ -367,6 +403,7 @@ TEST_F(Discovery, ManifestMbdbKeepsOnlyTheRecordsAReaderTakes)
     EXPECT_EQ((std::map<std::string, std::vector<std::string>>{
                   {OTHER_APP, {"Library/Caches/picture.JPEG"}},
                   {HOME, {SMS_DB, HISTORY}},
+                  {SAFARI, {HISTORY + "-wal"}},
                   {CAMERA, {THUMBNAILS, "Media/DCIM/100APPLE/IMG_0001.JPG"}},
                   {NOTES, {"Accounts/a/Media/1/attachment.pdf"}},
                   {MQQ, {"Documents/contents/1/QQ.db"}},

@@ -14,6 +14,7 @@
 #include "carve/SeekProgressIndicator.h"
 #include "TempDir.h"
 #include "app.h"
+#include "reader_database.h"
 #include "backup_manage.h"
 #include "despatch.h"
 
@@ -40,7 +41,7 @@ public:
         for (int step = 0; step < steps; ++step) {
             const uint32_t operation = STEP_OPERATION + step;
             report_started(operation, step);
-            found = first_file_path(dir);
+            found = first_database(dir).path;
             if (found.empty())
                 report(operation, TYPE_ERROR, "missing");
             else

@@ -1,6 +1,8 @@
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -8,7 +10,9 @@
 #include "MqqFixtures.h"
 #include "ReaderFixtures.h"
 #include "SqliteFixture.h"
+#include "WalFixture.h"
 #include "app_mqq.h"
+#include "data_filter.h"
 #include "despatch.h"
 
 namespace {
@@ -70,15 +74,15 @@ TEST_F(MqqReader, FindsPicturesAndAccountsWithTheirIndexes)
     ASSERT_EQ(accounts.size(), 3u);
     for (const auto &account : accounts)
         EXPECT_EQ(account.first, account.second.uin);
-    EXPECT_EQ(reader.get_mqq_fts_path("111"), builder.storedPath(builder.entries()[7]));
-    EXPECT_EQ(reader.get_mqq_db_path("222"), builder.storedPath(builder.entries()[8]));
-    EXPECT_EQ(reader.get_mqq_fts_path("222"), "");
-    EXPECT_EQ(reader.get_mqq_fts_path("123"), "");
+    EXPECT_EQ(reader.get_mqq_fts("111").path, builder.storedPath(builder.entries()[7]));
+    EXPECT_EQ(reader.get_mqq_db("222").path, builder.storedPath(builder.entries()[8]));
+    EXPECT_EQ(reader.get_mqq_fts("222").path, "");
+    EXPECT_EQ(reader.get_mqq_fts("123").path, "");
     std::map<long long, mqq_detail> friends;
     reader.get_mqq_account_ptr("111")->list_all_friends(friends);
     EXPECT_EQ(friends.count(40004), 1u);
-    EXPECT_EQ(reader.get_mqq_db_path("333"), "");
-    EXPECT_EQ(reader.get_mqq_fts_path("999"), "");
+    EXPECT_EQ(reader.get_mqq_db("333").path, "");
+    EXPECT_EQ(reader.get_mqq_fts("999").path, "");
     EXPECT_EQ(reader.get_mqq_account_ptr("999"), nullptr);
 
     EXPECT_EQ(testsupport::folderSnapshot(builder.folder()), before);
@@ -99,7 +103,7 @@ TEST_F(MqqReader, OfTwoRowsOfOneQqDbTheOneThatOpensIsRead)
             .rawFile(MQQ_DOMAIN, path, std::string(40, '2'), garbageFirst ? qq : garbage);
         app_mqq reader = testsupport::readerOf<app_mqq>(builder);
         reader.seek("");
-        EXPECT_EQ(builder.storedPath(builder.entries()[garbageFirst ? 1 : 0]), reader.get_mqq_db_path("444"));
+        EXPECT_EQ(builder.storedPath(builder.entries()[garbageFirst ? 1 : 0]), reader.get_mqq_db("444").path);
     }
 }
 
@@ -117,7 +121,7 @@ TEST_F(MqqReader, DatabasesAreReadInTheOrderOfTheirFirstRows)
         .rawFile(MQQ_DOMAIN, lower, std::string(40, '3'), qq);
     app_mqq reader = testsupport::readerOf<app_mqq>(builder);
     reader.seek("");
-    EXPECT_EQ(builder.storedPath(builder.entries()[1]), reader.get_mqq_db_path("555"));
+    EXPECT_EQ(builder.storedPath(builder.entries()[1]), reader.get_mqq_db("555").path);
 }
 
 TEST_F(MqqReader, AnEmptyDomainStillReportsBothSteps)
@@ -128,6 +132,69 @@ TEST_F(MqqReader, AnEmptyDomainStillReportsBothSteps)
     EXPECT_EQ(recorder.reports(), testsupport::readerReports({{OP_MQQ_PHOTO, ""}, {OP_MQQ, ""}}));
     EXPECT_TRUE(reader.photos.empty());
     EXPECT_TRUE(reader.list_mqq_accounts().empty());
+}
+
+// Every shape of an account's QQ.db with its log, beside an FTSMSG.db whose
+// every table lives in its log: the friend's count and messages are
+// SQLite's read of the pair, the deleted message of the index is found,
+// where SQLite leaves frames of the log unapplied the reader says so, and
+// the backup is left as it was.
+TEST_F(MqqReader, EachDatabaseIsReadWithItsLogAsSQLiteReadsThePair)
+{
+    const std::string FRIEND = "10001";
+    const std::string messages = "tb_c2cMsg_" + FRIEND;
+    testsupport::TempDir indexFolder;
+    const testsupport::LoggedDatabase index = testsupport::writeLogged(
+        indexFolder.path(), "FTSMSG.db",
+        testsupport::ftsContent(testsupport::deletedMessage("c2cMsg", 1, FRIEND, 1600000050, 0, 1, "", "gone", FRIEND)),
+        testsupport::LogShape::TABLES_ONLY_IN_LOG);
+    const std::string folder = "Documents/contents/111/";
+    for (testsupport::LogShape shape : testsupport::everyLogShape()) {
+        SCOPED_TRACE(testsupport::nameOf(shape));
+        testsupport::TempDir work;
+        const testsupport::LoggedDatabase database =
+            testsupport::writeLogged(work.path(), "QQ.db", testsupport::loggedQqContent(), shape);
+        BackupBuilder builder(work.file("backup"));
+        builder.file(MQQ_DOMAIN, folder + "QQ.db", readFile(database.path))
+            .file(MQQ_DOMAIN, folder + "QQ.db-wal", readFile(database.walPath), Storage::TwoLevel)
+            .file(MQQ_DOMAIN, folder + "FTSMSG.db", readFile(index.path))
+            .file(MQQ_DOMAIN, folder + "FTSMSG.db-wal", readFile(index.walPath));
+        const std::string storedLog = builder.storedPath(builder.entries()[1]);
+        const auto before = testsupport::folderSnapshot(builder.folder());
+        testsupport::ReportRecorder caseRecorder;
+        channel->set_notify_callback(caseRecorder.callback());
+
+        app_mqq reader = testsupport::readerOf<app_mqq>(builder);
+        reader.seek("");
+        const testsupport::PairRead pair(database.path, database.walPath);
+        std::vector<std::string> expected = pair.column("SELECT content FROM " + messages);
+        std::map<long long, mqq_detail> friends;
+        reader.get_mqq_account_ptr("111")->list_all_friends(friends);
+        // The friend's count takes in its deleted message of the index.
+        EXPECT_EQ(static_cast<int>(expected.size()) + 1, friends[std::stoll(FRIEND)].count);
+        EXPECT_EQ(1, friends[std::stoll(FRIEND)].delete_count);
+        std::vector<mqq_msg_detail> records;
+        data_filter::get_mqq_friend_records(reader.get_mqq_db("111"), 111, std::stoll(FRIEND), records);
+        std::vector<std::string> shown;
+        for (const mqq_msg_detail &record : records)
+            shown.push_back(record.content);
+        std::sort(expected.begin(), expected.end());
+        std::sort(shown.begin(), shown.end());
+        EXPECT_EQ(expected, shown);
+        std::vector<mqq_msg_detail> deleted;
+        data_filter::get_mqq_friend_delete_records(reader.get_mqq_fts("111"), 111, std::stoll(FRIEND), deleted);
+        ASSERT_EQ(1u, deleted.size());
+        EXPECT_EQ("gone", deleted[0].content);
+
+        const std::vector<Report> reports = caseRecorder.reports();
+        const bool said = std::any_of(reports.begin(), reports.end(), [&storedLog](const Report &report) {
+            return report.operation == OP_MQQ && report.type == TYPE_MESSAGE && report.key == "111" &&
+                   report.msg.find(storedLog) != std::string::npos;
+        });
+        EXPECT_EQ(testsupport::framesUnapplied(database), said) << testing::PrintToString(reports);
+        EXPECT_EQ(before, testsupport::folderSnapshot(builder.folder()));
+        channel->set_notify_callback(recorder.callback());
+    }
 }
 
 } // namespace

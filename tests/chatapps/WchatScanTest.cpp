@@ -15,6 +15,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "BackupBuilder.h"
 #include "ReaderFixtures.h"
@@ -22,6 +23,7 @@
 #include "SqliteFixture.h"
 #include "TempDir.h"
 #include "WaitUntil.h"
+#include "WalFixture.h"
 #include "WchatFixture.h"
 #include "app_wchat.h"
 #include "backup.h"
@@ -262,6 +264,26 @@ TEST_F(WchatScanTest, OfSeveralRowsOfAnAccountFileTheOneThatReadsIsTaken)
     ASSERT_EQ(1u, accounts.count(KEY_A));
     EXPECT_EQ("wxid_owner_a", accounts.at(KEY_A).usrName);
     EXPECT_EQ(builder.storedPath(builder.entries()[0]), wchat->get_wchat_account_ptr(KEY_A)->mm_path);
+}
+
+// Of several rows of MM.sqlite, the one whose chat tables live only in its
+// log is taken: each is read with the log beside it.
+TEST_F(WchatScanTest, OfSeveralRowsOfTheMainDatabaseTheOneReadWithItsLogIsTaken)
+{
+    testsupport::addWchatAccount(builder, KEY_A, {"wxid_owner_a", "甲", "", "", ""}, {});
+    testsupport::LoggedContent tablesInTheLog;
+    tablesInTheLog.loggedPart = [](sqlite3 *db) {
+        ASSERT_EQ(SQLITE_OK, sqlite3_exec(db, "CREATE TABLE Chat_1 (Message TEXT)", nullptr, nullptr, nullptr));
+    };
+    const testsupport::LoggedDatabase logged = testsupport::writeLogged(dir.path(), "MM.sqlite", tablesInTheLog);
+    const BackupBuilder::Entry mm = builder.entries()[0];
+    testsupport::writeFile(builder.storedPath(mm), testsupport::readFile(logged.path));
+    builder.file(WCHAT_DOMAIN, KEY_A + "/DB/MM.sqlite-wal", testsupport::readFile(logged.walPath))
+        .rawFile(WCHAT_DOMAIN, KEY_A + "/DB/MM.sqlite", std::string(40, '0'),
+                 testsupport::databaseBytes("CREATE TABLE Chat_2 (Message TEXT)"));
+    const auto wchat = reader();
+    ASSERT_EQ(1u, wchat->list_wchat_accounts().count(KEY_A));
+    EXPECT_EQ(builder.storedPath(mm), wchat->get_wchat_account_ptr(KEY_A)->mm_path);
 }
 
 TEST_F(WchatScanTest, DiscoveryFromTwoThreadsAtOnceMakesOneSetOfAccounts)

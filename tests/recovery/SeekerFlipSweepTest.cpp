@@ -135,7 +135,7 @@ TEST_F(SeekerFlipSweepTest, EveryRowIsReadWhereverTheHeaderSaysThePagesEnd)
                      std::to_string(c.header));
         const testsupport::TempDir files;
         const std::string path = files.file("written.db");
-        std::unique_ptr<DamageOracle> oracle;
+        std::unique_ptr<testsupport::DamageOracle> oracle;
         if (c.sms) {
             testsupport::SmsDbContent content = testsupport::flipSweepSmsContent();
             content.pageSize = c.pageSize;

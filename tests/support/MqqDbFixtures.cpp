@@ -3,6 +3,9 @@
 #include "SqliteFixture.h"
 #include "TempDir.h"
 
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
 namespace testsupport {
 
 namespace {
@@ -21,6 +24,16 @@ std::string ftsTables(const std::string &index, const std::string &deleted)
            "c4flag INTEGER, c5nickName TEXT, c6subject TEXT, c7content TEXT, c8conversationUin TEXT);"
            "CREATE TABLE tb_delete_" +
            deleted + " (docid INTEGER PRIMARY KEY);";
+}
+
+std::string ftsSchema()
+{
+    return ftsTables("c2cMsg", "c2cMsg") + ftsTables("TroopMsg", "TroopMsg") + ftsTables("DiscussGrp", "discussGrp");
+}
+
+void run(sqlite3 *db, const std::string &sql)
+{
+    ASSERT_EQ(SQLITE_OK, sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr)) << sqlite3_errmsg(db) << sql;
 }
 
 std::string quotedText(const std::string &text)
@@ -62,11 +75,42 @@ void writeQqDb(const std::string &path, const std::string &extra)
 void writeFtsDb(const std::string &path, const std::string &extra)
 {
     SqliteFixture db(path, PAGE_SIZE);
-    db.exec(ftsTables("c2cMsg", "c2cMsg") + ftsTables("TroopMsg", "TroopMsg") +
-            ftsTables("DiscussGrp", "discussGrp"));
+    db.exec(ftsSchema());
     if (!extra.empty())
         db.exec(extra);
     db.close();
+}
+
+LoggedContent loggedQqContent()
+{
+    const std::string messages = "tb_c2cMsg_10001";
+    const auto message = [messages](int n, const std::string &text) {
+        return "INSERT INTO " + messages + " VALUES ('10001', " + std::to_string(1600000000 + n * 60) + ", 0, 1, '" +
+               text + "', NULL, " + std::to_string(n) + ");";
+    };
+    LoggedContent content;
+    content.pageSize = PAGE_SIZE;
+    content.checkpointedPart = [message](sqlite3 *db) {
+        std::string rows = std::string(QQ_SCHEMA) + friendTable("10001") + "INSERT INTO tb_c2cTables VALUES ('10001');";
+        for (int n = 1; n <= 12; ++n)
+            rows += message(n, "message " + std::to_string(n));
+        run(db, rows);
+    };
+    content.loggedPart = [message, messages](sqlite3 *db) {
+        run(db, "DELETE FROM " + messages + " WHERE msgId = 2;");
+        run(db, "DELETE FROM " + messages + " WHERE msgId = 7;");
+        run(db, "UPDATE " + messages + " SET content = 'message 3, edited' WHERE msgId = 3;");
+        run(db, "BEGIN;" + message(13, "message 13") + message(14, "message 14") + "COMMIT;");
+    };
+    return content;
+}
+
+LoggedContent ftsContent(const std::string &extra)
+{
+    LoggedContent content;
+    content.pageSize = PAGE_SIZE;
+    content.checkpointedPart = [extra](sqlite3 *db) { run(db, ftsSchema() + extra); };
+    return content;
 }
 
 std::string deletedMessage(const std::string &kind, int docid, const std::string &sender, long long time,

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "BackupBuilder.h"
+#include "WalFixture.h"
 
 namespace testsupport {
 
@@ -21,9 +22,18 @@ std::string groupTable(const std::string &code);
 // The member table of a discussion group.
 std::string discussTable(const std::string &number);
 
+// An account's QQ.db whose newest changes are in its log: checkpointed, the
+// friend 10001 with twelve messages ("message 1" to "message 12", msgId 1
+// to 12); then in the log, each a commit of its own, the messages 2 and 7
+// deleted, message 3 edited ("message 3, edited"), and in one transaction
+// the messages 13 and 14 added.
+LoggedContent loggedQqContent();
+
 // An account's FTSMSG.db: for friends, groups and discussion groups the
 // index content table and the list of deleted documents.
 void writeFtsDb(const std::string &path, const std::string &extra);
+// The same, for writeLogged: all of it written before the checkpoint.
+LoggedContent ftsContent(const std::string &extra);
 // SQL adding a deleted message to the index of kind ("c2cMsg", "TroopMsg" or
 // "DiscussGrp") and listing it as deleted.
 std::string deletedMessage(const std::string &kind, int docid, const std::string &sender, long long time,

@@ -110,6 +110,25 @@ LoggedContent loggedNoteStoreContent()
     return content;
 }
 
+LoggedContent loggedHistoryContent()
+{
+    LoggedContent content;
+    const auto visits = [](unsigned first, unsigned count) {
+        return counting(count) + "INSERT INTO history_items (url) SELECT 'https://example.org/' || (i + " +
+               std::to_string(first - 1) + ") FROM n;"
+               "INSERT INTO history_visits (history_item, visit_time, title) SELECT id, 600000000 + id * 60, "
+               "'Page ' || id FROM history_items WHERE id >= " + std::to_string(first) + ";";
+    };
+    content.checkpointedPart = [visits](sqlite3 *db) { run(db, HISTORY_DB_SCHEMA + visits(1, 12)); };
+    content.loggedPart = [visits](sqlite3 *db) {
+        run(db, "DELETE FROM history_visits WHERE title = 'Page 2';"
+                "DELETE FROM history_visits WHERE title = 'Page 7';"
+                "UPDATE history_visits SET title = 'Page 3 (reloaded)' WHERE title = 'Page 3';"
+                "BEGIN;" + visits(13, 2) + "COMMIT;");
+    };
+    return content;
+}
+
 std::string databaseBytes(const std::string &sql)
 {
     TempDir dir;

@@ -34,6 +34,12 @@ LoggedContent loggedCalendarContent();
 // table dropped, the notes 5, 12 and 17 deleted, note 8 retitled
 // "Note 8 (renamed)", and in one transaction the notes 21 to 24 added.
 LoggedContent loggedNoteStoreContent();
+// A Safari history whose newest changes are in its log: checkpointed, the
+// pages https://example.org/1 to /12 visited once each ("Page 1" to "Page
+// 12"); then in the log, each a commit of its own, the visits of pages 2
+// and 7 deleted, page 3's retitled "Page 3 (reloaded)", and in one
+// transaction the pages 13 and 14 visited.
+LoggedContent loggedHistoryContent();
 
 // The bytes of a fresh SQLite database made by running sql.
 std::string databaseBytes(const std::string &sql);

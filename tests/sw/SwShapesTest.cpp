@@ -6,6 +6,7 @@
 #include "SqliteFixture.h"
 #include "SwRun.h"
 #include "TempDir.h"
+#include "WalFixture.h"
 #include "WeChatFixture.h"
 
 #include <gtest/gtest.h>
@@ -334,6 +335,56 @@ TEST(SwShapes, TheWriteAheadLogBesideTheCopyIsRead)
     ASSERT_EQ(swtest::runSwOn(work.path(), 1), 0);
     EXPECT_EQ(swtest::queryRows(work.file("target.sqlite.db"), "SELECT obtainWay, message FROM WC_Chat"),
               std::vector<std::string>{"1|only in the log"});
+}
+
+// A database whose every table lives in its log: the fixture's pages copied
+// into the log by SQLite's backup.
+testsupport::LoggedDatabase inTheLog(const std::string &folder, const std::string &fixture)
+{
+    testsupport::LoggedContent content;
+    content.pageSize = testsupport::pageSizeOf(readFile(fixture));
+    content.loggedPart = [&fixture](sqlite3 *db) {
+        sqlite3 *source = nullptr;
+        ASSERT_EQ(SQLITE_OK, sqlite3_open_v2(fixture.c_str(), &source, SQLITE_OPEN_READONLY, nullptr));
+        sqlite3_backup *copy = sqlite3_backup_init(db, "main", source, "main");
+        EXPECT_TRUE(copy && sqlite3_backup_step(copy, -1) == SQLITE_DONE) << sqlite3_errmsg(db);
+        sqlite3_backup_finish(copy);
+        sqlite3_close(source);
+    };
+    return testsupport::writeLogged(folder, fixture.substr(fixture.rfind('/') + 1), content);
+}
+
+// The contact database copied with its log, in which its every table lives:
+// its friends are listed as SQLite reads the pair, and nothing is written
+// beside either copy.
+TEST(SwShapes, TheContactDatabaseIsReadWithItsLog)
+{
+    TempDir fixtures;
+    swtest::WeChatAccountFixture account(fixtures.path());
+    TempDir logged;
+    const testsupport::LoggedDatabase contacts = inTheLog(logged.path(), fixtures.file("WCDB_Contact.sqlite"));
+    TempDir work;
+    writeFile(work.file("MM.sqlite"), readFile(fixtures.file("MM.sqlite")));
+    writeFile(work.file("WCDB_Contact.sqlite"), readFile(contacts.path));
+    writeFile(work.file("WCDB_Contact.sqlite-wal"), readFile(contacts.walPath));
+    const std::vector<std::string> inputs = filesIn(work.path());
+    const auto pair = [&work] {
+        return readFile(work.file("WCDB_Contact.sqlite")) + readFile(work.file("WCDB_Contact.sqlite-wal"));
+    };
+    const std::string before = pair();
+    TempDir output;
+    ASSERT_EQ(swtest::runSw({"-t", "2", "-d", work.path(), "-o", output.path(), "-f", "target.sqlite"}), 0);
+
+    std::vector<std::string> friends =
+        testsupport::PairRead(contacts.path, contacts.walPath).column("SELECT userName FROM Friend");
+    std::vector<std::string> listed =
+        swtest::queryRows(output.file("target.sqlite.db"), "SELECT usrName FROM WC_Friend");
+    std::sort(friends.begin(), friends.end());
+    std::sort(listed.begin(), listed.end());
+    EXPECT_FALSE(friends.empty());
+    EXPECT_TRUE(std::includes(listed.begin(), listed.end(), friends.begin(), friends.end()));
+    EXPECT_EQ(inputs, filesIn(work.path()));
+    EXPECT_EQ(before, pair());
 }
 
 TEST(SwShapes, OldMessageDatabaseContactsAreListed)
