@@ -1,19 +1,20 @@
 // Every single-bit flip of the structure of an sms.db or of an address
 // book, each recovered by its seeker in this process and judged by its flip
-// oracle: the file header page count and freelist fields, b-tree page
-// headers, cell pointers, child pointers, divider keys, cell lengths, rowids
-// and freelist trunks of every table are flipped bit by bit. The sms.db
-// (512-byte pages) holds handles, chats with group chats, both join tables,
-// messages some without text, deleted ones and a dropped table's rows on the
-// freelist; the address book (1024-byte pages) live and deleted contacts
-// beside a dropped older index. --db sample sweeps the sample backup's
-// sms.db as a phone grows it (4096-byte pages, the sample's schema with its
-// indexes: grownSampleSmsContent), the b-trees of the handle and chat
-// tables and of their indexes unless --table names others. Prints, by kind
-// of flip, the flips and how many gave a fault of each check, a few faults
-// of each check, and the wall time. With --log, the bytes flipped are those
-// of the write-ahead log beside a logged database instead (its header and
-// each frame's header), the file whole: the sms.db whose log drops a table,
+// oracle: the file header, the b-tree page headers, cell pointers, child
+// pointers, divider keys, cell lengths, rowids and freelist trunks of every
+// table and every byte of the schema's pages are flipped bit by bit. The
+// sms.db (512-byte pages) holds handles, chats with group chats, both join
+// tables, messages some without text, deleted ones, a dropped table's rows
+// on the freelist and the phone's triggers; the address book (1024-byte
+// pages, iOS 15's 25 content columns) live and deleted contacts beside a
+// dropped older index. --db sample sweeps the sample backup's sms.db as a
+// phone grows it (4096-byte pages, the sample's schema with its indexes:
+// grownSampleSmsContent), the b-trees of the handle and chat tables and of
+// their indexes unless --table names others. Prints, by kind of flip, the
+// flips and how many gave a fault of each check, a few faults of each
+// check, and the wall time. With --log, the bytes flipped are those of the
+// write-ahead log beside a logged database instead (its header and each
+// frame's header), the file whole: the sms.db whose log drops a table,
 // deletes, edits and adds messages, or the iOS 16 address book whose log
 // deletes, edits and adds contacts (4096-byte pages each); each damaged
 // pair is judged against SQLite's read of it.

@@ -1,9 +1,9 @@
 // Every single-bit flip of the structure of a WeChat message database, each
 // recovered by sw in this process and judged by the flip oracle: the file of
 // ChatTreesAccount's deep layout (512-byte pages, one chat of three levels),
-// whose file header page count and freelist fields, b-tree page headers,
-// cell pointers, child pointers, divider keys, cell lengths, rowids and
-// freelist trunks are flipped bit by bit. Prints, by kind of flip, the flips
+// whose file header, b-tree page headers, cell pointers, child pointers,
+// divider keys, cell lengths, rowids, freelist trunks and every byte of the
+// schema's pages are flipped bit by bit. Prints, by kind of flip, the flips
 // and how many gave a fault of each check, a few faults of each check, and
 // the wall time. With --log, the bytes flipped are those of the write-ahead
 // log beside the account's logged file of the wide layout (4096-byte pages,

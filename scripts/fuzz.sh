@@ -47,6 +47,7 @@ TARGETS=(
   "session_cache 30000 4096"
   "chat_bubble 200000 4096"
   "sw_placement 1500 16"
+  "sms_placement 500 16"
 )
 
 run_target() { # name runs max-len; leaves the exit status in <name>.status

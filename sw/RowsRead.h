@@ -25,6 +25,8 @@ public:
     // Lets go of what telling repeated rows takes, once every row is read.
     void finish();
     bool hasLocalIds() const { return localIds_; }
+    // How many rows repeated one read before them.
+    size_t repeated() const { return rows_.size() - times_.size(); }
     // The rows kept, once each, in the order read: their times.
     const std::vector<long long> &times() const { return times_; }
     // Every row read, in order, repeated ones too: its local id, and

@@ -97,7 +97,8 @@ InputDatabase openInput(quelt::sqlite::Database &pages, const std::string &path,
     sqlite3_finalize(pageCount);
     if (rc != SQLITE_OK) {
         error = sqlite3_errmsg(db.get());
-        if (malformed && (sqlite3_extended_errcode(db.get()) & 0xFF) == SQLITE_CORRUPT) {
+        const int code = sqlite3_extended_errcode(db.get()) & 0xFF;
+        if (malformed && (code == SQLITE_CORRUPT || code == SQLITE_NOTADB)) {
             *malformed = true;
             return db;
         }

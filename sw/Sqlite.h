@@ -36,9 +36,10 @@ std::string logOf(const std::string &path);
 // Null, with the reason in error, when the file is missing, empty, not a
 // database, or has a hot journal (a read-only connection cannot roll it
 // back, and the pages it would undo are uncommitted). A database whose
-// schema SQLite finds malformed opens, with the reason in error, where
-// malformed is given. A log SQLite does not read whole is said in
-// logFailure, where given.
+// schema SQLite finds malformed, or that SQLite takes for no database (a
+// header field it refuses), opens, with the reason in error, where
+// malformed is given: its pages may still tell its tables. A log SQLite
+// does not read whole is said in logFailure, where given.
 InputDatabase openInput(const std::string &path, std::string &error, bool *malformed = nullptr,
                         std::string *logFailure = nullptr);
 // As openInput, opening pages on the file and its log as well: where the

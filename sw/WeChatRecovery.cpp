@@ -115,8 +115,9 @@ WeChatRecovery::WeChatRecovery(const SwOptions &options) : options_(options), pr
 WeChatRecovery::Outcome WeChatRecovery::run()
 {
     std::string error;
-    // A schema SQLite finds malformed still opens: the chat tables are then
-    // those of the file's pages, each read by the carver.
+    // A schema SQLite finds malformed, or a file it refuses, still opens:
+    // the chat tables are then those of the file's pages, each read by the
+    // carver.
     bool malformed = false;
     InputDatabase mm = openInput(pages_, options_.inputPath(MESSAGE_DB), error, &malformed, &logFailures_[MESSAGE_DB]);
     if (!mm) {
@@ -131,6 +132,8 @@ WeChatRecovery::Outcome WeChatRecovery::run()
         return Outcome::NOT_WRITTEN;
     }
     const std::vector<ChatTable> tables = listChatTables(mm.get(), schemaRowsOf(pages_));
+    if (pages_.isOpen() && !pages_.getRefusalIncident().succeeded())
+        refusal_ = pages_.getRefusalIncident().getMessage();
     if (malformed && tables.empty()) {
         result_.discard();
         progress_.discard();
@@ -340,7 +343,9 @@ void WeChatRecovery::noteDepartures(const ChatReads::KeptRows &kept)
 
 std::string WeChatRecovery::warningText() const
 {
-    std::string text = readFailures();
+    std::string text = refusal_.empty() ? "" : std::string(MESSAGE_DB) + ": " + refusal_;
+    const std::string failures = readFailures();
+    text += text.empty() || failures.empty() ? failures : "; " + failures;
     for (const auto &log : logFailures_) {
         if (log.second.empty())
             continue;
@@ -405,7 +410,7 @@ void WeChatRecovery::recoverMessages(InputDatabase mm)
         std::vector<uint8_t> pages(told.tableOfPage.size(), 0);
         for (size_t n = 1; n < pages.size(); ++n) {
             const int chat = told.tableOfPage[n];
-            pages[n] = chat != NO_CHAT && told.reads[static_cast<size_t>(chat)].strays();
+            pages[n] = chat != NO_CHAT && readStrays(told, chat);
         }
         for (unsigned n : told.undecided)
             pages[n] = 1;
@@ -425,6 +430,9 @@ void WeChatRecovery::recoverMessages(InputDatabase mm)
     const CarvedForms sorted = awaitCarving(forms, indicator, progress_, LIVE_COPIED, CARVED);
     const std::vector<int> damaged = reads_.damaged(walk);
     nameDamagedTables(walk, damaged);
+    for (const auto &chat : reads_.repeated(damaged))
+        damagedTables_[chats_[static_cast<size_t>(chat.first)].table.name].push_back(
+            std::to_string(chat.second) + " rows its read repeated, kept once");
     if (!damaged.empty() || !walk.undecided.empty()) {
         repairDamagedChats(damaged, walk, keptLive.rows);
         live_.seal();
@@ -442,7 +450,7 @@ void WeChatRecovery::carveLiveRowsOfSoundChats(const std::vector<int> &damaged,
     std::vector<std::string> sound;
     std::vector<bool> carving(chats_.size(), false);
     for (int chat : damaged) {
-        if (!walk.reads[static_cast<size_t>(chat)].strays()) {
+        if (!readStrays(walk, chat)) {
             sound.push_back(chats_[static_cast<size_t>(chat)].table.name);
             carving[static_cast<size_t>(chat)] = true;
         }

@@ -126,6 +126,9 @@ private:
     size_t partlyReadChats_ = 0;
     long long partlyReadRows_ = 0;
     std::string unreadReason_;
+    // What SQLite refuses the message database for that its pages were read
+    // past, or "".
+    std::string refusal_;
     // By input database, what is said of its log where SQLite does not read
     // all of it; empty otherwise.
     std::map<std::string, std::string> logFailures_;

@@ -1,11 +1,13 @@
 #include "addressbook/IosAddressBookSeeker.h"
 
+#include "addressbook/AbContentLayout.h"
 #include "addressbook/NativeAbPFTSCFilter.h"
 #include "addressbook/NativeAbPFTSCSeekEventHandler.h"
 #include "sqlite/ResultSet.h"
 #include "sqlite/SqliteAssistant.h"
 #include "sqlite/SqliteConnection.h"
 #include "carve/SqliteDatabaseSeeker.h"
+#include "carve/UsableSize.h"
 #include "common/StringFacility.h"
 #include "common/Timer.h"
 
@@ -25,79 +27,7 @@ namespace {
 
 const char *const SOURCE = "src/IosAddressBookSeeker";
 
-// The content table as the address book of most iOS versions creates it.
-const char *const AB_PFTSC_TABLE =
-    "CREATE TABLE ABPersonFullTextSearch_content (docid INTEGER PRIMARY KEY, c0First TEXT, c1Last TEXT, "
-    "c2Middle TEXT, c3FirstPhonetic TEXT, c4MiddlePhonetic TEXT, c5LastPhonetic TEXT, c6Organization TEXT, "
-    "c7Department TEXT, c8Note TEXT, c9Birthday TEXT, c10JobTitle TEXT, c11Nickname TEXT, c12Prefix TEXT, "
-    "c13Suffix TEXT, c14DisplayName TEXT, c15Phone TEXT, c16Email TEXT, c17Address TEXT, "
-    "c18SocialProfile TEXT, c19URL TEXT,  c20RelatedNames TEXT, c21IM TEXT, c22Date TEXT, "
-    "c23SupplementalCompositeNameTerms TEXT);";
-
-const char *const AB_PFTSC_TABLE_NAME = "ABPersonFullTextSearch_content";
-// Far more than any address book declares; a longer list is not one.
-const unsigned MAX_OWN_COLUMNS = 256;
-// table_info's pk of the first key column; the content table's key is docid alone.
-const long long FIRST_KEY_COLUMN = 1;
-
-using Columns = std::vector<std::string>;
-
-// The column names of a table, in order.
-Columns columnNames(const schema::Table &table)
-{
-    Columns names;
-    Incident incident;
-    for (uint32_t i = 0; i < table.getFieldNum(); ++i)
-        names.push_back(table.getFieldByFieldIndex(i, incident).getFieldName());
-    return names;
-}
-
-bool sameNames(const Columns &left, const Columns &right)
-{
-    return left.size() == right.size() &&
-           std::equal(left.begin(), left.end(), right.begin(), common::StringFacility::caseInsensitiveCompare);
-}
-
-std::string textOf(const std::shared_ptr<baseapi::ColValue> &cell)
-{
-    return cell && cell->isText() ? cell->getTextValue() : "";
-}
-
-// The content table as the file itself declares it, as SQLite reads it from
-// the file's schema (read-only, immutable); null when the file or the table
-// cannot be read. The full-text module declares its content columns without
-// a type: they are typed TEXT, as in the fixed declaration, so that records
-// are carved alike whatever the layout.
-std::unique_ptr<schema::Table> ownContentTable(const std::string &path, const std::string &walPath)
-{
-    Incident incident;
-    baseapi::ResultSet info;
-    {
-        const auto db = Database::connect(path, walPath, incident);
-        if (!db)
-            return nullptr;
-        baseapi::SqliteAssistant::query(db.get(), MAX_OWN_COLUMNS + 1,
-                                        "PRAGMA table_info('" + std::string(AB_PFTSC_TABLE_NAME) + "')", info,
-                                        incident);
-    }
-    if (!incident.succeeded() || info.getRowsNum() == 0 || info.getRowsNum() > MAX_OWN_COLUMNS)
-        return nullptr;
-    Columns names;
-    std::string declaration = "CREATE TABLE " + std::string(AB_PFTSC_TABLE_NAME) + " (";
-    for (unsigned i = 0; i < info.getRowsNum(); ++i) {
-        const std::string type = textOf(info.getValue(i, "type"));
-        const auto primaryKey = info.getValue(i, "pk");
-        names.push_back(textOf(info.getValue(i, "name")));
-        declaration += (i > 0 ? ", " : "") + names.back() + " " + (type.empty() ? "TEXT" : type);
-        if (primaryKey && primaryKey->isInteger() && primaryKey->getIntegerValue() == FIRST_KEY_COLUMN)
-            declaration += " PRIMARY KEY";
-    }
-    std::unique_ptr<schema::Table> table(schema::Table::parse(declaration + ");", incident));
-    // A name that is no plain identifier could read as more than one column.
-    if (!table || !table->check() || !sameNames(columnNames(*table), names))
-        return nullptr;
-    return table;
-}
+const char *const AB_PFTSC_TABLE_NAME = AbContentLayout::TABLE_NAME;
 
 // A live contact as both reads can give it: its docid and its text items,
 // washed as the carved row keeps them.
@@ -231,9 +161,6 @@ void IosAddressBookSeeker::registerCallbacksToSeekAbPFTSCs(BeforeCarve beforeCar
 void IosAddressBookSeeker::seek(uint32_t threads, Incident &incident)
 {
     common::Timer timer;
-    parseAbPFTSCTable(incident);
-    if (!incident.succeeded())
-        return;
     openDatabase(incident);
     if (!incident.succeeded())
         return;
@@ -245,6 +172,9 @@ void IosAddressBookSeeker::seek(uint32_t threads, Incident &incident)
         return;
     if (afterLoad_)
         afterLoad_(timer.elapsed(), static_cast<uint64_t>(database_.getPages()) * database_.getPageSize());
+    parseAbPFTSCTable(incident);
+    if (!incident.succeeded())
+        return;
     if (beforeCarve_)
         beforeCarve_(threads);
     timer.start();
@@ -255,19 +185,12 @@ void IosAddressBookSeeker::seek(uint32_t threads, Incident &incident)
 
 void IosAddressBookSeeker::parseAbPFTSCTable(Incident &incident)
 {
-    table_.reset(schema::Table::parse(AB_PFTSC_TABLE, incident));
-    if (!table_)
-        return;
-    if (!table_->check()) {
+    table_ = AbContentLayout::of(databasePath_, walPath_, database_);
+    if (!table_) {
         incident.set(Incident::FAIL_GENERAL, "Check 'AbPersonFullTextSearch_content' table fail!", SOURCE,
                      "parseAbPFTSCTable", __LINE__);
         return;
     }
-    // Other iOS versions insert or drop columns: such a file is carved with
-    // its own layout.
-    std::unique_ptr<schema::Table> own = ownContentTable(databasePath_, walPath_);
-    if (own && !sameNames(columnNames(*own), columnNames(*table_)))
-        table_ = std::move(own);
     columns_ = AbContentColumns(*table_);
 }
 
@@ -286,7 +209,7 @@ void IosAddressBookSeeker::readDatabaseData(Incident &incident)
 uint32_t IosAddressBookSeeker::seekAbPFTSCs(uint32_t threads, Incident &incident)
 {
     threads = std::max<uint32_t>(threads, 1);
-    uint32_t usablePageSize = database_.getPageSize() - database_.getReservedSpacePerPage();
+    uint32_t usablePageSize = sqlite::UsableSize::of(database_);
     std::vector<std::unique_ptr<NativeAbPFTSCSeekEventHandler>> handlers;
     std::vector<SeekEventHandler *> slots;
     for (uint32_t i = 0; i < threads; ++i) {

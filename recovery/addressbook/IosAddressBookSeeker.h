@@ -19,9 +19,10 @@ namespace sqlite {
 namespace iab {
 
 // Recovers the contacts of an address-book database, live and deleted, by
-// carving its full-text content table out of the raw pages, records that
-// spill onto overflow pages along their chains; no query is run against the
-// table, only the file's schema is read for its layout.
+// carving its full-text content table out of the raw pages in its own
+// layout (see AbContentLayout), records that spill onto overflow pages
+// along their chains. SQLite's own read of the table is run beside the
+// carving, to tell where the contacts of the table's pages depart from it.
 class IosAddressBookSeeker {
 public:
     using Row = AbPersonFullTextSearchContent;

@@ -45,6 +45,11 @@ void NativeAbPFTSCSeekEventHandler::seekedPage(unsigned)
 
 unsigned NativeAbPFTSCSeekEventHandler::seekedRecord(std::shared_ptr<Record> &record)
 {
+    // A live cell's record whose header is not as long as its size says
+    // has columns of another layout, or is one SQLite finds corrupt: it
+    // decodes into no contact.
+    if (record->isLive() && !record->headerHolds())
+        return 0;
     std::shared_ptr<Row> row = Row::translate(*record, columns_);
     markDeletedStatus(*record, *row);
 

@@ -187,10 +187,9 @@ inline unsigned readBe16At(const char *bytes, unsigned at)
 // half of it, the usable size.
 inline unsigned cellPointerAt(const char *page, unsigned at, unsigned usableSize)
 {
-    unsigned pageSize = 1;
-    while (pageSize < usableSize)
-        pageSize <<= 1;
-    return readBe16At(page, at) & (pageSize - 1);
+    // The bits below the highest of (usable size - 1): the page size less one.
+    const unsigned pageMask = usableSize <= 1 ? 0 : ~0u >> __builtin_clz(usableSize - 1);
+    return readBe16At(page, at) & pageMask;
 }
 
 // The header a page's own bytes give; the page must hold an interior

@@ -381,21 +381,15 @@ void PageMap::markPlainLeaves(unsigned threads)
     plainLeaves_.assign(static_cast<size_t>(pages_) + 1, 0);
     inSlices(pages_, sliceCount(pages_, threads), [this](size_t, size_t first, size_t last) {
         std::vector<BtreeCell> cells;
-        std::vector<BtreeCell> atPointers;
         // The cells read straight from the pointers are those the page
         // holds: none that the tiling ends short of its length.
-        auto same = [](const BtreeCell &a, const BtreeCell &b) {
-            return a.start == b.start && a.end == b.end && a.recordEnd == b.recordEnd;
-        };
         for (size_t n = first + 1; n <= last; ++n) {
             const unsigned pageNumber = static_cast<unsigned>(n);
             const char *page = pageAt(pageNumber);
             const BtreeHeader header = headerInBytes(page, pageNumber);
             PointerTally tally;
             plainLeaves_[n] = header.flag == TABLE_LEAF && leafCells(page, pageNumber, usableSize_, header, cells, &tally)
-                && tally.noCell == 0 && tally.pastCount == 0 && tally.named.size() == header.cells
-                && cellsAtPointers(page, pageNumber, header.cells, atPointers)
-                && std::equal(cells.begin(), cells.end(), atPointers.begin(), atPointers.end(), same);
+                && tally.noCell == 0 && tally.pastCount == 0 && tally.named.size() == header.cells && !tally.cut;
         }
     });
 }

@@ -190,7 +190,13 @@ public:
     // Where the freeblocks of a b-tree page's chain start, ascending; empty
     // for other pages. The chain ends at its first step not forwards.
     static void freeblockStarts(const char *page, unsigned pageNumber, unsigned usableSize,
-                                const BtreeHeader &header, std::vector<unsigned> &starts);
+                                const BtreeHeader &header, std::vector<unsigned> &starts)
+    {
+        freeblockStartsPast(page, cellPointersEnd(page, pageNumber, usableSize, header), usableSize, header, starts);
+    }
+    // The same, of a page whose cellPointersEnd is pointersEnd.
+    static void freeblockStartsPast(const char *page, unsigned pointersEnd, unsigned usableSize,
+                                    const BtreeHeader &header, std::vector<unsigned> &starts);
 
     // The live cells of a b-tree page in ascending start order; empty when
     // the page has no valid b-tree header (page 1's follows the file's).
@@ -225,6 +231,9 @@ public:
         std::vector<size_t> lostBefore;
         // By pointer of the count, whether it names a cell.
         std::vector<bool> named;
+        // Whether the tiling ends a cell a pointer names before the length
+        // the cell reads.
+        bool cut = false;
     };
     // The live cells of a b-tree page in the order of its cell pointers,
     // which is key order; cells that do not fit the page are left out. A
@@ -293,6 +302,8 @@ private:
         unsigned pointer;
         BtreeCell cell;
         bool kept;
+        // Whether the tiling ends it before the length it reads.
+        bool cut;
     };
     // A table page's cells, freeblocks and fragments of up to three bytes
     // tile its content area, from the content start to the page's end: a

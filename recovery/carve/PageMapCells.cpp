@@ -15,9 +15,6 @@ using namespace btree;
 
 namespace {
 
-// The largest page, whose content start of 65536 its header gives as 0.
-const unsigned LARGEST_PAGE = 65536;
-
 // Where a table leaf cell's record starts, past its payload size and rowid,
 // and its payload size; false where they do not read.
 bool recordStart(const unsigned char *page, const BtreeCell &cell, unsigned usable, unsigned &start,
@@ -60,6 +57,28 @@ bool headerFits(const unsigned char *page, const BtreeCell &cell, unsigned usabl
     return recordStart(page, cell, usable, start, payload)
         && SqliteFacility::decodeVarint(page + start, usable - start, headerSize, used) && headerSize >= 1
         && headerSize <= payload;
+}
+
+// Where the kept cells of a table leaf, in pointer order, break the order
+// of their keys, those whose records do not hold are no cells: a payload
+// size written over reads the next bytes as the cell's rowid. The others
+// stay, for the page's reads to judge.
+template <class Named> void dropStrayKeys(const unsigned char *page, unsigned usable, std::vector<Named> &named)
+{
+    bool ascending = true;
+    const Named *last = nullptr;
+    for (const Named &cell : named) {
+        if (!cell.kept)
+            continue;
+        ascending = ascending && (!last || last->cell.rowid < cell.cell.rowid);
+        last = &cell;
+    }
+    if (ascending)
+        return;
+    for (Named &cell : named) {
+        if (cell.kept && !recordHolds(page, cell.cell, usable))
+            cell.kept = false;
+    }
 }
 
 } // namespace
@@ -142,14 +161,18 @@ void PageMap::cellsInPointerOrder(const char *page, unsigned pageNumber, unsigne
             || (flag == TABLE_LEAF && !headerFits(bytes, cell, usableSize)))
             outside.push_back(i);
         else
-            named.push_back({i, cell, true});
+            named.push_back({i, cell, true, false});
     }
     thread_local std::vector<BtreeCell> unnamed;
     unnamed.clear();
     if (flag == TABLE_LEAF || flag == TABLE_INTERIOR)
         keepTiledCells(page, pageNumber, usableSize, header, named, unnamed);
-    if (tally)
+    if (flag == TABLE_LEAF)
+        dropStrayKeys(bytes, usableSize, named);
+    if (tally) {
         tally->named.assign(count, false);
+        tally->cut = std::any_of(named.begin(), named.end(), [](const NamedCell &cell) { return cell.kept && cell.cut; });
+    }
     size_t next = 0;
     size_t out = 0;
     for (unsigned i = 0; i < count; ++i) {
@@ -418,6 +441,7 @@ void PageMap::keepTiledCells(const char *page, unsigned pageNumber, unsigned usa
             if (mark) {
                 // A cell whose length was read wrong ends where the next piece begins.
                 tiled[k] = true;
+                named[k].cut = named[k].cut || end != named[k].cell.end;
                 named[k].cell.end = end;
                 named[k].cell.recordEnd = std::min(named[k].cell.recordEnd, end);
             }
@@ -473,49 +497,6 @@ void PageMap::keepTiledCells(const char *page, unsigned pageNumber, unsigned usa
     }
 }
 
-void PageMap::cellsPastCount(const char *page, unsigned pageNumber, unsigned usableSize, const BtreeHeader &header,
-                             std::vector<BtreeCell> &cells)
-{
-    const unsigned pointers = headerOffset(pageNumber) + (isLeafFlag(header.flag) ? LEAF_HEADER : INTERIOR_HEADER);
-    const unsigned pointersEnd = pointers + CELL_POINTER_BYTES * header.cells;
-    // A content start past the page (0 reads as 65536) bounds nothing.
-    const unsigned readStart = header.contentStart == 0 ? LARGEST_PAGE : header.contentStart;
-    const unsigned contentStart = readStart > usableSize ? pointersEnd : readStart;
-    // Most pages' first pointer past the count names nothing, or a cell of
-    // the count again: its key does not go on from the last.
-    unsigned lowest = readStart > usableSize ? usableSize : contentStart;
-    for (const BtreeCell &cell : cells)
-        lowest = std::min(lowest, cell.start);
-    std::vector<unsigned> freeblocks;
-    bool freeblocksRead = false;
-    std::vector<std::pair<unsigned, unsigned>> taken;
-    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
-    for (unsigned slot = pointersEnd; slot + CELL_POINTER_BYTES <= lowest; slot += CELL_POINTER_BYTES) {
-        const unsigned start = cellPointerAt(page, slot, usableSize);
-        BtreeCell cell;
-        if (start < std::max(contentStart, slot + CELL_POINTER_BYTES) || start >= usableSize
-            || !readCell(bytes, header.flag, start, usableSize, cell) || (!cells.empty() && cell.rowid <= cells.back().rowid))
-            return;
-        if (taken.empty()) {
-            for (const BtreeCell &named : cells)
-                taken.push_back({named.start, named.end});
-        }
-        if (!freeblocksRead) {
-            freeblockStarts(page, pageNumber, usableSize, header, freeblocks);
-            freeblocksRead = true;
-            for (unsigned block : freeblocks)
-                taken.push_back({block, block + SqliteFacility::readBe16(page + block + FREEBLOCK_SIZE)});
-        }
-        for (const auto &used : taken) {
-            if (cell.start < used.second && cell.end > used.first)
-                return;
-        }
-        taken.push_back({cell.start, cell.end});
-        cells.push_back(cell);
-        lowest = std::min(lowest, start);
-    }
-}
-
 unsigned PageMap::interiorCellsStart(const char *page, unsigned pageNumber) const
 {
     // A child page number and a rowid of one to nine bytes.
@@ -549,11 +530,11 @@ unsigned PageMap::interiorCellsStart(const char *page, unsigned pageNumber) cons
     return start;
 }
 
-void PageMap::freeblockStarts(const char *page, unsigned pageNumber, unsigned usableSize,
-                              const BtreeHeader &header, std::vector<unsigned> &starts)
+void PageMap::freeblockStartsPast(const char *page, unsigned pointersEnd, unsigned usableSize,
+                                  const BtreeHeader &header, std::vector<unsigned> &starts)
 {
     starts.clear();
-    unsigned end = cellPointersEnd(page, pageNumber, usableSize, header);
+    const unsigned end = pointersEnd;
     if (end == 0)
         return;
     unsigned at = header.firstFreeblock;

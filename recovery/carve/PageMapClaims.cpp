@@ -382,6 +382,11 @@ bool PageMap::leafHeaderFromPointers(Tree &tree, const char *page, unsigned page
         lastRowid = cell.rowid;
         lowestStart.push_back(lowestStart.empty() ? start : std::min(lowestStart.back(), start));
     }
+    // A page of another b-tree type whose own count names more cells than
+    // read as the tree's is that page: an index leaf's first cell may read
+    // as a table leaf's, its next ones do not.
+    if (isBtreeFlag(own.flag) && own.cells > lowestStart.size())
+        return false;
     // The cell pointers end before the first cell.
     header.cells = static_cast<unsigned>(lowestStart.size());
     const bool ownCount = own.cells > 0 && own.cells <= header.cells;

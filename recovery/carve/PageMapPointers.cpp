@@ -6,12 +6,20 @@
 #include <algorithm>
 
 // Where a b-tree page's cell pointer array ends: its header's count held
-// against the cells its pointers name.
+// against the cells its pointers name, and the cells that pointers past
+// the count name.
 
 namespace quelt {
 namespace sqlite {
 
 using namespace btree;
+
+namespace {
+
+// The largest page, whose content start of 65536 its header gives as 0.
+const unsigned LARGEST_PAGE = 65536;
+
+} // namespace
 
 unsigned PageMap::countedPointers(const char *page, unsigned pageNumber, unsigned usableSize,
                                   const BtreeHeader &header)
@@ -79,6 +87,49 @@ unsigned PageMap::stalePointersEnd(const char *page, unsigned pageNumber, unsign
         end += CELL_POINTER_BYTES;
     }
     return end;
+}
+
+void PageMap::cellsPastCount(const char *page, unsigned pageNumber, unsigned usableSize, const BtreeHeader &header,
+                             std::vector<BtreeCell> &cells)
+{
+    const unsigned pointers = headerOffset(pageNumber) + (isLeafFlag(header.flag) ? LEAF_HEADER : INTERIOR_HEADER);
+    const unsigned pointersEnd = pointers + CELL_POINTER_BYTES * header.cells;
+    // A content start past the page (0 reads as 65536) bounds nothing.
+    const unsigned readStart = header.contentStart == 0 ? LARGEST_PAGE : header.contentStart;
+    const unsigned contentStart = readStart > usableSize ? pointersEnd : readStart;
+    // Most pages' first pointer past the count names nothing, or a cell of
+    // the count again: its key does not go on from the last.
+    unsigned lowest = readStart > usableSize ? usableSize : contentStart;
+    for (const BtreeCell &cell : cells)
+        lowest = std::min(lowest, cell.start);
+    std::vector<unsigned> freeblocks;
+    bool freeblocksRead = false;
+    std::vector<std::pair<unsigned, unsigned>> taken;
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
+    for (unsigned slot = pointersEnd; slot + CELL_POINTER_BYTES <= lowest; slot += CELL_POINTER_BYTES) {
+        const unsigned start = cellPointerAt(page, slot, usableSize);
+        BtreeCell cell;
+        if (start < std::max(contentStart, slot + CELL_POINTER_BYTES) || start >= usableSize
+            || !readCell(bytes, header.flag, start, usableSize, cell) || (!cells.empty() && cell.rowid <= cells.back().rowid))
+            return;
+        if (taken.empty()) {
+            for (const BtreeCell &named : cells)
+                taken.push_back({named.start, named.end});
+        }
+        if (!freeblocksRead) {
+            freeblockStarts(page, pageNumber, usableSize, header, freeblocks);
+            freeblocksRead = true;
+            for (unsigned block : freeblocks)
+                taken.push_back({block, block + SqliteFacility::readBe16(page + block + FREEBLOCK_SIZE)});
+        }
+        for (const auto &used : taken) {
+            if (cell.start < used.second && cell.end > used.first)
+                return;
+        }
+        taken.push_back({cell.start, cell.end});
+        cells.push_back(cell);
+        lowest = std::min(lowest, start);
+    }
 }
 
 } // namespace sqlite

@@ -27,6 +27,8 @@ namespace {
 const size_t CURSOR_DEPTH = 20;
 const unsigned CELL_BOUND_HEADER = 8;
 const unsigned CELL_BOUND_BYTES = 6;
+// Where the file header keeps the bytes it reserves at the end of a page.
+const unsigned RESERVED_AT = 20;
 
 std::string lowerCase(std::string name)
 {
@@ -127,6 +129,16 @@ void PageMap::readTable(unsigned root, int table, size_t ownLeaves, TableRead &r
     auto cellAt = [&](const char *page, unsigned pointers, unsigned i) {
         return cellPointerAt(page, pointers + CELL_POINTER_BYTES * i, usableSize_);
     };
+    // SQLite splits a payload between its page and overflow pages by the
+    // usable size the file header gives. Where the pages show another, a
+    // payload that spills by either reads in SQLite's read from bytes that
+    // are not its record's: no row of its cell.
+    const unsigned reserved = static_cast<unsigned char>(file_[RESERVED_AT]);
+    const unsigned headerUsable = reserved < pageSize_ ? pageSize_ - reserved : 0;
+    const long long keptWhole =
+        headerUsable == usableSize_
+        ? HIGHEST_ROWID
+        : std::min(embeddedPayload(headerUsable, LEAF_PAYLOAD_FRACTION), embeddedPayload(usableSize_, LEAF_PAYLOAD_FRACTION));
     bool strays = false;
     bool stopped = !enter(root);
     size_t ownRead = 0;
@@ -163,7 +175,9 @@ void PageMap::readTable(unsigned root, int table, size_t ownLeaves, TableRead &r
                 // are not the file's: a row of no cell, if any.
                 const bool readable = varintAt(bytes, start, pageSize_, payload, used)
                     && varintAt(bytes, start + used, pageSize_, rowid, rowidBytes);
-                read.addRowid(rowid, readable && (plain || (i < tally.named.size() && tally.named[i])));
+                const bool splitAlike = payload <= keptWhole;
+                strays = strays || !splitAlike;
+                read.addRowid(rowid, readable && splitAlike && (plain || (i < tally.named.size() && tally.named[i])));
             }
             path.pop_back();
             continue;

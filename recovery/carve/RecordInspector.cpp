@@ -2,6 +2,7 @@
 
 #include "carve/BtreePage.h"
 #include "carve/SqliteFacility.h"
+#include "carve/UsableSize.h"
 
 #include <algorithm>
 
@@ -24,8 +25,7 @@ RecordInspector::RecordInspector(Database *database, const schema::Table *table,
 {
     pages_ = database->getPages();
     pageSize_ = database->getPageSize();
-    unsigned reserved = database->getReservedSpacePerPage();
-    usableSize_ = pageSize_ > reserved ? pageSize_ - reserved : 0;
+    usableSize_ = UsableSize::of(*database);
     Incident incident;
     calculateLocalIntervalOfTBTRecord(incident);
     tabulateOneByteTypes();

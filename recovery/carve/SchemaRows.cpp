@@ -3,6 +3,7 @@
 #include "carve/Database.h"
 #include "carve/PageMap.h"
 #include "carve/SqliteFacility.h"
+#include "carve/UsableSize.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -19,6 +20,9 @@ namespace {
 const unsigned SCHEMA_COLUMNS = 5;
 // The smallest serial type of a text.
 const long long TEXT_TYPE = 13;
+// The serial types of a root page: an integer of one to six bytes, or 0.
+const long long LONGEST_ROOT_TYPE = 6;
+const long long ZERO_TYPE = 8;
 // A cell's payload size and rowid: two varints of up to nine bytes each.
 const unsigned LONGEST_HEAD = 18;
 
@@ -32,14 +36,39 @@ bool isText(long long type)
     return type >= TEXT_TYPE && type % 2 == 1;
 }
 
-// The types of the schema's rows that have a root page.
-bool isRootedType(const char *text, unsigned long long length)
+bool isType(const char *text, unsigned long long length, std::initializer_list<const char *> types)
 {
-    for (const char *type : {"table", "index"}) {
+    for (const char *type : types) {
         if (length == std::char_traits<char>::length(type) && std::equal(text, text + length, type))
             return true;
     }
     return false;
+}
+
+// The types of the schema's rows that have a root page, and of those that
+// have none (root 0): views, triggers and virtual tables.
+bool isRootedType(const char *text, unsigned long long length)
+{
+    return isType(text, length, {"table", "index"});
+}
+
+bool isRootlessType(const char *text, unsigned long long length)
+{
+    return isType(text, length, {"table", "view", "trigger"});
+}
+
+// Where the record of a table leaf cell that starts at `start` starts: past
+// its payload size and rowid; the page's end where they do not read.
+unsigned recordStartOf(const char *page, unsigned start, unsigned usableSize)
+{
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
+    long long ignored = 0;
+    unsigned payloadBytes = 0;
+    unsigned rowidBytes = 0;
+    if (!varintAt(bytes, start, usableSize, ignored, payloadBytes)
+        || !varintAt(bytes, start + payloadBytes, usableSize, ignored, rowidBytes))
+        return usableSize;
+    return start + payloadBytes + rowidBytes;
 }
 
 // The record at recordStart of a cell whose payload runs onto overflow
@@ -77,62 +106,64 @@ std::string chainedRecord(const char *page, unsigned recordStart, unsigned usabl
 
 } // namespace
 
-bool SchemaRows::rowOf(const char *page, unsigned start, unsigned usableSize, unsigned pages, SchemaRow &row)
+SchemaRows::Holds SchemaRows::rowOf(const char *page, unsigned start, unsigned usableSize, unsigned pages,
+                                    SchemaRow &row)
 {
     // Read up to the page's end, not the cell's: a payload size damaged
     // leaves the record it heads whole.
-    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
-    long long ignored = 0;
-    unsigned payloadBytes = 0;
-    unsigned rowidBytes = 0;
-    if (!varintAt(bytes, start, usableSize, ignored, payloadBytes)
-        || !varintAt(bytes, start + payloadBytes, usableSize, ignored, rowidBytes))
-        return false;
-    const unsigned head = payloadBytes + rowidBytes;
-    if (recordOf(page, start + head, usableSize, pages, row))
-        return true;
+    const unsigned recordAt = recordStartOf(page, start, usableSize);
+    if (recordAt >= usableSize)
+        return NO_ROW;
+    const unsigned head = recordAt - start;
+    const Holds holds = recordOf(page, start + head, usableSize, pages, row);
+    if (holds != NO_ROW)
+        return holds;
     // A payload size or rowid damaged may read longer or shorter than it was.
     for (unsigned skip = 2; skip <= LONGEST_HEAD; ++skip) {
-        if (skip != head && recordOf(page, start + skip, usableSize, pages, row))
-            return true;
+        if (skip != head && recordOf(page, start + skip, usableSize, pages, row) == ROOTED_ROW)
+            return ROOTED_ROW;
     }
-    return false;
+    return NO_ROW;
 }
 
-bool SchemaRows::recordOf(const char *page, unsigned start, unsigned usableSize, unsigned pages, SchemaRow &row)
+SchemaRows::Holds SchemaRows::recordOf(const char *page, unsigned start, unsigned usableSize, unsigned pages,
+                                       SchemaRow &row)
 {
     const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
     long long headerSize = 0;
     unsigned used = 0;
     // The record's header: its size, then one serial type per column.
     if (!varintAt(bytes, start, usableSize, headerSize, used) || headerSize < 1)
-        return false;
+        return NO_ROW;
     unsigned at = start + used;
     long long types[SCHEMA_COLUMNS] = {0, 0, 0, 0, 0};
     for (long long &type : types) {
         if (!varintAt(bytes, at, usableSize, type, used))
-            return false;
+            return NO_ROW;
         at += used;
     }
     unsigned long long tableNameLength = 0;
     unsigned long long rootLength = 0;
     if (!isText(types[0]) || !isText(types[1]) || !SqliteFacility::valueLength(types[2], tableNameLength)
-        || !SqliteFacility::valueLength(types[3], rootLength) || types[3] < 1 || types[3] > 6)
-        return false;
+        || !SqliteFacility::valueLength(types[3], rootLength) || types[3] < 1
+        || (types[3] > LONGEST_ROOT_TYPE && types[3] != ZERO_TYPE))
+        return NO_ROW;
     const unsigned long long typeLength = static_cast<unsigned long long>(types[0] - TEXT_TYPE) / 2;
     const unsigned long long nameLength = static_cast<unsigned long long>(types[1] - TEXT_TYPE) / 2;
     if (typeLength > usableSize || nameLength > usableSize || tableNameLength > usableSize)
-        return false;
+        return NO_ROW;
     const unsigned long long valueAt = start + static_cast<unsigned long long>(headerSize);
     const unsigned long long rootAt = valueAt + typeLength + nameLength + tableNameLength;
     if (rootAt + rootLength > usableSize)
-        return false;
+        return NO_ROW;
     unsigned long long root = 0;
     for (unsigned i = 0; i < rootLength; ++i)
         root = (root << 8) | bytes[rootAt + i];
     // A record read from a place a damaged head misnames has no such type.
+    if (root == 0 && isRootlessType(page + valueAt, typeLength))
+        return ROOTLESS_ROW;
     if (root < 2 || root > pages || !isRootedType(page + valueAt, typeLength))
-        return false;
+        return NO_ROW;
     row = SchemaRow();
     row.recordAt = start;
     row.type.assign(page + valueAt, typeLength);
@@ -145,7 +176,7 @@ bool SchemaRows::recordOf(const char *page, unsigned start, unsigned usableSize,
         row.sqlBytes = static_cast<unsigned>(sqlLength);
         row.sql.assign(page + sqlAt, sqlLength);
     }
-    return true;
+    return ROOTED_ROW;
 }
 
 std::vector<SchemaRow> SchemaRows::walk(unsigned pages, unsigned usableSize, const PageSource &pageAt,
@@ -158,16 +189,27 @@ std::vector<SchemaRow> SchemaRows::walk(unsigned pages, unsigned usableSize, con
     // holds none.
     auto takeRow = [&](const char *page, unsigned n, unsigned start) {
         SchemaRow row;
-        if (!rowOf(page, start, usableSize, pages, row))
-            return false;
-        row.page = n;
-        // A long CREATE statement runs onto overflow pages.
-        if (row.sqlBytes == 0) {
-            const std::string record = chainedRecord(page, row.recordAt, usableSize, pages, pageAt);
+        Holds holds = rowOf(page, start, usableSize, pages, row);
+        // A long CREATE statement runs onto overflow pages, and on small
+        // pages so may the row's names and root page.
+        if (holds == NO_ROW || (holds == ROOTED_ROW && row.sqlBytes == 0)) {
+            const unsigned recordAt = holds == ROOTED_ROW ? row.recordAt : recordStartOf(page, start, usableSize);
+            const std::string record = chainedRecord(page, recordAt, usableSize, pages, pageAt);
             SchemaRow whole;
-            if (!record.empty() && recordOf(record.data(), 0, static_cast<unsigned>(record.size()), pages, whole))
+            const Holds chained =
+                record.empty() ? NO_ROW : recordOf(record.data(), 0, static_cast<unsigned>(record.size()), pages, whole);
+            if (chained == ROOTED_ROW && holds == ROOTED_ROW) {
                 row.sql = whole.sql;
+            } else if (holds == NO_ROW && chained != NO_ROW) {
+                holds = chained;
+                row = whole;
+                row.recordAt = recordAt;
+                row.sqlAt = row.sqlBytes = 0;
+            }
         }
+        if (holds != ROOTED_ROW)
+            return holds == ROOTLESS_ROW;
+        row.page = n;
         if (names.insert(row.name).second)
             rows.push_back(std::move(row));
         return true;
@@ -238,7 +280,7 @@ std::vector<SchemaRow> SchemaRows::read(Database &database, common::Incident &in
 {
     const unsigned pages = database.getPages();
     const unsigned pageSize = database.getPageSize();
-    const unsigned usable = pageSize - database.getReservedSpacePerPage();
+    const unsigned usable = UsableSize::of(database);
     // The schema's own pages, read one by one: most files' schema holds.
     std::unordered_map<unsigned, std::vector<char>> read;
     auto readPage = [&](unsigned n) -> const char * {

@@ -37,11 +37,15 @@ struct SchemaRow {
 // SQLite finds it malformed, or misses rows of it without a word.
 class SchemaRows {
 public:
-    // The row that a cell of a schema leaf that starts at `start` holds;
-    // false when it holds no schema row of a root page up to `pages`.
-    static bool rowOf(const char *page, unsigned start, unsigned usableSize, unsigned pages, SchemaRow &row);
+    // What a cell of a schema leaf holds: no schema row, a row of a root
+    // page up to `pages` (a table's or an index's), or a row of none (root
+    // 0: a view, a trigger, a virtual table), which no reader carves.
+    enum Holds { NO_ROW, ROOTED_ROW, ROOTLESS_ROW };
+    // The row that a cell that starts at `start` holds; row receives a
+    // rooted one.
+    static Holds rowOf(const char *page, unsigned start, unsigned usableSize, unsigned pages, SchemaRow &row);
     // The row of a record that starts at `start`.
-    static bool recordOf(const char *page, unsigned start, unsigned usableSize, unsigned pages, SchemaRow &row);
+    static Holds recordOf(const char *page, unsigned start, unsigned usableSize, unsigned pages, SchemaRow &row);
 
     // The schema tree walked from page 1, its cells as the page walk reads
     // them; where that walk meets a page of no table type, a child past the

@@ -322,7 +322,8 @@ unsigned SqliteBlockSeeker::seekPage(char *page, unsigned pageNumber, Scratch &s
         PageMap::liveCells(page, pageNumber, usable, header, cells);
     else
         cells.clear();
-    PageMap::freeblockStarts(page, pageNumber, usable, header, scratch.freeblocks);
+    const unsigned pointersEnd = PageMap::cellPointersEnd(page, pageNumber, usable, header);
+    PageMap::freeblockStartsPast(page, pointersEnd, usable, header, scratch.freeblocks);
     // Where the page's cells are unknown, so is where a block must end.
     if (!cells.empty() || header.cells == 0)
         endChainAtFalseBlock(page, usable, cells, scratch.freeblocks);
@@ -334,8 +335,7 @@ unsigned SqliteBlockSeeker::seekPage(char *page, unsigned pageNumber, Scratch &s
     // leaf days, which are no record's bytes; nor are the bytes that its
     // cells, live or stale, were written over.
     bool interior = kind == PageMap::KIND_TABLE_INTERIOR;
-    unsigned floor = interior ? PageMap::stalePointersEnd(page, pageNumber, usable, header)
-                              : PageMap::cellPointersEnd(page, pageNumber, usable, header);
+    unsigned floor = interior ? PageMap::stalePointersEnd(page, pageNumber, usable, header) : pointersEnd;
     unsigned ceiling = interior ? pageMap_->interiorCellsStart(page, pageNumber) : inspector_->getUsableSize();
     // From the first byte after a leaf page's header. Offsets inside a live
     // cell are its data read from the wrong place, except the cell's own

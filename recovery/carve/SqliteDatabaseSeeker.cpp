@@ -1,6 +1,7 @@
 #include "carve/SqliteDatabaseSeeker.h"
 
 #include "carve/SqliteBlockSeeker.h"
+#include "carve/UsableSize.h"
 
 #include <map>
 #include <mutex>
@@ -70,7 +71,7 @@ unsigned SqliteDatabaseSeeker::seek(unsigned threads, SeekProgressIndicator *ind
                                     SeekEventHandler **handlers, Incident &incident)
 {
     unsigned pageSize = database_->getPageSize();
-    unsigned reserved = database_->getReservedSpacePerPage();
+    const unsigned usable = UsableSize::of(*database_);
     std::shared_ptr<char> data = database_->getData(incident);
     if (!data)
         return 0;
@@ -79,13 +80,13 @@ unsigned SqliteDatabaseSeeker::seek(unsigned threads, SeekProgressIndicator *ind
     for (unsigned slot = 0; slot < database_->getSupersededPages(); ++slot)
         superseded.push_back(database_->getSupersededPageNumber(slot));
     const unsigned pages = database_->getPages() + static_cast<unsigned>(superseded.size());
-    SqliteBlockSeeker blockSeeker(pageSize, pageSize - reserved, inspector_.get(), filter_);
+    SqliteBlockSeeker blockSeeker(pageSize, usable, inspector_.get(), filter_);
     PageMap pageMap;
     std::vector<std::string> columnNames;
     for (uint32_t i = 0; i < table_->getFieldNum(); ++i)
         columnNames.push_back(table_->getFieldByFieldIndex(i, incident).getFieldName());
     incident.reset();
-    pageMap.build(data.get(), database_->getPages(), pageSize, pageSize - reserved, table_->getTableName(), threads,
+    pageMap.build(data.get(), database_->getPages(), pageSize, usable, table_->getTableName(), threads,
                   sameShapeTables_, columnNames, alsoTell_, superseded);
     if (tableWalk_) {
         std::vector<std::string> told =

@@ -68,8 +68,11 @@ public:
     // messages are carved while the live messages are read and saved (the
     // carvings' begin callbacks thus come before the live steps' ends), the
     // carved messages saved after the live ones; the end callbacks come in
-    // step order. A file shorter than the database size its header gives,
-    // which SQLite refuses, fails the seek with Database::getRefusalIncident.
+    // step order. A file that SQLite refuses for a field of its header (one
+    // shorter than the database size its header gives, say) does not fail
+    // the seek: its rows are read from its pages, and what SQLite refuses
+    // it for (Database::getRefusalIncident) is the first failure that
+    // getLiveReadIncident gives.
     void seek(unsigned threads, common::Incident &incident);
     // Valid until the seeker is destroyed or seek or reset runs again.
     void *getTargetDb() const { return targetDb_; }

@@ -27,14 +27,15 @@ inline void failOnFaults(const std::vector<testsupport::Fault> &faults, const st
     std::abort();
 }
 
-// Writes inputs over the structural bytes of an oracle's file (as
-// StructureDamage does) and ends the run on a fault of the reader's
+// Writes inputs over the structural bytes of an oracle's file, its file
+// header and page 1 among them (as StructureDamage does; see
+// withoutSchemaRecords), and ends the run on a fault of the reader's
 // recovery of the damaged copy; the undamaged file is judged first.
 class StructureFuzz {
 public:
     explicit StructureFuzz(const testsupport::DamageOracle &oracle) : oracle_(oracle)
     {
-        for (const auto &byte : oracle.structuralBytes())
+        for (const auto &byte : testsupport::withoutSchemaRecords(oracle.structuralBytes()))
             places_.bytes.push_back(byte.offset);
         failOnFaults(oracle.faults(oracle.undamaged(), scratch().path()), "the undamaged file");
     }

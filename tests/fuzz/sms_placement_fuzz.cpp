@@ -2,10 +2,9 @@
 // chats with group chats, both join tables and messages (some without text,
 // some deleted) over several leaves each on 512-byte pages, the message
 // table's tree of three levels, a dropped table's rows on the freelist,
-// written over with the fuzzer's byte: the file header's page count and
-// freelist fields, the b-tree page headers and cell pointers, the child
-// pointers and divider keys, the cell lengths and rowids, the freelist
-// trunks. The SMS seeker's recovery of it must pass the SMS flip oracle: no
+// written over with the fuzzer's byte: the file header, page 1, the b-tree
+// page headers and cell pointers, the child pointers and divider keys, the
+// cell lengths and rowids, the freelist trunks. The SMS seeker's recovery of it must pass the SMS flip oracle: no
 // message shown live where it is no live message, no live message shown
 // deleted, or lost, or out of its conversation or away from its person
 // while its cells are whole, the deleted messages of the undamaged file

@@ -2,9 +2,9 @@
 // of several chats (every chat numbering its messages from 1, one chat of a
 // three-level tree on 512-byte pages, a table of another shape, a dropped
 // chat on the freelist, an overflow chain) written over with the fuzzer's
-// bytes: the file header's page count and freelist fields, the b-tree page
-// headers and cell pointers, the child pointers and divider keys, the cell
-// lengths and rowids, the freelist trunks. sw's recovery of it, run in
+// bytes: the file header, page 1, the b-tree page headers and cell
+// pointers, the child pointers and divider keys, the cell lengths and
+// rowids, the freelist trunks. sw's recovery of it, run in
 // process, must pass the flip oracle: no row shown live where it is no live
 // row, no live row shown deleted or lost while its cell is whole, the
 // deleted rows of the undamaged file recovered, no row in another chat, and

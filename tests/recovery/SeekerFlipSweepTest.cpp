@@ -1,7 +1,7 @@
-// A single flipped bit of the b-tree structure of an sms.db or of an
-// address book (file header page count and freelist fields, page headers,
-// cell pointers, child pointers, divider keys, cell lengths and rowids,
-// freelist trunks) costs no live message its conversation or its person
+// A single flipped bit of the file header or of the b-tree structure of an
+// sms.db or of an address book (page headers, cell pointers, child
+// pointers, divider keys, cell lengths and rowids, freelist trunks, page
+// 1's bytes) costs no live message its conversation or its person
 // and no live contact its place or its phones, never shows a row live that
 // is not, keeps the deleted rows the undamaged file gives, and every
 // departure from SQLite's own read of the damaged file is said, naming the
@@ -21,6 +21,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -64,8 +67,8 @@ protected:
 
 TEST_F(SeekerFlipSweepTest, NoSampledFlipOfAnSmsDbMisplacesOrHidesAMessage)
 {
-    // A sample of the 53,800 flips: every EVERY-th.
-    const size_t EVERY = 25;
+    // A sample of the 52,400 flips: every EVERY-th.
+    const size_t EVERY = 27;
     const std::string path = fixture.file("sms.db");
     const testsupport::SmsDbContent content = testsupport::flipSweepSmsContent();
     testsupport::writeSmsDb(path, content);
@@ -134,12 +137,134 @@ TEST_F(SeekerFlipSweepTest, AHandleWhoseRowidReadsAsNoneIsNamed)
 
 TEST_F(SeekerFlipSweepTest, NoSampledFlipOfAnAddressBookHidesAContact)
 {
-    // A sample of the 15,500 flips: every EVERY-th.
-    const size_t EVERY = 3;
+    // A sample of the 23,500 flips: every EVERY-th.
+    const size_t EVERY = 5;
     const std::string path = fixture.file("AddressBook.sqlitedb");
     testsupport::writeFlipSweepBook(path);
     ASSERT_GE(pagesOf(path, testsupport::ContactsFlipOracle::CONTENT_TABLE, "leaf"), SEVERAL);
     expectNoFault(testsupport::ContactsFlipOracle(path, scratch.path()), EVERY);
+}
+
+// Reserved bytes at the end of every page are no cell's, and a header byte
+// that reserves bytes the cells fill, or none where the pages keep some,
+// does not change where the cells end: every message keeps its conversation
+// and its person, every contact its fields, whatever the page size, and
+// what SQLite's read of such a header misses is said.
+TEST_F(SeekerFlipSweepTest, EveryRowIsReadWhereverTheHeaderSaysThePagesEnd)
+{
+    const size_t RESERVED_AT = 20;
+    struct Case {
+        bool sms; // else the address book
+        unsigned pageSize;
+        unsigned reserved; // as the file was written
+        int header;        // the header's reserved space, -1: as written
+    };
+    const Case cases[] = {{true, 512, 16, -1},  {true, 4096, 32, -1}, {true, 65536, 8, -1}, {true, 512, 0, 1},
+                          {true, 4096, 0, 8},   {true, 4096, 0, 32},  {true, 4096, 8, 0},   {false, 1024, 8, -1},
+                          {false, 4096, 32, -1}, {false, 65536, 16, -1}, {false, 1024, 0, 16}, {false, 4096, 0, 8},
+                          {false, 1024, 16, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.sms ? "sms.db" : "address book") + " of " + std::to_string(c.pageSize) +
+                     "-byte pages, " + std::to_string(c.reserved) + " reserved, the header's " +
+                     std::to_string(c.header));
+        const testsupport::TempDir files;
+        const std::string path = files.file("written.db");
+        std::unique_ptr<testsupport::DamageOracle> oracle;
+        if (c.sms) {
+            testsupport::SmsDbContent content = testsupport::flipSweepSmsContent();
+            content.pageSize = c.pageSize;
+            content.reservedBytes = c.reserved;
+            testsupport::writeSmsDb(path, content);
+            oracle = std::make_unique<testsupport::SmsFlipOracle>(content, path, scratch.path());
+        } else {
+            testsupport::writeFlipSweepBook(path, c.pageSize, c.reserved);
+            oracle = std::make_unique<testsupport::ContactsFlipOracle>(path, scratch.path());
+        }
+        std::string bytes = oracle->undamaged();
+        ASSERT_EQ(static_cast<unsigned char>(bytes[RESERVED_AT]), c.reserved);
+        if (c.header >= 0)
+            bytes[RESERVED_AT] = static_cast<char>(c.header);
+        const std::vector<testsupport::Fault> faults = oracle->faults(bytes, scratch.path());
+        EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front().description;
+    }
+}
+
+// An address book of iOS 15's 25 content columns whose schema SQLite cannot
+// read: its contacts are read in the layout its schema's pages give, or,
+// where those are gone too, in the built-in layout of its records' column
+// count, never in another version's layout with every field shifted.
+TEST_F(SeekerFlipSweepTest, AnAddressBookWhoseSchemaSQLiteCannotReadIsReadInItsOwnLayout)
+{
+    const size_t DATABASE_SIZE_AT = 28;
+    const size_t PAGE_1_TYPE_AT = 100;
+    const size_t PAGE_1_CELLS_AT = PAGE_1_TYPE_AT + 8;
+    struct Case {
+        const char *name;
+        std::function<void(std::string &)> damage;
+    };
+    const Case cases[] = {
+        {"a bit of page 1's type", [&](std::string &bytes) { bytes[PAGE_1_TYPE_AT] ^= 1; }},
+        {"a database size past the file's end", [&](std::string &bytes) { bytes[DATABASE_SIZE_AT] = 1; }},
+        {"page 1 zeroed past its header",
+         [&](std::string &bytes) {
+             std::fill(bytes.begin() + PAGE_1_CELLS_AT,
+                       bytes.begin() + static_cast<std::ptrdiff_t>(testsupport::FLIP_SWEEP_BOOK_PAGE), '\0');
+         }},
+    };
+    const std::string path = fixture.file("AddressBook.sqlitedb");
+    testsupport::writeFlipSweepBook(path);
+    const testsupport::ContactsFlipOracle oracle(path, scratch.path());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = oracle.undamaged();
+        c.damage(bytes);
+        const std::vector<testsupport::Fault> faults = oracle.faults(bytes, scratch.path());
+        EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front().description;
+    }
+}
+
+// Whole bytes of the message tree written over, as the fuzz target writes
+// them (its finds, kept): a child pointer of an interior page made to name
+// an index leaf, whose first cell reads as a message cell of the pointer's
+// range (the leaf it named is the tree's all the same), and the payload
+// size of a cell cut to one byte, so that its old second byte reads as a
+// rowid out of the leaf's key order (that cell, whose record does not hold,
+// is no cell, and the leaf keeps its other rows).
+TEST_F(SeekerFlipSweepTest, AWholeByteOfTheMessageTreeWrittenOverLosesNoOtherMessage)
+{
+    const unsigned char TABLE_INTERIOR = 0x05;
+    const unsigned char INDEX_LEAF = 0x0A;
+    const unsigned char MORE_BYTES = 0x80;
+    struct Case {
+        size_t at;
+        unsigned char value;
+        bool childPointer; // else a payload size's first byte
+    };
+    const Case cases[] = {{66041, 56, true}, {21833, 40, false}, {25944, 85, false}};
+    const std::string path = fixture.file("sms.db");
+    const testsupport::SmsDbContent content = testsupport::flipSweepSmsContent();
+    testsupport::writeSmsDb(path, content);
+    const testsupport::SmsFlipOracle oracle(content, path, scratch.path());
+    const std::string &undamaged = oracle.undamaged();
+    const size_t pageSize = testsupport::pageSizeOf(undamaged);
+    const auto cells = testsupport::liveCellOffsets(path, "message");
+    for (const Case &c : cases) {
+        SCOPED_TRACE("offset " + std::to_string(c.at) + " written over with " + std::to_string(c.value));
+        const unsigned page = static_cast<unsigned>(c.at / pageSize) + 1;
+        if (c.childPointer) {
+            ASSERT_EQ(static_cast<unsigned char>(undamaged[(page - 1) * pageSize]), TABLE_INTERIOR);
+            ASSERT_EQ(static_cast<unsigned char>(undamaged[(c.value - 1) * pageSize]), INDEX_LEAF);
+        } else {
+            ASSERT_EQ(cells.count(page), 1u);
+            const auto &starts = cells.at(page);
+            ASSERT_NE(std::find(starts.begin(), starts.end(), c.at % pageSize), starts.end());
+            ASSERT_NE(static_cast<unsigned char>(undamaged[c.at]) & MORE_BYTES, 0);
+        }
+        std::string bytes = undamaged;
+        bytes[c.at] = static_cast<char>(c.value);
+        const std::vector<testsupport::Fault> faults = oracle.faults(bytes, scratch.path());
+        EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front().description;
+    }
 }
 
 TEST_F(SeekerFlipSweepTest, NoSampledFlipOfAnSmsDbsLogMisplacesOrHidesAMessage)

@@ -60,8 +60,8 @@ const std::vector<std::string> AB_COLUMNS_IOS14 = [] {
 const std::vector<std::string> AB_COLUMNS_IOS15 = withOrganizationPhonetic(AB_COLUMNS_IOS14);
 
 AddressBookFixture::AddressBookFixture(const std::string &path, unsigned pageSize,
-                                       const std::vector<std::string> &columns)
-    : db_(path, pageSize)
+                                       const std::vector<std::string> &columns, unsigned reservedBytes)
+    : db_(path, pageSize, reservedBytes)
 {
     create(columns);
 }

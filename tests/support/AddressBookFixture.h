@@ -26,11 +26,11 @@ enum class AbTables { INDEX_ONLY, WITH_PERSONS };
 // An address book's full-text index, made by SQLite's FTS4 module so that
 // its content table ABPersonFullTextSearch_content has the phone's layout
 // (docid, then c0First, c1Last, ... one per column). Deleted contacts stay
-// in the pages (secure_delete off).
+// in the pages (secure_delete off). reservedBytes: see SqliteFixture.
 class AddressBookFixture {
 public:
     AddressBookFixture(const std::string &path, unsigned pageSize,
-                       const std::vector<std::string> &columns = AB_COLUMNS_IOS14);
+                       const std::vector<std::string> &columns = AB_COLUMNS_IOS14, unsigned reservedBytes = 0);
     // On a connection another owns and has set up (a logged database's
     // writer, say): making the tables, or on those it holds.
     AddressBookFixture(sqlite3 *borrowed, const std::vector<std::string> &columns, AbTables tables);

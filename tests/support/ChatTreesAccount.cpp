@@ -183,7 +183,7 @@ ChatTreesAccount::ChatTreesAccount(const std::string &path, const Layout &layout
 {
     for (const char *user : CHAT_USERS)
         tables_.push_back(chatTableOf(user));
-    testsupport::SqliteFixture db(path, layout_.pageSize);
+    testsupport::SqliteFixture db(path, layout_.pageSize, layout_.reservedBytes);
     write(db, false);
     db.close();
     readGeometry();

@@ -47,6 +47,8 @@ public:
         // Whether each chat's messages are spread over the rounds of the
         // filling, else written in the first rounds.
         bool spread;
+        // The bytes kept at the end of every page (see SqliteFixture).
+        unsigned reservedBytes = 0;
     };
     // Pages of 4096 bytes, chats of 240, 170, 140 and 12 messages, and the
     // text sent to three chats.

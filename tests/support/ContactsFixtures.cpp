@@ -117,13 +117,13 @@ std::string addressBookBytes(const std::vector<FixtureContact> &contacts)
 }
 
 void writeDroppedIndexBook(const std::string &path, unsigned pageSize, unsigned contacts, unsigned deletedEvery,
-                           unsigned oldRows)
+                           unsigned oldRows, unsigned reservedBytes, const std::vector<std::string> &columns)
 {
-    AddressBookFixture book(path, pageSize);
-    std::string columns;
-    for (const std::string &column : AB_COLUMNS_IOS14)
-        columns += (columns.empty() ? "" : ", ") + column;
-    book.exec("CREATE VIRTUAL TABLE ABPersonFullTextSearchOld USING fts4(" + columns + ")");
+    AddressBookFixture book(path, pageSize, columns, reservedBytes);
+    std::string list;
+    for (const std::string &column : columns)
+        list += (list.empty() ? "" : ", ") + column;
+    book.exec("CREATE VIRTUAL TABLE ABPersonFullTextSearchOld USING fts4(" + list + ")");
     book.exec("CREATE TABLE ABPersonOld (ROWID INTEGER PRIMARY KEY, First TEXT, Last TEXT, Note TEXT)");
     book.exec("BEGIN");
     for (unsigned i = 1; i <= contacts; ++i) {

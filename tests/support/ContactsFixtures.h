@@ -1,6 +1,7 @@
 #ifndef LOOMFIX_TESTS_CONTACTSFIXTURES_H
 #define LOOMFIX_TESTS_CONTACTSFIXTURES_H
 
+#include "AddressBookFixture.h"
 #include "WalFixture.h"
 
 #include <map>
@@ -26,9 +27,11 @@ std::string addressBookBytes(const std::vector<FixtureContact> &contacts);
 // "user<i>@example.com"), every `deletedEvery`-th deleted, beside an older
 // index of the same layout (`oldRows` rows "Gone" "Old" of e-mail
 // "old<n>@example.com") and a table of another shape, both dropped: their
-// leaves are on the freelist, rows and all.
+// leaves are on the freelist, rows and all. reservedBytes: see SqliteFixture;
+// columns: the full-text columns of both indexes (see AddressBookFixture).
 void writeDroppedIndexBook(const std::string &path, unsigned pageSize, unsigned contacts, unsigned deletedEvery,
-                           unsigned oldRows = 200);
+                           unsigned oldRows = 200, unsigned reservedBytes = 0,
+                           const std::vector<std::string> &columns = AB_COLUMNS_IOS14);
 
 // An address book of iOS 15 or 16 (the persons' tables beside the
 // full-text index of 25 columns, pages of 4096 bytes unless told) whose

@@ -20,7 +20,11 @@ using quelt::common::Incident;
 using quelt::sqlite::Entity;
 
 const char *const BOOK = "AddressBook.sqlitedb";
-const char *const CONTACTS = "SELECT docid, c0First, c16Email FROM ABPersonFullTextSearch_content";
+// The contacts' first names and e-mail addresses, whose column iOS 15
+// numbers one later than the versions before it.
+const char *const CONTACTS = "SELECT docid, c0First, %s FROM ABPersonFullTextSearch_content";
+const char *const EMAIL_COLUMNS = "SELECT name FROM pragma_table_info('ABPersonFullTextSearch_content') "
+                                  "WHERE name LIKE 'c%Email'";
 const char *const SAID_SEPARATOR = "; ";
 const char *const PHONE_SEPARATOR = ", ";
 // The seek runs one carving thread: the sweep runs seeks side by side.
@@ -83,13 +87,12 @@ LogReader contactsLogReader()
     return {seekWithLog, readContacts, nullptr, {}};
 }
 
-void writeFlipSweepBook(const std::string &path)
+void writeFlipSweepBook(const std::string &path, unsigned pageSize, unsigned reservedBytes)
 {
-    const unsigned PAGE_SIZE = 1024;
     const unsigned CONTACTS = 150;
     const unsigned DELETED_EVERY = 10;
     const unsigned OLD_ROWS = 60;
-    writeDroppedIndexBook(path, PAGE_SIZE, CONTACTS, DELETED_EVERY, OLD_ROWS);
+    writeDroppedIndexBook(path, pageSize, CONTACTS, DELETED_EVERY, OLD_ROWS, reservedBytes, AB_COLUMNS_IOS15);
 }
 
 const char *const ContactsFlipOracle::CONTENT_TABLE = "ABPersonFullTextSearch_content";
@@ -112,12 +115,18 @@ struct ContactsFlipOracle::Damage {
 ContactsFlipOracle::ContactsFlipOracle(const std::string &path, const std::string &folder) : DamageOracle(path)
 {
     const FileStructure structure(undamaged());
+    std::string email;
+    sqliteRead(path, EMAIL_COLUMNS, [&](sqlite3_stmt *row) { email = columnText(row, 0); });
+    if (email.empty())
+        fixtureFails("the content table has no e-mail column");
+    contactsSql_ = CONTACTS;
+    contactsSql_.replace(contactsSql_.find("%s"), 2, email);
     const unsigned root = rootPageOf(path, CONTENT_TABLE);
     pages_ = structure.treePages(root);
     std::map<long long, FileStructure::Cell> cells;
     for (const FileStructure::Cell &cell : structure.leafCells(root))
         cells.emplace(cell.rowid, cell);
-    sqliteRead(path, CONTACTS, [&](sqlite3_stmt *row) {
+    sqliteRead(path, contactsSql_, [&](sqlite3_stmt *row) {
         const auto cell = cells.find(columnInteger(row, 0));
         Contact &contact = contacts_[keyOf(columnText(row, 1), columnText(row, 2))];
         if (cell == cells.end() || contact.live)
@@ -169,10 +178,10 @@ std::string ContactsFlipOracle::said(const std::string &damaged, const std::stri
     return recover(damaged, folder).said;
 }
 
-std::vector<std::string> ContactsFlipOracle::sqliteContacts(const std::string &path)
+std::vector<std::string> ContactsFlipOracle::sqliteContacts(const std::string &path) const
 {
     std::vector<std::string> contacts;
-    sqliteRead(path, CONTACTS,
+    sqliteRead(path, contactsSql_,
                [&](sqlite3_stmt *row) { contacts.push_back(keyOf(columnText(row, 1), columnText(row, 2))); });
     return contacts;
 }
@@ -182,7 +191,7 @@ std::vector<Fault> ContactsFlipOracle::judge(const std::string &damaged, const C
 {
     Damage damage{change, recover(damaged, folder), sqliteContacts(folder + "/" + BOOK), {}};
     if (!damage.run.succeeded)
-        return {{Fault::FAILED, "the seek fails: " + damage.run.said}};
+        return failureFaults(folder + "/" + BOOK, damage.run.said);
     for (const auto &contact : contacts_) {
         if (contact.second.live && change.changed(contact.second.cell))
             damage.changedContacts.insert(contact.first);

@@ -53,7 +53,7 @@ private:
 
     Run recover(const std::string &bytes, const std::string &folder) const;
     // SQLite's read of the content table's contacts, up to where it fails.
-    static std::vector<std::string> sqliteContacts(const std::string &path);
+    std::vector<std::string> sqliteContacts(const std::string &path) const;
     void checkLiveShown(const Damage &damage, std::vector<Fault> &faults) const;
     void checkLiveContacts(const Damage &damage, std::vector<Fault> &faults) const;
     void checkDeletedContacts(const Damage &damage, std::vector<Fault> &faults) const;
@@ -62,6 +62,8 @@ private:
     // By first name and e-mail address.
     std::map<std::string, Contact> contacts_;
     std::vector<unsigned> pages_;
+    // The query of the contacts' docids, first names and e-mail addresses.
+    std::string contactsSql_;
 };
 
 // The address-book seeker as the judge of a database read with its log runs
@@ -71,8 +73,10 @@ private:
 LogReader contactsLogReader();
 
 // Writes the address book that the flip sweeps damage: the dropped-index
-// book on 1024-byte pages, its content table over several leaves.
-void writeFlipSweepBook(const std::string &path);
+// book of iOS 15's 25 content columns on 1024-byte pages (or pageSize), its
+// content table over several leaves; reservedBytes: see SqliteFixture.
+const unsigned FLIP_SWEEP_BOOK_PAGE = 1024;
+void writeFlipSweepBook(const std::string &path, unsigned pageSize = FLIP_SWEEP_BOOK_PAGE, unsigned reservedBytes = 0);
 
 } // namespace testsupport
 

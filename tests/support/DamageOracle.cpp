@@ -216,6 +216,19 @@ void sqliteRead(const std::string &path, const std::string &sql, const std::func
     sqlite3_close(db);
 }
 
+std::vector<Fault> failureFaults(const std::string &path, const std::string &said)
+{
+    sqlite3 *db = nullptr;
+    bool schemaRead = false;
+    if (sqlite3_open_v2(("file:" + path + "?immutable=1").c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                        nullptr) == SQLITE_OK)
+        schemaRead = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    if (!schemaRead && !said.empty())
+        return {};
+    return {{Fault::FAILED, "no result: " + said}};
+}
+
 std::string columnText(sqlite3_stmt *row, int column)
 {
     const void *bytes = sqlite3_column_blob(row, column);

@@ -128,6 +128,10 @@ private:
     std::map<size_t, std::string> kindAt_;
 };
 
+// The faults of a reader that gives no result for the damaged file at path,
+// saying `said`: none where SQLite refuses the file too and the reader says
+// why, else a failure.
+std::vector<Fault> failureFaults(const std::string &path, const std::string &said);
 // A text as a fault shows it: quoted, its first characters only.
 std::string printable(const std::string &text);
 // The number of values of one list not matched by an equal value of the

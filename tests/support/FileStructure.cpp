@@ -11,7 +11,6 @@ const unsigned LARGEST_PAGE = 65536; // stored as 1
 const size_t RESERVED_AT = 20;
 const size_t PAGE_COUNT_AT = 28;
 const size_t FIRST_TRUNK_AT = 32;
-const size_t FREELIST_FIELDS = 8; // first trunk, free page count
 const size_t FILE_HEADER = 100;
 const unsigned LEAST_USABLE = 480; // SQLite's smallest usable page
 
@@ -32,6 +31,20 @@ const size_t TRUNK_ENTRIES = 8;
 const size_t VARINT_MAX = 9;
 const unsigned char MORE = 0x80;
 const unsigned char LOW_BITS = 0x7F;
+
+// The fields of the file header, by where they start, each up to the next.
+struct HeaderField {
+    size_t at;
+    const char *kind;
+};
+const HeaderField HEADER_FIELDS[] = {
+    {0, "header magic"},           {PAGE_SIZE_AT, "header page size"},  {18, "header versions"},
+    {RESERVED_AT, "header reserved space"}, {21, "header payload fractions"}, {24, "header change counter"},
+    {PAGE_COUNT_AT, "header page count"}, {FIRST_TRUNK_AT, "header freelist"}, {40, "header schema cookie"},
+    {44, "header schema format"},  {48, "header cache size"},    {52, "header largest root"},
+    {56, "header text encoding"},  {60, "header user version"},  {64, "header vacuum"},
+    {68, "header application id"}, {72, "header expansion"},    {92, "header version valid for"},
+    {96, "header SQLite version"}, {FILE_HEADER, ""}};
 
 // What a table leaf keeps of a payload on its page (SQLite's rule).
 size_t localPayload(long long payload, unsigned usable)
@@ -284,13 +297,18 @@ std::vector<FileStructure::Byte> FileStructure::structuralBytes(const std::vecto
     std::vector<Byte> bytes;
     if (pages_ == 0)
         return bytes;
-    for (size_t i = 0; i < PAGE_NUMBER; ++i)
-        bytes.push_back({PAGE_COUNT_AT + i, "header page count", 0});
-    for (size_t i = 0; i < FREELIST_FIELDS; ++i)
-        bytes.push_back({FIRST_TRUNK_AT + i, "header freelist", 0});
+    for (size_t field = 0; HEADER_FIELDS[field].at < FILE_HEADER; ++field) {
+        for (size_t at = HEADER_FIELDS[field].at; at < HEADER_FIELDS[field + 1].at; ++at)
+            bytes.push_back({at, HEADER_FIELDS[field].kind, 0});
+    }
     const std::vector<Byte> trees = treeBytes(roots, {});
     bytes.insert(bytes.end(), trees.begin(), trees.end());
     trunkBytes(bytes);
+    // Every other byte of the schema's pages: its rows' records.
+    for (unsigned page : treePages(1)) {
+        for (size_t at = headerAt(page); at < pageAt(page) + pageSize_ && at < file_.size(); ++at)
+            bytes.push_back({at, page == 1 ? "page 1 content" : "schema content", page});
+    }
     inOffsetOrder(bytes);
     return bytes;
 }
@@ -315,9 +333,18 @@ std::vector<FileStructure::Byte> FileStructure::treeBytes(const std::vector<unsi
 
 void FileStructure::inOffsetOrder(std::vector<Byte> &bytes)
 {
-    std::sort(bytes.begin(), bytes.end(), [](const Byte &a, const Byte &b) { return a.offset < b.offset; });
+    // The first of one offset's kinds stays: the structural one.
+    std::stable_sort(bytes.begin(), bytes.end(), [](const Byte &a, const Byte &b) { return a.offset < b.offset; });
     bytes.erase(std::unique(bytes.begin(), bytes.end(), [](const Byte &a, const Byte &b) { return a.offset == b.offset; }),
                 bytes.end());
+}
+
+std::vector<FileStructure::Byte> withoutSchemaRecords(std::vector<FileStructure::Byte> bytes)
+{
+    bytes.erase(std::remove_if(bytes.begin(), bytes.end(),
+                               [](const FileStructure::Byte &byte) { return byte.kind == "schema content"; }),
+                bytes.end());
+    return bytes;
 }
 
 std::vector<FileStructure::Byte> logStructuralBytes(const std::string &log, unsigned pageSize)

@@ -46,10 +46,11 @@ public:
     std::vector<unsigned> freelistPages() const;
     // The cells of the table leaves of a tree, in key order.
     std::vector<Cell> leafCells(unsigned root) const;
-    // Every byte of the file header's page count and freelist fields, of
+    // Every byte of the file header (each kind "header" and its field), of
     // the headers, cell pointers, child pointers, divider keys, cell
     // lengths and rowids of the table b-trees of the roots given (page 1's,
-    // the schema's, among them) and of the freelist's trunks.
+    // the schema's, among them), of the freelist's trunks, and every other
+    // byte of the schema's pages ("page 1 content", "schema content").
     std::vector<Byte> structuralBytes(const std::vector<unsigned> &roots) const;
     // The bytes of those b-trees alone, of tables and of indexes: of an
     // index page its header, cell pointers, child pointers and cell lengths.
@@ -87,6 +88,11 @@ private:
     unsigned usable_ = 0;
     unsigned pages_ = 0;
 };
+
+// The bytes given but the records of the schema's pages past page 1
+// ("schema content"), whose damage the sweep programs measure: the fixed
+// samples of the tests and the fuzz targets leave them out.
+std::vector<FileStructure::Byte> withoutSchemaRecords(std::vector<FileStructure::Byte> bytes);
 
 // The bytes a write-ahead log's frames rest on: its 32-byte header (magic,
 // format version, page size, checkpoint sequence, salts, checksums) and the

@@ -180,7 +180,7 @@ std::vector<Fault> FlipOracle::judge(const std::string &damaged, const Change &c
     Damage damage(change);
     const SwOutcome outcome = recoverInProcess(folder, damaged);
     if (outcome.result.empty())
-        return {{Fault::FAILED, "no result: " + outcome.said}};
+        return testsupport::failureFaults(folder + "/" + swcontract::MESSAGE_DB, outcome.said);
     for (const auto &row : live_) {
         if (damage.changed(row.second.cell)) {
             damage.changedCells.insert(row.first);

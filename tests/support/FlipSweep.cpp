@@ -206,8 +206,9 @@ std::string faultsOfSample(const DamageOracle &oracle, size_t every, unsigned th
         }
         return text;
     }
-    const SweepTable table =
-        sweep(oracle, flipsOf(bytes.empty() ? oracle.structuralBytes() : bytes, every), threads, examples);
+    const SweepTable table = sweep(
+        oracle, flipsOf(bytes.empty() ? withoutSchemaRecords(oracle.structuralBytes()) : bytes, every), threads,
+        examples);
     if (table.faults() == 0)
         return "";
     std::ostringstream text;

@@ -366,6 +366,28 @@ const SmsMessageRow *messageOf(const SmsDbContent &content, long long rowid)
     return nullptr;
 }
 
+// The triggers of the message tables as phones declare them: every sms.db
+// holds them, schema rows of root page 0. Made once the rows are written,
+// so that none of them runs on the fixture's own deletions.
+void createTriggers(SqliteFixture &db, const SmsDbContent &content, const std::string &messageTable)
+{
+    db.exec("CREATE TRIGGER after_delete_on_message AFTER DELETE ON " + messageTable +
+            " BEGIN DELETE FROM handle WHERE handle.ROWID = OLD.handle_id AND (SELECT 1 FROM " + messageTable +
+            " WHERE handle_id = OLD.handle_id LIMIT 1) IS NULL; END");
+    if (content.chats.empty())
+        return;
+    db.exec("CREATE TRIGGER after_delete_on_chat AFTER DELETE ON chat BEGIN DELETE FROM chat_message_join WHERE "
+            "chat_id = OLD.ROWID; END");
+    db.exec("CREATE TRIGGER after_delete_on_chat_handle_join AFTER DELETE ON chat_handle_join BEGIN DELETE FROM "
+            "handle WHERE handle.ROWID = OLD.handle_id AND (SELECT 1 FROM chat_handle_join WHERE handle_id = "
+            "OLD.handle_id LIMIT 1) IS NULL AND (SELECT 1 FROM " + messageTable +
+            " WHERE handle_id = OLD.handle_id LIMIT 1) IS NULL; END");
+    db.exec("CREATE TRIGGER after_delete_on_chat_message_join AFTER DELETE ON chat_message_join BEGIN DELETE FROM " +
+            messageTable + " WHERE " + messageTable + ".ROWID = OLD.message_id AND OLD.message_id NOT IN (SELECT "
+            "chat_message_join.message_id FROM chat_message_join WHERE chat_message_join.message_id = "
+            "OLD.message_id LIMIT 1); END");
+}
+
 void insertChatRow(SqliteFixture &db, const SmsChatRow &chat)
 {
     const int GROUP_STYLE = 43;
@@ -434,8 +456,9 @@ void keepAsIs(SqliteFixture &db, const SmsDbContent &content, const std::string 
 
 void writeSmsDb(const std::string &path, const SmsDbContent &content, const std::string &messageTable)
 {
-    SqliteFixture db(path, content.pageSize);
+    SqliteFixture db(path, content.pageSize, content.reservedBytes);
     writeSmsTables(db, content, messageTable);
+    createTriggers(db, content, messageTable);
     db.close();
 }
 

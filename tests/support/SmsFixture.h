@@ -63,6 +63,8 @@ struct SmsCellAsIs {
 
 struct SmsDbContent {
     unsigned pageSize = 4096;
+    // The bytes kept at the end of every page (see SqliteFixture).
+    unsigned reservedBytes = 0;
     // Newer phones add the column person_centric_id to the handle table.
     bool personCentricId = false;
     // iOS 7 declares the message table without the columns iOS 8 added
@@ -164,7 +166,8 @@ std::string smsGuid(long long rowid);
 
 // Writes an iOS-like sms.db (secure_delete off): every row
 // in order, then the deletions, messages first, each in reverse insertion
-// order. messageTable names the message table ("message" on phones).
+// order, then the phone's triggers. messageTable names the message table
+// ("message" on phones).
 void writeSmsDb(const std::string &path, const SmsDbContent &content,
                 const std::string &messageTable = "message");
 

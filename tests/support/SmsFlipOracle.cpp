@@ -319,7 +319,7 @@ std::vector<Fault> SmsFlipOracle::judge(const std::string &damaged, const Change
 {
     Damage damage{change, recover(damaged, folder), SmsReading(folder + "/" + SMS_DB), {}};
     if (!damage.run.succeeded)
-        return {{Fault::FAILED, "the seek fails: " + damage.run.said}};
+        return failureFaults(folder + "/" + SMS_DB, damage.run.said);
     for (const auto &message : messages_) {
         if (message.second.live && anyChanged(change, message.second.own))
             damage.changedMessages.insert(message.first);

@@ -188,11 +188,15 @@ SqlValue SqlValue::blob(const std::string &value)
     return v;
 }
 
-SqliteFixture::SqliteFixture(const std::string &path, unsigned pageSize)
+SqliteFixture::SqliteFixture(const std::string &path, unsigned pageSize, unsigned reservedBytes)
 {
     std::remove(path.c_str());
     check(db_, sqlite3_open(path.c_str(), &db_), "open " + path);
     exec("PRAGMA page_size=" + std::to_string(pageSize));
+    if (reservedBytes > 0) {
+        int reserve = static_cast<int>(reservedBytes);
+        check(db_, sqlite3_file_control(db_, "main", SQLITE_FCNTL_RESERVE_BYTES, &reserve), "reserve bytes");
+    }
     exec("PRAGMA auto_vacuum=NONE");
     exec("PRAGMA secure_delete=OFF");
     exec("PRAGMA journal_mode=DELETE");

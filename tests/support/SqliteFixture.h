@@ -27,10 +27,12 @@ using SqlRow = std::vector<SqlValue>;
 
 // Writes a SQLite file through the C API so that deleted records stay in
 // its pages: chosen page size, no auto-vacuum, secure_delete off, rollback
-// journal. Every failure aborts the test.
+// journal. Every failure aborts the test. reservedBytes: the bytes SQLite
+// keeps at the end of every page for an extension's own use (a checksum, an
+// encryption nonce), given before the file's first write.
 class SqliteFixture {
 public:
-    SqliteFixture(const std::string &path, unsigned pageSize);
+    SqliteFixture(const std::string &path, unsigned pageSize, unsigned reservedBytes = 0);
     // A writer on a connection another owns and closes, set up by its owner
     // (a logged database's writer, say).
     explicit SqliteFixture(sqlite3 *borrowed);

@@ -1,6 +1,6 @@
-// A single flipped bit of the b-tree structure of MM.sqlite (file header
-// page count and freelist fields, page headers, cell pointers, child
-// pointers, divider keys, cell lengths and rowids, freelist trunks) costs
+// A single flipped bit of the file header or of the b-tree structure of
+// MM.sqlite (page headers, cell pointers, child pointers, divider keys, cell
+// lengths and rowids, freelist trunks, page 1's bytes) costs
 // no live row its chat, never shows a row where it does not live, keeps the
 // deleted rows the undamaged file gives, and every departure from SQLite's
 // own read of the damaged file is said, naming the chat's table. One of the
@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -162,4 +163,55 @@ TEST(SwFlipSweep, NoSampledFlipOfTheLogMisplacesOrHidesARow)
     const ChatTreesAccount account(fixture.path(), ChatTreesAccount::wide(), testsupport::LogShape::CHANGES_IN_LOG);
     expectNoFault(testsupport::LogFlipOracle(swtest::swLogReader(account), account.logged(), swcontract::MESSAGE_DB),
                   LOG_EVERY);
+}
+
+// Departures from SQLite's read that keep every row where it lives are said
+// all the same, naming the chat: a leaf overwritten by a copy of another
+// leaf of its chat (SQLite's read gives that leaf's rows twice, sw once),
+// and a leaf's count raised by one over a stale pointer of a deleted cell
+// (SQLite's read gives the deleted row as a live one, sw as deleted).
+TEST(SwFlipSweep, ADepartureThatKeepsEveryRowIsSaid)
+{
+    const size_t CELL_COUNT = 3;
+    const size_t LEAF_HEADER = 8;
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    testsupport::TempDir fixture;
+    const ChatTreesAccount account(fixture.file("MM.sqlite"), ChatTreesAccount::wide());
+    const testsupport::TempDir scratch;
+    const swtest::FlipOracle oracle(account, scratch.path());
+    const std::string &undamaged = oracle.undamaged();
+    const size_t pageSize = account.pageSize();
+    auto pageAt = [&](unsigned page) { return static_cast<size_t>(page - 1) * pageSize; };
+    const std::vector<unsigned> &leaves = account.leavesOf(0);
+    ASSERT_GE(leaves.size(), 3u);
+    // The first leaf of the chat whose slot past its pointers names a cell.
+    unsigned stale = 0;
+    for (unsigned leaf : leaves) {
+        const size_t count = (static_cast<unsigned char>(undamaged[pageAt(leaf) + CELL_COUNT]) << 8) |
+                             static_cast<unsigned char>(undamaged[pageAt(leaf) + CELL_COUNT + 1]);
+        const size_t slot = pageAt(leaf) + LEAF_HEADER + 2 * count;
+        const unsigned named = (static_cast<unsigned char>(undamaged[slot]) << 8) | static_cast<unsigned char>(undamaged[slot + 1]);
+        if (stale == 0 && named > LEAF_HEADER + 2 * count && named < pageSize)
+            stale = leaf;
+    }
+    ASSERT_NE(stale, 0u) << "no leaf keeps a stale pointer";
+    struct Case {
+        const char *name;
+        std::function<void(std::string &)> damage;
+    };
+    const Case cases[] = {
+        {"a leaf overwritten by a copy of another leaf of its chat",
+         [&](std::string &bytes) {
+             bytes.replace(pageAt(leaves[1]), pageSize, undamaged.substr(pageAt(leaves[2]), pageSize));
+         }},
+        {"a leaf's count raised over a stale pointer",
+         [&](std::string &bytes) { ++bytes[pageAt(stale) + CELL_COUNT + 1]; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string damaged = undamaged;
+        c.damage(damaged);
+        const std::vector<testsupport::Fault> faults = oracle.faults(damaged, scratch.path());
+        EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front().description;
+    }
 }
