@@ -102,6 +102,10 @@ void Database::open(const std::string &path, const std::string &walPath, Inciden
     TakenHeader taken;
     if (!takeHeader(header, fileBytes, withLog ? log.pageSize() : 0, taken, incident))
         return;
+    // A log SQLite does not read keeps its frames as superseded versions,
+    // of the file's page size: its header's may be what is damaged.
+    if (log.state() == WriteAheadLog::NOT_A_LOG && log.pageSize() != taken.pageSize)
+        log.read(walPath, taken.pageSize);
     const uint64_t pages = withLog ? log.committedPages() : countPages(header, taken.pageSize, fileBytes, taken);
     // Offsets into the whole-file buffer are 32-bit at their users.
     const uint64_t bytes = pages * taken.pageSize;

@@ -50,16 +50,31 @@ void checksum(bool bigEndian, const unsigned char *data, size_t bytes, uint32_t 
     }
 }
 
+// The inverse of an odd number modulo 2^32 (Newton's steps, each doubling
+// the bits that hold).
+uint32_t oddInverse(uint32_t odd)
+{
+    uint32_t inverse = odd;
+    for (int step = 0; step < 5; ++step)
+        inverse *= 2 - odd * inverse;
+    return inverse;
+}
+
+uint32_t byteSwapped(uint32_t word)
+{
+    return (word >> 24) | ((word >> 8) & 0xff00) | ((word << 8) & 0xff0000) | (word << 24);
+}
+
 } // namespace
 
 bool WriteAheadLog::readHeader(const unsigned char *header)
 {
     const uint32_t magic = be32(header);
     pageSize_ = be32(header + PAGE_SIZE_AT);
+    bigEndianSums_ = (magic & BIG_ENDIAN_SUMS) != 0;
     if ((magic & ~BIG_ENDIAN_SUMS) != MAGIC || (pageSize_ & (pageSize_ - 1)) != 0 || pageSize_ < SMALLEST_PAGE
         || pageSize_ > LARGEST_PAGE)
         return false;
-    bigEndianSums_ = (magic & BIG_ENDIAN_SUMS) != 0;
     salt1_ = be32(header + SALTS_AT);
     salt2_ = be32(header + SALTS_AT + 4);
     sum1_ = sum2_ = 0;
@@ -67,7 +82,7 @@ bool WriteAheadLog::readHeader(const unsigned char *header)
     return sum1_ == be32(header + HEADER_SUMS_AT) && sum2_ == be32(header + HEADER_SUMS_AT + 4);
 }
 
-void WriteAheadLog::read(const std::string &path)
+void WriteAheadLog::read(const std::string &path, unsigned filePageSize)
 {
     *this = WriteAheadLog();
     path_ = path;
@@ -89,10 +104,20 @@ void WriteAheadLog::read(const std::string &path)
         return;
     }
     state_ = holds ? READ : NOT_A_LOG;
+    if (!holds && filePageSize != 0)
+        pageSize_ = filePageSize;
     // A header whose page size is none gives no frames to step over.
     if ((pageSize_ & (pageSize_ - 1)) != 0 || pageSize_ < SMALLEST_PAGE || pageSize_ > LARGEST_PAGE)
         return;
     const uint64_t frameBytes = FRAME_HEADER_BYTES + static_cast<uint64_t>(pageSize_);
+    // The checksums run over pairs of words, each pair mapping a change
+    // (d1, d2) of the sums to (d1 + d2, d1 + 2 * d2); a change of the first
+    // word changes both sums by it after the first pair.
+    firstWordWeight1_ = firstWordWeight2_ = 1;
+    for (uint64_t pair = 1; pair < (FRAME_SUMMED_BYTES + pageSize_) / 8; ++pair) {
+        firstWordWeight1_ += firstWordWeight2_;
+        firstWordWeight2_ += firstWordWeight1_;
+    }
     const uint64_t fileBytes = static_cast<uint64_t>(size);
     cut_ = (fileBytes - HEADER_BYTES) % frameBytes != 0;
     // The checksums run on while the frames hold; the first that does not
@@ -100,13 +125,17 @@ void WriteAheadLog::read(const std::string &path)
     bool valid = holds;
     uint32_t s1 = sum1_;
     uint32_t s2 = sum2_;
+    // The sums stored before a frame, those its own run on from.
+    uint32_t stored1 = be32(header + HEADER_SUMS_AT);
+    uint32_t stored2 = be32(header + HEADER_SUMS_AT + 4);
+    bool seedHolds = holds;
     std::vector<unsigned char> frame(static_cast<size_t>(frameBytes));
     for (uint64_t at = HEADER_BYTES; at + frameBytes <= fileBytes; at += frameBytes) {
         file.seekg(static_cast<std::streamoff>(at));
         if (!file.read(reinterpret_cast<char *>(frame.data()), static_cast<std::streamsize>(frameBytes)))
             break;
         const unsigned char *head = frame.data();
-        const uint32_t pageNumber = be32(head);
+        uint32_t pageNumber = be32(head);
         valid = valid && pageNumber != 0 && be32(head + FRAME_SALTS_AT) == salt1_
             && be32(head + FRAME_SALTS_AT + 4) == salt2_;
         if (valid) {
@@ -116,6 +145,15 @@ void WriteAheadLog::read(const std::string &path)
                          std::min<size_t>(READ_CHUNK, pageSize_ - piece), s1, s2);
             valid = s1 == be32(head + FRAME_SUMS_AT) && s2 == be32(head + FRAME_SUMS_AT + 4);
         }
+        // A frame's page number is told by its sums only where those it runs
+        // on from are whole: a damaged sum before it reads as a changed
+        // first word.
+        if (!valid && seedHolds)
+            pageNumber = pageNumberSummed(head, stored1, stored2, seedHolds);
+        else if (!valid)
+            seedHolds = sumsHold(head, stored1, stored2);
+        stored1 = be32(head + FRAME_SUMS_AT);
+        stored2 = be32(head + FRAME_SUMS_AT + 4);
         const uint32_t commitPages = valid ? be32(head + COMMIT_PAGES_AT) : 0;
         frames_.push_back({pageNumber, commitPages, at + FRAME_HEADER_BYTES, false});
         if (commitPages != 0) {
@@ -125,6 +163,46 @@ void WriteAheadLog::read(const std::string &path)
     }
     for (unsigned i = 0; i < applied_; ++i)
         frames_[i].applied = true;
+}
+
+void WriteAheadLog::frameSums(const unsigned char *frame, uint32_t &s1, uint32_t &s2) const
+{
+    checksum(bigEndianSums_, frame, FRAME_SUMMED_BYTES, s1, s2);
+    for (size_t piece = 0; piece < pageSize_; piece += READ_CHUNK)
+        checksum(bigEndianSums_, frame + FRAME_HEADER_BYTES + piece, std::min<size_t>(READ_CHUNK, pageSize_ - piece),
+                 s1, s2);
+}
+
+bool WriteAheadLog::sumsHold(const unsigned char *frame, uint32_t seed1, uint32_t seed2) const
+{
+    frameSums(frame, seed1, seed2);
+    return seed1 == be32(frame + FRAME_SUMS_AT) && seed2 == be32(frame + FRAME_SUMS_AT + 4);
+}
+
+uint32_t WriteAheadLog::pageNumberSummed(const unsigned char *frame, uint32_t seed1, uint32_t seed2,
+                                         bool &holds) const
+{
+    const uint32_t written = be32(frame);
+    uint32_t s1 = seed1;
+    uint32_t s2 = seed2;
+    frameSums(frame, s1, s2);
+    const uint32_t missing1 = be32(frame + FRAME_SUMS_AT) - s1;
+    const uint32_t missing2 = be32(frame + FRAME_SUMS_AT + 4) - s2;
+    holds = missing1 == 0 && missing2 == 0;
+    if (holds)
+        return written;
+    // The change of the first word that gives the stored sums: one weight is
+    // odd (their parities run through (1, 1), (0, 1), (1, 0)), which gives
+    // it, and the other must agree.
+    const bool firstOdd = (firstWordWeight1_ & 1) != 0;
+    const uint32_t change = firstOdd ? missing1 * oddInverse(firstWordWeight1_)
+                                     : missing2 * oddInverse(firstWordWeight2_);
+    if (change * firstWordWeight1_ != missing1 || change * firstWordWeight2_ != missing2)
+        return written;
+    const uint32_t word = (bigEndianSums_ ? written : byteSwapped(written)) + change;
+    const uint32_t summed = bigEndianSums_ ? word : byteSwapped(word);
+    holds = summed != 0;
+    return holds ? summed : written;
 }
 
 } // namespace sqlite

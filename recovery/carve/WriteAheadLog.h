@@ -57,14 +57,20 @@ public:
     };
 
     // Reads the frame headers of the log at path; the pages stay in the file.
-    void read(const std::string &path);
+    // A header that does not hold steps over its frames by filePageSize,
+    // where given (the database file's), not by the page size it gives.
+    void read(const std::string &path, unsigned filePageSize = 0);
 
     State state() const { return state_; }
-    // The page size the header gives (also where it does not hold).
+    // The page size the frames are read by: the header's, else (where the
+    // header does not hold) filePageSize where given.
     unsigned pageSize() const { return pageSize_; }
     // Every whole frame, in log order: first those SQLite applies, then the
     // rest (valid ones past the last commit, and those whose salts or
-    // checksums do not hold, whose page numbers may be anything).
+    // checksums do not hold). Of a frame past the valid ones whose own
+    // checksums, run on from those its predecessor stores, do not hold, the
+    // page number is the one that makes them hold, where one does: a
+    // damaged page number names another page.
     const std::vector<Frame> &frames() const { return frames_; }
     // The frames SQLite applies, and the database size the last of them gives.
     unsigned appliedFrames() const { return applied_; }
@@ -75,6 +81,13 @@ public:
 
 private:
     bool readHeader(const unsigned char *header);
+    // A frame's checksums run on from s1 and s2, and whether they are those
+    // it stores.
+    void frameSums(const unsigned char *frame, uint32_t &s1, uint32_t &s2) const;
+    bool sumsHold(const unsigned char *frame, uint32_t seed1, uint32_t seed2) const;
+    // The page number a frame's checksums, run on from seed1 and seed2, hold
+    // for (holds), else the one it gives.
+    uint32_t pageNumberSummed(const unsigned char *frame, uint32_t seed1, uint32_t seed2, bool &holds) const;
 
     std::string path_;
     State state_ = NO_LOG;
@@ -84,6 +97,9 @@ private:
     uint32_t salt2_ = 0;
     uint32_t sum1_ = 0;
     uint32_t sum2_ = 0;
+    // How a change of 1 to a frame's first word changes its checksums.
+    uint32_t firstWordWeight1_ = 0;
+    uint32_t firstWordWeight2_ = 0;
     std::vector<Frame> frames_;
     unsigned applied_ = 0;
     unsigned committedPages_ = 0;

@@ -1,6 +1,7 @@
 // The database read with its write-ahead log: the page image SQLite reads,
 // the superseded versions of pages, and what SQLite reads of the pair.
 #include "carve/Database.h"
+#include "carve/WriteAheadLog.h"
 
 #include "CarveKit.h"
 #include "SqliteFixture.h"
@@ -10,12 +11,14 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
 using quelt::common::Incident;
 using quelt::sqlite::Database;
+using quelt::sqlite::WriteAheadLog;
 using namespace testsupport;
 
 namespace {
@@ -185,6 +188,56 @@ TEST(DatabaseLog, FramesPastTheLastValidCommitAreNotAppliedButSaidAndKeptAsVersi
         for (const std::string &row : bodies(pair.db()))
             EXPECT_EQ(row.find("changed in the log"), std::string::npos);
     }
+}
+
+// The pages the superseded versions were, in their order.
+std::vector<unsigned> supersededPages(const LoggedDatabase &logged)
+{
+    Database database;
+    Incident incident;
+    database.open(logged.path, logged.walPath, incident);
+    EXPECT_TRUE(incident.succeeded()) << incident.getMessage();
+    std::vector<unsigned> pages;
+    for (unsigned slot = 0; slot < database.getSupersededPages(); ++slot)
+        pages.push_back(database.getSupersededPageNumber(slot));
+    return pages;
+}
+
+// A damaged header field of the log, or of a frame past the frames SQLite
+// applies, leaves each frame a version of the page it was: by the file's
+// page size where the log header's is damaged, and by the page number its
+// checksums hold for where its own is.
+TEST(DatabaseLog, FramesKeepTheirPagesWhereTheirHeadersAreDamaged)
+{
+    const size_t LOG_PAGE_SIZE_AT = 8;
+    const size_t FRAME_BYTES = WriteAheadLog::FRAME_HEADER_BYTES + PAGE_SIZE;
+    TempDir dir;
+    const LoggedDatabase logged = writeLogged(dir.path(), "item.db", changedInTheLog());
+    const std::string log = readFile(logged.walPath);
+    const size_t frames = (log.size() - WriteAheadLog::HEADER_BYTES) / FRAME_BYTES;
+    ASSERT_GT(frames, 2u);
+    changeSalts(logged.walPath);
+    const std::vector<unsigned> asWritten = supersededPages(logged);
+    ASSERT_EQ(asWritten.size(), frames);
+
+    std::string damaged = log;
+    damaged[LOG_PAGE_SIZE_AT + 2] ^= 0x10;
+    writeFile(logged.walPath, damaged);
+    EXPECT_EQ(supersededPages(logged), asWritten) << "the log header's page size damaged";
+
+    // The middle frame's page number made one past the file's pages, beside
+    // a byte of its checksums changed instead: SQLite applies the frames
+    // before it in both, and the same versions are left.
+    const size_t at = WriteAheadLog::HEADER_BYTES + frames / 2 * FRAME_BYTES;
+    const size_t FRAME_SUMS_AT = 16;
+    damaged = log;
+    damaged[at + FRAME_SUMS_AT] ^= 0x01;
+    writeFile(logged.walPath, damaged);
+    const std::vector<unsigned> sumDamaged = supersededPages(logged);
+    damaged = log;
+    damaged[at + 2] ^= 0x01;
+    writeFile(logged.walPath, damaged);
+    EXPECT_EQ(supersededPages(logged), sumDamaged) << "the page number of frame " << frames / 2 << " damaged";
 }
 
 TEST(DatabaseLog, WithoutALogTheFileIsReadAsBefore)
