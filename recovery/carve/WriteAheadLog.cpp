@@ -129,6 +129,10 @@ void WriteAheadLog::read(const std::string &path, unsigned filePageSize)
     uint32_t stored1 = be32(header + HEADER_SUMS_AT);
     uint32_t stored2 = be32(header + HEADER_SUMS_AT + 4);
     bool seedHolds = holds;
+    // The frames whose sums hold for another page number, and the largest
+    // page that those whose sums hold as written name or give the database.
+    std::vector<std::pair<size_t, uint32_t>> retold;
+    uint32_t largestPage = 0;
     std::vector<unsigned char> frame(static_cast<size_t>(frameBytes));
     for (uint64_t at = HEADER_BYTES; at + frameBytes <= fileBytes; at += frameBytes) {
         file.seekg(static_cast<std::streamoff>(at));
@@ -148,10 +152,17 @@ void WriteAheadLog::read(const std::string &path, unsigned filePageSize)
         // A frame's page number is told by its sums only where those it runs
         // on from are whole: a damaged sum before it reads as a changed
         // first word.
+        Held held = valid ? AS_WRITTEN : NOT_AT_ALL;
+        uint32_t summed = pageNumber;
         if (!valid && seedHolds)
-            pageNumber = pageNumberSummed(head, stored1, stored2, seedHolds);
-        else if (!valid)
-            seedHolds = sumsHold(head, stored1, stored2);
+            summed = pageNumberSummed(head, stored1, stored2, held);
+        else if (!valid && sumsHold(head, stored1, stored2))
+            held = AS_WRITTEN;
+        seedHolds = held != NOT_AT_ALL;
+        if (held == AS_WRITTEN)
+            largestPage = std::max({largestPage, pageNumber, be32(head + COMMIT_PAGES_AT)});
+        else if (held == FOR_ANOTHER_PAGE)
+            retold.push_back({frames_.size(), summed});
         stored1 = be32(head + FRAME_SUMS_AT);
         stored2 = be32(head + FRAME_SUMS_AT + 4);
         const uint32_t commitPages = valid ? be32(head + COMMIT_PAGES_AT) : 0;
@@ -163,6 +174,12 @@ void WriteAheadLog::read(const std::string &path, unsigned filePageSize)
     }
     for (unsigned i = 0; i < applied_; ++i)
         frames_[i].applied = true;
+    // A damaged sum can read as a changed page number too, but never as one
+    // of a page the log knows.
+    for (const auto &frame : retold) {
+        if (frame.second <= largestPage)
+            frames_[frame.first].pageNumber = frame.second;
+    }
 }
 
 void WriteAheadLog::frameSums(const unsigned char *frame, uint32_t &s1, uint32_t &s2) const
@@ -180,7 +197,7 @@ bool WriteAheadLog::sumsHold(const unsigned char *frame, uint32_t seed1, uint32_
 }
 
 uint32_t WriteAheadLog::pageNumberSummed(const unsigned char *frame, uint32_t seed1, uint32_t seed2,
-                                         bool &holds) const
+                                         Held &held) const
 {
     const uint32_t written = be32(frame);
     uint32_t s1 = seed1;
@@ -188,8 +205,8 @@ uint32_t WriteAheadLog::pageNumberSummed(const unsigned char *frame, uint32_t se
     frameSums(frame, s1, s2);
     const uint32_t missing1 = be32(frame + FRAME_SUMS_AT) - s1;
     const uint32_t missing2 = be32(frame + FRAME_SUMS_AT + 4) - s2;
-    holds = missing1 == 0 && missing2 == 0;
-    if (holds)
+    held = missing1 == 0 && missing2 == 0 ? AS_WRITTEN : NOT_AT_ALL;
+    if (held == AS_WRITTEN)
         return written;
     // The change of the first word that gives the stored sums: one weight is
     // odd (their parities run through (1, 1), (0, 1), (1, 0)), which gives
@@ -201,8 +218,8 @@ uint32_t WriteAheadLog::pageNumberSummed(const unsigned char *frame, uint32_t se
         return written;
     const uint32_t word = (bigEndianSums_ ? written : byteSwapped(written)) + change;
     const uint32_t summed = bigEndianSums_ ? word : byteSwapped(word);
-    holds = summed != 0;
-    return holds ? summed : written;
+    held = summed != 0 ? FOR_ANOTHER_PAGE : NOT_AT_ALL;
+    return summed != 0 ? summed : written;
 }
 
 } // namespace sqlite

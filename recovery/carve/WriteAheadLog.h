@@ -69,8 +69,8 @@ public:
     // rest (valid ones past the last commit, and those whose salts or
     // checksums do not hold). Of a frame past the valid ones whose own
     // checksums, run on from those its predecessor stores, do not hold, the
-    // page number is the one that makes them hold, where one does: a
-    // damaged page number names another page.
+    // page number is the one that makes them hold, where one does and the
+    // log knows that page: a damaged page number names another page.
     const std::vector<Frame> &frames() const { return frames_; }
     // The frames SQLite applies, and the database size the last of them gives.
     unsigned appliedFrames() const { return applied_; }
@@ -85,9 +85,12 @@ private:
     // it stores.
     void frameSums(const unsigned char *frame, uint32_t &s1, uint32_t &s2) const;
     bool sumsHold(const unsigned char *frame, uint32_t seed1, uint32_t seed2) const;
+    // Whether a frame's checksums hold: for the page number it gives, for
+    // another, or not at all.
+    enum Held { AS_WRITTEN, FOR_ANOTHER_PAGE, NOT_AT_ALL };
     // The page number a frame's checksums, run on from seed1 and seed2, hold
-    // for (holds), else the one it gives.
-    uint32_t pageNumberSummed(const unsigned char *frame, uint32_t seed1, uint32_t seed2, bool &holds) const;
+    // for, else the one it gives.
+    uint32_t pageNumberSummed(const unsigned char *frame, uint32_t seed1, uint32_t seed2, Held &held) const;
 
     std::string path_;
     State state_ = NO_LOG;
