@@ -233,6 +233,31 @@ bool valuesHold(const char *page, const Layout &layout, const SchemaRow &row)
     return containsAnyCase(sql, row.name);
 }
 
+// A schema row's type: where it differs in one byte from the one its
+// CREATE text gives, that one (its own byte damaged).
+std::string typeByCreate(const std::string &type, const char *sql, unsigned long long length)
+{
+    struct Creates {
+        const char *type;
+        std::initializer_list<const char *> texts;
+    };
+    static const Creates CREATES[] = {{"table", {"create table "}},
+                                      {"index", {"create index ", "create unique index "}}};
+    for (const Creates &creates : CREATES) {
+        const std::string rooted = creates.type;
+        if (type.size() != rooted.size() || type == rooted)
+            continue;
+        size_t differing = 0;
+        for (size_t i = 0; i < type.size(); ++i)
+            differing += type[i] != rooted[i] ? 1 : 0;
+        const bool created = std::any_of(creates.texts.begin(), creates.texts.end(),
+                                         [&](const char *text) { return startsWith(sql, length, text); });
+        if (differing == 1 && created)
+            return rooted;
+    }
+    return type;
+}
+
 // The row a layout gives. strict: its header does not add up, so that the
 // row must hold by its values too.
 SchemaRows::Holds rowInLayout(const char *page, const Layout &layout, unsigned usableSize, unsigned pages,
@@ -255,16 +280,19 @@ SchemaRows::Holds rowInLayout(const char *page, const Layout &layout, unsigned u
     common::StringFacility::toLower(read.type);
     read.name.assign(page + layout.at[NAME], layout.length[NAME]);
     const bool fits = layout.at[SQL] + layout.length[SQL] <= usableSize;
+    const bool hasSql = (layout.gap == SQL || isString(layout.types[SQL])) && fits;
+    if (hasSql)
+        read.type = typeByCreate(read.type, page + layout.at[SQL], layout.length[SQL]);
     if (strict && (!fits || !valuesHold(page, layout, read)))
         return SchemaRows::NO_ROW;
     // A record read from a place a damaged head misnames has no such type.
     if (root == 0 && isRootlessType(type, layout.length[TYPE]))
         return SchemaRows::ROOTLESS_ROW;
-    if (root < 2 || root > pages || !isRootedType(type, layout.length[TYPE]))
+    if (root < 2 || root > pages || !isRootedType(read.type.data(), read.type.size()))
         return SchemaRows::NO_ROW;
     row = std::move(read);
     row.root = static_cast<unsigned>(root);
-    if ((layout.gap == SQL || isString(layout.types[SQL])) && fits) {
+    if (hasSql) {
         row.sqlAt = static_cast<unsigned>(layout.at[SQL]);
         row.sqlBytes = static_cast<unsigned>(layout.length[SQL]);
         row.sql.assign(page + layout.at[SQL], layout.length[SQL]);

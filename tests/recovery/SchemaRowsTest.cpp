@@ -69,7 +69,7 @@ TEST(SchemaRows, RowsOfRootPageZeroAreNoDamage)
 
 // One damaged byte of a table's schema record: a serial type or the header
 // size that no longer adds up to the payload, a type or a name that SQLite
-// reads past. The row keeps its name, its root page and its CREATE text;
+// reads past or that the CREATE text gives. The row keeps its name, its root page and its CREATE text;
 // none is read from another field's bytes.
 TEST(SchemaRows, DamagedRecordKeepsItsNameRootAndText)
 {
@@ -94,6 +94,7 @@ TEST(SchemaRows, DamagedRecordKeepsItsNameRootAndText)
         {"the tbl_name's serial type one byte long", 3, +2},
         {"the root page's serial type two bytes", 4, +1},
         {"the type in capitals", TYPE_AT, 'T' - 't'},
+        {"a letter of the type", TYPE_AT + 2, 1},
         {"a letter of the name", NAME_AT + 1, 1},
         {"a letter of the tbl_name", TABLE_NAME_AT + 1, 1},
     };
