@@ -4,8 +4,11 @@
 #include "carve/PageMap.h"
 #include "carve/SqliteFacility.h"
 #include "carve/UsableSize.h"
+#include "common/StringFacility.h"
+#include "schema/Table.h"
 
 #include <algorithm>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -18,8 +21,9 @@ namespace {
 
 // Columns of the schema table: type, name, tbl_name, rootpage, sql.
 const unsigned SCHEMA_COLUMNS = 5;
-// The smallest serial type of a text.
-const long long TEXT_TYPE = 13;
+// The smallest serial type of a blob or a text: SQLite reads a schema
+// row's blob as the text of its bytes.
+const long long STRING_TYPE = 12;
 // The serial types of a root page: an integer of one to six bytes, or 0.
 const long long LONGEST_ROOT_TYPE = 6;
 const long long ZERO_TYPE = 8;
@@ -31,15 +35,17 @@ bool varintAt(const unsigned char *page, unsigned at, unsigned limit, long long 
     return at < limit && SqliteFacility::decodeVarint(page + at, limit - at, value, bytes);
 }
 
-bool isText(long long type)
+bool isString(long long type)
 {
-    return type >= TEXT_TYPE && type % 2 == 1;
+    return type >= STRING_TYPE;
 }
 
+// Of any case, as SQLite takes a schema row's type.
 bool isType(const char *text, unsigned long long length, std::initializer_list<const char *> types)
 {
     for (const char *type : types) {
-        if (length == std::char_traits<char>::length(type) && std::equal(text, text + length, type))
+        if (length == std::char_traits<char>::length(type)
+            && common::StringFacility::caseInsensitiveCompare(std::string(text, length), type))
             return true;
     }
     return false;
@@ -59,15 +65,18 @@ bool isRootlessType(const char *text, unsigned long long length)
 
 // Where the record of a table leaf cell that starts at `start` starts: past
 // its payload size and rowid; the page's end where they do not read.
-unsigned recordStartOf(const char *page, unsigned start, unsigned usableSize)
+unsigned recordStartOf(const char *page, unsigned start, unsigned usableSize, unsigned long long *payload = nullptr)
 {
     const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
+    long long size = 0;
     long long ignored = 0;
     unsigned payloadBytes = 0;
     unsigned rowidBytes = 0;
-    if (!varintAt(bytes, start, usableSize, ignored, payloadBytes)
+    if (!varintAt(bytes, start, usableSize, size, payloadBytes)
         || !varintAt(bytes, start + payloadBytes, usableSize, ignored, rowidBytes))
         return usableSize;
+    if (payload)
+        *payload = size > 0 ? static_cast<unsigned long long>(size) : 0;
     return start + payloadBytes + rowidBytes;
 }
 
@@ -104,6 +113,234 @@ std::string chainedRecord(const char *page, unsigned recordStart, unsigned usabl
     return left == 0 ? record : std::string();
 }
 
+enum Column { TYPE, NAME, TABLE_NAME, ROOT, SQL };
+// No column of a layout left to the payload's end to size.
+const int NO_GAP = -1;
+// The largest integer a root page is stored in.
+const unsigned long long LONGEST_ROOT = 6;
+const char CREATE[] = "create";
+const char AUTOINDEX[] = "sqlite_autoindex_";
+
+// A schema record's header as its bytes read: its size, its five serial
+// types, where they end, and the payload its cell gives (0: unknown).
+struct RecordHeader {
+    unsigned start = 0;
+    unsigned long long headerSize = 0;
+    unsigned typesEnd = 0;
+    unsigned long long payload = 0;
+    long long types[SCHEMA_COLUMNS] = {0, 0, 0, 0, 0};
+};
+
+// Where a record's five values lie on its page. The gap column's length
+// is what the others leave of the payload, whatever its serial type says.
+struct Layout {
+    bool valid = true;
+    int gap = NO_GAP;
+    long long types[SCHEMA_COLUMNS] = {0, 0, 0, 0, 0};
+    unsigned long long at[SCHEMA_COLUMNS] = {0, 0, 0, 0, 0};
+    unsigned long long length[SCHEMA_COLUMNS] = {0, 0, 0, 0, 0};
+};
+
+bool isRootType(long long type)
+{
+    return type >= 1 && (type <= LONGEST_ROOT_TYPE || type == ZERO_TYPE);
+}
+
+bool startsWith(const char *text, unsigned long long length, const char *prefix)
+{
+    const unsigned long long prefixLength = std::char_traits<char>::length(prefix);
+    if (length < prefixLength)
+        return false;
+    std::string head(text, prefixLength);
+    return common::StringFacility::caseInsensitiveCompare(head, prefix);
+}
+
+bool containsAnyCase(std::string text, std::string part)
+{
+    common::StringFacility::toLower(text);
+    common::StringFacility::toLower(part);
+    return text.find(part) != std::string::npos;
+}
+
+// Whether the header is as SQLite writes it: five serial types filling the
+// header size, their values filling the payload.
+bool headerAddsUp(const RecordHeader &header)
+{
+    if (header.headerSize != header.typesEnd - header.start)
+        return false;
+    if (header.payload == 0)
+        return true;
+    unsigned long long total = header.headerSize;
+    for (long long type : header.types) {
+        unsigned long long length = 0;
+        if (!SqliteFacility::valueLength(type, length))
+            return false;
+        total += length;
+    }
+    return total == header.payload;
+}
+
+// The values laid one after another from the header's end, each as long as
+// its serial type says; the gap column, if any, then takes what the columns
+// after it, laid back from the payload's end, leave.
+Layout layoutOf(const RecordHeader &header, unsigned long long headerSize, int gap)
+{
+    Layout layout;
+    layout.gap = gap;
+    std::copy(std::begin(header.types), std::end(header.types), layout.types);
+    for (unsigned column = 0; column < SCHEMA_COLUMNS; ++column)
+        layout.valid = (static_cast<int>(column) == gap
+                        || SqliteFacility::valueLength(header.types[column], layout.length[column]))
+            && layout.valid;
+    if (!layout.valid)
+        return layout;
+    unsigned long long at = header.start + headerSize;
+    const int front = gap == NO_GAP ? static_cast<int>(SCHEMA_COLUMNS) : gap;
+    for (int column = 0; column < front; ++column) {
+        layout.at[column] = at;
+        at += layout.length[column];
+    }
+    if (gap == NO_GAP)
+        return layout;
+    unsigned long long end = header.start + header.payload;
+    for (int column = static_cast<int>(SCHEMA_COLUMNS) - 1; column > gap; --column) {
+        layout.valid = layout.valid && end >= at + layout.length[column];
+        end = layout.valid ? end - layout.length[column] : end;
+        layout.at[column] = end;
+    }
+    layout.valid = layout.valid && end >= at;
+    layout.at[gap] = at;
+    layout.length[gap] = layout.valid ? end - at : 0;
+    return layout;
+}
+
+// Whether a row read from a record whose header does not add up holds by
+// its values alone: a table's name is its tbl_name, and its CREATE text
+// names it (an automatic index has none).
+bool valuesHold(const char *page, const Layout &layout, const SchemaRow &row)
+{
+    const char *tableName = page + layout.at[TABLE_NAME];
+    if (row.name.empty() || layout.length[TABLE_NAME] == 0)
+        return false;
+    if (row.type == "table"
+        && !common::StringFacility::caseInsensitiveCompare(row.name, std::string(tableName, layout.length[TABLE_NAME])))
+        return false;
+    if (layout.length[SQL] == 0 || !(layout.gap == SQL || isString(layout.types[SQL])))
+        return row.type == "index" && startsWith(row.name.data(), row.name.size(), AUTOINDEX);
+    const std::string sql(page + layout.at[SQL], layout.length[SQL]);
+    if (!startsWith(sql.data(), sql.size(), CREATE))
+        return false;
+    return containsAnyCase(sql, row.name);
+}
+
+// A schema row's type: where it differs in one byte from the one its
+// CREATE text gives, that one (its own byte damaged).
+std::string typeByCreate(const std::string &type, const char *sql, unsigned long long length)
+{
+    struct Creates {
+        const char *type;
+        std::initializer_list<const char *> texts;
+    };
+    static const Creates CREATES[] = {{"table", {"create table "}},
+                                      {"index", {"create index ", "create unique index "}}};
+    for (const Creates &creates : CREATES) {
+        const std::string rooted = creates.type;
+        if (type.size() != rooted.size() || type == rooted)
+            continue;
+        size_t differing = 0;
+        for (size_t i = 0; i < type.size(); ++i)
+            differing += type[i] != rooted[i] ? 1 : 0;
+        const bool created = std::any_of(creates.texts.begin(), creates.texts.end(),
+                                         [&](const char *text) { return startsWith(sql, length, text); });
+        if (differing == 1 && created)
+            return rooted;
+    }
+    return type;
+}
+
+// The row a layout gives. strict: its header does not add up, so that the
+// row must hold by its values too.
+SchemaRows::Holds rowInLayout(const char *page, const Layout &layout, unsigned usableSize, unsigned pages,
+                              bool strict, SchemaRow &row)
+{
+    const bool typed = layout.valid && (layout.gap == TYPE || isString(layout.types[TYPE]))
+        && (layout.gap == NAME || isString(layout.types[NAME]))
+        && (layout.gap == ROOT ? layout.length[ROOT] <= LONGEST_ROOT : isRootType(layout.types[ROOT]));
+    if (!typed || layout.length[TYPE] > usableSize || layout.length[NAME] > usableSize
+        || layout.length[TABLE_NAME] > usableSize || layout.at[ROOT] + layout.length[ROOT] > usableSize)
+        return SchemaRows::NO_ROW;
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
+    unsigned long long root = 0;
+    for (unsigned long long i = 0; i < layout.length[ROOT]; ++i)
+        root = (root << 8) | bytes[layout.at[ROOT] + i];
+    const char *type = page + layout.at[TYPE];
+    SchemaRow read;
+    read.recordAt = 0;
+    read.type.assign(type, layout.length[TYPE]);
+    common::StringFacility::toLower(read.type);
+    read.name.assign(page + layout.at[NAME], layout.length[NAME]);
+    const bool fits = layout.at[SQL] + layout.length[SQL] <= usableSize;
+    const bool hasSql = (layout.gap == SQL || isString(layout.types[SQL])) && fits;
+    if (hasSql)
+        read.type = typeByCreate(read.type, page + layout.at[SQL], layout.length[SQL]);
+    if (strict && (!fits || !valuesHold(page, layout, read)))
+        return SchemaRows::NO_ROW;
+    // A record read from a place a damaged head misnames has no such type.
+    if (root == 0 && isRootlessType(type, layout.length[TYPE]))
+        return SchemaRows::ROOTLESS_ROW;
+    if (root < 2 || root > pages || !isRootedType(read.type.data(), read.type.size()))
+        return SchemaRows::NO_ROW;
+    row = std::move(read);
+    row.root = static_cast<unsigned>(root);
+    if (hasSql) {
+        row.sqlAt = static_cast<unsigned>(layout.at[SQL]);
+        row.sqlBytes = static_cast<unsigned>(layout.length[SQL]);
+        row.sql.assign(page + layout.at[SQL], layout.length[SQL]);
+        if (row.type == "table")
+            row.name = SchemaRows::tableNameOf(
+                row.name, std::string(page + layout.at[TABLE_NAME], layout.length[TABLE_NAME]), row.sql);
+    }
+    return SchemaRows::ROOTED_ROW;
+}
+
+// The row of a record whose header does not add up: one damaged serial type
+// would shift every value after it, and one damaged header size the values'
+// start. The header's size is taken where its five types end, and the
+// values as the types lay them where they hold by their values alone (the
+// payload size may be the damaged field); else where the serial types
+// before and after one column agree with the payload, where exactly one
+// such reading holds.
+SchemaRows::Holds rowOfDamagedHeader(const char *page, const RecordHeader &header, unsigned usableSize,
+                                     unsigned pages, SchemaRow &row)
+{
+    const unsigned long long headerSize = header.typesEnd - header.start;
+    SchemaRows::Holds found = rowInLayout(page, layoutOf(header, headerSize, NO_GAP), usableSize, pages, true, row);
+    const bool local = header.payload != 0 && header.start + header.payload <= usableSize;
+    if (found == SchemaRows::NO_ROW && local) {
+        SchemaRow taken;
+        for (int gap = TYPE; gap <= SQL; ++gap) {
+            SchemaRow candidate;
+            const SchemaRows::Holds holds =
+                rowInLayout(page, layoutOf(header, headerSize, gap), usableSize, pages, true, candidate);
+            if (holds == SchemaRows::NO_ROW)
+                continue;
+            const bool same = holds == found && candidate.name == taken.name && candidate.root == taken.root
+                && candidate.sqlAt == taken.sqlAt && candidate.sqlBytes == taken.sqlBytes;
+            if (found != SchemaRows::NO_ROW && !same)
+                return SchemaRows::NO_ROW;
+            found = holds;
+            taken = std::move(candidate);
+        }
+        if (found == SchemaRows::ROOTED_ROW)
+            row = std::move(taken);
+    }
+    if (found == SchemaRows::ROOTED_ROW) {
+        row.recordAt = header.start;
+        row.headerHolds = false;
+    }
+    return found;
+}
+
 } // namespace
 
 SchemaRows::Holds SchemaRows::rowOf(const char *page, unsigned start, unsigned usableSize, unsigned pages,
@@ -111,11 +348,14 @@ SchemaRows::Holds SchemaRows::rowOf(const char *page, unsigned start, unsigned u
 {
     // Read up to the page's end, not the cell's: a payload size damaged
     // leaves the record it heads whole.
-    const unsigned recordAt = recordStartOf(page, start, usableSize);
+    unsigned long long payload = 0;
+    const unsigned recordAt = recordStartOf(page, start, usableSize, &payload);
     if (recordAt >= usableSize)
         return NO_ROW;
     const unsigned head = recordAt - start;
-    const Holds holds = recordOf(page, start + head, usableSize, pages, row);
+    // A payload that runs onto overflow pages tells nothing of the local bytes.
+    const Holds holds = recordOf(page, start + head, usableSize, pages, row,
+                                 recordAt + payload <= usableSize ? payload : 0);
     if (holds != NO_ROW)
         return holds;
     // A payload size or rowid damaged may read longer or shorter than it was.
@@ -127,7 +367,7 @@ SchemaRows::Holds SchemaRows::rowOf(const char *page, unsigned start, unsigned u
 }
 
 SchemaRows::Holds SchemaRows::recordOf(const char *page, unsigned start, unsigned usableSize, unsigned pages,
-                                       SchemaRow &row)
+                                       SchemaRow &row, unsigned long long payload)
 {
     const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
     long long headerSize = 0;
@@ -142,41 +382,28 @@ SchemaRows::Holds SchemaRows::recordOf(const char *page, unsigned start, unsigne
             return NO_ROW;
         at += used;
     }
-    unsigned long long tableNameLength = 0;
-    unsigned long long rootLength = 0;
-    if (!isText(types[0]) || !isText(types[1]) || !SqliteFacility::valueLength(types[2], tableNameLength)
-        || !SqliteFacility::valueLength(types[3], rootLength) || types[3] < 1
-        || (types[3] > LONGEST_ROOT_TYPE && types[3] != ZERO_TYPE))
-        return NO_ROW;
-    const unsigned long long typeLength = static_cast<unsigned long long>(types[0] - TEXT_TYPE) / 2;
-    const unsigned long long nameLength = static_cast<unsigned long long>(types[1] - TEXT_TYPE) / 2;
-    if (typeLength > usableSize || nameLength > usableSize || tableNameLength > usableSize)
-        return NO_ROW;
-    const unsigned long long valueAt = start + static_cast<unsigned long long>(headerSize);
-    const unsigned long long rootAt = valueAt + typeLength + nameLength + tableNameLength;
-    if (rootAt + rootLength > usableSize)
-        return NO_ROW;
-    unsigned long long root = 0;
-    for (unsigned i = 0; i < rootLength; ++i)
-        root = (root << 8) | bytes[rootAt + i];
-    // A record read from a place a damaged head misnames has no such type.
-    if (root == 0 && isRootlessType(page + valueAt, typeLength))
-        return ROOTLESS_ROW;
-    if (root < 2 || root > pages || !isRootedType(page + valueAt, typeLength))
-        return NO_ROW;
-    row = SchemaRow();
-    row.recordAt = start;
-    row.type.assign(page + valueAt, typeLength);
-    row.name.assign(page + valueAt + typeLength, nameLength);
-    row.root = static_cast<unsigned>(root);
-    const unsigned long long sqlAt = rootAt + rootLength;
-    const unsigned long long sqlLength = static_cast<unsigned long long>(types[4] - TEXT_TYPE) / 2;
-    if (isText(types[4]) && sqlAt + sqlLength <= usableSize) {
-        row.sqlAt = static_cast<unsigned>(sqlAt);
-        row.sqlBytes = static_cast<unsigned>(sqlLength);
-        row.sql.assign(page + sqlAt, sqlLength);
-    }
-    return ROOTED_ROW;
+    RecordHeader header;
+    header.start = start;
+    header.headerSize = static_cast<unsigned long long>(headerSize);
+    header.typesEnd = at;
+    header.payload = payload;
+    std::copy(std::begin(types), std::end(types), header.types);
+    if (!headerAddsUp(header))
+        return rowOfDamagedHeader(page, header, usableSize, pages, row);
+    const Holds holds = rowInLayout(page, layoutOf(header, header.headerSize, NO_GAP), usableSize, pages, false, row);
+    if (holds == ROOTED_ROW)
+        row.recordAt = start;
+    return holds;
+}
+
+std::string SchemaRows::tableNameOf(const std::string &name, const std::string &tableName, const std::string &sql)
+{
+    if (name == tableName)
+        return name;
+    common::Incident incident;
+    std::unique_ptr<schema::Table> table(schema::Table::parse(sql, incident));
+    const bool parsed = table && incident.succeeded();
+    return parsed && table->getTableName() == tableName ? tableName : name;
 }
 
 std::vector<SchemaRow> SchemaRows::walk(unsigned pages, unsigned usableSize, const PageSource &pageAt,

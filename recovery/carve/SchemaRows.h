@@ -30,6 +30,9 @@ struct SchemaRow {
     unsigned sqlAt = 0;
     unsigned sqlBytes = 0;
     std::string sql;
+    // Whether its record's header adds up; else its values were taken where
+    // they hold, past one damaged serial type or header size.
+    bool headerHolds = true;
 };
 
 // The schema rows that the raw pages of a database file hold, for a reader
@@ -44,8 +47,15 @@ public:
     // The row that a cell that starts at `start` holds; row receives a
     // rooted one.
     static Holds rowOf(const char *page, unsigned start, unsigned usableSize, unsigned pages, SchemaRow &row);
-    // The row of a record that starts at `start`.
-    static Holds recordOf(const char *page, unsigned start, unsigned usableSize, unsigned pages, SchemaRow &row);
+    // The name of a table whose schema row names it twice (name and
+    // tbl_name) and its CREATE TABLE text once: the name that two of them
+    // give as they are, else the name column's. One damaged byte changes
+    // one of the three.
+    static std::string tableNameOf(const std::string &name, const std::string &tableName, const std::string &sql);
+    // The row of a record that starts at `start`. payload: the record's size
+    // as its cell gives it where the record lies whole on the page, else 0.
+    static Holds recordOf(const char *page, unsigned start, unsigned usableSize, unsigned pages, SchemaRow &row,
+                          unsigned long long payload = 0);
 
     // The schema tree walked from page 1, its cells as the page walk reads
     // them; where that walk meets a page of no table type, a child past the

@@ -66,3 +66,75 @@ TEST(SchemaRows, RowsOfRootPageZeroAreNoDamage)
         EXPECT_EQ(names, expected);
     }
 }
+
+// One damaged byte of a table's schema record: a serial type or the header
+// size that no longer adds up to the payload, a type or a name that SQLite
+// reads past or that the CREATE text gives. The row keeps its name, its root page and its CREATE text;
+// none is read from another field's bytes.
+TEST(SchemaRows, DamagedRecordKeepsItsNameRootAndText)
+{
+    const std::string NAME = "chat_one";
+    const std::string SQL = "CREATE TABLE chat_one (a INTEGER, b TEXT)";
+    const unsigned PAGE_SIZE = 1024;
+    // The record's header: its size, then the serial types of type, name,
+    // tbl_name, rootpage and sql, one byte each; then "table" and the name.
+    const size_t HEADER_BYTES = 6;
+    const size_t TYPE_AT = HEADER_BYTES;
+    const size_t NAME_AT = TYPE_AT + 5;
+    const size_t TABLE_NAME_AT = NAME_AT + NAME.size();
+    struct Case {
+        const char *damage;
+        size_t at; // from the record's start
+        int change;
+    };
+    const Case cases[] = {
+        {"the header size one short", 0, -1},
+        {"the type's serial type that of a blob", 1, -1},
+        {"the name's serial type one byte short", 2, -2},
+        {"the tbl_name's serial type one byte long", 3, +2},
+        {"the root page's serial type two bytes", 4, +1},
+        {"the type in capitals", TYPE_AT, 'T' - 't'},
+        {"a letter of the type", TYPE_AT + 2, 1},
+        {"a letter of the name", NAME_AT + 1, 1},
+        {"a letter of the tbl_name", TABLE_NAME_AT + 1, 1},
+    };
+    TempDir dir;
+    const std::string path = dir.file("schema.db");
+    {
+        SqliteFixture db(path, PAGE_SIZE);
+        db.exec("CREATE TABLE handle (ROWID INTEGER PRIMARY KEY, id TEXT)");
+        db.exec(SQL);
+        db.exec("CREATE TABLE chat_two (a INTEGER, b TEXT)");
+    }
+    const std::string intact = testsupport::readFile(path);
+    const unsigned pages = static_cast<unsigned>(intact.size() / PAGE_SIZE);
+    auto rowsOf = [&](const std::string &bytes) {
+        return SchemaRows::walk(
+            pages, PAGE_SIZE, [&](unsigned n) { return bytes.data() + static_cast<size_t>(n - 1) * PAGE_SIZE; },
+            [](unsigned) { return false; });
+    };
+    auto rowNamed = [](const std::vector<SchemaRow> &rows, const std::string &name) {
+        for (const SchemaRow &row : rows) {
+            if (row.name == name)
+                return row;
+        }
+        return SchemaRow();
+    };
+    const SchemaRow expected = rowNamed(rowsOf(intact), NAME);
+    ASSERT_EQ(expected.sql, SQL);
+    const size_t record = intact.find("table" + NAME + NAME) - HEADER_BYTES;
+    ASSERT_EQ(static_cast<unsigned char>(intact[record]), HEADER_BYTES);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.damage);
+        std::string damaged = intact;
+        damaged[record + c.at] = static_cast<char>(damaged[record + c.at] + c.change);
+        const std::vector<SchemaRow> rows = rowsOf(damaged);
+        const SchemaRow row = rowNamed(rows, NAME);
+        EXPECT_EQ(row.type, "table");
+        EXPECT_EQ(row.root, expected.root);
+        EXPECT_EQ(row.sql, SQL);
+        std::set<unsigned> roots;
+        for (const SchemaRow &other : rows)
+            EXPECT_TRUE(roots.insert(other.root).second) << other.name << " takes root " << other.root;
+    }
+}
