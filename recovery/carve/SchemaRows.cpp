@@ -266,9 +266,12 @@ SchemaRows::Holds rowInLayout(const char *page, const Layout &layout, unsigned u
     const bool typed = layout.valid && (layout.gap == TYPE || isString(layout.types[TYPE]))
         && (layout.gap == NAME || isString(layout.types[NAME]))
         && (layout.gap == ROOT ? layout.length[ROOT] <= LONGEST_ROOT : isRootType(layout.types[ROOT]));
-    if (!typed || layout.length[TYPE] > usableSize || layout.length[NAME] > usableSize
-        || layout.length[TABLE_NAME] > usableSize || layout.at[ROOT] + layout.length[ROOT] > usableSize)
+    if (!typed)
         return SchemaRows::NO_ROW;
+    for (unsigned column = TYPE; column < SQL; ++column) {
+        if (layout.at[column] > usableSize || layout.length[column] > usableSize - layout.at[column])
+            return SchemaRows::NO_ROW;
+    }
     const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
     unsigned long long root = 0;
     for (unsigned long long i = 0; i < layout.length[ROOT]; ++i)
@@ -279,7 +282,7 @@ SchemaRows::Holds rowInLayout(const char *page, const Layout &layout, unsigned u
     read.type.assign(type, layout.length[TYPE]);
     common::StringFacility::toLower(read.type);
     read.name.assign(page + layout.at[NAME], layout.length[NAME]);
-    const bool fits = layout.at[SQL] + layout.length[SQL] <= usableSize;
+    const bool fits = layout.at[SQL] <= usableSize && layout.length[SQL] <= usableSize - layout.at[SQL];
     const bool hasSql = (layout.gap == SQL || isString(layout.types[SQL])) && fits;
     if (hasSql)
         read.type = typeByCreate(read.type, page + layout.at[SQL], layout.length[SQL]);
