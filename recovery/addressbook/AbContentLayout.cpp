@@ -7,9 +7,7 @@
 #include "carve/UsableSize.h"
 #include "common/Incident.h"
 #include "common/StringFacility.h"
-#include "sqlite/ColValue.h"
-#include "sqlite/ResultSet.h"
-#include "sqlite/SqliteAssistant.h"
+#include "schema/SqliteDeclaration.h"
 
 #include <algorithm>
 #include <map>
@@ -30,7 +28,8 @@ using Names = std::vector<std::string>;
 
 // Far more than any address book declares; a longer list is not one.
 const unsigned MAX_OWN_COLUMNS = 256;
-// table_info's pk of the first key column; the content table's key is docid alone.
+// The place in the primary key of its first column; the content table's key
+// is docid alone.
 const long long FIRST_KEY_COLUMN = 1;
 const char *const KEY_COLUMN = "docid";
 
@@ -51,13 +50,7 @@ const Names IOS15_COLUMNS = [] {
     return columns;
 }();
 
-// One column of a declaration: its name, its type ("" for none) and
-// whether it is the key.
-struct Column {
-    std::string name;
-    std::string type;
-    bool key;
-};
+using Column = schema::DeclaredColumn;
 
 Names namesOf(const schema::Table &table)
 {
@@ -80,7 +73,7 @@ std::unique_ptr<schema::Table> declared(const std::vector<Column> &columns)
     Names names;
     for (const Column &column : columns) {
         declaration += (names.empty() ? "" : ", ") + column.name + " " + (column.type.empty() ? "TEXT" : column.type);
-        if (column.key)
+        if (column.keyPlace == FIRST_KEY_COLUMN)
             declaration += " PRIMARY KEY";
         names.push_back(column.name);
     }
@@ -95,15 +88,10 @@ std::unique_ptr<schema::Table> declared(const std::vector<Column> &columns)
 
 std::unique_ptr<schema::Table> builtInLayout(const Names &contentNames)
 {
-    std::vector<Column> columns{{KEY_COLUMN, "INTEGER", true}};
+    std::vector<Column> columns{{KEY_COLUMN, "INTEGER", FIRST_KEY_COLUMN}};
     for (size_t i = 0; i < contentNames.size(); ++i)
-        columns.push_back({"c" + std::to_string(i) + contentNames[i], "", false});
+        columns.push_back({"c" + std::to_string(i) + contentNames[i], "", 0});
     return declared(columns);
-}
-
-std::string textOf(const std::shared_ptr<baseapi::ColValue> &cell)
-{
-    return cell && cell->isText() ? cell->getTextValue() : "";
 }
 
 // How many values the record of a table leaf cell has: the serial types of
@@ -146,23 +134,8 @@ std::unique_ptr<schema::Table> AbContentLayout::of(const std::string &path, cons
 std::unique_ptr<schema::Table> AbContentLayout::sqliteRead(const std::string &path, const std::string &walPath)
 {
     Incident incident;
-    baseapi::ResultSet info;
-    {
-        const auto db = Database::connect(path, walPath, incident);
-        if (!db)
-            return nullptr;
-        baseapi::SqliteAssistant::query(db.get(), MAX_OWN_COLUMNS + 1,
-                                        "PRAGMA table_info('" + std::string(TABLE_NAME) + "')", info, incident);
-    }
-    if (!incident.succeeded())
-        return nullptr;
-    std::vector<Column> columns;
-    for (unsigned i = 0; i < info.getRowsNum(); ++i) {
-        const auto key = info.getValue(i, "pk");
-        columns.push_back({textOf(info.getValue(i, "name")), textOf(info.getValue(i, "type")),
-                           key && key->isInteger() && key->getIntegerValue() == FIRST_KEY_COLUMN});
-    }
-    return declared(columns);
+    const auto db = Database::connect(path, walPath, incident);
+    return db ? declared(schema::SqliteDeclaration::columnsOf(db.get(), TABLE_NAME, MAX_OWN_COLUMNS)) : nullptr;
 }
 
 std::unique_ptr<schema::Table> AbContentLayout::schemaPages(Database &database)
@@ -171,15 +144,10 @@ std::unique_ptr<schema::Table> AbContentLayout::schemaPages(Database &database)
     for (const SchemaRow &row : SchemaRows::read(database, incident)) {
         if (row.type != "table" || !common::StringFacility::caseInsensitiveCompare(row.name, TABLE_NAME))
             continue;
-        std::unique_ptr<schema::Table> own(schema::Table::parse(row.sql, incident));
-        if (!own || !incident.succeeded())
-            return nullptr;
-        std::vector<Column> columns;
-        for (uint32_t i = 0; i < own->getFieldNum(); ++i) {
-            const schema::Field &field = own->getFieldByFieldIndex(i, incident);
-            columns.push_back({field.getFieldName(), field.getDeclaredTypeText(), field.isPrimaryKey()});
-        }
-        return declared(columns);
+        schema::Declaration own;
+        return schema::SqliteDeclaration::of(row.sql, own) && own.columns.size() <= MAX_OWN_COLUMNS
+            ? declared(own.columns)
+            : nullptr;
     }
     return nullptr;
 }

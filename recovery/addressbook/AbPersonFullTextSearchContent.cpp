@@ -3,6 +3,10 @@
 #include "common/StringFacility.h"
 #include "schema/Table.h"
 
+#include <cctype>
+#include <string>
+#include <vector>
+
 namespace quelt {
 namespace sqlite {
 namespace iab {
@@ -55,24 +59,64 @@ const char *statusName(unsigned short status)
     }
 }
 
+// Whether two names of one length differ in one byte at most, case aside.
+bool withinOneByte(const std::string &name, const std::string &other)
+{
+    if (name.size() != other.size())
+        return false;
+    size_t differing = 0;
+    for (size_t i = 0; i < name.size(); ++i)
+        differing += std::tolower(static_cast<unsigned char>(name[i])) != std::tolower(static_cast<unsigned char>(other[i]));
+    return differing <= 1;
+}
+
 } // namespace
+
 
 AbContentColumns::AbContentColumns()
 {
-    for (unsigned item = 0; item < AB_TEXT_ITEMS; ++item)
+    for (unsigned item = 0; item < AB_TEXT_ITEMS; ++item) {
         names_[item] = TEXT_COLUMN_NAMES[item].column;
+        places_[item] = static_cast<unsigned>(std::stoul(names_[item].substr(1))) + 1;
+    }
 }
 
 AbContentColumns::AbContentColumns(const schema::Table &table)
 {
+    places_.fill(NO_PLACE);
     common::Incident incident;
+    std::vector<std::string> names;
+    for (uint32_t field = 0; field < table.getFieldNum(); ++field)
+        names.push_back(table.getFieldByFieldIndex(field, incident).getFieldName());
+    std::vector<bool> taken(names.size(), false);
+    auto take = [&](unsigned item, size_t field) {
+        names_[item] = names[field];
+        places_[item] = static_cast<unsigned>(field);
+        taken[field] = true;
+    };
     for (unsigned item = 0; item < AB_TEXT_ITEMS; ++item) {
         const std::string wanted = itemName(TEXT_COLUMN_NAMES[item].column);
-        for (uint32_t field = 0; field < table.getFieldNum() && names_[item].empty(); ++field) {
-            const std::string name = table.getFieldByFieldIndex(field, incident).getFieldName();
-            if (common::StringFacility::caseInsensitiveCompare(itemName(name), wanted))
-                names_[item] = name;
+        for (size_t field = 0; field < names.size() && names_[item].empty(); ++field) {
+            if (common::StringFacility::caseInsensitiveCompare(itemName(names[field]), wanted))
+                take(item, field);
         }
+    }
+    // A name one damaged byte changed is still its item's where no column
+    // has the item's name: a content column is named c<its place><item>.
+    for (unsigned item = 0; item < AB_TEXT_ITEMS; ++item) {
+        const std::string wanted = itemName(TEXT_COLUMN_NAMES[item].column);
+        size_t found = names.size();
+        for (size_t field = 1; field < names.size() && names_[item].empty(); ++field) {
+            if (taken[field] || !withinOneByte(names[field], "c" + std::to_string(field - 1) + wanted))
+                continue;
+            if (found != names.size()) {
+                found = names.size();
+                break;
+            }
+            found = field;
+        }
+        if (names_[item].empty() && found != names.size())
+            take(item, found);
     }
 }
 

@@ -40,9 +40,14 @@ public:
 
     // The column that holds the item; empty when the table has none.
     const std::string &of(AbTextItem item) const { return names_[item]; }
+    // Its place among the table's columns (docid first); NO_PLACE when the
+    // table has none.
+    unsigned placeOf(AbTextItem item) const { return places_[item]; }
+    static constexpr unsigned NO_PLACE = ~0u;
 
 private:
     std::array<std::string, AB_TEXT_ITEMS> names_;
+    std::array<unsigned, AB_TEXT_ITEMS> places_;
 };
 
 // One carved row of the address book's full-text content table: the columns

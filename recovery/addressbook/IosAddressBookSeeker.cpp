@@ -35,33 +35,37 @@ using ContactKeys = std::multiset<std::string>;
 const char KEY_SEPARATOR = '\x1f';
 
 // SQLite's own read of the content table, every item, up to where it fails:
-// the rows that name someone, as the reader keeps only those.
+// the rows that name someone, as the reader keeps only those. The values
+// are taken by their places in the records, whatever names a damaged
+// declaration gives them.
 ContactKeys sqliteReadContacts(baseapi::SqliteConnection db, const AbContentColumns &columns)
 {
     ContactKeys keys;
     if (!db)
         return keys;
-    std::string sql = "SELECT rowid";
-    for (unsigned item = 0; item < AB_TEXT_ITEMS; ++item) {
-        const std::string &column = columns.of(static_cast<AbTextItem>(item));
-        sql += ", " + (column.empty() ? std::string("NULL") : "\"" + column + "\"");
-    }
-    sql += std::string(" FROM ") + AB_PFTSC_TABLE_NAME;
+    const std::string sql = std::string("SELECT rowid, * FROM ") + AB_PFTSC_TABLE_NAME;
     sqlite3_stmt *statement = nullptr;
     if (sqlite3_prepare_v2(db.get(), sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
+        const unsigned read = static_cast<unsigned>(sqlite3_column_count(statement));
+        // Past the rowid, the record's values in their places.
+        const auto at = [&](AbTextItem item) {
+            const unsigned place = columns.placeOf(item);
+            return place == AbContentColumns::NO_PLACE || place + 1 >= read ? -1 : static_cast<int>(place + 1);
+        };
+        const auto type = [&](AbTextItem item) {
+            return at(item) < 0 ? SQLITE_NULL : sqlite3_column_type(statement, at(item));
+        };
         while (sqlite3_step(statement) == SQLITE_ROW) {
-            const auto at = [](AbTextItem item) { return static_cast<int>(item) + 1; };
-            if (std::all_of(std::begin(AB_NAME_ITEMS), std::end(AB_NAME_ITEMS), [&](AbTextItem item) {
-                    return sqlite3_column_type(statement, at(item)) == SQLITE_NULL;
-                }))
+            if (std::all_of(std::begin(AB_NAME_ITEMS), std::end(AB_NAME_ITEMS),
+                            [&](AbTextItem item) { return type(item) == SQLITE_NULL; }))
                 continue;
             std::string key = std::to_string(sqlite3_column_int64(statement, 0));
             for (unsigned item = 0; item < AB_TEXT_ITEMS; ++item) {
-                const int column = at(static_cast<AbTextItem>(item));
+                const AbTextItem textItem = static_cast<AbTextItem>(item);
                 key += KEY_SEPARATOR;
-                if (sqlite3_column_type(statement, column) == SQLITE_TEXT)
+                if (type(textItem) == SQLITE_TEXT)
                     key += common::StringFacility::washUtf8(
-                        reinterpret_cast<const char *>(sqlite3_column_text(statement, column)));
+                        reinterpret_cast<const char *>(sqlite3_column_text(statement, at(textItem))));
             }
             keys.insert(key);
         }

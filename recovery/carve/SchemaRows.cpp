@@ -5,7 +5,7 @@
 #include "carve/SqliteFacility.h"
 #include "carve/UsableSize.h"
 #include "common/StringFacility.h"
-#include "schema/Table.h"
+#include "schema/SqliteDeclaration.h"
 
 #include <algorithm>
 #include <memory>
@@ -403,10 +403,8 @@ std::string SchemaRows::tableNameOf(const std::string &name, const std::string &
 {
     if (name == tableName)
         return name;
-    common::Incident incident;
-    std::unique_ptr<schema::Table> table(schema::Table::parse(sql, incident));
-    const bool parsed = table && incident.succeeded();
-    return parsed && table->getTableName() == tableName ? tableName : name;
+    schema::Declaration declared;
+    return schema::SqliteDeclaration::of(sql, declared) && declared.table == tableName ? tableName : name;
 }
 
 std::vector<SchemaRow> SchemaRows::walk(unsigned pages, unsigned usableSize, const PageSource &pageAt,

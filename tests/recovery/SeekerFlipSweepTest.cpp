@@ -189,11 +189,14 @@ TEST_F(SeekerFlipSweepTest, EveryRowIsReadWhereverTheHeaderSaysThePagesEnd)
     }
 }
 
-// An address book of iOS 15's 25 content columns whose schema SQLite cannot
-// read: its contacts are read in the layout its schema's pages give, or,
-// where those are gone too, in the built-in layout of its records' column
-// count, never in another version's layout with every field shifted.
-TEST_F(SeekerFlipSweepTest, AnAddressBookWhoseSchemaSQLiteCannotReadIsReadInItsOwnLayout)
+// An address book of iOS 15's 25 content columns whose schema is damaged:
+// where SQLite cannot read it, its contacts are read in the layout its
+// schema's pages give (the content columns declared without a type, as the
+// full-text module declares them), or, where those are gone too, in the
+// built-in layout of its records' column count, never in another version's
+// layout with every field shifted; a column whose name one byte changed,
+// which SQLite reads under that name, still holds its item.
+TEST_F(SeekerFlipSweepTest, AnAddressBookWhoseSchemaIsDamagedIsReadInItsOwnLayout)
 {
     const size_t DATABASE_SIZE_AT = 28;
     const size_t PAGE_1_TYPE_AT = 100;
@@ -210,6 +213,12 @@ TEST_F(SeekerFlipSweepTest, AnAddressBookWhoseSchemaSQLiteCannotReadIsReadInItsO
              std::fill(bytes.begin() + PAGE_1_CELLS_AT,
                        bytes.begin() + static_cast<std::ptrdiff_t>(testsupport::FLIP_SWEEP_BOOK_PAGE), '\0');
          }},
+        {"a bit of the content table's name in its schema row",
+         [&](std::string &bytes) { bytes[bytes.find("tableABPersonFullTextSearch_content") + 5] ^= 1; }},
+        {"a byte of the first-name column's name",
+         [&](std::string &bytes) { bytes[bytes.find("'c0First'") + 7] ^= 1; }},
+        {"a byte of the e-mail column's name",
+         [&](std::string &bytes) { bytes[bytes.find("'c17Email'") + 5] ^= 1; }},
     };
     const std::string path = fixture.file("AddressBook.sqlitedb");
     testsupport::writeFlipSweepBook(path);

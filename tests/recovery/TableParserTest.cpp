@@ -1,3 +1,4 @@
+#include "schema/SqliteDeclaration.h"
 #include "schema/Table.h"
 
 #include <gtest/gtest.h>
@@ -386,4 +387,30 @@ TEST(TableParser, LongTextsParseOrFailWithoutExhaustingTheStack)
     EXPECT_EQ(incident.getMessage(), "Parse DDL: statement of " + std::to_string(tooLong.size()) + " bytes too long[" +
                                          tooLong.substr(0, 202) + "...]!");
     EXPECT_EQ(incident.getFunctionName(), "parse");
+}
+
+// SQLite's own take of a declaration read from a damaged file's pages: the
+// typeless columns of the full-text module's content tables included, and
+// nothing run but the creation of one table.
+TEST(SqliteDeclaration, TakesWhatSqliteDeclaresAndRunsNothingElse)
+{
+    using quelt::sqlite::schema::Declaration;
+    using quelt::sqlite::schema::SqliteDeclaration;
+    Declaration declared;
+    ASSERT_TRUE(SqliteDeclaration::of(
+        "CREATE TABLE 'ABPersonFullTextSearch_content'(docid INTEGER PRIMARY KEY, 'c0First', 'c1Last')", declared));
+    EXPECT_EQ(declared.table, "ABPersonFullTextSearch_content");
+    ASSERT_EQ(declared.columns.size(), 3u);
+    EXPECT_EQ(declared.columns[0].keyPlace, 1);
+    EXPECT_EQ(declared.columns[1].name, "c0First");
+    EXPECT_EQ(declared.columns[1].type, "");
+    EXPECT_TRUE(SqliteDeclaration::of("CREATE TABLE sqlite_stat1(tbl,idx,stat)", declared));
+
+    for (const char *refused : {"CREATE TABLE t AS SELECT 1", "CREATE VIEW v AS SELECT 1",
+                                "CREATE TABLE a(x); CREATE TABLE b(y)", "ATTACH 'x.db' AS x", "PRAGMA user_version=1",
+                                "CREATE TABLE t(x DEFAULT (abs(1)) CHECK (x > 0)); DROP TABLE t", "CREATE TABLE t(",
+                                ""}) {
+        SCOPED_TRACE(refused);
+        EXPECT_FALSE(SqliteDeclaration::of(refused, declared));
+    }
 }

@@ -20,11 +20,12 @@ using quelt::common::Incident;
 using quelt::sqlite::Entity;
 
 const char *const BOOK = "AddressBook.sqlitedb";
-// The contacts' first names and e-mail addresses, whose column iOS 15
-// numbers one later than the versions before it.
-const char *const CONTACTS = "SELECT docid, c0First, %s FROM ABPersonFullTextSearch_content";
-const char *const EMAIL_COLUMNS = "SELECT name FROM pragma_table_info('ABPersonFullTextSearch_content') "
-                                  "WHERE name LIKE 'c%Email'";
+// The contacts' docids, first names and e-mail addresses, the values taken
+// by their places in the records (a damaged declaration may name them
+// otherwise). The e-mail column is one place later on iOS 15 than before.
+const char *const CONTACTS = "SELECT rowid, * FROM ABPersonFullTextSearch_content";
+const char *const PLACES = "SELECT cid FROM pragma_table_info('ABPersonFullTextSearch_content') "
+                           "WHERE name = 'c0First' OR name LIKE 'c%Email' ORDER BY cid";
 const char *const SAID_SEPARATOR = "; ";
 const char *const PHONE_SEPARATOR = ", ";
 // The seek runs one carving thread: the sweep runs seeks side by side.
@@ -115,20 +116,21 @@ struct ContactsFlipOracle::Damage {
 ContactsFlipOracle::ContactsFlipOracle(const std::string &path, const std::string &folder) : DamageOracle(path)
 {
     const FileStructure structure(undamaged());
-    std::string email;
-    sqliteRead(path, EMAIL_COLUMNS, [&](sqlite3_stmt *row) { email = columnText(row, 0); });
-    if (email.empty())
-        fixtureFails("the content table has no e-mail column");
-    contactsSql_ = CONTACTS;
-    contactsSql_.replace(contactsSql_.find("%s"), 2, email);
+    std::vector<int> places;
+    // Past the rowid the query reads first.
+    sqliteRead(path, PLACES, [&](sqlite3_stmt *row) { places.push_back(static_cast<int>(columnInteger(row, 0)) + 1); });
+    if (places.size() != 2)
+        fixtureFails("the content table has no first-name or no e-mail column");
+    firstColumn_ = places[0];
+    emailColumn_ = places[1];
     const unsigned root = rootPageOf(path, CONTENT_TABLE);
     pages_ = structure.treePages(root);
     std::map<long long, FileStructure::Cell> cells;
     for (const FileStructure::Cell &cell : structure.leafCells(root))
         cells.emplace(cell.rowid, cell);
-    sqliteRead(path, contactsSql_, [&](sqlite3_stmt *row) {
+    sqliteRead(path, CONTACTS, [&](sqlite3_stmt *row) {
         const auto cell = cells.find(columnInteger(row, 0));
-        Contact &contact = contacts_[keyOf(columnText(row, 1), columnText(row, 2))];
+        Contact &contact = contacts_[keyOf(columnText(row, firstColumn_), columnText(row, emailColumn_))];
         if (cell == cells.end() || contact.live)
             fixtureFails("the contacts are not the content table's cells, each its own");
         contact.live = true;
@@ -181,8 +183,9 @@ std::string ContactsFlipOracle::said(const std::string &damaged, const std::stri
 std::vector<std::string> ContactsFlipOracle::sqliteContacts(const std::string &path) const
 {
     std::vector<std::string> contacts;
-    sqliteRead(path, contactsSql_,
-               [&](sqlite3_stmt *row) { contacts.push_back(keyOf(columnText(row, 1), columnText(row, 2))); });
+    sqliteRead(path, CONTACTS, [&](sqlite3_stmt *row) {
+        contacts.push_back(keyOf(columnText(row, firstColumn_), columnText(row, emailColumn_)));
+    });
     return contacts;
 }
 

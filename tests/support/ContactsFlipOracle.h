@@ -62,8 +62,10 @@ private:
     // By first name and e-mail address.
     std::map<std::string, Contact> contacts_;
     std::vector<unsigned> pages_;
-    // The query of the contacts' docids, first names and e-mail addresses.
-    std::string contactsSql_;
+    // Where the read of the content table has the first name and the e-mail
+    // address.
+    int firstColumn_ = 0;
+    int emailColumn_ = 0;
 };
 
 // The address-book seeker as the judge of a database read with its log runs

@@ -1,0 +1,104 @@
+#include "schema/SqliteDeclaration.h"
+
+#include "common/Incident.h"
+#include "sqlite/SqliteConnection.h"
+
+#include <sqlite3.h>
+
+#include <cstring>
+#include <memory>
+
+namespace quelt {
+namespace sqlite {
+namespace schema {
+
+namespace {
+
+const char *const MAIN_SCHEMA = "main";
+
+using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
+
+Statement prepared(sqlite3 *db, const std::string &sql)
+{
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), static_cast<int>(sql.size()), &statement, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        statement = nullptr;
+    }
+    return Statement(statement, &sqlite3_finalize);
+}
+
+std::string textAt(sqlite3_stmt *statement, int column)
+{
+    const unsigned char *text = sqlite3_column_text(statement, column);
+    return text ? std::string(reinterpret_cast<const char *>(text),
+                              static_cast<size_t>(sqlite3_column_bytes(statement, column)))
+                : std::string();
+}
+
+// What creating one table asks of the database: its creation, and the
+// insert, update and reads of its row in the main schema table.
+int onlyTheCreation(void *, int action, const char *, const char *, const char *schema, const char *)
+{
+    const bool creating = action == SQLITE_CREATE_TABLE || action == SQLITE_INSERT || action == SQLITE_UPDATE
+        || action == SQLITE_READ;
+    return creating && schema && std::strcmp(schema, MAIN_SCHEMA) == 0 ? SQLITE_OK : SQLITE_DENY;
+}
+
+} // namespace
+
+std::vector<DeclaredColumn> SqliteDeclaration::columnsOf(sqlite3 *db, const std::string &table, unsigned maxColumns)
+{
+    std::vector<DeclaredColumn> columns;
+    const Statement info = prepared(db, "SELECT name, type, pk FROM main.pragma_table_info(?1)");
+    if (!info || sqlite3_bind_text(info.get(), 1, table.data(), static_cast<int>(table.size()), SQLITE_TRANSIENT)
+            != SQLITE_OK)
+        return columns;
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(info.get())) == SQLITE_ROW) {
+        if (columns.size() == maxColumns)
+            return {};
+        columns.push_back({textAt(info.get(), 0), textAt(info.get(), 1), sqlite3_column_int64(info.get(), 2)});
+    }
+    return step == SQLITE_DONE ? columns : std::vector<DeclaredColumn>();
+}
+
+bool SqliteDeclaration::of(const std::string &createTableText, Declaration &declaration)
+{
+    common::Incident incident;
+    const baseapi::SqliteConnection db = baseapi::SqliteConnection::openReadWrite(":memory:", incident);
+    if (!db)
+        return false;
+    // A schema's own names (sqlite_stat1 and the like) are declared as its
+    // read takes them.
+    int written = 0;
+    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_WRITABLE_SCHEMA, 1, &written);
+    sqlite3_set_authorizer(db.get(), onlyTheCreation, nullptr);
+    const char *tail = nullptr;
+    sqlite3_stmt *raw = nullptr;
+    const int prepare = sqlite3_prepare_v2(db.get(), createTableText.data(), static_cast<int>(createTableText.size()),
+                                           &raw, &tail);
+    const Statement create(raw, &sqlite3_finalize);
+    const bool alone = tail && std::string(tail).find_first_not_of(" \t\n\f\r;") == std::string::npos;
+    if (prepare != SQLITE_OK || !create || !alone || sqlite3_step(create.get()) != SQLITE_DONE)
+        return false;
+    sqlite3_set_authorizer(db.get(), nullptr, nullptr);
+    const Statement tables = prepared(db.get(), "SELECT name FROM main.sqlite_master WHERE type = 'table' AND "
+                                                "name <> 'sqlite_sequence'");
+    if (!tables || sqlite3_step(tables.get()) != SQLITE_ROW)
+        return false;
+    Declaration read;
+    read.table = textAt(tables.get(), 0);
+    if (sqlite3_step(tables.get()) != SQLITE_DONE)
+        return false;
+    read.columns =
+        columnsOf(db.get(), read.table, static_cast<unsigned>(sqlite3_limit(db.get(), SQLITE_LIMIT_COLUMN, -1)));
+    if (read.columns.empty())
+        return false;
+    declaration = std::move(read);
+    return true;
+}
+
+} // namespace schema
+} // namespace sqlite
+} // namespace quelt

@@ -1,0 +1,48 @@
+#ifndef QUELT_SQLITE_SCHEMA_SQLITEDECLARATION_H
+#define QUELT_SQLITE_SCHEMA_SQLITEDECLARATION_H
+
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace quelt {
+namespace sqlite {
+namespace schema {
+
+// One column of a table as SQLite declares it (PRAGMA table_info): its
+// name, its declared type ("" for none, as the full-text module's content
+// columns have) and its place in the primary key (0: none, else from 1).
+struct DeclaredColumn {
+    std::string name;
+    std::string type;
+    long long keyPlace = 0;
+};
+
+// A table as SQLite takes its CREATE TABLE text.
+struct Declaration {
+    std::string table;
+    std::vector<DeclaredColumn> columns;
+};
+
+// What SQLite itself takes a table's declaration for. The carver's own
+// parser holds to the phone's usual forms; a schema read from pages may
+// hold any form SQLite accepts, typeless columns among them.
+class SqliteDeclaration {
+public:
+    // The columns of a table on an open connection, up to maxColumns; none
+    // where SQLite cannot read them or there are more.
+    static std::vector<DeclaredColumn> columnsOf(sqlite3 *db, const std::string &table, unsigned maxColumns);
+    // The table a CREATE TABLE text declares, as SQLite reads it from a
+    // schema. The text, of a file being read, is run on a private database
+    // in memory that allows nothing but the creation of one table: no
+    // query, no function call, no pragma. False where SQLite does not take
+    // it for one table.
+    static bool of(const std::string &createTableText, Declaration &declaration);
+};
+
+} // namespace schema
+} // namespace sqlite
+} // namespace quelt
+
+#endif
