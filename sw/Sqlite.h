@@ -68,7 +68,9 @@ std::set<std::string> columnsOf(sqlite3 *db, const std::string &table);
 std::string selectColumns(sqlite3 *db, const std::string &table, const std::vector<std::string> &wanted);
 
 // The position of each wanted column among the statement's result columns,
-// matched case-insensitively; -1 for a column it lacks.
+// matched case-insensitively, else the one column whose name differs from
+// it in one byte (a damaged declaration that SQLite reads as it is); -1 for
+// a column it lacks.
 std::vector<int> columnPositions(sqlite3_stmt *statement, const std::vector<std::string> &wanted);
 
 // "name" with inner double quotes doubled, for table names read from a file.

@@ -3,7 +3,6 @@
 #include "common/StringFacility.h"
 #include "schema/Table.h"
 
-#include <cctype>
 #include <string>
 #include <vector>
 
@@ -59,16 +58,6 @@ const char *statusName(unsigned short status)
     }
 }
 
-// Whether two names of one length differ in one byte at most, case aside.
-bool withinOneByte(const std::string &name, const std::string &other)
-{
-    if (name.size() != other.size())
-        return false;
-    size_t differing = 0;
-    for (size_t i = 0; i < name.size(); ++i)
-        differing += std::tolower(static_cast<unsigned char>(name[i])) != std::tolower(static_cast<unsigned char>(other[i]));
-    return differing <= 1;
-}
 
 } // namespace
 
@@ -107,7 +96,7 @@ AbContentColumns::AbContentColumns(const schema::Table &table)
         const std::string wanted = itemName(TEXT_COLUMN_NAMES[item].column);
         size_t found = names.size();
         for (size_t field = 1; field < names.size() && names_[item].empty(); ++field) {
-            if (taken[field] || !withinOneByte(names[field], "c" + std::to_string(field - 1) + wanted))
+            if (taken[field] || !common::StringFacility::withinOneByte(names[field], "c" + std::to_string(field - 1) + wanted))
                 continue;
             if (found != names.size()) {
                 found = names.size();

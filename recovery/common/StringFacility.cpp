@@ -87,6 +87,16 @@ bool StringFacility::caseInsensitiveCompare(const std::string &left, const std::
     return left.size() == right.size() && equalPart(left, 0, right, true);
 }
 
+bool StringFacility::withinOneByte(const std::string &left, const std::string &right)
+{
+    if (left.size() != right.size())
+        return false;
+    size_t differing = 0;
+    for (size_t at = 0; at < left.size() && differing <= 1; ++at)
+        differing += asciiUpper(left[at]) != asciiUpper(right[at]);
+    return differing <= 1;
+}
+
 bool StringFacility::match(const std::string &text, const std::string &pattern, bool caseInsensitive)
 {
     auto flags = std::regex::ECMAScript;

@@ -23,6 +23,9 @@ public:
     static void toLower(std::string &text);
     // Equality ignoring ASCII case.
     static bool caseInsensitiveCompare(const std::string &left, const std::string &right);
+    // Texts of one length that differ in one byte at most, ASCII case
+    // aside: a name one damaged byte changed.
+    static bool withinOneByte(const std::string &left, const std::string &right);
     // Whole-text ECMAScript match.
     static bool match(const std::string &text, const std::string &pattern, bool caseInsensitive);
     static bool startsWith(const std::string &text, const std::string &prefix, bool ignoreCase);

@@ -15,6 +15,13 @@ using testsupport::FileStructure;
 using testsupport::printable;
 using Shown = ChatTreesAccount::Shown;
 
+// A chat's rows as SQLite reads them: each by its rowid (MesLocalID) and
+// its text, taken by its place in the records (after the rowid, TableVer,
+// MesLocalID, MesSvrID, CreateTime), whatever names a damaged declaration
+// gives the columns.
+const char *const CHAT_ROWS = "SELECT rowid, * FROM ";
+const int TEXT_PLACE = 5;
+
 std::string chatName(int chat)
 {
     if (chat == ChatTreesAccount::LOST)
@@ -82,8 +89,8 @@ std::vector<testsupport::ShownRow> readChats(const ChatTreesAccount &account, sq
         const auto own = std::find(account.tables().begin(), account.tables().end(), table);
         const int chat = own == account.tables().end() ? ChatTreesAccount::OTHER_CHAT
                                                        : static_cast<int>(own - account.tables().begin());
-        testsupport::sqliteRead(db, "SELECT MesLocalID, Message FROM " + table, [&](sqlite3_stmt *row) {
-            const std::string text = testsupport::columnText(row, 1);
+        testsupport::sqliteRead(db, CHAT_ROWS + table, [&](sqlite3_stmt *row) {
+            const std::string text = testsupport::columnText(row, TEXT_PLACE);
             const std::string key = chat >= 0 ? rowKey({chat, testsupport::columnInteger(row, 0)}) : text;
             rows.push_back({key, chatName(chat), true, text, ""});
         });
@@ -159,10 +166,9 @@ void FlipOracle::readUndamagedRecovery(const std::string &folder)
 std::vector<std::pair<long long, std::string>> FlipOracle::chatRead(const std::string &path, int chat) const
 {
     std::vector<std::pair<long long, std::string>> rows;
-    testsupport::sqliteRead(path, "SELECT MesLocalID, Message FROM " + account_.tables()[static_cast<size_t>(chat)],
-                            [&rows](sqlite3_stmt *row) {
-                                rows.push_back({testsupport::columnInteger(row, 0), testsupport::columnText(row, 1)});
-                            });
+    testsupport::sqliteRead(path, CHAT_ROWS + account_.tables()[static_cast<size_t>(chat)], [&rows](sqlite3_stmt *row) {
+        rows.push_back({testsupport::columnInteger(row, 0), testsupport::columnText(row, TEXT_PLACE)});
+    });
     return rows;
 }
 

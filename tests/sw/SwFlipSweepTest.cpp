@@ -215,3 +215,24 @@ TEST(SwFlipSweep, ADepartureThatKeepsEveryRowIsSaid)
         EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front().description;
     }
 }
+
+// A chat table whose declaration one damaged byte changed a column's name
+// in, which SQLite reads under that name: the column keeps its messages.
+TEST(SwFlipSweep, AColumnWhoseNameOneByteChangedKeepsItsMessages)
+{
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    testsupport::TempDir fixture;
+    const ChatTreesAccount account(fixture.file("MM.sqlite"), ChatTreesAccount::wide());
+    const testsupport::TempDir scratch;
+    const swtest::FlipOracle oracle(account, scratch.path());
+    const std::string &undamaged = oracle.undamaged();
+    const size_t declaration = undamaged.find("CREATE TABLE " + account.tables()[0] + " (");
+    ASSERT_NE(declaration, std::string::npos);
+    for (const char *column : {"MesLocalID", "CreateTime", "Message"}) {
+        SCOPED_TRACE(column);
+        std::string damaged = undamaged;
+        damaged[undamaged.find(std::string(" ") + column + " ", declaration) + 2] ^= 1;
+        const std::vector<testsupport::Fault> faults = oracle.faults(damaged, scratch.path());
+        EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front().description;
+    }
+}
