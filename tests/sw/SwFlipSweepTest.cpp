@@ -70,6 +70,19 @@ long long firstRowidOf(const std::string &bytes, unsigned page, unsigned pageSiz
     return varint();
 }
 
+// An account of one layout and the oracle of its file.
+struct JudgedAccount {
+    explicit JudgedAccount(const ChatTreesAccount::Layout &layout)
+        : account(fixture.file("MM.sqlite"), layout), oracle(account, scratch.path())
+    {
+    }
+
+    testsupport::TempDir fixture;
+    const ChatTreesAccount account;
+    const testsupport::TempDir scratch;
+    const swtest::FlipOracle oracle;
+};
+
 } // namespace
 
 // A range of a chat's tree whose pointer and the freelist (or another
@@ -83,10 +96,10 @@ TEST(SwFlipSweep, NoRowIsShownWhereTheFreelistAndAPointerNameOneOfTwoLeavesOfARa
     const size_t TRUNK_COUNT = 4;
     const size_t TRUNK_LEAVES = 8;
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
-    testsupport::TempDir fixture;
-    const ChatTreesAccount account(fixture.file("MM.sqlite"), ChatTreesAccount::deep());
-    const testsupport::TempDir scratch;
-    const swtest::FlipOracle oracle(account, scratch.path());
+    const JudgedAccount judged(ChatTreesAccount::deep());
+    const ChatTreesAccount &account = judged.account;
+    const testsupport::TempDir &scratch = judged.scratch;
+    const swtest::FlipOracle &oracle = judged.oracle;
     const std::string &bytes = oracle.undamaged();
     const unsigned pageSize = account.pageSize();
     // The free leaf that begins with the highest rowid: the dropped chat's last.
@@ -175,10 +188,10 @@ TEST(SwFlipSweep, ADepartureThatKeepsEveryRowIsSaid)
     const size_t CELL_COUNT = 3;
     const size_t LEAF_HEADER = 8;
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
-    testsupport::TempDir fixture;
-    const ChatTreesAccount account(fixture.file("MM.sqlite"), ChatTreesAccount::wide());
-    const testsupport::TempDir scratch;
-    const swtest::FlipOracle oracle(account, scratch.path());
+    const JudgedAccount judged(ChatTreesAccount::wide());
+    const ChatTreesAccount &account = judged.account;
+    const testsupport::TempDir &scratch = judged.scratch;
+    const swtest::FlipOracle &oracle = judged.oracle;
     const std::string &undamaged = oracle.undamaged();
     const size_t pageSize = account.pageSize();
     auto pageAt = [&](unsigned page) { return static_cast<size_t>(page - 1) * pageSize; };
@@ -221,10 +234,10 @@ TEST(SwFlipSweep, ADepartureThatKeepsEveryRowIsSaid)
 TEST(SwFlipSweep, AColumnWhoseNameOneByteChangedKeepsItsMessages)
 {
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
-    testsupport::TempDir fixture;
-    const ChatTreesAccount account(fixture.file("MM.sqlite"), ChatTreesAccount::wide());
-    const testsupport::TempDir scratch;
-    const swtest::FlipOracle oracle(account, scratch.path());
+    const JudgedAccount judged(ChatTreesAccount::wide());
+    const ChatTreesAccount &account = judged.account;
+    const testsupport::TempDir &scratch = judged.scratch;
+    const swtest::FlipOracle &oracle = judged.oracle;
     const std::string &undamaged = oracle.undamaged();
     const size_t declaration = undamaged.find("CREATE TABLE " + account.tables()[0] + " (");
     ASSERT_NE(declaration, std::string::npos);
