@@ -54,6 +54,7 @@ public:
 
     uint32_t getFieldIndex() const { return fieldIndex_; }
     std::string getFieldName() const { return fieldName_; }
+    void setFieldName(const std::string &fieldName) { fieldName_ = fieldName; }
     std::string getDeclaredType() const { return declaredType_; }
     // The whole type as declared: every word, then the lengths, as in
     // "UNSIGNED BIG INT" or "DECIMAL(10,2)".

@@ -192,6 +192,35 @@ void Table::setNotNullToField(const std::string &fieldName, Incident &incident)
         fields_[position].setNotNull();
 }
 
+void Table::restoreNames(const std::vector<std::string> &fieldNames)
+{
+    auto named = [this](const std::string &name) {
+        return std::any_of(fields_.begin(), fields_.end(), [&name](const Field &field) {
+            return StringFacility::caseInsensitiveCompare(field.getFieldName(), name);
+        });
+    };
+    auto wanted = [&fieldNames](const std::string &name) {
+        return std::any_of(fieldNames.begin(), fieldNames.end(), [&name](const std::string &wanted) {
+            return StringFacility::caseInsensitiveCompare(wanted, name);
+        });
+    };
+    for (const std::string &name : fieldNames) {
+        if (named(name))
+            continue;
+        std::vector<size_t> near;
+        for (size_t i = 0; i < fields_.size(); ++i) {
+            const std::string &own = fields_[i].getFieldName();
+            if (!wanted(own) && StringFacility::withinOneByte(own, name))
+                near.push_back(i);
+        }
+        if (near.size() != 1)
+            continue;
+        fieldIndex_.erase(fields_[near[0]].getFieldName());
+        fields_[near[0]].setFieldName(name);
+        fieldIndex_[name] = static_cast<uint32_t>(near[0]);
+    }
+}
+
 void Table::setNotNullToFields(const std::vector<std::string> &fieldNames, Incident &incident)
 {
     for (const std::string &fieldName : fieldNames) {

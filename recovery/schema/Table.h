@@ -43,6 +43,11 @@ public:
     void setNotNullToField(const std::string &fieldName, common::Incident &incident);
     // Stops at the first failure.
     void setNotNullToFields(const std::vector<std::string> &fieldNames, common::Incident &incident);
+    // Gives each of the names that no field has to the one field whose name
+    // differs from it in one byte (and is none of the names): a declaration
+    // one damaged byte changed a column's name in, which SQLite reads under
+    // the damaged name, while the records keep the column's values.
+    void restoreNames(const std::vector<std::string> &fieldNames);
 
     bool check() const;
     std::string serialize() const;

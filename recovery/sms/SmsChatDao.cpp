@@ -236,6 +236,11 @@ bool SmsChatDao::hasChatTables(void *sourceDb, const std::vector<SchemaRow> *raw
     });
 }
 
+bool SmsChatDao::declaresTable(void *sourceDb, const std::string &table)
+{
+    return hasTable(sourceDb, table.c_str());
+}
+
 bool SmsChatDao::missesTable(void *sourceDb, const std::vector<SchemaRow> &rawSchema, const std::string &table)
 {
     return rawTable(rawSchema, table) != nullptr && !hasTable(sourceDb, table.c_str());

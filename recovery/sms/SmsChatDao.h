@@ -62,6 +62,8 @@ public:
     // schema misses: a damaged schema page that SQLite reads without a
     // failure, its rows lost. That table is then read from its pages.
     static bool missesTable(void *sourceDb, const std::vector<SchemaRow> &rawSchema, const std::string &table);
+    // Whether SQLite's read of the schema declares the table.
+    static bool declaresTable(void *sourceDb, const std::string &table);
     // Reads every row of each chat table with its rowid, as one pass of
     // SQLite's read of the table's own b-tree gives them (no index). A row
     // that holds no chat, member or link (a key of another class), or whose

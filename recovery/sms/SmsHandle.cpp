@@ -15,6 +15,20 @@ std::shared_ptr<SmsHandle> SmsHandle::translate(const Record &record)
     return handle;
 }
 
+const std::vector<std::string> &SmsHandle::columns()
+{
+    static const std::vector<std::string> named = [] {
+        std::vector<std::string> names;
+#define QUELT_COLUMN(Type, Stem, Bit, Column, Carved)                                              \
+    if (*Column)                                                                                   \
+        names.push_back(Column);
+        QUELT_SMS_HANDLE_FIELDS(QUELT_COLUMN)
+#undef QUELT_COLUMN
+        return names;
+    }();
+    return named;
+}
+
 std::ostream &operator<<(std::ostream &out, const SmsHandle &handle)
 {
     printField(out, "PageNumber", handle.hasPageNumber(), handle.getPageNumber());

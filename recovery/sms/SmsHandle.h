@@ -8,6 +8,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 // Columns of a handle row: type, stem, valid bit, column of the phone's
 // handle table, filled from a carved record by name.
@@ -33,6 +34,9 @@ public:
 
     // A carved handle filled from the record; texts are kept as carved.
     static std::shared_ptr<SmsHandle> translate(const Record &record);
+    // The columns of the phone's table that a row is filled from, as the
+    // phone names them.
+    static const std::vector<std::string> &columns();
 
     QUELT_SMS_HANDLE_FIELDS(QUELT_SMS_DECLARE_FIELD)
 };

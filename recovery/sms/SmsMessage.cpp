@@ -17,6 +17,20 @@ std::shared_ptr<SmsMessage> SmsMessage::translate(const Record &record)
     return message;
 }
 
+const std::vector<std::string> &SmsMessage::columns()
+{
+    static const std::vector<std::string> named = [] {
+        std::vector<std::string> names;
+#define QUELT_COLUMN(Type, Stem, Bit, Column, Carved)                                              \
+    if (*Column)                                                                                   \
+        names.push_back(Column);
+        QUELT_SMS_MESSAGE_FIELDS(QUELT_COLUMN)
+#undef QUELT_COLUMN
+        return names;
+    }();
+    return named;
+}
+
 std::ostream &operator<<(std::ostream &out, const SmsMessage &message)
 {
     printField(out, "PageNumber", message.hasPageNumber(), message.getPageNumber());

@@ -8,6 +8,7 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <vector>
 
 // Columns of a message row in table order (the attributed body aside): type,
 // stem, valid bit, column of the phone's message table, filled from a carved
@@ -77,6 +78,9 @@ public:
     // A carved message filled from the record; the texts of a record that is
     // no live cell are washed.
     static std::shared_ptr<SmsMessage> translate(const Record &record);
+    // The columns of the phone's table that a row is filled from, as the
+    // phone names them.
+    static const std::vector<std::string> &columns();
 
     // Row id in the result database; not a column, so it has no valid bit.
     long long getRcSmsId() const { return rcSmsId_; }

@@ -302,7 +302,7 @@ SmsSeeker::LiveMessagesRun SmsSeeker::selectAndSaveSmsMessages()
     run.selectMs = reading.get();
     if (run.incident.succeeded()) {
         run.incident = readIncident;
-        keepCutShortRead(readUnderWay || missedBySqlite("message"), run.incident);
+        keepCutShortRead(readUnderWay || failsOnDamage("message"), run.incident);
     }
     return run;
 }

@@ -252,6 +252,14 @@ private:
     {
         return rawSchema() && SmsChatDao::missesTable(sourceDb_, rawSchema_, table);
     }
+    // Whether a live read of the table that failed is one of a damaged
+    // table: SQLite misses it, or declares it but not as the read takes it
+    // (a column's name damaged in its CREATE text). Its rows are then read
+    // from its pages; a file of no such table fails.
+    bool failsOnDamage(const std::string &table) const
+    {
+        return missedBySqlite(table) || SmsChatDao::declaresTable(sourceDb_, table);
+    }
     std::shared_ptr<char> data_;
     SeekProgressIndicator *handleProgress_ = nullptr;
     SeekProgressIndicator *messageProgress_ = nullptr;

@@ -70,8 +70,10 @@ std::vector<ChatMessageLink> SmsSeeker::carveChatLinks(unsigned threads, LiveCha
     std::unique_ptr<schema::Table> table;
     if (!ddl.empty())
         table.reset(schema::Table::parse(ddl, incident));
-    if (table && table->check())
+    if (table && table->check()) {
+        table->restoreNames({"chat_id", "message_id"});
         table->setNotNullToFields({"chat_id", "message_id"}, incident);
+    }
     if (!table || !table->check() || !incident.succeeded())
         return {};
     std::vector<std::unique_ptr<NativeSmsChatMessageSeekEventHandler>> handlers;

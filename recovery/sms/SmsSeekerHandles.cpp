@@ -38,7 +38,7 @@ std::vector<std::shared_ptr<SmsHandle>> SmsSeeker::selectSmsHandles(Incident &in
     Incident undeclared;
     handleDdl_ = SmsChatDao::tableDdl(sourceDb_, handleRows_.read().table(), undeclared, rawSchema());
     auto handles = SmsSourceDbDao::selectSmsHandles(sourceDb_, underWay, incident);
-    underWay = underWay || missedBySqlite("handle");
+    underWay = underWay || failsOnDamage("handle");
     if (underWay && !incident.succeeded())
         handleRows_.read().markFailed();
     keepCutShortRead(underWay, incident);
@@ -78,6 +78,8 @@ std::vector<std::shared_ptr<SmsHandle>> SmsSeeker::seekSmsHandles(unsigned threa
         table.reset(schema::Table::parse(handleDdl_, unparsed));
         if (table && !table->check())
             table.reset();
+        if (table)
+            table->restoreNames(SmsHandle::columns());
     }
     if (!table)
         table.reset(schema::Table::parse(HANDLE_DDL, incident));

@@ -78,6 +78,7 @@ unsigned SmsSeeker::carveSmsMessages(unsigned threads, const std::atomic<bool> *
                      "seekSmsMessages", 359);
         return 0;
     }
+    table->restoreNames(SmsMessage::columns());
     table->setNotNullToFields({"text", "handle_id"}, incident);
     if (!incident.succeeded())
         return 0;

@@ -232,6 +232,31 @@ TEST_F(SeekerFlipSweepTest, AnAddressBookWhoseSchemaIsDamagedIsReadInItsOwnLayou
     }
 }
 
+// A column of the phone's tables whose name one damaged byte changed in its
+// CREATE text, which SQLite reads under that name: the seek still shows
+// every message with its person and conversation, and says where it read
+// otherwise than SQLite.
+TEST_F(SeekerFlipSweepTest, AColumnWhoseNameOneByteChangedLosesNoMessage)
+{
+    const struct {
+        const char *table;
+        const char *column;
+    } cases[] = {{"message", "text"}, {"message", "handle_id"}, {"message", "date"}, {"handle", "id"}};
+    const std::string path = fixture.file("sms.db");
+    const testsupport::SmsDbContent content = testsupport::flipSweepSmsContent();
+    testsupport::writeSmsDb(path, content);
+    const testsupport::SmsFlipOracle oracle(content, path, scratch.path());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.table) + "." + c.column);
+        std::string damaged = oracle.undamaged();
+        const size_t declaration = damaged.find(std::string("CREATE TABLE ") + c.table + " (");
+        ASSERT_NE(declaration, std::string::npos);
+        damaged[damaged.find(std::string(" ") + c.column + " ", declaration) + 1] ^= 1;
+        const std::vector<testsupport::Fault> faults = oracle.faults(damaged, scratch.path());
+        EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front().description;
+    }
+}
+
 // Whole bytes of the message tree written over, as the fuzz target writes
 // them (its finds, kept): a child pointer of an interior page made to name
 // an index leaf, whose first cell reads as a message cell of the pointer's
