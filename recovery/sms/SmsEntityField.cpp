@@ -6,6 +6,16 @@ namespace quelt {
 namespace sqlite {
 namespace isms {
 
+std::vector<std::string> namedColumns(std::initializer_list<const char *> columns)
+{
+    std::vector<std::string> names;
+    for (const char *column : columns) {
+        if (*column)
+            names.push_back(column);
+    }
+    return names;
+}
+
 void printDeletedStatus(std::ostream &out, unsigned short status)
 {
     out << "Status: ";

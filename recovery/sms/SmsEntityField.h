@@ -7,7 +7,9 @@
 #include <memory>
 #include <ostream>
 #include <string>
+#include <initializer_list>
 #include <type_traits>
+#include <vector>
 
 namespace quelt {
 namespace sqlite {
@@ -60,6 +62,10 @@ std::shared_ptr<Row> carvedRow(const Record &record, void (Row::*setRowId)(long 
 // The diagnostic "Status: " line of a row.
 void printDeletedStatus(std::ostream &out, unsigned short status);
 
+// The columns of a field list (QUELT_SMS_COLUMN_NAME of each), the fields of
+// no column ("") left out.
+std::vector<std::string> namedColumns(std::initializer_list<const char *> columns);
+
 // One diagnostic "Stem: value" line, written only for a field with a value.
 template <class T>
 void printField(std::ostream &out, const char *stem, bool hasValue, const T &value)
@@ -77,6 +83,9 @@ void printField(std::ostream &out, const char *stem, bool hasValue, const T &val
 // bit valid and not null, and has<Stem> telling whether it holds a
 // value (valid and not null). The two trailing arguments (column name, carved)
 // describe the field for the translators and are ignored here.
+// The column of one field, an item of namedColumns' list.
+#define QUELT_SMS_COLUMN_NAME(Type, Stem, Bit, Column, Carved) Column,
+
 #define QUELT_SMS_DECLARE_FIELD(Type, Stem, Bit, Column, Carved)                                   \
 public:                                                                                            \
     Type get##Stem() const { return Stem##_; }                                                     \

@@ -17,15 +17,7 @@ std::shared_ptr<SmsHandle> SmsHandle::translate(const Record &record)
 
 const std::vector<std::string> &SmsHandle::columns()
 {
-    static const std::vector<std::string> named = [] {
-        std::vector<std::string> names;
-#define QUELT_COLUMN(Type, Stem, Bit, Column, Carved)                                              \
-    if (*Column)                                                                                   \
-        names.push_back(Column);
-        QUELT_SMS_HANDLE_FIELDS(QUELT_COLUMN)
-#undef QUELT_COLUMN
-        return names;
-    }();
+    static const std::vector<std::string> named = namedColumns({QUELT_SMS_HANDLE_FIELDS(QUELT_SMS_COLUMN_NAME)});
     return named;
 }
 

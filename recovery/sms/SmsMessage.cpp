@@ -19,15 +19,7 @@ std::shared_ptr<SmsMessage> SmsMessage::translate(const Record &record)
 
 const std::vector<std::string> &SmsMessage::columns()
 {
-    static const std::vector<std::string> named = [] {
-        std::vector<std::string> names;
-#define QUELT_COLUMN(Type, Stem, Bit, Column, Carved)                                              \
-    if (*Column)                                                                                   \
-        names.push_back(Column);
-        QUELT_SMS_MESSAGE_FIELDS(QUELT_COLUMN)
-#undef QUELT_COLUMN
-        return names;
-    }();
+    static const std::vector<std::string> named = namedColumns({QUELT_SMS_MESSAGE_FIELDS(QUELT_SMS_COLUMN_NAME)});
     return named;
 }
 
