@@ -241,7 +241,8 @@ TEST_F(SeekerFlipSweepTest, AColumnWhoseNameOneByteChangedLosesNoMessage)
     const struct {
         const char *table;
         const char *column;
-    } cases[] = {{"message", "text"}, {"message", "handle_id"}, {"message", "date"}, {"handle", "id"}};
+    } cases[] = {{"message", "ROWID"}, {"message", "text"}, {"message", "handle_id"},
+                 {"message", "date"},  {"handle", "ROWID"},  {"handle", "id"}};
     const std::string path = fixture.file("sms.db");
     const testsupport::SmsDbContent content = testsupport::flipSweepSmsContent();
     testsupport::writeSmsDb(path, content);
@@ -251,7 +252,7 @@ TEST_F(SeekerFlipSweepTest, AColumnWhoseNameOneByteChangedLosesNoMessage)
         std::string damaged = oracle.undamaged();
         const size_t declaration = damaged.find(std::string("CREATE TABLE ") + c.table + " (");
         ASSERT_NE(declaration, std::string::npos);
-        damaged[damaged.find(std::string(" ") + c.column + " ", declaration) + 1] ^= 1;
+        damaged[damaged.find(std::string(c.column) + " ", declaration)] ^= 1;
         const std::vector<testsupport::Fault> faults = oracle.faults(damaged, scratch.path());
         EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front().description;
     }
