@@ -297,6 +297,21 @@ Table *Table::parse(const std::string &createTableText, Incident &incident)
     return table.release();
 }
 
+Table *Table::parseOfRow(const std::string &tableName, const std::string &createTableText, Incident &incident)
+{
+    Incident own;
+    Table *table = parse(createTableText, own);
+    const size_t list = createTableText.find('(');
+    if (table || list == std::string::npos) {
+        incident = own;
+        return table;
+    }
+    std::string name = "\"";
+    for (char c : tableName)
+        name += c == '"' ? std::string(2, c) : std::string(1, c);
+    return parse("CREATE TABLE " + name + "\" " + createTableText.substr(list), incident);
+}
+
 bool Table::parseColumns(DdlScanner columns, Incident &incident)
 {
     uint32_t position = 0;

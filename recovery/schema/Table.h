@@ -56,6 +56,11 @@ public:
     // The caller owns the returned table. Null on failure. Names may be
     // quoted in any way SQLite allows; they are kept without their quotes.
     static Table *parse(const std::string &createTableText, common::Incident &incident);
+    // As parse, for a table its schema row names: a text whose words before
+    // the column list a damaged byte changed (SQLite finds the schema
+    // malformed) is read for its column list alone.
+    static Table *parseOfRow(const std::string &tableName, const std::string &createTableText,
+                             common::Incident &incident);
 
 private:
     // Reads the column definitions and table constraints of a column list.

@@ -69,7 +69,7 @@ std::vector<ChatMessageLink> SmsSeeker::carveChatLinks(unsigned threads, LiveCha
     const std::string ddl = SmsChatDao::tableDdl(sourceDb_, live.links.read().table(), incident, rawSchema());
     std::unique_ptr<schema::Table> table;
     if (!ddl.empty())
-        table.reset(schema::Table::parse(ddl, incident));
+        table.reset(schema::Table::parseOfRow(live.links.read().table(), ddl, incident));
     if (table && table->check()) {
         table->restoreNames({"chat_id", "message_id"});
         table->setNotNullToFields({"chat_id", "message_id"}, incident);

@@ -75,7 +75,7 @@ std::vector<std::shared_ptr<SmsHandle>> SmsSeeker::seekSmsHandles(unsigned threa
     std::unique_ptr<schema::Table> table;
     if (!handleDdl_.empty()) {
         Incident unparsed;
-        table.reset(schema::Table::parse(handleDdl_, unparsed));
+        table.reset(schema::Table::parseOfRow(handleRows_.read().table(), handleDdl_, unparsed));
         if (table && !table->check())
             table.reset();
         if (table)

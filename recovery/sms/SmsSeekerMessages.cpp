@@ -70,7 +70,7 @@ unsigned SmsSeeker::carveSmsMessages(unsigned threads, const std::atomic<bool> *
                      346);
         return 0;
     }
-    std::unique_ptr<schema::Table> table(schema::Table::parse(ddl, incident));
+    std::unique_ptr<schema::Table> table(schema::Table::parseOfRow("message", ddl, incident));
     if (!table)
         return 0;
     if (!table->check()) {

@@ -232,27 +232,28 @@ TEST_F(SeekerFlipSweepTest, AnAddressBookWhoseSchemaIsDamagedIsReadInItsOwnLayou
     }
 }
 
-// A column of the phone's tables whose name one damaged byte changed in its
-// CREATE text, which SQLite reads under that name: the seek still shows
+// The CREATE text of one of the phone's tables with one damaged byte: a
+// column's name, which SQLite reads under the damaged name, or its first
+// word, for which SQLite finds the schema malformed. The seek still shows
 // every message with its person and conversation, and says where it read
 // otherwise than SQLite.
-TEST_F(SeekerFlipSweepTest, AColumnWhoseNameOneByteChangedLosesNoMessage)
+TEST_F(SeekerFlipSweepTest, ADeclarationOneDamagedByteChangedLosesNoMessage)
 {
     const struct {
         const char *table;
-        const char *column;
-    } cases[] = {{"message", "ROWID"}, {"message", "text"}, {"message", "handle_id"},
-                 {"message", "date"},  {"handle", "ROWID"},  {"handle", "id"}};
+        const char *word;
+    } cases[] = {{"message", "ROWID"}, {"message", "text"},  {"message", "handle_id"}, {"message", "date"},
+                 {"handle", "ROWID"},  {"handle", "id"},     {"message", "CREATE"},    {"chat_message_join", "CREATE"}};
     const std::string path = fixture.file("sms.db");
     const testsupport::SmsDbContent content = testsupport::flipSweepSmsContent();
     testsupport::writeSmsDb(path, content);
     const testsupport::SmsFlipOracle oracle(content, path, scratch.path());
     for (const auto &c : cases) {
-        SCOPED_TRACE(std::string(c.table) + "." + c.column);
+        SCOPED_TRACE(std::string(c.table) + ": " + c.word);
         std::string damaged = oracle.undamaged();
         const size_t declaration = damaged.find(std::string("CREATE TABLE ") + c.table + " (");
         ASSERT_NE(declaration, std::string::npos);
-        damaged[damaged.find(std::string(c.column) + " ", declaration)] ^= 1;
+        damaged[damaged.find(std::string(c.word) + " ", declaration)] ^= 1;
         const std::vector<testsupport::Fault> faults = oracle.faults(damaged, scratch.path());
         EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front().description;
     }
