@@ -1,6 +1,6 @@
 #include "Sqlite.h"
 
-#include "common/StringFacility.h"
+#include "schema/SqliteDeclaration.h"
 
 #include "carve/Database.h"
 #include "common/Incident.h"
@@ -181,33 +181,15 @@ std::string selectColumns(sqlite3 *db, const std::string &table, const std::vect
 
 std::vector<int> columnPositions(sqlite3_stmt *statement, const std::vector<std::string> &wanted)
 {
-    std::vector<int> positions(wanted.size(), -1);
+    std::vector<std::string> names;
     for (int column = 0; column < sqlite3_column_count(statement); ++column) {
         const char *name = sqlite3_column_name(statement, column);
-        for (size_t i = 0; name && i < wanted.size(); ++i)
-            if (positions[i] < 0 && sqlite3_stricmp(name, wanted[i].c_str()) == 0)
-                positions[i] = column;
+        names.push_back(name ? name : "");
     }
-    // A name one damaged byte changed is still the wanted column's where no
-    // column has its name and exactly one other column is so near it.
-    std::vector<bool> taken(static_cast<size_t>(sqlite3_column_count(statement)), false);
-    for (int position : positions)
-        if (position >= 0)
-            taken[static_cast<size_t>(position)] = true;
-    for (size_t i = 0; i < wanted.size(); ++i) {
-        int near = -1;
-        for (int column = 0; positions[i] < 0 && column < sqlite3_column_count(statement); ++column) {
-            const char *name = sqlite3_column_name(statement, column);
-            if (taken[static_cast<size_t>(column)] || !name
-                || !quelt::common::StringFacility::withinOneByte(name, wanted[i]))
-                continue;
-            near = near < 0 ? column : static_cast<int>(taken.size());
-        }
-        if (near >= 0 && near < static_cast<int>(taken.size())) {
-            positions[i] = near;
-            taken[static_cast<size_t>(near)] = true;
-        }
-    }
+    std::vector<int> positions;
+    for (size_t place : quelt::sqlite::schema::SqliteDeclaration::placesOf(names, wanted))
+        positions.push_back(place == quelt::sqlite::schema::SqliteDeclaration::NOT_DECLARED ? -1
+                                                                                           : static_cast<int>(place));
     return positions;
 }
 

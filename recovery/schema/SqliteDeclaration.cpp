@@ -1,10 +1,12 @@
 #include "schema/SqliteDeclaration.h"
 
 #include "common/Incident.h"
+#include "common/StringFacility.h"
 #include "sqlite/SqliteConnection.h"
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -97,6 +99,60 @@ bool SqliteDeclaration::of(const std::string &createTableText, Declaration &decl
         return false;
     declaration = std::move(read);
     return true;
+}
+
+std::vector<size_t> SqliteDeclaration::placesOf(const std::vector<std::string> &declared,
+                                                const std::vector<std::string> &wanted)
+{
+    using common::StringFacility;
+    auto findIn = [](const std::vector<std::string> &names, const std::string &name) {
+        return std::find_if(names.begin(), names.end(), [&name](const std::string &other) {
+            return StringFacility::caseInsensitiveCompare(name, other);
+        }) - names.begin();
+    };
+    std::vector<size_t> places(wanted.size(), NOT_DECLARED);
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        const size_t own = static_cast<size_t>(findIn(declared, wanted[i]));
+        if (own < declared.size()) {
+            places[i] = own;
+            continue;
+        }
+        for (size_t at = 0; at < declared.size(); ++at) {
+            if (static_cast<size_t>(findIn(wanted, declared[at])) < wanted.size()
+                || !StringFacility::withinOneByte(declared[at], wanted[i]))
+                continue;
+            if (places[i] != NOT_DECLARED) {
+                places[i] = NOT_DECLARED;
+                break;
+            }
+            places[i] = at;
+        }
+    }
+    return places;
+}
+
+std::vector<std::string> SqliteDeclaration::namesOf(sqlite3 *db, const std::string &table,
+                                                    const std::vector<std::string> &wanted)
+{
+    std::vector<std::string> declared;
+    for (const DeclaredColumn &column :
+         columnsOf(db, table, static_cast<unsigned>(sqlite3_limit(db, SQLITE_LIMIT_COLUMN, -1))))
+        declared.push_back(column.name);
+    const std::vector<size_t> places = placesOf(declared, wanted);
+    std::vector<std::string> names = wanted;
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        if (places[i] != NOT_DECLARED)
+            names[i] = declared[places[i]];
+    }
+    return names;
+}
+
+std::string SqliteDeclaration::quoted(const std::string &name)
+{
+    std::string text = "\"";
+    for (char c : name)
+        text += c == '"' ? std::string(2, c) : std::string(1, c);
+    return text + "\"";
 }
 
 } // namespace schema

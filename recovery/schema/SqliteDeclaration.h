@@ -1,6 +1,7 @@
 #ifndef QUELT_SQLITE_SCHEMA_SQLITEDECLARATION_H
 #define QUELT_SQLITE_SCHEMA_SQLITEDECLARATION_H
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,20 @@ public:
     // query, no function call, no pragma. False where SQLite does not take
     // it for one table.
     static bool of(const std::string &createTableText, Declaration &declaration);
+
+    static constexpr size_t NOT_DECLARED = static_cast<size_t>(-1);
+    // Where among the declared names each wanted one is: its own name (case
+    // aside), else the one declared name, none of the wanted, that differs
+    // from it in one byte (a column's name one damaged byte changed, which
+    // SQLite reads under that name); NOT_DECLARED where neither is.
+    static std::vector<size_t> placesOf(const std::vector<std::string> &declared,
+                                        const std::vector<std::string> &wanted);
+    // The names a table on an open connection declares the wanted columns
+    // under, by placesOf; the wanted name itself where it declares none.
+    static std::vector<std::string> namesOf(sqlite3 *db, const std::string &table,
+                                            const std::vector<std::string> &wanted);
+    // A name as SQL text: in double quotes, those inside it doubled.
+    static std::string quoted(const std::string &name);
 };
 
 } // namespace schema

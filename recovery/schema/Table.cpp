@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "schema/DdlScanner.h"
+#include "schema/SqliteDeclaration.h"
 #include "common/StringFacility.h"
 
 namespace quelt {
@@ -194,30 +195,19 @@ void Table::setNotNullToField(const std::string &fieldName, Incident &incident)
 
 void Table::restoreNames(const std::vector<std::string> &fieldNames)
 {
-    auto named = [this](const std::string &name) {
-        return std::any_of(fields_.begin(), fields_.end(), [&name](const Field &field) {
-            return StringFacility::caseInsensitiveCompare(field.getFieldName(), name);
-        });
-    };
-    auto wanted = [&fieldNames](const std::string &name) {
-        return std::any_of(fieldNames.begin(), fieldNames.end(), [&name](const std::string &wanted) {
-            return StringFacility::caseInsensitiveCompare(wanted, name);
-        });
-    };
-    for (const std::string &name : fieldNames) {
-        if (named(name))
+    std::vector<std::string> declared;
+    for (const Field &field : fields_)
+        declared.push_back(field.getFieldName());
+    const std::vector<size_t> places = SqliteDeclaration::placesOf(declared, fieldNames);
+    for (size_t i = 0; i < fieldNames.size(); ++i) {
+        if (places[i] == SqliteDeclaration::NOT_DECLARED)
             continue;
-        std::vector<size_t> near;
-        for (size_t i = 0; i < fields_.size(); ++i) {
-            const std::string &own = fields_[i].getFieldName();
-            if (!wanted(own) && StringFacility::withinOneByte(own, name))
-                near.push_back(i);
-        }
-        if (near.size() != 1)
+        Field &field = fields_[places[i]];
+        if (StringFacility::caseInsensitiveCompare(field.getFieldName(), fieldNames[i]))
             continue;
-        fieldIndex_.erase(fields_[near[0]].getFieldName());
-        fields_[near[0]].setFieldName(name);
-        fieldIndex_[name] = static_cast<uint32_t>(near[0]);
+        fieldIndex_.erase(field.getFieldName());
+        field.setFieldName(fieldNames[i]);
+        fieldIndex_[fieldNames[i]] = static_cast<uint32_t>(places[i]);
     }
 }
 
@@ -306,10 +296,7 @@ Table *Table::parseOfRow(const std::string &tableName, const std::string &create
         incident = own;
         return table;
     }
-    std::string name = "\"";
-    for (char c : tableName)
-        name += c == '"' ? std::string(2, c) : std::string(1, c);
-    return parse("CREATE TABLE " + name + "\" " + createTableText.substr(list), incident);
+    return parse("CREATE TABLE " + SqliteDeclaration::quoted(tableName) + " " + createTableText.substr(list), incident);
 }
 
 bool Table::parseColumns(DdlScanner columns, Incident &incident)

@@ -1,5 +1,7 @@
 #include "sms/SmsChatDao.h"
 
+#include "schema/SqliteDeclaration.h"
+
 #include "carve/Entity.h"
 #include "sms/SmsSourceDbDao.h"
 #include "sms/SmsTargetDbDao.h"
@@ -39,21 +41,30 @@ const char *const INSERT_MEMBER = "INSERT INTO ISMS_ChatHandle (chatId, handleId
 const char *const INSERT_LINK =
     "INSERT INTO ISMS_ChatMessage (chatId, srcSmsId, obtainWay, messageDate) VALUES (?, ?, ?, ?)";
 
-// The live read of a chat table: the rowid, then the row's columns, read
-// from the table's own b-tree; and the read older phones answer, whose
-// table lacks the last column (null: none).
+// The live read of a chat table: the rowid, then the row's columns (under
+// the names its declaration gives them), read from the table's own b-tree;
+// and the read older phones answer, whose table lacks the last column
+// (olderLast stands for it; null: none).
 struct ChatRead {
-    const char *select;
-    const char *older;
+    const char *table;
+    const std::vector<std::string> *columns;
+    const char *olderLast;
+
+    std::string select(const std::vector<std::string> &names, bool older) const
+    {
+        std::string sql = "SELECT rowid";
+        for (size_t i = 0; i < names.size(); ++i)
+            sql += ", " + (older && i + 1 == names.size() ? std::string(olderLast) : schema::SqliteDeclaration::quoted(names[i]));
+        return sql + " FROM " + table + " NOT INDEXED";
+    }
 };
-const ChatRead CHATS = {"SELECT rowid, display_name FROM chat NOT INDEXED", "SELECT rowid, NULL FROM chat NOT INDEXED"};
-const ChatRead MEMBERS = {"SELECT rowid, chat_id, handle_id FROM chat_handle_join NOT INDEXED", nullptr};
-const ChatRead LINKS = {"SELECT rowid, chat_id, message_id, message_date FROM chat_message_join NOT INDEXED",
-                        "SELECT rowid, chat_id, message_id, 0 FROM chat_message_join NOT INDEXED"};
+const ChatRead CHATS = {"chat", &SmsChatDao::CHAT_COLUMNS, "NULL"};
+const ChatRead MEMBERS = {"chat_handle_join", &SmsChatDao::MEMBER_COLUMNS, nullptr};
+const ChatRead LINKS = {"chat_message_join", &SmsChatDao::LINK_COLUMNS, "0"};
 enum ReadColumn { READ_ROWID, READ_FIRST, READ_SECOND, READ_THIRD };
 
 // 0 when the record has no integer there.
-long long integerIn(const Record &record, const char *column)
+long long integerIn(const Record &record, const std::string &column)
 {
     auto value = record.getFieldValueByFieldName(column);
     return value && value->isInteger() ? value->getIntegerValue() : 0;
@@ -155,8 +166,20 @@ template <class Row>
 void readPlaced(void *db, const ChatRead &read, PlacedRows<Row> &rows, Incident &failure,
                 const std::vector<SchemaRow> *rawSchema)
 {
-    const char *sql = read.older && !compiles(db, read.select) ? read.older : read.select;
-    if (!compiles(db, sql)) {
+    const std::vector<std::string> names =
+        schema::SqliteDeclaration::namesOf(static_cast<sqlite3 *>(db), read.table, *read.columns);
+    const std::string current = read.select(names, false);
+    const std::string sql = read.olderLast && !compiles(db, current.c_str()) ? read.select(names, true) : current;
+    // A column the declaration names otherwise than the phone is read
+    // under that name, and said.
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (!common::StringFacility::caseInsensitiveCompare(names[i], (*read.columns)[i]) && failure.succeeded())
+            failure.set(Incident::FAIL_GENERAL,
+                        "table[" + rows.read().table() + "] declares its column[" + (*read.columns)[i] + "] as [" +
+                            names[i] + "]: read under that name!",
+                        SOURCE, "readLiveChats", __LINE__);
+    }
+    if (!compiles(db, sql.c_str())) {
         // A schema SQLite finds malformed, or that misses the table, leaves
         // the table's rows to its pages.
         if (sqlite3_errcode(static_cast<sqlite3 *>(db)) == SQLITE_CORRUPT
@@ -275,11 +298,15 @@ size_t SmsChatDao::addIndexedMembers(void *sourceDb, PlacedRows<ChatMember> &mem
     return added;
 }
 
+const std::vector<std::string> SmsChatDao::CHAT_COLUMNS = {"display_name"};
+const std::vector<std::string> SmsChatDao::MEMBER_COLUMNS = {"chat_id", "handle_id"};
+const std::vector<std::string> SmsChatDao::LINK_COLUMNS = {"chat_id", "message_id", "message_date"};
+
 ChatRow SmsChatDao::chatOf(const Record &record)
 {
     ChatRow chat;
     chat.chatId = liveRowid(record);
-    auto name = record.getFieldValueByFieldName("display_name");
+    auto name = record.getFieldValueByFieldName(CHAT_COLUMNS[0]);
     chat.named = name && name->isText();
     if (chat.named)
         chat.displayName = name->getTextValue();
@@ -288,12 +315,12 @@ ChatRow SmsChatDao::chatOf(const Record &record)
 
 ChatMember SmsChatDao::memberOf(const Record &record)
 {
-    return {integerIn(record, "chat_id"), integerIn(record, "handle_id")};
+    return {integerIn(record, MEMBER_COLUMNS[0]), integerIn(record, MEMBER_COLUMNS[1])};
 }
 
 ChatMessageLink SmsChatDao::linkOf(const Record &record)
 {
-    return {integerIn(record, "chat_id"), integerIn(record, "message_id"), integerIn(record, "message_date")};
+    return {integerIn(record, LINK_COLUMNS[0]), integerIn(record, LINK_COLUMNS[1]), integerIn(record, LINK_COLUMNS[2])};
 }
 
 void SmsChatDao::insertLiveChats(void *targetDb, const LiveChats &live, Incident &incident)

@@ -82,6 +82,10 @@ public:
     static ChatRow chatOf(const Record &record);
     static ChatMember memberOf(const Record &record);
     static ChatMessageLink linkOf(const Record &record);
+    // The columns each of those reads, as the phone names them.
+    static const std::vector<std::string> CHAT_COLUMNS;
+    static const std::vector<std::string> MEMBER_COLUMNS;
+    static const std::vector<std::string> LINK_COLUMNS;
     // Stores the kept rows of the live chats, their members and their
     // messages in one transaction; a failure ends it, keeping what was
     // stored before.

@@ -222,11 +222,12 @@ private:
                                                 OwnLiveRows<ChatMessageLink> &own, common::Incident &incident);
     // Mends the read of a table that is not carved otherwise: where it wants
     // them, the live rows of the table's own pages are carved (translate
-    // makes them of their records), on a walk of their own. Returns the
-    // departures from SQLite's read.
+    // makes them of their records, reading columns), on a walk of their
+    // own. Returns the departures from SQLite's read.
     template <class Row>
     std::vector<std::string> mendUncarvedTable(PlacedRows<Row> &rows, Row (*translate)(const Record &),
-                                               unsigned threads, PageMap::TableWalk &walk);
+                                               const std::vector<std::string> &columns, unsigned threads,
+                                               PageMap::TableWalk &walk);
 
     std::string sourcePath_;
     std::string walPath_;

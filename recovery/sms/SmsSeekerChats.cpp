@@ -43,9 +43,9 @@ void SmsSeeker::seekChats(unsigned threads)
     noteDepartures(live.links.mend(ownLinks));
     PageMap::TableWalk chatWalk;
     PageMap::TableWalk memberWalk;
-    noteDepartures(mendUncarvedTable(live.chats, SmsChatDao::chatOf, threads, chatWalk));
+    noteDepartures(mendUncarvedTable(live.chats, SmsChatDao::chatOf, SmsChatDao::CHAT_COLUMNS, threads, chatWalk));
     const std::vector<std::string> memberDepartures =
-        mendUncarvedTable(live.members, SmsChatDao::memberOf, threads, memberWalk);
+        mendUncarvedTable(live.members, SmsChatDao::memberOf, SmsChatDao::MEMBER_COLUMNS, threads, memberWalk);
     noteDepartures(memberDepartures);
     // Where the pages of chat_handle_join lose members, its index of pairs
     // may still hold them.
@@ -71,7 +71,7 @@ std::vector<ChatMessageLink> SmsSeeker::carveChatLinks(unsigned threads, LiveCha
     if (!ddl.empty())
         table.reset(schema::Table::parseOfRow(live.links.read().table(), ddl, incident));
     if (table && table->check()) {
-        table->restoreNames({"chat_id", "message_id"});
+        table->restoreNames(SmsChatDao::LINK_COLUMNS);
         table->setNotNullToFields({"chat_id", "message_id"}, incident);
     }
     if (!table || !table->check() || !incident.succeeded())
@@ -101,13 +101,14 @@ std::vector<ChatMessageLink> SmsSeeker::carveChatLinks(unsigned threads, LiveCha
 
 template <class Row>
 std::vector<std::string> SmsSeeker::mendUncarvedTable(PlacedRows<Row> &rows, Row (*translate)(const Record &),
-                                                      unsigned threads, PageMap::TableWalk &walk)
+                                                      const std::vector<std::string> &columns, unsigned threads,
+                                                      PageMap::TableWalk &walk)
 {
     OwnLiveRows<Row> own;
     if (rows.read().wantsOwnLiveRows()) {
         Incident incident;
         const std::string ddl = SmsChatDao::tableDdl(sourceDb_, rows.read().table(), incident, rawSchema());
-        own = carveOwnLiveRows(database_, ddl, rows.read(), translate, threads, walk, incident);
+        own = carveOwnLiveRows(database_, ddl, rows.read(), translate, columns, threads, walk, incident);
         if (!incident.succeeded())
             recordCarvingLoss(0, incident);
     }

@@ -65,17 +65,19 @@ private:
 
 // Carves the live rows of a table's own pages alone, where its read wants
 // them, for the read's mend, and places the read anew on the walk that
-// carving makes (walk must outlive the read's placing). A table the carver
-// cannot read by its declaration gives none.
+// carving makes (walk must outlive the read's placing). translate reads
+// columns. A table the carver cannot read by its declaration gives none.
 template <class Row>
 OwnLiveRows<Row> carveOwnLiveRows(Database &database, const std::string &ddl, PlacedRead &read,
-                                  Row (*translate)(const Record &), unsigned threads, PageMap::TableWalk &walk,
-                                  common::Incident &incident)
+                                  Row (*translate)(const Record &), const std::vector<std::string> &columns,
+                                  unsigned threads, PageMap::TableWalk &walk, common::Incident &incident)
 {
     OwnLiveRows<Row> own;
-    std::unique_ptr<schema::Table> table(ddl.empty() ? nullptr : schema::Table::parse(ddl, incident));
+    std::unique_ptr<schema::Table> table(ddl.empty() ? nullptr
+                                                     : schema::Table::parseOfRow(read.table(), ddl, incident));
     if (!table || !table->check())
         return own;
+    table->restoreNames(columns);
     std::vector<std::unique_ptr<OwnLiveRowsHandler<Row>>> handlers;
     for (unsigned i = 0; i < threads; ++i)
         handlers.push_back(std::make_unique<OwnLiveRowsHandler<Row>>(translate));

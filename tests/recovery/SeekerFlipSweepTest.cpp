@@ -243,7 +243,8 @@ TEST_F(SeekerFlipSweepTest, ADeclarationOneDamagedByteChangedLosesNoMessage)
         const char *table;
         const char *word;
     } cases[] = {{"message", "ROWID"}, {"message", "text"},  {"message", "handle_id"}, {"message", "date"},
-                 {"handle", "ROWID"},  {"handle", "id"},     {"message", "CREATE"},    {"chat_message_join", "CREATE"}};
+                 {"handle", "ROWID"},  {"handle", "id"},     {"chat", "display_name"}, {"message", "CREATE"},
+                 {"chat", "CREATE"},   {"chat_handle_join", "CREATE"}, {"chat_message_join", "CREATE"}};
     const std::string path = fixture.file("sms.db");
     const testsupport::SmsDbContent content = testsupport::flipSweepSmsContent();
     testsupport::writeSmsDb(path, content);
