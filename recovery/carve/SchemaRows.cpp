@@ -427,7 +427,9 @@ std::vector<SchemaRow> SchemaRows::walk(unsigned pages, unsigned usableSize, con
             const Holds chained =
                 record.empty() ? NO_ROW : recordOf(record.data(), 0, static_cast<unsigned>(record.size()), pages, whole);
             if (chained == ROOTED_ROW && holds == ROOTED_ROW) {
+                // A table's name is the one its whole CREATE text agrees on.
                 row.sql = whole.sql;
+                row.name = whole.name;
             } else if (holds == NO_ROW && chained != NO_ROW) {
                 holds = chained;
                 row = whole;

@@ -38,12 +38,13 @@ std::string textAt(sqlite3_stmt *statement, int column)
                 : std::string();
 }
 
-// What creating one table asks of the database: its creation, and the
-// insert, update and reads of its row in the main schema table.
+// What creating one table asks of the database: its creation and that of
+// the indexes its UNIQUE and PRIMARY KEY constraints make, and the inserts,
+// updates and reads of their rows in the main schema table.
 int onlyTheCreation(void *, int action, const char *, const char *, const char *schema, const char *)
 {
-    const bool creating = action == SQLITE_CREATE_TABLE || action == SQLITE_INSERT || action == SQLITE_UPDATE
-        || action == SQLITE_READ;
+    const bool creating = action == SQLITE_CREATE_TABLE || action == SQLITE_CREATE_INDEX || action == SQLITE_INSERT
+        || action == SQLITE_UPDATE || action == SQLITE_READ;
     return creating && schema && std::strcmp(schema, MAIN_SCHEMA) == 0 ? SQLITE_OK : SQLITE_DENY;
 }
 

@@ -22,6 +22,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -232,29 +233,36 @@ TEST_F(SeekerFlipSweepTest, AnAddressBookWhoseSchemaIsDamagedIsReadInItsOwnLayou
     }
 }
 
-// The CREATE text of one of the phone's tables with one damaged byte: a
-// column's name, which SQLite reads under the damaged name, or its first
-// word, for which SQLite finds the schema malformed. The seek still shows
+// The schema row of one of the phone's tables with one damaged byte: in
+// its CREATE text, a column's name, which SQLite reads under the damaged
+// name, or its first word; or the row's name (its CREATE text, long enough
+// to run onto an overflow page, naming it still), for both of which SQLite
+// finds the schema malformed. The seek still shows
 // every message with its person and conversation, and says where it read
 // otherwise than SQLite.
 TEST_F(SeekerFlipSweepTest, ADeclarationOneDamagedByteChangedLosesNoMessage)
 {
+    // The word's first byte; NAME: the row's name.
+    const char *const NAME = "";
     const struct {
         const char *table;
         const char *word;
     } cases[] = {{"message", "ROWID"}, {"message", "text"},  {"message", "handle_id"}, {"message", "date"},
                  {"handle", "ROWID"},  {"handle", "id"},     {"chat", "display_name"}, {"message", "CREATE"},
-                 {"chat", "CREATE"},   {"chat_handle_join", "CREATE"}, {"chat_message_join", "CREATE"}};
+                 {"chat", "CREATE"},   {"chat_handle_join", "CREATE"}, {"chat_message_join", "CREATE"},
+                 {"message", NAME},    {"chat_message_join", NAME}};
     const std::string path = fixture.file("sms.db");
     const testsupport::SmsDbContent content = testsupport::flipSweepSmsContent();
     testsupport::writeSmsDb(path, content);
     const testsupport::SmsFlipOracle oracle(content, path, scratch.path());
     for (const auto &c : cases) {
-        SCOPED_TRACE(std::string(c.table) + ": " + c.word);
+        SCOPED_TRACE(std::string(c.table) + ": " + (c.word == NAME ? "the row's name" : c.word));
         std::string damaged = oracle.undamaged();
         const size_t declaration = damaged.find(std::string("CREATE TABLE ") + c.table + " (");
+        const size_t row = damaged.find(std::string("table") + c.table + c.table);
         ASSERT_NE(declaration, std::string::npos);
-        damaged[damaged.find(std::string(c.word) + " ", declaration)] ^= 1;
+        ASSERT_NE(row, std::string::npos);
+        damaged[c.word == NAME ? row + std::strlen("table") : damaged.find(std::string(c.word) + " ", declaration)] ^= 1;
         const std::vector<testsupport::Fault> faults = oracle.faults(damaged, scratch.path());
         EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front().description;
     }

@@ -405,6 +405,10 @@ TEST(SqliteDeclaration, TakesWhatSqliteDeclaresAndRunsNothingElse)
     EXPECT_EQ(declared.columns[1].name, "c0First");
     EXPECT_EQ(declared.columns[1].type, "");
     EXPECT_TRUE(SqliteDeclaration::of("CREATE TABLE sqlite_stat1(tbl,idx,stat)", declared));
+    EXPECT_TRUE(SqliteDeclaration::of("CREATE TABLE chat_message_join (chat_id INTEGER REFERENCES chat (ROWID) ON "
+                                      "DELETE CASCADE, message_id INTEGER, PRIMARY KEY (chat_id, message_id))",
+                                      declared));
+    EXPECT_EQ(declared.columns.size(), 2u);
 
     for (const char *refused : {"CREATE TABLE t AS SELECT 1", "CREATE VIEW v AS SELECT 1",
                                 "CREATE TABLE a(x); CREATE TABLE b(y)", "ATTACH 'x.db' AS x", "PRAGMA user_version=1",
