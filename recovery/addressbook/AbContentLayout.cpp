@@ -86,6 +86,9 @@ std::unique_ptr<schema::Table> declared(const std::vector<Column> &columns)
     return table;
 }
 
+// The built-in layouts, the usual one first.
+const Names *const LAYOUTS[] = {&IOS14_COLUMNS, &IOS15_COLUMNS, &IOS7_COLUMNS};
+
 std::unique_ptr<schema::Table> builtInLayout(const Names &contentNames)
 {
     std::vector<Column> columns{{KEY_COLUMN, "INTEGER", FIRST_KEY_COLUMN}};
@@ -125,10 +128,14 @@ unsigned valuesOf(const unsigned char *page, unsigned start, unsigned pageSize)
 std::unique_ptr<schema::Table> AbContentLayout::of(const std::string &path, const std::string &walPath,
                                                    Database &database)
 {
+    // A declaration of a column count no record has, where records of a
+    // built-in layout's count are there, is a damaged one (two columns
+    // merged by a damaged comma, say): the records are read in their own.
+    const ValueCounts counts = valueCounts(database);
     std::unique_ptr<schema::Table> table = sqliteRead(path, walPath);
-    if (!table)
+    if (!table || !fits(*table, counts))
         table = schemaPages(database);
-    return table ? std::move(table) : builtIn(database);
+    return table && fits(*table, counts) ? std::move(table) : builtIn(counts);
 }
 
 std::unique_ptr<schema::Table> AbContentLayout::sqliteRead(const std::string &path, const std::string &walPath)
@@ -152,10 +159,9 @@ std::unique_ptr<schema::Table> AbContentLayout::schemaPages(Database &database)
     return nullptr;
 }
 
-std::unique_ptr<schema::Table> AbContentLayout::builtIn(Database &database)
+AbContentLayout::ValueCounts AbContentLayout::valueCounts(Database &database)
 {
-    const Names *const layouts[] = {&IOS14_COLUMNS, &IOS15_COLUMNS, &IOS7_COLUMNS};
-    std::map<unsigned, unsigned> cellsOf; // by the values of their records
+    ValueCounts cellsOf;
     Incident incident;
     const std::shared_ptr<char> data = database.getData(incident);
     const unsigned pageSize = database.getPageSize();
@@ -172,11 +178,31 @@ std::unique_ptr<schema::Table> AbContentLayout::builtIn(Database &database)
             ++cellsOf[valuesOf(reinterpret_cast<const unsigned char *>(page), start, pageSize)];
         }
     }
+    return cellsOf;
+}
+
+bool AbContentLayout::fits(const schema::Table &table, const ValueCounts &counts)
+{
+    auto recordsOf = [&counts](unsigned values) {
+        const auto found = counts.find(values);
+        return found == counts.end() ? 0u : found->second;
+    };
+    return recordsOf(table.getFieldNum()) > 0 || std::none_of(std::begin(LAYOUTS), std::end(LAYOUTS), [&](const Names *layout) {
+               return recordsOf(static_cast<unsigned>(layout->size()) + 1) > 0;
+           });
+}
+
+std::unique_ptr<schema::Table> AbContentLayout::builtIn(const ValueCounts &counts)
+{
+    auto recordsOf = [&counts](const Names *layout) {
+        const auto found = counts.find(static_cast<unsigned>(layout->size()) + 1);
+        return found == counts.end() ? 0u : found->second;
+    };
     // The layout of the most records, the key among their values; of
     // layouts no record has, the usual one.
-    const Names *best = layouts[0];
-    for (const Names *layout : layouts) {
-        if (cellsOf[static_cast<unsigned>(layout->size()) + 1] > cellsOf[static_cast<unsigned>(best->size()) + 1])
+    const Names *best = LAYOUTS[0];
+    for (const Names *layout : LAYOUTS) {
+        if (recordsOf(layout) > recordsOf(best))
             best = layout;
     }
     return builtInLayout(*best);

@@ -196,7 +196,9 @@ TEST_F(SeekerFlipSweepTest, EveryRowIsReadWhereverTheHeaderSaysThePagesEnd)
 // full-text module declares them), or, where those are gone too, in the
 // built-in layout of its records' column count, never in another version's
 // layout with every field shifted; a column whose name one byte changed,
-// which SQLite reads under that name, still holds its item.
+// which SQLite reads under that name, still holds its item, and a
+// declaration of a column count no record has gives way to the built-in
+// layout of the records' count.
 TEST_F(SeekerFlipSweepTest, AnAddressBookWhoseSchemaIsDamagedIsReadInItsOwnLayout)
 {
     const size_t DATABASE_SIZE_AT = 28;
@@ -220,6 +222,8 @@ TEST_F(SeekerFlipSweepTest, AnAddressBookWhoseSchemaIsDamagedIsReadInItsOwnLayou
          [&](std::string &bytes) { bytes[bytes.find("'c0First'") + 7] ^= 1; }},
         {"a byte of the e-mail column's name",
          [&](std::string &bytes) { bytes[bytes.find("'c17Email'") + 5] ^= 1; }},
+        {"the comma between two columns a blank, one column to SQLite",
+         [&](std::string &bytes) { bytes[bytes.find("'c0First',") + std::strlen("'c0First'")] = ' '; }},
     };
     const std::string path = fixture.file("AddressBook.sqlitedb");
     testsupport::writeFlipSweepBook(path);
