@@ -8,6 +8,7 @@
 #include "schema/SqliteDeclaration.h"
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -29,6 +30,13 @@ const long long LONGEST_ROOT_TYPE = 6;
 const long long ZERO_TYPE = 8;
 // A cell's payload size and rowid: two varints of up to nine bytes each.
 const unsigned LONGEST_HEAD = 18;
+// A schema record's header: its size and five serial types, varints of up
+// to nine bytes each.
+const unsigned LONGEST_SCHEMA_HEADER = 9 * (SCHEMA_COLUMNS + 1);
+// The length of "table" and of "index".
+const unsigned ROOTED_TYPE_LENGTH = 5;
+// The bit of a varint's byte that says another byte follows.
+const char HIGH_BIT = static_cast<char>(0x80);
 
 bool varintAt(const unsigned char *page, unsigned at, unsigned limit, long long &value, unsigned &bytes)
 {
@@ -344,10 +352,58 @@ SchemaRows::Holds rowOfDamagedHeader(const char *page, const RecordHeader &heade
     return found;
 }
 
+// Whether a rooted row's type text lies where a record's header of a
+// schema row could end: a cell of any other record is no schema row,
+// whatever its header's bytes.
+bool typeFollows(const char *page, unsigned recordAt, unsigned usableSize)
+{
+    const unsigned end = std::min(usableSize, recordAt + LONGEST_SCHEMA_HEADER + ROOTED_TYPE_LENGTH);
+    for (unsigned at = recordAt + 1; at + ROOTED_TYPE_LENGTH <= end; ++at) {
+        const char first = static_cast<char>(std::tolower(static_cast<unsigned char>(page[at])));
+        if ((first == 't' || first == 'i') && isRootedType(page + at, ROOTED_TYPE_LENGTH))
+            return true;
+    }
+    return false;
+}
+
+// A serial type whose varint one flipped high bit joined to the next, or
+// split in two: the cell read with the high bit of each byte of its
+// record's header flipped back, where exactly one such reading holds by its
+// values.
+template <class ReadRow>
+SchemaRows::Holds rowOfFlippedHighBit(const char *page, unsigned start, unsigned usableSize, const ReadRow &readRow,
+                                      SchemaRow &row)
+{
+    const unsigned recordAt = recordStartOf(page, start, usableSize);
+    if (recordAt >= usableSize || !typeFollows(page, recordAt, usableSize))
+        return SchemaRows::NO_ROW;
+    std::string copy(page, usableSize);
+    const unsigned headerEnd = std::min(usableSize, recordAt + LONGEST_SCHEMA_HEADER);
+    SchemaRows::Holds found = SchemaRows::NO_ROW;
+    SchemaRow taken;
+    for (unsigned at = recordAt; at < headerEnd; ++at) {
+        copy[at] = static_cast<char>(copy[at] ^ HIGH_BIT);
+        SchemaRow candidate;
+        const SchemaRows::Holds holds = readRow(copy.data(), start, true, candidate);
+        copy[at] = static_cast<char>(copy[at] ^ HIGH_BIT);
+        if (holds == SchemaRows::NO_ROW)
+            continue;
+        if (found != SchemaRows::NO_ROW)
+            return SchemaRows::NO_ROW;
+        found = holds;
+        taken = std::move(candidate);
+    }
+    if (found == SchemaRows::ROOTED_ROW) {
+        row = std::move(taken);
+        row.headerHolds = false;
+    }
+    return found;
+}
+
 } // namespace
 
 SchemaRows::Holds SchemaRows::rowOf(const char *page, unsigned start, unsigned usableSize, unsigned pages,
-                                    SchemaRow &row)
+                                    SchemaRow &row, bool strict)
 {
     // Read up to the page's end, not the cell's: a payload size damaged
     // leaves the record it heads whole.
@@ -358,19 +414,19 @@ SchemaRows::Holds SchemaRows::rowOf(const char *page, unsigned start, unsigned u
     const unsigned head = recordAt - start;
     // A payload that runs onto overflow pages tells nothing of the local bytes.
     const Holds holds = recordOf(page, start + head, usableSize, pages, row,
-                                 recordAt + payload <= usableSize ? payload : 0);
+                                 recordAt + payload <= usableSize ? payload : 0, strict);
     if (holds != NO_ROW)
         return holds;
     // A payload size or rowid damaged may read longer or shorter than it was.
     for (unsigned skip = 2; skip <= LONGEST_HEAD; ++skip) {
-        if (skip != head && recordOf(page, start + skip, usableSize, pages, row) == ROOTED_ROW)
+        if (skip != head && recordOf(page, start + skip, usableSize, pages, row, 0, strict) == ROOTED_ROW)
             return ROOTED_ROW;
     }
     return NO_ROW;
 }
 
 SchemaRows::Holds SchemaRows::recordOf(const char *page, unsigned start, unsigned usableSize, unsigned pages,
-                                       SchemaRow &row, unsigned long long payload)
+                                       SchemaRow &row, unsigned long long payload, bool strict)
 {
     const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
     long long headerSize = 0;
@@ -393,7 +449,7 @@ SchemaRows::Holds SchemaRows::recordOf(const char *page, unsigned start, unsigne
     std::copy(std::begin(types), std::end(types), header.types);
     if (!headerAddsUp(header))
         return rowOfDamagedHeader(page, header, usableSize, pages, row);
-    const Holds holds = rowInLayout(page, layoutOf(header, header.headerSize, NO_GAP), usableSize, pages, false, row);
+    const Holds holds = rowInLayout(page, layoutOf(header, header.headerSize, NO_GAP), usableSize, pages, strict, row);
     if (holds == ROOTED_ROW)
         row.recordAt = start;
     return holds;
@@ -415,17 +471,19 @@ std::vector<SchemaRow> SchemaRows::walk(unsigned pages, unsigned usableSize, con
     std::vector<BtreeCell> cells;
     // Takes the rows of a page read as a schema leaf; false when a cell
     // holds none.
-    auto takeRow = [&](const char *page, unsigned n, unsigned start) {
-        SchemaRow row;
-        Holds holds = rowOf(page, start, usableSize, pages, row);
+    // The row of a cell, read along its overflow chain where it runs onto
+    // one; strict: it must hold by its values too.
+    auto readRow = [&](const char *page, unsigned start, bool strict, SchemaRow &row) {
+        Holds holds = rowOf(page, start, usableSize, pages, row, strict);
         // A long CREATE statement runs onto overflow pages, and on small
         // pages so may the row's names and root page.
         if (holds == NO_ROW || (holds == ROOTED_ROW && row.sqlBytes == 0)) {
             const unsigned recordAt = holds == ROOTED_ROW ? row.recordAt : recordStartOf(page, start, usableSize);
             const std::string record = chainedRecord(page, recordAt, usableSize, pages, pageAt);
             SchemaRow whole;
-            const Holds chained =
-                record.empty() ? NO_ROW : recordOf(record.data(), 0, static_cast<unsigned>(record.size()), pages, whole);
+            const Holds chained = record.empty() ? NO_ROW
+                                                 : recordOf(record.data(), 0, static_cast<unsigned>(record.size()),
+                                                            pages, whole, 0, strict);
             if (chained == ROOTED_ROW && holds == ROOTED_ROW) {
                 // A table's name is the one its whole CREATE text agrees on.
                 row.sql = whole.sql;
@@ -437,6 +495,15 @@ std::vector<SchemaRow> SchemaRows::walk(unsigned pages, unsigned usableSize, con
                 row.sqlAt = row.sqlBytes = 0;
             }
         }
+        return holds;
+    };
+    // Takes the rows of a page read as a schema leaf; false when a cell
+    // holds none.
+    auto takeRow = [&](const char *page, unsigned n, unsigned start) {
+        SchemaRow row;
+        Holds holds = readRow(page, start, false, row);
+        if (holds == NO_ROW)
+            holds = rowOfFlippedHighBit(page, start, usableSize, readRow, row);
         if (holds != ROOTED_ROW)
             return holds == ROOTLESS_ROW;
         row.page = n;

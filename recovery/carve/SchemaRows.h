@@ -45,8 +45,10 @@ public:
     // 0: a view, a trigger, a virtual table), which no reader carves.
     enum Holds { NO_ROW, ROOTED_ROW, ROOTLESS_ROW };
     // The row that a cell that starts at `start` holds; row receives a
-    // rooted one.
-    static Holds rowOf(const char *page, unsigned start, unsigned usableSize, unsigned pages, SchemaRow &row);
+    // rooted one. strict: a row must hold by its values too (its type, a
+    // table's name equal to its tbl_name, CREATE text that names it).
+    static Holds rowOf(const char *page, unsigned start, unsigned usableSize, unsigned pages, SchemaRow &row,
+                       bool strict = false);
     // The name of a table whose schema row names it twice (name and
     // tbl_name) and its CREATE TABLE text once: the name that two of them
     // give as they are, else the name column's. One damaged byte changes
@@ -55,7 +57,7 @@ public:
     // The row of a record that starts at `start`. payload: the record's size
     // as its cell gives it where the record lies whole on the page, else 0.
     static Holds recordOf(const char *page, unsigned start, unsigned usableSize, unsigned pages, SchemaRow &row,
-                          unsigned long long payload = 0);
+                          unsigned long long payload = 0, bool strict = false);
 
     // The schema tree walked from page 1, its cells as the page walk reads
     // them; where that walk meets a page of no table type, a child past the

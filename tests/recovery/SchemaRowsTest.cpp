@@ -93,6 +93,7 @@ TEST(SchemaRows, DamagedRecordKeepsItsNameRootAndText)
         {"the name's serial type one byte short", 2, -2},
         {"the tbl_name's serial type one byte long", 3, +2},
         {"the root page's serial type two bytes", 4, +1},
+        {"the name's serial type joined to the next by its high bit", 2, 0x80},
         {"the type in capitals", TYPE_AT, 'T' - 't'},
         {"a letter of the type", TYPE_AT + 2, 1},
         {"a letter of the name", NAME_AT + 1, 1},
