@@ -1,6 +1,8 @@
 #include "schema/Table.h"
 
 #include <algorithm>
+#include <cstring>
+#include <cctype>
 #include <memory>
 
 #include "schema/DdlScanner.h"
@@ -24,6 +26,10 @@ const Field &emptyField()
 }
 
 const size_t QUOTED_HEAD_LENGTH = 200;
+
+// The characters of a column list besides letters and digits: blanks,
+// quotes, brackets, separators, signs and points of numbers, and '_'.
+const char *const DECLARATION_CHARACTERS = " \t\r\n\f\v'\"`[]()_,.-+";
 
 // Line breaks and vertical bars become spaces.
 std::string flatten(std::string text)
@@ -296,7 +302,23 @@ Table *Table::parseOfRow(const std::string &tableName, const std::string &create
         incident = own;
         return table;
     }
-    return parse("CREATE TABLE " + SqliteDeclaration::quoted(tableName) + " " + createTableText.substr(list), incident);
+    const std::string declared = "CREATE TABLE " + SqliteDeclaration::quoted(tableName) + " ";
+    table = parse(declared + createTableText.substr(list), own);
+    if (table) {
+        incident = own;
+        return table;
+    }
+    // A character no declaration holds (a damaged letter of a name, or a
+    // blank) stands for the letter it was.
+    std::string mended = createTableText.substr(list);
+    std::replace_if(
+        mended.begin(), mended.end(),
+        [](char c) {
+            const unsigned char byte = static_cast<unsigned char>(c);
+            return byte < 0x80 && !std::isalnum(byte) && !std::strchr(DECLARATION_CHARACTERS, c);
+        },
+        '_');
+    return parse(declared + mended, incident);
 }
 
 bool Table::parseColumns(DdlScanner columns, Incident &incident)

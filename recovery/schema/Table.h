@@ -58,7 +58,8 @@ public:
     static Table *parse(const std::string &createTableText, common::Incident &incident);
     // As parse, for a table its schema row names: a text whose words before
     // the column list a damaged byte changed (SQLite finds the schema
-    // malformed) is read for its column list alone.
+    // malformed) is read for its column list alone, and a list that holds a
+    // character no declaration holds with '_' in its place.
     static Table *parseOfRow(const std::string &tableName, const std::string &createTableText,
                              common::Incident &incident);
 

@@ -246,27 +246,35 @@ TEST_F(SeekerFlipSweepTest, AnAddressBookWhoseSchemaIsDamagedIsReadInItsOwnLayou
 // otherwise than SQLite.
 TEST_F(SeekerFlipSweepTest, ADeclarationOneDamagedByteChangedLosesNoMessage)
 {
-    // The word's first byte; NAME: the row's name.
+    // The word's first byte; NAME: the row's name. Most bytes take one bit's
+    // change; '@' for the 'd' of display_name is a character no name holds.
     const char *const NAME = "";
+    const unsigned char ONE_BIT = 1;
     const struct {
         const char *table;
         const char *word;
-    } cases[] = {{"message", "ROWID"}, {"message", "text"},  {"message", "handle_id"}, {"message", "date"},
-                 {"handle", "ROWID"},  {"handle", "id"},     {"chat", "display_name"}, {"message", "CREATE"},
-                 {"chat", "CREATE"},   {"chat_handle_join", "CREATE"}, {"chat_message_join", "CREATE"},
-                 {"message", NAME},    {"chat_message_join", NAME}};
+        unsigned char change;
+    } cases[] = {{"message", "ROWID", ONE_BIT},      {"message", "text", ONE_BIT},
+                 {"message", "handle_id", ONE_BIT},  {"message", "date", ONE_BIT},
+                 {"handle", "ROWID", ONE_BIT},       {"handle", "id", ONE_BIT},
+                 {"chat", "display_name", ONE_BIT},  {"chat", "display_name", 'd' ^ '@'},
+                 {"message", "CREATE", ONE_BIT},     {"chat", "CREATE", ONE_BIT},
+                 {"chat_handle_join", "CREATE", ONE_BIT}, {"chat_message_join", "CREATE", ONE_BIT},
+                 {"message", NAME, ONE_BIT},         {"chat_message_join", NAME, ONE_BIT}};
     const std::string path = fixture.file("sms.db");
     const testsupport::SmsDbContent content = testsupport::flipSweepSmsContent();
     testsupport::writeSmsDb(path, content);
     const testsupport::SmsFlipOracle oracle(content, path, scratch.path());
     for (const auto &c : cases) {
-        SCOPED_TRACE(std::string(c.table) + ": " + (c.word == NAME ? "the row's name" : c.word));
+        SCOPED_TRACE(std::string(c.table) + ": " + (c.word == NAME ? "the row's name" : c.word) + " ^ " +
+                     std::to_string(c.change));
         std::string damaged = oracle.undamaged();
         const size_t declaration = damaged.find(std::string("CREATE TABLE ") + c.table + " (");
         const size_t row = damaged.find(std::string("table") + c.table + c.table);
         ASSERT_NE(declaration, std::string::npos);
         ASSERT_NE(row, std::string::npos);
-        damaged[c.word == NAME ? row + std::strlen("table") : damaged.find(std::string(c.word) + " ", declaration)] ^= 1;
+        damaged[c.word == NAME ? row + std::strlen("table") : damaged.find(std::string(c.word) + " ", declaration)] ^=
+            static_cast<char>(c.change);
         const std::vector<testsupport::Fault> faults = oracle.faults(damaged, scratch.path());
         EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front().description;
     }
