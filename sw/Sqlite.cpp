@@ -195,13 +195,7 @@ std::vector<int> columnPositions(sqlite3_stmt *statement, const std::vector<std:
 
 std::string quoted(const std::string &name)
 {
-    std::string out = "\"";
-    for (char c : name) {
-        out += c;
-        if (c == '"')
-            out += '"';
-    }
-    return out + "\"";
+    return quelt::sqlite::schema::SqliteDeclaration::quoted(name);
 }
 
 } // namespace sw

@@ -89,6 +89,19 @@ std::unique_ptr<schema::Table> declared(const std::vector<Column> &columns)
 // The built-in layouts, the usual one first.
 const Names *const LAYOUTS[] = {&IOS14_COLUMNS, &IOS15_COLUMNS, &IOS7_COLUMNS};
 
+// Of a tally of records by their number of values, those of so many values.
+unsigned recordsOf(const std::map<unsigned, unsigned> &counts, unsigned values)
+{
+    const auto found = counts.find(values);
+    return found == counts.end() ? 0u : found->second;
+}
+
+// Those of a layout's values, its key, docid, among them.
+unsigned recordsOf(const std::map<unsigned, unsigned> &counts, const Names *layout)
+{
+    return recordsOf(counts, static_cast<unsigned>(layout->size()) + 1);
+}
+
 std::unique_ptr<schema::Table> builtInLayout(const Names &contentNames)
 {
     std::vector<Column> columns{{KEY_COLUMN, "INTEGER", FIRST_KEY_COLUMN}};
@@ -183,26 +196,18 @@ AbContentLayout::ValueCounts AbContentLayout::valueCounts(Database &database)
 
 bool AbContentLayout::fits(const schema::Table &table, const ValueCounts &counts)
 {
-    auto recordsOf = [&counts](unsigned values) {
-        const auto found = counts.find(values);
-        return found == counts.end() ? 0u : found->second;
-    };
-    return recordsOf(table.getFieldNum()) > 0 || std::none_of(std::begin(LAYOUTS), std::end(LAYOUTS), [&](const Names *layout) {
-               return recordsOf(static_cast<unsigned>(layout->size()) + 1) > 0;
-           });
+    return recordsOf(counts, table.getFieldNum()) > 0
+        || std::none_of(std::begin(LAYOUTS), std::end(LAYOUTS),
+                        [&](const Names *layout) { return recordsOf(counts, layout) > 0; });
 }
 
 std::unique_ptr<schema::Table> AbContentLayout::builtIn(const ValueCounts &counts)
 {
-    auto recordsOf = [&counts](const Names *layout) {
-        const auto found = counts.find(static_cast<unsigned>(layout->size()) + 1);
-        return found == counts.end() ? 0u : found->second;
-    };
     // The layout of the most records, the key among their values; of
     // layouts no record has, the usual one.
     const Names *best = LAYOUTS[0];
     for (const Names *layout : LAYOUTS) {
-        if (recordsOf(layout) > recordsOf(best))
+        if (recordsOf(counts, layout) > recordsOf(counts, best))
             best = layout;
     }
     return builtInLayout(*best);

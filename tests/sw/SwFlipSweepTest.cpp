@@ -70,13 +70,20 @@ long long firstRowidOf(const std::string &bytes, unsigned page, unsigned pageSiz
     return varint();
 }
 
-// An account of one layout and the oracle of its file.
+// An account of one layout and the oracle of its file. As sw does: no
+// allocation statistics, whose lock sw's workers would share (this takes
+// only while SQLite has not started in this process).
 struct JudgedAccount {
     explicit JudgedAccount(const ChatTreesAccount::Layout &layout)
         : account(fixture.file("MM.sqlite"), layout), oracle(account, scratch.path())
     {
     }
+    std::vector<testsupport::Fault> faults(const std::string &damaged) const
+    {
+        return oracle.faults(damaged, scratch.path());
+    }
 
+    const int unsharedStatistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     testsupport::TempDir fixture;
     const ChatTreesAccount account;
     const testsupport::TempDir scratch;
@@ -95,10 +102,8 @@ TEST(SwFlipSweep, NoRowIsShownWhereTheFreelistAndAPointerNameOneOfTwoLeavesOfARa
     const size_t FIRST_TRUNK_AT = 32;
     const size_t TRUNK_COUNT = 4;
     const size_t TRUNK_LEAVES = 8;
-    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     const JudgedAccount judged(ChatTreesAccount::deep());
     const ChatTreesAccount &account = judged.account;
-    const testsupport::TempDir &scratch = judged.scratch;
     const swtest::FlipOracle &oracle = judged.oracle;
     const std::string &bytes = oracle.undamaged();
     const unsigned pageSize = account.pageSize();
@@ -146,7 +151,7 @@ TEST(SwFlipSweep, NoRowIsShownWhereTheFreelistAndAPointerNameOneOfTwoLeavesOfARa
         SCOPED_TRACE(c.name);
         std::string damaged = bytes;
         testsupport::putBe32(damaged, c.at, c.page);
-        const std::vector<testsupport::Fault> faults = oracle.faults(damaged, scratch.path());
+        const std::vector<testsupport::Fault> faults = judged.faults(damaged);
         EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front().description;
     }
 }
@@ -187,12 +192,9 @@ TEST(SwFlipSweep, ADepartureThatKeepsEveryRowIsSaid)
 {
     const size_t CELL_COUNT = 3;
     const size_t LEAF_HEADER = 8;
-    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     const JudgedAccount judged(ChatTreesAccount::wide());
     const ChatTreesAccount &account = judged.account;
-    const testsupport::TempDir &scratch = judged.scratch;
-    const swtest::FlipOracle &oracle = judged.oracle;
-    const std::string &undamaged = oracle.undamaged();
+    const std::string &undamaged = judged.oracle.undamaged();
     const size_t pageSize = account.pageSize();
     auto pageAt = [&](unsigned page) { return static_cast<size_t>(page - 1) * pageSize; };
     const std::vector<unsigned> &leaves = account.leavesOf(0);
@@ -224,7 +226,7 @@ TEST(SwFlipSweep, ADepartureThatKeepsEveryRowIsSaid)
         SCOPED_TRACE(c.name);
         std::string damaged = undamaged;
         c.damage(damaged);
-        const std::vector<testsupport::Fault> faults = oracle.faults(damaged, scratch.path());
+        const std::vector<testsupport::Fault> faults = judged.faults(damaged);
         EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front().description;
     }
 }
@@ -233,19 +235,16 @@ TEST(SwFlipSweep, ADepartureThatKeepsEveryRowIsSaid)
 // in, which SQLite reads under that name: the column keeps its messages.
 TEST(SwFlipSweep, AColumnWhoseNameOneByteChangedKeepsItsMessages)
 {
-    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     const JudgedAccount judged(ChatTreesAccount::wide());
     const ChatTreesAccount &account = judged.account;
-    const testsupport::TempDir &scratch = judged.scratch;
-    const swtest::FlipOracle &oracle = judged.oracle;
-    const std::string &undamaged = oracle.undamaged();
+    const std::string &undamaged = judged.oracle.undamaged();
     const size_t declaration = undamaged.find("CREATE TABLE " + account.tables()[0] + " (");
     ASSERT_NE(declaration, std::string::npos);
     for (const char *column : {"MesLocalID", "CreateTime", "Message"}) {
         SCOPED_TRACE(column);
         std::string damaged = undamaged;
         damaged[undamaged.find(std::string(" ") + column + " ", declaration) + 2] ^= 1;
-        const std::vector<testsupport::Fault> faults = oracle.faults(damaged, scratch.path());
+        const std::vector<testsupport::Fault> faults = judged.faults(damaged);
         EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front().description;
     }
 }
