@@ -3,6 +3,7 @@
 #include "carve/Database.h"
 #include "common/Incident.h"
 #include "carve/SqliteDatabaseSeeker.h"
+#include "schema/DeclarationMend.h"
 #include "schema/Table.h"
 
 #include <algorithm>
@@ -276,16 +277,22 @@ std::vector<size_t> CarvedForms::keepOncePerPlace(const LiveIdentities &live,
 
 std::string carvingSchema(const std::string &createSql)
 {
+    using quelt::sqlite::schema::Table;
+    std::string text;
+    if (!quelt::sqlite::schema::DeclarationMend::of(createSql, text))
+        text = createSql;
     quelt::common::Incident incident;
-    std::unique_ptr<quelt::sqlite::schema::Table> table(quelt::sqlite::schema::Table::parse(createSql, incident));
+    std::unique_ptr<Table> table(Table::parse(text, incident));
     if (!table || !incident.succeeded())
         return WECHAT_CHAT_TABLE;
+    const std::unique_ptr<Table> own(Table::parse(WECHAT_CHAT_TABLE, incident));
+    assert(own);
     for (const char *column : COLUMNS) {
-        table->getFieldIndex(column, incident);
-        if (!incident.succeeded())
+        const auto affinity = table->getFieldByFieldName(column, incident).getTypeAffinity();
+        if (!incident.succeeded() || affinity != own->getFieldByFieldName(column, incident).getTypeAffinity())
             return WECHAT_CHAT_TABLE;
     }
-    return createSql;
+    return text;
 }
 
 bool carveChatMessages(quelt::sqlite::Database &database, const std::string &createSql,

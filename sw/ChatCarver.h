@@ -148,8 +148,9 @@ private:
     std::vector<uint64_t> nearIdentities_;
 };
 
-// The schema chat tables are carved by: createSql when it names every column
-// a chat row needs, else the chat table as WeChat creates it.
+// The schema chat tables are carved by: createSql (one damaged byte that
+// SQLite refused mended) when it declares every column a chat row needs in
+// the affinity WeChat gives it, else the chat table as WeChat creates it.
 std::string carvingSchema(const std::string &createSql);
 
 // Carves the wanted chat rows of the database (open, with the log beside it

@@ -66,17 +66,25 @@ std::vector<DeclaredColumn> SqliteDeclaration::columnsOf(sqlite3 *db, const std:
     return step == SQLITE_DONE ? columns : std::vector<DeclaredColumn>();
 }
 
-bool SqliteDeclaration::of(const std::string &createTableText, Declaration &declaration)
+baseapi::SqliteConnection SqliteDeclaration::creationOnly()
 {
     common::Incident incident;
-    const baseapi::SqliteConnection db = baseapi::SqliteConnection::openReadWrite(":memory:", incident);
+    baseapi::SqliteConnection db = baseapi::SqliteConnection::openReadWrite(":memory:", incident);
     if (!db)
-        return false;
+        return db;
     // A schema's own names (sqlite_stat1 and the like) are declared as its
     // read takes them.
     int written = 0;
     sqlite3_db_config(db.get(), SQLITE_DBCONFIG_WRITABLE_SCHEMA, 1, &written);
     sqlite3_set_authorizer(db.get(), onlyTheCreation, nullptr);
+    return db;
+}
+
+bool SqliteDeclaration::of(const std::string &createTableText, Declaration &declaration)
+{
+    const baseapi::SqliteConnection db = creationOnly();
+    if (!db)
+        return false;
     const char *tail = nullptr;
     sqlite3_stmt *raw = nullptr;
     const int prepare = sqlite3_prepare_v2(db.get(), createTableText.data(), static_cast<int>(createTableText.size()),

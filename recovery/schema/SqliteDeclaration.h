@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "sqlite/SqliteConnection.h"
+
 struct sqlite3;
 
 namespace quelt {
@@ -40,6 +42,9 @@ public:
     // query, no function call, no pragma. False where SQLite does not take
     // it for one table.
     static bool of(const std::string &createTableText, Declaration &declaration);
+    // A private database in memory on which nothing may run but the
+    // creation of one table.
+    static baseapi::SqliteConnection creationOnly();
 
     static constexpr size_t NOT_DECLARED = static_cast<size_t>(-1);
     // Where among the declared names each wanted one is: its own name (case

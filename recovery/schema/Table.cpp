@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "schema/DdlScanner.h"
+#include "schema/DeclarationMend.h"
 #include "schema/SqliteDeclaration.h"
 #include "common/StringFacility.h"
 
@@ -209,7 +210,7 @@ void Table::restoreNames(const std::vector<std::string> &fieldNames)
         if (places[i] == SqliteDeclaration::NOT_DECLARED)
             continue;
         Field &field = fields_[places[i]];
-        if (StringFacility::caseInsensitiveCompare(field.getFieldName(), fieldNames[i]))
+        if (field.getFieldName() == fieldNames[i])
             continue;
         fieldIndex_.erase(field.getFieldName());
         field.setFieldName(fieldNames[i]);
@@ -294,6 +295,45 @@ Table *Table::parse(const std::string &createTableText, Incident &incident)
 }
 
 Table *Table::parseOfRow(const std::string &tableName, const std::string &createTableText, Incident &incident)
+{
+    std::string mended;
+    Table *table = parseOfRowMended(tableName, DeclarationMend::of(createTableText, mended) ? mended : createTableText,
+                                    incident);
+    // SQLite names a table by its schema row.
+    if (table) {
+        table->setTableName(tableName);
+        table->mendDamagedWords();
+    }
+    return table;
+}
+
+void Table::mendDamagedWords()
+{
+    for (size_t i = 0; i < fields_.size(); ++i) {
+        Field &field = fields_[i];
+        std::string name = field.getFieldName();
+        if (!Field::isIdentifier(name)) {
+            std::replace_if(
+                name.begin(), name.end(),
+                [](char c) { return c == '\0' || !std::strchr(Field::WORD_CHARACTERS, c); }, '_');
+            fieldIndex_.erase(field.getFieldName());
+            field.setFieldName(name);
+            fieldIndex_[name] = static_cast<uint32_t>(i);
+        }
+        if (field.typeText_ != field.declaredType_)
+            continue;
+        for (const char *type : DeclarationMend::TYPE_NAMES) {
+            if (StringFacility::withinOneByte(field.declaredType_, type)
+                && Field::affinityOf(type) != field.typeAffinity_) {
+                field.declaredType_ = field.typeText_ = type;
+                field.typeAffinity_ = Field::affinityOf(type);
+                break;
+            }
+        }
+    }
+}
+
+Table *Table::parseOfRowMended(const std::string &tableName, const std::string &createTableText, Incident &incident)
 {
     Incident own;
     Table *table = parse(createTableText, own);

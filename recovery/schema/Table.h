@@ -56,14 +56,23 @@ public:
     // The caller owns the returned table. Null on failure. Names may be
     // quoted in any way SQLite allows; they are kept without their quotes.
     static Table *parse(const std::string &createTableText, common::Incident &incident);
-    // As parse, for a table its schema row names: a text whose words before
-    // the column list a damaged byte changed (SQLite finds the schema
-    // malformed) is read for its column list alone, and a list that holds a
-    // character no declaration holds with '_' in its place.
+    // As parse, for a table its schema row names, and named so: a text one
+    // damaged byte made SQLite refuse is read as DeclarationMend mends it; a
+    // text whose words before the column list a damaged byte changed is read
+    // for its column list alone, and a list that holds a character no
+    // declaration holds with '_' in its place.
     static Table *parseOfRow(const std::string &tableName, const std::string &createTableText,
                              common::Incident &incident);
 
 private:
+    // A name or a type of a declaration read from a damaged file, as the
+    // phone wrote its records: a byte SQLite takes into a name that no
+    // plain name holds stands as '_' (restoreNames takes back the names the
+    // reader asks for), and a one-word type one byte from a type name of
+    // another affinity is that type.
+    void mendDamagedWords();
+    static Table *parseOfRowMended(const std::string &tableName, const std::string &createTableText,
+                                   common::Incident &incident);
     // Reads the column definitions and table constraints of a column list.
     bool parseColumns(DdlScanner columns, common::Incident &incident);
     // Position of the field, or fields_.size() with the incident set.

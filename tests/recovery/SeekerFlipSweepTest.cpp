@@ -241,40 +241,53 @@ TEST_F(SeekerFlipSweepTest, AnAddressBookWhoseSchemaIsDamagedIsReadInItsOwnLayou
 // its CREATE text, a column's name, which SQLite reads under the damaged
 // name, or its first word; or the row's name (its CREATE text, long enough
 // to run onto an overflow page, naming it still), for both of which SQLite
-// finds the schema malformed. The seek still shows
-// every message with its person and conversation, and says where it read
-// otherwise than SQLite.
+// finds the schema malformed; a keyword or a separator, for which SQLite
+// refuses the text; a type, which SQLite reads in another affinity; a
+// blank that joins a name to its type, which SQLite reads as one column of
+// no type. The seek still shows every message with its person and
+// conversation, and says where it read otherwise than SQLite.
 TEST_F(SeekerFlipSweepTest, ADeclarationOneDamagedByteChangedLosesNoMessage)
 {
-    // The word's first byte; NAME: the row's name. Most bytes take one bit's
-    // change; '@' for the 'd' of display_name is a character no name holds.
+    // The byte at `at` of the first `word` followed by a blank; NAME: the
+    // row's name. Most bytes take one bit's change; '@' for the 'd' of
+    // display_name is a character no name holds.
     const char *const NAME = "";
     const unsigned char ONE_BIT = 1;
+    const unsigned char HIGH_BIT = 0x80;
+    const unsigned char CASE_BIT = 0x20;
     const struct {
         const char *table;
         const char *word;
+        size_t at;
         unsigned char change;
-    } cases[] = {{"message", "ROWID", ONE_BIT},      {"message", "text", ONE_BIT},
-                 {"message", "handle_id", ONE_BIT},  {"message", "date", ONE_BIT},
-                 {"handle", "ROWID", ONE_BIT},       {"handle", "id", ONE_BIT},
-                 {"chat", "display_name", ONE_BIT},  {"chat", "display_name", 'd' ^ '@'},
-                 {"message", "CREATE", ONE_BIT},     {"chat", "CREATE", ONE_BIT},
-                 {"chat_handle_join", "CREATE", ONE_BIT}, {"chat_message_join", "CREATE", ONE_BIT},
-                 {"message", NAME, ONE_BIT},         {"chat_message_join", NAME, ONE_BIT}};
+    } cases[] = {{"message", "ROWID", 0, ONE_BIT},      {"message", "text", 0, ONE_BIT},
+                 {"message", "handle_id", 0, ONE_BIT},  {"message", "date", 0, ONE_BIT},
+                 {"handle", "ROWID", 0, ONE_BIT},       {"handle", "id", 0, ONE_BIT},
+                 {"chat", "display_name", 0, ONE_BIT},  {"chat", "display_name", 0, 'd' ^ '@'},
+                 {"message", "CREATE", 0, ONE_BIT},     {"chat", "CREATE", 0, ONE_BIT},
+                 {"chat_handle_join", "CREATE", 0, ONE_BIT}, {"chat_message_join", "CREATE", 0, ONE_BIT},
+                 {"message", NAME, 0, ONE_BIT},         {"chat_message_join", NAME, 0, ONE_BIT},
+                 {"message", "message", 6, ONE_BIT},    {"chat_message_join", "chat_message_join", 0, ONE_BIT},
+                 {"message", "(ROWID", 0, ONE_BIT},     {"message", "AUTOINCREMENT,", 13, ONE_BIT},
+                 {"message", "AUTOINCREMENT,", 13, ',' ^ 'l'}, {"message", "KEY", 0, ONE_BIT},
+                 {"message", "NOT", 7, ONE_BIT},        {"chat_handle_join", "REFERENCES", 3, ONE_BIT},
+                 {"message", "guid", 5, ONE_BIT},       {"message", "guid", 4, ' ' ^ '$'},
+                 {"message", "handle_id", 0, 'h' ^ '`'}, {"message", "handle_id", 0, HIGH_BIT},
+                 {"message", "handle_id", 1, CASE_BIT}};
     const std::string path = fixture.file("sms.db");
     const testsupport::SmsDbContent content = testsupport::flipSweepSmsContent();
     testsupport::writeSmsDb(path, content);
     const testsupport::SmsFlipOracle oracle(content, path, scratch.path());
     for (const auto &c : cases) {
-        SCOPED_TRACE(std::string(c.table) + ": " + (c.word == NAME ? "the row's name" : c.word) + " ^ " +
-                     std::to_string(c.change));
+        SCOPED_TRACE(std::string(c.table) + ": " + (c.word == NAME ? "the row's name" : c.word) + "[" +
+                     std::to_string(c.at) + "] ^ " + std::to_string(c.change));
         std::string damaged = oracle.undamaged();
         const size_t declaration = damaged.find(std::string("CREATE TABLE ") + c.table + " (");
         const size_t row = damaged.find(std::string("table") + c.table + c.table);
         ASSERT_NE(declaration, std::string::npos);
         ASSERT_NE(row, std::string::npos);
-        damaged[c.word == NAME ? row + std::strlen("table") : damaged.find(std::string(c.word) + " ", declaration)] ^=
-            static_cast<char>(c.change);
+        damaged[(c.word == NAME ? row + std::strlen("table") : damaged.find(std::string(c.word) + " ", declaration)) +
+                c.at] ^= static_cast<char>(c.change);
         const std::vector<testsupport::Fault> faults = oracle.faults(damaged, scratch.path());
         EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front().description;
     }

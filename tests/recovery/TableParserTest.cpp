@@ -1,3 +1,4 @@
+#include "schema/DeclarationMend.h"
 #include "schema/SqliteDeclaration.h"
 #include "schema/Table.h"
 
@@ -416,5 +417,41 @@ TEST(SqliteDeclaration, TakesWhatSqliteDeclaresAndRunsNothingElse)
                                 ""}) {
         SCOPED_TRACE(refused);
         EXPECT_FALSE(SqliteDeclaration::of(refused, declared));
+    }
+}
+
+// A declaration one damaged byte made SQLite refuse, or read as a name
+// joined to its type, is mended where SQLite stopped; a text SQLite takes
+// as it is, or one no such mend makes it take, is left alone.
+TEST(DeclarationMend, PutsBackTheOneByteWhereSqliteStopped)
+{
+    using quelt::sqlite::schema::DeclarationMend;
+    const struct {
+        const char *damaged;
+        const char *mended; // "": none
+    } cases[] = {
+        {"CREATE TABLE t (a INTEGER PRIMARY KEZ, b TEXT)", "CREATE TABLE t (a INTEGER PRIMARY KEY, b TEXT)"},
+        {"CREATE TABLE t (a INTEGER, b TEXT NOT NULM)", "CREATE TABLE t (a INTEGER, b TEXT NOT NULL)"},
+        {"CREATE TABLE t (a INTEGER REFEREJCES u (ROWID), b TEXT)",
+         "CREATE TABLE t (a INTEGER REFERENCES u (ROWID), b TEXT)"},
+        {"CREATE TABLE t (a INTEGER- b TEXT)", "CREATE TABLE t (a INTEGER, b TEXT)"},
+        {"CREATE TABLE t (a INTEGER PRIMARY KEY AUTOINCREMENTl b TEXT)",
+         "CREATE TABLE t (a INTEGER PRIMARY KEY AUTOINCREMENT, b TEXT)"},
+        {"CREATE TABLE t )a INTEGER, b TEXT)", "CREATE TABLE t (a INTEGER, b TEXT)"},
+        {"CREATE TABLE t (a INTEGER, b`c TEXT)", "CREATE TABLE t (a INTEGER, b_c TEXT)"},
+        {"CREATE TABLE t (a INTEGER, `bc TEXT)", "CREATE TABLE t (a INTEGER, _bc TEXT)"},
+        {"CREATE TABLE t (a INTEGER,`bc TEXT)", "CREATE TABLE t (a INTEGER, bc TEXT)"},
+        {"CREATE TABLE t (a INTEGER, b$TEXT NOT NULL)", "CREATE TABLE t (a INTEGER, b TEXT NOT NULL)"},
+        {"CREATE TABLE t (a INTEGER, b TEXT)", ""},
+        {"CREATE TABLE t (a INTEGER, b)", ""},
+        {"CREATE TABLE t (a INTEGER, b TEXT); DROP TABLE t", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.damaged);
+        std::string mended;
+        EXPECT_EQ(DeclarationMend::of(c.damaged, mended), *c.mended != '\0');
+        if (*c.mended) {
+            EXPECT_EQ(mended, c.mended);
+        }
     }
 }

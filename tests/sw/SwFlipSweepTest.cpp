@@ -232,7 +232,9 @@ TEST(SwFlipSweep, ADepartureThatKeepsEveryRowIsSaid)
 }
 
 // A chat table whose declaration one damaged byte changed a column's name
-// in, which SQLite reads under that name: the column keeps its messages.
+// in, which SQLite reads under that name, or the message's type, which
+// SQLite reads in another affinity: the column keeps its messages, the
+// deleted ones included.
 TEST(SwFlipSweep, AColumnWhoseNameOneByteChangedKeepsItsMessages)
 {
     const JudgedAccount judged(ChatTreesAccount::wide());
@@ -240,10 +242,14 @@ TEST(SwFlipSweep, AColumnWhoseNameOneByteChangedKeepsItsMessages)
     const std::string &undamaged = judged.oracle.undamaged();
     const size_t declaration = undamaged.find("CREATE TABLE " + account.tables()[0] + " (");
     ASSERT_NE(declaration, std::string::npos);
-    for (const char *column : {"MesLocalID", "CreateTime", "Message"}) {
-        SCOPED_TRACE(column);
+    const struct {
+        const char *text;
+        size_t at;
+    } cases[] = {{" MesLocalID ", 2}, {" CreateTime ", 2}, {" Message ", 2}, {" Message TEXT", 9}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
         std::string damaged = undamaged;
-        damaged[undamaged.find(std::string(" ") + column + " ", declaration) + 2] ^= 1;
+        damaged[undamaged.find(c.text, declaration) + c.at] ^= 1;
         const std::vector<testsupport::Fault> faults = judged.faults(damaged);
         EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front().description;
     }

@@ -1,0 +1,213 @@
+#include "schema/DeclarationMend.h"
+
+#include "common/StringFacility.h"
+#include "schema/SqliteDeclaration.h"
+#include "sqlite/SqliteConnection.h"
+
+#include <sqlite3.h>
+
+#include <cctype>
+#include <cstring>
+#include <iterator>
+#include <vector>
+
+namespace quelt {
+namespace sqlite {
+namespace schema {
+
+using common::StringFacility;
+
+namespace {
+
+// The words of a column list and its table's options, besides type names.
+const char *const KEYWORDS[] = {
+    "CREATE",  "TABLE",   "PRIMARY", "KEY",     "AUTOINCREMENT", "UNIQUE",   "NOT",      "NULL",     "DEFAULT",
+    "CHECK",   "COLLATE", "REFERENCES", "FOREIGN", "CONSTRAINT",  "ON",      "DELETE",   "UPDATE",   "CASCADE",
+    "RESTRICT", "ACTION", "NO",      "SET",     "ASC",           "DESC",     "CONFLICT", "REPLACE",  "WITHOUT",
+    "ROWID"};
+
+// What another character may stand for where a text's syntax broke.
+const char SEPARATORS[] = {',', ' ', '(', ')'};
+// What stands for a damaged letter of a name.
+const char NAME_LETTER = '_';
+
+// The words SQLite read before where it stopped that a mend is sought in.
+const size_t WORDS_BEFORE = 3;
+
+
+struct Token {
+    size_t begin;
+    size_t end;
+    bool word;
+};
+
+bool isWordByte(char c)
+{
+    const unsigned char byte = static_cast<unsigned char>(c);
+    return std::isalnum(byte) || c == '_' || c == '$' || byte >= 0x80;
+}
+
+// The text's tokens as far as through the one at offset: runs of word
+// bytes, and every other byte but a blank alone.
+std::vector<Token> tokensThrough(const std::string &text, size_t offset)
+{
+    std::vector<Token> tokens;
+    size_t at = 0;
+    while (at < text.size()) {
+        if (std::isspace(static_cast<unsigned char>(text[at]))) {
+            ++at;
+            continue;
+        }
+        if (!tokens.empty() && tokens.back().end > offset)
+            break;
+        size_t end = at + 1;
+        const bool word = isWordByte(text[at]);
+        while (word && end < text.size() && isWordByte(text[end]))
+            ++end;
+        tokens.push_back({at, end, word});
+        at = end;
+    }
+    return tokens;
+}
+
+// Where a name stands in a text as a whole word, or npos.
+size_t wordAt(const std::string &text, const std::string &name)
+{
+    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+        const size_t end = at + name.size();
+        if ((at == 0 || !isWordByte(text[at - 1])) && (end == text.size() || !isWordByte(text[end])))
+            return at;
+    }
+    return std::string::npos;
+}
+
+} // namespace
+
+// SQLite's syntax check of a text, on a private database.
+class DeclarationMend::Syntax {
+public:
+    Syntax() : db_(SqliteDeclaration::creationOnly()) {}
+
+    static constexpr int ACCEPTED = -2;
+
+    // ACCEPTED, else the offset where SQLite stopped (-1 where it does not
+    // say).
+    int refusedAt(const std::string &text) const
+    {
+        if (!db_)
+            return -1;
+        sqlite3_stmt *raw = nullptr;
+        const char *tail = nullptr;
+        const int prepare = sqlite3_prepare_v2(db_.get(), text.data(), static_cast<int>(text.size()), &raw, &tail);
+        sqlite3_finalize(raw);
+        if (prepare == SQLITE_OK && raw && tail
+            && std::string(tail).find_first_not_of(" \t\n\f\r;") == std::string::npos)
+            return ACCEPTED;
+        return prepare == SQLITE_OK ? -1 : sqlite3_error_offset(db_.get());
+    }
+
+private:
+    baseapi::SqliteConnection db_;
+};
+
+const char *const DeclarationMend::TYPE_NAMES[] = {"INTEGER", "INT", "TEXT", "BLOB", "REAL", "VARCHAR", "FLOAT",
+                                                   "DOUBLE"};
+
+bool DeclarationMend::of(const std::string &createTableText, std::string &mended)
+{
+    const Syntax syntax;
+    const int refused = syntax.refusedAt(createTableText);
+    std::string taken = createTableText;
+    if (refused != Syntax::ACCEPTED && !syntaxMended(syntax, refused, createTableText, taken))
+        return false;
+    splitJoinedTypes(syntax, taken);
+    if (taken == createTableText)
+        return false;
+    mended = std::move(taken);
+    return true;
+}
+
+void DeclarationMend::splitJoinedTypes(const Syntax &syntax, std::string &createTableText)
+{
+    Declaration declaration;
+    if (!SqliteDeclaration::of(createTableText, declaration))
+        return;
+    for (const DeclaredColumn &column : declaration.columns) {
+        if (!column.type.empty())
+            continue;
+        for (const char *type : TYPE_NAMES) {
+            const size_t typeLength = std::strlen(type);
+            if (column.name.size() <= typeLength + 1
+                || !StringFacility::endsWith(column.name, type, true))
+                continue;
+            const size_t at = wordAt(createTableText, column.name);
+            if (at == std::string::npos)
+                continue;
+            std::string candidate = createTableText;
+            candidate[at + column.name.size() - typeLength - 1] = ' ';
+            if (syntax.refusedAt(candidate) == Syntax::ACCEPTED)
+                createTableText = std::move(candidate);
+            break;
+        }
+    }
+}
+
+bool DeclarationMend::syntaxMended(const Syntax &syntax, int refused, const std::string &createTableText,
+                                   std::string &mended)
+{
+    // A NUL ends SQLite's read of a text without saying where.
+    const size_t nul = createTableText.find('\0');
+    const size_t stopped = nul != std::string::npos ? nul
+        : refused >= 0                              ? static_cast<size_t>(refused)
+                                                    : createTableText.size();
+    const std::vector<Token> tokens = tokensThrough(createTableText, stopped);
+    const size_t first = tokens.size() > WORDS_BEFORE + 1 ? tokens.size() - WORDS_BEFORE - 1 : 0;
+    auto taken = [&](std::string candidate) {
+        if (syntax.refusedAt(candidate) != Syntax::ACCEPTED)
+            return false;
+        mended = std::move(candidate);
+        return true;
+    };
+    for (size_t t = tokens.size(); t-- > first;) {
+        if (!tokens[t].word)
+            continue;
+        const std::string word = createTableText.substr(tokens[t].begin, tokens[t].end - tokens[t].begin);
+        std::vector<const char *> keywords(std::begin(KEYWORDS), std::end(KEYWORDS));
+        keywords.insert(keywords.end(), std::begin(TYPE_NAMES), std::end(TYPE_NAMES));
+        for (const char *keyword : keywords) {
+            if (StringFacility::caseInsensitiveCompare(word, keyword) || !StringFacility::withinOneByte(word, keyword))
+                continue;
+            std::string candidate = createTableText;
+            candidate.replace(tokens[t].begin, word.size(), keyword);
+            if (taken(std::move(candidate)))
+                return true;
+        }
+    }
+    // A token's own bytes and the blanks before it. A byte before a word's
+    // byte, after another or a blank, is first taken for a damaged letter
+    // of a name (a blank after a separator for a damaged blank).
+    auto withinWord = [&createTableText](size_t at) {
+        return at > 0 && at + 1 < createTableText.size() && isWordByte(createTableText[at + 1])
+            && (isWordByte(createTableText[at - 1]) || std::isspace(static_cast<unsigned char>(createTableText[at - 1])));
+    };
+    for (size_t t = tokens.size(); t-- > first;) {
+        const size_t from = t > 0 ? tokens[t - 1].end : 0;
+        for (size_t at = tokens[t].end; at-- > from;) {
+            std::string replacements(SEPARATORS, sizeof SEPARATORS);
+            replacements.insert(withinWord(at) ? 0 : replacements.size(), 1, NAME_LETTER);
+            for (char replacement : replacements) {
+                if (createTableText[at] == replacement)
+                    continue;
+                std::string candidate = createTableText;
+                candidate[at] = replacement;
+                if (taken(std::move(candidate)))
+                    return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace schema
+} // namespace sqlite
+} // namespace quelt

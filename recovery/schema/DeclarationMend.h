@@ -1,0 +1,40 @@
+#ifndef QUELT_SQLITE_SCHEMA_DECLARATIONMEND_H
+#define QUELT_SQLITE_SCHEMA_DECLARATIONMEND_H
+
+#include <string>
+
+namespace quelt {
+namespace sqlite {
+namespace schema {
+
+// A CREATE TABLE text one damaged byte made SQLite refuse for its syntax,
+// mended where SQLite stopped reading it: a keyword one byte from its own
+// spelling is spelled again, or a separator or blank that another
+// character took the place of is put back. The first mend SQLite takes
+// wins: keywords first, then separators, each from where SQLite stopped
+// backwards over the few words before it.
+//
+// A name joined to its type by a damaged blank, which SQLite takes for one
+// column of no type ("guid$TEXT"), is parted again.
+class DeclarationMend {
+public:
+    // The type names of the phone's declarations.
+    static const char *const TYPE_NAMES[8];
+
+    // False where SQLite takes the text as it is and it joins no name to
+    // its type, or no mend is found.
+    static bool of(const std::string &createTableText, std::string &mended);
+
+private:
+    class Syntax;
+
+    static bool syntaxMended(const Syntax &syntax, int refused, const std::string &createTableText,
+                             std::string &mended);
+    static void splitJoinedTypes(const Syntax &syntax, std::string &createTableText);
+};
+
+} // namespace schema
+} // namespace sqlite
+} // namespace quelt
+
+#endif
