@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <iterator>
@@ -33,6 +34,11 @@ const char NAME_LETTER = '_';
 
 // The words SQLite read before where it stopped that a mend is sought in.
 const size_t WORDS_BEFORE = 3;
+// And the bytes before it, at most: a hostile text's long words cost no
+// more.
+const size_t MEND_REACH = 96;
+// Real declarations are far shorter; the carver's parser refuses longer.
+const size_t LONGEST_TEXT = 64 * 1024;
 
 
 struct Token {
@@ -115,6 +121,8 @@ const char *const DeclarationMend::TYPE_NAMES[] = {"INTEGER", "INT", "TEXT", "BL
 
 bool DeclarationMend::of(const std::string &createTableText, std::string &mended)
 {
+    if (createTableText.size() > LONGEST_TEXT)
+        return false;
     const Syntax syntax;
     const int refused = syntax.refusedAt(createTableText);
     std::string taken = createTableText;
@@ -168,12 +176,12 @@ bool DeclarationMend::syntaxMended(const Syntax &syntax, int refused, const std:
         mended = std::move(candidate);
         return true;
     };
+    std::vector<const char *> keywords(std::begin(KEYWORDS), std::end(KEYWORDS));
+    keywords.insert(keywords.end(), std::begin(TYPE_NAMES), std::end(TYPE_NAMES));
     for (size_t t = tokens.size(); t-- > first;) {
         if (!tokens[t].word)
             continue;
         const std::string word = createTableText.substr(tokens[t].begin, tokens[t].end - tokens[t].begin);
-        std::vector<const char *> keywords(std::begin(KEYWORDS), std::end(KEYWORDS));
-        keywords.insert(keywords.end(), std::begin(TYPE_NAMES), std::end(TYPE_NAMES));
         for (const char *keyword : keywords) {
             if (StringFacility::caseInsensitiveCompare(word, keyword) || !StringFacility::withinOneByte(word, keyword))
                 continue;
@@ -183,26 +191,36 @@ bool DeclarationMend::syntaxMended(const Syntax &syntax, int refused, const std:
                 return true;
         }
     }
-    // A token's own bytes and the blanks before it. A byte before a word's
-    // byte, after another or a blank, is first taken for a damaged letter
-    // of a name (a blank after a separator for a damaged blank).
-    auto withinWord = [&createTableText](size_t at) {
-        return at > 0 && at + 1 < createTableText.size() && isWordByte(createTableText[at + 1])
-            && (isWordByte(createTableText[at - 1]) || std::isspace(static_cast<unsigned char>(createTableText[at - 1])));
+    // A token's own bytes, then the blanks before it (a separator damaged
+    // into a blank). A byte before a word's byte, after another or a
+    // blank, is first taken for a damaged letter of a name (after a
+    // separator, for a damaged blank); a comma never follows a blank.
+    auto isBlank = [&createTableText](size_t at) {
+        return std::isspace(static_cast<unsigned char>(createTableText[at])) != 0;
     };
+    auto withinWord = [&](size_t at) {
+        return at > 0 && at + 1 < createTableText.size() && isWordByte(createTableText[at + 1])
+            && (isWordByte(createTableText[at - 1]) || isBlank(at - 1));
+    };
+    auto mendedAt = [&](size_t at) {
+        std::string replacements(SEPARATORS, sizeof SEPARATORS);
+        replacements.insert(withinWord(at) ? 0 : replacements.size(), 1, NAME_LETTER);
+        for (char replacement : replacements) {
+            if (createTableText[at] == replacement || (replacement == ',' && at > 0 && isBlank(at - 1)))
+                continue;
+            std::string candidate = createTableText;
+            candidate[at] = replacement;
+            if (taken(std::move(candidate)))
+                return true;
+        }
+        return false;
+    };
+    const size_t reach = stopped > MEND_REACH ? stopped - MEND_REACH : 0;
     for (size_t t = tokens.size(); t-- > first;) {
-        const size_t from = t > 0 ? tokens[t - 1].end : 0;
+        const size_t from = std::max(t > 0 ? tokens[t - 1].end : 0, reach);
         for (size_t at = tokens[t].end; at-- > from;) {
-            std::string replacements(SEPARATORS, sizeof SEPARATORS);
-            replacements.insert(withinWord(at) ? 0 : replacements.size(), 1, NAME_LETTER);
-            for (char replacement : replacements) {
-                if (createTableText[at] == replacement)
-                    continue;
-                std::string candidate = createTableText;
-                candidate[at] = replacement;
-                if (taken(std::move(candidate)))
-                    return true;
-            }
+            if (mendedAt(at))
+                return true;
         }
     }
     return false;

@@ -442,6 +442,7 @@ TEST(DeclarationMend, PutsBackTheOneByteWhereSqliteStopped)
         {"CREATE TABLE t (a INTEGER, `bc TEXT)", "CREATE TABLE t (a INTEGER, _bc TEXT)"},
         {"CREATE TABLE t (a INTEGER,`bc TEXT)", "CREATE TABLE t (a INTEGER, bc TEXT)"},
         {"CREATE TABLE t (a INTEGER, b$TEXT NOT NULL)", "CREATE TABLE t (a INTEGER, b TEXT NOT NULL)"},
+        {"CREATE TABLE t (a INTEGER DEFAULT 0\f bc TEXT)", "CREATE TABLE t (a INTEGER DEFAULT 0, bc TEXT)"},
         {"CREATE TABLE t (a INTEGER, b TEXT)", ""},
         {"CREATE TABLE t (a INTEGER, b)", ""},
         {"CREATE TABLE t (a INTEGER, b TEXT); DROP TABLE t", ""},

@@ -237,20 +237,21 @@ TEST(SwFlipSweep, ADepartureThatKeepsEveryRowIsSaid)
 // deleted ones included.
 TEST(SwFlipSweep, AColumnWhoseNameOneByteChangedKeepsItsMessages)
 {
-    const JudgedAccount judged(ChatTreesAccount::wide());
-    const ChatTreesAccount &account = judged.account;
+    const JudgedAccount judged(ChatTreesAccount::deep());
     const std::string &undamaged = judged.oracle.undamaged();
-    const size_t declaration = undamaged.find("CREATE TABLE " + account.tables()[0] + " (");
-    ASSERT_NE(declaration, std::string::npos);
     const struct {
         const char *text;
         size_t at;
     } cases[] = {{" MesLocalID ", 2}, {" CreateTime ", 2}, {" Message ", 2}, {" Message TEXT", 9}};
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.text);
-        std::string damaged = undamaged;
-        damaged[undamaged.find(c.text, declaration) + c.at] ^= 1;
-        const std::vector<testsupport::Fault> faults = judged.faults(damaged);
-        EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front().description;
+    for (const std::string &table : judged.account.tables()) {
+        const size_t declaration = undamaged.find("CREATE TABLE " + table + " (");
+        ASSERT_NE(declaration, std::string::npos);
+        for (const auto &c : cases) {
+            SCOPED_TRACE(table + ":" + c.text);
+            std::string damaged = undamaged;
+            damaged[undamaged.find(c.text, declaration) + c.at] ^= 1;
+            const std::vector<testsupport::Fault> faults = judged.faults(damaged);
+            EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front().description;
+        }
     }
 }
