@@ -37,6 +37,10 @@ const size_t WORDS_BEFORE = 3;
 // And the bytes before it, at most: a hostile text's long words cost no
 // more.
 const size_t MEND_REACH = 96;
+const char *const BLANKS = " \t\n\v\f\r";
+// A type of a name between two type names: two columns one damaged
+// separator merged ("TEXT\f replace INTEGER").
+const size_t MERGED_TYPE_WORDS = 3;
 // Real declarations are far shorter; the carver's parser refuses longer.
 const size_t LONGEST_TEXT = 64 * 1024;
 
@@ -53,7 +57,7 @@ bool isWordByte(char c)
     return std::isalnum(byte) || c == '_' || c == '$' || byte >= 0x80;
 }
 
-// The text's tokens as far as through the one at offset: runs of word
+// The text's tokens through the one at offset and the next: runs of word
 // bytes, and every other byte but a blank alone.
 std::vector<Token> tokensThrough(const std::string &text, size_t offset)
 {
@@ -64,7 +68,7 @@ std::vector<Token> tokensThrough(const std::string &text, size_t offset)
             ++at;
             continue;
         }
-        if (!tokens.empty() && tokens.back().end > offset)
+        if (tokens.size() > 1 && tokens[tokens.size() - 2].end > offset)
             break;
         size_t end = at + 1;
         const bool word = isWordByte(text[at]);
@@ -129,6 +133,7 @@ bool DeclarationMend::of(const std::string &createTableText, std::string &mended
     if (refused != Syntax::ACCEPTED && !syntaxMended(syntax, refused, createTableText, taken))
         return false;
     splitJoinedTypes(syntax, taken);
+    splitMergedColumns(syntax, taken);
     if (taken == createTableText)
         return false;
     mended = std::move(taken);
@@ -160,6 +165,37 @@ void DeclarationMend::splitJoinedTypes(const Syntax &syntax, std::string &create
     }
 }
 
+void DeclarationMend::splitMergedColumns(const Syntax &syntax, std::string &createTableText)
+{
+    Declaration declaration;
+    if (!SqliteDeclaration::of(createTableText, declaration))
+        return;
+    auto typeName = [](const std::string &word) {
+        return std::any_of(std::begin(TYPE_NAMES), std::end(TYPE_NAMES),
+                           [&word](const char *type) { return StringFacility::caseInsensitiveCompare(word, type); });
+    };
+    for (const DeclaredColumn &column : declaration.columns) {
+        std::vector<std::string> words;
+        StringFacility::split(column.type, words, BLANKS);
+        if (words.size() != MERGED_TYPE_WORDS || !typeName(words[2]))
+            continue;
+        // The separator: the blank after a whole type name, or the byte
+        // that ends a type name one byte too long.
+        const std::string &first = words[0];
+        const bool whole = typeName(first);
+        if (!whole && !typeName(first.substr(0, first.size() - 1)))
+            continue;
+        const size_t name = wordAt(createTableText, column.name);
+        const size_t type = name == std::string::npos ? name : createTableText.find(first, name + column.name.size());
+        if (type == std::string::npos)
+            continue;
+        std::string candidate = createTableText;
+        candidate[type + first.size() - (whole ? 0 : 1)] = ',';
+        if (syntax.refusedAt(candidate) == Syntax::ACCEPTED)
+            createTableText = std::move(candidate);
+    }
+}
+
 bool DeclarationMend::syntaxMended(const Syntax &syntax, int refused, const std::string &createTableText,
                                    std::string &mended)
 {
@@ -169,7 +205,10 @@ bool DeclarationMend::syntaxMended(const Syntax &syntax, int refused, const std:
         : refused >= 0                              ? static_cast<size_t>(refused)
                                                     : createTableText.size();
     const std::vector<Token> tokens = tokensThrough(createTableText, stopped);
-    const size_t first = tokens.size() > WORDS_BEFORE + 1 ? tokens.size() - WORDS_BEFORE - 1 : 0;
+    // The tokens sought in: the one after where SQLite stopped, that one,
+    // and the few before it.
+    const size_t sought = WORDS_BEFORE + 2;
+    const size_t first = tokens.size() > sought ? tokens.size() - sought : 0;
     auto taken = [&](std::string candidate) {
         if (syntax.refusedAt(candidate) != Syntax::ACCEPTED)
             return false;
@@ -178,17 +217,25 @@ bool DeclarationMend::syntaxMended(const Syntax &syntax, int refused, const std:
     };
     std::vector<const char *> keywords(std::begin(KEYWORDS), std::end(KEYWORDS));
     keywords.insert(keywords.end(), std::begin(TYPE_NAMES), std::end(TYPE_NAMES));
+    // A word, or a word and the byte before or after it (a letter damaged
+    // into a sign or a blank).
     for (size_t t = tokens.size(); t-- > first;) {
         if (!tokens[t].word)
             continue;
-        const std::string word = createTableText.substr(tokens[t].begin, tokens[t].end - tokens[t].begin);
-        for (const char *keyword : keywords) {
-            if (StringFacility::caseInsensitiveCompare(word, keyword) || !StringFacility::withinOneByte(word, keyword))
-                continue;
-            std::string candidate = createTableText;
-            candidate.replace(tokens[t].begin, word.size(), keyword);
-            if (taken(std::move(candidate)))
-                return true;
+        const size_t spans[][2] = {{tokens[t].begin, tokens[t].end},
+                                   {tokens[t].begin - (tokens[t].begin > 0), tokens[t].end},
+                                   {tokens[t].begin, tokens[t].end + (tokens[t].end < createTableText.size())}};
+        for (const auto &span : spans) {
+            const std::string word = createTableText.substr(span[0], span[1] - span[0]);
+            for (const char *keyword : keywords) {
+                if (StringFacility::caseInsensitiveCompare(word, keyword)
+                    || !StringFacility::withinOneByte(word, keyword))
+                    continue;
+                std::string candidate = createTableText;
+                candidate.replace(span[0], word.size(), keyword);
+                if (taken(std::move(candidate)))
+                    return true;
+            }
         }
     }
     // A token's own bytes, then the blanks before it (a separator damaged

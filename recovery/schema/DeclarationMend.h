@@ -15,7 +15,9 @@ namespace schema {
 // backwards over the few words before it.
 //
 // A name joined to its type by a damaged blank, which SQLite takes for one
-// column of no type ("guid$TEXT"), is parted again.
+// column of no type ("guid$TEXT"), is parted again; and two columns merged
+// by a damaged separator, which SQLite takes for one column whose type
+// holds the next column's name and type ("TEXT\f replace INTEGER").
 class DeclarationMend {
 public:
     // The type names of the phone's declarations.
@@ -31,6 +33,7 @@ private:
     static bool syntaxMended(const Syntax &syntax, int refused, const std::string &createTableText,
                              std::string &mended);
     static void splitJoinedTypes(const Syntax &syntax, std::string &createTableText);
+    static void splitMergedColumns(const Syntax &syntax, std::string &createTableText);
 };
 
 } // namespace schema

@@ -358,7 +358,40 @@ Table *Table::parseOfRowMended(const std::string &tableName, const std::string &
             return byte < 0x80 && !std::isalnum(byte) && !std::strchr(DECLARATION_CHARACTERS, c);
         },
         '_');
-    return parse(declared + mended, incident);
+    table = parse(declared + mended, own);
+    if (table) {
+        incident = own;
+        return table;
+    }
+    return parseAsSqliteDeclares(tableName, createTableText, incident);
+}
+
+// A text SQLite takes in a form the carver's parser refuses (a default
+// value of a name, a column of no type) is read as SQLite declares it: its
+// columns, their types (none is a blob's), and its primary key.
+Table *Table::parseAsSqliteDeclares(const std::string &tableName, const std::string &createTableText,
+                                    Incident &incident)
+{
+    Declaration declaration;
+    if (!SqliteDeclaration::of(createTableText, declaration))
+        return parse(createTableText, incident);
+    std::vector<std::string> keys;
+    for (const DeclaredColumn &column : declaration.columns) {
+        if (column.keyPlace > 0)
+            keys.push_back(SqliteDeclaration::quoted(column.name));
+    }
+    std::string text = "CREATE TABLE " + SqliteDeclaration::quoted(tableName) + " (";
+    for (const DeclaredColumn &column : declaration.columns) {
+        text += SqliteDeclaration::quoted(column.name) + " " + (column.type.empty() ? "BLOB" : column.type);
+        text += keys.size() == 1 && column.keyPlace > 0 ? " PRIMARY KEY, " : ", ";
+    }
+    text.erase(text.size() - 2);
+    if (keys.size() > 1) {
+        text += ", PRIMARY KEY (";
+        for (const std::string &key : keys)
+            text += key + (&key == &keys.back() ? ")" : ", ");
+    }
+    return parse(text + ")", incident);
 }
 
 bool Table::parseColumns(DdlScanner columns, Incident &incident)

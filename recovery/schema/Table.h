@@ -71,6 +71,8 @@ private:
     // reader asks for), and a one-word type one byte from a type name of
     // another affinity is that type.
     void mendDamagedWords();
+    static Table *parseAsSqliteDeclares(const std::string &tableName, const std::string &createTableText,
+                                        common::Incident &incident);
     static Table *parseOfRowMended(const std::string &tableName, const std::string &createTableText,
                                    common::Incident &incident);
     // Reads the column definitions and table constraints of a column list.

@@ -273,7 +273,9 @@ TEST_F(SeekerFlipSweepTest, ADeclarationOneDamagedByteChangedLosesNoMessage)
                  {"message", "NOT", 7, ONE_BIT},        {"chat_handle_join", "REFERENCES", 3, ONE_BIT},
                  {"message", "guid", 5, ONE_BIT},       {"message", "guid", 4, ' ' ^ '$'},
                  {"message", "handle_id", 0, 'h' ^ '`'}, {"message", "handle_id", 0, HIGH_BIT},
-                 {"message", "handle_id", 1, CASE_BIT}};
+                 {"message", "handle_id", 1, CASE_BIT},   {"message", "NOT", 4, 'N' ^ '^'},
+                 {"message", "DEFAULT", 8, '0' ^ 'p'},   {"message", "text", 9, ',' ^ '\f'},
+                 {"message", "text", 9, ',' ^ 'l'}};
     const std::string path = fixture.file("sms.db");
     const testsupport::SmsDbContent content = testsupport::flipSweepSmsContent();
     testsupport::writeSmsDb(path, content);
