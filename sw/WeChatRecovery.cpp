@@ -6,6 +6,7 @@
 #include "carve/Database.h"
 #include "carve/SchemaRows.h"
 #include "carve/SeekProgressIndicator.h"
+#include "schema/DeclarationMend.h"
 #include "Sqlite.h"
 #include "SwContract.h"
 
@@ -238,8 +239,12 @@ void WeChatRecovery::copyLiveMessages(sqlite3 *mm, int chat, ChatInserter &inser
     const long long firstRow = chatRows_ + 1;
     // A table that cannot be read at all gave no row: every live row the
     // carver reads on its pages is one its read missed.
-    if (!rows) {
-        unreadChat(mm, 0);
+    // Nor does one whose declaration SQLite reads, past a damaged byte, in
+    // another layout of columns than the phone wrote its rows in.
+    const std::string &declaration = chats_[static_cast<size_t>(chat)].table.createSql;
+    const bool departs = rows && quelt::sqlite::schema::DeclarationMend::departs(declaration);
+    if (!rows || departs) {
+        unreadChat(departs ? "a damaged declaration of its columns" : sqlite3_errmsg(mm), 0);
         reads_.add(chat, RowsRead(true), firstRow, true);
         return;
     }
@@ -262,7 +267,7 @@ void WeChatRecovery::copyLiveMessages(sqlite3 *mm, int chat, ChatInserter &inser
     // the rest as live cells where it can.
     const bool failed = step != SQLITE_DONE;
     if (failed)
-        unreadChat(mm, read.times().size());
+        unreadChat(sqlite3_errmsg(mm), read.times().size());
     reads_.add(chat, std::move(read), firstRow, failed);
 }
 
@@ -281,10 +286,10 @@ void WeChatRecovery::addRow(ChatInserter &inserter, int chat, ObtainWay way)
     inserter.add();
 }
 
-void WeChatRecovery::unreadChat(sqlite3 *mm, size_t rowsGiven)
+void WeChatRecovery::unreadChat(const std::string &reason, size_t rowsGiven)
 {
     if (unreadChats_ + partlyReadChats_ == 0)
-        unreadReason_ = sqlite3_errmsg(mm);
+        unreadReason_ = reason;
     if (rowsGiven == 0) {
         ++unreadChats_;
     } else {

@@ -67,7 +67,7 @@ private:
     void addRow(ChatInserter &inserter, int chat, ObtainWay way);
     // Counts a chat table that could not be read to its end, having given
     // rowsGiven rows, with the connection's reason when it is the first.
-    void unreadChat(sqlite3 *mm, size_t rowsGiven);
+    void unreadChat(const std::string &reason, size_t rowsGiven);
     // Whether every chat table failed to read and nothing was carved: the
     // contacts alone would pass for an account without chats.
     bool nothingRead() const;

@@ -134,10 +134,23 @@ bool DeclarationMend::of(const std::string &createTableText, std::string &mended
         return false;
     splitJoinedTypes(syntax, taken);
     splitMergedColumns(syntax, taken);
+    joinSplitNames(syntax, taken);
     if (taken == createTableText)
         return false;
     mended = std::move(taken);
     return true;
+}
+
+bool DeclarationMend::departs(const std::string &createTableText)
+{
+    std::string mended;
+    Declaration taken;
+    Declaration meant;
+    if (!of(createTableText, mended) || !SqliteDeclaration::of(createTableText, taken)
+        || !SqliteDeclaration::of(mended, meant))
+        return false;
+    return !std::equal(taken.columns.begin(), taken.columns.end(), meant.columns.begin(), meant.columns.end(),
+                       [](const DeclaredColumn &left, const DeclaredColumn &right) { return left.name == right.name; });
 }
 
 void DeclarationMend::splitJoinedTypes(const Syntax &syntax, std::string &createTableText)
@@ -193,6 +206,31 @@ void DeclarationMend::splitMergedColumns(const Syntax &syntax, std::string &crea
         candidate[type + first.size() - (whole ? 0 : 1)] = ',';
         if (syntax.refusedAt(candidate) == Syntax::ACCEPTED)
             createTableText = std::move(candidate);
+    }
+}
+
+void DeclarationMend::joinSplitNames(const Syntax &syntax, std::string &createTableText)
+{
+    Declaration declaration;
+    if (!SqliteDeclaration::of(createTableText, declaration))
+        return;
+    const auto &columns = declaration.columns;
+    const auto typeless = std::count_if(columns.begin(), columns.end(),
+                                        [](const DeclaredColumn &column) { return column.type.empty(); });
+    for (size_t i = 0; typeless == 1 && i + 1 < columns.size(); ++i) {
+        if (!columns[i].type.empty())
+            continue;
+        const size_t name = wordAt(createTableText, columns[i].name);
+        const size_t comma = name == std::string::npos ? name : name + columns[i].name.size();
+        const std::string &next = columns[i + 1].name;
+        if (comma == std::string::npos || createTableText.compare(comma, 1, ",") != 0
+            || createTableText.compare(comma + 1, next.size(), next) != 0)
+            return;
+        std::string candidate = createTableText;
+        candidate[comma] = NAME_LETTER;
+        if (syntax.refusedAt(candidate) == Syntax::ACCEPTED)
+            createTableText = std::move(candidate);
+        return;
     }
 }
 

@@ -17,7 +17,10 @@ namespace schema {
 // A name joined to its type by a damaged blank, which SQLite takes for one
 // column of no type ("guid$TEXT"), is parted again; and two columns merged
 // by a damaged separator, which SQLite takes for one column whose type
-// holds the next column's name and type ("TEXT\f replace INTEGER").
+// holds the next column's name and type ("TEXT\f replace INTEGER"); and a
+// name a damaged letter split in two, the one column of no type among
+// columns that have one, directly followed by the next ("Tab,eVer
+// INTEGER"), where the phone writes a blank after every comma.
 class DeclarationMend {
 public:
     // The type names of the phone's declarations.
@@ -26,6 +29,10 @@ public:
     // False where SQLite takes the text as it is and it joins no name to
     // its type, or no mend is found.
     static bool of(const std::string &createTableText, std::string &mended);
+    // Whether SQLite takes the text, past its damage, in another layout of
+    // columns than the mend gives: its read of the table's records, by the
+    // names or the places of its columns, is not the phone's.
+    static bool departs(const std::string &createTableText);
 
 private:
     class Syntax;
@@ -34,6 +41,7 @@ private:
                              std::string &mended);
     static void splitJoinedTypes(const Syntax &syntax, std::string &createTableText);
     static void splitMergedColumns(const Syntax &syntax, std::string &createTableText);
+    static void joinSplitNames(const Syntax &syntax, std::string &createTableText);
 };
 
 } // namespace schema

@@ -233,23 +233,30 @@ TEST(SwFlipSweep, ADepartureThatKeepsEveryRowIsSaid)
 
 // A chat table whose declaration one damaged byte changed a column's name
 // in, which SQLite reads under that name, or the message's type, which
-// SQLite reads in another affinity: the column keeps its messages, the
-// deleted ones included.
+// SQLite reads in another affinity, or split a name in two or joined one to
+// its type, which SQLite reads in another layout of columns: the column
+// keeps its messages, the deleted ones included.
 TEST(SwFlipSweep, AColumnWhoseNameOneByteChangedKeepsItsMessages)
 {
     const JudgedAccount judged(ChatTreesAccount::deep());
     const std::string &undamaged = judged.oracle.undamaged();
+    const unsigned char ONE_BIT = 1;
     const struct {
         const char *text;
         size_t at;
-    } cases[] = {{" MesLocalID ", 2}, {" CreateTime ", 2}, {" Message ", 2}, {" Message TEXT", 9}};
+        unsigned char change;
+    } cases[] = {{" MesLocalID ", 2, ONE_BIT},      {" CreateTime ", 2, ONE_BIT},
+                 {" Message ", 2, ONE_BIT},         {" Message TEXT", 9, ONE_BIT},
+                 {"(TableVer ", 4, 'l' ^ ','},      {" CreateTime INTEGER", 11, ' ' ^ '$'}};
     for (const std::string &table : judged.account.tables()) {
         const size_t declaration = undamaged.find("CREATE TABLE " + table + " (");
         ASSERT_NE(declaration, std::string::npos);
         for (const auto &c : cases) {
             SCOPED_TRACE(table + ":" + c.text);
+            const size_t at = undamaged.find(c.text, declaration);
+            ASSERT_LT(at, undamaged.find("CREATE", declaration + 1));
             std::string damaged = undamaged;
-            damaged[undamaged.find(c.text, declaration) + c.at] ^= 1;
+            damaged[at + c.at] ^= static_cast<char>(c.change);
             const std::vector<testsupport::Fault> faults = judged.faults(damaged);
             EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front().description;
         }
