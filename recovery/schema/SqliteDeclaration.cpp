@@ -48,6 +48,21 @@ int onlyTheCreation(void *, int action, const char *, const char *, const char *
     return creating && schema && std::strcmp(schema, MAIN_SCHEMA) == 0 ? SQLITE_OK : SQLITE_DENY;
 }
 
+// A declared name one damaged byte made of a wanted one: one byte changed,
+// or one more or one fewer at its start or end (a blank beside it taken
+// into it, or its first or last letter become a blank), ASCII case aside.
+bool oneDamagedByteFrom(const std::string &declared, const std::string &wanted)
+{
+    using common::StringFacility;
+    if (StringFacility::withinOneByte(declared, wanted))
+        return true;
+    const std::string &longer = declared.size() > wanted.size() ? declared : wanted;
+    const std::string &shorter = declared.size() > wanted.size() ? wanted : declared;
+    return !shorter.empty() && longer.size() == shorter.size() + 1
+        && (StringFacility::caseInsensitiveCompare(longer.substr(1), shorter)
+            || StringFacility::caseInsensitiveCompare(longer.substr(0, shorter.size()), shorter));
+}
+
 } // namespace
 
 std::vector<DeclaredColumn> SqliteDeclaration::columnsOf(sqlite3 *db, const std::string &table, unsigned maxColumns)
@@ -128,7 +143,7 @@ std::vector<size_t> SqliteDeclaration::placesOf(const std::vector<std::string> &
         }
         for (size_t at = 0; at < declared.size(); ++at) {
             if (static_cast<size_t>(findIn(wanted, declared[at])) < wanted.size()
-                || !StringFacility::withinOneByte(declared[at], wanted[i]))
+                || !oneDamagedByteFrom(declared[at], wanted[i]))
                 continue;
             if (places[i] != NOT_DECLARED) {
                 places[i] = NOT_DECLARED;

@@ -48,9 +48,11 @@ public:
 
     static constexpr size_t NOT_DECLARED = static_cast<size_t>(-1);
     // Where among the declared names each wanted one is: its own name (case
-    // aside), else the one declared name, none of the wanted, that differs
-    // from it in one byte (a column's name one damaged byte changed, which
-    // SQLite reads under that name); NOT_DECLARED where neither is.
+    // aside), else the one declared name, none of the wanted, that one
+    // damaged byte made of it (one byte changed, or one more or fewer at its
+    // start or end, where a blank beside it was taken into it or a letter
+    // became a blank), which SQLite reads under that name; NOT_DECLARED
+    // where neither is.
     static std::vector<size_t> placesOf(const std::vector<std::string> &declared,
                                         const std::vector<std::string> &wanted);
     // The names a table on an open connection declares the wanted columns

@@ -1,5 +1,6 @@
 #include "sms/SmsChatDao.h"
 
+#include "schema/DeclarationMend.h"
 #include "schema/SqliteDeclaration.h"
 
 #include "carve/Entity.h"
@@ -262,6 +263,13 @@ bool SmsChatDao::hasChatTables(void *sourceDb, const std::vector<SchemaRow> *raw
 bool SmsChatDao::declaresTable(void *sourceDb, const std::string &table)
 {
     return hasTable(sourceDb, table.c_str());
+}
+
+bool SmsChatDao::declarationDeparts(void *sourceDb, const std::string &table)
+{
+    Incident unread;
+    const std::string ddl = tableDdl(sourceDb, table, unread);
+    return unread.succeeded() && schema::DeclarationMend::departs(ddl);
 }
 
 bool SmsChatDao::missesTable(void *sourceDb, const std::vector<SchemaRow> &rawSchema, const std::string &table)

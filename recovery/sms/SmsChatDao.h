@@ -64,6 +64,10 @@ public:
     static bool missesTable(void *sourceDb, const std::vector<SchemaRow> &rawSchema, const std::string &table);
     // Whether SQLite's read of the schema declares the table.
     static bool declaresTable(void *sourceDb, const std::string &table);
+    // Whether SQLite reads the table's declaration, past a damaged byte, in
+    // another layout of columns than the phone wrote its rows in: its live
+    // read is no read of the phone's rows.
+    static bool declarationDeparts(void *sourceDb, const std::string &table);
     // Reads every row of each chat table with its rowid, as one pass of
     // SQLite's read of the table's own b-tree gives them (no index). A row
     // that holds no chat, member or link (a key of another class), or whose

@@ -268,6 +268,10 @@ SmsSeeker::LiveMessagesRun SmsSeeker::selectAndSaveSmsMessages()
         uint64_t selectMs = 0;
         common::Timer timer;
         RepeatedRows repeated;
+        if (SmsChatDao::declarationDeparts(sourceDb_, "message")) {
+            readIncident = departingDeclaration("message");
+            return selectMs;
+        }
         SmsSourceDbDao::selectSmsMessagesInBatches(
             sourceDb_, MESSAGE_BATCH,
             [&](MessageBatch &batch) {
@@ -415,6 +419,15 @@ void SmsSeeker::recordCarvingLoss(unsigned lostPages, const Incident &incident)
     if (carvingIncident_.succeeded())
         carvingIncident_ = incident;
     lostPages_ += lostPages;
+}
+
+Incident SmsSeeker::departingDeclaration(const std::string &table)
+{
+    Incident departs;
+    departs.set(Incident::FAIL_GENERAL,
+                "table[" + table + "] declares its columns otherwise than its rows hold them: read from its pages!",
+                SOURCE, "departingDeclaration", __LINE__);
+    return departs;
 }
 
 void SmsSeeker::keepCutShortRead(bool underWay, Incident &incident)

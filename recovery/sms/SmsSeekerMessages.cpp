@@ -46,7 +46,9 @@ SmsSeeker::PendingKeys SmsSeeker::readLiveMessageKeys(std::launch policy)
         // are carved.
         LiveKeys live;
         Incident sameAsTheLiveRead;
-        if (source)
+        if (source && SmsChatDao::declarationDeparts(source.get(), "message"))
+            sameAsTheLiveRead = departingDeclaration("message");
+        else if (source)
             live.dates = SmsSourceDbDao::selectSmsMessageDates(source.get(), sameAsTheLiveRead);
         live.failed = !sameAsTheLiveRead.succeeded();
         return live;

@@ -275,7 +275,8 @@ TEST_F(SeekerFlipSweepTest, ADeclarationOneDamagedByteChangedLosesNoMessage)
                  {"message", "handle_id", 0, 'h' ^ '`'}, {"message", "handle_id", 0, HIGH_BIT},
                  {"message", "handle_id", 1, CASE_BIT},   {"message", "NOT", 4, 'N' ^ '^'},
                  {"message", "DEFAULT", 8, '0' ^ 'p'},   {"message", "text", 9, ',' ^ '\f'},
-                 {"message", "text", 9, ',' ^ 'l'}};
+                 {"message", "text", 9, ',' ^ 'l'},      {"message", "handle_id", 0, 'h' ^ '\r'},
+                 {"message", ", handle_id", 1, ' ' ^ 0xA0}};
     const std::string path = fixture.file("sms.db");
     const testsupport::SmsDbContent content = testsupport::flipSweepSmsContent();
     testsupport::writeSmsDb(path, content);

@@ -234,8 +234,9 @@ TEST(SwFlipSweep, ADepartureThatKeepsEveryRowIsSaid)
 // A chat table whose declaration one damaged byte changed a column's name
 // in, which SQLite reads under that name, or the message's type, which
 // SQLite reads in another affinity, or split a name in two or joined one to
-// its type, which SQLite reads in another layout of columns: the column
-// keeps its messages, the deleted ones included.
+// its type, which SQLite reads in another layout of columns, or took a
+// blank into a name or made its first letter one: the column keeps its
+// messages, the deleted ones included.
 TEST(SwFlipSweep, AColumnWhoseNameOneByteChangedKeepsItsMessages)
 {
     const JudgedAccount judged(ChatTreesAccount::deep());
@@ -247,7 +248,8 @@ TEST(SwFlipSweep, AColumnWhoseNameOneByteChangedKeepsItsMessages)
         unsigned char change;
     } cases[] = {{" MesLocalID ", 2, ONE_BIT},      {" CreateTime ", 2, ONE_BIT},
                  {" Message ", 2, ONE_BIT},         {" Message TEXT", 9, ONE_BIT},
-                 {"(TableVer ", 4, 'l' ^ ','},      {" CreateTime INTEGER", 11, ' ' ^ '$'}};
+                 {"(TableVer ", 4, 'l' ^ ','},      {" CreateTime INTEGER", 11, ' ' ^ '$'},
+                 {" CreateTime ", 0, ' ' ^ 0xA0},   {" Message ", 1, 'M' ^ '\r'}};
     for (const std::string &table : judged.account.tables()) {
         const size_t declaration = undamaged.find("CREATE TABLE " + table + " (");
         ASSERT_NE(declaration, std::string::npos);
