@@ -242,10 +242,11 @@ TEST_F(SeekerFlipSweepTest, AnAddressBookWhoseSchemaIsDamagedIsReadInItsOwnLayou
 // name, or its first word; or the row's name (its CREATE text, long enough
 // to run onto an overflow page, naming it still), for both of which SQLite
 // finds the schema malformed; a keyword or a separator, for which SQLite
-// refuses the text; a type, which SQLite reads in another affinity; a
-// blank that joins a name to its type, which SQLite reads as one column of
-// no type. The seek still shows every message with its person and
-// conversation, and says where it read otherwise than SQLite.
+// refuses the text, or merges two columns in its read; a type, which SQLite
+// reads in another affinity; a blank that joins a name to its type, which
+// SQLite reads as one column of no type. The seek still shows every message
+// with its person and conversation, and says where it read otherwise than
+// SQLite.
 TEST_F(SeekerFlipSweepTest, ADeclarationOneDamagedByteChangedLosesNoMessage)
 {
     // The byte at `at` of the first `word` followed by a blank; NAME: the
@@ -276,7 +277,7 @@ TEST_F(SeekerFlipSweepTest, ADeclarationOneDamagedByteChangedLosesNoMessage)
                  {"message", "handle_id", 1, CASE_BIT},   {"message", "NOT", 4, 'N' ^ '^'},
                  {"message", "DEFAULT", 8, '0' ^ 'p'},   {"message", "text", 9, ',' ^ '\f'},
                  {"message", "text", 9, ',' ^ 'l'},      {"message", "handle_id", 0, 'h' ^ '\r'},
-                 {"message", ", handle_id", 1, ' ' ^ 0xA0}};
+                 {"message", ", handle_id", 1, ' ' ^ 0xA0}, {"message", "account", 12, ',' ^ '\f'}};
     const std::string path = fixture.file("sms.db");
     const testsupport::SmsDbContent content = testsupport::flipSweepSmsContent();
     testsupport::writeSmsDb(path, content);
