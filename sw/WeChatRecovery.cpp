@@ -242,7 +242,7 @@ void WeChatRecovery::copyLiveMessages(sqlite3 *mm, int chat, ChatInserter &inser
     // Nor does one whose declaration SQLite reads, past a damaged byte, in
     // another layout of columns than the phone wrote its rows in.
     const std::string &declaration = chats_[static_cast<size_t>(chat)].table.createSql;
-    const bool departs = rows && quelt::sqlite::schema::DeclarationMend::departs(declaration);
+    const bool departs = rows && declarationDeparts(declaration);
     if (!rows || departs) {
         unreadChat(departs ? "a damaged declaration of its columns" : sqlite3_errmsg(mm), 0);
         reads_.add(chat, RowsRead(true), firstRow, true);
@@ -269,6 +269,16 @@ void WeChatRecovery::copyLiveMessages(sqlite3 *mm, int chat, ChatInserter &inser
     if (failed)
         unreadChat(sqlite3_errmsg(mm), read.times().size());
     reads_.add(chat, std::move(read), firstRow, failed);
+}
+
+bool WeChatRecovery::declarationDeparts(const std::string &createSql)
+{
+    // The chat tables' declarations differ in their names alone.
+    const std::string columns = createSql.substr(std::min(createSql.find('('), createSql.size()));
+    auto known = departingColumns_.find(columns);
+    if (known == departingColumns_.end())
+        known = departingColumns_.emplace(columns, quelt::sqlite::schema::DeclarationMend::departs(createSql)).first;
+    return known->second;
 }
 
 void WeChatRecovery::addRow(ChatInserter &inserter, int chat, ObtainWay way)

@@ -68,6 +68,10 @@ private:
     // Counts a chat table that could not be read to its end, having given
     // rowsGiven rows, with the connection's reason when it is the first.
     void unreadChat(const std::string &reason, size_t rowsGiven);
+    // Whether SQLite reads a chat table's declaration, past a damaged byte,
+    // in another layout of columns than the phone wrote its rows in; told
+    // once for each column list.
+    bool declarationDeparts(const std::string &createSql);
     // Whether every chat table failed to read and nothing was carved: the
     // contacts alone would pass for an account without chats.
     bool nothingRead() const;
@@ -123,6 +127,7 @@ private:
     // Chat tables of which no row could be read, those read only up to a
     // failure with the rows they gave, and the first reason.
     size_t unreadChats_ = 0;
+    std::map<std::string, bool> departingColumns_;
     size_t partlyReadChats_ = 0;
     long long partlyReadRows_ = 0;
     std::string unreadReason_;

@@ -132,9 +132,14 @@ bool DeclarationMend::of(const std::string &createTableText, std::string &mended
     std::string taken = createTableText;
     if (refused != Syntax::ACCEPTED && !syntaxMended(syntax, refused, createTableText, taken))
         return false;
-    splitJoinedTypes(syntax, taken);
-    splitMergedColumns(syntax, taken);
-    joinSplitNames(syntax, taken);
+    // The three mends of a text SQLite takes look at its declaration as
+    // it was.
+    Declaration declaration;
+    if (SqliteDeclaration::of(taken, declaration)) {
+        splitJoinedTypes(syntax, declaration, taken);
+        splitMergedColumns(syntax, declaration, taken);
+        joinSplitNames(syntax, declaration, taken);
+    }
     if (taken == createTableText)
         return false;
     mended = std::move(taken);
@@ -153,11 +158,9 @@ bool DeclarationMend::departs(const std::string &createTableText)
                        [](const DeclaredColumn &left, const DeclaredColumn &right) { return left.name == right.name; });
 }
 
-void DeclarationMend::splitJoinedTypes(const Syntax &syntax, std::string &createTableText)
+void DeclarationMend::splitJoinedTypes(const Syntax &syntax, const Declaration &declaration,
+                                  std::string &createTableText)
 {
-    Declaration declaration;
-    if (!SqliteDeclaration::of(createTableText, declaration))
-        return;
     for (const DeclaredColumn &column : declaration.columns) {
         if (!column.type.empty())
             continue;
@@ -178,11 +181,9 @@ void DeclarationMend::splitJoinedTypes(const Syntax &syntax, std::string &create
     }
 }
 
-void DeclarationMend::splitMergedColumns(const Syntax &syntax, std::string &createTableText)
+void DeclarationMend::splitMergedColumns(const Syntax &syntax, const Declaration &declaration,
+                                  std::string &createTableText)
 {
-    Declaration declaration;
-    if (!SqliteDeclaration::of(createTableText, declaration))
-        return;
     auto typeName = [](const std::string &word) {
         return std::any_of(std::begin(TYPE_NAMES), std::end(TYPE_NAMES),
                            [&word](const char *type) { return StringFacility::caseInsensitiveCompare(word, type); });
@@ -209,11 +210,9 @@ void DeclarationMend::splitMergedColumns(const Syntax &syntax, std::string &crea
     }
 }
 
-void DeclarationMend::joinSplitNames(const Syntax &syntax, std::string &createTableText)
+void DeclarationMend::joinSplitNames(const Syntax &syntax, const Declaration &declaration,
+                                  std::string &createTableText)
 {
-    Declaration declaration;
-    if (!SqliteDeclaration::of(createTableText, declaration))
-        return;
     const auto &columns = declaration.columns;
     const auto typeless = std::count_if(columns.begin(), columns.end(),
                                         [](const DeclaredColumn &column) { return column.type.empty(); });

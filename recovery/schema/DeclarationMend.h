@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "schema/SqliteDeclaration.h"
+
 namespace quelt {
 namespace sqlite {
 namespace schema {
@@ -39,9 +41,9 @@ private:
 
     static bool syntaxMended(const Syntax &syntax, int refused, const std::string &createTableText,
                              std::string &mended);
-    static void splitJoinedTypes(const Syntax &syntax, std::string &createTableText);
-    static void splitMergedColumns(const Syntax &syntax, std::string &createTableText);
-    static void joinSplitNames(const Syntax &syntax, std::string &createTableText);
+    static void splitJoinedTypes(const Syntax &syntax, const Declaration &declaration, std::string &createTableText);
+    static void splitMergedColumns(const Syntax &syntax, const Declaration &declaration, std::string &createTableText);
+    static void joinSplitNames(const Syntax &syntax, const Declaration &declaration, std::string &createTableText);
 };
 
 } // namespace schema
