@@ -37,13 +37,8 @@ const size_t WORDS_BEFORE = 3;
 // And the bytes before it, at most: a hostile text's long words cost no
 // more.
 const size_t MEND_REACH = 96;
-const char *const BLANKS = " \t\n\v\f\r";
-// A type of a name between two type names: two columns one damaged
-// separator merged ("TEXT\f replace INTEGER").
-const size_t MERGED_TYPE_WORDS = 3;
 // Real declarations are far shorter; the carver's parser refuses longer.
 const size_t LONGEST_TEXT = 64 * 1024;
-
 
 struct Token {
     size_t begin;
@@ -130,14 +125,18 @@ bool DeclarationMend::of(const std::string &createTableText, std::string &mended
     const Syntax syntax;
     const int refused = syntax.refusedAt(createTableText);
     std::string taken = createTableText;
-    if (refused != Syntax::ACCEPTED && !syntaxMended(syntax, refused, createTableText, taken))
+    if (refused != Syntax::ACCEPTED && !syntaxMended(syntax, refused, createTableText, taken)
+        && !joinedTypeMended(syntax, createTableText, taken) && !mergedColumnsMended(syntax, createTableText, taken))
         return false;
-    // The three mends of a text SQLite takes look at its declaration as
-    // it was.
+    // SQLite takes two merged columns, or refuses them for a constraint
+    // that names the second.
+    std::string split;
+    if (refused == Syntax::ACCEPTED && mergedColumnsMended(syntax, taken, split))
+        taken = std::move(split);
+    // The other mends of a text SQLite takes look at its declaration.
     Declaration declaration;
     if (SqliteDeclaration::of(taken, declaration)) {
         splitJoinedTypes(syntax, declaration, taken);
-        splitMergedColumns(syntax, declaration, taken);
         joinSplitNames(syntax, declaration, taken);
     }
     if (taken == createTableText)
@@ -181,35 +180,6 @@ void DeclarationMend::splitJoinedTypes(const Syntax &syntax, const Declaration &
     }
 }
 
-void DeclarationMend::splitMergedColumns(const Syntax &syntax, const Declaration &declaration,
-                                  std::string &createTableText)
-{
-    auto typeName = [](const std::string &word) {
-        return std::any_of(std::begin(TYPE_NAMES), std::end(TYPE_NAMES),
-                           [&word](const char *type) { return StringFacility::caseInsensitiveCompare(word, type); });
-    };
-    for (const DeclaredColumn &column : declaration.columns) {
-        std::vector<std::string> words;
-        StringFacility::split(column.type, words, BLANKS);
-        if (words.size() != MERGED_TYPE_WORDS || !typeName(words[2]))
-            continue;
-        // The separator: the blank after a whole type name, or the byte
-        // that ends a type name one byte too long.
-        const std::string &first = words[0];
-        const bool whole = typeName(first);
-        if (!whole && !typeName(first.substr(0, first.size() - 1)))
-            continue;
-        const size_t name = wordAt(createTableText, column.name);
-        const size_t type = name == std::string::npos ? name : createTableText.find(first, name + column.name.size());
-        if (type == std::string::npos)
-            continue;
-        std::string candidate = createTableText;
-        candidate[type + first.size() - (whole ? 0 : 1)] = ',';
-        if (syntax.refusedAt(candidate) == Syntax::ACCEPTED)
-            createTableText = std::move(candidate);
-    }
-}
-
 void DeclarationMend::joinSplitNames(const Syntax &syntax, const Declaration &declaration,
                                   std::string &createTableText)
 {
@@ -231,6 +201,62 @@ void DeclarationMend::joinSplitNames(const Syntax &syntax, const Declaration &de
             createTableText = std::move(candidate);
         return;
     }
+}
+
+bool DeclarationMend::joinedTypeMended(const Syntax &syntax, const std::string &createTableText, std::string &mended)
+{
+    // SQLite may refuse such a text for what follows the column list (a
+    // constraint naming the column): the column's place tells it instead.
+    const std::vector<Token> tokens = tokensThrough(createTableText, createTableText.size());
+    for (size_t t = 1; t < tokens.size(); ++t) {
+        const char before = createTableText[tokens[t - 1].begin];
+        if (!tokens[t].word || tokens[t - 1].word || (before != '(' && before != ','))
+            continue;
+        const std::string word = createTableText.substr(tokens[t].begin, tokens[t].end - tokens[t].begin);
+        for (const char *type : TYPE_NAMES) {
+            const size_t typeLength = std::strlen(type);
+            if (word.size() <= typeLength + 1 || !StringFacility::endsWith(word, type, true))
+                continue;
+            std::string candidate = createTableText;
+            candidate[tokens[t].end - typeLength - 1] = ' ';
+            if (syntax.refusedAt(candidate) == Syntax::ACCEPTED) {
+                mended = std::move(candidate);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool DeclarationMend::mergedColumnsMended(const Syntax &syntax, const std::string &createTableText,
+                                          std::string &mended)
+{
+    const std::vector<Token> tokens = tokensThrough(createTableText, createTableText.size());
+    auto wordOf = [&](size_t t) { return createTableText.substr(tokens[t].begin, tokens[t].end - tokens[t].begin); };
+    auto typeName = [](const std::string &word) {
+        return std::any_of(std::begin(TYPE_NAMES), std::end(TYPE_NAMES),
+                           [&word](const char *type) { return StringFacility::caseInsensitiveCompare(word, type); });
+    };
+    // A column's name, then a type name, a name and a type name: the
+    // separator after the first type name (a blank, or a byte that ends it
+    // one byte too long) was a comma.
+    for (size_t t = 2; t + 2 < tokens.size(); ++t) {
+        const char before = createTableText[tokens[t - 2].begin];
+        if ((before != '(' && before != ',') || tokens[t - 2].word || !tokens[t - 1].word || !tokens[t].word
+            || !tokens[t + 1].word || !tokens[t + 2].word || !typeName(wordOf(t + 2)))
+            continue;
+        const std::string first = wordOf(t);
+        const bool whole = typeName(first);
+        if (!whole && !typeName(first.substr(0, first.size() - 1)))
+            continue;
+        std::string candidate = createTableText;
+        candidate[tokens[t].end - (whole ? 0 : 1)] = ',';
+        if (syntax.refusedAt(candidate) == Syntax::ACCEPTED) {
+            mended = std::move(candidate);
+            return true;
+        }
+    }
+    return false;
 }
 
 bool DeclarationMend::syntaxMended(const Syntax &syntax, int refused, const std::string &createTableText,

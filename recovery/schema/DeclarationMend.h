@@ -17,7 +17,8 @@ namespace schema {
 // backwards over the few words before it.
 //
 // A name joined to its type by a damaged blank, which SQLite takes for one
-// column of no type ("guid$TEXT"), is parted again; and two columns merged
+// column of no type ("guid$TEXT") or refuses for a constraint that names
+// the column, is parted again; and two columns merged
 // by a damaged separator, which SQLite takes for one column whose type
 // holds the next column's name and type ("TEXT\f replace INTEGER"); and a
 // name a damaged letter split in two, the one column of no type among
@@ -41,8 +42,9 @@ private:
 
     static bool syntaxMended(const Syntax &syntax, int refused, const std::string &createTableText,
                              std::string &mended);
+    static bool joinedTypeMended(const Syntax &syntax, const std::string &createTableText, std::string &mended);
     static void splitJoinedTypes(const Syntax &syntax, const Declaration &declaration, std::string &createTableText);
-    static void splitMergedColumns(const Syntax &syntax, const Declaration &declaration, std::string &createTableText);
+    static bool mergedColumnsMended(const Syntax &syntax, const std::string &createTableText, std::string &mended);
     static void joinSplitNames(const Syntax &syntax, const Declaration &declaration, std::string &createTableText);
 };
 

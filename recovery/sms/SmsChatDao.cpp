@@ -180,6 +180,12 @@ void readPlaced(void *db, const ChatRead &read, PlacedRows<Row> &rows, Incident 
                             names[i] + "]: read under that name!",
                         SOURCE, "readLiveChats", __LINE__);
     }
+    if (SmsChatDao::declarationDeparts(db, read.table)) {
+        rows.read().markFailed();
+        if (failure.succeeded())
+            failure = SmsChatDao::departingDeclaration(read.table);
+        return;
+    }
     if (!compiles(db, sql.c_str())) {
         // A schema SQLite finds malformed, or that misses the table, leaves
         // the table's rows to its pages.
@@ -263,6 +269,15 @@ bool SmsChatDao::hasChatTables(void *sourceDb, const std::vector<SchemaRow> *raw
 bool SmsChatDao::declaresTable(void *sourceDb, const std::string &table)
 {
     return hasTable(sourceDb, table.c_str());
+}
+
+Incident SmsChatDao::departingDeclaration(const std::string &table)
+{
+    Incident departs;
+    departs.set(Incident::FAIL_GENERAL,
+                "table[" + table + "] declares its columns otherwise than its rows hold them: read from its pages!",
+                SOURCE, "departingDeclaration", __LINE__);
+    return departs;
 }
 
 bool SmsChatDao::declarationDeparts(void *sourceDb, const std::string &table)

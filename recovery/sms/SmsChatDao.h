@@ -68,6 +68,8 @@ public:
     // another layout of columns than the phone wrote its rows in: its live
     // read is no read of the phone's rows.
     static bool declarationDeparts(void *sourceDb, const std::string &table);
+    // The failure of a live read of such a table.
+    static common::Incident departingDeclaration(const std::string &table);
     // Reads every row of each chat table with its rowid, as one pass of
     // SQLite's read of the table's own b-tree gives them (no index). A row
     // that holds no chat, member or link (a key of another class), or whose

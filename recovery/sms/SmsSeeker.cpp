@@ -269,7 +269,7 @@ SmsSeeker::LiveMessagesRun SmsSeeker::selectAndSaveSmsMessages()
         common::Timer timer;
         RepeatedRows repeated;
         if (SmsChatDao::declarationDeparts(sourceDb_, "message")) {
-            readIncident = departingDeclaration("message");
+            readIncident = SmsChatDao::departingDeclaration("message");
             return selectMs;
         }
         SmsSourceDbDao::selectSmsMessagesInBatches(
@@ -419,15 +419,6 @@ void SmsSeeker::recordCarvingLoss(unsigned lostPages, const Incident &incident)
     if (carvingIncident_.succeeded())
         carvingIncident_ = incident;
     lostPages_ += lostPages;
-}
-
-Incident SmsSeeker::departingDeclaration(const std::string &table)
-{
-    Incident departs;
-    departs.set(Incident::FAIL_GENERAL,
-                "table[" + table + "] declares its columns otherwise than its rows hold them: read from its pages!",
-                SOURCE, "departingDeclaration", __LINE__);
-    return departs;
 }
 
 void SmsSeeker::keepCutShortRead(bool underWay, Incident &incident)

@@ -257,9 +257,6 @@ private:
     // table: SQLite misses it, or declares it but not as the read takes it
     // (a column's name damaged in its CREATE text). Its rows are then read
     // from its pages; a file of no such table fails.
-    // The failure of a live read of a table whose declaration departs from
-    // its rows' layout.
-    static common::Incident departingDeclaration(const std::string &table);
     bool failsOnDamage(const std::string &table) const
     {
         return missedBySqlite(table) || SmsChatDao::declaresTable(sourceDb_, table);

@@ -47,7 +47,7 @@ SmsSeeker::PendingKeys SmsSeeker::readLiveMessageKeys(std::launch policy)
         LiveKeys live;
         Incident sameAsTheLiveRead;
         if (source && SmsChatDao::declarationDeparts(source.get(), "message"))
-            sameAsTheLiveRead = departingDeclaration("message");
+            sameAsTheLiveRead = SmsChatDao::departingDeclaration("message");
         else if (source)
             live.dates = SmsSourceDbDao::selectSmsMessageDates(source.get(), sameAsTheLiveRead);
         live.failed = !sameAsTheLiveRead.succeeded();

@@ -277,7 +277,9 @@ TEST_F(SeekerFlipSweepTest, ADeclarationOneDamagedByteChangedLosesNoMessage)
                  {"message", "handle_id", 1, CASE_BIT},   {"message", "NOT", 4, 'N' ^ '^'},
                  {"message", "DEFAULT", 8, '0' ^ 'p'},   {"message", "text", 9, ',' ^ '\f'},
                  {"message", "text", 9, ',' ^ 'l'},      {"message", "handle_id", 0, 'h' ^ '\r'},
-                 {"message", ", handle_id", 1, ' ' ^ 0xA0}, {"message", "account", 12, ',' ^ '\f'}};
+                 {"message", ", handle_id", 1, ' ' ^ 0xA0}, {"message", "account", 12, ',' ^ '\f'},
+                 {"chat_handle_join", "chat_id", 7, ' ' ^ '$'}, {"handle", "country", 12, ',' ^ '\f'},
+                 {"chat", "style", 13, ',' ^ '\f'}};
     const std::string path = fixture.file("sms.db");
     const testsupport::SmsDbContent content = testsupport::flipSweepSmsContent();
     testsupport::writeSmsDb(path, content);

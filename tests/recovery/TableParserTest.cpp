@@ -449,6 +449,8 @@ TEST(DeclarationMend, PutsBackTheOneByteWhereSqliteStopped)
         {"CREATE TABLE t (a DOUBLE PRECISION, b TEXT)", ""},
         {"CREATE TABLE t (Tab,eVer INTEGER, b TEXT)", "CREATE TABLE t (Tab_eVer INTEGER, b TEXT)"},
         {"CREATE TABLE t (a INTEGER, b, c TEXT)", ""},
+        {"CREATE TABLE t (a$INTEGER REFERENCES u (ROWID), b INTEGER, UNIQUE(a, b))",
+         "CREATE TABLE t (a INTEGER REFERENCES u (ROWID), b INTEGER, UNIQUE(a, b))"},
         {"CREATE TABLE sqlite_stat1(tbl,idx,stat)", ""},
         {"CREATE TABLE t (a INTEGER, b TEXT)", ""},
         {"CREATE TABLE t (a INTEGER, b)", ""},
