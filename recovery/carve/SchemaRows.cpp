@@ -90,15 +90,15 @@ unsigned recordStartOf(const char *page, unsigned start, unsigned usableSize, un
 
 // The record at recordStart of a cell whose payload runs onto overflow
 // pages: its local part and the chain's bytes joined; empty where the chain
-// breaks. The record's header tells its payload, and so where its first
-// overflow page is named, whatever a damaged payload size says.
+// breaks. The payload, which tells where the first overflow page is named,
+// is the one given, else the one the record's header tells.
 std::string chainedRecord(const char *page, unsigned recordStart, unsigned usableSize, unsigned pages,
-                          const SchemaRows::PageSource &pageAt)
+                          const SchemaRows::PageSource &pageAt, unsigned long long payload = 0)
 {
-    unsigned long long payload = 0;
     if (recordStart >= usableSize
-        || !SqliteFacility::recordLength(reinterpret_cast<const unsigned char *>(page) + recordStart,
-                                         usableSize - recordStart, payload))
+        || (payload == 0
+            && !SqliteFacility::recordLength(reinterpret_cast<const unsigned char *>(page) + recordStart,
+                                             usableSize - recordStart, payload)))
         return std::string();
     const unsigned long long local = localPayload(payload, usableSize, true);
     if (local >= payload || recordStart + local + PAGE_NUMBER_BYTES > usableSize)
@@ -478,16 +478,35 @@ std::vector<SchemaRow> SchemaRows::walk(unsigned pages, unsigned usableSize, con
         // A long CREATE statement runs onto overflow pages, and on small
         // pages so may the row's names and root page.
         if (holds == NO_ROW || (holds == ROOTED_ROW && row.sqlBytes == 0)) {
-            const unsigned recordAt = holds == ROOTED_ROW ? row.recordAt : recordStartOf(page, start, usableSize);
-            const std::string record = chainedRecord(page, recordAt, usableSize, pages, pageAt);
+            unsigned long long cellPayload = 0;
+            const unsigned cellRecordAt = recordStartOf(page, start, usableSize, &cellPayload);
+            const unsigned recordAt = holds == ROOTED_ROW ? row.recordAt : cellRecordAt;
             SchemaRow whole;
-            const Holds chained = record.empty() ? NO_ROW
-                                                 : recordOf(record.data(), 0, static_cast<unsigned>(record.size()),
-                                                            pages, whole, 0, strict);
+            auto chainedOf = [&](unsigned long long payload, bool strictly) {
+                whole = SchemaRow();
+                const std::string record = chainedRecord(page, recordAt, usableSize, pages, pageAt, payload);
+                return record.empty() ? NO_ROW
+                                      : recordOf(record.data(), 0, static_cast<unsigned>(record.size()), pages, whole,
+                                                 payload, strictly);
+            };
+            // The payload its header tells, whatever a damaged payload size
+            // says, or, its header damaged, the one its cell tells: the one
+            // whose row holds by its values; else the header's.
+            Holds chained = NO_ROW;
+            for (unsigned long long payload : {0ULL, cellPayload}) {
+                if (cellPayload != 0 && recordAt == cellRecordAt && (chained = chainedOf(payload, true)) != NO_ROW)
+                    break;
+            }
+            const bool held = chained != NO_ROW;
+            if (!held)
+                chained = chainedOf(0, strict);
             if (chained == ROOTED_ROW && holds == ROOTED_ROW) {
-                // A table's name is the one its whole CREATE text agrees on.
+                // A table's name is the one its whole CREATE text agrees on,
+                // and where the whole record holds, so is its root page.
                 row.sql = whole.sql;
                 row.name = whole.name;
+                if (held)
+                    row.root = whole.root;
             } else if (holds == NO_ROW && chained != NO_ROW) {
                 holds = chained;
                 row = whole;

@@ -240,8 +240,8 @@ TEST_F(SeekerFlipSweepTest, AnAddressBookWhoseSchemaIsDamagedIsReadInItsOwnLayou
 // The schema row of one of the phone's tables with one damaged byte: in
 // its CREATE text, a column's name, which SQLite reads under the damaged
 // name, or its first word; or the row's name (its CREATE text, long enough
-// to run onto an overflow page, naming it still), for both of which SQLite
-// finds the schema malformed; a keyword or a separator, for which SQLite
+// to run onto an overflow page, naming it still), or that row's record
+// header, for all of which SQLite finds the schema malformed; a keyword or a separator, for which SQLite
 // refuses the text, or merges two columns in its read; a type, which SQLite
 // reads in another affinity; a blank that joins a name to its type, which
 // SQLite reads as one column of no type. The seek still shows every message
@@ -253,6 +253,10 @@ TEST_F(SeekerFlipSweepTest, ADeclarationOneDamagedByteChangedLosesNoMessage)
     // row's name. Most bytes take one bit's change; '@' for the 'd' of
     // display_name is a character no name holds.
     const char *const NAME = "";
+    // HEADER: the row's record header, of 7 bytes before its type (its size,
+    // five serial types, the CREATE text's of two bytes).
+    const char *const HEADER = "(header)";
+    const size_t HEADER_BYTES = 7;
     const unsigned char ONE_BIT = 1;
     const unsigned char HIGH_BIT = 0x80;
     const unsigned char CASE_BIT = 0x20;
@@ -279,7 +283,8 @@ TEST_F(SeekerFlipSweepTest, ADeclarationOneDamagedByteChangedLosesNoMessage)
                  {"message", "text", 9, ',' ^ 'l'},      {"message", "handle_id", 0, 'h' ^ '\r'},
                  {"message", ", handle_id", 1, ' ' ^ 0xA0}, {"message", "account", 12, ',' ^ '\f'},
                  {"chat_handle_join", "chat_id", 7, ' ' ^ '$'}, {"handle", "country", 12, ',' ^ '\f'},
-                 {"chat", "style", 13, ',' ^ '\f'}};
+                 {"chat", "style", 13, ',' ^ '\f'},        {"message", HEADER, 0, ONE_BIT},
+                 {"message", HEADER, 2, 1 << 2},         {"message", HEADER, 5, 1 << 3}};
     const std::string path = fixture.file("sms.db");
     const testsupport::SmsDbContent content = testsupport::flipSweepSmsContent();
     testsupport::writeSmsDb(path, content);
@@ -292,8 +297,10 @@ TEST_F(SeekerFlipSweepTest, ADeclarationOneDamagedByteChangedLosesNoMessage)
         const size_t row = damaged.find(std::string("table") + c.table + c.table);
         ASSERT_NE(declaration, std::string::npos);
         ASSERT_NE(row, std::string::npos);
-        damaged[(c.word == NAME ? row + std::strlen("table") : damaged.find(std::string(c.word) + " ", declaration)) +
-                c.at] ^= static_cast<char>(c.change);
+        const size_t word = c.word == NAME ? row + std::strlen("table")
+            : c.word == HEADER            ? row - HEADER_BYTES
+                                          : damaged.find(std::string(c.word) + " ", declaration);
+        damaged[word + c.at] ^= static_cast<char>(c.change);
         const std::vector<testsupport::Fault> faults = oracle.faults(damaged, scratch.path());
         EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front().description;
     }
