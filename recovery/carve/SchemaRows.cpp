@@ -493,19 +493,22 @@ std::vector<SchemaRow> SchemaRows::walk(unsigned pages, unsigned usableSize, con
             // says, or, its header damaged, the one its cell tells: the one
             // whose row holds by its values; else the header's.
             Holds chained = NO_ROW;
+            bool byCell = false;
             for (unsigned long long payload : {0ULL, cellPayload}) {
+                byCell = payload != 0;
                 if (cellPayload != 0 && recordAt == cellRecordAt && (chained = chainedOf(payload, true)) != NO_ROW)
                     break;
             }
-            const bool held = chained != NO_ROW;
-            if (!held)
+            if (chained == NO_ROW) {
+                byCell = false;
                 chained = chainedOf(0, strict);
+            }
             if (chained == ROOTED_ROW && holds == ROOTED_ROW) {
                 // A table's name is the one its whole CREATE text agrees on,
-                // and where the whole record holds, so is its root page.
+                // and, read by its cell's payload, its root page.
                 row.sql = whole.sql;
                 row.name = whole.name;
-                if (held)
+                if (byCell)
                     row.root = whole.root;
             } else if (holds == NO_ROW && chained != NO_ROW) {
                 holds = chained;

@@ -267,6 +267,11 @@ bool DeclarationMend::syntaxMended(const Syntax &syntax, int refused, const std:
     const size_t stopped = nul != std::string::npos ? nul
         : refused >= 0                              ? static_cast<size_t>(refused)
                                                     : createTableText.size();
+    // A text that stops inside a word wanted more: it was cut short, not
+    // damaged in one byte.
+    const size_t last = createTableText.find_last_not_of(" \t\n\v\f\r;");
+    if (stopped >= createTableText.size() && (last == std::string::npos || isWordByte(createTableText[last])))
+        return false;
     const std::vector<Token> tokens = tokensThrough(createTableText, stopped);
     // The tokens sought in: the one after where SQLite stopped, that one,
     // and the few before it.

@@ -452,6 +452,8 @@ TEST(DeclarationMend, PutsBackTheOneByteWhereSqliteStopped)
         {"CREATE TABLE t (a$INTEGER REFERENCES u (ROWID), b INTEGER, UNIQUE(a, b))",
          "CREATE TABLE t (a INTEGER REFERENCES u (ROWID), b INTEGER, UNIQUE(a, b))"},
         {"CREATE TABLE sqlite_stat1(tbl,idx,stat)", ""},
+        {"CREATE TABLE t (a INTEGER, b TEXT, c INTEGER DEFAULT 0, expire_sta", ""},
+        {"CREATE TABLE t (a INTEGER, b TEXT(", "CREATE TABLE t (a INTEGER, b TEXT)"},
         {"CREATE TABLE t (a INTEGER, b TEXT)", ""},
         {"CREATE TABLE t (a INTEGER, b)", ""},
         {"CREATE TABLE t (a INTEGER, b TEXT); DROP TABLE t", ""},
