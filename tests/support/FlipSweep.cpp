@@ -38,6 +38,23 @@ std::vector<std::string> namesIn(const std::string &list)
 }
 const int COUNT_WIDTH = 8;
 
+// A sampled sweep takes this many times fewer flips under the sanitizers,
+// which run a reader about ten times slower.
+#ifdef FLIP_SWEEP_SANITIZED
+const size_t SPARSENESS = 4;
+#else
+const size_t SPARSENESS = 1;
+#endif
+
+// The step of a sample of every every-th flip as this build takes it: an
+// odd one where it is made longer, so that the sample still takes every bit
+// of a byte.
+size_t sampleStep(size_t every)
+{
+    const size_t step = every * SPARSENESS;
+    return SPARSENESS > 1 && step % 2 == 0 ? step + 1 : step;
+}
+
 // What one flip gave: its faults by check, and the first of each.
 struct FlipFaults {
     std::map<char, size_t> count;
@@ -207,7 +224,7 @@ std::string faultsOfSample(const DamageOracle &oracle, size_t every, unsigned th
         return text;
     }
     const SweepTable table = sweep(
-        oracle, flipsOf(bytes.empty() ? withoutSchemaRecords(oracle.structuralBytes()) : bytes, every), threads,
+        oracle, flipsOf(bytes.empty() ? withoutSchemaRecords(oracle.structuralBytes()) : bytes, sampleStep(every)), threads,
         examples);
     if (table.faults() == 0)
         return "";

@@ -61,8 +61,8 @@ SweepTable sweep(const DamageOracle &oracle, const std::vector<Flip> &flips, uns
 // The faults of the oracle's undamaged file (up to `examples` of each
 // check), or where it has none those of a sample of flips (every every-th
 // bit of the bytes given, else of its structural bytes but the schema's
-// records, see withoutSchemaRecords) as the sweep's table prints them; ""
-// where there are none.
+// records, see withoutSchemaRecords; about every (4 * every)-th under the
+// sanitizers) as the sweep's table prints them; "" where there are none.
 std::string faultsOfSample(const DamageOracle &oracle, size_t every, unsigned threads, size_t examples,
                            const std::vector<FileStructure::Byte> &bytes = {});
 

@@ -28,7 +28,7 @@ namespace {
 using swtest::ChatTreesAccount;
 
 // A fixed sample of the flips: every EVERY-th of the file's.
-const size_t EVERY = SW_FLIP_EVERY;
+const size_t EVERY = 6;
 const unsigned THREADS = 2;
 const size_t EXAMPLES = 3;
 // The deep chat's root and its interior children.
