@@ -37,6 +37,9 @@ const size_t WORDS_BEFORE = 3;
 // And the bytes before it, at most: a hostile text's long words cost no
 // more.
 const size_t MEND_REACH = 96;
+// The candidates SQLite checks at most for one text: a hostile text's many
+// words cost no more.
+const size_t MOST_CANDIDATES = 256;
 // Real declarations are far shorter; the carver's parser refuses longer.
 const size_t LONGEST_TEXT = 64 * 1024;
 
@@ -75,6 +78,24 @@ std::vector<Token> tokensThrough(const std::string &text, size_t offset)
     return tokens;
 }
 
+// The keywords and type names a mend spells again.
+const std::vector<const char *> &keywordsAndTypes()
+{
+    static const std::vector<const char *> keywords = [] {
+        std::vector<const char *> words(std::begin(KEYWORDS), std::end(KEYWORDS));
+        words.insert(words.end(), std::begin(DeclarationMend::TYPE_NAMES), std::end(DeclarationMend::TYPE_NAMES));
+        return words;
+    }();
+    return keywords;
+}
+
+bool isKeyword(const std::string &word)
+{
+    const std::vector<const char *> &keywords = keywordsAndTypes();
+    return std::any_of(keywords.begin(), keywords.end(),
+                       [&word](const char *keyword) { return StringFacility::caseInsensitiveCompare(word, keyword); });
+}
+
 // Where a name stands in a text as a whole word, or npos.
 size_t wordAt(const std::string &text, const std::string &name)
 {
@@ -84,6 +105,96 @@ size_t wordAt(const std::string &text, const std::string &name)
             return at;
     }
     return std::string::npos;
+}
+
+// A keyword or type name one byte from its spelling, among the tokens from
+// first on, spelled again where SQLite takes the text so mended.
+template <typename Taken>
+bool keywordMended(const std::string &createTableText, const std::vector<Token> &tokens, size_t first,
+                   const Taken &taken)
+{
+    const std::vector<const char *> &keywords = keywordsAndTypes();
+    for (size_t t = tokens.size(); t-- > first;) {
+        if (!tokens[t].word)
+            continue;
+        // A word, or a word and the byte before or after it (a letter
+        // damaged into a sign or a blank), or two words and the one byte
+        // between them (a letter damaged into a blank or a sign that parts
+        // them).
+        const size_t begin = tokens[t].begin;
+        const size_t end = tokens[t].end;
+        const size_t size = createTableText.size();
+        size_t joinedBegin = begin;
+        if (begin > 1 && !isWordByte(createTableText[begin - 1]) && isWordByte(createTableText[begin - 2])) {
+            joinedBegin = begin - 2;
+            while (joinedBegin > 0 && isWordByte(createTableText[joinedBegin - 1]))
+                --joinedBegin;
+        }
+        size_t joinedEnd = end;
+        if (end + 1 < size && !isWordByte(createTableText[end]) && isWordByte(createTableText[end + 1])) {
+            joinedEnd = end + 2;
+            while (joinedEnd < size && isWordByte(createTableText[joinedEnd]))
+                ++joinedEnd;
+        }
+        const size_t spans[][2] = {{begin, end},       {begin - (begin > 0), end}, {begin, end + (end < size)},
+                                   {joinedBegin, end}, {begin, joinedEnd}};
+        for (const auto &span : spans) {
+            const std::string word = createTableText.substr(span[0], span[1] - span[0]);
+            for (const char *keyword : keywords) {
+                if (StringFacility::caseInsensitiveCompare(word, keyword)
+                    || !StringFacility::withinOneByte(word, keyword))
+                    continue;
+                std::string candidate = createTableText;
+                candidate.replace(span[0], word.size(), keyword);
+                if (taken(std::move(candidate)))
+                    return true;
+            }
+        }
+        // Two words joined by a blank damaged into a word's byte
+        // ("INTEGER$PRIMARY").
+        const std::string word = createTableText.substr(begin, end - begin);
+        for (const char *keyword : keywords) {
+            const size_t length = std::strlen(keyword);
+            if (word.size() <= length + 1 || !StringFacility::caseInsensitiveCompare(word.substr(0, length), keyword))
+                continue;
+            std::string candidate = createTableText;
+            candidate[begin + length] = ' ';
+            if (isKeyword(word.substr(length + 1)) && taken(std::move(candidate)))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool nameMended(const std::string &name, size_t before, const Token &token, std::string &text)
+{
+    // A constraint's name that no column declares, and the one run of
+    // bytes between blanks before the constraint one byte from it, which
+    // is that column's name: a damaged byte in either.
+    if (wordAt(text.substr(0, before), name) != std::string::npos)
+        return false;
+    size_t found = 0;
+    std::string run;
+    for (size_t at = 1; at < before; ++at) {
+        if (!std::isspace(static_cast<unsigned char>(text[at - 1])) && text[at - 1] != '(' && text[at - 1] != ',')
+            continue;
+        const size_t end = std::min(text.find_first_of(" \t\n\v\f\r", at), before);
+        if (!SqliteDeclaration::oneDamagedByteFrom(text.substr(at, end - at), name))
+            continue;
+        if (!run.empty())
+            return false;
+        found = at;
+        run = text.substr(at, end - at);
+    }
+    if (run.empty())
+        return false;
+    // A run of a name's bytes alone is the column's name as declared: the
+    // constraint names it so; else the run is the damaged one.
+    if (std::all_of(run.begin(), run.end(), isWordByte))
+        text.replace(token.begin, name.size(), run);
+    else
+        text.replace(found, run.size(), name);
+    return true;
 }
 
 } // namespace
@@ -125,8 +236,9 @@ bool DeclarationMend::of(const std::string &createTableText, std::string &mended
     const Syntax syntax;
     const int refused = syntax.refusedAt(createTableText);
     std::string taken = createTableText;
-    if (refused != Syntax::ACCEPTED && !syntaxMended(syntax, refused, createTableText, taken)
-        && !joinedTypeMended(syntax, createTableText, taken) && !mergedColumnsMended(syntax, createTableText, taken))
+    if (refused != Syntax::ACCEPTED && !constraintNamesMended(syntax, createTableText, taken)
+        && !syntaxMended(syntax, refused, createTableText, taken) && !joinedTypeMended(syntax, createTableText, taken)
+        && !mergedColumnsMended(syntax, createTableText, taken))
         return false;
     // SQLite takes two merged columns, or refuses them for a constraint
     // that names the second.
@@ -203,6 +315,33 @@ void DeclarationMend::joinSplitNames(const Syntax &syntax, const Declaration &de
     }
 }
 
+bool DeclarationMend::constraintNamesMended(const Syntax &syntax, const std::string &createTableText,
+                                            std::string &mended)
+{
+    // The names of the table's UNIQUE and PRIMARY KEY constraints: the
+    // words in the parentheses after either keyword.
+    const std::vector<Token> tokens = tokensThrough(createTableText, createTableText.size());
+    auto wordOf = [&](const Token &token) { return createTableText.substr(token.begin, token.end - token.begin); };
+    for (size_t t = 0; t + 1 < tokens.size(); ++t) {
+        const std::string keyword = wordOf(tokens[t]);
+        if (!StringFacility::caseInsensitiveCompare(keyword, "UNIQUE") && !StringFacility::caseInsensitiveCompare(keyword, "KEY"))
+            continue;
+        if (createTableText[tokens[t + 1].begin] != '(')
+            continue;
+        for (size_t n = t + 2; n < tokens.size() && createTableText[tokens[n].begin] != ')'; ++n) {
+            if (!tokens[n].word)
+                continue;
+            std::string candidate = createTableText;
+            if (nameMended(wordOf(tokens[n]), tokens[t].begin, tokens[n], candidate)
+                && syntax.refusedAt(candidate) == Syntax::ACCEPTED) {
+                mended = std::move(candidate);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 bool DeclarationMend::joinedTypeMended(const Syntax &syntax, const std::string &createTableText, std::string &mended)
 {
     // SQLite may refuse such a text for what follows the column list (a
@@ -277,35 +416,23 @@ bool DeclarationMend::syntaxMended(const Syntax &syntax, int refused, const std:
     // and the few before it.
     const size_t sought = WORDS_BEFORE + 2;
     const size_t first = tokens.size() > sought ? tokens.size() - sought : 0;
+    // A candidate SQLite refuses may still name a constraint's column
+    // otherwise than the column (the damaged byte was in a name).
+    size_t tried = 0;
     auto taken = [&](std::string candidate) {
-        if (syntax.refusedAt(candidate) != Syntax::ACCEPTED)
+        if (++tried > MOST_CANDIDATES)
             return false;
+        if (syntax.refusedAt(candidate) != Syntax::ACCEPTED)
+            return constraintNamesMended(syntax, candidate, mended);
         mended = std::move(candidate);
         return true;
     };
-    std::vector<const char *> keywords(std::begin(KEYWORDS), std::end(KEYWORDS));
-    keywords.insert(keywords.end(), std::begin(TYPE_NAMES), std::end(TYPE_NAMES));
-    // A word, or a word and the byte before or after it (a letter damaged
-    // into a sign or a blank).
-    for (size_t t = tokens.size(); t-- > first;) {
-        if (!tokens[t].word)
-            continue;
-        const size_t spans[][2] = {{tokens[t].begin, tokens[t].end},
-                                   {tokens[t].begin - (tokens[t].begin > 0), tokens[t].end},
-                                   {tokens[t].begin, tokens[t].end + (tokens[t].end < createTableText.size())}};
-        for (const auto &span : spans) {
-            const std::string word = createTableText.substr(span[0], span[1] - span[0]);
-            for (const char *keyword : keywords) {
-                if (StringFacility::caseInsensitiveCompare(word, keyword)
-                    || !StringFacility::withinOneByte(word, keyword))
-                    continue;
-                std::string candidate = createTableText;
-                candidate.replace(span[0], word.size(), keyword);
-                if (taken(std::move(candidate)))
-                    return true;
-            }
-        }
-    }
+    // A text SQLite refuses for what its words mean, not for its syntax
+    // (AUTOINCREMENT after another type than INTEGER), says no place: a
+    // keyword is sought in all of it.
+    const bool meaning = refused < 0 && nul == std::string::npos;
+    if (keywordMended(createTableText, tokens, meaning ? 0 : first, taken))
+        return true;
     // A token's own bytes, then the blanks before it (a separator damaged
     // into a blank). A byte before a word's byte, after another or a
     // blank, is first taken for a damaged letter of a name (after a
@@ -317,9 +444,24 @@ bool DeclarationMend::syntaxMended(const Syntax &syntax, int refused, const std:
         return at > 0 && at + 1 < createTableText.size() && isWordByte(createTableText[at + 1])
             && (isWordByte(createTableText[at - 1]) || isBlank(at - 1));
     };
+    // Or, before a blank, the last byte of a name (no keyword, type name or
+    // number).
+    auto endsName = [&](size_t at) {
+        if (at == 0 || at + 1 >= createTableText.size() || !isBlank(at + 1) || !isWordByte(createTableText[at - 1]))
+            return false;
+        size_t begin = at - 1;
+        while (begin > 0 && isWordByte(createTableText[begin - 1]))
+            --begin;
+        const std::string word = createTableText.substr(begin, at - begin);
+        return !std::isdigit(static_cast<unsigned char>(word[0])) && !isKeyword(word);
+    };
     auto mendedAt = [&](size_t at) {
         std::string replacements(SEPARATORS, sizeof SEPARATORS);
-        replacements.insert(withinWord(at) ? 0 : replacements.size(), 1, NAME_LETTER);
+        // Between two words, a blank before a comma: the phone writes a
+        // blank after every comma.
+        if (withinWord(at) && isWordByte(createTableText[at - 1]))
+            std::swap(replacements[0], replacements[1]);
+        replacements.insert(withinWord(at) || endsName(at) ? 0 : replacements.size(), 1, NAME_LETTER);
         for (char replacement : replacements) {
             if (createTableText[at] == replacement || (replacement == ',' && at > 0 && isBlank(at - 1)))
                 continue;

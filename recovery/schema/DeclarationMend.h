@@ -42,6 +42,7 @@ private:
 
     static bool syntaxMended(const Syntax &syntax, int refused, const std::string &createTableText,
                              std::string &mended);
+    static bool constraintNamesMended(const Syntax &syntax, const std::string &createTableText, std::string &mended);
     static bool joinedTypeMended(const Syntax &syntax, const std::string &createTableText, std::string &mended);
     static void splitJoinedTypes(const Syntax &syntax, const Declaration &declaration, std::string &createTableText);
     static bool mergedColumnsMended(const Syntax &syntax, const std::string &createTableText, std::string &mended);

@@ -48,10 +48,9 @@ int onlyTheCreation(void *, int action, const char *, const char *, const char *
     return creating && schema && std::strcmp(schema, MAIN_SCHEMA) == 0 ? SQLITE_OK : SQLITE_DENY;
 }
 
-// A declared name one damaged byte made of a wanted one: one byte changed,
-// or one more or one fewer at its start or end (a blank beside it taken
-// into it, or its first or last letter become a blank), ASCII case aside.
-bool oneDamagedByteFrom(const std::string &declared, const std::string &wanted)
+} // namespace
+
+bool SqliteDeclaration::oneDamagedByteFrom(const std::string &declared, const std::string &wanted)
 {
     using common::StringFacility;
     if (StringFacility::withinOneByte(declared, wanted))
@@ -62,8 +61,6 @@ bool oneDamagedByteFrom(const std::string &declared, const std::string &wanted)
         && (StringFacility::caseInsensitiveCompare(longer.substr(1), shorter)
             || StringFacility::caseInsensitiveCompare(longer.substr(0, shorter.size()), shorter));
 }
-
-} // namespace
 
 std::vector<DeclaredColumn> SqliteDeclaration::columnsOf(sqlite3 *db, const std::string &table, unsigned maxColumns)
 {

@@ -46,6 +46,12 @@ public:
     // creation of one table.
     static baseapi::SqliteConnection creationOnly();
 
+    // Whether a declared name is one that one damaged byte made of a wanted
+    // one: one byte changed, or one more or one fewer at its start or end (a
+    // blank beside it taken into it, or its first or last letter become a
+    // blank), ASCII case aside.
+    static bool oneDamagedByteFrom(const std::string &declared, const std::string &wanted);
+
     static constexpr size_t NOT_DECLARED = static_cast<size_t>(-1);
     // Where among the declared names each wanted one is: its own name (case
     // aside), else the one declared name, none of the wanted, that one

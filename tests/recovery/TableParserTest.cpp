@@ -457,6 +457,32 @@ TEST(DeclarationMend, PutsBackTheOneByteWhereSqliteStopped)
         {"CREATE TABLE t (a INTEGER, b TEXT)", ""},
         {"CREATE TABLE t (a INTEGER, b)", ""},
         {"CREATE TABLE t (a INTEGER, b TEXT); DROP TABLE t", ""},
+        // A keyword parted by a damaged letter, or joined to the next by a
+        // damaged blank; the first word.
+        {"CREATE TABLE t (a INTEGER PR\tMARY KEY AUTOINCREMENT, b TEXT)",
+         "CREATE TABLE t (a INTEGER PRIMARY KEY AUTOINCREMENT, b TEXT)"},
+        {"CREATE TABLE t (a INTEGER PRIMARY KEY AUTO\rNCREMENT, b TEXT)",
+         "CREATE TABLE t (a INTEGER PRIMARY KEY AUTOINCREMENT, b TEXT)"},
+        {"CREATE TABLE t (a INTEGER$PRIMARY KEY AUTOINCREMENT, b TEXT)",
+         "CREATE TABLE t (a INTEGER PRIMARY KEY AUTOINCREMENT, b TEXT)"},
+        {"C\x12" "EATE TABLE t (a INTEGER, b TEXT)", "CREATE TABLE t (a INTEGER, b TEXT)"},
+        // Refused for what it means, not where: AUTOINCREMENT after another type.
+        {"CREATE TABLE t (a INTDGER PRIMARY KEY AUTOINCREMENT, b TEXT)",
+         "CREATE TABLE t (a INTEGER PRIMARY KEY AUTOINCREMENT, b TEXT)"},
+        // A name's last letter before its type; a blank between a name and its type.
+        {"CREATE TABLE t (a INTEGER, bc` INTEGER DEFAULT 0, d TEXT)",
+         "CREATE TABLE t (a INTEGER, bc_ INTEGER DEFAULT 0, d TEXT)"},
+        {"CREATE TABLE t (a INTEGER, id!TEXT NOT NULL, c TEXT)", "CREATE TABLE t (a INTEGER, id TEXT NOT NULL, c TEXT)"},
+        // A column that a table constraint names otherwise, by one damaged
+        // byte of either name.
+        {"CREATE TABLE t (hd TEXT NOT NULL, service TEXT, UNIQUE (id, service) )",
+         "CREATE TABLE t (hd TEXT NOT NULL, service TEXT, UNIQUE (hd, service) )"},
+        {"CREATE TABLE t (id TEXT NOT NULL, service TEXT, UNIQUE (id, sezvice) )",
+         "CREATE TABLE t (id TEXT NOT NULL, service TEXT, UNIQUE (id, service) )"},
+        {"CREATE TABLE t (a INTEGER, hand,e_id INTEGER, PRIMARY KEY (a, handle_id))",
+         "CREATE TABLE t (a INTEGER, handle_id INTEGER, PRIMARY KEY (a, handle_id))"},
+        {"CREATE TABLE t (chat_id INTEGER, b INTEGER, UNIQUE(c`at_id, b))",
+         "CREATE TABLE t (chat_id INTEGER, b INTEGER, UNIQUE(chat_id, b))"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.damaged);
