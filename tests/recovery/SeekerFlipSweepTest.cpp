@@ -284,7 +284,9 @@ TEST_F(SeekerFlipSweepTest, ADeclarationOneDamagedByteChangedLosesNoMessage)
                  {"message", ", handle_id", 1, ' ' ^ 0xA0}, {"message", "account", 12, ',' ^ '\f'},
                  {"chat_handle_join", "chat_id", 7, ' ' ^ '$'}, {"handle", "country", 12, ',' ^ '\f'},
                  {"chat", "style", 13, ',' ^ '\f'},        {"message", HEADER, 0, ONE_BIT},
-                 {"message", HEADER, 2, 1 << 2},         {"message", HEADER, 5, 1 << 3}};
+                 {"message", HEADER, 2, 1 << 2},         {"message", HEADER, 5, 1 << 3},
+                 {"message", "INTEGER", 7, ' ' ^ '$'},   {"message", "AUTOINCREMENT,", 4, 'I' ^ '\t'},
+                 {"message", "version", 6, 'n' ^ '.'},   {"chat_message_join", "(chat_id,", 6, 'i' ^ ')'}};
     const std::string path = fixture.file("sms.db");
     const testsupport::SmsDbContent content = testsupport::flipSweepSmsContent();
     testsupport::writeSmsDb(path, content);
