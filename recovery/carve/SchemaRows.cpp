@@ -88,6 +88,13 @@ unsigned recordStartOf(const char *page, unsigned start, unsigned usableSize, un
     return start + payloadBytes + rowidBytes;
 }
 
+// Whether SQLite takes a CREATE text for a table's declaration.
+bool declares(const std::string &sql)
+{
+    schema::Declaration declaration;
+    return schema::SqliteDeclaration::of(sql, declaration);
+}
+
 // The record at recordStart of a cell whose payload runs onto overflow
 // pages: its local part and the chain's bytes joined; empty where the chain
 // breaks. The payload, which tells where the first overflow page is named,
@@ -325,26 +332,38 @@ SchemaRows::Holds rowOfDamagedHeader(const char *page, const RecordHeader &heade
                                      unsigned pages, SchemaRow &row)
 {
     const unsigned long long headerSize = header.typesEnd - header.start;
-    SchemaRows::Holds found = rowInLayout(page, layoutOf(header, headerSize, NO_GAP), usableSize, pages, true, row);
+    SchemaRow plain;
+    SchemaRows::Holds found = rowInLayout(page, layoutOf(header, headerSize, NO_GAP), usableSize, pages, true, plain);
     const bool local = header.payload != 0 && header.start + header.payload <= usableSize;
-    if (found == SchemaRows::NO_ROW && local) {
+    // A damaged length of a table's CREATE text may cut the text where the
+    // values still hold: the payload's reading goes first then.
+    const bool cut = found == SchemaRows::ROOTED_ROW && plain.type == "table" && !declares(plain.sql);
+    if ((found == SchemaRows::NO_ROW || cut) && local) {
+        SchemaRows::Holds gapped = SchemaRows::NO_ROW;
         SchemaRow taken;
-        for (int gap = TYPE; gap <= SQL; ++gap) {
+        // Whether two readings hold apart.
+        bool apart = false;
+        for (int gap = TYPE; gap <= SQL && !apart; ++gap) {
             SchemaRow candidate;
             const SchemaRows::Holds holds =
                 rowInLayout(page, layoutOf(header, headerSize, gap), usableSize, pages, true, candidate);
             if (holds == SchemaRows::NO_ROW)
                 continue;
-            const bool same = holds == found && candidate.name == taken.name && candidate.root == taken.root
-                && candidate.sqlAt == taken.sqlAt && candidate.sqlBytes == taken.sqlBytes;
-            if (found != SchemaRows::NO_ROW && !same)
-                return SchemaRows::NO_ROW;
-            found = holds;
+            apart = gapped != SchemaRows::NO_ROW
+                && (holds != gapped || candidate.name != taken.name || candidate.root != taken.root
+                    || candidate.sqlAt != taken.sqlAt || candidate.sqlBytes != taken.sqlBytes);
+            gapped = holds;
             taken = std::move(candidate);
         }
-        if (found == SchemaRows::ROOTED_ROW)
-            row = std::move(taken);
+        if (apart && !cut)
+            return SchemaRows::NO_ROW;
+        if (!apart && gapped == SchemaRows::ROOTED_ROW && (!cut || declares(taken.sql))) {
+            found = gapped;
+            plain = std::move(taken);
+        }
     }
+    if (found == SchemaRows::ROOTED_ROW)
+        row = std::move(plain);
     if (found == SchemaRows::ROOTED_ROW) {
         row.recordAt = header.start;
         row.headerHolds = false;
@@ -475,11 +494,14 @@ std::vector<SchemaRow> SchemaRows::walk(unsigned pages, unsigned usableSize, con
     // one; strict: it must hold by its values too.
     auto readRow = [&](const char *page, unsigned start, bool strict, SchemaRow &row) {
         Holds holds = rowOf(page, start, usableSize, pages, row, strict);
+        unsigned long long cellPayload = 0;
+        const unsigned cellRecordAt = recordStartOf(page, start, usableSize, &cellPayload);
         // A long CREATE statement runs onto overflow pages, and on small
-        // pages so may the row's names and root page.
-        if (holds == NO_ROW || (holds == ROOTED_ROW && row.sqlBytes == 0)) {
-            unsigned long long cellPayload = 0;
-            const unsigned cellRecordAt = recordStartOf(page, start, usableSize, &cellPayload);
+        // pages so may the row's names and root page; a damaged length of
+        // the text may have cut it short of the page's end.
+        const bool cut = holds == ROOTED_ROW && row.sqlBytes != 0 && cellRecordAt < usableSize
+            && cellRecordAt + cellPayload > usableSize && row.type == "table" && !declares(row.sql);
+        if (holds == NO_ROW || (holds == ROOTED_ROW && row.sqlBytes == 0) || cut) {
             const unsigned recordAt = holds == ROOTED_ROW ? row.recordAt : cellRecordAt;
             SchemaRow whole;
             auto chainedOf = [&](unsigned long long payload, bool strictly) {
@@ -491,13 +513,23 @@ std::vector<SchemaRow> SchemaRows::walk(unsigned pages, unsigned usableSize, con
             };
             // The payload its header tells, whatever a damaged payload size
             // says, or, its header damaged, the one its cell tells: the one
-            // whose row holds by its values; else the header's.
+            // whose row holds by its values, a table's CREATE text whole
+            // (a damaged length may cut it where the chain still holds);
+            // else the header's.
             Holds chained = NO_ROW;
             bool byCell = false;
             for (unsigned long long payload : {0ULL, cellPayload}) {
                 byCell = payload != 0;
-                if (cellPayload != 0 && recordAt == cellRecordAt && (chained = chainedOf(payload, true)) != NO_ROW)
+                if (cellPayload == 0 || recordAt != cellRecordAt || (chained = chainedOf(payload, true)) == NO_ROW)
+                    continue;
+                if (byCell || whole.type != "table" || declares(whole.sql))
                     break;
+                const SchemaRow byHeader = whole;
+                if (chainedOf(cellPayload, true) != NO_ROW && declares(whole.sql))
+                    break;
+                whole = byHeader;
+                byCell = false;
+                break;
             }
             if (chained == NO_ROW) {
                 byCell = false;
@@ -510,6 +542,8 @@ std::vector<SchemaRow> SchemaRows::walk(unsigned pages, unsigned usableSize, con
                 row.name = whole.name;
                 if (byCell)
                     row.root = whole.root;
+                if (cut)
+                    row.sqlAt = row.sqlBytes = 0;
             } else if (holds == NO_ROW && chained != NO_ROW) {
                 holds = chained;
                 row = whole;

@@ -380,7 +380,10 @@ std::string SmsChatDao::tableDdl(void *sourceDb, const std::string &table, Incid
                                  const std::vector<SchemaRow> *rawSchema)
 {
     ResultSet result;
-    SqliteAssistant::query(sourceDb, 1, "SELECT sql FROM sqlite_master WHERE type='table' AND name='" + table + "'",
+    // A damaged serial type may store the text as a blob, which SQLite's
+    // own read of the schema takes as text all the same.
+    SqliteAssistant::query(sourceDb, 1,
+                           "SELECT CAST(sql AS TEXT) FROM sqlite_master WHERE type='table' AND name='" + table + "'",
                            result, incident);
     if ((!incident.succeeded() || result.getRowsNum() == 0) && rawSchema) {
         const SchemaRow *row = rawTable(*rawSchema, table);

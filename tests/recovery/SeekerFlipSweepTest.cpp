@@ -254,7 +254,8 @@ TEST_F(SeekerFlipSweepTest, ADeclarationOneDamagedByteChangedLosesNoMessage)
     // display_name is a character no name holds.
     const char *const NAME = "";
     // HEADER: the row's record header, of 7 bytes before its type (its size,
-    // five serial types, the CREATE text's of two bytes).
+    // five serial types, the CREATE text's of two bytes: changed, it cuts
+    // the text short, or makes it a blob).
     const char *const HEADER = "(header)";
     const size_t HEADER_BYTES = 7;
     const unsigned char ONE_BIT = 1;
@@ -286,7 +287,9 @@ TEST_F(SeekerFlipSweepTest, ADeclarationOneDamagedByteChangedLosesNoMessage)
                  {"chat", "style", 13, ',' ^ '\f'},        {"message", HEADER, 0, ONE_BIT},
                  {"message", HEADER, 2, 1 << 2},         {"message", HEADER, 5, 1 << 3},
                  {"message", "INTEGER", 7, ' ' ^ '$'},   {"message", "AUTOINCREMENT,", 4, 'I' ^ '\t'},
-                 {"message", "version", 6, 'n' ^ '.'},   {"chat_message_join", "(chat_id,", 6, 'i' ^ ')'}};
+                 {"message", "version", 6, 'n' ^ '.'},   {"chat_message_join", "(chat_id,", 6, 'i' ^ ')'},
+                 {"message", HEADER, 6, 1 << 2},         {"message", HEADER, 5, 1 << 4},
+                 {"message", HEADER, 6, ONE_BIT},        {"chat", HEADER, 6, 1 << 1}};
     const std::string path = fixture.file("sms.db");
     const testsupport::SmsDbContent content = testsupport::flipSweepSmsContent();
     testsupport::writeSmsDb(path, content);
