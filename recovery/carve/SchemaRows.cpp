@@ -98,9 +98,11 @@ bool declares(const std::string &sql)
 // The record at recordStart of a cell whose payload runs onto overflow
 // pages: its local part and the chain's bytes joined; empty where the chain
 // breaks. The payload, which tells where the first overflow page is named,
-// is the one given, else the one the record's header tells.
+// is the one given, else the one the record's header tells; the chain's
+// first page the one given, else the one the cell names.
 std::string chainedRecord(const char *page, unsigned recordStart, unsigned usableSize, unsigned pages,
-                          const SchemaRows::PageSource &pageAt, unsigned long long payload = 0)
+                          const SchemaRows::PageSource &pageAt, unsigned long long payload = 0,
+                          unsigned first = 0)
 {
     if (recordStart >= usableSize
         || (payload == 0
@@ -113,7 +115,7 @@ std::string chainedRecord(const char *page, unsigned recordStart, unsigned usabl
     const unsigned recordEnd = recordStart + static_cast<unsigned>(local);
     std::string record(page + recordStart, local);
     const unsigned perPage = usableSize - PAGE_NUMBER_BYTES;
-    unsigned next = SqliteFacility::readBe32(page + recordEnd);
+    unsigned next = first != 0 ? first : SqliteFacility::readBe32(page + recordEnd);
     unsigned long long left = payload - local;
     // A chain visits each page once at most.
     for (unsigned hops = 0; left > 0 && hops < pages; ++hops) {
@@ -511,6 +513,34 @@ std::vector<SchemaRow> SchemaRows::walk(unsigned pages, unsigned usableSize, con
                                       : recordOf(record.data(), 0, static_cast<unsigned>(record.size()), pages, whole,
                                                  payload, strictly);
             };
+            // A damaged number of the chain's first page: the one page
+            // whose chain gives the rest of the payload, where the row it
+            // makes is a table SQLite declares (no other chain's bytes
+            // make its text whole).
+            auto rechainedOf = [&](unsigned long long payload) {
+                Holds found = NO_ROW;
+                SchemaRow taken;
+                for (unsigned head = 2; head <= pages; ++head) {
+                    const char *first = pageAt(head);
+                    // An overflow page begins with the next one's number.
+                    if (!first || first[0] != 0)
+                        continue;
+                    const std::string record =
+                        chainedRecord(page, recordAt, usableSize, pages, pageAt, payload, head);
+                    SchemaRow candidate;
+                    if (record.empty()
+                        || recordOf(record.data(), 0, static_cast<unsigned>(record.size()), pages, candidate,
+                                    payload, true) != ROOTED_ROW
+                        || candidate.type != "table" || !declares(candidate.sql))
+                        continue;
+                    if (found != NO_ROW)
+                        return NO_ROW;
+                    found = ROOTED_ROW;
+                    taken = std::move(candidate);
+                }
+                whole = std::move(taken);
+                return found;
+            };
             // The payload its header tells, whatever a damaged payload size
             // says, or, its header damaged, the one its cell tells: the one
             // whose row holds by its values, a table's CREATE text whole
@@ -535,6 +565,8 @@ std::vector<SchemaRow> SchemaRows::walk(unsigned pages, unsigned usableSize, con
                 byCell = false;
                 chained = chainedOf(0, strict);
             }
+            if (chained == NO_ROW && cellPayload != 0 && recordAt == cellRecordAt)
+                chained = rechainedOf(cellPayload);
             if (chained == ROOTED_ROW && holds == ROOTED_ROW) {
                 // A table's name is the one its whole CREATE text agrees on,
                 // and, read by its cell's payload, its root page.

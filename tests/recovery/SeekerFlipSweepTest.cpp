@@ -51,6 +51,23 @@ size_t pagesOf(const std::string &path, const std::string &table, const std::str
         .size();
 }
 
+// Where the number of the first overflow page of a record whose payload
+// runs onto one lies on a table leaf: after its local part, which the file
+// format sizes by the payload and the usable page size.
+size_t firstOverflowAt(size_t recordAt, size_t payload, size_t usable)
+{
+    const size_t MOST_LOCAL_MARGIN = 35;
+    const size_t LEAST_LOCAL_MARGIN = 12;
+    const size_t LEAST_LOCAL_SHARE = 32;
+    const size_t SHARES = 255;
+    const size_t CELL_OVERHEAD = 23;
+    const size_t NEXT_PAGE_BYTES = 4;
+    const size_t most = usable - MOST_LOCAL_MARGIN;
+    const size_t least = (usable - LEAST_LOCAL_MARGIN) * LEAST_LOCAL_SHARE / SHARES - CELL_OVERHEAD;
+    const size_t local = least + (payload - least) % (usable - NEXT_PAGE_BYTES);
+    return recordAt + (local <= most ? local : least);
+}
+
 class SeekerFlipSweepTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -241,7 +258,8 @@ TEST_F(SeekerFlipSweepTest, AnAddressBookWhoseSchemaIsDamagedIsReadInItsOwnLayou
 // its CREATE text, a column's name, which SQLite reads under the damaged
 // name, or its first word; or the row's name (its CREATE text, long enough
 // to run onto an overflow page, naming it still), or that row's record
-// header, for all of which SQLite finds the schema malformed; a keyword or a separator, for which SQLite
+// header or the number of its first overflow page, for all of which SQLite
+// finds the schema malformed; a keyword or a separator, for which SQLite
 // refuses the text, or merges two columns in its read; a type, which SQLite
 // reads in another affinity; a blank that joins a name to its type, which
 // SQLite reads as one column of no type. The seek still shows every message
@@ -258,6 +276,10 @@ TEST_F(SeekerFlipSweepTest, ADeclarationOneDamagedByteChangedLosesNoMessage)
     // the text short, or makes it a blob).
     const char *const HEADER = "(header)";
     const size_t HEADER_BYTES = 7;
+    // FIRST_OVERFLOW: the number of the first overflow page of the row's
+    // record (of a root page of one byte), after its local part.
+    const char *const FIRST_OVERFLOW = "(first overflow page)";
+    const size_t ROOT_BYTES = 1;
     const unsigned char ONE_BIT = 1;
     const unsigned char HIGH_BIT = 0x80;
     const unsigned char CASE_BIT = 0x20;
@@ -289,7 +311,8 @@ TEST_F(SeekerFlipSweepTest, ADeclarationOneDamagedByteChangedLosesNoMessage)
                  {"message", "INTEGER", 7, ' ' ^ '$'},   {"message", "AUTOINCREMENT,", 4, 'I' ^ '\t'},
                  {"message", "version", 6, 'n' ^ '.'},   {"chat_message_join", "(chat_id,", 6, 'i' ^ ')'},
                  {"message", HEADER, 6, 1 << 2},         {"message", HEADER, 5, 1 << 4},
-                 {"message", HEADER, 6, ONE_BIT},        {"chat", HEADER, 6, 1 << 1}};
+                 {"message", HEADER, 6, ONE_BIT},        {"chat", HEADER, 6, 1 << 1},
+                 {"message", FIRST_OVERFLOW, 3, ONE_BIT}, {"message", FIRST_OVERFLOW, 0, HIGH_BIT}};
     const std::string path = fixture.file("sms.db");
     const testsupport::SmsDbContent content = testsupport::flipSweepSmsContent();
     testsupport::writeSmsDb(path, content);
@@ -302,9 +325,17 @@ TEST_F(SeekerFlipSweepTest, ADeclarationOneDamagedByteChangedLosesNoMessage)
         const size_t row = damaged.find(std::string("table") + c.table + c.table);
         ASSERT_NE(declaration, std::string::npos);
         ASSERT_NE(row, std::string::npos);
+        const size_t sqlBytes =
+            testsupport::queryPages(path, std::string("SELECT length(sql) FROM sqlite_master WHERE name = '") +
+                                              c.table + "'")
+                .at(0);
+        const size_t payload =
+            HEADER_BYTES + std::strlen("table") + 2 * std::strlen(c.table) + ROOT_BYTES + sqlBytes;
         const size_t word = c.word == NAME ? row + std::strlen("table")
             : c.word == HEADER            ? row - HEADER_BYTES
-                                          : damaged.find(std::string(c.word) + " ", declaration);
+            : c.word == FIRST_OVERFLOW
+            ? firstOverflowAt(row - HEADER_BYTES, payload, testsupport::pageSizeOf(damaged))
+            : damaged.find(std::string(c.word) + " ", declaration);
         damaged[word + c.at] ^= static_cast<char>(c.change);
         const std::vector<testsupport::Fault> faults = oracle.faults(damaged, scratch.path());
         EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front().description;
