@@ -485,6 +485,9 @@ private:
     // carved alike (NO_OWNER); among others, the rowids choose. IN_DOUBT: see
     // the file's opening.
     int chooseTree(std::vector<Tree> &trees, const std::vector<Orphan> &orphans, std::vector<Claim> &claims) const;
+    // The columns of the first row of the first leaf below a table page; 0
+    // where none is reached.
+    unsigned firstLeafColumns(unsigned pageNumber) const;
     // How closely the leaf that no tree claims and that fits the range a
     // tree's claim handed its page, the tree's columns and none of its
     // rowids, fits that range (see rangeGap): the tree's own leaf, which

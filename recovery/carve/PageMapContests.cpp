@@ -101,9 +101,29 @@ int PageMap::chooseTree(std::vector<Tree> &trees, const std::vector<Orphan> &orp
             claims.swap(kept);
         return !kept.empty();
     };
-    // A root the schema names is its table's; one that several tables'
-    // rows name goes to one of them.
-    narrow([&](const Claim &claim) { return trees[static_cast<size_t>(claim.tree)].root == pageNumber; });
+    std::vector<BtreeCell> cells;
+    const char *page = pageAt(pageNumber);
+    const BtreeHeader header = headerOf(pageNumber);
+    unsigned columns = 0;
+    // A leaf of no cell, which several tables' roots may name, gives no columns.
+    if (header.flag == TABLE_LEAF && walkLeafCells(page, pageNumber, header, cells) && !cells.empty())
+        columns = columnsOf(page, cells.front());
+    // A root the schema names is its table's, but for a page of rows of more
+    // columns than the table declares, or of fewer where another claimer's
+    // rows have as many (its damaged root names another table's page); one
+    // that several tables' rows name goes to one of them.
+    const unsigned rootColumns = columns != 0 ? columns : firstLeafColumns(pageNumber);
+    const bool othersColumns = std::any_of(claims.begin(), claims.end(), [&](const Claim &claim) {
+        const Tree &tree = trees[static_cast<size_t>(claim.tree)];
+        return tree.root != pageNumber && tree.runColumns == rootColumns;
+    });
+    narrow([&](const Claim &claim) {
+        Tree &tree = trees[static_cast<size_t>(claim.tree)];
+        if (tree.root != pageNumber)
+            return false;
+        const unsigned declared = rootColumns != 0 && tree.table ? declaredColumns(tree) : 0;
+        return declared == 0 || rootColumns == declared || (rootColumns < declared && !othersColumns);
+    });
     // A pointer strays from a leaf of its tree's that no tree reaches and
     // that fits the range it hands as closely as this page does, or at all
     // where the page holds no row (no tree keeps an empty leaf below its
@@ -130,13 +150,6 @@ int PageMap::chooseTree(std::vector<Tree> &trees, const std::vector<Orphan> &orp
         });
         return !rowids.empty() && (alike || !freed) ? IN_DOUBT : NO_OWNER;
     }
-    std::vector<BtreeCell> cells;
-    const char *page = pageAt(pageNumber);
-    const BtreeHeader header = headerOf(pageNumber);
-    unsigned columns = 0;
-    // A leaf of no cell, which several tables' roots may name, gives no columns.
-    if (header.flag == TABLE_LEAF && walkLeafCells(page, pageNumber, header, cells) && !cells.empty())
-        columns = columnsOf(page, cells.front());
     // Rows of another shape than a tree's other leaves are not its rows.
     if (columns != 0)
         narrow([&](const Claim &claim) { return trees[static_cast<size_t>(claim.tree)].runColumns == columns; });
@@ -149,6 +162,26 @@ int PageMap::chooseTree(std::vector<Tree> &trees, const std::vector<Orphan> &orp
     if (keepClosest(claimers, gaps))
         return claimers.front();
     return carvedAlike(trees, claimers) ? NO_OWNER : chooseByRowids(trees, pageNumber, claimers, columns);
+}
+
+unsigned PageMap::firstLeafColumns(unsigned pageNumber) const
+{
+    // Down the leftmost pointers, at most as deep as the file has pages.
+    std::vector<BtreeCell> cells;
+    for (unsigned depth = 0; depth < pages_ && pageNumber >= 1 && pageNumber <= pages_; ++depth) {
+        const char *page = pageAt(pageNumber);
+        const BtreeHeader header = headerOf(pageNumber);
+        if (header.flag == TABLE_LEAF)
+            return walkLeafCells(page, pageNumber, header, cells) && !cells.empty() ? columnsOf(page, cells.front())
+                                                                                    : 0;
+        if (header.flag != TABLE_INTERIOR)
+            return 0;
+        walkCells(page, pageNumber, header, cells);
+        if (cells.empty())
+            return 0;
+        pageNumber = SqliteFacility::readBe32(page + cells.front().start);
+    }
+    return 0;
 }
 
 unsigned long long PageMap::rangeGap(unsigned pageNumber, long long low, long long high) const

@@ -3,6 +3,7 @@
 #include "carve/BtreePage.h"
 #include "carve/SqliteFacility.h"
 #include "common/Incident.h"
+#include "schema/SqliteDeclaration.h"
 #include "schema/Table.h"
 
 #include <algorithm>
@@ -205,11 +206,15 @@ unsigned PageMap::declaredColumns(Tree &tree) const
     if (tree.declared < 0) {
         tree.declared = 0;
         common::Incident incident;
-        std::unique_ptr<schema::Table> table(
-            tree.sqlBytes == 0 ? nullptr
-                               : schema::Table::parse(std::string(pageAt(tree.sqlPage) + tree.sqlAt, tree.sqlBytes), incident));
+        const std::string sql = tree.sqlBytes == 0 ? std::string()
+                                                   : std::string(pageAt(tree.sqlPage) + tree.sqlAt, tree.sqlBytes);
+        std::unique_ptr<schema::Table> table(sql.empty() ? nullptr : schema::Table::parse(sql, incident));
+        // Of columns of no type (sqlite_sequence's), as SQLite declares them.
+        schema::Declaration declaration;
         if (table && incident.succeeded())
             tree.declared = static_cast<int>(table->getFieldNum());
+        else if (!sql.empty() && schema::SqliteDeclaration::of(sql, declaration))
+            tree.declared = static_cast<int>(declaration.columns.size());
     }
     return static_cast<unsigned>(tree.declared);
 }

@@ -17,6 +17,7 @@ namespace schema {
 namespace {
 
 const char *const MAIN_SCHEMA = "main";
+const char *const SEQUENCE_TABLE = "sqlite_sequence";
 
 using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
 
@@ -106,13 +107,18 @@ bool SqliteDeclaration::of(const std::string &createTableText, Declaration &decl
     if (prepare != SQLITE_OK || !create || !alone || sqlite3_step(create.get()) != SQLITE_DONE)
         return false;
     sqlite3_set_authorizer(db.get(), nullptr, nullptr);
-    const Statement tables = prepared(db.get(), "SELECT name FROM main.sqlite_master WHERE type = 'table' AND "
-                                                "name <> 'sqlite_sequence'");
+    // The table declared, and the sqlite_sequence that AUTOINCREMENT makes
+    // beside it; sqlite_sequence's own declaration declares it alone.
+    const Statement tables = prepared(db.get(), "SELECT name FROM main.sqlite_master WHERE type = 'table' "
+                                                "ORDER BY name = 'sqlite_sequence'");
     if (!tables || sqlite3_step(tables.get()) != SQLITE_ROW)
         return false;
     Declaration read;
     read.table = textAt(tables.get(), 0);
-    if (sqlite3_step(tables.get()) != SQLITE_DONE)
+    int next = sqlite3_step(tables.get());
+    if (next == SQLITE_ROW && textAt(tables.get(), 0) == SEQUENCE_TABLE)
+        next = sqlite3_step(tables.get());
+    if (next != SQLITE_DONE)
         return false;
     read.columns =
         columnsOf(db.get(), read.table, static_cast<unsigned>(sqlite3_limit(db.get(), SQLITE_LIMIT_COLUMN, -1)));

@@ -259,7 +259,8 @@ TEST_F(SeekerFlipSweepTest, AnAddressBookWhoseSchemaIsDamagedIsReadInItsOwnLayou
 // name, or its first word; or the row's name (its CREATE text, long enough
 // to run onto an overflow page, naming it still), or that row's record
 // header or the number of its first overflow page, for all of which SQLite
-// finds the schema malformed; a keyword or a separator, for which SQLite
+// finds the schema malformed; or its root page, which then names a page of
+// another table's; a keyword or a separator, for which SQLite
 // refuses the text, or merges two columns in its read; a type, which SQLite
 // reads in another affinity; a blank that joins a name to its type, which
 // SQLite reads as one column of no type. The seek still shows every message
@@ -280,6 +281,8 @@ TEST_F(SeekerFlipSweepTest, ADeclarationOneDamagedByteChangedLosesNoMessage)
     // record (of a root page of one byte), after its local part.
     const char *const FIRST_OVERFLOW = "(first overflow page)";
     const size_t ROOT_BYTES = 1;
+    // ROOT: the row's root page number (of one byte).
+    const char *const ROOT = "(root page)";
     const unsigned char ONE_BIT = 1;
     const unsigned char HIGH_BIT = 0x80;
     const unsigned char CASE_BIT = 0x20;
@@ -312,7 +315,9 @@ TEST_F(SeekerFlipSweepTest, ADeclarationOneDamagedByteChangedLosesNoMessage)
                  {"message", "version", 6, 'n' ^ '.'},   {"chat_message_join", "(chat_id,", 6, 'i' ^ ')'},
                  {"message", HEADER, 6, 1 << 2},         {"message", HEADER, 5, 1 << 4},
                  {"message", HEADER, 6, ONE_BIT},        {"chat", HEADER, 6, 1 << 1},
-                 {"message", FIRST_OVERFLOW, 3, ONE_BIT}, {"message", FIRST_OVERFLOW, 0, HIGH_BIT}};
+                 {"message", FIRST_OVERFLOW, 3, ONE_BIT}, {"message", FIRST_OVERFLOW, 0, HIGH_BIT},
+                 {"chat", ROOT, 0, 1 << 4},               {"chat_message_join", ROOT, 0, ONE_BIT},
+                 {"chat_message_join", ROOT, 0, 1 << 5},  {"chat_handle_join", ROOT, 0, 1 << 6}};
     const std::string path = fixture.file("sms.db");
     const testsupport::SmsDbContent content = testsupport::flipSweepSmsContent();
     testsupport::writeSmsDb(path, content);
@@ -321,9 +326,10 @@ TEST_F(SeekerFlipSweepTest, ADeclarationOneDamagedByteChangedLosesNoMessage)
         SCOPED_TRACE(std::string(c.table) + ": " + (c.word == NAME ? "the row's name" : c.word) + "[" +
                      std::to_string(c.at) + "] ^ " + std::to_string(c.change));
         std::string damaged = oracle.undamaged();
+        const bool inText = c.word != NAME && c.word != HEADER && c.word != FIRST_OVERFLOW && c.word != ROOT;
         const size_t declaration = damaged.find(std::string("CREATE TABLE ") + c.table + " (");
         const size_t row = damaged.find(std::string("table") + c.table + c.table);
-        ASSERT_NE(declaration, std::string::npos);
+        ASSERT_TRUE(!inText || declaration != std::string::npos);
         ASSERT_NE(row, std::string::npos);
         const size_t sqlBytes =
             testsupport::queryPages(path, std::string("SELECT length(sql) FROM sqlite_master WHERE name = '") +
@@ -335,7 +341,8 @@ TEST_F(SeekerFlipSweepTest, ADeclarationOneDamagedByteChangedLosesNoMessage)
             : c.word == HEADER            ? row - HEADER_BYTES
             : c.word == FIRST_OVERFLOW
             ? firstOverflowAt(row - HEADER_BYTES, payload, testsupport::pageSizeOf(damaged))
-            : damaged.find(std::string(c.word) + " ", declaration);
+            : c.word == ROOT ? row + std::strlen("table") + 2 * std::strlen(c.table)
+                             : damaged.find(std::string(c.word) + " ", declaration);
         damaged[word + c.at] ^= static_cast<char>(c.change);
         const std::vector<testsupport::Fault> faults = oracle.faults(damaged, scratch.path());
         EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front().description;

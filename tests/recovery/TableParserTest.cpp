@@ -406,6 +406,12 @@ TEST(SqliteDeclaration, TakesWhatSqliteDeclaresAndRunsNothingElse)
     EXPECT_EQ(declared.columns[1].name, "c0First");
     EXPECT_EQ(declared.columns[1].type, "");
     EXPECT_TRUE(SqliteDeclaration::of("CREATE TABLE sqlite_stat1(tbl,idx,stat)", declared));
+    // The table AUTOINCREMENT makes, declared on its own.
+    ASSERT_TRUE(SqliteDeclaration::of("CREATE TABLE sqlite_sequence(name,seq)", declared));
+    EXPECT_EQ(declared.table, "sqlite_sequence");
+    EXPECT_EQ(declared.columns.size(), 2u);
+    ASSERT_TRUE(SqliteDeclaration::of("CREATE TABLE t (a INTEGER PRIMARY KEY AUTOINCREMENT, b TEXT)", declared));
+    EXPECT_EQ(declared.table, "t");
     EXPECT_TRUE(SqliteDeclaration::of("CREATE TABLE chat_message_join (chat_id INTEGER REFERENCES chat (ROWID) ON "
                                       "DELETE CASCADE, message_id INTEGER, PRIMARY KEY (chat_id, message_id))",
                                       declared));
