@@ -565,7 +565,9 @@ std::vector<SchemaRow> SchemaRows::walk(unsigned pages, unsigned usableSize, con
                 byCell = false;
                 chained = chainedOf(0, strict);
             }
-            if (chained == NO_ROW && cellPayload != 0 && recordAt == cellRecordAt)
+            // Sought only for a table's row that its local bytes hold.
+            if (chained == NO_ROW && holds == ROOTED_ROW && row.type == "table" && cellPayload != 0
+                && recordAt == cellRecordAt)
                 chained = rechainedOf(cellPayload);
             if (chained == ROOTED_ROW && holds == ROOTED_ROW) {
                 // A table's name is the one its whole CREATE text agrees on,
