@@ -166,6 +166,41 @@ bool keywordMended(const std::string &createTableText, const std::vector<Token> 
     return false;
 }
 
+// Whether a word ends a column's declaration: a keyword, a type name or a
+// number.
+bool endsDeclaration(const std::string &word)
+{
+    return !word.empty()
+        && (isKeyword(word)
+            || std::all_of(word.begin(), word.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }));
+}
+
+// The closing parenthesis of a text whose last word, at last, ends a
+// column's declaration: the blank after that word, or the word's last byte
+// where the word ends one without it.
+template <typename Taken>
+bool closingMended(const std::string &createTableText, size_t last, const Taken &taken)
+{
+    size_t begin = last;
+    while (begin > 0 && isWordByte(createTableText[begin - 1]))
+        --begin;
+    const std::string word = createTableText.substr(begin, last + 1 - begin);
+    std::string candidate = createTableText;
+    if (last + 1 < createTableText.size() && endsDeclaration(word)) {
+        candidate[last + 1] = ')';
+        return taken(std::move(candidate));
+    }
+    // A word cut short of a keyword ("INTE") is no damaged one.
+    const auto &keywords = keywordsAndTypes();
+    const bool keywordBegun = std::any_of(keywords.begin(), keywords.end(), [&word](const char *keyword) {
+        return std::strlen(keyword) > word.size() && StringFacility::caseInsensitiveCompare(std::string(keyword, word.size()), word);
+    });
+    if (keywordBegun || !endsDeclaration(word.substr(0, word.size() - 1)))
+        return false;
+    candidate[last] = ')';
+    return taken(std::move(candidate));
+}
+
 bool nameMended(const std::string &name, size_t before, const Token &token, std::string &text)
 {
     // A constraint's name that no column declares, and the one run of
@@ -406,16 +441,6 @@ bool DeclarationMend::syntaxMended(const Syntax &syntax, int refused, const std:
     const size_t stopped = nul != std::string::npos ? nul
         : refused >= 0                              ? static_cast<size_t>(refused)
                                                     : createTableText.size();
-    // A text that stops inside a word wanted more: it was cut short, not
-    // damaged in one byte.
-    const size_t last = createTableText.find_last_not_of(" \t\n\v\f\r;");
-    if (stopped >= createTableText.size() && (last == std::string::npos || isWordByte(createTableText[last])))
-        return false;
-    const std::vector<Token> tokens = tokensThrough(createTableText, stopped);
-    // The tokens sought in: the one after where SQLite stopped, that one,
-    // and the few before it.
-    const size_t sought = WORDS_BEFORE + 2;
-    const size_t first = tokens.size() > sought ? tokens.size() - sought : 0;
     // A candidate SQLite refuses may still name a constraint's column
     // otherwise than the column (the damaged byte was in a name).
     size_t tried = 0;
@@ -427,6 +452,18 @@ bool DeclarationMend::syntaxMended(const Syntax &syntax, int refused, const std:
         mended = std::move(candidate);
         return true;
     };
+    // A text that stops inside a word wanted more: it was cut short, not
+    // damaged in one byte; but where its last word ends a column's
+    // declaration (a keyword, a type name or a number), the closing
+    // parenthesis after it may have become a blank, or a letter of it.
+    const size_t last = createTableText.find_last_not_of(" \t\n\v\f\r;");
+    if (stopped >= createTableText.size() && (last == std::string::npos || isWordByte(createTableText[last])))
+        return last != std::string::npos && closingMended(createTableText, last, taken);
+    const std::vector<Token> tokens = tokensThrough(createTableText, stopped);
+    // The tokens sought in: the one after where SQLite stopped, that one,
+    // and the few before it.
+    const size_t sought = WORDS_BEFORE + 2;
+    const size_t first = tokens.size() > sought ? tokens.size() - sought : 0;
     // A text SQLite refuses for what its words mean, not for its syntax
     // (AUTOINCREMENT after another type than INTEGER), says no place: a
     // keyword is sought in all of it.

@@ -459,6 +459,11 @@ TEST(DeclarationMend, PutsBackTheOneByteWhereSqliteStopped)
          "CREATE TABLE t (a INTEGER REFERENCES u (ROWID), b INTEGER, UNIQUE(a, b))"},
         {"CREATE TABLE sqlite_stat1(tbl,idx,stat)", ""},
         {"CREATE TABLE t (a INTEGER, b TEXT, c INTEGER DEFAULT 0, expire_sta", ""},
+        // Its closing parenthesis become a letter or a blank.
+        {"CREATE TABLE t (a INTEGER, b INTEGER9", "CREATE TABLE t (a INTEGER, b INTEGER)"},
+        {"CREATE TABLE t (a INTEGER, b INTEGER DEFAULT 0\t", "CREATE TABLE t (a INTEGER, b INTEGER DEFAULT 0)"},
+        {"CREATE TABLE t (a INTEGER, b INTEGER DEFAULT 09", "CREATE TABLE t (a INTEGER, b INTEGER DEFAULT 0)"},
+        {"CREATE TABLE t (a INTEGER, b INTE", ""},
         {"CREATE TABLE t (a INTEGER, b TEXT(", "CREATE TABLE t (a INTEGER, b TEXT)"},
         {"CREATE TABLE t (a INTEGER, b TEXT)", ""},
         {"CREATE TABLE t (a INTEGER, b)", ""},
