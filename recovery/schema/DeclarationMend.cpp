@@ -151,15 +151,19 @@ bool keywordMended(const std::string &createTableText, const std::vector<Token> 
             }
         }
         // Two words joined by a blank damaged into a word's byte
-        // ("INTEGER$PRIMARY").
+        // ("INTEGER$PRIMARY"), or a table constraint's keyword joined so to
+        // the first column it names ("UNIQUE8chat_id").
         const std::string word = createTableText.substr(begin, end - begin);
         for (const char *keyword : keywords) {
             const size_t length = std::strlen(keyword);
             if (word.size() <= length + 1 || !StringFacility::caseInsensitiveCompare(word.substr(0, length), keyword))
                 continue;
+            const std::string rest = word.substr(length + 1);
+            const bool constraint = (!std::strcmp(keyword, "UNIQUE") || !std::strcmp(keyword, "KEY"))
+                && wordAt(createTableText.substr(0, begin), rest) != std::string::npos;
             std::string candidate = createTableText;
-            candidate[begin + length] = ' ';
-            if (isKeyword(word.substr(length + 1)) && taken(std::move(candidate)))
+            candidate[begin + length] = constraint ? '(' : ' ';
+            if ((constraint || isKeyword(rest)) && taken(std::move(candidate)))
                 return true;
         }
     }

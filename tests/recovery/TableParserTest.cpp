@@ -494,6 +494,8 @@ TEST(DeclarationMend, PutsBackTheOneByteWhereSqliteStopped)
          "CREATE TABLE t (a INTEGER, handle_id INTEGER, PRIMARY KEY (a, handle_id))"},
         {"CREATE TABLE t (chat_id INTEGER, b INTEGER, UNIQUE(c`at_id, b))",
          "CREATE TABLE t (chat_id INTEGER, b INTEGER, UNIQUE(chat_id, b))"},
+        {"CREATE TABLE t (chat_id INTEGER, b INTEGER, UNIQUE8chat_id, b))",
+         "CREATE TABLE t (chat_id INTEGER, b INTEGER, UNIQUE(chat_id, b))"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.damaged);
