@@ -335,6 +335,10 @@ private:
     struct Tree {
         std::string name;
         unsigned root = 0;
+        // Where its walk starts: the top of the tree no pointer reaches whose
+        // page its root names (a damaged root page number naming a page
+        // below its own root), else 0, its root.
+        unsigned top = 0;
         bool table = false;
         bool carved = false;
         bool told = false; // a table the walk tells of, carved or not
@@ -432,6 +436,10 @@ private:
     // b-tree header, or NO_OWNER. doubted: the claims of pages IN_DOUBT.
     void claimTrees(std::vector<Tree> &trees, std::vector<int> &owners, std::vector<int> &headless,
                     std::vector<Claim> &doubted, std::vector<std::pair<long long, long long>> &ranges);
+    // Gives each table whose root is a page of its own columns below
+    // interior pages that no tree reaches (one above each) the top of those
+    // as the page its walk starts from; whether any was given one.
+    bool findTops(std::vector<Tree> &trees, const std::vector<int> &owners) const;
     // Walks every table's b-tree afresh.
     void walkTrees(std::vector<Tree> &trees, Walk &walk) const;
     // Walks a table's b-tree: a page whose rowids lie in the range its

@@ -4,6 +4,8 @@
 #include "carve/SqliteFacility.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 // Which pages each table's b-tree reaches. Each table's b-tree is walked
 // from its root, and each child pointer hands its page the rowid range that
@@ -95,6 +97,8 @@ void PageMap::claimTrees(std::vector<Tree> &trees, std::vector<int> &owners, std
 {
     Walk walk;
     walkTrees(trees, walk);
+    if (findTops(trees, walk.owners))
+        walkTrees(trees, walk);
     // A freelist page that a tree claims is contested by the freelist.
     bool freedClaimed = false;
     for (unsigned n = 1; n <= pages_ && !freedClaimed; ++n)
@@ -115,6 +119,54 @@ void PageMap::claimTrees(std::vector<Tree> &trees, std::vector<int> &owners, std
     headless.swap(walk.headless);
     doubted.swap(walk.doubted);
     repaired_.swap(walk.repaired);
+}
+
+bool PageMap::findTops(std::vector<Tree> &trees, const std::vector<int> &owners) const
+{
+    // The interior pages that no tree reaches and that hold as they are, by
+    // each page they name.
+    std::unordered_map<unsigned, std::vector<unsigned>> above;
+    std::vector<BtreeCell> cells;
+    for (unsigned n = 2; n <= pages_; ++n) {
+        if (owners[n] != NO_OWNER || kinds_[n] == KIND_FREE || headerOf(n).flag != TABLE_INTERIOR)
+            continue;
+        const char *page = pageAt(n);
+        walkCells(page, n, headerOf(n), cells);
+        if (cells.empty() || !childrenAreTablePages(page, n, cells))
+            continue;
+        for (const BtreeCell &cell : cells)
+            above[SqliteFacility::readBe32(page + cell.start)].push_back(n);
+        above[SqliteFacility::readBe32(page + headerOffset(n) + RIGHT_CHILD)].push_back(n);
+    }
+    if (above.empty())
+        return false;
+    std::unordered_set<unsigned> roots;
+    for (const Tree &tree : trees)
+        roots.insert(tree.root);
+    bool found = false;
+    for (size_t i = 1; i < trees.size(); ++i) {
+        Tree &tree = trees[i];
+        if (!tree.table)
+            continue;
+        // Up while one page names it; pointers that run in a circle give
+        // no top.
+        unsigned top = tree.root;
+        std::unordered_set<unsigned> passed{top};
+        for (auto parents = above.find(top); parents != above.end() && parents->second.size() == 1;
+             parents = above.find(top)) {
+            top = parents->second.front();
+            if (!passed.insert(top).second) {
+                top = tree.root;
+                break;
+            }
+        }
+        const unsigned columns = firstLeafColumns(tree.root);
+        if (top != tree.root && roots.count(top) == 0 && columns != 0 && firstLeafColumns(top) == columns) {
+            tree.top = top;
+            found = true;
+        }
+    }
+    return found;
 }
 
 void PageMap::walkTrees(std::vector<Tree> &trees, Walk &walk) const
@@ -149,7 +201,7 @@ void PageMap::claimTree(int index, Tree &tree, Walk &walk) const
         bool interiorSiblings;
     };
     const unsigned stamp = static_cast<unsigned>(index) + 1;
-    std::vector<Slot> pending{{tree.root, LOWEST_ROWID, HIGHEST_ROWID, 0, 0, false}};
+    std::vector<Slot> pending{{tree.top != 0 ? tree.top : tree.root, LOWEST_ROWID, HIGHEST_ROWID, 0, 0, false}};
     // The pointers whose pages hold as they are but do not fit their range,
     // in the order met: taken once every page that fits its range is.
     std::vector<Slot> unfitting;

@@ -108,22 +108,6 @@ int PageMap::chooseTree(std::vector<Tree> &trees, const std::vector<Orphan> &orp
     // A leaf of no cell, which several tables' roots may name, gives no columns.
     if (header.flag == TABLE_LEAF && walkLeafCells(page, pageNumber, header, cells) && !cells.empty())
         columns = columnsOf(page, cells.front());
-    // A root the schema names is its table's, but for a page of rows of more
-    // columns than the table declares, or of fewer where another claimer's
-    // rows have as many (its damaged root names another table's page); one
-    // that several tables' rows name goes to one of them.
-    const unsigned rootColumns = columns != 0 ? columns : firstLeafColumns(pageNumber);
-    const bool othersColumns = std::any_of(claims.begin(), claims.end(), [&](const Claim &claim) {
-        const Tree &tree = trees[static_cast<size_t>(claim.tree)];
-        return tree.root != pageNumber && tree.runColumns == rootColumns;
-    });
-    narrow([&](const Claim &claim) {
-        Tree &tree = trees[static_cast<size_t>(claim.tree)];
-        if (tree.root != pageNumber)
-            return false;
-        const unsigned declared = rootColumns != 0 && tree.table ? declaredColumns(tree) : 0;
-        return declared == 0 || rootColumns == declared || (rootColumns < declared && !othersColumns);
-    });
     // A pointer strays from a leaf of its tree's that no tree reaches and
     // that fits the range it hands as closely as this page does, or at all
     // where the page holds no row (no tree keeps an empty leaf below its
@@ -138,6 +122,31 @@ int PageMap::chooseTree(std::vector<Tree> &trees, const std::vector<Orphan> &orp
         const unsigned long long orphan = orphanGapOf(claim);
         return orphan == NO_FIT || (!rowids.empty() && orphan > rangeGap(pageNumber, claim.low, claim.high));
     };
+    // A root the schema names is its table's, but for a page of rows of more
+    // columns than the table declares, or of fewer where another claimer's
+    // rows have as many, or for a page that another tree's pointer names
+    // fitting its range where no leaf nothing claims fits it, while leaves
+    // of the root's columns lie unclaimed (its damaged root names another
+    // table's page); one that several tables' rows name goes to one of them.
+    const unsigned rootColumns = columns != 0 ? columns : firstLeafColumns(pageNumber);
+    const bool othersColumns = std::any_of(claims.begin(), claims.end(), [&](const Claim &claim) {
+        const Tree &tree = trees[static_cast<size_t>(claim.tree)];
+        return tree.root != pageNumber && tree.runColumns == rootColumns;
+    });
+    const bool pointerFits = std::any_of(claims.begin(), claims.end(), [&](const Claim &claim) {
+        return claim.parent != 0 && trees[static_cast<size_t>(claim.tree)].root != pageNumber
+            && rangeGap(pageNumber, claim.low, claim.high) != NO_FIT && orphanGapOf(claim) == NO_FIT;
+    });
+    narrow([&](const Claim &claim) {
+        Tree &tree = trees[static_cast<size_t>(claim.tree)];
+        if (tree.root != pageNumber)
+            return false;
+        const unsigned declared = rootColumns != 0 && tree.table ? declaredColumns(tree) : 0;
+        auto unclaimedLeafOf = [declared](const Orphan &leaf) { return leaf.columns == declared; };
+        if (pointerFits && declared != 0 && std::any_of(orphans.begin(), orphans.end(), unclaimedLeafOf))
+            return false;
+        return declared == 0 || rootColumns == declared || (rootColumns < declared && !othersColumns);
+    });
     std::vector<int> claimers;
     for (const Claim &claim : claims)
         claimers.push_back(claim.tree);

@@ -212,20 +212,38 @@ TEST_F(SeekerFlipSweepTest, EveryRowIsReadWhereverTheHeaderSaysThePagesEnd)
 // schema's pages give (the content columns declared without a type, as the
 // full-text module declares them), or, where those are gone too, in the
 // built-in layout of its records' column count, never in another version's
-// layout with every field shifted; a column whose name one byte changed,
-// which SQLite reads under that name, still holds its item, and a
-// declaration of a column count no record has gives way to the built-in
+// layout with every field shifted; a root page number naming a leaf of the
+// table's own tree, from which alone SQLite reads it, costs no contact; a
+// column whose name one byte changed, which SQLite reads under that name,
+// still holds its item, and a declaration of a column count no record has gives way to the built-in
 // layout of the records' count.
 TEST_F(SeekerFlipSweepTest, AnAddressBookWhoseSchemaIsDamagedIsReadInItsOwnLayout)
 {
     const size_t DATABASE_SIZE_AT = 28;
     const size_t PAGE_1_TYPE_AT = 100;
     const size_t PAGE_1_CELLS_AT = PAGE_1_TYPE_AT + 8;
+    const std::string path = fixture.file("AddressBook.sqlitedb");
+    testsupport::writeFlipSweepBook(path);
+    const testsupport::ContactsFlipOracle oracle(path, scratch.path());
+    // The last leaf of the content table's tree, and where its schema row
+    // holds its root page number (of one byte).
+    const unsigned char TABLE_LEAF = 13;
+    const std::string CONTENT = testsupport::ContactsFlipOracle::CONTENT_TABLE;
+    unsigned contentLeaf = 0;
+    for (unsigned page : oracle.treePagesOf(CONTENT)) {
+        if (oracle.undamaged()[static_cast<size_t>(page - 1) * testsupport::FLIP_SWEEP_BOOK_PAGE] == TABLE_LEAF)
+            contentLeaf = page;
+    }
+    ASSERT_GT(oracle.treePagesOf(CONTENT).size(), 1u) << "the content table's tree has one page";
+    const size_t contentRoot =
+        oracle.undamaged().find("table" + CONTENT + CONTENT) + std::strlen("table") + 2 * CONTENT.size();
     struct Case {
         const char *name;
         std::function<void(std::string &)> damage;
     };
     const Case cases[] = {
+        {"the content table's root page naming a leaf of its own",
+         [&](std::string &bytes) { bytes[contentRoot] = static_cast<char>(contentLeaf); }},
         {"a bit of page 1's type", [&](std::string &bytes) { bytes[PAGE_1_TYPE_AT] ^= 1; }},
         {"a database size past the file's end", [&](std::string &bytes) { bytes[DATABASE_SIZE_AT] = 1; }},
         {"page 1 zeroed past its header",
@@ -242,9 +260,6 @@ TEST_F(SeekerFlipSweepTest, AnAddressBookWhoseSchemaIsDamagedIsReadInItsOwnLayou
         {"the comma between two columns a blank, one column to SQLite",
          [&](std::string &bytes) { bytes[bytes.find("'c0First',") + std::strlen("'c0First'")] = ' '; }},
     };
-    const std::string path = fixture.file("AddressBook.sqlitedb");
-    testsupport::writeFlipSweepBook(path);
-    const testsupport::ContactsFlipOracle oracle(path, scratch.path());
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         std::string bytes = oracle.undamaged();
@@ -260,7 +275,7 @@ TEST_F(SeekerFlipSweepTest, AnAddressBookWhoseSchemaIsDamagedIsReadInItsOwnLayou
 // to run onto an overflow page, naming it still), or that row's record
 // header or the number of its first overflow page, for all of which SQLite
 // finds the schema malformed; or its root page, which then names a page of
-// another table's; a keyword or a separator, for which SQLite
+// another table's, or one of its own tree below its root, or none; a keyword or a separator, for which SQLite
 // refuses the text, or merges two columns in its read; a type, which SQLite
 // reads in another affinity; a blank that joins a name to its type, which
 // SQLite reads as one column of no type. The seek still shows every message
@@ -317,7 +332,8 @@ TEST_F(SeekerFlipSweepTest, ADeclarationOneDamagedByteChangedLosesNoMessage)
                  {"message", HEADER, 6, ONE_BIT},        {"chat", HEADER, 6, 1 << 1},
                  {"message", FIRST_OVERFLOW, 3, ONE_BIT}, {"message", FIRST_OVERFLOW, 0, HIGH_BIT},
                  {"chat", ROOT, 0, 1 << 4},               {"chat_message_join", ROOT, 0, ONE_BIT},
-                 {"chat_message_join", ROOT, 0, 1 << 5},  {"chat_handle_join", ROOT, 0, 1 << 6}};
+                 {"chat_message_join", ROOT, 0, 1 << 5},  {"chat_handle_join", ROOT, 0, 1 << 6},
+                 {"message", ROOT, 0, 1 << 5},            {"message", ROOT, 0, HIGH_BIT}};
     const std::string path = fixture.file("sms.db");
     const testsupport::SmsDbContent content = testsupport::flipSweepSmsContent();
     testsupport::writeSmsDb(path, content);

@@ -264,3 +264,44 @@ TEST(SwFlipSweep, AColumnWhoseNameOneByteChangedKeepsItsMessages)
         }
     }
 }
+
+// A chat's root page number damaged to name a page below its own root, or
+// a leaf of another chat's tree: SQLite reads the chat from that page
+// alone. Every row stays in its own chat, and the departure is said.
+TEST(SwFlipSweep, ARootNamingAnotherPageOfTheChatsTreesKeepsEveryRowInItsChat)
+{
+    const size_t INTERIOR_HEADER = 12;
+    const JudgedAccount judged(ChatTreesAccount::deep());
+    const ChatTreesAccount &account = judged.account;
+    const std::string &undamaged = judged.oracle.undamaged();
+    const size_t pageSize = account.pageSize();
+    const unsigned deepRoot = account.rootOf(0);
+    const size_t rootAt = static_cast<size_t>(deepRoot - 1) * pageSize;
+    const unsigned firstCell = (static_cast<unsigned char>(undamaged[rootAt + INTERIOR_HEADER]) << 8)
+        | static_cast<unsigned char>(undamaged[rootAt + INTERIOR_HEADER + 1]);
+    const unsigned interior = be32At(undamaged, rootAt + firstCell);
+    const std::vector<unsigned> &deepLeaves = account.leavesOf(0);
+    const struct {
+        const char *name;
+        int chat;
+        unsigned page;
+    } cases[] = {{"a leaf of its own", 0, deepLeaves[deepLeaves.size() / 2]},
+                 {"an interior page of its own", 0, interior},
+                 {"a leaf of another chat's", 1, deepLeaves[deepLeaves.size() / 3]}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string &table = account.tables()[static_cast<size_t>(c.chat)];
+        // The schema record's type, name, table name and root page.
+        const size_t names = undamaged.find("table" + table + table);
+        ASSERT_NE(names, std::string::npos);
+        const size_t root = names + 5 + 2 * table.size();
+        // One byte of root page number, as SQLite writes one below 128.
+        const unsigned char ONE_BYTE_LIMIT = 0x80;
+        ASSERT_EQ(static_cast<unsigned char>(undamaged[root]), account.rootOf(c.chat));
+        ASSERT_LT(c.page, ONE_BYTE_LIMIT);
+        std::string damaged = undamaged;
+        damaged[root] = static_cast<char>(c.page);
+        const std::vector<testsupport::Fault> faults = judged.faults(damaged);
+        EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front().description;
+    }
+}
