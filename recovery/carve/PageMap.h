@@ -438,8 +438,14 @@ private:
                     std::vector<Claim> &doubted, std::vector<std::pair<long long, long long>> &ranges);
     // Gives each table whose root is a page of its own columns below
     // interior pages that no tree reaches (one above each) the top of those
-    // as the page its walk starts from; whether any was given one.
+    // as the page its walk starts from, and a table whose root names no
+    // table page the one such top of its columns (see giveRootlessTops);
+    // whether any was given one.
     bool findTops(std::vector<Tree> &trees, const std::vector<int> &owners) const;
+    // The top of the interior pages above root (above: the interior pages
+    // that name each page), one above each; root where there is none.
+    static unsigned topAbove(unsigned root, const std::unordered_map<unsigned, std::vector<unsigned>> &above);
+    bool giveRootlessTops(std::vector<Tree> &trees, const std::vector<unsigned> &tops) const;
     // Walks every table's b-tree afresh.
     void walkTrees(std::vector<Tree> &trees, Walk &walk) const;
     // Walks a table's b-tree: a page whose rowids lie in the range its

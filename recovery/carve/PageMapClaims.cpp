@@ -4,6 +4,8 @@
 #include "carve/SqliteFacility.h"
 
 #include <algorithm>
+#include <iterator>
+#include <map>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -123,22 +125,29 @@ void PageMap::claimTrees(std::vector<Tree> &trees, std::vector<int> &owners, std
 
 bool PageMap::findTops(std::vector<Tree> &trees, const std::vector<int> &owners) const
 {
-    // The interior pages that no tree reaches and that hold as they are, by
-    // each page they name.
+    // The table pages that no tree reaches and that hold as they are: the
+    // interior ones by each page they name, and those none of them names.
     std::unordered_map<unsigned, std::vector<unsigned>> above;
+    std::vector<unsigned> unreached;
     std::vector<BtreeCell> cells;
     for (unsigned n = 2; n <= pages_; ++n) {
-        if (owners[n] != NO_OWNER || kinds_[n] == KIND_FREE || headerOf(n).flag != TABLE_INTERIOR)
+        const BtreeHeader header = headerOf(n);
+        if (owners[n] != NO_OWNER || kinds_[n] == KIND_FREE || (header.flag != TABLE_LEAF && header.flag != TABLE_INTERIOR))
             continue;
         const char *page = pageAt(n);
-        walkCells(page, n, headerOf(n), cells);
+        if (header.flag == TABLE_LEAF && walkLeafCells(page, n, header, cells) && !cells.empty())
+            unreached.push_back(n);
+        if (header.flag != TABLE_INTERIOR)
+            continue;
+        walkCells(page, n, header, cells);
         if (cells.empty() || !childrenAreTablePages(page, n, cells))
             continue;
+        unreached.push_back(n);
         for (const BtreeCell &cell : cells)
             above[SqliteFacility::readBe32(page + cell.start)].push_back(n);
         above[SqliteFacility::readBe32(page + headerOffset(n) + RIGHT_CHILD)].push_back(n);
     }
-    if (above.empty())
+    if (unreached.empty())
         return false;
     std::unordered_set<unsigned> roots;
     for (const Tree &tree : trees)
@@ -146,23 +155,70 @@ bool PageMap::findTops(std::vector<Tree> &trees, const std::vector<int> &owners)
     bool found = false;
     for (size_t i = 1; i < trees.size(); ++i) {
         Tree &tree = trees[i];
-        if (!tree.table)
-            continue;
-        // Up while one page names it; pointers that run in a circle give
-        // no top.
-        unsigned top = tree.root;
-        std::unordered_set<unsigned> passed{top};
-        for (auto parents = above.find(top); parents != above.end() && parents->second.size() == 1;
-             parents = above.find(top)) {
-            top = parents->second.front();
-            if (!passed.insert(top).second) {
-                top = tree.root;
-                break;
-            }
-        }
+        const unsigned top = tree.table ? topAbove(tree.root, above) : tree.root;
         const unsigned columns = firstLeafColumns(tree.root);
         if (top != tree.root && roots.count(top) == 0 && columns != 0 && firstLeafColumns(top) == columns) {
             tree.top = top;
+            found = true;
+        }
+    }
+    std::vector<unsigned> tops;
+    std::copy_if(unreached.begin(), unreached.end(), std::back_inserter(tops),
+                 [&](unsigned n) { return above.count(n) == 0; });
+    return giveRootlessTops(trees, tops) || found;
+}
+
+unsigned PageMap::topAbove(unsigned root, const std::unordered_map<unsigned, std::vector<unsigned>> &above)
+{
+    // Up while one page names it; pointers that run in a circle give none.
+    unsigned top = root;
+    std::unordered_set<unsigned> passed{top};
+    for (auto parents = above.find(top); parents != above.end() && parents->second.size() == 1;
+         parents = above.find(top)) {
+        top = parents->second.front();
+        if (!passed.insert(top).second)
+            return root;
+    }
+    return top;
+}
+
+bool PageMap::giveRootlessTops(std::vector<Tree> &trees, const std::vector<unsigned> &tops) const
+{
+    // A table whose root names no table page, or a freed leaf, and the one
+    // top of a tree nothing reaches whose rows have the columns it declares,
+    // where no other such table declares as many. A freed leaf is no root of
+    // a tree of several levels: a damaged freelist entry lists a live root as
+    // freed as readily as the schema names a freed leaf, and leaves no longer
+    // listed are no tops of such trees.
+    auto rootless = [this](Tree &tree, bool &freedLeaf) {
+        if (!tree.table || tree.top != 0 || tree.root == 0)
+            return false;
+        const uint8_t flag = tree.root <= pages_ ? headerOf(tree.root).flag : 0;
+        freedLeaf = flag == TABLE_LEAF && kinds_[tree.root] == KIND_FREE;
+        return (freedLeaf || (flag != TABLE_LEAF && flag != TABLE_INTERIOR)) && declaredColumns(tree) != 0;
+    };
+    struct Rootless {
+        std::vector<size_t> trees;
+        bool freedLeaves = true; // every one's root a freed leaf
+    };
+    std::map<unsigned, Rootless> byColumns;
+    for (size_t i = 1; i < trees.size(); ++i) {
+        bool freedLeaf = false;
+        if (!rootless(trees[i], freedLeaf))
+            continue;
+        Rootless &alike = byColumns[declaredColumns(trees[i])];
+        alike.trees.push_back(i);
+        alike.freedLeaves = alike.freedLeaves && freedLeaf;
+    }
+    bool found = false;
+    for (const auto &columns : byColumns) {
+        std::vector<unsigned> fitting;
+        std::copy_if(tops.begin(), tops.end(), std::back_inserter(fitting), [&](unsigned n) {
+            return firstLeafColumns(n) == columns.first
+                && (!columns.second.freedLeaves || headerOf(n).flag == TABLE_INTERIOR);
+        });
+        if (columns.second.trees.size() == 1 && fitting.size() == 1) {
+            trees[columns.second.trees.front()].top = fitting.front();
             found = true;
         }
     }

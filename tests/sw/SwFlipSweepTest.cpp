@@ -265,9 +265,10 @@ TEST(SwFlipSweep, AColumnWhoseNameOneByteChangedKeepsItsMessages)
     }
 }
 
-// A chat's root page number damaged to name a page below its own root, or
-// a leaf of another chat's tree: SQLite reads the chat from that page
-// alone. Every row stays in its own chat, and the departure is said.
+// A chat's root page number damaged to name a page below its own root, a
+// leaf of another chat's tree or a freed leaf: SQLite reads the chat from
+// that page alone. Every row stays in its own chat, and the departure is
+// said.
 TEST(SwFlipSweep, ARootNamingAnotherPageOfTheChatsTreesKeepsEveryRowInItsChat)
 {
     const size_t INTERIOR_HEADER = 12;
@@ -287,7 +288,8 @@ TEST(SwFlipSweep, ARootNamingAnotherPageOfTheChatsTreesKeepsEveryRowInItsChat)
         unsigned page;
     } cases[] = {{"a leaf of its own", 0, deepLeaves[deepLeaves.size() / 2]},
                  {"an interior page of its own", 0, interior},
-                 {"a leaf of another chat's", 1, deepLeaves[deepLeaves.size() / 3]}};
+                 {"a leaf of another chat's", 1, deepLeaves[deepLeaves.size() / 3]},
+                 {"a freed leaf", 1, account.freeLeaf()}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const std::string &table = account.tables()[static_cast<size_t>(c.chat)];
