@@ -124,14 +124,16 @@ int PageMap::chooseTree(std::vector<Tree> &trees, const std::vector<Orphan> &orp
     };
     // A root the schema names is its table's, but for a page of rows of more
     // columns than the table declares, or of fewer where another claimer's
-    // rows have as many, or for a page that another tree's pointer names
+    // rows, or the declaration of another table naming it its root, have as
+    // many, or for a page that another tree's pointer names
     // fitting its range where no leaf nothing claims fits it, while leaves
     // of the root's columns lie unclaimed (its damaged root names another
     // table's page); one that several tables' rows name goes to one of them.
     const unsigned rootColumns = columns != 0 ? columns : firstLeafColumns(pageNumber);
     const bool othersColumns = std::any_of(claims.begin(), claims.end(), [&](const Claim &claim) {
-        const Tree &tree = trees[static_cast<size_t>(claim.tree)];
-        return tree.root != pageNumber && tree.runColumns == rootColumns;
+        Tree &tree = trees[static_cast<size_t>(claim.tree)];
+        return tree.root != pageNumber ? tree.runColumns == rootColumns
+                                       : rootColumns != 0 && tree.table && declaredColumns(tree) == rootColumns;
     });
     const bool pointerFits = std::any_of(claims.begin(), claims.end(), [&](const Claim &claim) {
         return claim.parent != 0 && trees[static_cast<size_t>(claim.tree)].root != pageNumber
