@@ -443,7 +443,8 @@ private:
     // whether any was given one.
     bool findTops(std::vector<Tree> &trees, const std::vector<int> &owners) const;
     // The top of the interior pages above root (above: the interior pages
-    // that name each page), one above each; root where there is none.
+    // that name each page), one above each; root where there is none, or
+    // where they are more than a b-tree's levels.
     static unsigned topAbove(unsigned root, const std::unordered_map<unsigned, std::vector<unsigned>> &above);
     bool giveRootlessTops(std::vector<Tree> &trees, const std::vector<unsigned> &tops) const;
     // Walks every table's b-tree afresh.
@@ -514,6 +515,8 @@ private:
     // an interior page's keys tell nothing. NO_FIT where its rowids or keys
     // do not lie in the range.
     static constexpr unsigned long long NO_FIT = ~0ULL;
+    // How deep SQLite's cursor goes: no b-tree it reads has more levels.
+    static constexpr size_t CURSOR_DEPTH = 20;
     unsigned long long rangeGap(unsigned pageNumber, long long low, long long high) const;
     // Keeps the candidates of the least gap (gaps: by candidate); true when one is left.
     static bool keepClosest(std::vector<int> &candidates, std::vector<unsigned long long> &gaps);

@@ -172,11 +172,11 @@ unsigned PageMap::topAbove(unsigned root, const std::unordered_map<unsigned, std
 {
     // Up while one page names it; pointers that run in a circle give none.
     unsigned top = root;
-    std::unordered_set<unsigned> passed{top};
+    size_t levels = 1;
     for (auto parents = above.find(top); parents != above.end() && parents->second.size() == 1;
          parents = above.find(top)) {
         top = parents->second.front();
-        if (!passed.insert(top).second)
+        if (++levels > CURSOR_DEPTH || top == root)
             return root;
     }
     return top;
@@ -210,13 +210,19 @@ bool PageMap::giveRootlessTops(std::vector<Tree> &trees, const std::vector<unsig
         alike.trees.push_back(i);
         alike.freedLeaves = alike.freedLeaves && freedLeaf;
     }
+    if (byColumns.empty())
+        return false;
+    std::vector<unsigned> topColumns;
+    for (unsigned n : tops)
+        topColumns.push_back(firstLeafColumns(n));
     bool found = false;
     for (const auto &columns : byColumns) {
         std::vector<unsigned> fitting;
-        std::copy_if(tops.begin(), tops.end(), std::back_inserter(fitting), [&](unsigned n) {
-            return firstLeafColumns(n) == columns.first
-                && (!columns.second.freedLeaves || headerOf(n).flag == TABLE_INTERIOR);
-        });
+        for (size_t i = 0; i < tops.size(); ++i) {
+            if (topColumns[i] == columns.first
+                && (!columns.second.freedLeaves || headerOf(tops[i]).flag == TABLE_INTERIOR))
+                fitting.push_back(tops[i]);
+        }
         if (columns.second.trees.size() == 1 && fitting.size() == 1) {
             trees[columns.second.trees.front()].top = fitting.front();
             found = true;

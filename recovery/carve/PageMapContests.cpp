@@ -177,9 +177,9 @@ int PageMap::chooseTree(std::vector<Tree> &trees, const std::vector<Orphan> &orp
 
 unsigned PageMap::firstLeafColumns(unsigned pageNumber) const
 {
-    // Down the leftmost pointers, at most as deep as the file has pages.
+    // Down the leftmost pointers, at most as deep as SQLite reads.
     std::vector<BtreeCell> cells;
-    for (unsigned depth = 0; depth < pages_ && pageNumber >= 1 && pageNumber <= pages_; ++depth) {
+    for (size_t depth = 0; depth < CURSOR_DEPTH && pageNumber >= 1 && pageNumber <= pages_; ++depth) {
         const char *page = pageAt(pageNumber);
         const BtreeHeader header = headerOf(pageNumber);
         if (header.flag == TABLE_LEAF)

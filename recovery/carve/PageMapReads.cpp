@@ -22,9 +22,7 @@ using namespace btree;
 
 namespace {
 
-// How deep SQLite's cursor goes, and how many cells it takes a page to
-// point at: (page size - 8) / 6.
-const size_t CURSOR_DEPTH = 20;
+// How many cells SQLite takes a page to point at: (page size - 8) / 6.
 const unsigned CELL_BOUND_HEADER = 8;
 const unsigned CELL_BOUND_BYTES = 6;
 // Where the file header keeps the bytes it reserves at the end of a page.
