@@ -308,7 +308,10 @@ SchemaRows::Holds rowInLayout(const char *page, const Layout &layout, unsigned u
     // A record read from a place a damaged head misnames has no such type.
     if (root == 0 && isRootlessType(type, layout.length[TYPE]))
         return SchemaRows::ROOTLESS_ROW;
-    if (root < 2 || root > pages || !isRootedType(read.type.data(), read.type.size()))
+    // A table's root past the file's end is a damaged number of a row that
+    // holds by its values: its rows lie in a tree that nothing reaches.
+    const bool pastEnd = root > pages && read.type == "table" && fits && valuesHold(page, layout, read);
+    if (root < 2 || (root > pages && !pastEnd) || !isRootedType(read.type.data(), read.type.size()))
         return SchemaRows::NO_ROW;
     row = std::move(read);
     row.root = static_cast<unsigned>(root);

@@ -267,8 +267,9 @@ TEST(SwFlipSweep, AColumnWhoseNameOneByteChangedKeepsItsMessages)
 
 // A chat's root page number damaged to name a page below its own root, a
 // leaf of another chat's tree, a freed leaf or the root of a table of
-// another shape: SQLite reads the chat from that page alone. Every row stays
-// in its own chat, and the departure is said.
+// another shape, from which SQLite reads the chat alone, or a page past the
+// file's end, for which SQLite reads no chat: every row stays in its own
+// chat, and the departure is said.
 TEST(SwFlipSweep, ARootNamingAnotherPageOfTheChatsTreesKeepsEveryRowInItsChat)
 {
     const size_t INTERIOR_HEADER = 12;
@@ -290,7 +291,8 @@ TEST(SwFlipSweep, ARootNamingAnotherPageOfTheChatsTreesKeepsEveryRowInItsChat)
                  {"an interior page of its own", 0, interior},
                  {"a leaf of another chat's", 1, deepLeaves[deepLeaves.size() / 3]},
                  {"a freed leaf", 1, account.freeLeaf()},
-                 {"another table's root", 3, testsupport::rootPageOf(account.path(), ChatTreesAccount::OTHER_TABLE)}};
+                 {"another table's root", 3, testsupport::rootPageOf(account.path(), ChatTreesAccount::OTHER_TABLE)},
+                 {"a page past the file's end", 2, static_cast<unsigned>(undamaged.size() / pageSize) + 1}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const std::string &table = account.tables()[static_cast<size_t>(c.chat)];
