@@ -131,8 +131,11 @@ bool PageMap::findTops(std::vector<Tree> &trees, const std::vector<int> &owners)
     std::vector<unsigned> unreached;
     std::vector<BtreeCell> cells;
     for (unsigned n = 2; n <= pages_; ++n) {
+        // Most files' trees reach every page: no header is read for those.
+        if (owners[n] != NO_OWNER || kinds_[n] == KIND_FREE)
+            continue;
         const BtreeHeader header = headerOf(n);
-        if (owners[n] != NO_OWNER || kinds_[n] == KIND_FREE || (header.flag != TABLE_LEAF && header.flag != TABLE_INTERIOR))
+        if (header.flag != TABLE_LEAF && header.flag != TABLE_INTERIOR)
             continue;
         const char *page = pageAt(n);
         if (header.flag == TABLE_LEAF && walkLeafCells(page, n, header, cells) && !cells.empty())
