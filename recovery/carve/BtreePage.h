@@ -63,6 +63,8 @@ struct BtreeHeader {
 namespace btree {
 
 const unsigned FILE_HEADER_BYTES = 100;
+// The schema table's root: page 1, under the file header.
+const unsigned SCHEMA_ROOT = 1;
 
 // Page type flags.
 const uint8_t INDEX_INTERIOR = 0x02;
@@ -163,7 +165,7 @@ inline unsigned freeblockEnd(const unsigned char *page, unsigned at, unsigned us
 // Where a page's b-tree header starts.
 inline unsigned headerOffset(unsigned pageNumber)
 {
-    return pageNumber == 1 ? FILE_HEADER_BYTES : 0;
+    return pageNumber == SCHEMA_ROOT ? FILE_HEADER_BYTES : 0;
 }
 
 inline bool isBtreeFlag(uint8_t flag)

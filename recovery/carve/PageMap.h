@@ -421,7 +421,8 @@ private:
     // no trunk's count (a live page, say), or 0.
     unsigned markFreelist();
     // The b-trees that the schema table's live cells name, the schema's
-    // own first.
+    // own first (SCHEMA_TREE).
+    static constexpr int SCHEMA_TREE = 0;
     void findTrees(const std::string &tableName, const std::vector<std::string> &sameShapeTables,
                    std::vector<Tree> &trees) const;
     // The tables whose records the schema's free space still holds.
@@ -447,6 +448,16 @@ private:
     // where they are more than a b-tree's levels.
     static unsigned topAbove(unsigned root, const std::unordered_map<unsigned, std::vector<unsigned>> &above);
     bool giveRootlessTops(std::vector<Tree> &trees, const std::vector<unsigned> &tops) const;
+    // Of two tables of one shape that name one root, the top of the one
+    // tree nothing reaches of their columns to the one that sqlite_sequence
+    // shows it belongs to (see PageMapSequences.cpp); whether any was given.
+    bool giveSharedRootTops(std::vector<Tree> &trees, const std::vector<unsigned> &tops) const;
+    // The seq of each AUTOINCREMENT table by its name in lower case, as the
+    // leaves of sqlite_sequence's tree hold them.
+    std::unordered_map<std::string, long long> autoincrementCeilings(const std::vector<Tree> &trees) const;
+    bool sequenceRow(const char *page, const BtreeCell &cell, std::string &name, long long &seq) const;
+    // The last rowid of the tree below top, down its right children.
+    bool lastRowid(unsigned top, long long &rowid) const;
     // Walks every table's b-tree afresh.
     void walkTrees(std::vector<Tree> &trees, Walk &walk) const;
     // Walks a table's b-tree: a page whose rowids lie in the range its

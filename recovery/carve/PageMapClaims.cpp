@@ -168,7 +168,8 @@ bool PageMap::findTops(std::vector<Tree> &trees, const std::vector<int> &owners)
     std::vector<unsigned> tops;
     std::copy_if(unreached.begin(), unreached.end(), std::back_inserter(tops),
                  [&](unsigned n) { return above.count(n) == 0; });
-    return giveRootlessTops(trees, tops) || found;
+    const bool rootless = giveRootlessTops(trees, tops);
+    return giveSharedRootTops(trees, tops) || rootless || found;
 }
 
 unsigned PageMap::topAbove(unsigned root, const std::unordered_map<unsigned, std::vector<unsigned>> &above)
@@ -187,16 +188,17 @@ unsigned PageMap::topAbove(unsigned root, const std::unordered_map<unsigned, std
 
 bool PageMap::giveRootlessTops(std::vector<Tree> &trees, const std::vector<unsigned> &tops) const
 {
-    // A table whose root names no table page, or a freed leaf, and the one
-    // top of a tree nothing reaches whose rows have the columns it declares,
-    // where no other such table declares as many. A freed leaf is no root of
+    // A table whose root names no table page of its own, or a freed leaf,
+    // and the one top of a tree nothing reaches whose rows have the columns
+    // it declares, where no other such table declares as many. A freed leaf is no root of
     // a tree of several levels: a damaged freelist entry lists a live root as
     // freed as readily as the schema names a freed leaf, and leaves no longer
     // listed are no tops of such trees.
     auto rootless = [this](Tree &tree, bool &freedLeaf) {
-        if (!tree.table || tree.top != 0 || tree.root == 0)
+        if (!tree.table || tree.top != 0)
             return false;
-        const uint8_t flag = tree.root <= pages_ ? headerOf(tree.root).flag : 0;
+        // The schema's own root is no other table's; 0 is no page.
+        const uint8_t flag = tree.root > SCHEMA_ROOT && tree.root <= pages_ ? headerOf(tree.root).flag : 0;
         freedLeaf = flag == TABLE_LEAF && kinds_[tree.root] == KIND_FREE;
         return (freedLeaf || (flag != TABLE_LEAF && flag != TABLE_INTERIOR)) && declaredColumns(tree) != 0;
     };
@@ -266,7 +268,13 @@ void PageMap::claimTree(int index, Tree &tree, Walk &walk) const
         bool interiorSiblings;
     };
     const unsigned stamp = static_cast<unsigned>(index) + 1;
-    std::vector<Slot> pending{{tree.top != 0 ? tree.top : tree.root, LOWEST_ROWID, HIGHEST_ROWID, 0, 0, false}};
+    const unsigned start = tree.top != 0 ? tree.top : tree.root;
+    // Another table that names the schema's root has no tree of its own there.
+    if (index != SCHEMA_TREE && start == SCHEMA_ROOT) {
+        tree.open.push_back({LOWEST_ROWID, HIGHEST_ROWID, 0});
+        return;
+    }
+    std::vector<Slot> pending{{start, LOWEST_ROWID, HIGHEST_ROWID, 0, 0, false}};
     // The pointers whose pages hold as they are but do not fit their range,
     // in the order met: taken once every page that fits its range is.
     std::vector<Slot> unfitting;

@@ -97,8 +97,9 @@ void PageMap::settleBids(const Tree &tree, const Tree::OpenRange &range, std::ve
     // which leaf it held.
     if (std::any_of(bidders.begin(), bidders.end(), [](const Bids::Bidder &bidder) { return bidder.inDoubt; }))
         return;
-    // The range of a carved table the schema does not name is no pointer's.
-    if (tree.root == 0) {
+    // The range of a carved table the schema does not name is no pointer's
+    // (a table the schema names may have a damaged root of 0).
+    if (tree.root == 0 && tree.name.empty()) {
         std::for_each(bidders.begin(), bidders.end(), take);
         return;
     }

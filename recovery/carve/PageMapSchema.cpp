@@ -55,7 +55,7 @@ void PageMap::findTrees(const std::string &tableName, const std::vector<std::str
                         std::vector<Tree> &trees) const
 {
     Tree schema;
-    schema.root = 1;
+    schema.root = SCHEMA_ROOT;
     schema.table = true;
     trees.push_back(schema);
     bool tableFound = false;

@@ -136,6 +136,8 @@ const int NO_GAP = -1;
 // The largest integer a root page is stored in.
 const unsigned long long LONGEST_ROOT = 6;
 const char CREATE[] = "create";
+// A table's text; a virtual table's is "create virtual table".
+const char CREATE_TABLE[] = "create table ";
 const char AUTOINDEX[] = "sqlite_autoindex_";
 
 // A schema record's header as its bytes read: its size, its five serial
@@ -258,7 +260,7 @@ std::string typeByCreate(const std::string &type, const char *sql, unsigned long
         const char *type;
         std::initializer_list<const char *> texts;
     };
-    static const Creates CREATES[] = {{"table", {"create table "}},
+    static const Creates CREATES[] = {{"table", {CREATE_TABLE}},
                                       {"index", {"create index ", "create unique index "}}};
     for (const Creates &creates : CREATES) {
         const std::string rooted = creates.type;
@@ -305,13 +307,17 @@ SchemaRows::Holds rowInLayout(const char *page, const Layout &layout, unsigned u
         read.type = typeByCreate(read.type, page + layout.at[SQL], layout.length[SQL]);
     if (strict && (!fits || !valuesHold(page, layout, read)))
         return SchemaRows::NO_ROW;
+    // A table's root past the file's end, naming the schema's own root, or
+    // 0 where its text creates no virtual table, is a damaged number of a
+    // row that holds by its values: its rows lie in a tree that nothing
+    // reaches.
+    const bool noRoot = root == 0 || root == SCHEMA_ROOT || root > pages;
+    const bool astray = noRoot && read.type == "table" && fits && valuesHold(page, layout, read)
+        && (root != 0 || startsWith(page + layout.at[SQL], layout.length[SQL], CREATE_TABLE));
     // A record read from a place a damaged head misnames has no such type.
-    if (root == 0 && isRootlessType(type, layout.length[TYPE]))
+    if (root == 0 && !astray && isRootlessType(type, layout.length[TYPE]))
         return SchemaRows::ROOTLESS_ROW;
-    // A table's root past the file's end is a damaged number of a row that
-    // holds by its values: its rows lie in a tree that nothing reaches.
-    const bool pastEnd = root > pages && read.type == "table" && fits && valuesHold(page, layout, read);
-    if (root < 2 || (root > pages && !pastEnd) || !isRootedType(read.type.data(), read.type.size()))
+    if ((noRoot && !astray) || !isRootedType(read.type.data(), read.type.size()))
         return SchemaRows::NO_ROW;
     row = std::move(read);
     row.root = static_cast<unsigned>(root);

@@ -267,8 +267,10 @@ TEST(SwFlipSweep, AColumnWhoseNameOneByteChangedKeepsItsMessages)
 
 // A chat's root page number damaged to name a page below its own root, a
 // leaf of another chat's tree, a freed leaf or the root of a table of
-// another shape, from which SQLite reads the chat alone, or a page past the
-// file's end, for which SQLite reads no chat: every row stays in its own
+// another shape, from which SQLite reads the chat alone, the root of
+// another chat, from which it reads that chat's rows twice (sqlite_sequence
+// tells whose they are), or a page past the file's end, the schema's own
+// root or 0, for which SQLite reads no chat: every row stays in its own
 // chat, and the departure is said.
 TEST(SwFlipSweep, ARootNamingAnotherPageOfTheChatsTreesKeepsEveryRowInItsChat)
 {
@@ -292,7 +294,11 @@ TEST(SwFlipSweep, ARootNamingAnotherPageOfTheChatsTreesKeepsEveryRowInItsChat)
                  {"a leaf of another chat's", 1, deepLeaves[deepLeaves.size() / 3]},
                  {"a freed leaf", 1, account.freeLeaf()},
                  {"another table's root", 3, testsupport::rootPageOf(account.path(), ChatTreesAccount::OTHER_TABLE)},
-                 {"a page past the file's end", 2, static_cast<unsigned>(undamaged.size() / pageSize) + 1}};
+                 {"a page past the file's end", 2, static_cast<unsigned>(undamaged.size() / pageSize) + 1},
+                 {"another chat's root", 1, account.rootOf(2)},
+                 {"the root of a chat of more rows", 2, account.rootOf(0)},
+                 {"the schema's root", 3, 1},
+                 {"no page", 3, 0}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const std::string &table = account.tables()[static_cast<size_t>(c.chat)];
