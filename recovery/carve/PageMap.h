@@ -442,22 +442,24 @@ private:
     // as the page its walk starts from, and a table whose root names no
     // table page the one such top of its columns (see giveRootlessTops);
     // whether any was given one.
-    bool findTops(std::vector<Tree> &trees, const std::vector<int> &owners) const;
+    bool findTops(std::vector<Tree> &trees, const Walk &walk) const;
     // The top of the interior pages above root (above: the interior pages
     // that name each page), one above each; root where there is none, or
     // where they are more than a b-tree's levels.
     static unsigned topAbove(unsigned root, const std::unordered_map<unsigned, std::vector<unsigned>> &above);
     bool giveRootlessTops(std::vector<Tree> &trees, const std::vector<unsigned> &tops) const;
-    // Of two tables of one shape that name one root, the top of the one
-    // tree nothing reaches of their columns to the one that sqlite_sequence
-    // shows it belongs to (see PageMapSequences.cpp); whether any was given.
-    bool giveSharedRootTops(std::vector<Tree> &trees, const std::vector<unsigned> &tops) const;
+    // A table whose root one other tree claims (its schema row, or its
+    // pointer) the one top of its columns nothing reaches, where
+    // sqlite_sequence shows that the top is its (see PageMapSequences.cpp);
+    // whether any was given one.
+    bool giveContestedRootTops(std::vector<Tree> &trees, const Walk &walk, const std::vector<unsigned> &tops) const;
     // The seq of each AUTOINCREMENT table by its name in lower case, as the
     // leaves of sqlite_sequence's tree hold them.
     std::unordered_map<std::string, long long> autoincrementCeilings(const std::vector<Tree> &trees) const;
     bool sequenceRow(const char *page, const BtreeCell &cell, std::string &name, long long &seq) const;
-    // The last rowid of the tree below top, down its right children.
-    bool lastRowid(unsigned top, long long &rowid) const;
+    // The last rowid of the tree below top, down its right children, and
+    // its levels.
+    bool lastRowid(unsigned top, long long &rowid, size_t &levels) const;
     // Walks every table's b-tree afresh.
     void walkTrees(std::vector<Tree> &trees, Walk &walk) const;
     // Walks a table's b-tree: a page whose rowids lie in the range its

@@ -99,7 +99,7 @@ void PageMap::claimTrees(std::vector<Tree> &trees, std::vector<int> &owners, std
 {
     Walk walk;
     walkTrees(trees, walk);
-    if (findTops(trees, walk.owners))
+    if (findTops(trees, walk))
         walkTrees(trees, walk);
     // A freelist page that a tree claims is contested by the freelist.
     bool freedClaimed = false;
@@ -123,7 +123,7 @@ void PageMap::claimTrees(std::vector<Tree> &trees, std::vector<int> &owners, std
     repaired_.swap(walk.repaired);
 }
 
-bool PageMap::findTops(std::vector<Tree> &trees, const std::vector<int> &owners) const
+bool PageMap::findTops(std::vector<Tree> &trees, const Walk &walk) const
 {
     // The table pages that no tree reaches and that hold as they are: the
     // interior ones by each page they name, and those none of them names.
@@ -132,7 +132,7 @@ bool PageMap::findTops(std::vector<Tree> &trees, const std::vector<int> &owners)
     std::vector<BtreeCell> cells;
     for (unsigned n = 2; n <= pages_; ++n) {
         // Most files' trees reach every page: no header is read for those.
-        if (owners[n] != NO_OWNER || kinds_[n] == KIND_FREE)
+        if (walk.owners[n] != NO_OWNER || kinds_[n] == KIND_FREE)
             continue;
         const BtreeHeader header = headerOf(n);
         if (header.flag != TABLE_LEAF && header.flag != TABLE_INTERIOR)
@@ -169,7 +169,7 @@ bool PageMap::findTops(std::vector<Tree> &trees, const std::vector<int> &owners)
     std::copy_if(unreached.begin(), unreached.end(), std::back_inserter(tops),
                  [&](unsigned n) { return above.count(n) == 0; });
     const bool rootless = giveRootlessTops(trees, tops);
-    return giveSharedRootTops(trees, tops) || rootless || found;
+    return giveContestedRootTops(trees, walk, tops) || rootless || found;
 }
 
 unsigned PageMap::topAbove(unsigned root, const std::unordered_map<unsigned, std::vector<unsigned>> &above)

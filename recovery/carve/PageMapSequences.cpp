@@ -5,20 +5,24 @@
 #include "common/StringFacility.h"
 
 #include <algorithm>
-#include <map>
+#include <iterator>
+#include <string>
 
-// Two tables of one shape whose schema rows name one root page: one row's
-// root page number is damaged, and the table it belongs to lies in a tree
-// that nothing reaches. Their columns do not tell them apart, and an app's
-// tables of one shape all number their rows from 1; what does is
-// sqlite_sequence, where SQLite keeps the highest rowid an AUTOINCREMENT
+// A table's root page that another table's schema row names too, or that
+// another tree's pointer reaches, while a tree of the table's columns lies
+// where nothing reaches it: the table's root page number may be damaged,
+// its rows in that tree, or the other's claim. Their columns do not tell,
+// and an app's tables of one shape all number their rows from 1; what does
+// is sqlite_sequence, where SQLite keeps the highest rowid an AUTOINCREMENT
 // table ever took:
 //
 //    sqlite_sequence(name, seq)    one row per AUTOINCREMENT table
 //
 // No such table holds a rowid above its seq, so of the two ways of giving
-// the two trees to the two tables, one may keep a tree's last rowid above
-// its table's seq: the other is taken.
+// the two trees to the two claimers, one may put a tree's last rowid above
+// its table's seq: the other is taken. Nor is a tree the one that a
+// damaged pointer of the other's named where the root now lies unless its
+// leaves lie as deep as the root's: a b-tree's leaves lie at one depth.
 
 namespace quelt {
 namespace sqlite {
@@ -124,12 +128,12 @@ std::unordered_map<std::string, long long> PageMap::autoincrementCeilings(const 
     return ceilings;
 }
 
-bool PageMap::lastRowid(unsigned top, long long &rowid) const
+bool PageMap::lastRowid(unsigned top, long long &rowid, size_t &levels) const
 {
     // Down the right children, at most as deep as SQLite reads.
     std::vector<BtreeCell> cells;
     unsigned n = top;
-    for (size_t depth = 0; depth < CURSOR_DEPTH && n >= 1 && n <= pages_; ++depth) {
+    for (levels = 1; levels <= CURSOR_DEPTH && n >= 1 && n <= pages_; ++levels) {
         const char *page = pageAt(n);
         const BtreeHeader header = headerOf(n);
         if (header.flag == TABLE_LEAF) {
@@ -145,13 +149,26 @@ bool PageMap::lastRowid(unsigned top, long long &rowid) const
     return false;
 }
 
-bool PageMap::giveSharedRootTops(std::vector<Tree> &trees, const std::vector<unsigned> &tops) const
+bool PageMap::giveContestedRootTops(std::vector<Tree> &trees, const Walk &walk,
+                                    const std::vector<unsigned> &tops) const
 {
-    std::map<unsigned, std::vector<size_t>> byRoot;
+    // Who else claims each table's root: a table naming it too, or a tree
+    // whose pointer reaches it.
+    std::unordered_map<unsigned, std::vector<int>> claimers;
     for (size_t i = 1; i < trees.size(); ++i) {
-        if (trees[i].table && trees[i].top == 0 && trees[i].root >= 1 && trees[i].root <= pages_)
-            byRoot[trees[i].root].push_back(i);
+        if (trees[i].table && trees[i].root >= 1 && trees[i].root <= pages_)
+            claimers[trees[i].root].push_back(static_cast<int>(i));
     }
+    auto reached = [&](unsigned page, int tree, unsigned parent) {
+        auto named = claimers.find(page);
+        if (parent != 0 && tree > SCHEMA_TREE && named != claimers.end()
+            && std::find(named->second.begin(), named->second.end(), tree) == named->second.end())
+            named->second.push_back(tree);
+    };
+    for (unsigned n = 1; n <= pages_; ++n)
+        reached(n, walk.owners[n], walk.parents[n]);
+    for (const Claim &claim : walk.later)
+        reached(claim.page, claim.tree, claim.parent);
     std::vector<unsigned> unclaimed;
     std::copy_if(tops.begin(), tops.end(), std::back_inserter(unclaimed), [&trees](unsigned top) {
         return std::none_of(trees.begin(), trees.end(), [top](const Tree &tree) { return tree.top == top; });
@@ -159,36 +176,46 @@ bool PageMap::giveSharedRootTops(std::vector<Tree> &trees, const std::vector<uns
     std::unordered_map<std::string, long long> ceilings;
     bool ceilingsRead = false;
     bool found = false;
-    for (const auto &named : byRoot) {
-        if (named.second.size() != 2)
+    for (size_t i = 1; i < trees.size(); ++i) {
+        Tree &tree = trees[i];
+        const auto named = claimers.find(tree.root);
+        if (!tree.table || tree.top != 0 || named == claimers.end() || named->second.size() != 2)
             continue;
-        Tree &first = trees[named.second[0]];
-        Tree &second = trees[named.second[1]];
-        const unsigned columns = declaredColumns(first);
-        if (columns == 0 || declaredColumns(second) != columns || firstLeafColumns(named.first) != columns)
+        const Tree &other = trees[static_cast<size_t>(named->second[0] == static_cast<int>(i) ? named->second[1]
+                                                                                              : named->second[0])];
+        const unsigned columns = declaredColumns(tree);
+        if (columns == 0 || firstLeafColumns(tree.root) != columns)
             continue;
         std::vector<unsigned> fitting;
         std::copy_if(unclaimed.begin(), unclaimed.end(), std::back_inserter(fitting),
                      [&](unsigned top) { return firstLeafColumns(top) == columns; });
         long long rootLast = 0;
         long long topLast = 0;
-        if (fitting.size() != 1 || !lastRowid(named.first, rootLast) || !lastRowid(fitting.front(), topLast))
+        size_t rootLevels = 0;
+        size_t topLevels = 0;
+        if (fitting.size() != 1 || !lastRowid(tree.root, rootLast, rootLevels)
+            || !lastRowid(fitting.front(), topLast, topLevels))
             continue;
         if (!ceilingsRead) {
             ceilings = autoincrementCeilings(trees);
             ceilingsRead = true;
         }
-        auto under = [&ceilings](const Tree &tree, long long last) {
-            std::string name = tree.name;
+        auto under = [&ceilings](const Tree &table, long long last) {
+            std::string name = table.name;
             common::StringFacility::toLower(name);
             const auto ceiling = ceilings.find(name);
             return ceiling != ceilings.end() && last <= ceiling->second;
         };
-        const bool firstAstray = under(first, topLast) && under(second, rootLast);
-        const bool secondAstray = under(second, topLast) && under(first, rootLast);
-        if (firstAstray == secondAstray)
+        // This table's root number damaged, or the other's claim of it: a
+        // pointer of the other's that named the top, whose leaves then lay
+        // at the depth of the root's.
+        const bool pointer = other.root != tree.root;
+        const bool astray = under(tree, topLast) && under(other, rootLast);
+        const bool otherAstray =
+            under(other, topLast) && under(tree, rootLast) && (!pointer || topLevels == rootLevels);
+        if (!astray || otherAstray)
             continue;
-        (firstAstray ? first : second).top = fitting.front();
+        tree.top = fitting.front();
         unclaimed.erase(std::find(unclaimed.begin(), unclaimed.end(), fitting.front()));
         found = true;
     }

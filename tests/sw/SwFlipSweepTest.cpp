@@ -268,10 +268,11 @@ TEST(SwFlipSweep, AColumnWhoseNameOneByteChangedKeepsItsMessages)
 // A chat's root page number damaged to name a page below its own root, a
 // leaf of another chat's tree, a freed leaf or the root of a table of
 // another shape, from which SQLite reads the chat alone, the root of
-// another chat, from which it reads that chat's rows twice (sqlite_sequence
-// tells whose they are), or a page past the file's end, the schema's own
-// root or 0, for which SQLite reads no chat: every row stays in its own
-// chat, and the departure is said.
+// another chat, from which it reads that chat's rows twice, or a page past
+// the file's end, the schema's own root or 0, for which SQLite reads no
+// chat: every row stays in its own chat, and the departure is said. Where
+// the chats' columns and rowids do not tell whose a page is,
+// sqlite_sequence and the depth of the trees' leaves do.
 TEST(SwFlipSweep, ARootNamingAnotherPageOfTheChatsTreesKeepsEveryRowInItsChat)
 {
     const size_t INTERIOR_HEADER = 12;
@@ -292,6 +293,8 @@ TEST(SwFlipSweep, ARootNamingAnotherPageOfTheChatsTreesKeepsEveryRowInItsChat)
     } cases[] = {{"a leaf of its own", 0, deepLeaves[deepLeaves.size() / 2]},
                  {"an interior page of its own", 0, interior},
                  {"a leaf of another chat's", 1, deepLeaves[deepLeaves.size() / 3]},
+                 {"a leaf of a chat of more levels", 2, deepLeaves[2]},
+                 {"a leaf of a chat of fewer levels", 0, account.leavesOf(1).front()},
                  {"a freed leaf", 1, account.freeLeaf()},
                  {"another table's root", 3, testsupport::rootPageOf(account.path(), ChatTreesAccount::OTHER_TABLE)},
                  {"a page past the file's end", 2, static_cast<unsigned>(undamaged.size() / pageSize) + 1},
