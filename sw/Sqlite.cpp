@@ -182,12 +182,15 @@ std::string selectColumns(sqlite3 *db, const std::string &table, const std::vect
 std::vector<int> columnPositions(sqlite3_stmt *statement, const std::vector<std::string> &wanted)
 {
     std::vector<std::string> names;
+    std::vector<std::string> types;
     for (int column = 0; column < sqlite3_column_count(statement); ++column) {
         const char *name = sqlite3_column_name(statement, column);
+        const char *type = sqlite3_column_decltype(statement, column);
         names.push_back(name ? name : "");
+        types.push_back(type ? type : "");
     }
     std::vector<int> positions;
-    for (size_t place : quelt::sqlite::schema::SqliteDeclaration::placesOf(names, wanted))
+    for (size_t place : quelt::sqlite::schema::SqliteDeclaration::placesOf(names, wanted, types))
         positions.push_back(place == quelt::sqlite::schema::SqliteDeclaration::NOT_DECLARED ? -1
                                                                                            : static_cast<int>(place));
     return positions;

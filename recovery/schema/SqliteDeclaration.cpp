@@ -63,6 +63,17 @@ bool SqliteDeclaration::oneDamagedByteFrom(const std::string &declared, const st
             || StringFacility::caseInsensitiveCompare(longer.substr(0, shorter.size()), shorter));
 }
 
+bool SqliteDeclaration::cutByOneByte(const std::string &declared, const std::string &type, const std::string &wanted)
+{
+    using common::StringFacility;
+    // The name, the damaged byte, and the rest of the name.
+    if (declared.empty() || wanted.size() < declared.size() + 2 || type.size() < wanted.size() - declared.size() - 1)
+        return false;
+    const size_t rest = declared.size() + 1;
+    return StringFacility::caseInsensitiveCompare(wanted.substr(0, declared.size()), declared)
+        && StringFacility::caseInsensitiveCompare(type.substr(0, wanted.size() - rest), wanted.substr(rest));
+}
+
 std::vector<DeclaredColumn> SqliteDeclaration::columnsOf(sqlite3 *db, const std::string &table, unsigned maxColumns)
 {
     std::vector<DeclaredColumn> columns;
@@ -129,7 +140,8 @@ bool SqliteDeclaration::of(const std::string &createTableText, Declaration &decl
 }
 
 std::vector<size_t> SqliteDeclaration::placesOf(const std::vector<std::string> &declared,
-                                                const std::vector<std::string> &wanted)
+                                                const std::vector<std::string> &wanted,
+                                                const std::vector<std::string> &declaredTypes)
 {
     using common::StringFacility;
     auto findIn = [](const std::vector<std::string> &names, const std::string &name) {
@@ -145,8 +157,9 @@ std::vector<size_t> SqliteDeclaration::placesOf(const std::vector<std::string> &
             continue;
         }
         for (size_t at = 0; at < declared.size(); ++at) {
+            const bool cut = at < declaredTypes.size() && cutByOneByte(declared[at], declaredTypes[at], wanted[i]);
             if (static_cast<size_t>(findIn(wanted, declared[at])) < wanted.size()
-                || !oneDamagedByteFrom(declared[at], wanted[i]))
+                || !(cut || oneDamagedByteFrom(declared[at], wanted[i])))
                 continue;
             if (places[i] != NOT_DECLARED) {
                 places[i] = NOT_DECLARED;
@@ -162,10 +175,13 @@ std::vector<std::string> SqliteDeclaration::namesOf(sqlite3 *db, const std::stri
                                                     const std::vector<std::string> &wanted)
 {
     std::vector<std::string> declared;
+    std::vector<std::string> types;
     for (const DeclaredColumn &column :
-         columnsOf(db, table, static_cast<unsigned>(sqlite3_limit(db, SQLITE_LIMIT_COLUMN, -1))))
+         columnsOf(db, table, static_cast<unsigned>(sqlite3_limit(db, SQLITE_LIMIT_COLUMN, -1)))) {
         declared.push_back(column.name);
-    const std::vector<size_t> places = placesOf(declared, wanted);
+        types.push_back(column.type);
+    }
+    const std::vector<size_t> places = placesOf(declared, wanted, types);
     std::vector<std::string> names = wanted;
     for (size_t i = 0; i < wanted.size(); ++i) {
         if (places[i] != NOT_DECLARED)

@@ -52,15 +52,22 @@ public:
     // blank), ASCII case aside.
     static bool oneDamagedByteFrom(const std::string &declared, const std::string &wanted);
 
+    // Whether a declared name and type are what one damaged byte made of a
+    // wanted name: a letter within it become a blank, so that SQLite reads
+    // the name cut there and the rest of it as the start of the type.
+    static bool cutByOneByte(const std::string &declared, const std::string &type, const std::string &wanted);
+
     static constexpr size_t NOT_DECLARED = static_cast<size_t>(-1);
     // Where among the declared names each wanted one is: its own name (case
     // aside), else the one declared name, none of the wanted, that one
     // damaged byte made of it (one byte changed, or one more or fewer at its
     // start or end, where a blank beside it was taken into it or a letter
-    // became a blank), which SQLite reads under that name; NOT_DECLARED
-    // where neither is.
+    // became a blank, or, where the declared types are given, cut by a
+    // letter become a blank), which SQLite reads under that name;
+    // NOT_DECLARED where neither is.
     static std::vector<size_t> placesOf(const std::vector<std::string> &declared,
-                                        const std::vector<std::string> &wanted);
+                                        const std::vector<std::string> &wanted,
+                                        const std::vector<std::string> &declaredTypes = {});
     // The names a table on an open connection declares the wanted columns
     // under, by placesOf; the wanted name itself where it declares none.
     static std::vector<std::string> namesOf(sqlite3 *db, const std::string &table,

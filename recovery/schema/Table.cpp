@@ -203,9 +203,12 @@ void Table::setNotNullToField(const std::string &fieldName, Incident &incident)
 void Table::restoreNames(const std::vector<std::string> &fieldNames)
 {
     std::vector<std::string> declared;
-    for (const Field &field : fields_)
+    std::vector<std::string> types;
+    for (const Field &field : fields_) {
         declared.push_back(field.getFieldName());
-    const std::vector<size_t> places = SqliteDeclaration::placesOf(declared, fieldNames);
+        types.push_back(field.getDeclaredTypeText());
+    }
+    const std::vector<size_t> places = SqliteDeclaration::placesOf(declared, fieldNames, types);
     for (size_t i = 0; i < fieldNames.size(); ++i) {
         if (places[i] == SqliteDeclaration::NOT_DECLARED)
             continue;

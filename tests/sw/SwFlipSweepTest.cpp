@@ -235,8 +235,9 @@ TEST(SwFlipSweep, ADepartureThatKeepsEveryRowIsSaid)
 // in, which SQLite reads under that name, or the message's type, which
 // SQLite reads in another affinity, or split a name in two or joined one to
 // its type, which SQLite reads in another layout of columns, or took a
-// blank into a name or made its first letter one: the column keeps its
-// messages, the deleted ones included.
+// blank into a name or made one of its letters one (SQLite reads a name cut
+// there, the rest of it a type): the column keeps its messages, the deleted
+// ones included.
 TEST(SwFlipSweep, AColumnWhoseNameOneByteChangedKeepsItsMessages)
 {
     const JudgedAccount judged(ChatTreesAccount::deep());
@@ -249,7 +250,8 @@ TEST(SwFlipSweep, AColumnWhoseNameOneByteChangedKeepsItsMessages)
     } cases[] = {{" MesLocalID ", 2, ONE_BIT},      {" CreateTime ", 2, ONE_BIT},
                  {" Message ", 2, ONE_BIT},         {" Message TEXT", 9, ONE_BIT},
                  {"(TableVer ", 4, 'l' ^ ','},      {" CreateTime INTEGER", 11, ' ' ^ '$'},
-                 {" CreateTime ", 0, ' ' ^ 0xA0},   {" Message ", 1, 'M' ^ '\r'}};
+                 {" CreateTime ", 0, ' ' ^ 0xA0},   {" Message ", 1, 'M' ^ '\r'},
+                 {" CreateTime ", 4, 'a' ^ ' '},    {" Message ", 3, 's' ^ '\r'}};
     for (const std::string &table : judged.account.tables()) {
         const size_t declaration = undamaged.find("CREATE TABLE " + table + " (");
         ASSERT_NE(declaration, std::string::npos);
