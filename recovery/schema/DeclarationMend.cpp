@@ -337,17 +337,23 @@ void DeclarationMend::joinSplitNames(const Syntax &syntax, const Declaration &de
     const auto &columns = declaration.columns;
     const auto typeless = std::count_if(columns.begin(), columns.end(),
                                         [](const DeclaredColumn &column) { return column.type.empty(); });
-    for (size_t i = 0; typeless == 1 && i + 1 < columns.size(); ++i) {
+    for (size_t i = 0; typeless == 1 && i < columns.size(); ++i) {
         if (!columns[i].type.empty())
             continue;
         const size_t name = wordAt(createTableText, columns[i].name);
-        const size_t comma = name == std::string::npos ? name : name + columns[i].name.size();
-        const std::string &next = columns[i + 1].name;
-        if (comma == std::string::npos || createTableText.compare(comma, 1, ",") != 0
-            || createTableText.compare(comma + 1, next.size(), next) != 0)
+        if (name == std::string::npos)
+            return;
+        // The name split from its end ("Tab,eVer INTEGER"), or from the type
+        // before it ("MesSvrID INT,GER DEFAULT 0").
+        const size_t after = name + columns[i].name.size();
+        const bool nameSplit = i + 1 < columns.size() && createTableText.compare(after, 1, ",") == 0
+            && createTableText.compare(after + 1, columns[i + 1].name.size(), columns[i + 1].name) == 0;
+        const bool typeSplit = i > 0 && !columns[i - 1].type.empty() && name > 1 && createTableText[name - 1] == ','
+            && isWordByte(createTableText[name - 2]);
+        if (!nameSplit && !typeSplit)
             return;
         std::string candidate = createTableText;
-        candidate[comma] = NAME_LETTER;
+        candidate[nameSplit ? after : name - 1] = NAME_LETTER;
         if (syntax.refusedAt(candidate) == Syntax::ACCEPTED)
             createTableText = std::move(candidate);
         return;

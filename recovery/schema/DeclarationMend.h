@@ -23,7 +23,8 @@ namespace schema {
 // holds the next column's name and type ("TEXT\f replace INTEGER"); and a
 // name a damaged letter split in two, the one column of no type among
 // columns that have one, directly followed by the next ("Tab,eVer
-// INTEGER"), where the phone writes a blank after every comma.
+// INTEGER"), or a type split so, its end read as that column ("MesSvrID
+// INT,GER DEFAULT 0"), where the phone writes a blank after every comma.
 class DeclarationMend {
 public:
     // The type names of the phone's declarations.
