@@ -509,9 +509,17 @@ std::vector<SchemaRow> SchemaRows::walk(unsigned pages, unsigned usableSize, con
         const unsigned cellRecordAt = recordStartOf(page, start, usableSize, &cellPayload);
         // A long CREATE statement runs onto overflow pages, and on small
         // pages so may the row's names and root page; a damaged length of
-        // the text may have cut it short of the page's end.
+        // the text may have cut it short of the page's end, and a damaged
+        // payload size the record that its header tells runs past it.
+        unsigned long long headerPayload = 0;
+        auto spills = [&](unsigned long long payload) { return cellRecordAt + payload > usableSize; };
         const bool cut = holds == ROOTED_ROW && row.sqlBytes != 0 && cellRecordAt < usableSize
-            && cellRecordAt + cellPayload > usableSize && row.type == "table" && !declares(row.sql);
+            && row.type == "table"
+            && (spills(cellPayload)
+                || (SqliteFacility::recordLength(reinterpret_cast<const unsigned char *>(page) + cellRecordAt,
+                                                 usableSize - cellRecordAt, headerPayload)
+                    && spills(headerPayload)))
+            && !declares(row.sql);
         if (holds == NO_ROW || (holds == ROOTED_ROW && row.sqlBytes == 0) || cut) {
             const unsigned recordAt = holds == ROOTED_ROW ? row.recordAt : cellRecordAt;
             SchemaRow whole;

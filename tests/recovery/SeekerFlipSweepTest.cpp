@@ -273,8 +273,8 @@ TEST_F(SeekerFlipSweepTest, AnAddressBookWhoseSchemaIsDamagedIsReadInItsOwnLayou
 // its CREATE text, a column's name, which SQLite reads under the damaged
 // name, or its first word; or the row's name (its CREATE text, long enough
 // to run onto an overflow page, naming it still), or that row's record
-// header or the number of its first overflow page, for all of which SQLite
-// finds the schema malformed; or its root page, which then names a page of
+// header, the number of its first overflow page or its cell's payload
+// size, for all of which SQLite finds the schema malformed; or its root page, which then names a page of
 // another table's, or one of its own tree below its root, or none; a keyword or a separator, for which SQLite
 // refuses the text, or merges two columns in its read; a type, which SQLite
 // reads in another affinity; a blank that joins a name to its type, which
@@ -295,6 +295,11 @@ TEST_F(SeekerFlipSweepTest, ADeclarationOneDamagedByteChangedLosesNoMessage)
     // FIRST_OVERFLOW: the number of the first overflow page of the row's
     // record (of a root page of one byte), after its local part.
     const char *const FIRST_OVERFLOW = "(first overflow page)";
+    // PAYLOAD: the payload size of the row's cell (two bytes, before a rowid
+    // of one): changed, it keeps on the page a record that runs onto
+    // overflow pages.
+    const char *const PAYLOAD = "(payload size)";
+    const size_t PAYLOAD_HEAD_BYTES = 2 + 1;
     const size_t ROOT_BYTES = 1;
     // ROOT: the row's root page number (of one byte).
     const char *const ROOT = "(root page)";
@@ -333,7 +338,8 @@ TEST_F(SeekerFlipSweepTest, ADeclarationOneDamagedByteChangedLosesNoMessage)
                  {"message", FIRST_OVERFLOW, 3, ONE_BIT}, {"message", FIRST_OVERFLOW, 0, HIGH_BIT},
                  {"chat", ROOT, 0, 1 << 4},               {"chat_message_join", ROOT, 0, ONE_BIT},
                  {"chat_message_join", ROOT, 0, 1 << 5},  {"chat_handle_join", ROOT, 0, 1 << 6},
-                 {"message", ROOT, 0, 1 << 5},            {"message", ROOT, 0, HIGH_BIT}};
+                 {"message", ROOT, 0, 1 << 5},            {"message", ROOT, 0, HIGH_BIT},
+                 {"message", PAYLOAD, 0, 1 << 3}};
     const std::string path = fixture.file("sms.db");
     const testsupport::SmsDbContent content = testsupport::flipSweepSmsContent();
     testsupport::writeSmsDb(path, content);
@@ -342,7 +348,8 @@ TEST_F(SeekerFlipSweepTest, ADeclarationOneDamagedByteChangedLosesNoMessage)
         SCOPED_TRACE(std::string(c.table) + ": " + (c.word == NAME ? "the row's name" : c.word) + "[" +
                      std::to_string(c.at) + "] ^ " + std::to_string(c.change));
         std::string damaged = oracle.undamaged();
-        const bool inText = c.word != NAME && c.word != HEADER && c.word != FIRST_OVERFLOW && c.word != ROOT;
+        const bool inText =
+            c.word != NAME && c.word != HEADER && c.word != FIRST_OVERFLOW && c.word != ROOT && c.word != PAYLOAD;
         const size_t declaration = damaged.find(std::string("CREATE TABLE ") + c.table + " (");
         const size_t row = damaged.find(std::string("table") + c.table + c.table);
         ASSERT_TRUE(!inText || declaration != std::string::npos);
@@ -355,6 +362,7 @@ TEST_F(SeekerFlipSweepTest, ADeclarationOneDamagedByteChangedLosesNoMessage)
             HEADER_BYTES + std::strlen("table") + 2 * std::strlen(c.table) + ROOT_BYTES + sqlBytes;
         const size_t word = c.word == NAME ? row + std::strlen("table")
             : c.word == HEADER            ? row - HEADER_BYTES
+            : c.word == PAYLOAD           ? row - HEADER_BYTES - PAYLOAD_HEAD_BYTES
             : c.word == FIRST_OVERFLOW
             ? firstOverflowAt(row - HEADER_BYTES, payload, testsupport::pageSizeOf(damaged))
             : c.word == ROOT ? row + std::strlen("table") + 2 * std::strlen(c.table)
