@@ -337,6 +337,28 @@ void DeclarationMend::joinSplitNames(const Syntax &syntax, const Declaration &de
     const auto &columns = declaration.columns;
     const auto typeless = std::count_if(columns.begin(), columns.end(),
                                         [](const DeclaredColumn &column) { return column.type.empty(); });
+    // A name whose last letter became a comma, its type read as the next
+    // column's name ("CreateTim, INTEGER DEFAULT 0"): two columns of no
+    // type, the second named as a type.
+    auto namedAsType = [](const DeclaredColumn &column) {
+        return column.type.empty()
+            && std::any_of(std::begin(TYPE_NAMES), std::end(TYPE_NAMES), [&column](const char *type) {
+                   return StringFacility::caseInsensitiveCompare(column.name, type);
+               });
+    };
+    for (size_t i = 0; typeless == 2 && i + 1 < columns.size(); ++i) {
+        if (!columns[i].type.empty() || !namedAsType(columns[i + 1]))
+            continue;
+        const size_t name = wordAt(createTableText, columns[i].name);
+        const size_t after = name == std::string::npos ? name : name + columns[i].name.size();
+        if (after == std::string::npos || createTableText.compare(after, 1, ",") != 0)
+            return;
+        std::string candidate = createTableText;
+        candidate[after] = NAME_LETTER;
+        if (syntax.refusedAt(candidate) == Syntax::ACCEPTED)
+            createTableText = std::move(candidate);
+        return;
+    }
     for (size_t i = 0; typeless == 1 && i < columns.size(); ++i) {
         if (!columns[i].type.empty())
             continue;

@@ -24,7 +24,9 @@ namespace schema {
 // name a damaged letter split in two, the one column of no type among
 // columns that have one, directly followed by the next ("Tab,eVer
 // INTEGER"), or a type split so, its end read as that column ("MesSvrID
-// INT,GER DEFAULT 0"), where the phone writes a blank after every comma.
+// INT,GER DEFAULT 0"), where the phone writes a blank after every comma;
+// and a name whose last letter became a comma, its type read as a column
+// of that name ("CreateTim, INTEGER").
 class DeclarationMend {
 public:
     // The type names of the phone's declarations.

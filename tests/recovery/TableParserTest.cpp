@@ -456,6 +456,8 @@ TEST(DeclarationMend, PutsBackTheOneByteWhereSqliteStopped)
         {"CREATE TABLE t (Tab,eVer INTEGER, b TEXT)", "CREATE TABLE t (Tab_eVer INTEGER, b TEXT)"},
         {"CREATE TABLE t (a INT,GER DEFAULT 0, b TEXT)", "CREATE TABLE t (a INT_GER DEFAULT 0, b TEXT)"},
         {"CREATE TABLE t (a TEXT, b INT,GER)", "CREATE TABLE t (a TEXT, b INT_GER)"},
+        {"CREATE TABLE t (a TEXT, bc, INTEGER DEFAULT 0, d TEXT)",
+         "CREATE TABLE t (a TEXT, bc_ INTEGER DEFAULT 0, d TEXT)"},
         {"CREATE TABLE t (a INTEGER, b, c TEXT)", ""},
         {"CREATE TABLE t (a$INTEGER REFERENCES u (ROWID), b INTEGER, UNIQUE(a, b))",
          "CREATE TABLE t (a INTEGER REFERENCES u (ROWID), b INTEGER, UNIQUE(a, b))"},

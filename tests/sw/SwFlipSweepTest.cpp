@@ -236,8 +236,8 @@ TEST(SwFlipSweep, ADepartureThatKeepsEveryRowIsSaid)
 // SQLite reads in another affinity, or split a name in two or joined one to
 // its type, which SQLite reads in another layout of columns, or took a
 // blank into a name or made one of its letters one (SQLite reads a name cut
-// there, the rest of it a type), or split a type by a comma: the column
-// keeps its messages, the deleted ones included.
+// there, the rest of it a type), or split a type, or a name from its type,
+// by a comma: the column keeps its messages, the deleted ones included.
 TEST(SwFlipSweep, AColumnWhoseNameOneByteChangedKeepsItsMessages)
 {
     const JudgedAccount judged(ChatTreesAccount::deep());
@@ -252,7 +252,7 @@ TEST(SwFlipSweep, AColumnWhoseNameOneByteChangedKeepsItsMessages)
                  {"(TableVer ", 4, 'l' ^ ','},      {" CreateTime INTEGER", 11, ' ' ^ '$'},
                  {" CreateTime ", 0, ' ' ^ 0xA0},   {" Message ", 1, 'M' ^ '\r'},
                  {" CreateTime ", 4, 'a' ^ ' '},    {" Message ", 3, 's' ^ '\r'},
-                 {" MesSvrID INTEGER", 13, 'E' ^ ','}};
+                 {" MesSvrID INTEGER", 13, 'E' ^ ','}, {" CreateTime INTEGER", 10, 'e' ^ ','}};
     for (const std::string &table : judged.account.tables()) {
         const size_t declaration = undamaged.find("CREATE TABLE " + table + " (");
         ASSERT_NE(declaration, std::string::npos);
