@@ -241,6 +241,7 @@ void Database::readBytes(uint64_t offset, uint64_t count, char *buffer, const ch
         incident.set(Incident::FAIL_GENERAL, "Database unopened!", SOURCE, function, __LINE__);
         return;
     }
+    const std::lock_guard<std::mutex> reading(fileAccess_);
     file_.clear();
     file_.seekg(static_cast<std::streamoff>(offset));
     file_.read(buffer, static_cast<std::streamsize>(count));
@@ -379,6 +380,7 @@ void Database::readPageAt(std::ifstream *log, uint64_t offset, char *into)
 {
     // Bytes past the end of the file read as zeros, as SQLite reads them.
     std::istream &from = log ? static_cast<std::istream &>(*log) : file_;
+    const std::lock_guard<std::mutex> reading(fileAccess_);
     from.clear();
     from.seekg(static_cast<std::streamoff>(offset));
     from.read(into, pageSize_);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -142,6 +143,8 @@ private:
     unsigned textEncoding_ = 0;
     common::Incident refusalIncident_;
     std::ifstream file_;
+    // The carving threads of one file read its pages through the one stream.
+    std::mutex fileAccess_;
     std::shared_ptr<char> data_;
 };
 

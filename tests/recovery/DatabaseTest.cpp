@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 using quelt::common::Incident;
 using quelt::sqlite::Database;
@@ -366,4 +369,39 @@ TEST(DatabaseTest, OpensARealDatabaseAndPrintsItsGeometry)
     std::ostringstream out;
     out << db;
     EXPECT_EQ(out.str(), "DbFilename: " + path + "\nPage Size: 1024\nReserved Space: 0\nPages: 2\nTextEncoding: 1\n");
+}
+
+// The carving threads of a seek read one file's pages at once (each
+// carver's usable size is read from the file): every read gets its own
+// pages' bytes.
+TEST(DatabaseTest, PagesReadOnSeveralThreadsAtOnceAreEachTheirOwn)
+{
+    const unsigned PAGES = 64;
+    const unsigned PAGE_SIZE = 512;
+    const unsigned THREADS = 8;
+    const unsigned READS = 200;
+    TempDir dir;
+    std::string bytes = image(PAGES, PAGE_SIZE);
+    // Each page past the first marked with its number.
+    for (unsigned n = 2; n <= PAGES; ++n)
+        std::memset(&bytes[(n - 1) * PAGE_SIZE], static_cast<int>(n), PAGE_SIZE);
+    Database db;
+    ASSERT_TRUE(openImage(dir, bytes, db).succeeded());
+    std::atomic<unsigned> wrong{0};
+    std::vector<std::thread> readers;
+    for (unsigned t = 0; t < THREADS; ++t) {
+        readers.emplace_back([&, t] {
+            std::vector<char> page(PAGE_SIZE);
+            for (unsigned i = 0; i < READS; ++i) {
+                const unsigned n = 2 + (t * READS + i) % (PAGES - 1);
+                Incident incident;
+                db.readPages(n, 1, page.data(), incident);
+                if (!incident.succeeded() || std::memcmp(page.data(), &bytes[(n - 1) * PAGE_SIZE], PAGE_SIZE) != 0)
+                    ++wrong;
+            }
+        });
+    }
+    for (std::thread &reader : readers)
+        reader.join();
+    EXPECT_EQ(wrong.load(), 0u);
 }
