@@ -516,8 +516,9 @@ std::vector<SchemaRow> SchemaRows::walk(unsigned pages, unsigned usableSize, con
         const bool cut = holds == ROOTED_ROW && row.sqlBytes != 0 && cellRecordAt < usableSize
             && row.type == "table"
             && (spills(cellPayload)
-                || (SqliteFacility::recordLength(reinterpret_cast<const unsigned char *>(page) + cellRecordAt,
-                                                 usableSize - cellRecordAt, headerPayload)
+                || (!row.headerHolds
+                    && SqliteFacility::recordLength(reinterpret_cast<const unsigned char *>(page) + cellRecordAt,
+                                                    usableSize - cellRecordAt, headerPayload)
                     && spills(headerPayload)))
             && !declares(row.sql);
         if (holds == NO_ROW || (holds == ROOTED_ROW && row.sqlBytes == 0) || cut) {

@@ -41,9 +41,9 @@ struct SchemaRow {
 class SchemaRows {
 public:
     // What a cell of a schema leaf holds: no schema row, a row of a root
-    // page up to `pages` (a table's or an index's; a table's past `pages`
-    // too where the row holds by its values), or a row of none (root 0: a
-    // view, a trigger, a virtual table), which no reader carves.
+    // page up to `pages` (a table's or an index's; a table's past `pages`,
+    // 1 or 0 too where the row holds by its values), or a row of none (root
+    // 0: a view, a trigger, a virtual table), which no reader carves.
     enum Holds { NO_ROW, ROOTED_ROW, ROOTLESS_ROW };
     // The row that a cell that starts at `start` holds; row receives a
     // rooted one. strict: a row must hold by its values too (its type, a
