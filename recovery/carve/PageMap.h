@@ -339,6 +339,10 @@ private:
         // page its root names (a damaged root page number naming a page
         // below its own root), else 0, its root.
         unsigned top = 0;
+        // Its root contested by another tree, where either of them may have
+        // named the page and the one top of their columns nothing reaches
+        // may be either's: the root is neither's (see PageMapSequences.cpp).
+        bool rootInDoubt = false;
         bool table = false;
         bool carved = false;
         bool told = false; // a table the walk tells of, carved or not
@@ -450,8 +454,8 @@ private:
     bool giveRootlessTops(std::vector<Tree> &trees, const std::vector<unsigned> &tops) const;
     // A table whose root one other tree claims (its schema row, or its
     // pointer) the one top of its columns nothing reaches, where
-    // sqlite_sequence shows that the top is its (see PageMapSequences.cpp);
-    // whether any was given one.
+    // sqlite_sequence shows that the top is its (see PageMapSequences.cpp),
+    // or its root in doubt where it shows nothing; whether any was given one.
     bool giveContestedRootTops(std::vector<Tree> &trees, const Walk &walk, const std::vector<unsigned> &tops) const;
     // The seq of each AUTOINCREMENT table by its name in lower case, as the
     // leaves of sqlite_sequence's tree hold them.

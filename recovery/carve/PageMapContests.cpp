@@ -15,7 +15,9 @@
 // to its table; else not to a tree whose pointer strayed from a leaf of its
 // own that no tree reaches and that fits the range as closely (a leaf of the
 // tree's columns and none of its rowids), so that the leaf finds the range
-// open. Where every claim may have so strayed and the freelist lists the
+// open; nor to either where a root's table and another tree's pointer may
+// each have strayed there and sqlite_sequence does not tell which did (the
+// root in doubt). Where every claim may have so strayed and the freelist lists the
 // page, or the claimers are tables carved alike, the page is in doubt: no
 // table's, nor does the range take that leaf (unless, for a page on the
 // freelist, the leaf fits closer: then the leaf takes it). Of the rest, to
@@ -122,6 +124,15 @@ int PageMap::chooseTree(std::vector<Tree> &trees, const std::vector<Orphan> &orp
         const unsigned long long orphan = orphanGapOf(claim);
         return orphan == NO_FIT || (!rowids.empty() && orphan > rangeGap(pageNumber, claim.low, claim.high));
     };
+    // A root in doubt is no claimer's where each pointer claiming it may
+    // have strayed from the leaf nothing reaches.
+    const bool rootInDoubt = std::any_of(claims.begin(), claims.end(), [&](const Claim &claim) {
+        const Tree &tree = trees[static_cast<size_t>(claim.tree)];
+        return tree.rootInDoubt && tree.root == pageNumber;
+    });
+    if (rootInDoubt
+        && std::all_of(claims.begin(), claims.end(), [&](const Claim &claim) { return claim.parent == 0 || !keeps(claim); }))
+        return IN_DOUBT;
     // A root the schema names is its table's, but for a page of rows of more
     // columns than the table declares, or of fewer where another claimer's
     // rows, or the declaration of another table naming it its root, have as
@@ -266,10 +277,13 @@ unsigned long long PageMap::orphanGap(const Tree &tree, const Claim &claim, cons
 {
     auto orphan = std::partition_point(orphans.begin(), orphans.end(),
                                        [&claim](const Orphan &leaf) { return !aboveLow(leaf.first, claim.low); });
+    // The columns of the leaves it holds uncontested: those it claims may
+    // be another table's, of other columns.
+    const unsigned columns = tree.runColumns != 0 ? tree.runColumns : tree.columns;
     std::vector<long long> rowids;
     unsigned long long least = NO_FIT;
     for (; orphan != orphans.end() && orphan->first <= claim.high; ++orphan) {
-        if (orphan->last > claim.high || (tree.columns != 0 && orphan->columns != 0 && tree.columns != orphan->columns))
+        if (orphan->last > claim.high || (columns != 0 && orphan->columns != 0 && columns != orphan->columns))
             continue;
         rowidsOf(orphan->page, rowids);
         if (distanceTo(tree.runs, rowids) != OVERLAPS)

@@ -23,6 +23,9 @@
 // its table's seq: the other is taken. Nor is a tree the one that a
 // damaged pointer of the other's named where the root now lies unless its
 // leaves lie as deep as the root's: a b-tree's leaves lie at one depth.
+// Where both ways hold, the file does not tell whose rows the two pages
+// hold: the root is in doubt, neither tree's, and its rows and the top's
+// are kept as rows of no table.
 
 namespace quelt {
 namespace sqlite {
@@ -213,6 +216,7 @@ bool PageMap::giveContestedRootTops(std::vector<Tree> &trees, const Walk &walk,
         const bool astray = under(tree, topLast) && under(other, rootLast);
         const bool otherAstray =
             under(other, topLast) && under(tree, rootLast) && (!pointer || topLevels == rootLevels);
+        tree.rootInDoubt = astray && otherAstray;
         if (!astray || otherAstray)
             continue;
         tree.top = fitting.front();

@@ -322,3 +322,30 @@ TEST(SwFlipSweep, ARootNamingAnotherPageOfTheChatsTreesKeepsEveryRowInItsChat)
         EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front().description;
     }
 }
+
+// A single-leaf chat's root page number damaged to name another chat's
+// first leaf, of the same rowids, depth and columns, within the ceilings
+// sqlite_sequence keeps: the file tells no more than that one of the two
+// chats lost the pointer to its leaf (the other chat's pointer may as well
+// have been damaged to name this root, the leaf nothing reaches being its
+// own). SQLite reads the other chat's rows in this one; the readers show
+// neither leaf's rows in either chat, keep them as lost ones and name both
+// tables.
+TEST(SwFlipSweep, ARootThatTheFileCannotTellFromAnotherChatsLeafShowsNoRowInAWrongChat)
+{
+    const JudgedAccount judged(ChatTreesAccount::deep());
+    const ChatTreesAccount &account = judged.account;
+    const std::string &undamaged = judged.oracle.undamaged();
+    const int singleLeafChat = ChatTreesAccount::CHATS - 1;
+    ASSERT_EQ(account.leavesOf(singleLeafChat).size(), 1u);
+    const std::string &table = account.tables()[static_cast<size_t>(singleLeafChat)];
+    const size_t root = undamaged.find("table" + table + table) + 5 + 2 * table.size();
+    ASSERT_EQ(static_cast<unsigned char>(undamaged[root]), account.rootOf(singleLeafChat));
+    for (int other = 1; other < singleLeafChat; ++other) {
+        SCOPED_TRACE("the first leaf of chat " + std::to_string(other));
+        std::string damaged = undamaged;
+        damaged[root] = static_cast<char>(account.leavesOf(other).front());
+        for (const testsupport::Fault &fault : judged.faults(damaged))
+            EXPECT_EQ(fault.check, testsupport::Fault::LIVE_LOST) << fault.description;
+    }
+}
