@@ -98,9 +98,13 @@ private:
     // logPageSize: that of a log whose frames the image holds, else 0.
     bool takeHeader(const unsigned char *header, uint64_t fileBytes, unsigned logPageSize, TakenHeader &taken,
                     common::Incident &incident);
+    // Whether the b-tree header of the file's first page holds for pages of
+    // `size` bytes (or the file is too short to tell).
+    bool firstPageHolds(uint64_t fileBytes, unsigned size);
     // The page size by where the b-tree headers of the file's first pages
-    // lie; 0 where none tells.
-    unsigned pageSizeOfPages(uint64_t fileBytes);
+    // lie (the header's own among those looked at, whatever its first
+    // page's header); 0 where none tells.
+    unsigned pageSizeOfPages(uint64_t fileBytes, unsigned headerSize);
     // The header's database size where SQLite takes it (its change counter
     // equal to its version-valid-for number), else 0.
     static unsigned keptDatabaseSize(const unsigned char *header);

@@ -92,7 +92,20 @@ bool btreeHeaderHolds(const unsigned char *page, unsigned at, unsigned size)
 
 } // namespace
 
-unsigned Database::pageSizeOfPages(uint64_t fileBytes)
+bool Database::firstPageHolds(uint64_t fileBytes, unsigned size)
+{
+    unsigned char start[btree::FILE_HEADER_BYTES + btree::INTERIOR_HEADER] = {};
+    if (fileBytes < sizeof start)
+        return true;
+    file_.clear();
+    file_.seekg(0);
+    file_.read(reinterpret_cast<char *>(start), static_cast<std::streamsize>(sizeof start));
+    const bool read = file_.gcount() == static_cast<std::streamsize>(sizeof start);
+    file_.clear();
+    return !read || btreeHeaderHolds(start, btree::FILE_HEADER_BYTES, size);
+}
+
+unsigned Database::pageSizeOfPages(uint64_t fileBytes, unsigned headerSize)
 {
     std::vector<unsigned char> start(
         static_cast<size_t>(std::min<uint64_t>(fileBytes, static_cast<uint64_t>(SAMPLED_PAGES + 1) * LARGEST_PAGE)));
@@ -106,8 +119,10 @@ unsigned Database::pageSizeOfPages(uint64_t fileBytes)
     double best = 0;
     std::vector<std::pair<unsigned, double>> sizes;
     for (unsigned size = SMALLEST_PAGE; size <= LARGEST_PAGE; size *= 2) {
-        // A file is whole pages, its first among them.
-        if (fileBytes < size || fileBytes % size != 0 || !btreeHeaderHolds(start.data(), btree::FILE_HEADER_BYTES, size))
+        // A file is whole pages, its first among them (but for the header's
+        // size, whose first page may be the one damaged).
+        if (fileBytes < size || fileBytes % size != 0
+            || (size != headerSize && !btreeHeaderHolds(start.data(), btree::FILE_HEADER_BYTES, size)))
             continue;
         unsigned looked = 0;
         unsigned held = 0;
@@ -141,12 +156,15 @@ bool Database::takeHeader(const unsigned char *header, uint64_t fileBytes, unsig
     const unsigned field = SqliteFacility::readBe16(raw + PAGE_SIZE_AT);
     taken.pageSize = field == LARGEST_PAGE_FIELD ? LARGEST_PAGE : field;
     // A page size that makes the database size it keeps longer than the
-    // file is as wrong as one SQLite refuses: the file's pages, or the log's
-    // frames, show the one they have.
+    // file, or in whose first page the schema's b-tree header does not hold
+    // (SQLite finds the schema malformed), is as wrong as one SQLite
+    // refuses: the file's pages, or the log's frames, show the one they
+    // have.
     const unsigned keptPages = keptDatabaseSize(header);
     auto fits = [&](unsigned size) { return logPageSize != 0 || static_cast<uint64_t>(keptPages) * size <= fileBytes; };
-    if (!isPageSize(taken.pageSize) || !fits(taken.pageSize)) {
-        const unsigned shown = isPageSize(logPageSize) ? logPageSize : pageSizeOfPages(fileBytes);
+    if (!isPageSize(taken.pageSize) || !fits(taken.pageSize)
+        || (logPageSize == 0 && !firstPageHolds(fileBytes, taken.pageSize))) {
+        const unsigned shown = isPageSize(logPageSize) ? logPageSize : pageSizeOfPages(fileBytes, taken.pageSize);
         if (shown != 0 && shown != taken.pageSize && fits(shown)) {
             taken.refusals.push_back(bracketed("SqliteDB: page size", field,
                                                bracketed(" invalid; the pages show", shown, ", which was read") + REFUSED));

@@ -107,9 +107,11 @@ TEST(DatabaseTest, EachHeaderFieldIsTakenAsSqliteTakesIt)
     }
 }
 
-// A page size field that SQLite refuses, or that makes the database size the
-// header keeps longer than the file, is taken from where the pages' b-tree
-// headers lie, and said.
+// A page size field that SQLite refuses, that makes the database size the
+// header keeps longer than the file, or of smaller pages than the file's,
+// in which page 1's b-tree header does not hold, is taken from where the
+// pages' b-tree headers lie, and said; a damaged header of page 1 alone
+// leaves the field's size standing.
 TEST(DatabaseTest, APageSizeTheFileDoesNotHaveIsTakenFromItsPages)
 {
     TempDir dir;
@@ -124,7 +126,7 @@ TEST(DatabaseTest, APageSizeTheFileDoesNotHaveIsTakenFromItsPages)
     const std::string file = testsupport::readFile(path);
     const unsigned pages = static_cast<unsigned>(file.size() / 4096);
     ASSERT_GT(pages, 4u);
-    for (unsigned field : {8192u, 1u, 1536u, 4097u}) {
+    for (unsigned field : {8192u, 1u, 1536u, 4097u, 2048u, 512u}) {
         SCOPED_TRACE(field);
         std::string bytes = file;
         putBe16(bytes, 16, field);
@@ -137,6 +139,14 @@ TEST(DatabaseTest, APageSizeTheFileDoesNotHaveIsTakenFromItsPages)
                   "SqliteDB: page size[" + std::to_string(field)
                       + "] invalid; the pages show[4096], which was read: SQLite itself refuses such a file!");
     }
+    const size_t PAGE_1_CONTENT_START_AT = 105;
+    std::string bytes = file;
+    putBe16(bytes, PAGE_1_CONTENT_START_AT, 0);
+    Database db;
+    Incident incident = openImage(dir, bytes, db);
+    ASSERT_TRUE(incident.succeeded()) << incident.getMessage();
+    EXPECT_EQ(db.getPageSize(), 4096u);
+    EXPECT_EQ(db.getRefusalIncident().getMessage(), "");
 }
 
 TEST(DatabaseTest, AcceptedGeometries)
