@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace quelt {
@@ -50,7 +51,46 @@ const Names IOS15_COLUMNS = [] {
     return columns;
 }();
 
+// The built-in layouts, the usual one first.
+const Names *const LAYOUTS[] = {&IOS14_COLUMNS, &IOS15_COLUMNS, &IOS7_COLUMNS};
+
 using Column = schema::DeclaredColumn;
+
+// The key and the content columns of a layout, as the module names them.
+Names columnNames(const Names &contentNames)
+{
+    Names names{KEY_COLUMN};
+    for (size_t i = 0; i < contentNames.size(); ++i)
+        names.push_back("c" + std::to_string(i) + contentNames[i]);
+    return names;
+}
+
+// The columns under the names of the built-in layout of their count: a name
+// that one damaged byte made of one of its content columns' (a blank before
+// a quoted name become a letter, which SQLite reads as the name and the
+// quoted name as its type, say) is read as that column's, of no type, as
+// the module declares it.
+std::vector<Column> withLayoutNames(std::vector<Column> columns)
+{
+    const auto layout = std::find_if(std::begin(LAYOUTS), std::end(LAYOUTS),
+                                     [&columns](const Names *names) { return names->size() + 1 == columns.size(); });
+    if (layout == std::end(LAYOUTS))
+        return columns;
+    const Names wanted = columnNames(**layout);
+    Names names;
+    Names types;
+    for (const Column &column : columns) {
+        names.push_back(column.name);
+        types.push_back(column.type);
+    }
+    const std::vector<size_t> places = schema::SqliteDeclaration::placesOf(names, wanted, types);
+    // From 1: the key keeps its type.
+    for (size_t i = 1; i < wanted.size(); ++i) {
+        if (places[i] != schema::SqliteDeclaration::NOT_DECLARED && columns[places[i]].name != wanted[i])
+            columns[places[i]] = {wanted[i], "", 0};
+    }
+    return columns;
+}
 
 Names namesOf(const schema::Table &table)
 {
@@ -65,10 +105,11 @@ Names namesOf(const schema::Table &table)
 // content columns without a type: they are typed TEXT, so that records are
 // carved alike whatever the layout. Null where a name is no plain
 // identifier, which could read as more than one column.
-std::unique_ptr<schema::Table> declared(const std::vector<Column> &columns)
+std::unique_ptr<schema::Table> declared(std::vector<Column> columns)
 {
     if (columns.empty() || columns.size() > MAX_OWN_COLUMNS)
         return nullptr;
+    columns = withLayoutNames(std::move(columns));
     std::string declaration = "CREATE TABLE " + std::string(AbContentLayout::TABLE_NAME) + " (";
     Names names;
     for (const Column &column : columns) {
@@ -86,9 +127,6 @@ std::unique_ptr<schema::Table> declared(const std::vector<Column> &columns)
     return table;
 }
 
-// The built-in layouts, the usual one first.
-const Names *const LAYOUTS[] = {&IOS14_COLUMNS, &IOS15_COLUMNS, &IOS7_COLUMNS};
-
 // Of a tally of records by their number of values, those of so many values.
 unsigned recordsOf(const std::map<unsigned, unsigned> &counts, unsigned values)
 {
@@ -105,8 +143,9 @@ unsigned recordsOf(const std::map<unsigned, unsigned> &counts, const Names *layo
 std::unique_ptr<schema::Table> builtInLayout(const Names &contentNames)
 {
     std::vector<Column> columns{{KEY_COLUMN, "INTEGER", FIRST_KEY_COLUMN}};
-    for (size_t i = 0; i < contentNames.size(); ++i)
-        columns.push_back({"c" + std::to_string(i) + contentNames[i], "", 0});
+    const Names names = columnNames(contentNames);
+    for (auto name = names.begin() + 1; name != names.end(); ++name)
+        columns.push_back({*name, "", 0});
     return declared(columns);
 }
 

@@ -133,6 +133,8 @@ std::string chainedRecord(const char *page, unsigned recordStart, unsigned usabl
 enum Column { TYPE, NAME, TABLE_NAME, ROOT, SQL };
 // No column of a layout left to the payload's end to size.
 const int NO_GAP = -1;
+// The sign bit of a stored integer's first byte.
+const unsigned char SIGN_BIT = 0x80;
 // The largest integer a root page is stored in.
 const unsigned long long LONGEST_ROOT = 6;
 const char CREATE[] = "create";
@@ -307,11 +309,12 @@ SchemaRows::Holds rowInLayout(const char *page, const Layout &layout, unsigned u
         read.type = typeByCreate(read.type, page + layout.at[SQL], layout.length[SQL]);
     if (strict && (!fits || !valuesHold(page, layout, read)))
         return SchemaRows::NO_ROW;
-    // A table's root past the file's end, naming the schema's own root, or
-    // 0 where its text creates no virtual table, is a damaged number of a
-    // row that holds by its values: its rows lie in a tree that nothing
-    // reaches.
-    const bool noRoot = root == 0 || root == SCHEMA_ROOT || root > pages;
+    // A table's root past the file's end, naming the schema's own root,
+    // below 0 (the integer is signed), or 0 where its text creates no
+    // virtual table, is a damaged number of a row that holds by its values:
+    // its rows lie in a tree that nothing reaches.
+    const bool negative = layout.length[ROOT] > 0 && (bytes[layout.at[ROOT]] & SIGN_BIT) != 0;
+    const bool noRoot = negative || root == 0 || root == SCHEMA_ROOT || root > pages;
     const bool astray = noRoot && read.type == "table" && fits && valuesHold(page, layout, read)
         && (root != 0 || startsWith(page + layout.at[SQL], layout.length[SQL], CREATE_TABLE));
     // A record read from a place a damaged head misnames has no such type.
@@ -320,7 +323,7 @@ SchemaRows::Holds rowInLayout(const char *page, const Layout &layout, unsigned u
     if ((noRoot && !astray) || !isRootedType(read.type.data(), read.type.size()))
         return SchemaRows::NO_ROW;
     row = std::move(read);
-    row.root = static_cast<unsigned>(root);
+    row.root = negative ? 0 : static_cast<unsigned>(root);
     if (hasSql) {
         row.sqlAt = static_cast<unsigned>(layout.at[SQL]);
         row.sqlBytes = static_cast<unsigned>(layout.length[SQL]);

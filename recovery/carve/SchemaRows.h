@@ -42,7 +42,8 @@ class SchemaRows {
 public:
     // What a cell of a schema leaf holds: no schema row, a row of a root
     // page up to `pages` (a table's or an index's; a table's past `pages`,
-    // 1 or 0 too where the row holds by its values), or a row of none (root
+    // 1 or 0 too where the row holds by its values, and one below 0, read
+    // as 0, no page), or a row of none (root
     // 0: a view, a trigger, a virtual table), which no reader carves.
     enum Holds { NO_ROW, ROOTED_ROW, ROOTLESS_ROW };
     // The row that a cell that starts at `start` holds; row receives a

@@ -258,10 +258,30 @@ public:
         if (prepare == SQLITE_OK && raw && tail
             && std::string(tail).find_first_not_of(" \t\n\f\r;") == std::string::npos)
             return ACCEPTED;
-        return prepare == SQLITE_OK ? -1 : sqlite3_error_offset(db_.get());
+        if (prepare == SQLITE_OK)
+            return -1;
+        const int offset = sqlite3_error_offset(db_.get());
+        return offset >= 0 ? offset : optionAt(text, sqlite3_errmsg(db_.get()));
     }
 
 private:
+    // Where the word stands that SQLite read as an option after the column
+    // list (a damaged byte closed the list early), which it names but does
+    // not place; -1 for another refusal.
+    static int optionAt(const std::string &text, const std::string &message)
+    {
+        static const std::string UNKNOWN_OPTION = "unknown table option: ";
+        if (message.compare(0, UNKNOWN_OPTION.size(), UNKNOWN_OPTION) != 0)
+            return -1;
+        const std::string option = message.substr(UNKNOWN_OPTION.size());
+        for (size_t close = text.find(')'); close != std::string::npos; close = text.find(')', close + 1)) {
+            const size_t at = text.find_first_not_of(" \t\n\v\f\r", close + 1);
+            if (at != std::string::npos && text.compare(at, option.size(), option) == 0)
+                return static_cast<int>(at);
+        }
+        return -1;
+    }
+
     baseapi::SqliteConnection db_;
 };
 

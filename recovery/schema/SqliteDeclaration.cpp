@@ -66,6 +66,11 @@ bool SqliteDeclaration::oneDamagedByteFrom(const std::string &declared, const st
 bool SqliteDeclaration::cutByOneByte(const std::string &declared, const std::string &type, const std::string &wanted)
 {
     using common::StringFacility;
+    // The damaged byte alone, and the quoted name.
+    if (declared.size() == 1 && type.size() >= wanted.size()
+        && StringFacility::caseInsensitiveCompare(type.substr(0, wanted.size()), wanted)
+        && (type.size() == wanted.size() || type[wanted.size()] == ' '))
+        return true;
     // The name, the damaged byte, and the rest of the name.
     if (declared.empty() || wanted.size() < declared.size() + 2 || type.size() < wanted.size() - declared.size() - 1)
         return false;

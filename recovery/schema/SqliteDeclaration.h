@@ -54,7 +54,9 @@ public:
 
     // Whether a declared name and type are what one damaged byte made of a
     // wanted name: a letter within it become a blank, so that SQLite reads
-    // the name cut there and the rest of it as the start of the type.
+    // the name cut there and the rest of it as the start of the type; or,
+    // the name quoted, the blank before it become a letter, so that SQLite
+    // reads that letter as the name and the quoted name as the type.
     static bool cutByOneByte(const std::string &declared, const std::string &type, const std::string &wanted);
 
     static constexpr size_t NOT_DECLARED = static_cast<size_t>(-1);

@@ -11,6 +11,7 @@
 // the log where SQLite leaves frames of it unapplied.
 #include "ContactsFixtures.h"
 #include "ContactsFlipOracle.h"
+#include "FileStructure.h"
 #include "FlipSweep.h"
 #include "LogFlipOracle.h"
 #include "SmsFlipOracle.h"
@@ -214,9 +215,10 @@ TEST_F(SeekerFlipSweepTest, EveryRowIsReadWhereverTheHeaderSaysThePagesEnd)
 // built-in layout of its records' column count, never in another version's
 // layout with every field shifted; a root page number naming a leaf of the
 // table's own tree, from which alone SQLite reads it, costs no contact; a
-// column whose name one byte changed, which SQLite reads under that name,
-// still holds its item, and a declaration of a column count no record has gives way to the built-in
-// layout of the records' count.
+// column whose name one byte changed, which SQLite reads under that name
+// (or under the damaged byte, the name its type), still holds its item,
+// and a declaration of a column count no record has gives way to the
+// built-in layout of the records' count.
 TEST_F(SeekerFlipSweepTest, AnAddressBookWhoseSchemaIsDamagedIsReadInItsOwnLayout)
 {
     const size_t DATABASE_SIZE_AT = 28;
@@ -259,6 +261,10 @@ TEST_F(SeekerFlipSweepTest, AnAddressBookWhoseSchemaIsDamagedIsReadInItsOwnLayou
          [&](std::string &bytes) { bytes[bytes.find("'c17Email'") + 5] ^= 1; }},
         {"the comma between two columns a blank, one column to SQLite",
          [&](std::string &bytes) { bytes[bytes.find("'c0First',") + std::strlen("'c0First'")] = ' '; }},
+        {"the blank before the first-name column's quoted name a letter, the name a type to SQLite",
+         [&](std::string &bytes) { bytes[bytes.find(" 'c0First'")] = 'G'; }},
+        {"the blank before the phone column's quoted name a letter",
+         [&](std::string &bytes) { bytes[bytes.find(" 'c16Phone'")] = 'D'; }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -275,8 +281,10 @@ TEST_F(SeekerFlipSweepTest, AnAddressBookWhoseSchemaIsDamagedIsReadInItsOwnLayou
 // to run onto an overflow page, naming it still), or that row's record
 // header, the number of its first overflow page or its cell's payload
 // size, for all of which SQLite finds the schema malformed; or its root page, which then names a page of
-// another table's, or one of its own tree below its root, or none; a keyword or a separator, for which SQLite
-// refuses the text, or merges two columns in its read; a type, which SQLite
+// another table's, or one of its own tree below its root, or none, or is
+// below 0; a keyword or a separator, for which SQLite refuses the text (a
+// letter become a parenthesis that closes the column list early among
+// them), or merges two columns in its read; a type, which SQLite
 // reads in another affinity; a blank that joins a name to its type, which
 // SQLite reads as one column of no type. The seek still shows every message
 // with its person and conversation, and says where it read otherwise than
@@ -306,6 +314,8 @@ TEST_F(SeekerFlipSweepTest, ADeclarationOneDamagedByteChangedLosesNoMessage)
     const unsigned char ONE_BIT = 1;
     const unsigned char HIGH_BIT = 0x80;
     const unsigned char CASE_BIT = 0x20;
+    // The root's sign bit and the bits above the root's (of 6): -2 to SQLite.
+    const unsigned char SIGN_AND_ABOVE_ROOT = 0xF8;
     const struct {
         const char *table;
         const char *word;
@@ -339,7 +349,8 @@ TEST_F(SeekerFlipSweepTest, ADeclarationOneDamagedByteChangedLosesNoMessage)
                  {"chat", ROOT, 0, 1 << 4},               {"chat_message_join", ROOT, 0, ONE_BIT},
                  {"chat_message_join", ROOT, 0, 1 << 5},  {"chat_handle_join", ROOT, 0, 1 << 6},
                  {"message", ROOT, 0, 1 << 5},            {"message", ROOT, 0, HIGH_BIT},
-                 {"message", PAYLOAD, 0, 1 << 3}};
+                 {"message", PAYLOAD, 0, 1 << 3},         {"message", ROOT, 0, SIGN_AND_ABOVE_ROOT},
+                 {"message", "country", 6, 'y' ^ ')'}};
     const std::string path = fixture.file("sms.db");
     const testsupport::SmsDbContent content = testsupport::flipSweepSmsContent();
     testsupport::writeSmsDb(path, content);
@@ -415,6 +426,37 @@ TEST_F(SeekerFlipSweepTest, AWholeByteOfTheMessageTreeWrittenOverLosesNoOtherMes
         const std::vector<testsupport::Fault> faults = oracle.faults(bytes, scratch.path());
         EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front().description;
     }
+}
+
+// A whole byte of an address book written over (the sweep's find, kept):
+// the right child of the root of the full-text index's docsize table, of
+// two columns, made to name a freed leaf of deleted contacts, while the
+// leaf it named lies where nothing reaches. The freed leaf's contacts are
+// still recovered as deleted: its rows, of other columns than the tree's
+// own leaves, are no rows of the tree's.
+TEST_F(SeekerFlipSweepTest, AChildPointerNamingAFreedLeafOfAnotherTableKeepsItsDeletedContacts)
+{
+    const size_t AT = 7179;
+    const unsigned char VALUE = 58;
+    const size_t RIGHT_CHILD_LOW_BYTE = 11;
+    const unsigned char TABLE_INTERIOR = 0x05;
+    const unsigned char TABLE_LEAF = 0x0D;
+    const std::string path = fixture.file("AddressBook.sqlitedb");
+    testsupport::writeFlipSweepBook(path);
+    const testsupport::ContactsFlipOracle oracle(path, scratch.path());
+    const std::string &undamaged = oracle.undamaged();
+    const size_t pageSize = testsupport::FLIP_SWEEP_BOOK_PAGE;
+    const unsigned page = static_cast<unsigned>(AT / pageSize) + 1;
+    ASSERT_EQ(page, testsupport::rootPageOf(path, "ABPersonFullTextSearch_docsize"));
+    ASSERT_EQ(static_cast<unsigned char>(undamaged[(page - 1) * pageSize]), TABLE_INTERIOR);
+    ASSERT_EQ(AT % pageSize, RIGHT_CHILD_LOW_BYTE);
+    ASSERT_EQ(static_cast<unsigned char>(undamaged[(VALUE - 1) * pageSize]), TABLE_LEAF);
+    const std::vector<unsigned> freed = testsupport::FileStructure(undamaged).freelistPages();
+    ASSERT_NE(std::find(freed.begin(), freed.end(), VALUE), freed.end());
+    std::string bytes = undamaged;
+    bytes[AT] = static_cast<char>(VALUE);
+    const std::vector<testsupport::Fault> faults = oracle.faults(bytes, scratch.path());
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front().description;
 }
 
 TEST_F(SeekerFlipSweepTest, NoSampledFlipOfAnSmsDbsLogMisplacesOrHidesAMessage)
