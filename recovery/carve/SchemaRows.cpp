@@ -8,6 +8,7 @@
 #include "schema/SqliteDeclaration.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cctype>
 #include <memory>
 #include <unordered_map>
@@ -485,7 +486,9 @@ SchemaRows::Holds SchemaRows::recordOf(const char *page, unsigned start, unsigne
     const Holds holds = rowInLayout(page, layoutOf(header, header.headerSize, NO_GAP), usableSize, pages, strict, row);
     if (holds == ROOTED_ROW)
         row.recordAt = start;
-    return holds;
+    // A serial type damaged into another of its length (a root's one-byte
+    // integer into a one-byte text) still adds up.
+    return holds == NO_ROW ? rowOfDamagedHeader(page, header, usableSize, pages, row) : holds;
 }
 
 std::string SchemaRows::tableNameOf(const std::string &name, const std::string &tableName, const std::string &sql)
@@ -499,8 +502,13 @@ std::string SchemaRows::tableNameOf(const std::string &name, const std::string &
 std::vector<SchemaRow> SchemaRows::walk(unsigned pages, unsigned usableSize, const PageSource &pageAt,
                                         const std::function<bool(unsigned)> &isFree, bool scan, bool *damaged)
 {
-    std::vector<SchemaRow> rows;
-    std::unordered_set<std::string> names;
+    // The rows of the pages the walk reaches that the freelist lists too,
+    // apart: one damaged freelist entry lists a schema page as readily as
+    // one damaged pointer of the schema names a freed page, whose own page
+    // then lies where nothing reaches. They are the schema's where no such
+    // page holds rows of tables whose roots the freelist does not list.
+    std::vector<SchemaRow> rows, listedRows;
+    std::unordered_set<std::string> names, listedNames;
     std::vector<BtreeCell> cells;
     // Takes the rows of a page read as a schema leaf; false when a cell
     // holds none.
@@ -610,7 +618,7 @@ std::vector<SchemaRow> SchemaRows::walk(unsigned pages, unsigned usableSize, con
     };
     // Takes the rows of a page read as a schema leaf; false when a cell
     // holds none.
-    auto takeRow = [&](const char *page, unsigned n, unsigned start) {
+    auto takeRow = [&](const char *page, unsigned n, unsigned start, bool listed) {
         SchemaRow row;
         Holds holds = readRow(page, start, false, row);
         if (holds == NO_ROW)
@@ -618,23 +626,23 @@ std::vector<SchemaRow> SchemaRows::walk(unsigned pages, unsigned usableSize, con
         if (holds != ROOTED_ROW)
             return holds == ROOTLESS_ROW;
         row.page = n;
-        if (names.insert(row.name).second)
-            rows.push_back(std::move(row));
+        if ((listed ? listedNames : names).insert(row.name).second)
+            (listed ? listedRows : rows).push_back(std::move(row));
         return true;
     };
     // And those of its pointers whose cells do not hold.
-    auto takeRows = [&](const char *page, unsigned n, const BtreeHeader &header) {
+    auto takeRows = [&](const char *page, unsigned n, const BtreeHeader &header, bool listed) {
         PageMap::cellsInPointerOrder(page, n, usableSize, header, cells);
         bool all = true;
         for (const BtreeCell &cell : cells)
-            all = takeRow(page, n, cell.start) && all;
+            all = takeRow(page, n, cell.start, listed) && all;
         const unsigned pointers = headerOffset(n) + LEAF_HEADER;
         const unsigned count = PageMap::countedPointers(page, n, usableSize, header);
         for (unsigned i = 0; i < count; ++i) {
             const unsigned start = cellPointerAt(page, pointers + CELL_POINTER_BYTES * i, usableSize);
             const bool read = std::any_of(cells.begin(), cells.end(), [&](const BtreeCell &cell) { return cell.start == start; });
             if (!read && start >= pointers + CELL_POINTER_BYTES * count && start < usableSize)
-                all = takeRow(page, n, start) && all;
+                all = takeRow(page, n, start, listed) && all;
         }
         return all;
     };
@@ -644,27 +652,31 @@ std::vector<SchemaRow> SchemaRows::walk(unsigned pages, unsigned usableSize, con
     std::vector<bool> whole(entered.size(), false);
     bool broken = false;
     // In key order, which is the order the schema rows were made in: the
-    // left-most child is taken first.
-    std::vector<unsigned> pending{1};
+    // left-most child is taken first. Each page with whether the freelist
+    // lists it or a page above it.
+    std::vector<std::pair<unsigned, bool>> pending{{1, false}};
     while (!pending.empty() && pages > 0) {
-        const unsigned n = pending.back();
+        const unsigned n = pending.back().first;
+        const bool valid = n >= 1 && n <= pages;
+        const bool listed = pending.back().second || (valid && isFree(n));
         pending.pop_back();
-        // A page that the freelist lists is no schema page.
-        const char *page = n >= 1 && n <= pages && !entered[n] && !isFree(n) ? pageAt(n) : nullptr;
-        if (!page) {
+        const char *page = valid && !entered[n] ? pageAt(n) : nullptr;
+        // Whether a page the freelist lists is the schema's asks for the scan.
+        if (!page || listed) {
             broken = true;
-            continue;
+            if (!page)
+                continue;
         }
         entered[n] = true;
         const BtreeHeader header = headerInBytes(page, n);
         if (header.flag == TABLE_LEAF) {
-            whole[n] = takeRows(page, n, header);
+            whole[n] = takeRows(page, n, header, listed) && !listed;
             broken = !whole[n] || broken;
         } else if (header.flag == TABLE_INTERIOR) {
             PageMap::cellsInPointerOrder(page, n, usableSize, header, cells);
-            pending.push_back(SqliteFacility::readBe32(page + headerOffset(n) + RIGHT_CHILD));
+            pending.push_back({SqliteFacility::readBe32(page + headerOffset(n) + RIGHT_CHILD), listed});
             for (auto cell = cells.rbegin(); cell != cells.rend(); ++cell)
-                pending.push_back(SqliteFacility::readBe32(page + cell->start));
+                pending.push_back({SqliteFacility::readBe32(page + cell->start), listed});
         } else {
             broken = true;
         }
@@ -673,15 +685,34 @@ std::vector<SchemaRow> SchemaRows::walk(unsigned pages, unsigned usableSize, con
         *damaged = broken;
     if (!broken || !scan)
         return rows;
+    const size_t walked = rows.size();
+    bool unreached = false;
     for (unsigned n = 1; n <= pages; ++n) {
         const char *page = whole[n] || isFree(n) ? nullptr : pageAt(n);
         if (!page)
             continue;
         BtreeHeader header = headerInBytes(page, n);
         header.flag = TABLE_LEAF;
-        takeRows(page, n, header);
+        const size_t before = rows.size();
+        takeRows(page, n, header, false);
+        // A schema page the pointer strayed from names live tables; a freed
+        // one, the freed roots of dropped ones.
+        unreached = unreached || (!entered[n] && std::any_of(rows.begin() + static_cast<std::ptrdiff_t>(before),
+                                                              rows.end(), [&](const SchemaRow &row) {
+                                                                  return row.root >= 1 && row.root <= pages
+                                                                      && !isFree(row.root);
+                                                              }));
     }
-    return rows;
+    if (unreached)
+        return rows;
+    // The listed pages' rows go before the scan's, in the walk's order.
+    std::vector<SchemaRow> taken(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(walked));
+    for (SchemaRow &row : listedRows) {
+        if (names.insert(row.name).second)
+            taken.push_back(std::move(row));
+    }
+    std::move(rows.begin() + static_cast<std::ptrdiff_t>(walked), rows.end(), std::back_inserter(taken));
+    return taken;
 }
 
 std::vector<SchemaRow> SchemaRows::read(Database &database, common::Incident &incident)

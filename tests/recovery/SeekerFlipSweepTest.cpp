@@ -316,6 +316,9 @@ TEST_F(SeekerFlipSweepTest, ADeclarationOneDamagedByteChangedLosesNoMessage)
     const unsigned char CASE_BIT = 0x20;
     // The root's sign bit and the bits above the root's (of 6): -2 to SQLite.
     const unsigned char SIGN_AND_ABOVE_ROOT = 0xF8;
+    // The root's serial type (a one-byte integer, 1) made 0x8F: its varint
+    // joined to the text's, or, that high bit taken back, a one-byte text.
+    const unsigned char ROOT_TYPE_JOINED = 0x01 ^ 0x8F;
     const struct {
         const char *table;
         const char *word;
@@ -350,7 +353,7 @@ TEST_F(SeekerFlipSweepTest, ADeclarationOneDamagedByteChangedLosesNoMessage)
                  {"chat_message_join", ROOT, 0, 1 << 5},  {"chat_handle_join", ROOT, 0, 1 << 6},
                  {"message", ROOT, 0, 1 << 5},            {"message", ROOT, 0, HIGH_BIT},
                  {"message", PAYLOAD, 0, 1 << 3},         {"message", ROOT, 0, SIGN_AND_ABOVE_ROOT},
-                 {"message", "country", 6, 'y' ^ ')'}};
+                 {"message", "country", 6, 'y' ^ ')'},   {"message", HEADER, 4, ROOT_TYPE_JOINED}};
     const std::string path = fixture.file("sms.db");
     const testsupport::SmsDbContent content = testsupport::flipSweepSmsContent();
     testsupport::writeSmsDb(path, content);
@@ -457,6 +460,54 @@ TEST_F(SeekerFlipSweepTest, AChildPointerNamingAFreedLeafOfAnotherTableKeepsItsD
     bytes[AT] = static_cast<char>(VALUE);
     const std::vector<testsupport::Fault> faults = oracle.faults(bytes, scratch.path());
     EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front().description;
+}
+
+// A freelist entry damaged to name a leaf of the schema's tree, while the
+// freed page it named lies where nothing reaches (a freed schema leaf among
+// them, which names a dropped table's freed root): SQLite reads the schema
+// whole, and so do the readers. Every contact and message keeps its place,
+// whichever entry of the first trunk it was.
+TEST_F(SeekerFlipSweepTest, AFreelistEntryNamingASchemaLeafLosesNoTable)
+{
+    const size_t FIRST_ENTRY_AT = 8;
+    const size_t PAGE_NUMBER_BYTES = 4;
+    const unsigned char TABLE_LEAF = 0x0D;
+    for (const bool sms : {true, false}) {
+        SCOPED_TRACE(sms ? "sms.db" : "address book");
+        const std::string path = fixture.file(sms ? "sms.db" : "AddressBook.sqlitedb");
+        std::unique_ptr<testsupport::DamageOracle> oracle;
+        if (sms) {
+            const testsupport::SmsDbContent content = testsupport::flipSweepSmsContent();
+            testsupport::writeSmsDb(path, content);
+            oracle = std::make_unique<testsupport::SmsFlipOracle>(content, path, scratch.path());
+        } else {
+            testsupport::writeFlipSweepBook(path);
+            oracle = std::make_unique<testsupport::ContactsFlipOracle>(path, scratch.path());
+        }
+        const std::string &undamaged = oracle->undamaged();
+        const testsupport::FileStructure structure(undamaged);
+        const size_t pageSize = structure.pageSize();
+        const std::vector<unsigned> schema = structure.treePages(1);
+        const auto leaf = std::find_if(schema.begin(), schema.end(), [&](unsigned page) {
+            return page != 1 && static_cast<unsigned char>(undamaged[(page - 1) * pageSize]) == TABLE_LEAF;
+        });
+        ASSERT_NE(leaf, schema.end()) << "the schema's tree has one page";
+        // The first trunk, then its entries.
+        const std::vector<unsigned> freelist = structure.freelistPages();
+        ASSERT_GE(freelist.size(), 2u) << "the freelist has no entry";
+        const size_t trunkAt = (freelist.front() - 1) * pageSize;
+        for (size_t entry = 1; entry < freelist.size() && entry * PAGE_NUMBER_BYTES <= pageSize - FIRST_ENTRY_AT;
+             ++entry) {
+            const size_t at = trunkAt + FIRST_ENTRY_AT + (entry - 1) * PAGE_NUMBER_BYTES;
+            if (testsupport::be32At(undamaged, at) != freelist[entry])
+                break;
+            SCOPED_TRACE("entry " + std::to_string(entry) + ", page " + std::to_string(freelist[entry]));
+            std::string bytes = undamaged;
+            testsupport::putBe32(bytes, at, *leaf);
+            const std::vector<testsupport::Fault> faults = oracle->faults(bytes, scratch.path());
+            EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front().description;
+        }
+    }
 }
 
 TEST_F(SeekerFlipSweepTest, NoSampledFlipOfAnSmsDbsLogMisplacesOrHidesAMessage)

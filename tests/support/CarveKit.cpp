@@ -621,14 +621,6 @@ unsigned be16At(const std::string &bytes, size_t at)
     return (static_cast<unsigned char>(bytes[at]) << 8) | static_cast<unsigned char>(bytes[at + 1]);
 }
 
-unsigned be32At(const std::string &bytes, size_t at)
-{
-    unsigned value = 0;
-    for (size_t i = 0; i < 4; ++i)
-        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
-    return value;
-}
-
 // Where the child page numbers of an interior table page lie in the file,
 // in key order, the right-most child last.
 std::vector<size_t> childSlots(const std::string &file, unsigned pageSize, unsigned page)

@@ -526,6 +526,14 @@ void putBe32(std::string &bytes, size_t at, unsigned value)
     putBe16(bytes, at + 2, value & 0xFFFF);
 }
 
+unsigned be32At(const std::string &bytes, size_t at)
+{
+    unsigned value = 0;
+    for (size_t i = 0; i < 4; ++i)
+        value = (value << 8) | static_cast<unsigned char>(bytes.at(at + i));
+    return value;
+}
+
 std::string be32Bytes(unsigned value)
 {
     std::string bytes(4, '\0');

@@ -158,6 +158,8 @@ std::string recordTail(const SqlRow &row);
 std::string sqliteImage(unsigned pages, unsigned pageSize);
 void putBe16(std::string &bytes, size_t at, unsigned value);
 void putBe32(std::string &bytes, size_t at, unsigned value);
+// The big-endian 32-bit value at `at`, a page number say.
+unsigned be32At(const std::string &bytes, size_t at);
 // The four big-endian bytes of a value, a page number say.
 std::string be32Bytes(unsigned value);
 

@@ -14,6 +14,7 @@
 #include <functional>
 #include <set>
 
+using testsupport::be32At;
 using testsupport::readFile;
 using testsupport::SqlValue;
 using testsupport::TempDir;
@@ -425,11 +426,6 @@ void setCellCount(std::string &bytes, unsigned page, unsigned count)
 {
     const size_t CELL_COUNT = 3;
     testsupport::putBe16(bytes, pageAt(page) + CELL_COUNT, count);
-}
-
-unsigned be32At(const std::string &bytes, size_t at)
-{
-    return (be16At(bytes, at) << 16) | be16At(bytes, at + 2);
 }
 
 unsigned cellCount(const std::string &bytes, unsigned page)

@@ -26,6 +26,7 @@
 namespace {
 
 using swtest::ChatTreesAccount;
+using testsupport::be32At;
 
 // A fixed sample of the flips: every EVERY-th of the file's.
 const size_t EVERY = 6;
@@ -33,14 +34,6 @@ const unsigned THREADS = 2;
 const size_t EXAMPLES = 3;
 // The deep chat's root and its interior children.
 const size_t INTERIOR_PAGES = 3;
-
-unsigned be32At(const std::string &bytes, size_t at)
-{
-    unsigned value = 0;
-    for (size_t i = 0; i < 4; ++i)
-        value = (value << 8) | static_cast<unsigned char>(bytes[at + i]);
-    return value;
-}
 
 // The faults of every every-th flip of the oracle's file, the undamaged
 // file's first.
