@@ -283,6 +283,9 @@ std::unique_ptr<Field> Field::parseDefinition(DdlScanner &scanner, uint32_t fiel
         else if (!word.quoted && !field->applyConstraint(word.text, scanner, incident))
             return nullptr;
     }
+    // SQLite takes the affinity of the type's every word: "t TEXT", a
+    // name's letter become a blank, is a text.
+    field->typeAffinity_ = affinityOf(field->typeText_);
     return field;
 }
 

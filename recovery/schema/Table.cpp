@@ -326,7 +326,7 @@ void Table::mendDamagedWords()
         if (field.typeText_ != field.declaredType_)
             continue;
         for (const char *type : DeclarationMend::TYPE_NAMES) {
-            if (StringFacility::withinOneByte(field.declaredType_, type)
+            if (SqliteDeclaration::oneDamagedByteFrom(field.declaredType_, type)
                 && Field::affinityOf(type) != field.typeAffinity_) {
                 field.declaredType_ = field.typeText_ = type;
                 field.typeAffinity_ = Field::affinityOf(type);

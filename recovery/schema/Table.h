@@ -68,8 +68,9 @@ private:
     // A name or a type of a declaration read from a damaged file, as the
     // phone wrote its records: a byte SQLite takes into a name that no
     // plain name holds stands as '_' (restoreNames takes back the names the
-    // reader asks for), and a one-word type one byte from a type name of
-    // another affinity is that type.
+    // reader asks for), and a one-word type one damaged byte from a type
+    // name of another affinity (one changed, or its first or last letter
+    // become a blank) is that type.
     void mendDamagedWords();
     static Table *parseAsSqliteDeclares(const std::string &tableName, const std::string &createTableText,
                                         common::Incident &incident);

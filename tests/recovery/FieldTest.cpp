@@ -34,7 +34,7 @@ TEST(Field, ParsesOneDefinitionAndLeavesTheRest)
         {"e REAL DEFAULT +0.5, f", "e REAL DEFAULT +0.5 /2", "f"},
         {"x PRIMARY KEY", "x PRIMARY /6", ""},
         {"ref INTEGER REFERENCES t(id) ON DELETE CASCADE", "ref INTEGER REFERENCES t(id) /1", ""},
-        {"big UNSIGNED BIG INT, n", "big UNSIGNED /6", "n"},
+        {"big UNSIGNED BIG INT, n", "big UNSIGNED /1", "n"},
         {"k TEXT COLLATE NOCASE CONSTRAINT ck NOT NULL ASC", "k TEXT NOT NULL /3", ""},
         {"fk INTEGER FOREIGN KEY", "fk INTEGER FOREIGN KEY /1", ""},
         {"n NUMERIC(1,2,3)", "", "Parse DDL: getParameters[]!"},

@@ -284,8 +284,10 @@ TEST_F(SeekerFlipSweepTest, AnAddressBookWhoseSchemaIsDamagedIsReadInItsOwnLayou
 // another table's, or one of its own tree below its root, or none, or is
 // below 0; a keyword or a separator, for which SQLite refuses the text (a
 // letter become a parenthesis that closes the column list early among
-// them), or merges two columns in its read; a type, which SQLite
-// reads in another affinity; a blank that joins a name to its type, which
+// them), or merges two columns in its read; a type, which SQLite reads in
+// another affinity (its first letter become a blank among them); a name's
+// letter become a blank, which SQLite reads as the name cut there and a
+// type of two words; a blank that joins a name to its type, which
 // SQLite reads as one column of no type. The seek still shows every message
 // with its person and conversation, and says where it read otherwise than
 // SQLite.
@@ -353,7 +355,8 @@ TEST_F(SeekerFlipSweepTest, ADeclarationOneDamagedByteChangedLosesNoMessage)
                  {"chat_message_join", ROOT, 0, 1 << 5},  {"chat_handle_join", ROOT, 0, 1 << 6},
                  {"message", ROOT, 0, 1 << 5},            {"message", ROOT, 0, HIGH_BIT},
                  {"message", PAYLOAD, 0, 1 << 3},         {"message", ROOT, 0, SIGN_AND_ABOVE_ROOT},
-                 {"message", "country", 6, 'y' ^ ')'},   {"message", HEADER, 4, ROOT_TYPE_JOINED}};
+                 {"message", "country", 6, 'y' ^ ')'},   {"message", HEADER, 4, ROOT_TYPE_JOINED},
+                 {"message", "account", 5, 'n' ^ '\r'},  {"message", "account_guid", 13, 'T' ^ '\n'}};
     const std::string path = fixture.file("sms.db");
     const testsupport::SmsDbContent content = testsupport::flipSweepSmsContent();
     testsupport::writeSmsDb(path, content);
