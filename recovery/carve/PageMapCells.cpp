@@ -93,7 +93,10 @@ bool PageMap::readCell(const unsigned char *page, uint8_t flag, unsigned start, 
     if (flag == INDEX_INTERIOR || flag == TABLE_INTERIOR)
         at += PAGE_NUMBER_BYTES;
     if (flag == TABLE_INTERIOR) {
-        if (!varintAt(page, at, usable, value, bytes))
+        // A cell whose child is page 0 is none: no page is numbered 0 (the
+        // zeros of the unallocated gap read so).
+        if (start + PAGE_NUMBER_BYTES > usable || SqliteFacility::readBe32(reinterpret_cast<const char *>(page) + start) == 0
+            || !varintAt(page, at, usable, value, bytes))
             return false;
         cell.end = at + bytes;
         cell.rowid = value;

@@ -150,7 +150,7 @@ int PageMap::chooseTree(std::vector<Tree> &trees, const std::vector<Orphan> &orp
         return claim.parent != 0 && trees[static_cast<size_t>(claim.tree)].root != pageNumber
             && rangeGap(pageNumber, claim.low, claim.high) != NO_FIT && orphanGapOf(claim) == NO_FIT;
     });
-    narrow([&](const Claim &claim) {
+    const bool rootTaken = narrow([&](const Claim &claim) {
         Tree &tree = trees[static_cast<size_t>(claim.tree)];
         if (tree.root != pageNumber)
             return false;
@@ -160,6 +160,12 @@ int PageMap::chooseTree(std::vector<Tree> &trees, const std::vector<Orphan> &orp
             return false;
         return declared == 0 || rootColumns == declared || (rootColumns < declared && !othersColumns);
     });
+    // A freed page that only roots name, none of whose tables its rows fit,
+    // stays the freelist's.
+    if (!rootTaken && freed && std::all_of(claims.begin(), claims.end(), [&](const Claim &claim) {
+            return trees[static_cast<size_t>(claim.tree)].root == pageNumber;
+        }))
+        return NO_OWNER;
     std::vector<int> claimers;
     for (const Claim &claim : claims)
         claimers.push_back(claim.tree);

@@ -8,8 +8,8 @@
 #include "schema/SqliteDeclaration.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cctype>
+#include <iterator>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>

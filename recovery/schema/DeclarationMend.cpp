@@ -309,6 +309,7 @@ bool DeclarationMend::of(const std::string &createTableText, std::string &mended
     if (SqliteDeclaration::of(taken, declaration)) {
         splitJoinedTypes(syntax, declaration, taken);
         joinSplitNames(syntax, declaration, taken);
+        keywordsOfColumnsJoined(syntax, declaration, taken);
     }
     if (taken == createTableText)
         return false;
@@ -399,6 +400,31 @@ void DeclarationMend::joinSplitNames(const Syntax &syntax, const Declaration &de
         if (syntax.refusedAt(candidate) == Syntax::ACCEPTED)
             createTableText = std::move(candidate);
         return;
+    }
+}
+
+void DeclarationMend::keywordsOfColumnsJoined(const Syntax &syntax, const Declaration &declaration,
+                                              std::string &createTableText)
+{
+    // A constraint keyword whose first letter became a comma ("UNIQUE ,OT
+    // NULL"): SQLite reads the rest of it as one more column, named by
+    // the keyword's other letters ("OT", of the type "NULL").
+    for (size_t i = 1; i < declaration.columns.size(); ++i) {
+        const std::string &name = declaration.columns[i].name;
+        const auto keyword = std::find_if(std::begin(KEYWORDS), std::end(KEYWORDS), [&name](const char *word) {
+            return std::strlen(word) == name.size() + 1 && StringFacility::caseInsensitiveCompare(word + 1, name);
+        });
+        const size_t at = keyword == std::end(KEYWORDS) ? std::string::npos : wordAt(createTableText, name);
+        if (at == std::string::npos || at == 0 || createTableText[at - 1] != ',')
+            continue;
+        std::string candidate = createTableText;
+        candidate[at - 1] = (*keyword)[0];
+        Declaration mended;
+        if (syntax.refusedAt(candidate) == Syntax::ACCEPTED && SqliteDeclaration::of(candidate, mended)
+            && mended.columns.size() + 1 == declaration.columns.size()) {
+            createTableText = std::move(candidate);
+            return;
+        }
     }
 }
 

@@ -26,7 +26,9 @@ namespace schema {
 // INTEGER"), or a type split so, its end read as that column ("MesSvrID
 // INT,GER DEFAULT 0"), where the phone writes a blank after every comma;
 // and a name whose last letter became a comma, its type read as a column
-// of that name ("CreateTim, INTEGER").
+// of that name ("CreateTim, INTEGER"); and a constraint keyword whose first
+// letter became a comma, read as a column of its other letters ("UNIQUE
+// ,OT NULL").
 class DeclarationMend {
 public:
     // The type names of the phone's declarations.
@@ -50,6 +52,8 @@ private:
     static void splitJoinedTypes(const Syntax &syntax, const Declaration &declaration, std::string &createTableText);
     static bool mergedColumnsMended(const Syntax &syntax, const std::string &createTableText, std::string &mended);
     static void joinSplitNames(const Syntax &syntax, const Declaration &declaration, std::string &createTableText);
+    static void keywordsOfColumnsJoined(const Syntax &syntax, const Declaration &declaration,
+                                        std::string &createTableText);
 };
 
 } // namespace schema

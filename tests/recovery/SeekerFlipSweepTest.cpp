@@ -284,7 +284,8 @@ TEST_F(SeekerFlipSweepTest, AnAddressBookWhoseSchemaIsDamagedIsReadInItsOwnLayou
 // another table's, or one of its own tree below its root, or none, or is
 // below 0; a keyword or a separator, for which SQLite refuses the text (a
 // letter become a parenthesis that closes the column list early among
-// them), or merges two columns in its read; a type, which SQLite reads in
+// them), or merges two columns in its read, or reads as one more column (a
+// keyword's first letter become a comma); a type, which SQLite reads in
 // another affinity (its first letter become a blank among them); a name's
 // letter become a blank, which SQLite reads as the name cut there and a
 // type of two words; a blank that joins a name to its type, which
@@ -356,7 +357,8 @@ TEST_F(SeekerFlipSweepTest, ADeclarationOneDamagedByteChangedLosesNoMessage)
                  {"message", ROOT, 0, 1 << 5},            {"message", ROOT, 0, HIGH_BIT},
                  {"message", PAYLOAD, 0, 1 << 3},         {"message", ROOT, 0, SIGN_AND_ABOVE_ROOT},
                  {"message", "country", 6, 'y' ^ ')'},   {"message", HEADER, 4, ROOT_TYPE_JOINED},
-                 {"message", "account", 5, 'n' ^ '\r'},  {"message", "account_guid", 13, 'T' ^ '\n'}};
+                 {"message", "account", 5, 'n' ^ '\r'},  {"message", "account_guid", 13, 'T' ^ '\n'},
+                 {"chat", "NOT", 0, 'N' ^ ','}};
     const std::string path = fixture.file("sms.db");
     const testsupport::SmsDbContent content = testsupport::flipSweepSmsContent();
     testsupport::writeSmsDb(path, content);
@@ -434,35 +436,65 @@ TEST_F(SeekerFlipSweepTest, AWholeByteOfTheMessageTreeWrittenOverLosesNoOtherMes
     }
 }
 
-// A whole byte of an address book written over (the sweep's find, kept):
+// Whole bytes of an address book written over (the sweep's finds, kept):
 // the right child of the root of the full-text index's docsize table, of
 // two columns, made to name a freed leaf of deleted contacts, while the
-// leaf it named lies where nothing reaches. The freed leaf's contacts are
-// still recovered as deleted: its rows, of other columns than the tree's
-// own leaves, are no rows of the tree's.
-TEST_F(SeekerFlipSweepTest, AChildPointerNamingAFreedLeafOfAnotherTableKeepsItsDeletedContacts)
+// leaf it named lies where nothing reaches (its rows, of other columns than
+// the tree's own leaves, are no rows of the tree's); the segdir table's
+// root page number made to name such a leaf (a freed page of rows none of
+// the table's stays the freelist's); the content table root's first cell
+// pointer made to name the zeros of the unallocated gap below its cells
+// (no cell: no child is page 0, and the range of its lost pointer stays
+// open for the leaf it named). Every contact keeps its place, the deleted
+// ones included.
+TEST_F(SeekerFlipSweepTest, AWholeByteOfAnAddressBookWrittenOverLosesNoContact)
 {
-    const size_t AT = 7179;
-    const unsigned char VALUE = 58;
-    const size_t RIGHT_CHILD_LOW_BYTE = 11;
     const unsigned char TABLE_INTERIOR = 0x05;
     const unsigned char TABLE_LEAF = 0x0D;
+    const size_t RIGHT_CHILD_LOW_BYTE = 11;
+    const size_t FIRST_POINTER_LOW_BYTE = 13;
+    const size_t CONTENT_START_AT = 5;
     const std::string path = fixture.file("AddressBook.sqlitedb");
     testsupport::writeFlipSweepBook(path);
     const testsupport::ContactsFlipOracle oracle(path, scratch.path());
     const std::string &undamaged = oracle.undamaged();
     const size_t pageSize = testsupport::FLIP_SWEEP_BOOK_PAGE;
-    const unsigned page = static_cast<unsigned>(AT / pageSize) + 1;
-    ASSERT_EQ(page, testsupport::rootPageOf(path, "ABPersonFullTextSearch_docsize"));
-    ASSERT_EQ(static_cast<unsigned char>(undamaged[(page - 1) * pageSize]), TABLE_INTERIOR);
-    ASSERT_EQ(AT % pageSize, RIGHT_CHILD_LOW_BYTE);
-    ASSERT_EQ(static_cast<unsigned char>(undamaged[(VALUE - 1) * pageSize]), TABLE_LEAF);
     const std::vector<unsigned> freed = testsupport::FileStructure(undamaged).freelistPages();
-    ASSERT_NE(std::find(freed.begin(), freed.end(), VALUE), freed.end());
-    std::string bytes = undamaged;
-    bytes[AT] = static_cast<char>(VALUE);
-    const std::vector<testsupport::Fault> faults = oracle.faults(bytes, scratch.path());
-    EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front().description;
+    auto pageAt = [&](unsigned page) { return (page - 1) * pageSize; };
+    auto freedLeaf = [&](unsigned page) {
+        return static_cast<unsigned char>(undamaged[pageAt(page)]) == TABLE_LEAF
+            && std::find(freed.begin(), freed.end(), page) != freed.end();
+    };
+    const std::string SEGDIR = "ABPersonFullTextSearch_segdir";
+    const size_t segdirRoot = undamaged.find("table" + SEGDIR + SEGDIR) + std::strlen("table") + 2 * SEGDIR.size();
+    const unsigned docsize = testsupport::rootPageOf(path, "ABPersonFullTextSearch_docsize");
+    const unsigned content = testsupport::rootPageOf(path, testsupport::ContactsFlipOracle::CONTENT_TABLE);
+    const struct {
+        const char *name;
+        size_t at;
+        unsigned char value;
+    } cases[] = {{"the docsize root's right child", pageAt(docsize) + RIGHT_CHILD_LOW_BYTE, 58},
+                 {"the segdir table's root page", segdirRoot, 53},
+                 {"the content root's first cell pointer", pageAt(content) + FIRST_POINTER_LOW_BYTE, 158}};
+    ASSERT_EQ(static_cast<unsigned char>(undamaged[pageAt(docsize)]), TABLE_INTERIOR);
+    ASSERT_EQ(static_cast<unsigned char>(undamaged[pageAt(content)]), TABLE_INTERIOR);
+    ASSERT_EQ(static_cast<unsigned char>(undamaged[segdirRoot]), testsupport::rootPageOf(path, SEGDIR));
+    ASSERT_TRUE(freedLeaf(cases[0].value) && freedLeaf(cases[1].value));
+    // The pointer names a place below the first cell, in the zeroed gap.
+    auto be16At = [&](size_t at) {
+        return static_cast<size_t>((static_cast<unsigned char>(undamaged[at]) << 8) | static_cast<unsigned char>(undamaged[at + 1]));
+    };
+    const size_t contentStart = be16At(pageAt(content) + CONTENT_START_AT);
+    const size_t pointer = (be16At(cases[2].at - 1) & 0xFF00) | cases[2].value;
+    ASSERT_LT(pointer, contentStart);
+    ASSERT_EQ(undamaged.substr(pageAt(content) + pointer, 4), std::string(4, '\0'));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = undamaged;
+        bytes[c.at] = static_cast<char>(c.value);
+        const std::vector<testsupport::Fault> faults = oracle.faults(bytes, scratch.path());
+        EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front().description;
+    }
 }
 
 // A freelist entry damaged to name a leaf of the schema's tree, while the

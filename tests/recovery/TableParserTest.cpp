@@ -500,6 +500,12 @@ TEST(DeclarationMend, PutsBackTheOneByteWhereSqliteStopped)
          "CREATE TABLE t (chat_id INTEGER, b INTEGER, UNIQUE(chat_id, b))"},
         {"CREATE TABLE t (chat_id INTEGER, b INTEGER, UNIQUE8chat_id, b))",
          "CREATE TABLE t (chat_id INTEGER, b INTEGER, UNIQUE(chat_id, b))"},
+        // A letter become a parenthesis that closes the column list early,
+        // which SQLite names by the option it then reads; a keyword's first
+        // letter become a comma, which SQLite takes for one more column.
+        {"CREATE TABLE t (a INTEGER, countr) TEXT, b TEXT)", "CREATE TABLE t (a INTEGER, countr_ TEXT, b TEXT)"},
+        {"CREATE TABLE t (a INTEGER, g TEXT UNIQUE ,OT NULL, s INTEGER)",
+         "CREATE TABLE t (a INTEGER, g TEXT UNIQUE NOT NULL, s INTEGER)"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.damaged);
