@@ -93,10 +93,7 @@ bool PageMap::readCell(const unsigned char *page, uint8_t flag, unsigned start, 
     if (flag == INDEX_INTERIOR || flag == TABLE_INTERIOR)
         at += PAGE_NUMBER_BYTES;
     if (flag == TABLE_INTERIOR) {
-        // A cell whose child is page 0 is none: no page is numbered 0 (the
-        // zeros of the unallocated gap read so).
-        if (start + PAGE_NUMBER_BYTES > usable || SqliteFacility::readBe32(reinterpret_cast<const char *>(page) + start) == 0
-            || !varintAt(page, at, usable, value, bytes))
+        if (!varintAt(page, at, usable, value, bytes))
             return false;
         cell.end = at + bytes;
         cell.rowid = value;
@@ -155,13 +152,17 @@ void PageMap::cellsInPointerOrder(const char *page, unsigned pageNumber, unsigne
     thread_local std::vector<unsigned> outside; // pointers that name no place of the page's cells
     named.clear();
     outside.clear();
+    const unsigned contentStart = header.contentStart == 0 ? usableSize : header.contentStart;
     for (unsigned i = 0; i < count; ++i) {
         const unsigned start = cellPointerAt(page, pointers + CELL_POINTER_BYTES * i, usableSize);
         BtreeCell cell;
         // A place that reads as no cell is named by a pointer of no cell, and
-        // so is a leaf cell whose record header does not fit its payload.
+        // so is a leaf cell whose record header does not fit its payload,
+        // and the zeros of the unallocated gap, which read as an interior
+        // cell of child 0 (no page is numbered 0).
         if (start < pointersEnd || start >= usableSize || !readCell(bytes, flag, start, usableSize, cell)
-            || (flag == TABLE_LEAF && !headerFits(bytes, cell, usableSize)))
+            || (flag == TABLE_LEAF && !headerFits(bytes, cell, usableSize))
+            || (flag == TABLE_INTERIOR && start < contentStart && SqliteFacility::readBe32(page + start) == 0))
             outside.push_back(i);
         else
             named.push_back({i, cell, true, false});
