@@ -579,7 +579,7 @@ private:
                        const std::vector<std::pair<long long, long long>> &ranges, const Namings &named,
                        unsigned version, unsigned page, bool &runsRead) const;
 
-    void markDropped(const std::vector<Tree> &dropped, const std::vector<int> &owners);
+    void markDropped(std::vector<Tree> &dropped, const std::vector<int> &owners);
     // Gives a dropped table of the carved table's columns, whose root the
     // carved table took over, the freed leaves whose rowids all lie outside
     // the carved table's live ones.

@@ -172,11 +172,13 @@ void PageMap::findDroppedTables(const std::vector<unsigned> &schemaPages, const 
     }
 }
 
-void PageMap::markDropped(const std::vector<Tree> &dropped, const std::vector<int> &owners)
+void PageMap::markDropped(std::vector<Tree> &dropped, const std::vector<int> &owners)
 {
     // Each dropped table reaches, from its old root, the freed pages that no
     // live tree claims. A page that only tables of other names reach holds
-    // none of the carved table's rows; what several tables reach stays open.
+    // none of the carved table's rows (but a leaf of rows of another column
+    // count than such a table declares, which a damaged old root names);
+    // what several tables reach stays open.
     const uint8_t CARVED = 1;
     const uint8_t OTHER = 2;
     std::vector<uint8_t> reachedBy(kinds_.size(), 0);
@@ -184,7 +186,7 @@ void PageMap::markDropped(const std::vector<Tree> &dropped, const std::vector<in
     std::vector<unsigned> pending;
     std::vector<BtreeCell> cells;
     unsigned stamp = 0;
-    for (const Tree &tree : dropped) {
+    for (Tree &tree : dropped) {
         ++stamp;
         pending.assign(1, tree.root);
         while (!pending.empty()) {
@@ -193,8 +195,13 @@ void PageMap::markDropped(const std::vector<Tree> &dropped, const std::vector<in
             if (n < 2 || n > pages_ || seen[n] == stamp || kinds_[n] != KIND_FREE || owners[n] != NO_OWNER)
                 continue;
             seen[n] = stamp;
-            reachedBy[n] |= tree.carved ? CARVED : OTHER;
             const char *page = pageAt(n);
+            const bool leaf = flagOf(page, n) == TABLE_LEAF;
+            const unsigned declared = !tree.carved && leaf ? declaredColumns(tree) : 0;
+            const bool othersRows = declared != 0 && leafCells(page, n, usableSize_, cells) && !cells.empty()
+                && columnsOf(page, cells.front()) != declared;
+            if (!othersRows)
+                reachedBy[n] |= tree.carved ? CARVED : OTHER;
             if (flagOf(page, n) != TABLE_INTERIOR)
                 continue;
             liveCells(page, n, usableSize_, cells);

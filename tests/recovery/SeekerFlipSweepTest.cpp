@@ -445,8 +445,10 @@ TEST_F(SeekerFlipSweepTest, AWholeByteOfTheMessageTreeWrittenOverLosesNoOtherMes
 // the table's stays the freelist's); the content table root's first cell
 // pointer made to name the zeros of the unallocated gap below its cells
 // (no cell: no child is page 0, and the range of its lost pointer stays
-// open for the leaf it named). Every contact keeps its place, the deleted
-// ones included.
+// open for the leaf it named); the old root in the freed schema record of
+// a dropped table of 4 columns made to name a freed leaf of deleted
+// contacts (rows of another column count are none of that table's). Every
+// contact keeps its place, the deleted ones included.
 TEST_F(SeekerFlipSweepTest, AWholeByteOfAnAddressBookWrittenOverLosesNoContact)
 {
     const unsigned char TABLE_INTERIOR = 0x05;
@@ -465,8 +467,12 @@ TEST_F(SeekerFlipSweepTest, AWholeByteOfAnAddressBookWrittenOverLosesNoContact)
         return static_cast<unsigned char>(undamaged[pageAt(page)]) == TABLE_LEAF
             && std::find(freed.begin(), freed.end(), page) != freed.end();
     };
+    auto rootByteOf = [&](const std::string &table) {
+        return undamaged.find("table" + table + table) + std::strlen("table") + 2 * table.size();
+    };
     const std::string SEGDIR = "ABPersonFullTextSearch_segdir";
-    const size_t segdirRoot = undamaged.find("table" + SEGDIR + SEGDIR) + std::strlen("table") + 2 * SEGDIR.size();
+    const size_t segdirRoot = rootByteOf(SEGDIR);
+    const size_t droppedRoot = rootByteOf("ABPersonOld");
     const unsigned docsize = testsupport::rootPageOf(path, "ABPersonFullTextSearch_docsize");
     const unsigned content = testsupport::rootPageOf(path, testsupport::ContactsFlipOracle::CONTENT_TABLE);
     const struct {
@@ -475,11 +481,13 @@ TEST_F(SeekerFlipSweepTest, AWholeByteOfAnAddressBookWrittenOverLosesNoContact)
         unsigned char value;
     } cases[] = {{"the docsize root's right child", pageAt(docsize) + RIGHT_CHILD_LOW_BYTE, 58},
                  {"the segdir table's root page", segdirRoot, 53},
-                 {"the content root's first cell pointer", pageAt(content) + FIRST_POINTER_LOW_BYTE, 158}};
+                 {"the content root's first cell pointer", pageAt(content) + FIRST_POINTER_LOW_BYTE, 158},
+                 {"a dropped table's old root", droppedRoot, 51}};
     ASSERT_EQ(static_cast<unsigned char>(undamaged[pageAt(docsize)]), TABLE_INTERIOR);
     ASSERT_EQ(static_cast<unsigned char>(undamaged[pageAt(content)]), TABLE_INTERIOR);
     ASSERT_EQ(static_cast<unsigned char>(undamaged[segdirRoot]), testsupport::rootPageOf(path, SEGDIR));
-    ASSERT_TRUE(freedLeaf(cases[0].value) && freedLeaf(cases[1].value));
+    ASSERT_TRUE(freedLeaf(cases[0].value) && freedLeaf(cases[1].value) && freedLeaf(cases[3].value));
+    ASSERT_TRUE(freedLeaf(static_cast<unsigned char>(undamaged[droppedRoot]))) << "the dropped table's root";
     // The pointer names a place below the first cell, in the zeroed gap.
     auto be16At = [&](size_t at) {
         return static_cast<size_t>((static_cast<unsigned char>(undamaged[at]) << 8) | static_cast<unsigned char>(undamaged[at + 1]));
