@@ -406,15 +406,16 @@ void DeclarationMend::joinSplitNames(const Syntax &syntax, const Declaration &de
 void DeclarationMend::keywordsOfColumnsJoined(const Syntax &syntax, const Declaration &declaration,
                                               std::string &createTableText)
 {
-    // A constraint keyword whose first letter became a comma ("UNIQUE ,OT
-    // NULL"): SQLite reads the rest of it as one more column, named by
-    // the keyword's other letters ("OT", of the type "NULL").
+    // A keyword or type name whose first letter became a comma ("UNIQUE
+    // ,OT NULL", "TableVer ,NTEGER DEFAULT 1"): SQLite reads the rest of it
+    // as one more column, named by the word's other letters.
+    const std::vector<const char *> &words = keywordsAndTypes();
     for (size_t i = 1; i < declaration.columns.size(); ++i) {
         const std::string &name = declaration.columns[i].name;
-        const auto keyword = std::find_if(std::begin(KEYWORDS), std::end(KEYWORDS), [&name](const char *word) {
+        const auto keyword = std::find_if(words.begin(), words.end(), [&name](const char *word) {
             return std::strlen(word) == name.size() + 1 && StringFacility::caseInsensitiveCompare(word + 1, name);
         });
-        const size_t at = keyword == std::end(KEYWORDS) ? std::string::npos : wordAt(createTableText, name);
+        const size_t at = keyword == words.end() ? std::string::npos : wordAt(createTableText, name);
         if (at == std::string::npos || at == 0 || createTableText[at - 1] != ',')
             continue;
         std::string candidate = createTableText;

@@ -26,9 +26,9 @@ namespace schema {
 // INTEGER"), or a type split so, its end read as that column ("MesSvrID
 // INT,GER DEFAULT 0"), where the phone writes a blank after every comma;
 // and a name whose last letter became a comma, its type read as a column
-// of that name ("CreateTim, INTEGER"); and a constraint keyword whose first
-// letter became a comma, read as a column of its other letters ("UNIQUE
-// ,OT NULL").
+// of that name ("CreateTim, INTEGER"); and a keyword or type name whose
+// first letter became a comma, read as a column of its other letters
+// ("UNIQUE ,OT NULL").
 class DeclarationMend {
 public:
     // The type names of the phone's declarations.

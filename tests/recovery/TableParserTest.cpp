@@ -506,6 +506,7 @@ TEST(DeclarationMend, PutsBackTheOneByteWhereSqliteStopped)
         {"CREATE TABLE t (a INTEGER, countr) TEXT, b TEXT)", "CREATE TABLE t (a INTEGER, countr_ TEXT, b TEXT)"},
         {"CREATE TABLE t (a INTEGER, g TEXT UNIQUE ,OT NULL, s INTEGER)",
          "CREATE TABLE t (a INTEGER, g TEXT UNIQUE NOT NULL, s INTEGER)"},
+        {"CREATE TABLE t (v ,NTEGER DEFAULT 1, a INTEGER)", "CREATE TABLE t (v INTEGER DEFAULT 1, a INTEGER)"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.damaged);

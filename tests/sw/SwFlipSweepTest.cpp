@@ -245,7 +245,8 @@ TEST(SwFlipSweep, AColumnWhoseNameOneByteChangedKeepsItsMessages)
                  {"(TableVer ", 4, 'l' ^ ','},      {" CreateTime INTEGER", 11, ' ' ^ '$'},
                  {" CreateTime ", 0, ' ' ^ 0xA0},   {" Message ", 1, 'M' ^ '\r'},
                  {" CreateTime ", 4, 'a' ^ ' '},    {" Message ", 3, 's' ^ '\r'},
-                 {" MesSvrID INTEGER", 13, 'E' ^ ','}, {" CreateTime INTEGER", 10, 'e' ^ ','}};
+                 {" MesSvrID INTEGER", 13, 'E' ^ ','}, {" CreateTime INTEGER", 10, 'e' ^ ','},
+                 {"(TableVer INTEGER", 10, 'I' ^ ','}};
     for (const std::string &table : judged.account.tables()) {
         const size_t declaration = undamaged.find("CREATE TABLE " + table + " (");
         ASSERT_NE(declaration, std::string::npos);
