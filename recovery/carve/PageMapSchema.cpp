@@ -57,6 +57,8 @@ void PageMap::findTrees(const std::string &tableName, const std::vector<std::str
     Tree schema;
     schema.root = SCHEMA_ROOT;
     schema.table = true;
+    // No CREATE text declares it: its rows have five columns.
+    schema.declared = static_cast<int>(SchemaRows::COLUMNS);
     trees.push_back(schema);
     bool tableFound = false;
     // Looked up by lower-case name: an account has tens of thousands of

@@ -21,8 +21,7 @@ using namespace btree;
 
 namespace {
 
-// Columns of the schema table: type, name, tbl_name, rootpage, sql.
-const unsigned SCHEMA_COLUMNS = 5;
+const unsigned SCHEMA_COLUMNS = SchemaRows::COLUMNS;
 // The smallest serial type of a blob or a text: SQLite reads a schema
 // row's blob as the text of its bytes.
 const long long STRING_TYPE = 12;

@@ -40,6 +40,8 @@ struct SchemaRow {
 // SQLite finds it malformed, or misses rows of it without a word.
 class SchemaRows {
 public:
+    // The schema table's columns: type, name, tbl_name, rootpage, sql.
+    static constexpr unsigned COLUMNS = 5;
     // What a cell of a schema leaf holds: no schema row, a row of a root
     // page up to `pages` (a table's or an index's; a table's past `pages`,
     // 1 or 0 too where the row holds by its values, and one below 0, read

@@ -343,3 +343,29 @@ TEST(SwFlipSweep, ARootThatTheFileCannotTellFromAnotherChatsLeafShowsNoRowInAWro
             EXPECT_EQ(fault.check, testsupport::Fault::LIVE_LOST) << fault.description;
     }
 }
+
+// A child pointer of the schema's interior root damaged to name a page of
+// a message's overflow chain, whose bytes of text may read as a leaf cell
+// when taken for a leaf whose header was overwritten: the schema's rows
+// have five columns, so the page stays the chain's and the message whole.
+TEST(SwFlipSweep, ASchemaPointerNamingAnOverflowPageKeepsTheMessageWhole)
+{
+    const size_t SCHEMA_RIGHT_CHILD_AT = 108;
+    const JudgedAccount judged(ChatTreesAccount::deep());
+    const ChatTreesAccount &account = judged.account;
+    const std::string &undamaged = judged.oracle.undamaged();
+    const unsigned pageSize = account.pageSize();
+    ASSERT_EQ(undamaged[100], '\x05') << "the schema's root is no interior page";
+    std::vector<unsigned> chain;
+    for (unsigned page = account.overflowPage(); page != 0 && chain.size() <= undamaged.size() / pageSize;
+         page = be32At(undamaged, static_cast<size_t>(page - 1) * pageSize))
+        chain.push_back(page);
+    ASSERT_GT(chain.size(), 1u);
+    for (unsigned page : chain) {
+        SCOPED_TRACE("overflow page " + std::to_string(page));
+        std::string damaged = undamaged;
+        testsupport::putBe32(damaged, SCHEMA_RIGHT_CHILD_AT, page);
+        const std::vector<testsupport::Fault> faults = judged.faults(damaged);
+        EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front().description;
+    }
+}
