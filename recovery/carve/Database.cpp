@@ -95,12 +95,13 @@ void Database::open(const std::string &path, const std::string &walPath, Inciden
         if (log.frames()[i].pageNumber == 1)
             firstPage = &log.frames()[i];
     }
-    unsigned char header[btree::FILE_HEADER_BYTES];
-    if (!readHeader(firstPage ? walPath : std::string(), firstPage ? firstPage->offset : 0, header, incident))
+    unsigned char header[HEADER_READ] = {};
+    unsigned read = 0;
+    if (!readHeader(firstPage ? walPath : std::string(), firstPage ? firstPage->offset : 0, header, read, incident))
         return;
     const bool withLog = log.appliedFrames() > 0;
     TakenHeader taken;
-    if (!takeHeader(header, fileBytes, withLog ? log.pageSize() : 0, taken, incident))
+    if (!takeHeader(header, read, fileBytes, withLog ? log.pageSize() : 0, taken, incident))
         return;
     // A log SQLite does not read keeps its frames as superseded versions,
     // of the file's page size: its header's may be what is damaged.
@@ -129,7 +130,8 @@ void Database::open(const std::string &path, const std::string &walPath, Inciden
     placeFrames(log, fileBytes);
 }
 
-bool Database::readHeader(const std::string &walPath, uint64_t offset, unsigned char *header, Incident &incident)
+bool Database::readHeader(const std::string &walPath, uint64_t offset, unsigned char *header, unsigned &read,
+                          Incident &incident)
 {
     std::ifstream log;
     std::istream *from = &file_;
@@ -139,12 +141,11 @@ bool Database::readHeader(const std::string &walPath, uint64_t offset, unsigned 
     }
     from->clear();
     from->seekg(static_cast<std::streamoff>(offset));
-    from->read(reinterpret_cast<char *>(header), btree::FILE_HEADER_BYTES);
-    const std::streamsize read = from->gcount();
+    from->read(reinterpret_cast<char *>(header), HEADER_READ);
+    read = static_cast<unsigned>(std::max<std::streamsize>(from->gcount(), 0));
     from->clear();
-    if (read != static_cast<std::streamsize>(btree::FILE_HEADER_BYTES)) {
-        incident.set(Incident::FAIL_GENERAL, bracketed("SqliteDB: header of", static_cast<uint64_t>(read),
-                                                       " bytes incomplete!"),
+    if (read < btree::FILE_HEADER_BYTES) {
+        incident.set(Incident::FAIL_GENERAL, bracketed("SqliteDB: header of", read, " bytes incomplete!"),
                      SOURCE, "open", __LINE__);
         return false;
     }

@@ -1,6 +1,7 @@
 #ifndef QUELT_SQLITE_DATABASE_H
 #define QUELT_SQLITE_DATABASE_H
 
+#include "carve/BtreePage.h"
 #include "common/Incident.h"
 #include "sqlite/SqliteConnection.h"
 
@@ -95,12 +96,14 @@ private:
         unsigned reserved = 0;
         std::vector<std::string> refusals;
     };
-    // logPageSize: that of a log whose frames the image holds, else 0.
-    bool takeHeader(const unsigned char *header, uint64_t fileBytes, unsigned logPageSize, TakenHeader &taken,
-                    common::Incident &incident);
-    // Whether the b-tree header of the file's first page holds for pages of
-    // `size` bytes (or the file is too short to tell).
-    bool firstPageHolds(uint64_t fileBytes, unsigned size);
+    // The first bytes of page 1 that the header is read with: the file
+    // header and the schema's b-tree header.
+    static constexpr unsigned HEADER_READ = btree::FILE_HEADER_BYTES + btree::INTERIOR_HEADER;
+    // header: page 1's first `read` bytes, the file header at least (the
+    // schema's b-tree header may be past a short file's end); logPageSize:
+    // that of a log whose frames the image holds, else 0.
+    bool takeHeader(const unsigned char *header, unsigned read, uint64_t fileBytes, unsigned logPageSize,
+                    TakenHeader &taken, common::Incident &incident);
     // The page size by where the b-tree headers of the file's first pages
     // lie (the header's own among those looked at, whatever its first
     // page's header); 0 where none tells.
@@ -109,8 +112,11 @@ private:
     // equal to its version-valid-for number), else 0.
     static unsigned keptDatabaseSize(const unsigned char *header);
     unsigned countPages(const unsigned char *header, unsigned pageSize, uint64_t fileBytes, TakenHeader &taken);
-    // Reads the 100-byte header from the file (walPath empty) or the log.
-    bool readHeader(const std::string &walPath, uint64_t offset, unsigned char *header, common::Incident &incident);
+    // Reads up to HEADER_READ bytes of page 1 from the file (walPath empty)
+    // or the log into header, read receiving how many; fails on a file
+    // header cut short.
+    bool readHeader(const std::string &walPath, uint64_t offset, unsigned char *header, unsigned &read,
+                    common::Incident &incident);
     // Where each page of the image lies, and which versions it supersedes.
     void placeFrames(const WriteAheadLog &log, uint64_t fileBytes);
     void tellLog(const WriteAheadLog &log, bool sameSize);

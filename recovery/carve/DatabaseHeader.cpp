@@ -92,19 +92,6 @@ bool btreeHeaderHolds(const unsigned char *page, unsigned at, unsigned size)
 
 } // namespace
 
-bool Database::firstPageHolds(uint64_t fileBytes, unsigned size)
-{
-    unsigned char start[btree::FILE_HEADER_BYTES + btree::INTERIOR_HEADER] = {};
-    if (fileBytes < sizeof start)
-        return true;
-    file_.clear();
-    file_.seekg(0);
-    file_.read(reinterpret_cast<char *>(start), static_cast<std::streamsize>(sizeof start));
-    const bool read = file_.gcount() == static_cast<std::streamsize>(sizeof start);
-    file_.clear();
-    return !read || btreeHeaderHolds(start, btree::FILE_HEADER_BYTES, size);
-}
-
 unsigned Database::pageSizeOfPages(uint64_t fileBytes, unsigned headerSize)
 {
     std::vector<unsigned char> start(
@@ -142,8 +129,8 @@ unsigned Database::pageSizeOfPages(uint64_t fileBytes, unsigned headerSize)
     return 0;
 }
 
-bool Database::takeHeader(const unsigned char *header, uint64_t fileBytes, unsigned logPageSize, TakenHeader &taken,
-                          Incident &incident)
+bool Database::takeHeader(const unsigned char *header, unsigned read, uint64_t fileBytes, unsigned logPageSize,
+                          TakenHeader &taken, Incident &incident)
 {
     const char *raw = reinterpret_cast<const char *>(header);
     auto fail = [&incident](const std::string &message, uint32_t line) {
@@ -162,8 +149,10 @@ bool Database::takeHeader(const unsigned char *header, uint64_t fileBytes, unsig
     // have.
     const unsigned keptPages = keptDatabaseSize(header);
     auto fits = [&](unsigned size) { return logPageSize != 0 || static_cast<uint64_t>(keptPages) * size <= fileBytes; };
-    if (!isPageSize(taken.pageSize) || !fits(taken.pageSize)
-        || (logPageSize == 0 && !firstPageHolds(fileBytes, taken.pageSize))) {
+    // A file too short to hold the schema's b-tree header does not tell.
+    const bool firstPageHolds = logPageSize != 0 || read < HEADER_READ
+        || btreeHeaderHolds(header, btree::FILE_HEADER_BYTES, taken.pageSize);
+    if (!isPageSize(taken.pageSize) || !fits(taken.pageSize) || !firstPageHolds) {
         const unsigned shown = isPageSize(logPageSize) ? logPageSize : pageSizeOfPages(fileBytes, taken.pageSize);
         if (shown != 0 && shown != taken.pageSize && fits(shown)) {
             taken.refusals.push_back(bracketed("SqliteDB: page size", field,
