@@ -433,6 +433,205 @@ SchemaRows::Holds rowOfFlippedHighBit(const char *page, unsigned start, unsigned
     return found;
 }
 
+// The schema rows read off pages taken for schema leaves, the first row of
+// each name kept, those of pages the freelist lists apart.
+class LeafRows {
+public:
+    LeafRows(unsigned pages, unsigned usableSize, const SchemaRows::PageSource &pageAt)
+        : pages_(pages), usableSize_(usableSize), pageAt_(pageAt)
+    {
+    }
+
+    // Takes the rows of the cells of a page read by header, and of those of
+    // its pointers past the count whose cells lie past the pointers; false
+    // when a cell holds none.
+    bool take(const char *page, unsigned n, const BtreeHeader &header, bool listed)
+    {
+        PageMap::cellsInPointerOrder(page, n, usableSize_, header, cells_);
+        bool all = true;
+        for (const BtreeCell &cell : cells_)
+            all = takeRow(page, n, cell.start, listed) && all;
+        const unsigned pointers = headerOffset(n) + LEAF_HEADER;
+        const unsigned count = PageMap::countedPointers(page, n, usableSize_, header);
+        for (unsigned i = 0; i < count; ++i) {
+            const unsigned start = cellPointerAt(page, pointers + CELL_POINTER_BYTES * i, usableSize_);
+            const bool read =
+                std::any_of(cells_.begin(), cells_.end(), [&](const BtreeCell &cell) { return cell.start == start; });
+            if (!read && start >= pointers + CELL_POINTER_BYTES * count && start < usableSize_)
+                all = takeRow(page, n, start, listed) && all;
+        }
+        return all;
+    }
+
+    const std::vector<SchemaRow> &rows() const { return rows_; }
+    size_t taken() const { return rows_.size(); }
+    std::vector<SchemaRow> release() { return std::move(rows_); }
+
+    // The rows, those of the listed pages after the first `walked`, in the
+    // walk's order.
+    std::vector<SchemaRow> withListed(size_t walked)
+    {
+        std::vector<SchemaRow> merged(rows_.begin(), rows_.begin() + static_cast<std::ptrdiff_t>(walked));
+        for (SchemaRow &row : listedRows_) {
+            if (names_.insert(row.name).second)
+                merged.push_back(std::move(row));
+        }
+        std::move(rows_.begin() + static_cast<std::ptrdiff_t>(walked), rows_.end(), std::back_inserter(merged));
+        return merged;
+    }
+
+private:
+    bool takeRow(const char *page, unsigned n, unsigned start, bool listed)
+    {
+        SchemaRow row;
+        SchemaRows::Holds holds = rowAt(page, start, false, row);
+        if (holds == SchemaRows::NO_ROW) {
+            auto readRow = [this](const char *bytes, unsigned at, bool strict, SchemaRow &read) {
+                return rowAt(bytes, at, strict, read);
+            };
+            holds = rowOfFlippedHighBit(page, start, usableSize_, readRow, row);
+        }
+        if (holds != SchemaRows::ROOTED_ROW)
+            return holds == SchemaRows::ROOTLESS_ROW;
+        row.page = n;
+        if ((listed ? listedNames_ : names_).insert(row.name).second)
+            (listed ? listedRows_ : rows_).push_back(std::move(row));
+        return true;
+    }
+
+    // The row of a cell, read along its overflow chain where it runs onto
+    // one; strict: it must hold by its values too.
+    SchemaRows::Holds rowAt(const char *page, unsigned start, bool strict, SchemaRow &row) const
+    {
+        SchemaRows::Holds holds = SchemaRows::rowOf(page, start, usableSize_, pages_, row, strict);
+        Cell cell;
+        cell.page = page;
+        cell.recordAt = recordStartOf(page, start, usableSize_, &cell.payload);
+        // A long CREATE statement runs onto overflow pages, and on small
+        // pages so may the row's names and root page; a damaged length of
+        // the text may have cut it short of the page's end, and a damaged
+        // payload size the record that its header tells runs past it.
+        unsigned long long headerPayload = 0;
+        auto spills = [&](unsigned long long payload) { return cell.recordAt + payload > usableSize_; };
+        const bool cut = holds == SchemaRows::ROOTED_ROW && row.sqlBytes != 0 && cell.recordAt < usableSize_
+            && row.type == "table"
+            && (spills(cell.payload)
+                || (!row.headerHolds
+                    && SqliteFacility::recordLength(reinterpret_cast<const unsigned char *>(page) + cell.recordAt,
+                                                    usableSize_ - cell.recordAt, headerPayload)
+                    && spills(headerPayload)))
+            && !declares(row.sql);
+        if (holds != SchemaRows::NO_ROW && (holds != SchemaRows::ROOTED_ROW || row.sqlBytes != 0) && !cut)
+            return holds;
+        const unsigned recordAt = holds == SchemaRows::ROOTED_ROW ? row.recordAt : cell.recordAt;
+        SchemaRow whole;
+        bool byCell = false;
+        SchemaRows::Holds chained = chainedRowOf(cell, recordAt, strict, whole, byCell);
+        // Sought only for a table's row that its local bytes hold.
+        if (chained == SchemaRows::NO_ROW && holds == SchemaRows::ROOTED_ROW && row.type == "table"
+            && cell.payload != 0 && recordAt == cell.recordAt)
+            chained = rechainedOf(cell, recordAt, whole);
+        if (chained == SchemaRows::ROOTED_ROW && holds == SchemaRows::ROOTED_ROW) {
+            // A table's name is the one its whole CREATE text agrees on,
+            // and, read by its cell's payload, its root page.
+            row.sql = whole.sql;
+            row.name = whole.name;
+            if (byCell)
+                row.root = whole.root;
+            if (cut)
+                row.sqlAt = row.sqlBytes = 0;
+        } else if (holds == SchemaRows::NO_ROW && chained != SchemaRows::NO_ROW) {
+            holds = chained;
+            row = whole;
+            row.recordAt = recordAt;
+            row.sqlAt = row.sqlBytes = 0;
+        }
+        return holds;
+    }
+
+    // A cell's page, where its record starts and the payload it tells.
+    struct Cell {
+        const char *page = nullptr;
+        unsigned recordAt = 0;
+        unsigned long long payload = 0;
+    };
+
+    // The row of the record at recordAt of a cell, read along its chain: by
+    // the payload its header tells,
+    // whatever a damaged payload size says, or, its header damaged, the one
+    // its cell tells (byCell): the one whose row holds by its values, a
+    // table's CREATE text whole (a damaged length may cut it where the
+    // chain still holds); else the header's.
+    SchemaRows::Holds chainedRowOf(const Cell &cell, unsigned recordAt, bool strict, SchemaRow &whole,
+                                   bool &byCell) const
+    {
+        auto chainedOf = [&](unsigned long long payload, bool strictly) {
+            whole = SchemaRow();
+            const std::string record = chainedRecord(cell.page, recordAt, usableSize_, pages_, pageAt_, payload);
+            return record.empty() ? SchemaRows::NO_ROW
+                                  : SchemaRows::recordOf(record.data(), 0, static_cast<unsigned>(record.size()), pages_,
+                                                         whole, payload, strictly);
+        };
+        SchemaRows::Holds chained = SchemaRows::NO_ROW;
+        byCell = false;
+        for (unsigned long long payload : {0ULL, cell.payload}) {
+            byCell = payload != 0;
+            if (cell.payload == 0 || recordAt != cell.recordAt
+                || (chained = chainedOf(payload, true)) == SchemaRows::NO_ROW)
+                continue;
+            if (byCell || whole.type != "table" || declares(whole.sql))
+                break;
+            const SchemaRow byHeader = whole;
+            if (chainedOf(cell.payload, true) != SchemaRows::NO_ROW && declares(whole.sql))
+                break;
+            whole = byHeader;
+            byCell = false;
+            break;
+        }
+        if (chained == SchemaRows::NO_ROW) {
+            byCell = false;
+            chained = chainedOf(0, strict);
+        }
+        return chained;
+    }
+
+    // A damaged number of the chain's first page: the one page whose chain
+    // gives the rest of the payload, where the row it makes is a table
+    // SQLite declares (no other chain's bytes make its text whole).
+    SchemaRows::Holds rechainedOf(const Cell &cell, unsigned recordAt, SchemaRow &whole) const
+    {
+        SchemaRows::Holds found = SchemaRows::NO_ROW;
+        SchemaRow taken;
+        for (unsigned head = 2; head <= pages_; ++head) {
+            const char *first = pageAt_(head);
+            // An overflow page begins with the next one's number.
+            if (!first || first[0] != 0)
+                continue;
+            const std::string record =
+                chainedRecord(cell.page, recordAt, usableSize_, pages_, pageAt_, cell.payload, head);
+            SchemaRow candidate;
+            if (record.empty()
+                || SchemaRows::recordOf(record.data(), 0, static_cast<unsigned>(record.size()), pages_, candidate,
+                                        cell.payload, true) != SchemaRows::ROOTED_ROW
+                || candidate.type != "table" || !declares(candidate.sql))
+                continue;
+            if (found != SchemaRows::NO_ROW)
+                return SchemaRows::NO_ROW;
+            found = SchemaRows::ROOTED_ROW;
+            taken = std::move(candidate);
+        }
+        whole = std::move(taken);
+        return found;
+    }
+
+    const unsigned pages_;
+    const unsigned usableSize_;
+    const SchemaRows::PageSource &pageAt_;
+    std::vector<SchemaRow> rows_, listedRows_;
+    std::unordered_set<std::string> names_, listedNames_;
+    std::vector<BtreeCell> cells_;
+};
+
 } // namespace
 
 SchemaRows::Holds SchemaRows::rowOf(const char *page, unsigned start, unsigned usableSize, unsigned pages,
@@ -506,145 +705,8 @@ std::vector<SchemaRow> SchemaRows::walk(unsigned pages, unsigned usableSize, con
     // one damaged pointer of the schema names a freed page, whose own page
     // then lies where nothing reaches. They are the schema's where no such
     // page holds rows of tables whose roots the freelist does not list.
-    std::vector<SchemaRow> rows, listedRows;
-    std::unordered_set<std::string> names, listedNames;
+    LeafRows leafRows(pages, usableSize, pageAt);
     std::vector<BtreeCell> cells;
-    // Takes the rows of a page read as a schema leaf; false when a cell
-    // holds none.
-    // The row of a cell, read along its overflow chain where it runs onto
-    // one; strict: it must hold by its values too.
-    auto readRow = [&](const char *page, unsigned start, bool strict, SchemaRow &row) {
-        Holds holds = rowOf(page, start, usableSize, pages, row, strict);
-        unsigned long long cellPayload = 0;
-        const unsigned cellRecordAt = recordStartOf(page, start, usableSize, &cellPayload);
-        // A long CREATE statement runs onto overflow pages, and on small
-        // pages so may the row's names and root page; a damaged length of
-        // the text may have cut it short of the page's end, and a damaged
-        // payload size the record that its header tells runs past it.
-        unsigned long long headerPayload = 0;
-        auto spills = [&](unsigned long long payload) { return cellRecordAt + payload > usableSize; };
-        const bool cut = holds == ROOTED_ROW && row.sqlBytes != 0 && cellRecordAt < usableSize
-            && row.type == "table"
-            && (spills(cellPayload)
-                || (!row.headerHolds
-                    && SqliteFacility::recordLength(reinterpret_cast<const unsigned char *>(page) + cellRecordAt,
-                                                    usableSize - cellRecordAt, headerPayload)
-                    && spills(headerPayload)))
-            && !declares(row.sql);
-        if (holds == NO_ROW || (holds == ROOTED_ROW && row.sqlBytes == 0) || cut) {
-            const unsigned recordAt = holds == ROOTED_ROW ? row.recordAt : cellRecordAt;
-            SchemaRow whole;
-            auto chainedOf = [&](unsigned long long payload, bool strictly) {
-                whole = SchemaRow();
-                const std::string record = chainedRecord(page, recordAt, usableSize, pages, pageAt, payload);
-                return record.empty() ? NO_ROW
-                                      : recordOf(record.data(), 0, static_cast<unsigned>(record.size()), pages, whole,
-                                                 payload, strictly);
-            };
-            // A damaged number of the chain's first page: the one page
-            // whose chain gives the rest of the payload, where the row it
-            // makes is a table SQLite declares (no other chain's bytes
-            // make its text whole).
-            auto rechainedOf = [&](unsigned long long payload) {
-                Holds found = NO_ROW;
-                SchemaRow taken;
-                for (unsigned head = 2; head <= pages; ++head) {
-                    const char *first = pageAt(head);
-                    // An overflow page begins with the next one's number.
-                    if (!first || first[0] != 0)
-                        continue;
-                    const std::string record =
-                        chainedRecord(page, recordAt, usableSize, pages, pageAt, payload, head);
-                    SchemaRow candidate;
-                    if (record.empty()
-                        || recordOf(record.data(), 0, static_cast<unsigned>(record.size()), pages, candidate,
-                                    payload, true) != ROOTED_ROW
-                        || candidate.type != "table" || !declares(candidate.sql))
-                        continue;
-                    if (found != NO_ROW)
-                        return NO_ROW;
-                    found = ROOTED_ROW;
-                    taken = std::move(candidate);
-                }
-                whole = std::move(taken);
-                return found;
-            };
-            // The payload its header tells, whatever a damaged payload size
-            // says, or, its header damaged, the one its cell tells: the one
-            // whose row holds by its values, a table's CREATE text whole
-            // (a damaged length may cut it where the chain still holds);
-            // else the header's.
-            Holds chained = NO_ROW;
-            bool byCell = false;
-            for (unsigned long long payload : {0ULL, cellPayload}) {
-                byCell = payload != 0;
-                if (cellPayload == 0 || recordAt != cellRecordAt || (chained = chainedOf(payload, true)) == NO_ROW)
-                    continue;
-                if (byCell || whole.type != "table" || declares(whole.sql))
-                    break;
-                const SchemaRow byHeader = whole;
-                if (chainedOf(cellPayload, true) != NO_ROW && declares(whole.sql))
-                    break;
-                whole = byHeader;
-                byCell = false;
-                break;
-            }
-            if (chained == NO_ROW) {
-                byCell = false;
-                chained = chainedOf(0, strict);
-            }
-            // Sought only for a table's row that its local bytes hold.
-            if (chained == NO_ROW && holds == ROOTED_ROW && row.type == "table" && cellPayload != 0
-                && recordAt == cellRecordAt)
-                chained = rechainedOf(cellPayload);
-            if (chained == ROOTED_ROW && holds == ROOTED_ROW) {
-                // A table's name is the one its whole CREATE text agrees on,
-                // and, read by its cell's payload, its root page.
-                row.sql = whole.sql;
-                row.name = whole.name;
-                if (byCell)
-                    row.root = whole.root;
-                if (cut)
-                    row.sqlAt = row.sqlBytes = 0;
-            } else if (holds == NO_ROW && chained != NO_ROW) {
-                holds = chained;
-                row = whole;
-                row.recordAt = recordAt;
-                row.sqlAt = row.sqlBytes = 0;
-            }
-        }
-        return holds;
-    };
-    // Takes the rows of a page read as a schema leaf; false when a cell
-    // holds none.
-    auto takeRow = [&](const char *page, unsigned n, unsigned start, bool listed) {
-        SchemaRow row;
-        Holds holds = readRow(page, start, false, row);
-        if (holds == NO_ROW)
-            holds = rowOfFlippedHighBit(page, start, usableSize, readRow, row);
-        if (holds != ROOTED_ROW)
-            return holds == ROOTLESS_ROW;
-        row.page = n;
-        if ((listed ? listedNames : names).insert(row.name).second)
-            (listed ? listedRows : rows).push_back(std::move(row));
-        return true;
-    };
-    // And those of its pointers whose cells do not hold.
-    auto takeRows = [&](const char *page, unsigned n, const BtreeHeader &header, bool listed) {
-        PageMap::cellsInPointerOrder(page, n, usableSize, header, cells);
-        bool all = true;
-        for (const BtreeCell &cell : cells)
-            all = takeRow(page, n, cell.start, listed) && all;
-        const unsigned pointers = headerOffset(n) + LEAF_HEADER;
-        const unsigned count = PageMap::countedPointers(page, n, usableSize, header);
-        for (unsigned i = 0; i < count; ++i) {
-            const unsigned start = cellPointerAt(page, pointers + CELL_POINTER_BYTES * i, usableSize);
-            const bool read = std::any_of(cells.begin(), cells.end(), [&](const BtreeCell &cell) { return cell.start == start; });
-            if (!read && start >= pointers + CELL_POINTER_BYTES * count && start < usableSize)
-                all = takeRow(page, n, start, listed) && all;
-        }
-        return all;
-    };
     // The pages the walk enters, and of them the leaves whose every cell
     // holds a schema row, which the scan leaves.
     std::vector<bool> entered(static_cast<size_t>(pages) + 1, false);
@@ -669,7 +731,7 @@ std::vector<SchemaRow> SchemaRows::walk(unsigned pages, unsigned usableSize, con
         entered[n] = true;
         const BtreeHeader header = headerInBytes(page, n);
         if (header.flag == TABLE_LEAF) {
-            whole[n] = takeRows(page, n, header, listed) && !listed;
+            whole[n] = leafRows.take(page, n, header, listed) && !listed;
             broken = !whole[n] || broken;
         } else if (header.flag == TABLE_INTERIOR) {
             PageMap::cellsInPointerOrder(page, n, usableSize, header, cells);
@@ -683,8 +745,8 @@ std::vector<SchemaRow> SchemaRows::walk(unsigned pages, unsigned usableSize, con
     if (damaged)
         *damaged = broken;
     if (!broken || !scan)
-        return rows;
-    const size_t walked = rows.size();
+        return leafRows.release();
+    const size_t walked = leafRows.taken();
     bool unreached = false;
     for (unsigned n = 1; n <= pages; ++n) {
         const char *page = whole[n] || isFree(n) ? nullptr : pageAt(n);
@@ -692,26 +754,18 @@ std::vector<SchemaRow> SchemaRows::walk(unsigned pages, unsigned usableSize, con
             continue;
         BtreeHeader header = headerInBytes(page, n);
         header.flag = TABLE_LEAF;
-        const size_t before = rows.size();
-        takeRows(page, n, header, false);
+        const size_t before = leafRows.taken();
+        leafRows.take(page, n, header, false);
         // A schema page the pointer strayed from names live tables; a freed
         // one, the freed roots of dropped ones.
+        const std::vector<SchemaRow> &rows = leafRows.rows();
         unreached = unreached || (!entered[n] && std::any_of(rows.begin() + static_cast<std::ptrdiff_t>(before),
                                                               rows.end(), [&](const SchemaRow &row) {
                                                                   return row.root >= 1 && row.root <= pages
                                                                       && !isFree(row.root);
                                                               }));
     }
-    if (unreached)
-        return rows;
-    // The listed pages' rows go before the scan's, in the walk's order.
-    std::vector<SchemaRow> taken(rows.begin(), rows.begin() + static_cast<std::ptrdiff_t>(walked));
-    for (SchemaRow &row : listedRows) {
-        if (names.insert(row.name).second)
-            taken.push_back(std::move(row));
-    }
-    std::move(rows.begin() + static_cast<std::ptrdiff_t>(walked), rows.end(), std::back_inserter(taken));
-    return taken;
+    return unreached ? leafRows.release() : leafRows.withListed(walked);
 }
 
 std::vector<SchemaRow> SchemaRows::read(Database &database, common::Incident &incident)
