@@ -20,7 +20,9 @@
 // root in doubt). Where every claim may have so strayed and the freelist lists the
 // page, or the claimers are tables carved alike, the page is in doubt: no
 // table's, nor does the range take that leaf (unless, for a page on the
-// freelist, the leaf fits closer: then the leaf takes it). Of the rest, to
+// freelist, the leaf fits closer: then the leaf takes it; among tables
+// carved alike, a freed page whose rows fit the range is in doubt wherever
+// such a leaf fits it at all). Of the rest, to
 // those whose other leaves have the page's columns, and
 // of those to the one whose keys fit the page's rowids closest. Where they
 // fit alike, rowids tell nothing between tables carved alike (an app's
@@ -172,9 +174,21 @@ int PageMap::chooseTree(std::vector<Tree> &trees, const std::vector<Orphan> &orp
     // Where the names of this page (the freelist's, or the pointers of
     // tables carved alike) may each have strayed from a leaf that nothing
     // names and that fits as closely, one damaged name may have made any.
-    if (!narrow(keeps) && (freed || carvedAlike(trees, claimers))) {
+    // Among tables carved alike, whose rowids tell nothing between them, a
+    // freed page of rows that fit the range is no surer the tree's than such
+    // a leaf that fits it too, however closely either fits: one damaged
+    // freelist entry lists a live leaf as readily as one damaged pointer
+    // names a freed one, and a leaf whose first rows were deleted fits
+    // looser than a dropped table's leaf of the same rowids.
+    const bool tablesAlike = std::count_if(trees.begin(), trees.end(), [](const Tree &tree) { return tree.carved; }) > 1;
+    auto bothFit = [&](const Claim &claim) {
+        return freed && tablesAlike && !rowids.empty() && orphanGapOf(claim) != NO_FIT
+            && rangeGap(pageNumber, claim.low, claim.high) != NO_FIT;
+    };
+    if (!narrow([&](const Claim &claim) { return keeps(claim) && !bothFit(claim); })
+        && (freed || carvedAlike(trees, claimers))) {
         const bool alike = !rowids.empty() && std::any_of(claims.begin(), claims.end(), [&](const Claim &claim) {
-            return orphanGapOf(claim) == rangeGap(pageNumber, claim.low, claim.high);
+            return orphanGapOf(claim) == rangeGap(pageNumber, claim.low, claim.high) || bothFit(claim);
         });
         return !rowids.empty() && (alike || !freed) ? IN_DOUBT : NO_OWNER;
     }

@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -63,6 +64,19 @@ long long firstRowidOf(const std::string &bytes, unsigned page, unsigned pageSiz
     return varint();
 }
 
+// Where the entries of the freelist's first trunk lie.
+std::vector<size_t> firstTrunkEntries(const std::string &bytes, unsigned pageSize)
+{
+    const size_t FIRST_TRUNK_AT = 32;
+    const size_t TRUNK_COUNT = 4;
+    const size_t TRUNK_LEAVES = 8;
+    const size_t trunkAt = static_cast<size_t>(be32At(bytes, FIRST_TRUNK_AT) - 1) * pageSize;
+    std::vector<size_t> entries;
+    for (size_t i = 0; i < be32At(bytes, trunkAt + TRUNK_COUNT); ++i)
+        entries.push_back(trunkAt + TRUNK_LEAVES + 4 * i);
+    return entries;
+}
+
 // An account of one layout and the oracle of its file. As sw does: no
 // allocation statistics, whose lock sw's workers would share (this takes
 // only while SQLite has not started in this process).
@@ -92,20 +106,15 @@ struct JudgedAccount {
 // in a chat it does not live in, and no live row is shown deleted.
 TEST(SwFlipSweep, NoRowIsShownWhereTheFreelistAndAPointerNameOneOfTwoLeavesOfARange)
 {
-    const size_t FIRST_TRUNK_AT = 32;
-    const size_t TRUNK_COUNT = 4;
-    const size_t TRUNK_LEAVES = 8;
     const JudgedAccount judged(ChatTreesAccount::deep());
     const ChatTreesAccount &account = judged.account;
     const swtest::FlipOracle &oracle = judged.oracle;
     const std::string &bytes = oracle.undamaged();
     const unsigned pageSize = account.pageSize();
     // The free leaf that begins with the highest rowid: the dropped chat's last.
-    const size_t trunkAt = static_cast<size_t>(be32At(bytes, FIRST_TRUNK_AT) - 1) * pageSize;
     size_t entryAt = 0;
     unsigned freeLeaf = 0;
-    for (size_t i = 0; i < be32At(bytes, trunkAt + TRUNK_COUNT); ++i) {
-        const size_t at = trunkAt + TRUNK_LEAVES + 4 * i;
+    for (size_t at : firstTrunkEntries(bytes, pageSize)) {
         const unsigned page = be32At(bytes, at);
         const size_t pageAt = static_cast<size_t>(page - 1) * pageSize;
         const bool leafWithRows = bytes[pageAt] == '\x0d' && (be32At(bytes, pageAt + 1) & 0xFFFF) != 0;
@@ -365,6 +374,43 @@ TEST(SwFlipSweep, ASchemaPointerNamingAnOverflowPageKeepsTheMessageWhole)
         SCOPED_TRACE("overflow page " + std::to_string(page));
         std::string damaged = undamaged;
         testsupport::putBe32(damaged, SCHEMA_RIGHT_CHILD_AT, page);
+        const std::vector<testsupport::Fault> faults = judged.faults(damaged);
+        EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front().description;
+    }
+}
+
+// A chat's leaf whose first row was deleted, and a dropped chat's freed leaf
+// whose rows fit the leaf's range closer: a pointer changed to name the
+// freed leaf and the freed leaf's freelist entry changed to name the chat's
+// leaf read alike, the one leaf named twice, the other by nothing. Either
+// way the rows of both go to the lost messages, none to the chat.
+TEST(SwFlipSweep, AFreedLeafOfAnotherChatThatFitsARangeCloserShowsNoRowInTheChat)
+{
+    const JudgedAccount judged(ChatTreesAccount::deep());
+    const ChatTreesAccount &account = judged.account;
+    const std::string &bytes = judged.oracle.undamaged();
+    const unsigned pageSize = account.pageSize();
+    const int chat = 2;
+    const unsigned leaf = account.leavesOf(chat).at(1);
+    const size_t pointerAt = testsupport::rootChildPointerAt(account.path(), account.tables()[chat], 1);
+    ASSERT_EQ(be32At(bytes, pointerAt), leaf);
+    size_t entryAt = 0;
+    for (size_t at : firstTrunkEntries(bytes, pageSize)) {
+        if (entryAt == 0 && firstRowidOf(bytes, be32At(bytes, at), pageSize) == firstRowidOf(bytes, leaf, pageSize) - 1)
+            entryAt = at;
+    }
+    ASSERT_NE(entryAt, 0u) << "no freed leaf begins one row before the chat's leaf";
+    const unsigned freedLeaf = be32At(bytes, entryAt);
+    const struct {
+        const char *name;
+        size_t at;
+        unsigned page;
+    } cases[] = {{"the chat's pointer names the freed leaf", pointerAt, freedLeaf},
+                 {"the freed leaf's freelist entry names the chat's leaf", entryAt, leaf}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string damaged = bytes;
+        testsupport::putBe32(damaged, c.at, c.page);
         const std::vector<testsupport::Fault> faults = judged.faults(damaged);
         EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front().description;
     }
