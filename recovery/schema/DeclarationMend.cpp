@@ -96,10 +96,10 @@ bool isKeyword(const std::string &word)
                        [&word](const char *keyword) { return StringFacility::caseInsensitiveCompare(word, keyword); });
 }
 
-// Where a name stands in a text as a whole word, or npos.
-size_t wordAt(const std::string &text, const std::string &name)
+// Where a name stands in a text as a whole word, from `from` on, or npos.
+size_t wordAt(const std::string &text, const std::string &name, size_t from = 0)
 {
-    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1)) {
+    for (size_t at = text.find(name, from); at != std::string::npos; at = text.find(name, at + 1)) {
         const size_t end = at + name.size();
         if ((at == 0 || !isWordByte(text[at - 1])) && (end == text.size() || !isWordByte(text[end])))
             return at;
@@ -264,6 +264,17 @@ public:
         return offset >= 0 ? offset : optionAt(text, sqlite3_errmsg(db_.get()));
     }
 
+    // The name SQLite refuses the text for declaring twice; empty for
+    // another refusal or none.
+    std::string namedTwiceIn(const std::string &text) const
+    {
+        static const std::string DUPLICATE = "duplicate column name: ";
+        if (!db_ || refusedAt(text) == ACCEPTED)
+            return std::string();
+        const std::string message = sqlite3_errmsg(db_.get());
+        return message.compare(0, DUPLICATE.size(), DUPLICATE) == 0 ? message.substr(DUPLICATE.size()) : std::string();
+    }
+
 private:
     // Where the word stands that SQLite read as an option after the column
     // list (a damaged byte closed the list early), which it names but does
@@ -295,7 +306,8 @@ bool DeclarationMend::of(const std::string &createTableText, std::string &mended
     const Syntax syntax;
     const int refused = syntax.refusedAt(createTableText);
     std::string taken = createTableText;
-    if (refused != Syntax::ACCEPTED && !constraintNamesMended(syntax, createTableText, taken)
+    if (refused != Syntax::ACCEPTED && !twiceNamedMended(syntax, createTableText, taken)
+        && !constraintNamesMended(syntax, createTableText, taken)
         && !syntaxMended(syntax, refused, createTableText, taken) && !joinedTypeMended(syntax, createTableText, taken)
         && !mergedColumnsMended(syntax, createTableText, taken))
         return false;
@@ -452,6 +464,34 @@ bool DeclarationMend::constraintNamesMended(const Syntax &syntax, const std::str
                 return true;
             }
         }
+    }
+    return false;
+}
+
+bool DeclarationMend::twiceNamedMended(const Syntax &syntax, const std::string &createTableText, std::string &mended)
+{
+    // A name a damaged letter split in two by a comma, one of whose parts
+    // is another column's name ("date INTEGER, date,read INTEGER"): SQLite
+    // names that part as declared twice. Each place the part lies as a
+    // word, joined to a word before or after it by a comma, is tried.
+    const std::string twice = syntax.namedTwiceIn(createTableText);
+    if (twice.empty())
+        return false;
+    auto joinedAt = [&](size_t comma) {
+        if (comma == 0 || comma + 1 >= createTableText.size() || createTableText[comma] != ','
+            || !isWordByte(createTableText[comma - 1]) || !isWordByte(createTableText[comma + 1]))
+            return false;
+        std::string candidate = createTableText;
+        candidate[comma] = NAME_LETTER;
+        if (syntax.refusedAt(candidate) != Syntax::ACCEPTED)
+            return false;
+        mended = std::move(candidate);
+        return true;
+    };
+    for (size_t at = wordAt(createTableText, twice); at != std::string::npos;
+         at = wordAt(createTableText, twice, at + 1)) {
+        if (joinedAt(at + twice.size()) || (at > 0 && joinedAt(at - 1)))
+            return true;
     }
     return false;
 }

@@ -28,7 +28,9 @@ namespace schema {
 // and a name whose last letter became a comma, its type read as a column
 // of that name ("CreateTim, INTEGER"); and a keyword or type name whose
 // first letter became a comma, read as a column of its other letters
-// ("UNIQUE ,OT NULL").
+// ("UNIQUE ,OT NULL"); and a name split in two by a comma where SQLite
+// refuses the text for a column its one part names twice ("date,read"
+// beside "date").
 class DeclarationMend {
 public:
     // The type names of the phone's declarations.
@@ -49,6 +51,7 @@ private:
                              std::string &mended);
     static bool constraintNamesMended(const Syntax &syntax, const std::string &createTableText, std::string &mended);
     static bool joinedTypeMended(const Syntax &syntax, const std::string &createTableText, std::string &mended);
+    static bool twiceNamedMended(const Syntax &syntax, const std::string &createTableText, std::string &mended);
     static void splitJoinedTypes(const Syntax &syntax, const Declaration &declaration, std::string &createTableText);
     static bool mergedColumnsMended(const Syntax &syntax, const std::string &createTableText, std::string &mended);
     static void joinSplitNames(const Syntax &syntax, const Declaration &declaration, std::string &createTableText);

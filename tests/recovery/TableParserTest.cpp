@@ -496,6 +496,11 @@ TEST(DeclarationMend, PutsBackTheOneByteWhereSqliteStopped)
          "CREATE TABLE t (id TEXT NOT NULL, service TEXT, UNIQUE (id, service) )"},
         {"CREATE TABLE t (a INTEGER, hand,e_id INTEGER, PRIMARY KEY (a, handle_id))",
          "CREATE TABLE t (a INTEGER, handle_id INTEGER, PRIMARY KEY (a, handle_id))"},
+        // A name split by a comma into another column's name and a word.
+        {"CREATE TABLE t (date INTEGER, date,read INTEGER, b TEXT)",
+         "CREATE TABLE t (date INTEGER, date_read INTEGER, b TEXT)"},
+        {"CREATE TABLE t (date INTEGER, b TEXT, read,date INTEGER)",
+         "CREATE TABLE t (date INTEGER, b TEXT, read_date INTEGER)"},
         {"CREATE TABLE t (chat_id INTEGER, b INTEGER, UNIQUE(c`at_id, b))",
          "CREATE TABLE t (chat_id INTEGER, b INTEGER, UNIQUE(chat_id, b))"},
         {"CREATE TABLE t (chat_id INTEGER, b INTEGER, UNIQUE8chat_id, b))",
