@@ -281,7 +281,7 @@ bool PageMap::tilesAsNamed(const char *page, unsigned usableSize, const BtreeHea
             ++block;
         }
     }
-    return position == usableSize && cell == order.size();
+    return position == usableSize && cell == order.size() && block == freeblocks.size();
 }
 
 void PageMap::keepTiledCells(const char *page, unsigned pageNumber, unsigned usableSize, const BtreeHeader &header,
@@ -430,7 +430,10 @@ void PageMap::keepTiledCells(const char *page, unsigned pageNumber, unsigned usa
             return better && holds(named[next].cell) ? named[next].cell.start : end;
         }
         const unsigned blockEnd = block != freeblocks.end() && *block < end ? freeblockEndAt(*block) : 0;
-        return blockEnd != 0 && meeting(blockEnd) > meeting(end) ? *block : end;
+        if (blockEnd == 0)
+            return end;
+        const Meeting inner = meeting(blockEnd);
+        return inner > meeting(end) || (!pieceHolds && inner == meeting(end)) ? *block : end;
     };
     thread_local std::vector<bool> tiled;
     tiled.assign(named.size(), false);

@@ -16,6 +16,7 @@
 #include "SwContract.h"
 #include "TempDir.h"
 #include "WalFixture.h"
+#include "carve/PageMap.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -411,6 +412,59 @@ TEST(SwFlipSweep, AFreedLeafOfAnotherChatThatFitsARangeCloserShowsNoRowInTheChat
         SCOPED_TRACE(c.name);
         std::string damaged = bytes;
         testsupport::putBe32(damaged, c.at, c.page);
+        const std::vector<testsupport::Fault> faults = judged.faults(damaged);
+        EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front().description;
+    }
+}
+
+// A leaf's one live cell before a freeblock of deleted rows that reaches
+// the page's end, its payload size's last byte written over with a value
+// that runs the size into the rowid, so that the cell reads to the page's
+// end, over the freeblock: the chain tells where the cell ends, so the
+// deleted rows there are still recovered.
+TEST(SwFlipSweep, ALiveCellReadOverAFreeblockLosesNoDeletedRowOfIt)
+{
+    const size_t FIRST_FREEBLOCK = 1;
+    const size_t CELL_COUNT = 3;
+    const size_t FIRST_POINTER = 8;
+    const unsigned char CONTINUES = 0x80;
+    const JudgedAccount judged(ChatTreesAccount::deep());
+    const ChatTreesAccount &account = judged.account;
+    const std::string &bytes = judged.oracle.undamaged();
+    const unsigned pageSize = account.pageSize();
+    auto be16At = [&bytes](size_t at) { return be32At(bytes, at) >> 16; };
+    struct Write {
+        size_t at;
+        unsigned char value;
+    };
+    std::vector<Write> writes;
+    for (int chat = 0; chat < ChatTreesAccount::CHATS; ++chat) {
+        for (unsigned leaf : account.leavesOf(chat)) {
+            const size_t at = static_cast<size_t>(leaf - 1) * pageSize;
+            const size_t cell = be16At(at + FIRST_POINTER);
+            const size_t block = be16At(at + FIRST_FREEBLOCK);
+            // One cell whose payload size takes two bytes, then the freeblock.
+            if (be16At(at + CELL_COUNT) != 1 || block == 0 || block + be16At(at + block + 2) != pageSize
+                || (static_cast<unsigned char>(bytes[at + cell]) & CONTINUES) == 0
+                || (static_cast<unsigned char>(bytes[at + cell + 1]) & CONTINUES) != 0)
+                continue;
+            std::string page = bytes.substr(at, pageSize);
+            for (unsigned value = CONTINUES; value <= 0xFF; ++value) {
+                page[cell + 1] = static_cast<char>(value);
+                quelt::sqlite::BtreeCell read;
+                if (quelt::sqlite::PageMap::readCell(reinterpret_cast<const unsigned char *>(page.data()),
+                                                     quelt::sqlite::btree::TABLE_LEAF, static_cast<unsigned>(cell),
+                                                     pageSize, read)
+                    && read.end == pageSize)
+                    writes.push_back({at + cell + 1, static_cast<unsigned char>(value)});
+            }
+        }
+    }
+    ASSERT_FALSE(writes.empty()) << "no cell before a freeblock reads to its page's end";
+    for (const Write &write : writes) {
+        SCOPED_TRACE(std::to_string(write.at) + " written over with " + std::to_string(write.value));
+        std::string damaged = bytes;
+        damaged[write.at] = static_cast<char>(write.value);
         const std::vector<testsupport::Fault> faults = judged.faults(damaged);
         EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front().description;
     }
