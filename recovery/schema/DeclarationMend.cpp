@@ -370,9 +370,9 @@ void DeclarationMend::joinSplitNames(const Syntax &syntax, const Declaration &de
     const auto &columns = declaration.columns;
     const auto typeless = std::count_if(columns.begin(), columns.end(),
                                         [](const DeclaredColumn &column) { return column.type.empty(); });
-    // A name whose last letter became a comma, its type read as the next
-    // column's name ("CreateTim, INTEGER DEFAULT 0"): two columns of no
-    // type, the second named as a type.
+    // A name whose last letter, or the blank after it, became a comma, its
+    // type read as the next column's name ("CreateTim, INTEGER DEFAULT 0",
+    // "date,INTEGER"): two columns of no type, the second named as a type.
     auto namedAsType = [](const DeclaredColumn &column) {
         return column.type.empty()
             && std::any_of(std::begin(TYPE_NAMES), std::end(TYPE_NAMES), [&column](const char *type) {
@@ -386,8 +386,10 @@ void DeclarationMend::joinSplitNames(const Syntax &syntax, const Declaration &de
         const size_t after = name == std::string::npos ? name : name + columns[i].name.size();
         if (after == std::string::npos || createTableText.compare(after, 1, ",") != 0)
             return;
+        // Its type right after the comma: the comma took the blank's place.
         std::string candidate = createTableText;
-        candidate[after] = NAME_LETTER;
+        const bool typeFollows = after + 1 < createTableText.size() && isWordByte(createTableText[after + 1]);
+        candidate[after] = typeFollows ? ' ' : NAME_LETTER;
         if (syntax.refusedAt(candidate) == Syntax::ACCEPTED)
             createTableText = std::move(candidate);
         return;
@@ -471,15 +473,20 @@ bool DeclarationMend::constraintNamesMended(const Syntax &syntax, const std::str
 bool DeclarationMend::twiceNamedMended(const Syntax &syntax, const std::string &createTableText, std::string &mended)
 {
     // A name a damaged letter split in two by a comma, one of whose parts
-    // is another column's name ("date INTEGER, date,read INTEGER"): SQLite
-    // names that part as declared twice. Each place the part lies as a
-    // word, joined to a word before or after it by a comma, is tried.
+    // is another column's name ("date INTEGER, date,read INTEGER"), or a
+    // name whose last letter became a comma, its type read as a column of
+    // the type's name, which another column has ("subjec, TEXT" beside
+    // "text TEXT"): SQLite names that word as declared twice. Each place the
+    // word lies, joined to a word before or after it by a comma, or after
+    // such a comma and a blank, is tried.
     const std::string twice = syntax.namedTwiceIn(createTableText);
     if (twice.empty())
         return false;
-    auto joinedAt = [&](size_t comma) {
-        if (comma == 0 || comma + 1 >= createTableText.size() || createTableText[comma] != ','
-            || !isWordByte(createTableText[comma - 1]) || !isWordByte(createTableText[comma + 1]))
+    auto joinedAt = [&](size_t comma, bool blankAfter) {
+        const size_t after = comma + (blankAfter ? 2 : 1);
+        if (comma == 0 || after >= createTableText.size() || createTableText[comma] != ','
+            || !isWordByte(createTableText[comma - 1]) || !isWordByte(createTableText[after])
+            || (blankAfter && createTableText[comma + 1] != ' '))
             return false;
         std::string candidate = createTableText;
         candidate[comma] = NAME_LETTER;
@@ -490,7 +497,8 @@ bool DeclarationMend::twiceNamedMended(const Syntax &syntax, const std::string &
     };
     for (size_t at = wordAt(createTableText, twice); at != std::string::npos;
          at = wordAt(createTableText, twice, at + 1)) {
-        if (joinedAt(at + twice.size()) || (at > 0 && joinedAt(at - 1)))
+        if (joinedAt(at + twice.size(), false) || (at > 0 && joinedAt(at - 1, false))
+            || (at > 1 && joinedAt(at - 2, true)))
             return true;
     }
     return false;

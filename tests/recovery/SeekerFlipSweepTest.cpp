@@ -285,8 +285,9 @@ TEST_F(SeekerFlipSweepTest, AnAddressBookWhoseSchemaIsDamagedIsReadInItsOwnLayou
 // below 0; a keyword or a separator, for which SQLite refuses the text (a
 // letter become a parenthesis that closes the column list early among
 // them), or merges two columns in its read, or reads as one more column (a
-// keyword's first letter become a comma), or refuses for a column named
-// twice (a name split by a comma into another column's name and a word); a
+// keyword's first letter become a comma, a name's last letter or the blank
+// after it become one), or refuses for a column named twice (a name split by
+// a comma into another column's name and a word, or its type named so); a
 // type, which SQLite reads in
 // another affinity (its first letter become a blank among them); a name's
 // letter become a blank, which SQLite reads as the name cut there and a
@@ -360,7 +361,8 @@ TEST_F(SeekerFlipSweepTest, ADeclarationOneDamagedByteChangedLosesNoMessage)
                  {"message", PAYLOAD, 0, 1 << 3},         {"message", ROOT, 0, SIGN_AND_ABOVE_ROOT},
                  {"message", "country", 6, 'y' ^ ')'},   {"message", HEADER, 4, ROOT_TYPE_JOINED},
                  {"message", "account", 5, 'n' ^ '\r'},  {"message", "account_guid", 13, 'T' ^ '\n'},
-                 {"chat", "NOT", 0, 'N' ^ ','},          {"message", "date_read", 4, '_' ^ ','}};
+                 {"chat", "NOT", 0, 'N' ^ ','},          {"message", "date_read", 4, '_' ^ ','},
+                 {"message", "subject", 6, 't' ^ ','},   {"message", "date", 4, ' ' ^ ','}};
     const std::string path = fixture.file("sms.db");
     const testsupport::SmsDbContent content = testsupport::flipSweepSmsContent();
     testsupport::writeSmsDb(path, content);
