@@ -90,6 +90,14 @@ struct JudgedAccount {
     {
         return oracle.faults(damaged, scratch.path());
     }
+    // The undamaged file changed by `damage` gives no fault.
+    void expectNoFault(const std::function<void(std::string &)> &damage) const
+    {
+        std::string damaged = oracle.undamaged();
+        damage(damaged);
+        const std::vector<testsupport::Fault> found = faults(damaged);
+        EXPECT_TRUE(found.empty()) << found.size() << " faults, the first: " << found.front().description;
+    }
 
     const int unsharedStatistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     testsupport::TempDir fixture;
@@ -152,10 +160,7 @@ TEST(SwFlipSweep, NoRowIsShownWhereTheFreelistAndAPointerNameOneOfTwoLeavesOfARa
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        std::string damaged = bytes;
-        testsupport::putBe32(damaged, c.at, c.page);
-        const std::vector<testsupport::Fault> faults = judged.faults(damaged);
-        EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front().description;
+        judged.expectNoFault([&](std::string &damaged) { testsupport::putBe32(damaged, c.at, c.page); });
     }
 }
 
@@ -227,10 +232,7 @@ TEST(SwFlipSweep, ADepartureThatKeepsEveryRowIsSaid)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        std::string damaged = undamaged;
-        c.damage(damaged);
-        const std::vector<testsupport::Fault> faults = judged.faults(damaged);
-        EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front().description;
+        judged.expectNoFault(c.damage);
     }
 }
 
@@ -264,10 +266,7 @@ TEST(SwFlipSweep, AColumnWhoseNameOneByteChangedKeepsItsMessages)
             SCOPED_TRACE(table + ":" + c.text);
             const size_t at = undamaged.find(c.text, declaration);
             ASSERT_LT(at, undamaged.find("CREATE", declaration + 1));
-            std::string damaged = undamaged;
-            damaged[at + c.at] ^= static_cast<char>(c.change);
-            const std::vector<testsupport::Fault> faults = judged.faults(damaged);
-            EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front().description;
+            judged.expectNoFault([&](std::string &damaged) { damaged[at + c.at] ^= static_cast<char>(c.change); });
         }
     }
 }
@@ -320,10 +319,7 @@ TEST(SwFlipSweep, ARootNamingAnotherPageOfTheChatsTreesKeepsEveryRowInItsChat)
         const unsigned char ONE_BYTE_LIMIT = 0x80;
         ASSERT_EQ(static_cast<unsigned char>(undamaged[root]), account.rootOf(c.chat));
         ASSERT_LT(c.page, ONE_BYTE_LIMIT);
-        std::string damaged = undamaged;
-        damaged[root] = static_cast<char>(c.page);
-        const std::vector<testsupport::Fault> faults = judged.faults(damaged);
-        EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front().description;
+        judged.expectNoFault([&](std::string &damaged) { damaged[root] = static_cast<char>(c.page); });
     }
 }
 
@@ -373,10 +369,7 @@ TEST(SwFlipSweep, ASchemaPointerNamingAnOverflowPageKeepsTheMessageWhole)
     ASSERT_GT(chain.size(), 1u);
     for (unsigned page : chain) {
         SCOPED_TRACE("overflow page " + std::to_string(page));
-        std::string damaged = undamaged;
-        testsupport::putBe32(damaged, SCHEMA_RIGHT_CHILD_AT, page);
-        const std::vector<testsupport::Fault> faults = judged.faults(damaged);
-        EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front().description;
+        judged.expectNoFault([&](std::string &damaged) { testsupport::putBe32(damaged, SCHEMA_RIGHT_CHILD_AT, page); });
     }
 }
 
@@ -410,10 +403,7 @@ TEST(SwFlipSweep, AFreedLeafOfAnotherChatThatFitsARangeCloserShowsNoRowInTheChat
                  {"the freed leaf's freelist entry names the chat's leaf", entryAt, leaf}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        std::string damaged = bytes;
-        testsupport::putBe32(damaged, c.at, c.page);
-        const std::vector<testsupport::Fault> faults = judged.faults(damaged);
-        EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front().description;
+        judged.expectNoFault([&](std::string &damaged) { testsupport::putBe32(damaged, c.at, c.page); });
     }
 }
 
@@ -463,9 +453,6 @@ TEST(SwFlipSweep, ALiveCellReadOverAFreeblockLosesNoDeletedRowOfIt)
     ASSERT_FALSE(writes.empty()) << "no cell before a freeblock reads to its page's end";
     for (const Write &write : writes) {
         SCOPED_TRACE(std::to_string(write.at) + " written over with " + std::to_string(write.value));
-        std::string damaged = bytes;
-        damaged[write.at] = static_cast<char>(write.value);
-        const std::vector<testsupport::Fault> faults = judged.faults(damaged);
-        EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front().description;
+        judged.expectNoFault([&](std::string &damaged) { damaged[write.at] = static_cast<char>(write.value); });
     }
 }
