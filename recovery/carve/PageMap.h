@@ -372,6 +372,8 @@ private:
         unsigned sqlPage = 0;
         unsigned sqlAt = 0;
         unsigned sqlBytes = 0;
+        // The text read along its overflow chain, where it is not there whole.
+        std::string sql;
         int declared = -1;
     };
     // A tree's claim of a page, the page it reached it from (0 for its

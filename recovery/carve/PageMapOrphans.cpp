@@ -207,8 +207,8 @@ unsigned PageMap::declaredColumns(Tree &tree) const
     if (tree.declared < 0) {
         tree.declared = 0;
         common::Incident incident;
-        const std::string sql = tree.sqlBytes == 0 ? std::string()
-                                                   : std::string(pageAt(tree.sqlPage) + tree.sqlAt, tree.sqlBytes);
+        const std::string sql =
+            tree.sqlBytes == 0 ? tree.sql : std::string(pageAt(tree.sqlPage) + tree.sqlAt, tree.sqlBytes);
         std::unique_ptr<schema::Table> table(sql.empty() ? nullptr : schema::Table::parse(sql, incident));
         // Of columns of no type (sqlite_sequence's), as SQLite declares them.
         schema::Declaration declaration;

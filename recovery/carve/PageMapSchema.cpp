@@ -90,6 +90,8 @@ void PageMap::findTrees(const std::string &tableName, const std::vector<std::str
             tree.sqlPage = row.page;
             tree.sqlAt = row.sqlAt;
             tree.sqlBytes = row.sqlBytes;
+        } else {
+            tree.sql = row.sql;
         }
         trees.push_back(tree);
     }
