@@ -37,6 +37,8 @@ const unsigned LONGEST_SCHEMA_HEADER = 9 * (SCHEMA_COLUMNS + 1);
 const unsigned ROOTED_TYPE_LENGTH = 5;
 // The bit of a varint's byte that says another byte follows.
 const char HIGH_BIT = static_cast<char>(0x80);
+// A header size that no schema record has (its header holds five types).
+const char DAMAGED_HEADER_SIZE = 1;
 
 bool varintAt(const unsigned char *page, unsigned at, unsigned limit, long long &value, unsigned &bytes)
 {
@@ -402,7 +404,9 @@ bool typeFollows(const char *page, unsigned recordAt, unsigned usableSize)
 // A serial type whose varint one flipped high bit joined to the next, or
 // split in two: the cell read with the high bit of each byte of its
 // record's header flipped back, where exactly one such reading holds by its
-// values.
+// values. A schema record's header, five serial types, is shorter than 128
+// bytes: a header size whose high bit is set, whatever its other bits, is
+// read as a damaged one, the types telling where the header ends.
 template <class ReadRow>
 SchemaRows::Holds rowOfFlippedHighBit(const char *page, unsigned start, unsigned usableSize, const ReadRow &readRow,
                                       SchemaRow &row)
@@ -415,10 +419,12 @@ SchemaRows::Holds rowOfFlippedHighBit(const char *page, unsigned start, unsigned
     SchemaRows::Holds found = SchemaRows::NO_ROW;
     SchemaRow taken;
     for (unsigned at = recordAt; at < headerEnd; ++at) {
-        copy[at] = static_cast<char>(copy[at] ^ HIGH_BIT);
+        const char was = copy[at];
+        const bool sizeDamaged = at == recordAt && (was & HIGH_BIT) != 0;
+        copy[at] = sizeDamaged ? DAMAGED_HEADER_SIZE : static_cast<char>(was ^ HIGH_BIT);
         SchemaRow candidate;
         const SchemaRows::Holds holds = readRow(copy.data(), start, true, candidate);
-        copy[at] = static_cast<char>(copy[at] ^ HIGH_BIT);
+        copy[at] = was;
         if (holds == SchemaRows::NO_ROW)
             continue;
         if (found != SchemaRows::NO_ROW)

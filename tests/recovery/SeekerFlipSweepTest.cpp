@@ -281,8 +281,8 @@ TEST_F(SeekerFlipSweepTest, AnAddressBookWhoseSchemaIsDamagedIsReadInItsOwnLayou
 // to run onto an overflow page, naming it still), or that row's record
 // header, the number of its first overflow page or its cell's payload
 // size, for all of which SQLite finds the schema malformed; or its root page, which then names a page of
-// another table's, or one of its own tree below its root, or none, or is
-// below 0; a keyword or a separator, for which SQLite refuses the text (a
+// another table's (a leaf of the schema's among them), or one of its own
+// tree below its root, or none, or is below 0; a keyword or a separator, for which SQLite refuses the text (a
 // letter become a parenthesis that closes the column list early among
 // them), or merges two columns in its read, or reads as one more column (a
 // keyword's first letter become a comma, a name's last letter or the blank
@@ -325,6 +325,13 @@ TEST_F(SeekerFlipSweepTest, ADeclarationOneDamagedByteChangedLosesNoMessage)
     // The root's serial type (a one-byte integer, 1) made 0x8F: its varint
     // joined to the text's, or, that high bit taken back, a one-byte text.
     const unsigned char ROOT_TYPE_JOINED = 0x01 ^ 0x8F;
+    // The message table's root (page 6, its CREATE text on an overflow
+    // page) made page 25, a leaf of the schema, whose row SQLite then reads
+    // as a message.
+    const unsigned char ROOT_TO_SCHEMA_LEAF = 6 ^ 25;
+    // The header size (7) written as 0x80: a varint that takes the first
+    // serial type into it.
+    const unsigned char HEADER_SIZE_CONTINUED = 0x07 ^ 0x80;
     const struct {
         const char *table;
         const char *word;
@@ -362,7 +369,8 @@ TEST_F(SeekerFlipSweepTest, ADeclarationOneDamagedByteChangedLosesNoMessage)
                  {"message", "country", 6, 'y' ^ ')'},   {"message", HEADER, 4, ROOT_TYPE_JOINED},
                  {"message", "account", 5, 'n' ^ '\r'},  {"message", "account_guid", 13, 'T' ^ '\n'},
                  {"chat", "NOT", 0, 'N' ^ ','},          {"message", "date_read", 4, '_' ^ ','},
-                 {"message", "subject", 6, 't' ^ ','},   {"message", "date", 4, ' ' ^ ','}};
+                 {"message", "subject", 6, 't' ^ ','},   {"message", "date", 4, ' ' ^ ','},
+                 {"message", ROOT, 0, ROOT_TO_SCHEMA_LEAF}, {"message", HEADER, 0, HEADER_SIZE_CONTINUED}};
     const std::string path = fixture.file("sms.db");
     const testsupport::SmsDbContent content = testsupport::flipSweepSmsContent();
     testsupport::writeSmsDb(path, content);
