@@ -180,7 +180,11 @@ int PageMap::chooseTree(std::vector<Tree> &trees, const std::vector<Orphan> &orp
     // freelist entry lists a live leaf as readily as one damaged pointer
     // names a freed one, and a leaf whose first rows were deleted fits
     // looser than a dropped table's leaf of the same rowids.
-    const bool tablesAlike = std::count_if(trees.begin(), trees.end(), [](const Tree &tree) { return tree.carved; }) > 1;
+    // Two carved trees are enough to tell: an account has tens of thousands.
+    auto carvedTree = [](const Tree &tree) { return tree.carved; };
+    const auto firstCarved = std::find_if(trees.begin(), trees.end(), carvedTree);
+    const bool tablesAlike = freed && firstCarved != trees.end()
+        && std::find_if(std::next(firstCarved), trees.end(), carvedTree) != trees.end();
     auto bothFit = [&](const Claim &claim) {
         return freed && tablesAlike && !rowids.empty() && orphanGapOf(claim) != NO_FIT
             && rangeGap(pageNumber, claim.low, claim.high) != NO_FIT;
