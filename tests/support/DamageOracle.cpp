@@ -109,14 +109,14 @@ size_t DamageOracle::treeOf(unsigned root) const
 
 std::vector<Fault> DamageOracle::faults(const std::string &damaged, const std::string &folder) const
 {
-    const Change change = changeOf(damaged);
+    const Change change = changeOf(damaged, folder);
     std::vector<Fault> found = judge(damaged, change, folder);
     for (Fault &fault : found)
         fault.kind = kindOf(change);
     return found;
 }
 
-DamageOracle::Change DamageOracle::changeOf(const std::string &damaged) const
+DamageOracle::Change DamageOracle::changeOf(const std::string &damaged, const std::string &folder) const
 {
     Change change;
     for (size_t at = 0; at < damaged.size() || at < undamaged_.size(); ++at) {
@@ -128,13 +128,32 @@ DamageOracle::Change DamageOracle::changeOf(const std::string &damaged) const
     const FileStructure structure(damaged);
     change.treesOf.resize(structure.pages() + 1);
     change.free.resize(structure.pages() + 1, false);
-    for (size_t tree = 0; tree < roots_.size(); ++tree) {
-        for (unsigned page : structure.treePages(roots_[tree]))
+    const std::vector<unsigned> roots = rootsRead(damaged, structure, folder);
+    for (size_t tree = 0; tree < roots.size(); ++tree) {
+        for (unsigned page : structure.treePages(roots[tree]))
             change.treesOf[page].push_back(tree);
     }
     for (unsigned page : structure.freelistPages())
         change.free[page] = true;
     return change;
+}
+
+std::vector<unsigned> DamageOracle::rootsRead(const std::string &damaged, const FileStructure &structure,
+                                              const std::string &folder) const
+{
+    std::vector<unsigned> roots = roots_;
+    const std::string path = folder + "/schema-read.sqlite";
+    writeFile(path, damaged);
+    sqliteRead(path, "SELECT name, rootpage FROM sqlite_master WHERE type = 'table' AND rootpage > 0",
+               [&](sqlite3_stmt *row) {
+                   const auto table = rootOf_.find(columnText(row, 0));
+                   const long long root = columnInteger(row, 1);
+                   if (table != rootOf_.end() && root <= structure.pages() && structure.tableLeaf(table->second)
+                       && structure.tableLeaf(static_cast<unsigned>(root)))
+                       roots[treeOf(table->second)] = static_cast<unsigned>(root);
+               });
+    std::remove(path.c_str());
+    return roots;
 }
 
 std::string DamageOracle::kindOf(const Change &change) const

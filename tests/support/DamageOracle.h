@@ -85,7 +85,10 @@ public:
         // The offsets whose bytes differ from the undamaged file's, ascending.
         std::vector<size_t> changedAt;
         // By page: the trees (positions in roots()) that reach it by child
-        // pointers, and whether the freelist lists it.
+        // pointers, and whether the freelist lists it. A tree is reached
+        // from its undamaged root, but for a single leaf whose root number,
+        // as SQLite reads the damaged schema, names another leaf: then
+        // from that leaf, as nothing tells which of the two is the table's.
         std::vector<std::vector<size_t>> treesOf;
         std::vector<bool> free;
 
@@ -113,7 +116,10 @@ protected:
                                      const std::string &folder) const = 0;
 
 private:
-    Change changeOf(const std::string &damaged) const;
+    Change changeOf(const std::string &damaged, const std::string &folder) const;
+    // The roots the damaged file's trees are reached from (see treesOf).
+    std::vector<unsigned> rootsRead(const std::string &damaged, const FileStructure &structure,
+                                    const std::string &folder) const;
     std::vector<std::string> indexNames() const;
     std::string kindOf(const Change &change) const;
 

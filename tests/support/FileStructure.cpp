@@ -121,6 +121,11 @@ bool FileStructure::interior(unsigned page) const
     return flag == TABLE_INTERIOR || flag == INDEX_INTERIOR;
 }
 
+bool FileStructure::tableLeaf(unsigned page) const
+{
+    return flagOf(page) == TABLE_LEAF;
+}
+
 unsigned FileStructure::cellCount(unsigned page) const
 {
     const unsigned header = interior(page) ? INTERIOR_HEADER : LEAF_HEADER;

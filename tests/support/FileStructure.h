@@ -41,6 +41,8 @@ public:
     // included: the children of the pages typed table-interior (of an
     // index's tree, index-interior), each page once.
     std::vector<unsigned> treePages(unsigned root, bool index = false) const;
+    // Whether the page is typed a table's leaf.
+    bool tableLeaf(unsigned page) const;
     // The freelist's pages, trunks and leaves, from the trunk the file
     // header names on.
     std::vector<unsigned> freelistPages() const;

@@ -325,12 +325,12 @@ TEST(SwFlipSweep, ARootNamingAnotherPageOfTheChatsTreesKeepsEveryRowInItsChat)
 
 // A single-leaf chat's root page number damaged to name another chat's
 // first leaf, of the same rowids, depth and columns, within the ceilings
-// sqlite_sequence keeps: the file tells no more than that one of the two
-// chats lost the pointer to its leaf (the other chat's pointer may as well
-// have been damaged to name this root, the leaf nothing reaches being its
-// own). SQLite reads the other chat's rows in this one; the readers show
-// neither leaf's rows in either chat, keep them as lost ones and name both
-// tables.
+// sqlite_sequence keeps, or a freed leaf: the file tells no more than that
+// one of the two chats lost the pointer to its leaf (the other chat's
+// pointer, or the freelist's entry, may as well have been damaged to name
+// this page, the leaf nothing reaches being its own). SQLite reads the other
+// page's rows in this chat; the readers show neither leaf's rows in either
+// chat, keep them as lost ones and name the tables.
 TEST(SwFlipSweep, ARootThatTheFileCannotTellFromAnotherChatsLeafShowsNoRowInAWrongChat)
 {
     const JudgedAccount judged(ChatTreesAccount::deep());
@@ -341,12 +341,16 @@ TEST(SwFlipSweep, ARootThatTheFileCannotTellFromAnotherChatsLeafShowsNoRowInAWro
     const std::string &table = account.tables()[static_cast<size_t>(singleLeafChat)];
     const size_t root = undamaged.find("table" + table + table) + 5 + 2 * table.size();
     ASSERT_EQ(static_cast<unsigned char>(undamaged[root]), account.rootOf(singleLeafChat));
-    for (int other = 1; other < singleLeafChat; ++other) {
-        SCOPED_TRACE("the first leaf of chat " + std::to_string(other));
+    std::vector<std::pair<std::string, unsigned>> named{{"a freed leaf", account.freeLeaf()}};
+    for (int other = 1; other < singleLeafChat; ++other)
+        named.emplace_back("the first leaf of chat " + std::to_string(other), account.leavesOf(other).front());
+    for (const auto &page : named) {
+        SCOPED_TRACE(page.first);
+        const auto rootNamingIt = [&](std::string &damaged) { damaged[root] = static_cast<char>(page.second); };
+        judged.expectNoFault(rootNamingIt);
         std::string damaged = undamaged;
-        damaged[root] = static_cast<char>(account.leavesOf(other).front());
-        for (const testsupport::Fault &fault : judged.faults(damaged))
-            EXPECT_EQ(fault.check, testsupport::Fault::LIVE_LOST) << fault.description;
+        rootNamingIt(damaged);
+        EXPECT_NE(judged.oracle.said(damaged, judged.scratch.path()).find("cannot be told"), std::string::npos);
     }
 }
 
