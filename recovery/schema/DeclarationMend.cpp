@@ -78,6 +78,24 @@ std::vector<Token> tokensThrough(const std::string &text, size_t offset)
     return tokens;
 }
 
+// The run of word bytes from at on.
+std::string wordFrom(const std::string &text, size_t at)
+{
+    size_t end = at;
+    while (end < text.size() && isWordByte(text[end]))
+        ++end;
+    return text.substr(at, end - at);
+}
+
+// The run of word bytes that ends at end.
+std::string wordTo(const std::string &text, size_t end)
+{
+    size_t begin = end;
+    while (begin > 0 && isWordByte(text[begin - 1]))
+        --begin;
+    return text.substr(begin, end - begin);
+}
+
 // The keywords and type names a mend spells again.
 const std::vector<const char *> &keywordsAndTypes()
 {
@@ -96,10 +114,19 @@ bool isKeyword(const std::string &word)
                        [&word](const char *keyword) { return StringFacility::caseInsensitiveCompare(word, keyword); });
 }
 
-// Where a name stands in a text as a whole word, from `from` on, or npos.
+// Where a name stands in a text as a whole word, from `from` on, or npos;
+// in either case, as SQLite compares names.
 size_t wordAt(const std::string &text, const std::string &name, size_t from = 0)
 {
-    for (size_t at = text.find(name, from); at != std::string::npos; at = text.find(name, at + 1)) {
+    const auto sameLetter = [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    };
+    if (name.empty() || from >= text.size())
+        return std::string::npos;
+    for (auto found = std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), name.begin(),
+                                  name.end(), sameLetter);
+         found != text.end(); found = std::search(found + 1, text.end(), name.begin(), name.end(), sameLetter)) {
+        const size_t at = static_cast<size_t>(found - text.begin());
         const size_t end = at + name.size();
         if ((at == 0 || !isWordByte(text[at - 1])) && (end == text.size() || !isWordByte(text[end])))
             return at;
@@ -476,29 +503,46 @@ bool DeclarationMend::twiceNamedMended(const Syntax &syntax, const std::string &
     // is another column's name ("date INTEGER, date,read INTEGER"), or a
     // name whose last letter became a comma, its type read as a column of
     // the type's name, which another column has ("subjec, TEXT" beside
-    // "text TEXT"): SQLite names that word as declared twice. Each place the
-    // word lies, joined to a word before or after it by a comma, or after
-    // such a comma and a blank, is tried.
+    // "text TEXT"), or a name split in two by a blank, its first part
+    // another column's name, its second read as a type ("account\fguid
+    // TEXT" beside "account"): SQLite names that word as declared twice.
+    // Each place the word lies, joined to a word before or after it by a
+    // comma, or after such a comma and a blank, or to a word after it that
+    // is no type by a blank, is tried.
     const std::string twice = syntax.namedTwiceIn(createTableText);
     if (twice.empty())
         return false;
-    auto joinedAt = [&](size_t comma, bool blankAfter) {
-        const size_t after = comma + (blankAfter ? 2 : 1);
-        if (comma == 0 || after >= createTableText.size() || createTableText[comma] != ','
-            || !isWordByte(createTableText[comma - 1]) || !isWordByte(createTableText[after])
-            || (blankAfter && createTableText[comma + 1] != ' '))
-            return false;
+    size_t tried = 0;
+    auto taken = [&](size_t separator) {
+        ++tried;
         std::string candidate = createTableText;
-        candidate[comma] = NAME_LETTER;
+        candidate[separator] = NAME_LETTER;
         if (syntax.refusedAt(candidate) != Syntax::ACCEPTED)
             return false;
         mended = std::move(candidate);
         return true;
     };
-    for (size_t at = wordAt(createTableText, twice); at != std::string::npos;
+    auto between = [&](size_t separator, size_t after) {
+        return separator > 0 && after < createTableText.size() && isWordByte(createTableText[separator - 1])
+            && isWordByte(createTableText[after]);
+    };
+    // A comma after a type or keyword parts two columns, or a column from
+    // its constraint, as the phone wrote it.
+    auto commaJoined = [&](size_t comma, bool blankAfter) {
+        const size_t after = comma + (blankAfter ? 2 : 1);
+        return between(comma, after) && createTableText[comma] == ','
+            && (!blankAfter || createTableText[comma + 1] == ' ') && !isKeyword(wordTo(createTableText, comma))
+            && taken(comma);
+    };
+    auto blankJoined = [&](size_t blank) {
+        return between(blank, blank + 1) && std::isspace(static_cast<unsigned char>(createTableText[blank]))
+            && !isKeyword(wordFrom(createTableText, blank + 1)) && taken(blank);
+    };
+    for (size_t at = wordAt(createTableText, twice); at != std::string::npos && tried < MOST_CANDIDATES;
          at = wordAt(createTableText, twice, at + 1)) {
-        if (joinedAt(at + twice.size(), false) || (at > 0 && joinedAt(at - 1, false))
-            || (at > 1 && joinedAt(at - 2, true)))
+        const size_t end = at + twice.size();
+        if (commaJoined(end, false) || blankJoined(end) || (at > 0 && commaJoined(at - 1, false))
+            || (at > 1 && commaJoined(at - 2, true)))
             return true;
     }
     return false;

@@ -501,9 +501,15 @@ TEST(DeclarationMend, PutsBackTheOneByteWhereSqliteStopped)
          "CREATE TABLE t (date INTEGER, date_read INTEGER, b TEXT)"},
         {"CREATE TABLE t (date INTEGER, b TEXT, read,date INTEGER)",
          "CREATE TABLE t (date INTEGER, b TEXT, read_date INTEGER)"},
+        // Or by a blank, the word after it no type.
+        {"CREATE TABLE t (service TEXT, account TEXT, account\fguid TEXT, b INTEGER)",
+         "CREATE TABLE t (service TEXT, account TEXT, account_guid TEXT, b INTEGER)"},
+        {"CREATE TABLE t (date INTEGER, date read INTEGER)", "CREATE TABLE t (date INTEGER, date_read INTEGER)"},
         // A name's last letter become a comma, its type the name of another
         // column; the blank after a name become one.
         {"CREATE TABLE t (text TEXT, subjec, TEXT, b INTEGER)", "CREATE TABLE t (text TEXT, subjec_ TEXT, b INTEGER)"},
+        {"CREATE TABLE t (a INTEGER, gui, TEXT UNIQUE NOT NULL, text TEXT)",
+         "CREATE TABLE t (a INTEGER, gui_ TEXT UNIQUE NOT NULL, text TEXT)"},
         {"CREATE TABLE t (a TEXT, date,INTEGER, b INTEGER)", "CREATE TABLE t (a TEXT, date INTEGER, b INTEGER)"},
         {"CREATE TABLE t (chat_id INTEGER, b INTEGER, UNIQUE(c`at_id, b))",
          "CREATE TABLE t (chat_id INTEGER, b INTEGER, UNIQUE(chat_id, b))"},
