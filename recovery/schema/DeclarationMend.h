@@ -28,9 +28,10 @@ namespace schema {
 // and a name whose last letter became a comma, its type read as a column
 // of that name ("CreateTim, INTEGER"); and a keyword or type name whose
 // first letter became a comma, read as a column of its other letters
-// ("UNIQUE ,OT NULL"); and a name split in two by a comma where SQLite
-// refuses the text for a column its one part names twice ("date,read"
-// beside "date").
+// ("UNIQUE ,OT NULL"); and a name split in two by a comma, or by a blank
+// before a word that is no type, where SQLite refuses the text for a
+// column its one part names twice ("date,read" or "date\fread" beside
+// "date").
 class DeclarationMend {
 public:
     // The type names of the phone's declarations.
