@@ -19,13 +19,15 @@
 // deletes, edits and adds contacts (4096-byte pages each); each damaged
 // pair is judged against SQLite's read of it.
 //
-//   recovery_flip_sweep --db sms|sample|contacts [--log] [--threads N] [--every K] [--examples N] [--kind KIND]
-//                       [--table NAME[,NAME...]] [--values]
+//   recovery_flip_sweep --db sms|sample|contacts [--log] [--threads N] [--every K [--phase R]] [--examples N]
+//                       [--kind KIND] [--table NAME[,NAME...]] [--values]
 //   recovery_flip_sweep --db sms|sample|contacts [--log] --flip OFFSET BIT | --write OFFSET VALUE [--keep FILE]
 //                                        (one flip, all its faults; --keep
 //                                        writes the damaged file to FILE)
 //
-// --every K runs every K-th flip only; --kind only the flips of one kind
+// --every K runs every K-th flip only (from the R-th on with --phase R:
+// the SMS seeks run one at a time in a process, so programs of K phases
+// sweep it in parallel); --kind only the flips of one kind
 // ("page type", say); --table only those of the b-trees named (of tables or
 // indexes); --values writes each byte over with every value it does not
 // hold (as the fuzz targets write one) instead of flipping its bits;
@@ -67,7 +69,7 @@ int main(int argc, char **argv)
 {
     testsupport::SweepArguments arguments;
     if (!arguments.parse(argc, argv, {"sms", "sample", "contacts"},
-                         "recovery_flip_sweep --db sms|sample|contacts [--log] [--threads N] [--every K] "
+                         "recovery_flip_sweep --db sms|sample|contacts [--log] [--threads N] [--every K [--phase R]] "
                          "[--examples N] [--kind KIND] [--table NAME[,NAME...]] [--values] | --flip OFFSET BIT | "
                          "--write OFFSET VALUE [--keep FILE]"))
         return 2;

@@ -11,12 +11,14 @@
 // deleted and added), its header and each frame's header, the file whole;
 // each damaged pair is judged against SQLite's read of it.
 //
-//   sw_flip_sweep [--log] [--threads N] [--every K] [--examples N] [--kind KIND] [--table NAME[,NAME...]] [--values]
+//   sw_flip_sweep [--log] [--threads N] [--every K [--phase R]] [--examples N] [--kind KIND] [--table NAME[,NAME...]]
+//                 [--values]
 //   sw_flip_sweep [--log] --flip OFFSET BIT | --write OFFSET VALUE [--keep FILE]
 //                                        (one flip, all its faults; --keep
 //                                        writes the damaged file to FILE)
 //
-// --every K runs every K-th flip only; --kind only the flips of one kind
+// --every K runs every K-th flip only (from the R-th on with --phase R);
+// --kind only the flips of one kind
 // ("page type", say); --table only those of the b-trees named (of tables or indexes);
 // --values writes each byte over with every value it does not hold (as the
 // fuzz targets write one) instead of flipping its bits;
@@ -35,7 +37,7 @@ int main(int argc, char **argv)
 {
     testsupport::SweepArguments arguments;
     if (!arguments.parse(argc, argv, {},
-                         "sw_flip_sweep [--log] [--threads N] [--every K] [--examples N] [--kind KIND] "
+                         "sw_flip_sweep [--log] [--threads N] [--every K [--phase R]] [--examples N] [--kind KIND] "
                          "[--table NAME[,NAME...]] [--values] | --flip OFFSET BIT | --write OFFSET VALUE [--keep FILE]"))
         return 2;
     const testsupport::TempDir fixture, scratch;

@@ -100,27 +100,28 @@ int runOne(const DamageOracle &oracle, Flip flip, const std::string &keep)
 
 } // namespace
 
-std::vector<Flip> flipsOf(const std::vector<FileStructure::Byte> &bytes, size_t every)
+std::vector<Flip> flipsOf(const std::vector<FileStructure::Byte> &bytes, size_t every, size_t phase)
 {
     std::vector<Flip> flips;
     size_t n = 0;
     for (const auto &byte : bytes) {
         for (unsigned bit = 0; bit < BITS; ++bit, ++n) {
-            if (n % every == 0)
+            if (n % every == phase)
                 flips.push_back({byte.offset, bit, byte.kind, byte.page});
         }
     }
     return flips;
 }
 
-std::vector<Flip> writesOf(const std::vector<FileStructure::Byte> &bytes, const std::string &file, size_t every)
+std::vector<Flip> writesOf(const std::vector<FileStructure::Byte> &bytes, const std::string &file, size_t every,
+                           size_t phase)
 {
     const int VALUES = 256;
     std::vector<Flip> writes;
     size_t n = 0;
     for (const auto &byte : bytes) {
         for (int value = 0; value < VALUES; ++value) {
-            if (value != static_cast<unsigned char>(file[byte.offset]) && n++ % every == 0)
+            if (value != static_cast<unsigned char>(file[byte.offset]) && n++ % every == phase)
                 writes.push_back({byte.offset, 0, byte.kind, byte.page, value});
         }
     }
@@ -259,6 +260,8 @@ bool SweepArguments::parse(int argc, char **argv)
             threads = static_cast<unsigned>(number(i));
         else if (option == "--every")
             every = static_cast<size_t>(number(i));
+        else if (option == "--phase")
+            phase = static_cast<size_t>(number(i));
         else if (option == "--examples")
             examples = static_cast<size_t>(number(i));
         else if (option == "--keep" && i + 1 < argc)
@@ -284,7 +287,7 @@ bool SweepArguments::parse(int argc, char **argv)
         } else
             return false;
     }
-    return threads > 0 && every > 0 && flip.bit < BITS;
+    return threads > 0 && every > 0 && phase < every && flip.bit < BITS;
 }
 
 int runSweep(const DamageOracle &oracle, const SweepArguments &arguments)
@@ -295,8 +298,8 @@ int runSweep(const DamageOracle &oracle, const SweepArguments &arguments)
     const size_t undamagedFaults = oracle.faults(oracle.undamaged(), scratch.path()).size();
     const std::vector<FileStructure::Byte> bytes =
         arguments.trees.empty() ? oracle.structuralBytes() : oracle.treeBytesOf(arguments.trees);
-    std::vector<Flip> flips = arguments.values ? writesOf(bytes, oracle.undamaged(), arguments.every)
-                                               : flipsOf(bytes, arguments.every);
+    std::vector<Flip> flips = arguments.values ? writesOf(bytes, oracle.undamaged(), arguments.every, arguments.phase)
+                                               : flipsOf(bytes, arguments.every, arguments.phase);
     flips.erase(std::remove_if(flips.begin(), flips.end(),
                                [&](const Flip &flip) { return !arguments.kind.empty() && flip.kind != arguments.kind; }),
                 flips.end());

@@ -27,11 +27,12 @@ struct Flip {
 };
 
 // The flips of every bit of the bytes given, in offset order, or of every
-// `every`-th of them.
-std::vector<Flip> flipsOf(const std::vector<FileStructure::Byte> &bytes, size_t every = 1);
+// `every`-th of them, from the `phase`-th on.
+std::vector<Flip> flipsOf(const std::vector<FileStructure::Byte> &bytes, size_t every = 1, size_t phase = 0);
 // Every byte given written over with each value it does not hold in file,
-// or every `every`-th of those.
-std::vector<Flip> writesOf(const std::vector<FileStructure::Byte> &bytes, const std::string &file, size_t every = 1);
+// or every `every`-th of those, from the `phase`-th on.
+std::vector<Flip> writesOf(const std::vector<FileStructure::Byte> &bytes, const std::string &file, size_t every = 1,
+                           size_t phase = 0);
 std::string flipped(std::string file, const Flip &flip);
 
 // What the oracle found of a set of flips: by kind of flip, the flips and
@@ -67,15 +68,19 @@ std::string faultsOfSample(const DamageOracle &oracle, size_t every, unsigned th
                            const std::vector<FileStructure::Byte> &bytes = {});
 
 // What a sweep program is asked:
-//   [--db NAME] [--log] [--threads N] [--every K] [--examples N] [--kind KIND] [--table NAME[,NAME...]] [--values]
+//   [--db NAME] [--log] [--threads N] [--every K [--phase R]] [--examples N] [--kind KIND] [--table NAME[,NAME...]]
+//   [--values]
 //   [--db NAME] [--log] --flip OFFSET BIT | --write OFFSET VALUE [--keep FILE]
 // --log damages the database's write-ahead log (its header and frame
 // headers) instead of the file; --table sweeps the structural bytes of the
 // b-trees named alone, of tables or of indexes; --values sweeps every value
-// of each byte instead of its bits.
+// of each byte instead of its bits; --phase R takes the sample of every
+// K-th flip from the R-th on (R below K), so that K programs, each of one
+// phase, sweep every flip between them.
 struct SweepArguments {
     unsigned threads;
     size_t every = 1;
+    size_t phase = 0;
     size_t examples = 1;
     bool one = false;
     bool values = false;
