@@ -522,6 +522,8 @@ private:
     // The columns of the first row of the first leaf below a table page; 0
     // where none is reached.
     unsigned firstLeafColumns(unsigned pageNumber) const;
+    // Whether the freelist lists a child of an interior page.
+    bool childListedFree(unsigned pageNumber) const;
     // How closely the leaf that no tree claims and that fits the range a
     // tree's claim handed its page, the tree's columns and none of its
     // rowids, fits that range (see rangeGap): the tree's own leaf, which

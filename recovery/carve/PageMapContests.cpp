@@ -12,7 +12,8 @@
 // so the leaf a pointer named is the one whose first and last rowid lie
 // closest to them (rangeGap). A page that two trees claim, or that falls
 // into the open ranges of two, goes to one of them: a root the schema names
-// to its table; else not to a tree whose pointer strayed from a leaf of its
+// to its table (an interior one though the freelist lists it, where it
+// lists none of its children); else not to a tree whose pointer strayed from a leaf of its
 // own that no tree reaches and that fits the range as closely (a leaf of the
 // tree's columns and none of its rowids), so that the leaf finds the range
 // open; nor to either where a root's table and another tree's pointer may
@@ -162,6 +163,11 @@ int PageMap::chooseTree(std::vector<Tree> &trees, const std::vector<Orphan> &orp
             return false;
         return declared == 0 || rootColumns == declared || (rootColumns < declared && !othersColumns);
     });
+    // An interior root the schema names is its table's though the freelist
+    // lists it, where it lists none of its children: a freed interior page
+    // is freed with them, so one damaged entry named it.
+    if (rootTaken && freed && claims.size() == 1 && header.flag == TABLE_INTERIOR && !childListedFree(pageNumber))
+        return claims.front().tree;
     // A freed page that only roots name, none of whose tables its rows fit,
     // stays the freelist's.
     if (!rootTaken && freed && std::all_of(claims.begin(), claims.end(), [&](const Claim &claim) {
@@ -228,6 +234,17 @@ unsigned PageMap::firstLeafColumns(unsigned pageNumber) const
         pageNumber = SqliteFacility::readBe32(page + cells.front().start);
     }
     return 0;
+}
+
+bool PageMap::childListedFree(unsigned pageNumber) const
+{
+    std::vector<BtreeCell> cells;
+    const char *page = pageAt(pageNumber);
+    walkCells(page, pageNumber, headerOf(pageNumber), cells);
+    auto listed = [this](unsigned child) { return child >= 1 && child <= pages_ && kinds_[child] == KIND_FREE; };
+    return std::any_of(cells.begin(), cells.end(),
+                       [&](const BtreeCell &cell) { return listed(SqliteFacility::readBe32(page + cell.start)); })
+        || listed(SqliteFacility::readBe32(page + headerOffset(pageNumber) + RIGHT_CHILD));
 }
 
 unsigned long long PageMap::rangeGap(unsigned pageNumber, long long low, long long high) const

@@ -518,16 +518,20 @@ TEST_F(SeekerFlipSweepTest, AWholeByteOfAnAddressBookWrittenOverLosesNoContact)
     }
 }
 
-// A freelist entry damaged to name a leaf of the schema's tree, while the
-// freed page it named lies where nothing reaches (a freed schema leaf among
-// them, which names a dropped table's freed root): SQLite reads the schema
-// whole, and so do the readers. Every contact and message keeps its place,
-// whichever entry of the first trunk it was.
-TEST_F(SeekerFlipSweepTest, AFreelistEntryNamingASchemaLeafLosesNoTable)
+// A freelist entry damaged to name a leaf of the schema's tree, or the
+// interior root of the table of messages or contacts, while the freed page
+// it named lies where nothing reaches (a freed schema leaf among them,
+// which names a dropped table's freed root; freed leaves of deleted
+// contacts): SQLite reads the schema and the table whole, and so do the
+// readers, the rows of the page nothing reaches still deleted ones. Every
+// contact and message keeps its place, whichever entry of the first trunk
+// it was.
+TEST_F(SeekerFlipSweepTest, AFreelistEntryNamingALivePageLosesNoRow)
 {
     const size_t FIRST_ENTRY_AT = 8;
     const size_t PAGE_NUMBER_BYTES = 4;
     const unsigned char TABLE_LEAF = 0x0D;
+    const unsigned char TABLE_INTERIOR = 0x05;
     for (const bool sms : {true, false}) {
         SCOPED_TRACE(sms ? "sms.db" : "address book");
         const std::string path = fixture.file(sms ? "sms.db" : "AddressBook.sqlitedb");
@@ -543,11 +547,14 @@ TEST_F(SeekerFlipSweepTest, AFreelistEntryNamingASchemaLeafLosesNoTable)
         const std::string &undamaged = oracle->undamaged();
         const testsupport::FileStructure structure(undamaged);
         const size_t pageSize = structure.pageSize();
+        auto flagOf = [&](unsigned page) { return static_cast<unsigned char>(undamaged[(page - 1) * pageSize]); };
         const std::vector<unsigned> schema = structure.treePages(1);
-        const auto leaf = std::find_if(schema.begin(), schema.end(), [&](unsigned page) {
-            return page != 1 && static_cast<unsigned char>(undamaged[(page - 1) * pageSize]) == TABLE_LEAF;
-        });
+        const auto leaf = std::find_if(schema.begin(), schema.end(),
+                                       [&](unsigned page) { return page != 1 && flagOf(page) == TABLE_LEAF; });
         ASSERT_NE(leaf, schema.end()) << "the schema's tree has one page";
+        const unsigned root =
+            testsupport::rootPageOf(path, sms ? "message" : testsupport::ContactsFlipOracle::CONTENT_TABLE);
+        ASSERT_EQ(flagOf(root), TABLE_INTERIOR);
         // The first trunk, then its entries.
         const std::vector<unsigned> freelist = structure.freelistPages();
         ASSERT_GE(freelist.size(), 2u) << "the freelist has no entry";
@@ -557,11 +564,14 @@ TEST_F(SeekerFlipSweepTest, AFreelistEntryNamingASchemaLeafLosesNoTable)
             const size_t at = trunkAt + FIRST_ENTRY_AT + (entry - 1) * PAGE_NUMBER_BYTES;
             if (testsupport::be32At(undamaged, at) != freelist[entry])
                 break;
-            SCOPED_TRACE("entry " + std::to_string(entry) + ", page " + std::to_string(freelist[entry]));
-            std::string bytes = undamaged;
-            testsupport::putBe32(bytes, at, *leaf);
-            const std::vector<testsupport::Fault> faults = oracle->faults(bytes, scratch.path());
-            EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front().description;
+            for (const unsigned named : {*leaf, root}) {
+                SCOPED_TRACE("entry " + std::to_string(entry) + ", page " + std::to_string(freelist[entry]) +
+                             " made " + std::to_string(named));
+                std::string bytes = undamaged;
+                testsupport::putBe32(bytes, at, named);
+                const std::vector<testsupport::Fault> faults = oracle->faults(bytes, scratch.path());
+                EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front().description;
+            }
         }
     }
 }
