@@ -473,12 +473,16 @@ void PageMap::keepTiledCells(const char *page, unsigned pageNumber, unsigned usa
         return end != 0 ? end : fragmentBefore(false);
     };
     // The tiling starts at the content start where a piece starts exactly
-    // there and no named cell below it meets the next piece exactly (the
-    // content start's bytes damaged), else at the first such named cell.
+    // there and no named cell below it whose record holds meets the next
+    // piece exactly (the content start's bytes damaged), else at the first
+    // such named cell. A pointer that names a place in the gap below the
+    // content start, whose bytes read as a cell only as far as the page's
+    // end, names no cell there.
     unsigned position = header.contentStart == 0 ? usableSize : std::min(header.contentStart, usableSize);
     size_t first = NONE;
     for (size_t k = 0; k < order.size() && named[order[k]].cell.start < position && first == NONE; ++k) {
-        if (named[order[k]].kept && meeting(named[order[k]].cell.end) == MEETS_NAMED)
+        const NamedCell &below = named[order[k]];
+        if (below.kept && holds(below.cell) && meeting(below.cell.end) == MEETS_NAMED)
             first = order[k];
     }
     if (first != NONE || position >= usableSize || meeting(position) < MEETS_UNNAMED) {

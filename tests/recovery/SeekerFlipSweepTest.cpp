@@ -411,18 +411,27 @@ TEST_F(SeekerFlipSweepTest, ADeclarationOneDamagedByteChangedLosesNoMessage)
 // range (the leaf it named is the tree's all the same), and the payload
 // size of a cell cut to one byte, so that its old second byte reads as a
 // rowid out of the leaf's key order (that cell, whose record does not hold,
-// is no cell, and the leaf keeps its other rows).
+// is no cell, and the leaf keeps its other rows); and the pointer of a
+// leaf's one cell made to name a place inside a deleted message's record
+// in the gap below the cells, whose bytes read as a cell that runs to the
+// page's end over the live one (no cell: the live cell that tiles the
+// content area is the leaf's, and the deleted message is still carved).
 TEST_F(SeekerFlipSweepTest, AWholeByteOfTheMessageTreeWrittenOverLosesNoOtherMessage)
 {
     const unsigned char TABLE_INTERIOR = 0x05;
+    const unsigned char TABLE_LEAF = 0x0D;
     const unsigned char INDEX_LEAF = 0x0A;
     const unsigned char MORE_BYTES = 0x80;
+    const size_t CONTENT_START_AT = 5;
+    const size_t FIRST_POINTER_LOW_BYTE = 9;
+    enum Kind { CHILD_POINTER, PAYLOAD_SIZE, CELL_POINTER };
     struct Case {
         size_t at;
         unsigned char value;
-        bool childPointer; // else a payload size's first byte
+        Kind kind;
     };
-    const Case cases[] = {{66041, 56, true}, {21833, 40, false}, {25944, 85, false}};
+    const Case cases[] = {
+        {66041, 56, CHILD_POINTER}, {21833, 40, PAYLOAD_SIZE}, {25944, 85, PAYLOAD_SIZE}, {37385, 13, CELL_POINTER}};
     const std::string path = fixture.file("sms.db");
     const testsupport::SmsDbContent content = testsupport::flipSweepSmsContent();
     testsupport::writeSmsDb(path, content);
@@ -433,9 +442,16 @@ TEST_F(SeekerFlipSweepTest, AWholeByteOfTheMessageTreeWrittenOverLosesNoOtherMes
     for (const Case &c : cases) {
         SCOPED_TRACE("offset " + std::to_string(c.at) + " written over with " + std::to_string(c.value));
         const unsigned page = static_cast<unsigned>(c.at / pageSize) + 1;
-        if (c.childPointer) {
-            ASSERT_EQ(static_cast<unsigned char>(undamaged[(page - 1) * pageSize]), TABLE_INTERIOR);
+        const size_t pageAt = (page - 1) * pageSize;
+        if (c.kind == CHILD_POINTER) {
+            ASSERT_EQ(static_cast<unsigned char>(undamaged[pageAt]), TABLE_INTERIOR);
             ASSERT_EQ(static_cast<unsigned char>(undamaged[(c.value - 1) * pageSize]), INDEX_LEAF);
+        } else if (c.kind == CELL_POINTER) {
+            ASSERT_EQ(static_cast<unsigned char>(undamaged[pageAt]), TABLE_LEAF);
+            ASSERT_EQ(c.at - pageAt, FIRST_POINTER_LOW_BYTE);
+            const size_t contentStart = (static_cast<unsigned char>(undamaged[pageAt + CONTENT_START_AT]) << 8)
+                | static_cast<unsigned char>(undamaged[pageAt + CONTENT_START_AT + 1]);
+            ASSERT_LT((static_cast<unsigned char>(undamaged[c.at - 1]) << 8 | c.value), contentStart);
         } else {
             ASSERT_EQ(cells.count(page), 1u);
             const auto &starts = cells.at(page);
