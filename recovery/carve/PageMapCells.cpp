@@ -472,6 +472,19 @@ void PageMap::keepTiledCells(const char *page, unsigned pageNumber, unsigned usa
             end = unnamedCellAt(at);
         return end != 0 ? end : fragmentBefore(false);
     };
+    // The cells that no pointer names that a tiling from `from` takes to the
+    // page's end; NONE where it does not reach the end.
+    auto unnamedCellsFrom = [&](unsigned from) {
+        size_t count = 0;
+        for (unsigned at = from; at < usableSize;) {
+            const unsigned end = pieceAt(at, false);
+            if (end <= at)
+                return NONE;
+            count += namedAt(at) == NONE && freeblockEndAt(at) == 0 && unnamedCellAt(at) == end;
+            at = end;
+        }
+        return count;
+    };
     // The tiling starts at the content start where a piece starts exactly
     // there and no named cell below it whose record holds meets the next
     // piece exactly (the content start's bytes damaged), else at the first
@@ -480,10 +493,22 @@ void PageMap::keepTiledCells(const char *page, unsigned pageNumber, unsigned usa
     // end, names no cell there.
     unsigned position = header.contentStart == 0 ? usableSize : std::min(header.contentStart, usableSize);
     size_t first = NONE;
-    for (size_t k = 0; k < order.size() && named[order[k]].cell.start < position && first == NONE; ++k) {
+    size_t namedBelow = 0;
+    for (size_t k = 0; k < order.size() && named[order[k]].cell.start < position; ++k) {
         const NamedCell &below = named[order[k]];
-        if (below.kept && holds(below.cell) && meeting(below.cell.end) == MEETS_NAMED)
+        namedBelow += below.kept;
+        if (first == NONE && below.kept && holds(below.cell) && meeting(below.cell.end) == MEETS_NAMED)
             first = order[k];
+    }
+    // Cells of an earlier state of the page lie below the content start,
+    // each meeting the next as they were written: a pointer damaged to name
+    // one leaves the cell it named unnamed in the content area. Where the
+    // area tiles from its start to the page's end only with such unnamed
+    // cells, no more than the cells named below it, those name stale cells.
+    if (first != NONE && position < usableSize) {
+        const size_t unnamedToEnd = unnamedCellsFrom(position);
+        if (unnamedToEnd != NONE && unnamedToEnd > 0 && unnamedToEnd <= namedBelow)
+            first = NONE;
     }
     if (first != NONE || position >= usableSize || meeting(position) < MEETS_UNNAMED) {
         // No pointer names a cell, nor does the content start: none is told.

@@ -415,7 +415,11 @@ TEST_F(SeekerFlipSweepTest, ADeclarationOneDamagedByteChangedLosesNoMessage)
 // leaf's one cell made to name a place inside a deleted message's record
 // in the gap below the cells, whose bytes read as a cell that runs to the
 // page's end over the live one (no cell: the live cell that tiles the
-// content area is the leaf's, and the deleted message is still carved).
+// content area is the leaf's, and the deleted message is still carved); and
+// the first pointer of the interior root made to name a stale cell of an
+// earlier state of the page just below its cells, which meets the next cell
+// exactly (the cell it named, which no pointer names now, tiles the content
+// area with the other: it is the root's, and so are the messages below it).
 TEST_F(SeekerFlipSweepTest, AWholeByteOfTheMessageTreeWrittenOverLosesNoOtherMessage)
 {
     const unsigned char TABLE_INTERIOR = 0x05;
@@ -423,7 +427,8 @@ TEST_F(SeekerFlipSweepTest, AWholeByteOfTheMessageTreeWrittenOverLosesNoOtherMes
     const unsigned char INDEX_LEAF = 0x0A;
     const unsigned char MORE_BYTES = 0x80;
     const size_t CONTENT_START_AT = 5;
-    const size_t FIRST_POINTER_LOW_BYTE = 9;
+    const size_t LEAF_FIRST_POINTER_LOW_BYTE = 9;
+    const size_t INTERIOR_FIRST_POINTER_LOW_BYTE = 13;
     enum Kind { CHILD_POINTER, PAYLOAD_SIZE, CELL_POINTER };
     struct Case {
         size_t at;
@@ -431,7 +436,8 @@ TEST_F(SeekerFlipSweepTest, AWholeByteOfTheMessageTreeWrittenOverLosesNoOtherMes
         Kind kind;
     };
     const Case cases[] = {
-        {66041, 56, CHILD_POINTER}, {21833, 40, PAYLOAD_SIZE}, {25944, 85, PAYLOAD_SIZE}, {37385, 13, CELL_POINTER}};
+        {66041, 56, CHILD_POINTER}, {21833, 40, PAYLOAD_SIZE}, {25944, 85, PAYLOAD_SIZE}, {37385, 13, CELL_POINTER},
+        {2573, 240, CELL_POINTER}};
     const std::string path = fixture.file("sms.db");
     const testsupport::SmsDbContent content = testsupport::flipSweepSmsContent();
     testsupport::writeSmsDb(path, content);
@@ -447,8 +453,9 @@ TEST_F(SeekerFlipSweepTest, AWholeByteOfTheMessageTreeWrittenOverLosesNoOtherMes
             ASSERT_EQ(static_cast<unsigned char>(undamaged[pageAt]), TABLE_INTERIOR);
             ASSERT_EQ(static_cast<unsigned char>(undamaged[(c.value - 1) * pageSize]), INDEX_LEAF);
         } else if (c.kind == CELL_POINTER) {
-            ASSERT_EQ(static_cast<unsigned char>(undamaged[pageAt]), TABLE_LEAF);
-            ASSERT_EQ(c.at - pageAt, FIRST_POINTER_LOW_BYTE);
+            const unsigned char flag = static_cast<unsigned char>(undamaged[pageAt]);
+            ASSERT_TRUE(flag == TABLE_LEAF || flag == TABLE_INTERIOR);
+            ASSERT_EQ(c.at - pageAt, flag == TABLE_LEAF ? LEAF_FIRST_POINTER_LOW_BYTE : INTERIOR_FIRST_POINTER_LOW_BYTE);
             const size_t contentStart = (static_cast<unsigned char>(undamaged[pageAt + CONTENT_START_AT]) << 8)
                 | static_cast<unsigned char>(undamaged[pageAt + CONTENT_START_AT + 1]);
             ASSERT_LT((static_cast<unsigned char>(undamaged[c.at - 1]) << 8 | c.value), contentStart);
