@@ -494,9 +494,11 @@ void PageMap::keepTiledCells(const char *page, unsigned pageNumber, unsigned usa
     unsigned position = header.contentStart == 0 ? usableSize : std::min(header.contentStart, usableSize);
     size_t first = NONE;
     size_t namedBelow = 0;
+    bool crossesStart = false;
     for (size_t k = 0; k < order.size() && named[order[k]].cell.start < position; ++k) {
         const NamedCell &below = named[order[k]];
         namedBelow += below.kept;
+        crossesStart = crossesStart || (below.kept && below.cell.end > position);
         if (first == NONE && below.kept && holds(below.cell) && meeting(below.cell.end) == MEETS_NAMED)
             first = order[k];
     }
@@ -504,8 +506,10 @@ void PageMap::keepTiledCells(const char *page, unsigned pageNumber, unsigned usa
     // each meeting the next as they were written: a pointer damaged to name
     // one leaves the cell it named unnamed in the content area. Where the
     // area tiles from its start to the page's end only with such unnamed
-    // cells, no more than the cells named below it, those name stale cells.
-    if (first != NONE && position < usableSize) {
+    // cells, no more than the cells named below it, and none of those runs
+    // past the start (a content start damaged higher cuts a cell), they
+    // name stale cells.
+    if (first != NONE && !crossesStart && position < usableSize) {
         const size_t unnamedToEnd = unnamedCellsFrom(position);
         if (unnamedToEnd != NONE && unnamedToEnd > 0 && unnamedToEnd <= namedBelow)
             first = NONE;

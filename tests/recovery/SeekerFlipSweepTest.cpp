@@ -483,8 +483,10 @@ TEST_F(SeekerFlipSweepTest, AWholeByteOfTheMessageTreeWrittenOverLosesNoOtherMes
 // (no cell: no child is page 0, and the range of its lost pointer stays
 // open for the leaf it named); the old root in the freed schema record of
 // a dropped table of 4 columns made to name a freed leaf of deleted
-// contacts (rows of another column count are none of that table's). Every
-// contact keeps its place, the deleted ones included.
+// contacts (rows of another column count are none of that table's); the
+// content root's content start made higher, into a cell, past which its
+// bytes read as cells that no pointer names (the cells named below it are
+// the page's). Every contact keeps its place, the deleted ones included.
 TEST_F(SeekerFlipSweepTest, AWholeByteOfAnAddressBookWrittenOverLosesNoContact)
 {
     const unsigned char TABLE_INTERIOR = 0x05;
@@ -518,7 +520,8 @@ TEST_F(SeekerFlipSweepTest, AWholeByteOfAnAddressBookWrittenOverLosesNoContact)
     } cases[] = {{"the docsize root's right child", pageAt(docsize) + RIGHT_CHILD_LOW_BYTE, 58},
                  {"the segdir table's root page", segdirRoot, 53},
                  {"the content root's first cell pointer", pageAt(content) + FIRST_POINTER_LOW_BYTE, 158},
-                 {"a dropped table's old root", droppedRoot, 51}};
+                 {"a dropped table's old root", droppedRoot, 51},
+                 {"the content root's content start", pageAt(content) + CONTENT_START_AT + 1, 176}};
     ASSERT_EQ(static_cast<unsigned char>(undamaged[pageAt(docsize)]), TABLE_INTERIOR);
     ASSERT_EQ(static_cast<unsigned char>(undamaged[pageAt(content)]), TABLE_INTERIOR);
     ASSERT_EQ(static_cast<unsigned char>(undamaged[segdirRoot]), testsupport::rootPageOf(path, SEGDIR));
@@ -531,6 +534,7 @@ TEST_F(SeekerFlipSweepTest, AWholeByteOfAnAddressBookWrittenOverLosesNoContact)
     const size_t contentStart = be16At(pageAt(content) + CONTENT_START_AT);
     const size_t pointer = (be16At(cases[2].at - 1) & 0xFF00) | cases[2].value;
     ASSERT_LT(pointer, contentStart);
+    ASSERT_GT((contentStart & 0xFF00) | cases[4].value, contentStart) << "the content start made higher";
     ASSERT_EQ(undamaged.substr(pageAt(content) + pointer, 4), std::string(4, '\0'));
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
