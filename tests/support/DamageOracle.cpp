@@ -45,7 +45,12 @@ DamageOracle::DamageOracle(const std::string &path) : undamaged_(readFile(path))
                        indexesOf_[columnText(row, 3)].push_back(columnText(row, 0));
                    }
                });
-    structural_ = FileStructure(undamaged_).structuralBytes(roots_);
+    const FileStructure structure(undamaged_);
+    structural_ = structure.structuralBytes(roots_);
+    for (unsigned page : structure.treePages(SCHEMA_ROOT)) {
+        const size_t start = static_cast<size_t>(page - 1) * structure.pageSize();
+        schemaSpans_.emplace_back(start, start + structure.pageSize());
+    }
     for (const std::vector<FileStructure::Byte> &bytes : {structural_, treeBytesOf(indexNames())}) {
         for (const FileStructure::Byte &byte : bytes)
             kindAt_[byte.offset] = byte.kind;
@@ -128,7 +133,7 @@ DamageOracle::Change DamageOracle::changeOf(const std::string &damaged, const st
     const FileStructure structure(damaged);
     change.treesOf.resize(structure.pages() + 1);
     change.free.resize(structure.pages() + 1, false);
-    const std::vector<unsigned> roots = rootsRead(damaged, structure, folder);
+    const std::vector<unsigned> roots = schemaChanged(change) ? rootsRead(damaged, structure, folder) : roots_;
     for (size_t tree = 0; tree < roots.size(); ++tree) {
         for (unsigned page : structure.treePages(roots[tree]))
             change.treesOf[page].push_back(tree);
@@ -136,6 +141,12 @@ DamageOracle::Change DamageOracle::changeOf(const std::string &damaged, const st
     for (unsigned page : structure.freelistPages())
         change.free[page] = true;
     return change;
+}
+
+bool DamageOracle::schemaChanged(const Change &change) const
+{
+    return std::any_of(schemaSpans_.begin(), schemaSpans_.end(),
+                       [&](const std::pair<size_t, size_t> &span) { return change.changed(span.first, span.second); });
 }
 
 std::vector<unsigned> DamageOracle::rootsRead(const std::string &damaged, const FileStructure &structure,

@@ -117,6 +117,9 @@ protected:
 
 private:
     Change changeOf(const std::string &damaged, const std::string &folder) const;
+    // Whether a byte of the undamaged schema's pages (the file header's
+    // among them) changed: else the damaged file's roots are the undamaged.
+    bool schemaChanged(const Change &change) const;
     // The roots the damaged file's trees are reached from (see treesOf).
     std::vector<unsigned> rootsRead(const std::string &damaged, const FileStructure &structure,
                                     const std::string &folder) const;
@@ -127,6 +130,8 @@ private:
     std::vector<FileStructure::Byte> structural_;
     std::vector<unsigned> roots_;
     std::map<std::string, unsigned> rootOf_;
+    // The byte spans [start, end) of the undamaged schema's pages.
+    std::vector<std::pair<size_t, size_t>> schemaSpans_;
     // The indexes' roots by name, and the names of each table's indexes.
     std::map<std::string, unsigned> indexRootOf_;
     std::map<std::string, std::vector<std::string>> indexesOf_;
