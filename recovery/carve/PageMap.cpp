@@ -328,9 +328,8 @@ void PageMap::markTree(unsigned root, Kind leafKind)
         if (flag != TABLE_INTERIOR && flag != INDEX_INTERIOR)
             continue;
         liveCells(page, n, usableSize_, cells);
-        for (const BtreeCell &cell : cells)
-            pending.push_back(SqliteFacility::readBe32(page + cell.start));
-        pending.push_back(SqliteFacility::readBe32(page + headerOffset(n) + RIGHT_CHILD));
+        const std::vector<unsigned> children = childrenOf(page, n, cells);
+        pending.insert(pending.end(), children.begin(), children.end());
     }
 }
 

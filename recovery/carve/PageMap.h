@@ -502,6 +502,10 @@ private:
     // Whether a pointer of the page's count names no cell.
     bool pointersNameNoCell(const char *page, unsigned pageNumber, const BtreeHeader &header) const;
     bool isInteriorPage(unsigned pageNumber) const;
+    bool isTablePage(unsigned pageNumber) const;
+    // The children an interior page's cells name, in their order, then its
+    // right child.
+    std::vector<unsigned> childrenOf(const char *page, unsigned pageNumber, const std::vector<BtreeCell> &cells) const;
     // Whether at least half the children of an interior page read by its
     // cells are table pages: a leaf typed as an interior page names none.
     bool mostChildrenAreTablePages(const char *page, unsigned pageNumber, const std::vector<BtreeCell> &cells) const;

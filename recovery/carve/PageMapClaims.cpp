@@ -146,9 +146,8 @@ bool PageMap::findTops(std::vector<Tree> &trees, const Walk &walk) const
         if (cells.empty() || !childrenAreTablePages(page, n, cells))
             continue;
         unreached.push_back(n);
-        for (const BtreeCell &cell : cells)
-            above[SqliteFacility::readBe32(page + cell.start)].push_back(n);
-        above[SqliteFacility::readBe32(page + headerOffset(n) + RIGHT_CHILD)].push_back(n);
+        for (unsigned child : childrenOf(page, n, cells))
+            above[child].push_back(n);
     }
     if (unreached.empty())
         return false;
@@ -345,14 +344,13 @@ void PageMap::claimTree(int index, Tree &tree, Walk &walk) const
             if (lost > 0)
                 tree.open.push_back({low, childHigh, slot.depth + 1, static_cast<unsigned>(lost)});
         };
-        const unsigned rightChild = SqliteFacility::readBe32(page + headerOffset(n) + RIGHT_CHILD);
-        bool interiorChild = isInteriorPage(rightChild);
-        for (size_t i = 0; i < cells.size() && !interiorChild; ++i)
-            interiorChild = isInteriorPage(SqliteFacility::readBe32(page + cells[i].start));
+        const std::vector<unsigned> children = childrenOf(page, n, cells);
+        const unsigned rightChild = children.back();
+        const bool interiorChild
+            = std::any_of(children.begin(), children.end(), [this](unsigned child) { return isInteriorPage(child); });
         for (size_t i = 0; i < cells.size(); ++i) {
             lostAt(i, cells[i].rowid);
-            pending.push_back({SqliteFacility::readBe32(page + cells[i].start), low, cells[i].rowid, n, slot.depth + 1,
-                               interiorChild});
+            pending.push_back({children[i], low, cells[i].rowid, n, slot.depth + 1, interiorChild});
             low = cells[i].rowid;
         }
         lostAt(cells.size(), high);
@@ -443,16 +441,9 @@ bool PageMap::readsAsInterior(const char *page, unsigned pageNumber, const Btree
 bool PageMap::mostChildrenAreTablePages(const char *page, unsigned pageNumber,
                                         const std::vector<BtreeCell> &cells) const
 {
-    auto tablePage = [this](unsigned child) {
-        if (child < 1 || child > pages_)
-            return false;
-        const uint8_t flag = flagOf(pageAt(child), child);
-        return flag == TABLE_LEAF || flag == TABLE_INTERIOR;
-    };
-    size_t tablePages = tablePage(SqliteFacility::readBe32(page + headerOffset(pageNumber) + RIGHT_CHILD));
-    for (const BtreeCell &cell : cells)
-        tablePages += tablePage(SqliteFacility::readBe32(page + cell.start));
-    return 2 * tablePages >= cells.size() + 1;
+    const std::vector<unsigned> children = childrenOf(page, pageNumber, cells);
+    const auto tablePages = std::count_if(children.begin(), children.end(), [this](unsigned child) { return isTablePage(child); });
+    return 2 * static_cast<size_t>(tablePages) >= children.size();
 }
 
 bool PageMap::isInteriorPage(unsigned pageNumber) const
@@ -460,19 +451,29 @@ bool PageMap::isInteriorPage(unsigned pageNumber) const
     return pageNumber >= 1 && pageNumber <= pages_ && headerOf(pageNumber).flag == TABLE_INTERIOR;
 }
 
+bool PageMap::isTablePage(unsigned pageNumber) const
+{
+    if (pageNumber < 1 || pageNumber > pages_)
+        return false;
+    const uint8_t flag = flagOf(pageAt(pageNumber), pageNumber);
+    return flag == TABLE_LEAF || flag == TABLE_INTERIOR;
+}
+
+std::vector<unsigned> PageMap::childrenOf(const char *page, unsigned pageNumber,
+                                          const std::vector<BtreeCell> &cells) const
+{
+    std::vector<unsigned> children;
+    children.reserve(cells.size() + 1);
+    for (const BtreeCell &cell : cells)
+        children.push_back(SqliteFacility::readBe32(page + cell.start));
+    children.push_back(SqliteFacility::readBe32(page + headerOffset(pageNumber) + RIGHT_CHILD));
+    return children;
+}
+
 bool PageMap::childrenAreTablePages(const char *page, unsigned pageNumber, const std::vector<BtreeCell> &cells) const
 {
-    auto tablePage = [this](unsigned child) {
-        if (child < 1 || child > pages_)
-            return false;
-        uint8_t flag = flagOf(pageAt(child), child);
-        return flag == TABLE_LEAF || flag == TABLE_INTERIOR;
-    };
-    for (const BtreeCell &cell : cells) {
-        if (!tablePage(SqliteFacility::readBe32(page + cell.start)))
-            return false;
-    }
-    return tablePage(SqliteFacility::readBe32(page + headerOffset(pageNumber) + RIGHT_CHILD));
+    const std::vector<unsigned> children = childrenOf(page, pageNumber, cells);
+    return std::all_of(children.begin(), children.end(), [this](unsigned child) { return isTablePage(child); });
 }
 
 bool PageMap::leafHeaderFromPointers(Tree &tree, const char *page, unsigned pageNumber, long long low,

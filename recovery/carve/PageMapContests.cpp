@@ -241,10 +241,9 @@ bool PageMap::childListedFree(unsigned pageNumber) const
     std::vector<BtreeCell> cells;
     const char *page = pageAt(pageNumber);
     walkCells(page, pageNumber, headerOf(pageNumber), cells);
-    auto listed = [this](unsigned child) { return child >= 1 && child <= pages_ && kinds_[child] == KIND_FREE; };
-    return std::any_of(cells.begin(), cells.end(),
-                       [&](const BtreeCell &cell) { return listed(SqliteFacility::readBe32(page + cell.start)); })
-        || listed(SqliteFacility::readBe32(page + headerOffset(pageNumber) + RIGHT_CHILD));
+    const std::vector<unsigned> children = childrenOf(page, pageNumber, cells);
+    return std::any_of(children.begin(), children.end(),
+                       [this](unsigned child) { return child >= 1 && child <= pages_ && kinds_[child] == KIND_FREE; });
 }
 
 unsigned long long PageMap::rangeGap(unsigned pageNumber, long long low, long long high) const

@@ -209,9 +209,8 @@ void PageMap::markDropped(std::vector<Tree> &dropped, const std::vector<int> &ow
             if (flagOf(page, n) != TABLE_INTERIOR)
                 continue;
             liveCells(page, n, usableSize_, cells);
-            for (const BtreeCell &cell : cells)
-                pending.push_back(SqliteFacility::readBe32(page + cell.start));
-            pending.push_back(SqliteFacility::readBe32(page + headerOffset(n) + RIGHT_CHILD));
+            const std::vector<unsigned> children = childrenOf(page, n, cells);
+            pending.insert(pending.end(), children.begin(), children.end());
         }
     }
     for (size_t n = 1; n < kinds_.size(); ++n) {

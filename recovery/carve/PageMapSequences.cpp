@@ -114,9 +114,8 @@ std::unordered_map<std::string, long long> PageMap::autoincrementCeilings(const 
         const BtreeHeader header = headerOf(n);
         if (header.flag == TABLE_INTERIOR) {
             walkCells(page, n, header, cells);
-            for (const BtreeCell &cell : cells)
-                pending.push_back(SqliteFacility::readBe32(page + cell.start));
-            pending.push_back(SqliteFacility::readBe32(page + headerOffset(n) + RIGHT_CHILD));
+            const std::vector<unsigned> children = childrenOf(page, n, cells);
+            pending.insert(pending.end(), children.begin(), children.end());
             continue;
         }
         if (header.flag != TABLE_LEAF || !walkLeafCells(page, n, header, cells))
