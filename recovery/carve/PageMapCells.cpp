@@ -4,6 +4,7 @@
 #include "carve/SqliteFacility.h"
 
 #include <algorithm>
+#include <utility>
 
 // The cells of a b-tree page: what its cell pointers name, held against the
 // page itself.
@@ -472,18 +473,25 @@ void PageMap::keepTiledCells(const char *page, unsigned pageNumber, unsigned usa
             end = unnamedCellAt(at);
         return end != 0 ? end : fragmentBefore(false);
     };
-    // The cells that no pointer names that a tiling from `from` takes to the
-    // page's end; NONE where it does not reach the end.
-    auto unnamedCellsFrom = [&](unsigned from) {
-        size_t count = 0;
-        for (unsigned at = from; at < usableSize;) {
-            const unsigned end = pieceAt(at, false);
+    // Tiles the area from `from` as far as its pieces meet: where the
+    // tiling stops, and how many cells no pointer names it takes. Where
+    // mark, the named cells are marked tiled and the unnamed kept.
+    auto tileFrom = [&](unsigned from, bool mark) {
+        size_t taken = 0;
+        unsigned at = from;
+        while (at < usableSize) {
+            const unsigned end = pieceAt(at, mark);
             if (end <= at)
-                return NONE;
-            count += namedAt(at) == NONE && freeblockEndAt(at) == 0 && unnamedCellAt(at) == end;
+                break;
+            BtreeCell cell;
+            if (namedAt(at) == NONE && freeblockEndAt(at) == 0 && unnamedCellAt(at) == end) {
+                ++taken;
+                if (mark && readCell(bytes, header.flag, at, usableSize, cell))
+                    unnamed.push_back(cell);
+            }
             at = end;
         }
-        return count;
+        return std::make_pair(at, taken);
     };
     // The tiling starts at the content start where a piece starts exactly
     // there and no named cell below it whose record holds meets the next
@@ -510,8 +518,8 @@ void PageMap::keepTiledCells(const char *page, unsigned pageNumber, unsigned usa
     // past the start (a content start damaged higher cuts a cell), they
     // name stale cells.
     if (first != NONE && !crossesStart && position < usableSize) {
-        const size_t unnamedToEnd = unnamedCellsFrom(position);
-        if (unnamedToEnd != NONE && unnamedToEnd > 0 && unnamedToEnd <= namedBelow)
+        const auto toEnd = tileFrom(position, false);
+        if (toEnd.first >= usableSize && toEnd.second > 0 && toEnd.second <= namedBelow)
             first = NONE;
     }
     if (first != NONE || position >= usableSize || meeting(position) < MEETS_UNNAMED) {
@@ -520,16 +528,7 @@ void PageMap::keepTiledCells(const char *page, unsigned pageNumber, unsigned usa
             return;
         position = named[first != NONE ? first : order.front()].cell.start;
     }
-    while (position < usableSize) {
-        const unsigned end = pieceAt(position, true);
-        if (end == 0)
-            break;
-        BtreeCell cell;
-        if (namedAt(position) == NONE && freeblockEndAt(position) == 0 && unnamedCellAt(position) == end
-            && readCell(bytes, header.flag, position, usableSize, cell))
-            unnamed.push_back(cell);
-        position = end;
-    }
+    position = tileFrom(position, true).first;
     // Where the tiling is lost, the cells past it are taken as named.
     for (size_t k = 0; k < named.size(); ++k) {
         if (named[k].cell.start < position && !tiled[k])
