@@ -291,12 +291,12 @@ public:
         return offset >= 0 ? offset : optionAt(text, sqlite3_errmsg(db_.get()));
     }
 
-    // The name SQLite refuses the text for declaring twice; empty for
-    // another refusal or none.
-    std::string namedTwiceIn(const std::string &text) const
+    // The name SQLite refused the last text refusedAt read for declaring
+    // twice; empty for another refusal or none.
+    std::string namedTwice() const
     {
         static const std::string DUPLICATE = "duplicate column name: ";
-        if (!db_ || refusedAt(text) == ACCEPTED)
+        if (!db_)
             return std::string();
         const std::string message = sqlite3_errmsg(db_.get());
         return message.compare(0, DUPLICATE.size(), DUPLICATE) == 0 ? message.substr(DUPLICATE.size()) : std::string();
@@ -332,8 +332,9 @@ bool DeclarationMend::of(const std::string &createTableText, std::string &mended
         return false;
     const Syntax syntax;
     const int refused = syntax.refusedAt(createTableText);
+    const std::string twice = syntax.namedTwice();
     std::string taken = createTableText;
-    if (refused != Syntax::ACCEPTED && !twiceNamedMended(syntax, createTableText, taken)
+    if (refused != Syntax::ACCEPTED && !twiceNamedMended(syntax, twice, createTableText, taken)
         && !constraintNamesMended(syntax, createTableText, taken)
         && !syntaxMended(syntax, refused, createTableText, taken) && !joinedTypeMended(syntax, createTableText, taken)
         && !mergedColumnsMended(syntax, createTableText, taken))
@@ -497,7 +498,8 @@ bool DeclarationMend::constraintNamesMended(const Syntax &syntax, const std::str
     return false;
 }
 
-bool DeclarationMend::twiceNamedMended(const Syntax &syntax, const std::string &createTableText, std::string &mended)
+bool DeclarationMend::twiceNamedMended(const Syntax &syntax, const std::string &twice,
+                                       const std::string &createTableText, std::string &mended)
 {
     // A name a damaged letter split in two by a comma, one of whose parts
     // is another column's name ("date INTEGER, date,read INTEGER"), or a
@@ -509,7 +511,6 @@ bool DeclarationMend::twiceNamedMended(const Syntax &syntax, const std::string &
     // Each place the word lies, joined to a word before or after it by a
     // comma, or after such a comma and a blank, or to a word after it that
     // is no type by a blank, is tried.
-    const std::string twice = syntax.namedTwiceIn(createTableText);
     if (twice.empty())
         return false;
     size_t tried = 0;

@@ -52,7 +52,9 @@ private:
                              std::string &mended);
     static bool constraintNamesMended(const Syntax &syntax, const std::string &createTableText, std::string &mended);
     static bool joinedTypeMended(const Syntax &syntax, const std::string &createTableText, std::string &mended);
-    static bool twiceNamedMended(const Syntax &syntax, const std::string &createTableText, std::string &mended);
+    // twice: the name SQLite refused the text for declaring twice.
+    static bool twiceNamedMended(const Syntax &syntax, const std::string &twice, const std::string &createTableText,
+                                 std::string &mended);
     static void splitJoinedTypes(const Syntax &syntax, const Declaration &declaration, std::string &createTableText);
     static bool mergedColumnsMended(const Syntax &syntax, const std::string &createTableText, std::string &mended);
     static void joinSplitNames(const Syntax &syntax, const Declaration &declaration, std::string &createTableText);
