@@ -136,6 +136,7 @@ public:
     PlacedRead &read() { return read_; }
     const PlacedRead &read() const { return read_; }
     const std::vector<Row> &rows() const { return rows_; }
+    std::vector<Row> &rows() { return rows_; }
     // Once mended: adds a row of the table that neither its read nor its
     // own pages give, where another structure of the file (an index of the
     // table) holds it.

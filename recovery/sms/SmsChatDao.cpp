@@ -14,9 +14,11 @@
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace quelt {
@@ -96,6 +98,86 @@ bool rowOf(const baseapi::StatementRow &row, ChatMessageLink &link)
     return row.isInteger(READ_FIRST) && row.isInteger(READ_SECOND);
 }
 
+// Whether two rows read under one rowid hold the same values: one row read
+// twice (a cell named by two pointers, a leaf copied over another).
+bool sameRow(const ChatRow &a, const ChatRow &b)
+{
+    return a.named == b.named && a.displayName == b.displayName;
+}
+
+bool sameRow(const ChatMember &a, const ChatMember &b)
+{
+    return a.chatId == b.chatId && a.handleId == b.handleId;
+}
+
+bool sameRow(const ChatMessageLink &a, const ChatMessageLink &b)
+{
+    return a.chatId == b.chatId && a.messageId == b.messageId && a.messageDate == b.messageDate;
+}
+
+// Keeps too each usable row whose rowid a kept row has but whose values no
+// kept row of that rowid holds: a row of its own, read under a damaged
+// rowid.
+template <class Row>
+void keepOtherValues(const std::vector<long long> &rowids, const std::vector<bool> &usable,
+                     const std::vector<Row> &values, std::vector<bool> &kept)
+{
+    std::unordered_map<long long, std::vector<size_t>> keptOf;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        if (kept[i])
+            keptOf[rowids[i]].push_back(i);
+    }
+    for (size_t i = 0; i < kept.size(); ++i) {
+        if (kept[i] || !usable[i])
+            continue;
+        std::vector<size_t> &same = keptOf[rowids[i]];
+        if (std::none_of(same.begin(), same.end(), [&](size_t j) { return sameRow(values[i], values[j]); })) {
+            kept[i] = true;
+            same.push_back(i);
+        }
+    }
+}
+
+// Of chats kept under one rowid, the one read under a damaged rowid is told
+// where, alone of them, the rows read next to it leave room for exactly one
+// chat that the members or links name and no kept chat has: it takes that
+// chat's id. Else the first stays the rowid's (the others are not stored).
+void restoreRepeatedChatIds(std::vector<ChatRow> &chats, const std::vector<bool> &kept, const LiveChats &live)
+{
+    std::vector<long long> rowids;
+    std::map<long long, std::vector<size_t>> keptOf;
+    for (size_t i = 0; i < chats.size(); ++i) {
+        rowids.push_back(chats[i].chatId);
+        if (kept[i])
+            keptOf[chats[i].chatId].push_back(i);
+    }
+    std::set<long long> named;
+    for (const ChatMember &member : live.members.rows())
+        named.insert(member.chatId);
+    for (const ChatMessageLink &link : live.links.rows())
+        named.insert(link.chatId);
+    for (const auto &entry : keptOf)
+        named.erase(entry.first);
+    for (const auto &entry : keptOf) {
+        size_t told = 0;
+        size_t row = 0;
+        long long id = 0;
+        for (size_t i : entry.second) {
+            const auto low = named.upper_bound(i > 0 ? rowids[i - 1] : 0);
+            const auto high = i + 1 < rowids.size() ? named.lower_bound(rowids[i + 1]) : named.end();
+            if (low != high && std::next(low) == high) {
+                ++told;
+                row = i;
+                id = *low;
+            }
+        }
+        if (entry.second.size() > 1 && told == 1) {
+            chats[row].chatId = id;
+            named.erase(id);
+        }
+    }
+}
+
 Statement prepare(void *db, const char *sql, Incident &incident)
 {
     sqlite3_stmt *prepared = nullptr;
@@ -162,10 +244,11 @@ private:
     void *db_;
 };
 
-// Reads a chat table's rows as readLiveChats does.
+// Reads a chat table's rows as readLiveChats does; returns which rows read
+// are kept.
 template <class Row>
-void readPlaced(void *db, const ChatRead &read, PlacedRows<Row> &rows, Incident &failure,
-                const std::vector<SchemaRow> *rawSchema)
+std::vector<bool> readPlaced(void *db, const ChatRead &read, PlacedRows<Row> &rows, Incident &failure,
+                             const std::vector<SchemaRow> *rawSchema)
 {
     const std::vector<std::string> names =
         schema::SqliteDeclaration::namesOf(static_cast<sqlite3 *>(db), read.table, *read.columns);
@@ -184,7 +267,7 @@ void readPlaced(void *db, const ChatRead &read, PlacedRows<Row> &rows, Incident 
         rows.read().markFailed();
         if (failure.succeeded())
             failure = SmsChatDao::departingDeclaration(read.table);
-        return;
+        return {};
     }
     if (!compiles(db, sql.c_str())) {
         // A schema SQLite finds malformed, or that misses the table, leaves
@@ -195,7 +278,7 @@ void readPlaced(void *db, const ChatRead &read, PlacedRows<Row> &rows, Incident 
         if (failure.succeeded())
             failure.set(Incident::FAIL_GENERAL, "table[" + rows.read().table() + "] cannot be read: " + sql, SOURCE,
                         "readLiveChats", __LINE__);
-        return;
+        return {};
     }
     // A damaged page may name a cell under several pointers, or a cell's
     // rowid repeat another's.
@@ -212,15 +295,17 @@ void readPlaced(void *db, const ChatRead &read, PlacedRows<Row> &rows, Incident 
             return true;
         },
         incident);
-    const std::vector<bool> kept = LiveReadRows::onePerRowid(rowids, usable);
+    std::vector<bool> kept = LiveReadRows::onePerRowid(rowids, usable);
+    keepOtherValues(rowids, usable, values, kept);
     for (size_t i = 0; i < values.size(); ++i)
         rows.add(rowids[i], kept[i], std::move(values[i]));
     if (incident.succeeded())
-        return;
+        return kept;
     rows.read().markFailed();
     if (failure.succeeded())
         failure.set(Incident::FAIL_GENERAL, "table[" + rows.read().table() + "] read in part: " + incident.getMessage(),
                     SOURCE, "readLiveChats", __LINE__);
+    return kept;
 }
 
 // Inserts each row with one statement, bound by bind; stops at the first
@@ -295,9 +380,11 @@ bool SmsChatDao::missesTable(void *sourceDb, const std::vector<SchemaRow> &rawSc
 void SmsChatDao::readLiveChats(void *sourceDb, LiveChats &live, Incident &failure,
                                const std::vector<SchemaRow> *rawSchema)
 {
-    readPlaced(sourceDb, CHATS, live.chats, failure, rawSchema);
+    const std::vector<bool> chatsKept = readPlaced(sourceDb, CHATS, live.chats, failure, rawSchema);
     readPlaced(sourceDb, MEMBERS, live.members, failure, rawSchema);
     readPlaced(sourceDb, LINKS, live.links, failure, rawSchema);
+    if (!chatsKept.empty())
+        restoreRepeatedChatIds(live.chats.rows(), chatsKept, live);
 }
 
 size_t SmsChatDao::addIndexedMembers(void *sourceDb, PlacedRows<ChatMember> &members, std::string &index)

@@ -472,6 +472,49 @@ TEST_F(SeekerFlipSweepTest, AWholeByteOfTheMessageTreeWrittenOverLosesNoOtherMes
     }
 }
 
+// A chat table's rowid written over with the next row's (the sweep's finds,
+// kept): the chat of rowid 5, "Group A", read as a second chat 6 beside
+// "Group B", whose messages are linked to chat 6; and a link of
+// chat_message_join read under the next link's rowid. A link is told by its
+// chat and message, so both links of one rowid are the table's; of two
+// chats of one rowid, the one whose neighbours leave room for a chat the
+// links and members name and no chat row has is that chat. Every message
+// stays in its chat.
+TEST_F(SeekerFlipSweepTest, AChatTablesRowidWrittenOverKeepsEveryMessageInItsChat)
+{
+    const unsigned char MORE_BYTES = 0x80;
+    const struct {
+        const char *table;
+        long long rowid;
+    } cases[] = {{"chat", 5}, {"chat_message_join", 299}};
+    const std::string path = fixture.file("sms.db");
+    const testsupport::SmsDbContent content = testsupport::flipSweepSmsContent();
+    testsupport::writeSmsDb(path, content);
+    const testsupport::SmsFlipOracle oracle(content, path, scratch.path());
+    const std::string &undamaged = oracle.undamaged();
+    const testsupport::FileStructure structure(undamaged);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.table) + " row " + std::to_string(c.rowid));
+        const auto cells = structure.leafCells(testsupport::rootPageOf(path, c.table));
+        const auto cell = std::find_if(cells.begin(), cells.end(),
+                                       [&](const testsupport::FileStructure::Cell &one) { return one.rowid == c.rowid; });
+        ASSERT_TRUE(cell != cells.end() && cell + 1 != cells.end());
+        ASSERT_EQ((cell + 1)->rowid, c.rowid + 1);
+        // The rowid's last byte follows the payload size's.
+        size_t at = cell->start;
+        while (static_cast<unsigned char>(undamaged[at]) & MORE_BYTES)
+            ++at;
+        ++at;
+        while (static_cast<unsigned char>(undamaged[at]) & MORE_BYTES)
+            ++at;
+        std::string bytes = undamaged;
+        ASSERT_NE(static_cast<unsigned char>(bytes[at]) & ~MORE_BYTES, 0x7F);
+        ++bytes[at];
+        const std::vector<testsupport::Fault> faults = oracle.faults(bytes, scratch.path());
+        EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front().description;
+    }
+}
+
 // Whole bytes of an address book written over (the sweep's finds, kept):
 // the right child of the root of the full-text index's docsize table, of
 // two columns, made to name a freed leaf of deleted contacts, while the
