@@ -151,6 +151,8 @@ void restoreRepeatedChatIds(std::vector<ChatRow> &chats, const std::vector<bool>
         if (kept[i])
             keptOf[chats[i].chatId].push_back(i);
     }
+    if (std::all_of(keptOf.begin(), keptOf.end(), [](const auto &entry) { return entry.second.size() == 1; }))
+        return;
     std::set<long long> named;
     for (const ChatMember &member : live.members.rows())
         named.insert(member.chatId);
@@ -158,17 +160,24 @@ void restoreRepeatedChatIds(std::vector<ChatRow> &chats, const std::vector<bool>
         named.insert(link.chatId);
     for (const auto &entry : keptOf)
         named.erase(entry.first);
+    // The one named id above the row before i and below the row after it;
+    // 0 where none or several.
+    auto onlyRoomFor = [&](size_t i) -> long long {
+        const auto first = named.upper_bound(i > 0 ? rowids[i - 1] : 0);
+        auto below = [&](std::set<long long>::const_iterator at) {
+            return at != named.end() && (i + 1 == rowids.size() || *at < rowids[i + 1]);
+        };
+        return below(first) && !below(std::next(first)) ? *first : 0;
+    };
     for (const auto &entry : keptOf) {
         size_t told = 0;
         size_t row = 0;
         long long id = 0;
         for (size_t i : entry.second) {
-            const auto low = named.upper_bound(i > 0 ? rowids[i - 1] : 0);
-            const auto high = i + 1 < rowids.size() ? named.lower_bound(rowids[i + 1]) : named.end();
-            if (low != high && std::next(low) == high) {
+            if (const long long room = onlyRoomFor(i)) {
                 ++told;
                 row = i;
-                id = *low;
+                id = room;
             }
         }
         if (entry.second.size() > 1 && told == 1) {
