@@ -122,12 +122,17 @@ template <class Row>
 void keepOtherValues(const std::vector<long long> &rowids, const std::vector<bool> &usable,
                      const std::vector<Row> &values, std::vector<bool> &kept)
 {
+    size_t left = 0;
+    while (left < kept.size() && (kept[left] || !usable[left]))
+        ++left;
+    if (left == kept.size())
+        return;
     std::unordered_map<long long, std::vector<size_t>> keptOf;
     for (size_t i = 0; i < kept.size(); ++i) {
         if (kept[i])
             keptOf[rowids[i]].push_back(i);
     }
-    for (size_t i = 0; i < kept.size(); ++i) {
+    for (size_t i = left; i < kept.size(); ++i) {
         if (kept[i] || !usable[i])
             continue;
         std::vector<size_t> &same = keptOf[rowids[i]];
