@@ -73,10 +73,13 @@ public:
     // Reads every row of each chat table with its rowid, as one pass of
     // SQLite's read of the table's own b-tree gives them (no index). A row
     // that holds no chat, member or link (a key of another class), or whose
-    // rowid was read before, is not kept. A read that fails once under way
-    // keeps the rows before the failure and is marked failed, and so does
-    // one of a schema that SQLite finds malformed or that misses the table
-    // (rawSchema given); the first failure is kept in failure.
+    // rowid and values were read before, is not kept; of chats kept under
+    // one rowid, one whose rowid the rows next to it and the chats the
+    // members and links name tell takes that chat's id. A read that fails
+    // once under way keeps the rows before the failure and is marked
+    // failed, and so does one of a schema that SQLite finds malformed or
+    // that misses the table (rawSchema given); the first failure is kept in
+    // failure.
     static void readLiveChats(void *sourceDb, LiveChats &live, common::Incident &failure,
                               const std::vector<SchemaRow> *rawSchema = nullptr);
     // Adds to the members, once their read is mended, those that the index
