@@ -96,6 +96,16 @@ std::string wordTo(const std::string &text, size_t end)
     return text.substr(begin, end - begin);
 }
 
+// Whether the run of word bytes that ends at end stands where a column's
+// name does: first after the opening parenthesis or a comma.
+bool atNamePlace(const std::string &text, size_t end)
+{
+    size_t before = end - wordTo(text, end).size();
+    while (before > 0 && std::isspace(static_cast<unsigned char>(text[before - 1])))
+        --before;
+    return before > 0 && (text[before - 1] == '(' || text[before - 1] == ',');
+}
+
 // The keywords and type names a mend spells again.
 const std::vector<const char *> &keywordsAndTypes()
 {
@@ -528,12 +538,13 @@ bool DeclarationMend::twiceNamedMended(const Syntax &syntax, const std::string &
             && isWordByte(createTableText[after]);
     };
     // A comma after a type or keyword parts two columns, or a column from
-    // its constraint, as the phone wrote it.
+    // its constraint, as the phone wrote it; a column may be named as a
+    // type is ("text").
     auto commaJoined = [&](size_t comma, bool blankAfter) {
         const size_t after = comma + (blankAfter ? 2 : 1);
         return between(comma, after) && createTableText[comma] == ','
-            && (!blankAfter || createTableText[comma + 1] == ' ') && !isKeyword(wordTo(createTableText, comma))
-            && taken(comma);
+            && (!blankAfter || createTableText[comma + 1] == ' ')
+            && (atNamePlace(createTableText, comma) || !isKeyword(wordTo(createTableText, comma))) && taken(comma);
     };
     auto blankJoined = [&](size_t blank) {
         return between(blank, blank + 1) && std::isspace(static_cast<unsigned char>(createTableText[blank]))

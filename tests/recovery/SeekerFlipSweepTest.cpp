@@ -371,7 +371,8 @@ TEST_F(SeekerFlipSweepTest, ADeclarationOneDamagedByteChangedLosesNoMessage)
                  {"chat", "NOT", 0, 'N' ^ ','},          {"message", "date_read", 4, '_' ^ ','},
                  {"message", "subject", 6, 't' ^ ','},   {"message", "date", 4, ' ' ^ ','},
                  {"message", ROOT, 0, ROOT_TO_SCHEMA_LEAF}, {"message", HEADER, 0, HEADER_SIZE_CONTINUED},
-                 {"message", "guid", 3, 'd' ^ ','},      {"message", "account_guid", 7, '_' ^ '\f'}};
+                 {"message", "guid", 3, 'd' ^ ','},      {"message", "account_guid", 7, '_' ^ '\f'},
+                 {"message", " TEXT, replace", 0, ' ' ^ ','}};
     const std::string path = fixture.file("sms.db");
     const testsupport::SmsDbContent content = testsupport::flipSweepSmsContent();
     testsupport::writeSmsDb(path, content);
