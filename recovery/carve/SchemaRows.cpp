@@ -320,7 +320,12 @@ SchemaRows::Holds rowInLayout(const char *page, const Layout &layout, unsigned u
     const bool astray = noRoot && read.type == "table" && fits && valuesHold(page, layout, read)
         && (root != 0 || startsWith(page + layout.at[SQL], layout.length[SQL], CREATE_TABLE));
     // A record read from a place a damaged head misnames has no such type.
-    if (root == 0 && !astray && isRootlessType(type, layout.length[TYPE]))
+    // A table of root 0 whose text runs on past the page is read along its
+    // chain: the whole text tells a virtual table from a row whose root's
+    // serial type was damaged into the constant 0, its byte read as the
+    // text's first.
+    const bool textRunsOn = !fits && read.type == "table";
+    if (root == 0 && !astray && !textRunsOn && isRootlessType(type, layout.length[TYPE]))
         return SchemaRows::ROOTLESS_ROW;
     if ((noRoot && !astray) || !isRootedType(read.type.data(), read.type.size()))
         return SchemaRows::NO_ROW;

@@ -144,6 +144,15 @@ size_t wordAt(const std::string &text, const std::string &name, size_t from = 0)
     return std::string::npos;
 }
 
+// Where a column's name stands in a text as a whole word: in the column
+// list, past the table's name (the chat table's column "chat_identifier"
+// cut to "chat").
+size_t columnAt(const std::string &text, const std::string &name)
+{
+    const size_t list = text.find('(');
+    return list == std::string::npos ? list : wordAt(text, name, list);
+}
+
 // A keyword or type name one byte from its spelling, among the tokens from
 // first on, spelled again where SQLite takes the text so mended.
 template <typename Taken>
@@ -297,8 +306,10 @@ public:
             return ACCEPTED;
         if (prepare == SQLITE_OK)
             return -1;
-        const int offset = sqlite3_error_offset(db_.get());
-        return offset >= 0 ? offset : optionAt(text, sqlite3_errmsg(db_.get()));
+        // A refusal for what the words mean is placed by what SQLite says:
+        // it places a foreign key's at the table named, before the damage.
+        const int place = placeOf(text, sqlite3_errmsg(db_.get()));
+        return place >= 0 ? place : sqlite3_error_offset(db_.get());
     }
 
     // The name SQLite refused the last text refusedAt read for declaring
@@ -313,15 +324,35 @@ public:
     }
 
 private:
-    // Where the word stands that SQLite read as an option after the column
-    // list (a damaged byte closed the list early), which it names but does
-    // not place; -1 for another refusal.
-    static int optionAt(const std::string &text, const std::string &message)
+    // Where the damage ends in a text SQLite refused for what its words
+    // mean, which it names but places elsewhere or not at all; -1 for
+    // another refusal.
+    static int placeOf(const std::string &text, const std::string &message)
     {
         static const std::string UNKNOWN_OPTION = "unknown table option: ";
-        if (message.compare(0, UNKNOWN_OPTION.size(), UNKNOWN_OPTION) != 0)
-            return -1;
-        const std::string option = message.substr(UNKNOWN_OPTION.size());
+        static const std::string AUTOINCREMENT_MISPLACED = "AUTOINCREMENT is only allowed on an INTEGER PRIMARY KEY";
+        static const std::string FOREIGN_KEY_ON = "foreign key on ";
+        auto offset = [](size_t at) { return at == std::string::npos ? -1 : static_cast<int>(at); };
+        if (message.compare(0, UNKNOWN_OPTION.size(), UNKNOWN_OPTION) == 0)
+            return optionAt(text, message.substr(UNKNOWN_OPTION.size()));
+        // The column's AUTOINCREMENT: what makes it no INTEGER PRIMARY KEY
+        // lies before it.
+        if (message == AUTOINCREMENT_MISPLACED)
+            return offset(wordAt(text, "AUTOINCREMENT"));
+        // "foreign key on handle_id should reference only one column of
+        // table handle": the end of the column list its REFERENCES names.
+        if (message.compare(0, FOREIGN_KEY_ON.size(), FOREIGN_KEY_ON) == 0) {
+            const size_t end = message.find(' ', FOREIGN_KEY_ON.size());
+            const std::string column = message.substr(FOREIGN_KEY_ON.size(), end - FOREIGN_KEY_ON.size());
+            return offset(text.find(')', wordAt(text, "REFERENCES", columnAt(text, column))));
+        }
+        return -1;
+    }
+
+    // Where the word stands that SQLite read as an option after the column
+    // list (a damaged byte closed the list early).
+    static int optionAt(const std::string &text, const std::string &option)
+    {
         for (size_t close = text.find(')'); close != std::string::npos; close = text.find(')', close + 1)) {
             const size_t at = text.find_first_not_of(" \t\n\v\f\r", close + 1);
             if (at != std::string::npos && text.compare(at, option.size(), option) == 0)
@@ -390,7 +421,7 @@ void DeclarationMend::splitJoinedTypes(const Syntax &syntax, const Declaration &
             if (column.name.size() <= typeLength + 1
                 || !StringFacility::endsWith(column.name, type, true))
                 continue;
-            const size_t at = wordAt(createTableText, column.name);
+            const size_t at = columnAt(createTableText, column.name);
             if (at == std::string::npos)
                 continue;
             std::string candidate = createTableText;
@@ -420,7 +451,7 @@ void DeclarationMend::joinSplitNames(const Syntax &syntax, const Declaration &de
     for (size_t i = 0; typeless == 2 && i + 1 < columns.size(); ++i) {
         if (!columns[i].type.empty() || !namedAsType(columns[i + 1]))
             continue;
-        const size_t name = wordAt(createTableText, columns[i].name);
+        const size_t name = columnAt(createTableText, columns[i].name);
         const size_t after = name == std::string::npos ? name : name + columns[i].name.size();
         if (after == std::string::npos || createTableText.compare(after, 1, ",") != 0)
             return;
@@ -435,7 +466,7 @@ void DeclarationMend::joinSplitNames(const Syntax &syntax, const Declaration &de
     for (size_t i = 0; typeless == 1 && i < columns.size(); ++i) {
         if (!columns[i].type.empty())
             continue;
-        const size_t name = wordAt(createTableText, columns[i].name);
+        const size_t name = columnAt(createTableText, columns[i].name);
         if (name == std::string::npos)
             return;
         // The name split from its end ("Tab,eVer INTEGER"), or from the type
@@ -467,7 +498,7 @@ void DeclarationMend::keywordsOfColumnsJoined(const Syntax &syntax, const Declar
         const auto keyword = std::find_if(words.begin(), words.end(), [&name](const char *word) {
             return std::strlen(word) == name.size() + 1 && StringFacility::caseInsensitiveCompare(word + 1, name);
         });
-        const size_t at = keyword == words.end() ? std::string::npos : wordAt(createTableText, name);
+        const size_t at = keyword == words.end() ? std::string::npos : columnAt(createTableText, name);
         if (at == std::string::npos || at == 0 || createTableText[at - 1] != ',')
             continue;
         std::string candidate = createTableText;
@@ -616,25 +647,25 @@ bool DeclarationMend::mergedColumnsMended(const Syntax &syntax, const std::strin
     return false;
 }
 
-bool DeclarationMend::syntaxMended(const Syntax &syntax, int refused, const std::string &createTableText,
-                                   std::string &mended)
+namespace {
+
+bool everyColumnTyped(const std::string &createTableText)
+{
+    Declaration declaration;
+    return SqliteDeclaration::of(createTableText, declaration)
+        && std::none_of(declaration.columns.begin(), declaration.columns.end(),
+                        [](const DeclaredColumn &column) { return column.type.empty(); });
+}
+
+// The search for a mend where SQLite stopped reading the text.
+template <typename Taken>
+bool syntaxSought(const std::string &createTableText, int refused, const Taken &taken)
 {
     // A NUL ends SQLite's read of a text without saying where.
     const size_t nul = createTableText.find('\0');
     const size_t stopped = nul != std::string::npos ? nul
         : refused >= 0                              ? static_cast<size_t>(refused)
                                                     : createTableText.size();
-    // A candidate SQLite refuses may still name a constraint's column
-    // otherwise than the column (the damaged byte was in a name).
-    size_t tried = 0;
-    auto taken = [&](std::string candidate) {
-        if (++tried > MOST_CANDIDATES)
-            return false;
-        if (syntax.refusedAt(candidate) != Syntax::ACCEPTED)
-            return constraintNamesMended(syntax, candidate, mended);
-        mended = std::move(candidate);
-        return true;
-    };
     // A text that stops inside a word wanted more: it was cut short, not
     // damaged in one byte; but where its last word ends a column's
     // declaration (a keyword, a type name or a number), the closing
@@ -644,9 +675,15 @@ bool DeclarationMend::syntaxMended(const Syntax &syntax, int refused, const std:
         return last != std::string::npos && closingMended(createTableText, last, taken);
     const std::vector<Token> tokens = tokensThrough(createTableText, stopped);
     // The tokens sought in: the one after where SQLite stopped, that one,
-    // and the few before it.
-    const size_t sought = WORDS_BEFORE + 2;
-    const size_t first = tokens.size() > sought ? tokens.size() - sought : 0;
+    // and those back to the few words before it ("DEFAUL( 0," stops SQLite
+    // at the word after the comma).
+    size_t first = tokens.size() > 2 ? tokens.size() - 2 : 0;
+    for (size_t words = 0; first > 0 && words < WORDS_BEFORE;)
+        words += tokens[--first].word;
+    // And the separators before the first of them ("ROWID,INTEGER PRIMARY
+    // KEY AUTOINCREMENT").
+    while (first > 0 && !tokens[first - 1].word)
+        --first;
     // A text SQLite refuses for what its words mean, not for its syntax
     // (AUTOINCREMENT after another type than INTEGER), says no place: a
     // keyword is sought in all of it.
@@ -701,6 +738,39 @@ bool DeclarationMend::syntaxMended(const Syntax &syntax, int refused, const std:
         }
     }
     return false;
+}
+
+} // namespace
+
+bool DeclarationMend::syntaxMended(const Syntax &syntax, int refused, const std::string &createTableText,
+                                   std::string &mended)
+{
+    // A candidate SQLite refuses may still name a constraint's column
+    // otherwise than the column (the damaged byte was in a name). One that
+    // leaves a column of no type is kept for want of a better: a separator
+    // put in the wrong place makes one ("er,or_INTEGER" for "error
+    // INTEGER").
+    size_t tried = 0;
+    std::string typeless;
+    auto taken = [&](std::string candidate) {
+        if (++tried > MOST_CANDIDATES)
+            return false;
+        if (syntax.refusedAt(candidate) != Syntax::ACCEPTED)
+            return constraintNamesMended(syntax, candidate, mended);
+        if (!everyColumnTyped(candidate)) {
+            if (typeless.empty())
+                typeless = std::move(candidate);
+            return false;
+        }
+        mended = std::move(candidate);
+        return true;
+    };
+    if (syntaxSought(createTableText, refused, taken))
+        return true;
+    if (typeless.empty())
+        return false;
+    mended = std::move(typeless);
+    return true;
 }
 
 } // namespace schema

@@ -323,10 +323,10 @@ void Table::mendDamagedWords()
             field.setFieldName(name);
             fieldIndex_[name] = static_cast<uint32_t>(i);
         }
-        if (field.typeText_ != field.declaredType_)
-            continue;
+        // A type name one damaged byte from its spelling, a blank among
+        // them ("T XT", which SQLite reads as a type of two words).
         for (const char *type : DeclarationMend::TYPE_NAMES) {
-            if (SqliteDeclaration::oneDamagedByteFrom(field.declaredType_, type)
+            if (SqliteDeclaration::oneDamagedByteFrom(field.typeText_, type)
                 && Field::affinityOf(type) != field.typeAffinity_) {
                 field.declaredType_ = field.typeText_ = type;
                 field.typeAffinity_ = Field::affinityOf(type);

@@ -37,7 +37,14 @@ std::vector<std::shared_ptr<SmsHandle>> SmsSeeker::selectSmsHandles(Incident &in
     bool underWay = false;
     Incident undeclared;
     handleDdl_ = SmsChatDao::tableDdl(sourceDb_, handleRows_.read().table(), undeclared, rawSchema());
-    auto handles = SmsSourceDbDao::selectSmsHandles(sourceDb_, underWay, incident);
+    // A declaration SQLite takes in another layout of columns than the
+    // phone's would read each handle's values under other columns: the
+    // handles are read from the table's pages.
+    std::vector<std::shared_ptr<SmsHandle>> handles;
+    if (SmsChatDao::declarationDeparts(sourceDb_, handleRows_.read().table()))
+        incident = SmsChatDao::departingDeclaration(handleRows_.read().table());
+    else
+        handles = SmsSourceDbDao::selectSmsHandles(sourceDb_, underWay, incident);
     underWay = underWay || failsOnDamage("handle");
     if (underWay && !incident.succeeded())
         handleRows_.read().markFailed();

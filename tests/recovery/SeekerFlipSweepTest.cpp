@@ -325,6 +325,9 @@ TEST_F(SeekerFlipSweepTest, ADeclarationOneDamagedByteChangedLosesNoMessage)
     // The root's serial type (a one-byte integer, 1) made 0x8F: its varint
     // joined to the text's, or, that high bit taken back, a one-byte text.
     const unsigned char ROOT_TYPE_JOINED = 0x01 ^ 0x8F;
+    // Or made 8, the constant 0: the root's byte is read as the text's
+    // first, and SQLite refuses the schema for a table of root page 0.
+    const unsigned char ROOT_TYPE_ZERO = 0x01 ^ 0x08;
     // The message table's root (page 6, its CREATE text on an overflow
     // page) made page 25, a leaf of the schema, whose row SQLite then reads
     // as a message.
@@ -372,7 +375,13 @@ TEST_F(SeekerFlipSweepTest, ADeclarationOneDamagedByteChangedLosesNoMessage)
                  {"message", "subject", 6, 't' ^ ','},   {"message", "date", 4, ' ' ^ ','},
                  {"message", ROOT, 0, ROOT_TO_SCHEMA_LEAF}, {"message", HEADER, 0, HEADER_SIZE_CONTINUED},
                  {"message", "guid", 3, 'd' ^ ','},      {"message", "account_guid", 7, '_' ^ '\f'},
-                 {"message", " TEXT, replace", 0, ' ' ^ ','}};
+                 {"message", " TEXT, replace", 0, ' ' ^ ','}, {"message", "guid", 6, 'E' ^ '\t'},
+                 {"message", "text", 6, 'E' ^ '\n'},      {"message", "account", 9, 'E' ^ '\t'},
+                 {"message", "replace", 22, 'T' ^ '('},  {"chat_message_join", "message_date", 27, 'T' ^ '('},
+                 {"message", "error", 2, 'r' ^ ','},     {"handle", "AUTOINCREMENT", 0, 'A' ^ ','},
+                 {"chat", "(ROWID", 6, ' ' ^ ','},       {"chat", "chat_identifier", 4, '_' ^ ','},
+                 {"chat_handle_join", "handle (ROWID)", 9, 'O' ^ ','},
+                 {"chat_message_join", "message (ROWID)", 12, 'I' ^ ','}, {"message", HEADER, 4, ROOT_TYPE_ZERO}};
     const std::string path = fixture.file("sms.db");
     const testsupport::SmsDbContent content = testsupport::flipSweepSmsContent();
     testsupport::writeSmsDb(path, content);
@@ -383,8 +392,10 @@ TEST_F(SeekerFlipSweepTest, ADeclarationOneDamagedByteChangedLosesNoMessage)
         std::string damaged = oracle.undamaged();
         const bool inText =
             c.word != NAME && c.word != HEADER && c.word != FIRST_OVERFLOW && c.word != ROOT && c.word != PAYLOAD;
-        const size_t declaration = damaged.find(std::string("CREATE TABLE ") + c.table + " (");
-        const size_t row = damaged.find(std::string("table") + c.table + c.table);
+        // Page 1 keeps a stale copy of the handle table's row from before
+        // the schema grew past it: the live row is the last.
+        const size_t row = damaged.rfind(std::string("table") + c.table + c.table);
+        const size_t declaration = damaged.find(std::string("CREATE TABLE ") + c.table + " (", row);
         ASSERT_TRUE(!inText || declaration != std::string::npos);
         ASSERT_NE(row, std::string::npos);
         const size_t sqlBytes =

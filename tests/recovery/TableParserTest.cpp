@@ -522,6 +522,21 @@ TEST(DeclarationMend, PutsBackTheOneByteWhereSqliteStopped)
         {"CREATE TABLE t (a INTEGER, g TEXT UNIQUE ,OT NULL, s INTEGER)",
          "CREATE TABLE t (a INTEGER, g TEXT UNIQUE NOT NULL, s INTEGER)"},
         {"CREATE TABLE t (v ,NTEGER DEFAULT 1, a INTEGER)", "CREATE TABLE t (v INTEGER DEFAULT 1, a INTEGER)"},
+        // A keyword SQLite reads past ("DEFAUL(" opens a type's size); a
+        // separator in a name before a keyword, where a separator before
+        // the type would leave a column of no type; refusals SQLite says
+        // for what the words mean, placed before the damage or not at all;
+        // a column's part that is the table's name.
+        {"CREATE TABLE t (a INTEGER DEFAUL( 0, b TEXT, c INTEGER)",
+         "CREATE TABLE t (a INTEGER DEFAULT 0, b TEXT, c INTEGER)"},
+        {"CREATE TABLE t (a TEXT, er,or INTEGER DEFAULT 0, b INTEGER)",
+         "CREATE TABLE t (a TEXT, er_or INTEGER DEFAULT 0, b INTEGER)"},
+        {"CREATE TABLE t (ROWID,INTEGER PRIMARY KEY AUTOINCREMENT, b TEXT)",
+         "CREATE TABLE t (ROWID INTEGER PRIMARY KEY AUTOINCREMENT, b TEXT)"},
+        {"CREATE TABLE t (a INTEGER REFERENCES u (R,WID) ON DELETE CASCADE, b TEXT)",
+         "CREATE TABLE t (a INTEGER REFERENCES u (ROWID) ON DELETE CASCADE, b TEXT)"},
+        {"CREATE TABLE chat (a INTEGER, chat,identifier TEXT, b TEXT)",
+         "CREATE TABLE chat (a INTEGER, chat_identifier TEXT, b TEXT)"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.damaged);
