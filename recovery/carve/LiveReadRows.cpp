@@ -15,7 +15,8 @@ void LiveReadRows::clear()
     left_ = std::vector<size_t>();
 }
 
-std::vector<bool> LiveReadRows::onePerRowid(const std::vector<long long> &rowids, const std::vector<bool> &usable)
+std::vector<bool> LiveReadRows::onePerRowid(const std::vector<long long> &rowids, const std::vector<bool> &usable,
+                                            const std::function<bool(size_t, size_t)> &same)
 {
     assert(rowids.size() == usable.size());
     const size_t n = rowids.size();
@@ -46,7 +47,17 @@ std::vector<bool> LiveReadRows::onePerRowid(const std::vector<long long> &rowids
         auto sound = std::find_if(rows.begin(), rows.end(), [&](size_t i) {
             return inOrder(i) && std::all_of(rows.begin(), rows.end(), [&](size_t j) { return j == i || leavesRoom(j); });
         });
-        kept[sound != rows.end() ? *sound : rows.front()] = true;
+        const size_t first = sound != rows.end() ? *sound : rows.front();
+        kept[first] = true;
+        if (!same || rows.size() == 1)
+            continue;
+        std::vector<size_t> keptHere{first};
+        for (size_t i : rows) {
+            if (std::none_of(keptHere.begin(), keptHere.end(), [&](size_t j) { return j == i || same(i, j); })) {
+                kept[i] = true;
+                keptHere.push_back(i);
+            }
+        }
     }
     return kept;
 }

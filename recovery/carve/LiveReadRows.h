@@ -5,6 +5,7 @@
 
 #include <cassert>
 #include <cstddef>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -32,8 +33,13 @@ public:
     // Which rows of a read, in the order read, to keep: one of each rowid,
     // as a table holds. Of the usable rows of a rowid, the first that lies
     // in rowid order between the rows read next to it (a cell whose rowid
-    // damage changed breaks that order), else the first.
-    static std::vector<bool> onePerRowid(const std::vector<long long> &rowids, const std::vector<bool> &usable);
+    // damage changed breaks that order), else the first. Where same(i, j)
+    // tells whether two rows hold the same values, each usable row of a
+    // kept rowid whose values no kept row of it holds is kept too: a row of
+    // its own, read under a damaged rowid (a row read twice, by two
+    // pointers to one cell or a copied leaf, holds the same values).
+    static std::vector<bool> onePerRowid(const std::vector<long long> &rowids, const std::vector<bool> &usable,
+                                         const std::function<bool(size_t, size_t)> &same = {});
     // The rows read, kept or not.
     size_t size() const { return rowids_.size(); }
     // Whether their rowids ascend, as a sound read of a table gives them.

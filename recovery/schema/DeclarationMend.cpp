@@ -87,12 +87,19 @@ std::string wordFrom(const std::string &text, size_t at)
     return text.substr(at, end - at);
 }
 
-// The run of word bytes that ends at end.
-std::string wordTo(const std::string &text, size_t end)
+// Where the run of word bytes that ends at end begins.
+size_t wordBegin(const std::string &text, size_t end)
 {
     size_t begin = end;
     while (begin > 0 && isWordByte(text[begin - 1]))
         --begin;
+    return begin;
+}
+
+// The run of word bytes that ends at end.
+std::string wordTo(const std::string &text, size_t end)
+{
+    const size_t begin = wordBegin(text, end);
     return text.substr(begin, end - begin);
 }
 
@@ -100,7 +107,7 @@ std::string wordTo(const std::string &text, size_t end)
 // name does: first after the opening parenthesis or a comma.
 bool atNamePlace(const std::string &text, size_t end)
 {
-    size_t before = end - wordTo(text, end).size();
+    size_t before = wordBegin(text, end);
     while (before > 0 && std::isspace(static_cast<unsigned char>(text[before - 1])))
         --before;
     return before > 0 && (text[before - 1] == '(' || text[before - 1] == ',');
@@ -231,10 +238,7 @@ bool endsDeclaration(const std::string &word)
 template <typename Taken>
 bool closingMended(const std::string &createTableText, size_t last, const Taken &taken)
 {
-    size_t begin = last;
-    while (begin > 0 && isWordByte(createTableText[begin - 1]))
-        --begin;
-    const std::string word = createTableText.substr(begin, last + 1 - begin);
+    const std::string word = wordTo(createTableText, last + 1);
     std::string candidate = createTableText;
     if (last + 1 < createTableText.size() && endsDeclaration(word)) {
         candidate[last + 1] = ')';
@@ -706,10 +710,7 @@ bool syntaxSought(const std::string &createTableText, int refused, const Taken &
     auto endsName = [&](size_t at) {
         if (at == 0 || at + 1 >= createTableText.size() || !isBlank(at + 1) || !isWordByte(createTableText[at - 1]))
             return false;
-        size_t begin = at - 1;
-        while (begin > 0 && isWordByte(createTableText[begin - 1]))
-            --begin;
-        const std::string word = createTableText.substr(begin, at - begin);
+        const std::string word = wordTo(createTableText, at);
         return !std::isdigit(static_cast<unsigned char>(word[0])) && !isKeyword(word);
     };
     auto mendedAt = [&](size_t at) {

@@ -18,7 +18,6 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <utility>
 
 namespace quelt {
@@ -113,34 +112,6 @@ bool sameRow(const ChatMember &a, const ChatMember &b)
 bool sameRow(const ChatMessageLink &a, const ChatMessageLink &b)
 {
     return a.chatId == b.chatId && a.messageId == b.messageId && a.messageDate == b.messageDate;
-}
-
-// Keeps too each usable row whose rowid a kept row has but whose values no
-// kept row of that rowid holds: a row of its own, read under a damaged
-// rowid.
-template <class Row>
-void keepOtherValues(const std::vector<long long> &rowids, const std::vector<bool> &usable,
-                     const std::vector<Row> &values, std::vector<bool> &kept)
-{
-    size_t left = 0;
-    while (left < kept.size() && (kept[left] || !usable[left]))
-        ++left;
-    if (left == kept.size())
-        return;
-    std::unordered_map<long long, std::vector<size_t>> keptOf;
-    for (size_t i = 0; i < kept.size(); ++i) {
-        if (kept[i])
-            keptOf[rowids[i]].push_back(i);
-    }
-    for (size_t i = left; i < kept.size(); ++i) {
-        if (kept[i] || !usable[i])
-            continue;
-        std::vector<size_t> &same = keptOf[rowids[i]];
-        if (std::none_of(same.begin(), same.end(), [&](size_t j) { return sameRow(values[i], values[j]); })) {
-            kept[i] = true;
-            same.push_back(i);
-        }
-    }
 }
 
 // Of chats kept under one rowid, the one read under a damaged rowid is told
@@ -309,8 +280,8 @@ std::vector<bool> readPlaced(void *db, const ChatRead &read, PlacedRows<Row> &ro
             return true;
         },
         incident);
-    std::vector<bool> kept = LiveReadRows::onePerRowid(rowids, usable);
-    keepOtherValues(rowids, usable, values, kept);
+    const std::vector<bool> kept = LiveReadRows::onePerRowid(
+        rowids, usable, [&values](size_t i, size_t j) { return sameRow(values[i], values[j]); });
     for (size_t i = 0; i < values.size(); ++i)
         rows.add(rowids[i], kept[i], std::move(values[i]));
     if (incident.succeeded())
