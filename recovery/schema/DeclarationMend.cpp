@@ -339,10 +339,15 @@ private:
         auto offset = [](size_t at) { return at == std::string::npos ? -1 : static_cast<int>(at); };
         if (message.compare(0, UNKNOWN_OPTION.size(), UNKNOWN_OPTION) == 0)
             return optionAt(text, message.substr(UNKNOWN_OPTION.size()));
-        // The column's AUTOINCREMENT: what makes it no INTEGER PRIMARY KEY
-        // lies before it.
-        if (message == AUTOINCREMENT_MISPLACED)
-            return offset(wordAt(text, "AUTOINCREMENT"));
+        // The column's PRIMARY before its AUTOINCREMENT: what makes it no
+        // INTEGER PRIMARY KEY lies about it.
+        if (message == AUTOINCREMENT_MISPLACED) {
+            const size_t autoincrement = wordAt(text, "AUTOINCREMENT");
+            size_t primary = std::string::npos;
+            for (size_t at = wordAt(text, "PRIMARY"); at < autoincrement; at = wordAt(text, "PRIMARY", at + 1))
+                primary = at;
+            return offset(primary != std::string::npos ? primary : autoincrement);
+        }
         // "foreign key on handle_id should reference only one column of
         // table handle": the end of the column list its REFERENCES names.
         if (message.compare(0, FOREIGN_KEY_ON.size(), FOREIGN_KEY_ON) == 0) {
@@ -679,14 +684,12 @@ bool syntaxSought(const std::string &createTableText, int refused, const Taken &
         return last != std::string::npos && closingMended(createTableText, last, taken);
     const std::vector<Token> tokens = tokensThrough(createTableText, stopped);
     // The tokens sought in: the one after where SQLite stopped, that one,
-    // and those back to the few words before it ("DEFAUL( 0," stops SQLite
-    // at the word after the comma).
-    size_t first = tokens.size() > 2 ? tokens.size() - 2 : 0;
-    for (size_t words = 0; first > 0 && words < WORDS_BEFORE;)
-        words += tokens[--first].word;
-    // And the separators before the first of them ("ROWID,INTEGER PRIMARY
-    // KEY AUTOINCREMENT").
-    while (first > 0 && !tokens[first - 1].word)
+    // and the few before it; and a word the first of them is joined to, a
+    // keyword's letter become a sign ("DEFAUL( 0, service_center": SQLite
+    // reads a type's size and stops at the name).
+    const size_t sought = WORDS_BEFORE + 2;
+    size_t first = tokens.size() > sought ? tokens.size() - sought : 0;
+    if (first > 0 && tokens[first - 1].word && !tokens[first].word && tokens[first - 1].end == tokens[first].begin)
         --first;
     // A text SQLite refuses for what its words mean, not for its syntax
     // (AUTOINCREMENT after another type than INTEGER), says no place: a

@@ -381,7 +381,8 @@ TEST_F(SeekerFlipSweepTest, ADeclarationOneDamagedByteChangedLosesNoMessage)
                  {"message", "error", 2, 'r' ^ ','},     {"handle", "AUTOINCREMENT", 0, 'A' ^ ','},
                  {"chat", "(ROWID", 6, ' ' ^ ','},       {"chat", "chat_identifier", 4, '_' ^ ','},
                  {"chat_handle_join", "handle (ROWID)", 9, 'O' ^ ','},
-                 {"chat_message_join", "message (ROWID)", 12, 'I' ^ ','}, {"message", HEADER, 4, ROOT_TYPE_ZERO}};
+                 {"chat_message_join", "message (ROWID)", 12, 'I' ^ ','}, {"message", HEADER, 4, ROOT_TYPE_ZERO},
+                 {"handle", "id", 2, ' ' ^ '7'}};
     const std::string path = fixture.file("sms.db");
     const testsupport::SmsDbContent content = testsupport::flipSweepSmsContent();
     testsupport::writeSmsDb(path, content);
