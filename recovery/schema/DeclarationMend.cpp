@@ -691,9 +691,9 @@ bool syntaxSought(const std::string &createTableText, int refused, const Taken &
     size_t first = tokens.size() > sought ? tokens.size() - sought : 0;
     if (first > 0 && tokens[first - 1].word && !tokens[first].word && tokens[first - 1].end == tokens[first].begin)
         --first;
-    // A text SQLite refuses for what its words mean, not for its syntax
-    // (AUTOINCREMENT after another type than INTEGER), says no place: a
-    // keyword is sought in all of it.
+    // A text SQLite refuses for what its words mean, not for its syntax,
+    // where neither it nor what it says places the damage (a table of two
+    // primary keys): a keyword is sought in all of it.
     const bool meaning = refused < 0 && nul == std::string::npos;
     if (keywordMended(createTableText, tokens, meaning ? 0 : first, taken))
         return true;
