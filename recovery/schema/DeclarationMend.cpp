@@ -131,6 +131,12 @@ bool isKeyword(const std::string &word)
                        [&word](const char *keyword) { return StringFacility::caseInsensitiveCompare(word, keyword); });
 }
 
+bool isTypeName(const std::string &word)
+{
+    return std::any_of(std::begin(DeclarationMend::TYPE_NAMES), std::end(DeclarationMend::TYPE_NAMES),
+                       [&word](const char *type) { return StringFacility::caseInsensitiveCompare(word, type); });
+}
+
 // Where a name stands in a text as a whole word, from `from` on, or npos;
 // in either case, as SQLite compares names.
 size_t wordAt(const std::string &text, const std::string &name, size_t from = 0)
@@ -451,12 +457,7 @@ void DeclarationMend::joinSplitNames(const Syntax &syntax, const Declaration &de
     // A name whose last letter, or the blank after it, became a comma, its
     // type read as the next column's name ("CreateTim, INTEGER DEFAULT 0",
     // "date,INTEGER"): two columns of no type, the second named as a type.
-    auto namedAsType = [](const DeclaredColumn &column) {
-        return column.type.empty()
-            && std::any_of(std::begin(TYPE_NAMES), std::end(TYPE_NAMES), [&column](const char *type) {
-                   return StringFacility::caseInsensitiveCompare(column.name, type);
-               });
-    };
+    auto namedAsType = [](const DeclaredColumn &column) { return column.type.empty() && isTypeName(column.name); };
     for (size_t i = 0; typeless == 2 && i + 1 < columns.size(); ++i) {
         if (!columns[i].type.empty() || !namedAsType(columns[i + 1]))
             continue;
@@ -551,8 +552,10 @@ bool DeclarationMend::constraintNamesMended(const Syntax &syntax, const std::str
 bool DeclarationMend::twiceNamedMended(const Syntax &syntax, const std::string &twice,
                                        const std::string &createTableText, std::string &mended)
 {
-    // A name a damaged letter split in two by a comma, one of whose parts
-    // is another column's name ("date INTEGER, date,read INTEGER"), or a
+    // A name a damaged letter split in two by a comma, or by a closing
+    // parenthesis that ends the column list there, one of whose parts is
+    // another column's name ("date INTEGER, date,read INTEGER", "date)read
+    // INTEGER"), or a
     // name whose last letter became a comma, its type read as a column of
     // the type's name, which another column has ("subjec, TEXT" beside
     // "text TEXT"), or a name split in two by a blank, its first part
@@ -582,7 +585,8 @@ bool DeclarationMend::twiceNamedMended(const Syntax &syntax, const std::string &
     // type is ("text").
     auto commaJoined = [&](size_t comma, bool blankAfter) {
         const size_t after = comma + (blankAfter ? 2 : 1);
-        return between(comma, after) && createTableText[comma] == ','
+        const char separator = createTableText[comma];
+        return between(comma, after) && (separator == ',' || (separator == ')' && !blankAfter))
             && (!blankAfter || createTableText[comma + 1] == ' ')
             && (atNamePlace(createTableText, comma) || !isKeyword(wordTo(createTableText, comma))) && taken(comma);
     };
@@ -630,21 +634,17 @@ bool DeclarationMend::mergedColumnsMended(const Syntax &syntax, const std::strin
 {
     const std::vector<Token> tokens = tokensThrough(createTableText, createTableText.size());
     auto wordOf = [&](size_t t) { return createTableText.substr(tokens[t].begin, tokens[t].end - tokens[t].begin); };
-    auto typeName = [](const std::string &word) {
-        return std::any_of(std::begin(TYPE_NAMES), std::end(TYPE_NAMES),
-                           [&word](const char *type) { return StringFacility::caseInsensitiveCompare(word, type); });
-    };
     // A column's name, then a type name, a name and a type name: the
     // separator after the first type name (a blank, or a byte that ends it
     // one byte too long) was a comma.
     for (size_t t = 2; t + 2 < tokens.size(); ++t) {
         const char before = createTableText[tokens[t - 2].begin];
         if ((before != '(' && before != ',') || tokens[t - 2].word || !tokens[t - 1].word || !tokens[t].word
-            || !tokens[t + 1].word || !tokens[t + 2].word || !typeName(wordOf(t + 2)))
+            || !tokens[t + 1].word || !tokens[t + 2].word || !isTypeName(wordOf(t + 2)))
             continue;
         const std::string first = wordOf(t);
-        const bool whole = typeName(first);
-        if (!whole && !typeName(first.substr(0, first.size() - 1)))
+        const bool whole = isTypeName(first);
+        if (!whole && !isTypeName(first.substr(0, first.size() - 1)))
             continue;
         std::string candidate = createTableText;
         candidate[tokens[t].end - (whole ? 0 : 1)] = ',';
@@ -658,12 +658,18 @@ bool DeclarationMend::mergedColumnsMended(const Syntax &syntax, const std::strin
 
 namespace {
 
-bool everyColumnTyped(const std::string &createTableText)
+// Whether every column of a text has a type name for its type, with a
+// size or none ("VARCHAR(16)"), as the phone declares them.
+bool everyColumnPlainlyTyped(const std::string &createTableText)
 {
+    auto plain = [](const DeclaredColumn &column) {
+        std::string word = column.type.substr(0, column.type.find('('));
+        word.erase(word.find_last_not_of(" \t\n\v\f\r") + 1);
+        return isTypeName(word);
+    };
     Declaration declaration;
     return SqliteDeclaration::of(createTableText, declaration)
-        && std::none_of(declaration.columns.begin(), declaration.columns.end(),
-                        [](const DeclaredColumn &column) { return column.type.empty(); });
+        && std::all_of(declaration.columns.begin(), declaration.columns.end(), plain);
 }
 
 // The search for a mend where SQLite stopped reading the text.
@@ -751,19 +757,21 @@ bool DeclarationMend::syntaxMended(const Syntax &syntax, int refused, const std:
 {
     // A candidate SQLite refuses may still name a constraint's column
     // otherwise than the column (the damaged byte was in a name). One that
-    // leaves a column of no type is kept for want of a better: a separator
-    // put in the wrong place makes one ("er,or_INTEGER" for "error
-    // INTEGER").
+    // leaves a column of no type, or of a type no type name gives, is kept
+    // for want of a better: a separator put in the wrong place makes one
+    // ("er,or_INTEGER" for "error INTEGER", "UNIQUE_ id TEXT" for
+    // "AUTOINCREMENT UNIQUE, id TEXT", "ON_DELETE CASCADE" for "(ROWID)
+    // ON DELETE CASCADE").
     size_t tried = 0;
-    std::string typeless;
+    std::string fallback;
     auto taken = [&](std::string candidate) {
         if (++tried > MOST_CANDIDATES)
             return false;
         if (syntax.refusedAt(candidate) != Syntax::ACCEPTED)
             return constraintNamesMended(syntax, candidate, mended);
-        if (!everyColumnTyped(candidate)) {
-            if (typeless.empty())
-                typeless = std::move(candidate);
+        if (!everyColumnPlainlyTyped(candidate)) {
+            if (fallback.empty())
+                fallback = std::move(candidate);
             return false;
         }
         mended = std::move(candidate);
@@ -771,9 +779,9 @@ bool DeclarationMend::syntaxMended(const Syntax &syntax, int refused, const std:
     };
     if (syntaxSought(createTableText, refused, taken))
         return true;
-    if (typeless.empty())
+    if (fallback.empty())
         return false;
-    mended = std::move(typeless);
+    mended = std::move(fallback);
     return true;
 }
 

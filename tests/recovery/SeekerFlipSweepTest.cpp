@@ -382,7 +382,9 @@ TEST_F(SeekerFlipSweepTest, ADeclarationOneDamagedByteChangedLosesNoMessage)
                  {"chat", "(ROWID", 6, ' ' ^ ','},       {"chat", "chat_identifier", 4, '_' ^ ','},
                  {"chat_handle_join", "handle (ROWID)", 9, 'O' ^ ','},
                  {"chat_message_join", "message (ROWID)", 12, 'I' ^ ','}, {"message", HEADER, 4, ROOT_TYPE_ZERO},
-                 {"handle", "id", 2, ' ' ^ '7'}};
+                 {"handle", "id", 2, ' ' ^ '7'},         {"message", "date_read", 4, '_' ^ ')'},
+                 {"message", "account_guid", 7, '_' ^ ')'}, {"handle", "AUTOINCREMENT", 13, ' ' ^ ','},
+                 {"chat_message_join", "(ROWID)", 7, ' ' ^ ','}};
     const std::string path = fixture.file("sms.db");
     const testsupport::SmsDbContent content = testsupport::flipSweepSmsContent();
     testsupport::writeSmsDb(path, content);

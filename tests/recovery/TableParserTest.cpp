@@ -537,6 +537,16 @@ TEST(DeclarationMend, PutsBackTheOneByteWhereSqliteStopped)
          "CREATE TABLE t (a INTEGER REFERENCES u (ROWID) ON DELETE CASCADE, b TEXT)"},
         {"CREATE TABLE chat (a INTEGER, chat,identifier TEXT, b TEXT)",
          "CREATE TABLE chat (a INTEGER, chat_identifier TEXT, b TEXT)"},
+        // A name split by a parenthesis that closes the list, SQLite
+        // refusing the part another column has; a separator whose first
+        // mend SQLite takes leaves a column of no type name ("UNIQ E",
+        // "ON_DELETE CASCADE").
+        {"CREATE TABLE t (a INTEGER, date INTEGER, date)read INTEGER, b TEXT)",
+         "CREATE TABLE t (a INTEGER, date INTEGER, date_read INTEGER, b TEXT)"},
+        {"CREATE TABLE t (ROWID INTEGER PRIMARY KEY AUTOINCREMENT,UNIQUE, id TEXT NOT NULL, b TEXT)",
+         "CREATE TABLE t (ROWID INTEGER PRIMARY KEY AUTOINCREMENT UNIQUE, id TEXT NOT NULL, b TEXT)"},
+        {"CREATE TABLE t (a INTEGER REFERENCES m (ROWID),ON DELETE CASCADE, b INTEGER)",
+         "CREATE TABLE t (a INTEGER REFERENCES m (ROWID) ON DELETE CASCADE, b INTEGER)"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.damaged);
