@@ -674,8 +674,10 @@ SchemaRows::Holds SchemaRows::recordOf(const char *page, unsigned start, unsigne
     const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
     long long headerSize = 0;
     unsigned used = 0;
-    // The record's header: its size, then one serial type per column.
-    if (!varintAt(bytes, start, usableSize, headerSize, used) || headerSize < 1)
+    // The record's header: its size, then one serial type per column. A
+    // size of 0, which no record has, is a damaged one: the types tell
+    // where the header ends.
+    if (!varintAt(bytes, start, usableSize, headerSize, used) || headerSize < 0)
         return NO_ROW;
     unsigned at = start + used;
     long long types[SCHEMA_COLUMNS] = {0, 0, 0, 0, 0};

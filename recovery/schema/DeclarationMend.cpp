@@ -55,6 +55,12 @@ bool isWordByte(char c)
     return std::isalnum(byte) || c == '_' || c == '$' || byte >= 0x80;
 }
 
+// Whether SQLite reads a byte as a blank: a vertical tab it does not.
+bool isSqlBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
+
 // The text's tokens through the one at offset and the next: runs of word
 // bytes, and every other byte but a blank alone.
 std::vector<Token> tokensThrough(const std::string &text, size_t offset)
@@ -62,7 +68,7 @@ std::vector<Token> tokensThrough(const std::string &text, size_t offset)
     std::vector<Token> tokens;
     size_t at = 0;
     while (at < text.size()) {
-        if (std::isspace(static_cast<unsigned char>(text[at]))) {
+        if (isSqlBlank(text[at])) {
             ++at;
             continue;
         }

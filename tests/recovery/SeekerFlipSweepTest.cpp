@@ -335,6 +335,8 @@ TEST_F(SeekerFlipSweepTest, ADeclarationOneDamagedByteChangedLosesNoMessage)
     // The header size (7) written as 0x80: a varint that takes the first
     // serial type into it.
     const unsigned char HEADER_SIZE_CONTINUED = 0x07 ^ 0x80;
+    // Or as 0, which no record has.
+    const unsigned char HEADER_SIZE_ZERO = 0x07;
     const struct {
         const char *table;
         const char *word;
@@ -384,7 +386,8 @@ TEST_F(SeekerFlipSweepTest, ADeclarationOneDamagedByteChangedLosesNoMessage)
                  {"chat_message_join", "message (ROWID)", 12, 'I' ^ ','}, {"message", HEADER, 4, ROOT_TYPE_ZERO},
                  {"handle", "id", 2, ' ' ^ '7'},         {"message", "date_read", 4, '_' ^ ')'},
                  {"message", "account_guid", 7, '_' ^ ')'}, {"handle", "AUTOINCREMENT", 13, ' ' ^ ','},
-                 {"chat_message_join", "(ROWID)", 7, ' ' ^ ','}};
+                 {"chat_message_join", "(ROWID)", 7, ' ' ^ ','}, {"message", HEADER, 0, HEADER_SIZE_ZERO},
+                 {"chat", "successful_query", 24, ')' ^ '\v'}};
     const std::string path = fixture.file("sms.db");
     const testsupport::SmsDbContent content = testsupport::flipSweepSmsContent();
     testsupport::writeSmsDb(path, content);
