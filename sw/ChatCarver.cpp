@@ -1,5 +1,7 @@
 #include "ChatCarver.h"
 
+#include "ChatTables.h"
+
 #include "carve/Database.h"
 #include "common/Incident.h"
 #include "carve/SqliteDatabaseSeeker.h"
@@ -12,6 +14,7 @@
 #include <iterator>
 #include <thread>
 #include <tuple>
+#include <unordered_map>
 
 namespace sw {
 
@@ -201,6 +204,7 @@ unsigned ChatSeekHandler::seekedRecord(std::shared_ptr<Record> &record)
     if (!wants_.wanted(*record) || !translateCarved(*record, carved.message))
         return 0;
     carved.pageNumber = record->getPageNumber();
+    carved.atCell = record->atCell();
     (wants_.keptLive(*record) ? foundLive : found).push_back(std::move(carved));
     return 1;
 }
@@ -253,6 +257,19 @@ std::vector<size_t> CarvedForms::keepOncePerPlace(const LiveIdentities &live,
             forms.push_back(sorted_[i]);
     }
 
+    // The chats in which a cell of a page's own held each message: a chat
+    // that holds it only in a page's free space, which may keep rows of the
+    // chats the page held before, does not show it where such a chat does.
+    std::unordered_map<uint64_t, std::vector<int>> ownChats;
+    for (const Form &form : forms) {
+        if (carved[form.index].atCell && form.place != NO_CHAT)
+            ownChats[form.nearIdentity].push_back(form.place);
+    }
+    auto shownElsewhere = [&ownChats](const Form &form) {
+        const auto own = ownChats.find(form.nearIdentity);
+        return form.place != NO_CHAT && own != ownChats.end()
+            && std::find(own->second.begin(), own->second.end(), form.place) == own->second.end();
+    };
     std::vector<size_t> kept;
     for (size_t message = 0; message < forms.size();) {
         // The most frequent form; of equally frequent ones, the first found.
@@ -268,7 +285,8 @@ std::vector<size_t> CarvedForms::keepOncePerPlace(const LiveIdentities &live,
             }
             form = end;
         }
-        kept.push_back(bestFirst);
+        if (!shownElsewhere(forms[message]))
+            kept.push_back(bestFirst);
         message = messageEnd;
     }
     std::sort(kept.begin(), kept.end());

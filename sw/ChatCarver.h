@@ -22,6 +22,10 @@ namespace sw {
 // A carved chat row and the page it was found on.
 struct CarvedMessage {
     unsigned pageNumber = 0;
+    // Whether a cell of its page's own header held it: a row of the page's
+    // chat, where the page's free space may keep rows of chats it held
+    // before.
+    bool atCell = false;
     ChatMessage message;
 };
 

@@ -83,6 +83,9 @@ const unsigned RIGHT_CHILD = 8;
 const unsigned CELL_POINTER_BYTES = 2;
 // A freeblock header: the next freeblock's offset, then the block's size.
 const unsigned FREEBLOCK_HEADER = 4;
+// The most bytes a page leaves as a fragment: a freed run shorter than a
+// freeblock header.
+const unsigned LONGEST_FRAGMENT = FREEBLOCK_HEADER - 1;
 const unsigned FREEBLOCK_SIZE = 2;
 // A page number: a child pointer, an overflow page's link, a freelist entry.
 const unsigned PAGE_NUMBER_BYTES = 4;

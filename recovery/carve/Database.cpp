@@ -165,20 +165,48 @@ void Database::placeFrames(const WriteAheadLog &log, uint64_t fileBytes)
     logOffsets_.clear();
     for (const WriteAheadLog::Frame &frame : log.frames())
         logOffsets_.push_back(frame.offset);
-    // The file's pages that the log replaces or that its last commit cut off.
-    for (unsigned n = 1; logFrames_ > 0 && n <= filePages; ++n) {
-        if (n > pages_ || frameOfPage_[n] != 0)
-            superseded_.push_back({n, false, static_cast<uint64_t>(n - 1) * pageSize_});
-    }
-    // Every frame that is not the image's page: an earlier one of its page,
-    // one past the last valid commit, one of a log SQLite does not read.
-    for (unsigned i = 0; sameSize && i < log.frames().size(); ++i) {
-        const WriteAheadLog::Frame &frame = log.frames()[i];
-        const bool inImage = i < logFrames_ && frame.pageNumber <= pages_ && frameOfPage_[frame.pageNumber] == i + 1;
-        if (!inImage)
-            superseded_.push_back({frame.pageNumber, true, frame.offset});
+    if (sameSize && !log.frames().empty())
+        readHistory(log, filePages);
+    for (const Version &version : history_) {
+        if (!version.image)
+            superseded_.push_back(version);
     }
     tellLog(log, sameSize);
+}
+
+void Database::readHistory(const WriteAheadLog &log, unsigned filePages)
+{
+    std::vector<std::vector<unsigned>> byGeneration(log.generations());
+    for (unsigned i = 0; i < log.frames().size(); ++i)
+        byGeneration[log.frames()[i].generation].push_back(i);
+    unsigned state = 0;
+    // A generation's frames, each commit a state, and those past its last
+    // commit one more.
+    auto addGeneration = [&](const std::vector<unsigned> &frames) {
+        for (size_t k = 0; k < frames.size(); ++k) {
+            const unsigned i = frames[k];
+            const WriteAheadLog::Frame &frame = log.frames()[i];
+            const bool image = i < logFrames_ && frame.pageNumber <= pages_ && frameOfPage_[frame.pageNumber] == i + 1;
+            history_.push_back({frame.pageNumber, true, frame.offset, state, image, frame.generation});
+            if (i + 1 == logFrames_)
+                imageState_ = state;
+            if (frame.endsCommit || k + 1 == frames.size())
+                ++state;
+        }
+    };
+    for (size_t g = byGeneration.size(); g-- > 1;)
+        addGeneration(byGeneration[g]);
+    // The file's pages: those the log replaces, or that its last commit cut
+    // off, are superseded.
+    for (unsigned n = 1; n <= filePages; ++n) {
+        const bool image = n <= pages_ && (logFrames_ == 0 || frameOfPage_[n] == 0);
+        history_.push_back({n, false, static_cast<uint64_t>(n - 1) * pageSize_, state, image, FILE_GROUP});
+    }
+    if (logFrames_ == 0)
+        imageState_ = state;
+    ++state;
+    if (!byGeneration.empty())
+        addGeneration(byGeneration.front());
 }
 
 void Database::tellLog(const WriteAheadLog &log, bool sameSize)
@@ -345,28 +373,35 @@ std::shared_ptr<char> Database::loadWithLog(Incident &incident)
     for (unsigned n = 1; n <= pages_; ++n)
         readImagePage(n, log, data.get() + static_cast<size_t>(n - 1) * pageSize_);
     // A version alike to the image's page or to one kept before is no other:
-    // those kept are found by their page number and a digest of their bytes.
+    // those kept are found by their page number and a digest of their bytes,
+    // and where each version lies is kept for the history.
     std::vector<Version> kept;
+    std::vector<unsigned> lies(superseded_.size());
     std::unordered_multimap<uint64_t, size_t> keptByDigest;
     char *next = data.get() + imageBytes;
-    for (const Version &version : superseded_) {
+    for (size_t i = 0; i < superseded_.size(); ++i) {
+        const Version &version = superseded_[i];
         readAt(version.inLog, version.offset, next);
         const bool image = version.pageNumber >= 1 && version.pageNumber <= pages_
             && std::memcmp(next, data.get() + static_cast<size_t>(version.pageNumber - 1) * pageSize_, pageSize_) == 0;
         const uint64_t digest = std::hash<std::string_view>()(std::string_view(next, pageSize_)) ^ version.pageNumber;
-        bool seen = false;
-        for (auto same = keptByDigest.equal_range(digest); same.first != same.second && !image && !seen; ++same.first) {
+        size_t seen = kept.size();
+        for (auto same = keptByDigest.equal_range(digest); same.first != same.second && !image && seen == kept.size();
+             ++same.first) {
             const size_t k = same.first->second;
-            seen = kept[k].pageNumber == version.pageNumber
-                && std::memcmp(next, data.get() + imageBytes + k * pageSize_, pageSize_) == 0;
+            if (kept[k].pageNumber == version.pageNumber
+                && std::memcmp(next, data.get() + imageBytes + k * pageSize_, pageSize_) == 0)
+                seen = k;
         }
-        if (image || seen)
+        lies[i] = image ? version.pageNumber : pages_ + 1 + static_cast<unsigned>(seen);
+        if (image || seen != kept.size())
             continue;
         keptByDigest.insert({digest, kept.size()});
         kept.push_back(version);
         next += pageSize_;
     }
     superseded_.swap(kept);
+    keepHistory(lies);
     // SQLite reads the image from memory, where it keeps no log: its header
     // gives the rollback-journal format.
     if (readsLog() && pages_ > 0) {
@@ -375,6 +410,23 @@ std::shared_ptr<char> Database::loadWithLog(Incident &incident)
     }
     data_ = data;
     return data_;
+}
+
+void Database::keepHistory(const std::vector<unsigned> &lies)
+{
+    pageHistory_ = PageHistory();
+    pageHistory_.imageState = imageState_;
+    size_t superseded = 0;
+    for (const Version &version : history_) {
+        if (version.state >= pageHistory_.states.size()) {
+            pageHistory_.states.resize(version.state + 1);
+            pageHistory_.groups.resize(version.state + 1, version.group);
+        }
+        const unsigned at = version.image ? version.pageNumber : lies[superseded++];
+        pageHistory_.states[version.state].push_back({version.pageNumber, at});
+    }
+    history_.clear();
+    history_.shrink_to_fit();
 }
 
 void Database::readPageAt(std::ifstream *log, uint64_t offset, char *into)
@@ -431,6 +483,9 @@ void Database::close()
     frameOfPage_.clear();
     logOffsets_.clear();
     superseded_.clear();
+    history_.clear();
+    pageHistory_ = PageHistory();
+    imageState_ = 0;
     logFrames_ = 0;
     logIncident_.reset();
     refusalIncident_.reset();

@@ -2,6 +2,7 @@
 #define QUELT_SQLITE_DATABASE_H
 
 #include "carve/BtreePage.h"
+#include "carve/PageHistory.h"
 #include "common/Incident.h"
 #include "sqlite/SqliteConnection.h"
 
@@ -57,6 +58,9 @@ public:
     // and the page number each was a version of (slot: from 0).
     unsigned getSupersededPages() const { return static_cast<unsigned>(superseded_.size()); }
     unsigned getSupersededPageNumber(unsigned slot) const { return superseded_[slot].pageNumber; }
+    // Which state wrote each page of the image and each superseded version,
+    // once getData has loaded them; empty without frames of a log.
+    const PageHistory &getHistory() const { return pageHistory_; }
     // Whether the image holds frames of the log: SQLite's read then differs
     // from the file's.
     bool readsLog() const { return logFrames_ > 0; }
@@ -130,18 +134,33 @@ private:
     void readBytes(uint64_t offset, uint64_t count, char *buffer, const char *function,
                    common::Incident &incident);
 
-    // A superseded version of a page: where its bytes lie in the file or
-    // the log, and which page it was.
+    // A version of a page: where its bytes lie in the file or the log,
+    // which page it was, the state that wrote it (see PageHistory) and
+    // whether it is the image's page.
     struct Version {
         unsigned pageNumber;
         bool inLog;
         uint64_t offset;
+        unsigned state;
+        bool image;
+        // The generation of its frame, or the file (FILE_GROUP).
+        unsigned group;
     };
+    static constexpr unsigned FILE_GROUP = ~0u;
+    // Every version of a page that the file and the log hold, in the order
+    // of their states; where a log's frames are read.
+    void readHistory(const WriteAheadLog &log, unsigned filePages);
+    // The history as the image holds it (lies: by superseded version, where
+    // the image holds its bytes).
+    void keepHistory(const std::vector<unsigned> &lies);
     // Where each page of the image lies: 0 for the file, else 1 + the
     // frame's index in the log.
     std::vector<uint32_t> frameOfPage_;
     std::vector<uint64_t> logOffsets_; // by frame: where its page lies in the log
     std::vector<Version> superseded_;
+    std::vector<Version> history_;
+    unsigned imageState_ = 0;
+    PageHistory pageHistory_;
     std::string walPath_;
     unsigned logFrames_ = 0;
     common::Incident logIncident_;

@@ -173,6 +173,48 @@ struct IntactCellEnds {
 
 thread_local IntactCellEnds intactCellEnds;
 
+// The first serial type that every cell a table leaf's pointers name gives,
+// where they all agree (two at least), else -1; read once per page.
+struct AgreedFirstType {
+    const unsigned char *page = nullptr;
+    long long type = -1;
+
+    long long of(const unsigned char *leaf, unsigned usable)
+    {
+        if (page == leaf)
+            return type;
+        page = leaf;
+        type = -1;
+        const unsigned count = (leaf[CELL_COUNT] << 8) | leaf[CELL_COUNT + 1];
+        if (leaf[0] != TABLE_LEAF || count < 2 || LEAF_HEADER + CELL_POINTER_BYTES * count > usable)
+            return type;
+        for (unsigned i = 0; i < count; ++i) {
+            const unsigned at = (leaf[LEAF_HEADER + CELL_POINTER_BYTES * i] << 8) | leaf[LEAF_HEADER + CELL_POINTER_BYTES * i + 1];
+            long long value = 0;
+            long long first = 0;
+            unsigned used = 0;
+            unsigned next = at;
+            // Payload size, rowid and header size, then the first type.
+            for (int field = 0; field < 4; ++field) {
+                if (next >= usable || !SqliteFacility::decodeVarint(leaf + next, usable - next, value, used)) {
+                    type = -1;
+                    return type;
+                }
+                next += used;
+            }
+            first = value;
+            if (i > 0 && first != type) {
+                type = -1;
+                return type;
+            }
+            type = first;
+        }
+        return type;
+    }
+};
+
+thread_local AgreedFirstType agreedFirstType;
+
 } // namespace
 
 FreedCellHead::FreedCellHead(const FieldTypeInspector &firstColumn, bool firstOnlyNull, unsigned columns,
@@ -185,6 +227,7 @@ FreedCellHead::FreedCellHead(const FieldTypeInspector &firstColumn, bool firstOn
 void FreedCellHead::beginPage()
 {
     intactCellEnds.page = nullptr;
+    agreedFirstType.page = nullptr;
 }
 
 bool FreedCellHead::intactCellAt(const unsigned char *page, unsigned at, unsigned usableSize, unsigned columns)
@@ -213,7 +256,7 @@ bool FreedCellHead::staleHeaderRun(const unsigned char *page, unsigned long long
 
 // A freed cell merged into the freeblock of the cell before it is followed
 // in that freeblock by the next freed cell: one with its own stale
-// freeblock header or one left whole. The first such cell start from `from`
+// freeblock header or one whose head is left whole. The first such cell start from `from`
 // on, up to `from + longest`, or 0.
 unsigned long long FreedCellHead::mergedCellEnd(const unsigned char *page, unsigned long long from,
                                                 unsigned long long longest, unsigned blockEnd) const
@@ -221,8 +264,9 @@ unsigned long long FreedCellHead::mergedCellEnd(const unsigned char *page, unsig
     for (unsigned long long at = from; at <= from + longest && at + FREEBLOCK_HEADER <= blockEnd; ++at) {
         if (staleHeaderRun(page, at, blockEnd))
             return at;
-        unsigned long long end = intactCellEnds.endAt(page, at, local_.usableSize, columns_);
-        if (end != 0 && end <= blockEnd)
+        // A whole head: the cell may run past the block, a newer cell having
+        // taken the block's tail.
+        if (intactCellEnds.endAt(page, at, local_.usableSize, columns_) != 0)
             return at;
     }
     return 0;
@@ -280,6 +324,27 @@ bool FreedCellHead::survivingType(const unsigned char *page, unsigned from, unsi
         && firstColumn_.inspect(type) && SqliteFacility::valueLength(type, bytes);
 }
 
+bool FreedCellHead::pageFirstType(const unsigned char *page, long long &type, unsigned long long &bytes) const
+{
+    const long long agreed = agreedFirstType.of(page, local_.usableSize);
+    if (agreed < 0 || !firstColumn_.inspect(agreed) || !SqliteFacility::valueLength(agreed, bytes))
+        return false;
+    type = agreed;
+    return true;
+}
+
+bool FreedCellHead::typeBeforeFragment(const unsigned char *page, unsigned from, unsigned offset,
+                                       unsigned long long least, unsigned long long end, long long &type,
+                                       unsigned long long &bytes) const
+{
+    // The cell was placed in a run a fragment longer than itself: the first
+    // serial type, whose header size the freeblock header took, sizes a
+    // value that ends the cell up to a fragment before where the next cell
+    // or the block ends.
+    return survivingType(page, from, offset, type, bytes, false) && least + bytes < end
+        && end - (least + bytes) <= LONGEST_FRAGMENT;
+}
+
 // A deleted cell's first four bytes hold the freeblock's next offset and
 // size; the size is the old cell's (unless free space next to it was merged
 // in). headBytes is the guessed length of the cell's varints before the
@@ -315,7 +380,14 @@ bool FreedCellHead::tryHead(const unsigned char *page, unsigned offset, unsigned
         unsigned long long end = mergedCellEnd(page, least, longest, blockEnd);
         if (end == 0)
             end = blockEnd;
-        if (end >= least) {
+        long long kept = 0;
+        unsigned long long keptBytes = 0;
+        if (end >= least && typeBeforeFragment(page, start + FREEBLOCK_HEADER, offset, least, end, kept, keptBytes)) {
+            types[0] = kept;
+            bytes = keptBytes;
+            count = 1;
+            sized = true;
+        } else if (end >= least) {
             count = firstTypesEndingAt(end, least, types, bytes);
             // No value of the column is as long: the cell ends earlier, where
             // the next deleted cell starts.
@@ -324,10 +396,12 @@ bool FreedCellHead::tryHead(const unsigned char *page, unsigned offset, unsigned
                 count = firstTypesEndingAt(next, least, types, bytes);
             if (count == 0)
                 return false;
-        } else if (survivingType(page, start + FREEBLOCK_HEADER, offset, types[0], bytes, false)) {
+        } else if (survivingType(page, start + FREEBLOCK_HEADER, offset, types[0], bytes, false)
+                   || pageFirstType(page, types[0], bytes)) {
             // Too short for the values: a newer cell took the freeblock's
             // tail. The first serial type, which survives without its
-            // header size, sizes the first value.
+            // header size, sizes the first value; where the freeblock header
+            // took it too, the one every cell of the page gives.
             sized = true;
             count = 1;
         } else {

@@ -62,6 +62,15 @@ private:
                  unsigned long long sum, RecordSkippedHead &head, FirstColumn &first) const;
     bool survivingType(const unsigned char *page, unsigned from, unsigned offset, long long &type,
                        unsigned long long &bytes, bool headerSizeToo = true) const;
+    // The first serial type that survives the freeblock header without its
+    // header size (from: past the header; offset: where the second type
+    // begins), where the value it sizes, whose values of columns 2 to N end
+    // at least, ends a fragment short of end.
+    bool typeBeforeFragment(const unsigned char *page, unsigned from, unsigned offset, unsigned long long least,
+                            unsigned long long end, long long &type, unsigned long long &bytes) const;
+    // The first serial type every cell of the page gives, where they agree
+    // and the first column takes it, and its value's size.
+    bool pageFirstType(const unsigned char *page, long long &type, unsigned long long &bytes) const;
     bool staleHeaderRun(const unsigned char *page, unsigned long long at, unsigned blockEnd) const;
     unsigned long long mergedCellEnd(const unsigned char *page, unsigned long long from, unsigned long long longest,
                                      unsigned blockEnd) const;

@@ -79,7 +79,7 @@ const char *PageMap::pageAt(unsigned pageNumber) const
 void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigned usableSize,
                     const std::string &tableName, unsigned threads, const std::vector<std::string> &sameShapeTables,
                     const std::vector<std::string> &columnNames, const std::vector<std::string> &toldTables,
-                    const std::vector<unsigned> &supersededPages)
+                    const std::vector<unsigned> &supersededPages, const PageHistory &history)
 {
     const unsigned columns = static_cast<unsigned>(columnNames.size());
     file_ = file;
@@ -87,6 +87,8 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
     pageSize_ = pageSize;
     usableSize_ = usableSize;
     superseded_ = supersededPages;
+    carvedName_ = tableName;
+    common::StringFacility::toLower(carvedName_);
     kinds_.assign(static_cast<size_t>(pages) + superseded_.size() + 1, KIND_UNKNOWN);
     roles_.assign(kinds_.size(), ROLE_NONE);
     chainOf_.assign(kinds_.size(), 0);
@@ -236,7 +238,7 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
     tilings_.clear();
     markCells(btreePages, threads);
     markTakenOverRows(dropped, owners, trees, columns);
-    markSuperseded(trees, owners, ranges, toldIndex, runsRead);
+    markSuperseded(trees, owners, toldIndex, runsRead, history);
 }
 
 void PageMap::markTold(const std::vector<std::string> &toldTables, std::vector<Tree> &trees)

@@ -4,6 +4,7 @@
 #include "carve/BtreePage.h"
 #include "carve/LiveRowIndex.h"
 #include "carve/SqliteFacility.h"
+#include "carve/StateTrees.h"
 #include "carve/TableRead.h"
 
 #include <cstdint>
@@ -75,7 +76,7 @@ public:
                const std::vector<std::string> &sameShapeTables = {},
                const std::vector<std::string> &columnNames = {},
                const std::vector<std::string> &toldTables = {},
-               const std::vector<unsigned> &supersededPages = {});
+               const std::vector<unsigned> &supersededPages = {}, const PageHistory &history = PageHistory());
     // Pages outside the map are unknown.
     Kind kindOf(unsigned pageNumber) const
     {
@@ -570,22 +571,29 @@ private:
     bool leafFitsRange(const char *page, unsigned pageNumber, const BtreeHeader &header, long long low,
                        long long high, std::vector<BtreeCell> &cells) const;
     void markTree(unsigned root, Kind leafKind);
-    // The kinds and tables of the superseded versions of pages (ranges: by
-    // page, the range the tree that holds it handed it; toldIndex: by
-    // tree, its place among the tables told of).
-    void markSuperseded(std::vector<Tree> &trees, const std::vector<int> &owners,
-                        const std::vector<std::pair<long long, long long>> &ranges, const std::vector<int> &toldIndex,
-                        bool &runsRead);
-    // By page, the trees whose superseded interior versions name it as a
-    // child: the tree an interior version was is the one that holds its page
-    // in the image, else that of an interior version naming its page.
-    using Namings = std::unordered_map<unsigned, std::vector<int>>;
-    Namings supersededNamings(const std::vector<Tree> &trees, const std::vector<int> &owners) const;
-    // The tree a superseded table leaf (page `version`, a version of page
-    // `page`) belongs to, UNDECIDED or -1.
-    int supersededTree(std::vector<Tree> &trees, const std::vector<int> &owners,
-                       const std::vector<std::pair<long long, long long>> &ranges, const Namings &named,
-                       unsigned version, unsigned page, bool &runsRead) const;
+    // The kinds and tables of the superseded versions of pages (toldIndex:
+    // by tree, its place among the tables told of), each by the trees of the
+    // state that wrote it.
+    void markSuperseded(std::vector<Tree> &trees, const std::vector<int> &owners, const std::vector<int> &toldIndex,
+                        bool &runsRead, const PageHistory &history);
+    // Gives a version that no state's tree reaches and that is no table leaf
+    // its kind by its own header; false for a table leaf.
+    bool untoldVersion(unsigned version, unsigned page);
+    // The tree of a table a state named (byName: the trees by lower-case
+    // name): GONE for one the image's schema does not name whose state
+    // declares the carved table's columns, else NO_OWNER.
+    static constexpr int GONE = -6;
+    int treeOfState(std::vector<Tree> &trees, const std::unordered_map<std::string, int> &byName,
+                    std::string table) const;
+    // A page of the image that its trees leave freed and no table's: of
+    // the table of the state that wrote its bytes, where that is known.
+    void markFreedVersion(std::vector<Tree> &trees, const std::unordered_map<std::string, int> &byName,
+                          const std::vector<int> &toldIndex, unsigned page);
+    // The tree a superseded table leaf that no tree of its state reaches
+    // (page `version`) belongs to, by its columns and rowids; UNDECIDED or
+    // -1.
+    int supersededTree(std::vector<Tree> &trees, const std::vector<int> &owners, unsigned version,
+                       bool &runsRead) const;
 
     void markDropped(std::vector<Tree> &dropped, const std::vector<int> &owners);
     // Gives a dropped table of the carved table's columns, whose root the
@@ -687,13 +695,11 @@ private:
     std::vector<unsigned> toldRoots_;
     std::vector<bool> toldCarved_;
     std::vector<int32_t> toldTableOf_;
-    // The page each superseded version was.
+    // The page each superseded version was, and the tables of their states.
     std::vector<unsigned> superseded_;
-    // By version, the version of its page before it, or NO_VERSION; by page
-    // of the image that has versions, its last.
-    static constexpr size_t NO_VERSION = ~static_cast<size_t>(0);
-    std::vector<size_t> earlierVersion_;
-    std::unordered_map<unsigned, size_t> latestVersion_;
+    StateTrees stateTrees_;
+    // The carved table's name in lower case.
+    std::string carvedName_;
     std::vector<uint8_t> toldKinds_;
     Kind tableKindOf(unsigned pageNumber) const
     {

@@ -1,146 +1,152 @@
 #include "carve/PageMap.h"
 
 #include "carve/BtreePage.h"
+#include "common/StringFacility.h"
 
 #include <algorithm>
 #include <cstring>
-#include <iterator>
 #include <unordered_map>
 
 // The superseded versions of pages that a write-ahead log leaves: the pages
 // of the file that its frames replace, and its frames that later ones of
-// their page replace or that SQLite does not apply. No tree reaches them
-// and none of their rows is live. A version names the page it was. The
-// interior versions of the state it belonged to name that page as their
-// child, which tells its table, and so does the tree that holds that page in
-// the image where the version's rowids still fit its range: a leaf that the
-// log's deletions merged into its neighbour keeps its chat. Else its columns
-// and rowids choose, as for a leaf lost from its tree. Its rows that are copies of live rows are no
-// deleted ones, as anywhere; an older version of a live row that differs
-// from it is a deleted record.
+// their page replace or that SQLite does not apply. No tree of the image
+// reaches them and none of their rows is live. Each belongs to the state
+// that wrote it, whose own trees tell its table (StateTrees): a page may
+// have changed tables since. So does a page of the image that the image's
+// trees no longer claim (freed by the log's commits). A table of that state
+// that the image's schema no longer names (dropped, or only in a log SQLite
+// does not read) keeps its rows apart: they are no image table's. Where no
+// tree of its state or its generation reaches a version (a stale frame
+// whose interior pages a newer generation overwrote), its columns and rowids
+// choose, as for a leaf lost from its tree, never the image's trees. Its
+// rows that are copies of live rows are no deleted ones, as anywhere; an
+// older version of a live row that differs from it is a deleted record.
 
 namespace quelt {
 namespace sqlite {
 
 using namespace btree;
 
-void PageMap::markSuperseded(std::vector<Tree> &trees, const std::vector<int> &owners,
-                             const std::vector<std::pair<long long, long long>> &ranges,
-                             const std::vector<int> &toldIndex, bool &runsRead)
+void PageMap::markSuperseded(std::vector<Tree> &trees, const std::vector<int> &owners, const std::vector<int> &toldIndex,
+                             bool &runsRead, const PageHistory &history)
 {
-    earlierVersion_.assign(superseded_.size(), NO_VERSION);
-    latestVersion_.clear();
-    for (size_t slot = 0; slot < superseded_.size(); ++slot) {
-        auto found = latestVersion_.find(superseded_[slot]);
-        if (found != latestVersion_.end())
-            earlierVersion_[slot] = found->second;
-        latestVersion_[superseded_[slot]] = slot;
+    if (history.empty())
+        return;
+    const unsigned versions = pages_ + static_cast<unsigned>(superseded_.size());
+    stateTrees_.read(history, usableSize_,
+                     [this, versions](unsigned at) { return at >= 1 && at <= versions ? pageAt(at) : nullptr; });
+    std::unordered_map<std::string, int> byName;
+    for (size_t i = 1; i < trees.size(); ++i) {
+        std::string name = trees[i].name;
+        common::StringFacility::toLower(name);
+        // The carved table that the image's schema does not name has no
+        // name: a state's table of the carved name is it.
+        if (trees[i].table)
+            byName.emplace(name.empty() && trees[i].carved ? carvedName_ : name, static_cast<int>(i));
     }
-    const Namings named = supersededNamings(trees, owners);
+    for (unsigned n = 1; n <= pages_; ++n) {
+        if (kinds_[n] == KIND_FREE && toldTableOf_[n] == NO_TABLE)
+            markFreedVersion(trees, byName, toldIndex, n);
+    }
     for (size_t slot = 0; slot < superseded_.size(); ++slot) {
         const unsigned version = pages_ + 1 + static_cast<unsigned>(slot);
         const unsigned page = superseded_[slot];
-        const char *bytes = pageAt(version);
         // An older schema page keeps its b-tree header past the file
         // header, where no other page does: its rows are no table's.
-        const uint8_t flag = static_cast<uint8_t>(bytes[0]);
-        if (page == 1 || flag != TABLE_LEAF) {
-            const bool chain = page >= 1 && page <= pages_ && roles_[page] == ROLE_CHAIN;
-            kinds_[version] = page == 1 || chain ? KIND_NO_RECORDS : kindByHeader(bytes, version);
-            if (kinds_[version] == KIND_TABLE_LEAF)
-                kinds_[version] = KIND_FREE;
+        if (page == SCHEMA_ROOT) {
+            kinds_[version] = KIND_NO_RECORDS;
             continue;
         }
-        const int tree = supersededTree(trees, owners, ranges, named, version, page, runsRead);
-        const bool carved = tree == UNDECIDED || (tree >= 0 && trees[static_cast<size_t>(tree)].carved);
-        kinds_[version] = carved ? KIND_FREE : KIND_NO_RECORDS;
+        const StateTrees::Placement &placement = stateTrees_.placementOf(version);
+        int tree = UNDECIDED;
+        if (placement.told == StateTrees::TABLE) {
+            tree = treeOfState(trees, byName, placement.table);
+        } else if (placement.told == StateTrees::UNTOLD) {
+            if (untoldVersion(version, page))
+                continue;
+            tree = supersededTree(trees, owners, version, runsRead);
+        }
+        const bool carved = tree == UNDECIDED || tree == GONE || (tree >= 0 && trees[static_cast<size_t>(tree)].carved);
+        const bool interior = static_cast<uint8_t>(pageAt(version)[0]) == TABLE_INTERIOR && tree >= 0;
+        kinds_[version] = !carved ? KIND_NO_RECORDS : interior ? KIND_TABLE_INTERIOR : KIND_FREE;
         const bool told = tree >= 0 && static_cast<size_t>(tree) < toldIndex.size() && trees[static_cast<size_t>(tree)].told;
         if (told)
             toldTableOf_[version] = toldIndex[static_cast<size_t>(tree)];
         if (told && !carved)
-            toldKinds_[version] = KIND_FREE;
+            toldKinds_[version] = interior ? KIND_TABLE_INTERIOR : KIND_FREE;
     }
 }
 
-PageMap::Namings PageMap::supersededNamings(const std::vector<Tree> &trees, const std::vector<int> &owners) const
+void PageMap::markFreedVersion(std::vector<Tree> &trees, const std::unordered_map<std::string, int> &byName,
+                               const std::vector<int> &toldIndex, unsigned page)
 {
-    struct Interior {
-        unsigned page;
-        std::vector<unsigned> children;
-        int tree;
-    };
-    std::vector<Interior> interiors;
-    std::vector<BtreeCell> cells;
-    for (size_t slot = 0; slot < superseded_.size(); ++slot) {
-        const unsigned version = pages_ + 1 + static_cast<unsigned>(slot);
-        const unsigned page = superseded_[slot];
-        const char *bytes = pageAt(version);
-        if (page == 1 || static_cast<uint8_t>(bytes[0]) != TABLE_INTERIOR)
-            continue;
-        const int owner = page <= pages_ ? owners[page] : NO_OWNER;
-        Interior interior{page, {}, owner > 0 && trees[static_cast<size_t>(owner)].table ? owner : NO_OWNER};
-        liveCells(bytes, version, usableSize_, cells);
-        for (const BtreeCell &cell : cells)
-            interior.children.push_back(SqliteFacility::readBe32(bytes + cell.start));
-        interior.children.push_back(SqliteFacility::readBe32(bytes + RIGHT_CHILD));
-        interiors.push_back(std::move(interior));
+    const StateTrees::Placement &placement = stateTrees_.placementOf(page);
+    if (placement.told != StateTrees::TABLE)
+        return;
+    const int tree = treeOfState(trees, byName, placement.table);
+    if (tree == NO_OWNER) {
+        kinds_[page] = KIND_NO_RECORDS;
+        return;
     }
-    // Each round settles the interior versions one level further from those
-    // the image places; a round that settles none ends it.
-    Namings named;
-    for (bool settled = true; settled;) {
-        named.clear();
-        for (const Interior &interior : interiors) {
-            for (unsigned child : interior.children) {
-                std::vector<int> &namers = named[child];
-                if (interior.tree != NO_OWNER && std::find(namers.begin(), namers.end(), interior.tree) == namers.end())
-                    namers.push_back(interior.tree);
-            }
-        }
-        settled = false;
-        for (Interior &interior : interiors) {
-            const auto namers = named.find(interior.page);
-            if (interior.tree == NO_OWNER && namers != named.end() && namers->second.size() == 1) {
-                interior.tree = namers->second.front();
-                settled = true;
-            }
-        }
-    }
-    return named;
+    if (tree < 0)
+        return;
+    const Tree &owner = trees[static_cast<size_t>(tree)];
+    if (!owner.carved)
+        kinds_[page] = KIND_NO_RECORDS;
+    if (owner.told && static_cast<size_t>(tree) < toldIndex.size())
+        toldTableOf_[page] = toldIndex[static_cast<size_t>(tree)];
+    if (owner.told && !owner.carved)
+        toldKinds_[page] = KIND_FREE;
 }
 
-int PageMap::supersededTree(std::vector<Tree> &trees, const std::vector<int> &owners,
-                            const std::vector<std::pair<long long, long long>> &ranges, const Namings &named,
-                            unsigned version, unsigned page, bool &runsRead) const
+bool PageMap::untoldVersion(unsigned version, unsigned page)
+{
+    // A version no state's tree reaches and that is no table leaf: kind by
+    // its own header, but for a page of a live overflow chain.
+    const char *bytes = pageAt(version);
+    if (static_cast<uint8_t>(bytes[0]) == TABLE_LEAF)
+        return false;
+    const bool chain = page >= 1 && page <= pages_ && roles_[page] == ROLE_CHAIN;
+    kinds_[version] = chain ? KIND_NO_RECORDS : kindByHeader(bytes, version);
+    if (kinds_[version] == KIND_TABLE_LEAF)
+        kinds_[version] = KIND_FREE;
+    return true;
+}
+
+int PageMap::treeOfState(std::vector<Tree> &trees, const std::unordered_map<std::string, int> &byName,
+                         std::string table) const
+{
+    common::StringFacility::toLower(table);
+    const auto found = byName.find(table);
+    if (found != byName.end())
+        return found->second;
+    // A table the image's schema does not name: carved apart where its
+    // state declares the carved table's columns.
+    Tree gone;
+    gone.sql = stateTrees_.declarationOf(table);
+    const unsigned declared = gone.sql.empty() ? 0 : declaredColumns(gone);
+    const bool carvedColumns = std::any_of(trees.begin(), trees.end(), [declared](const Tree &tree) {
+        return tree.carved && (tree.columns == 0 || declared == 0 || tree.columns == declared);
+    });
+    return carvedColumns ? GONE : NO_OWNER;
+}
+
+int PageMap::supersededTree(std::vector<Tree> &trees, const std::vector<int> &owners, unsigned version,
+                            bool &runsRead) const
 {
     std::vector<BtreeCell> cells;
     cellsInPointerOrder(pageAt(version), version, usableSize_, headerInBytes(pageAt(version), version), cells);
     unsigned columns = 0;
     for (const BtreeCell &cell : cells)
         columns = std::max(columns, columnsOf(pageAt(version), cell));
-    auto ofColumns = [&](int index) {
-        Tree &tree = trees[static_cast<size_t>(index)];
-        const unsigned own = tree.columns != 0 ? tree.columns : declaredColumns(tree);
-        return tree.table && (columns == 0 || own == 0 || own == columns);
-    };
-    std::vector<int> namers;
-    const auto naming = named.find(page);
-    if (naming != named.end())
-        std::copy_if(naming->second.begin(), naming->second.end(), std::back_inserter(namers), ofColumns);
-    // The tree that holds its page, where it still fits that page's range
-    // and no interior version names the page as another tree's.
-    const int owner = page >= 1 && page <= pages_ ? owners[page] : NO_OWNER;
-    if (owner > 0 && ofColumns(owner) && rangeGap(version, ranges[page].first, ranges[page].second) != NO_FIT
-        && (namers.empty() || std::find(namers.begin(), namers.end(), owner) != namers.end()))
-        return owner;
-    if (namers.size() == 1)
-        return namers.front();
     if (cells.empty() || columns == 0)
         return -1;
-    std::vector<int> fitting = namers;
+    std::vector<int> fitting;
     // From 1: the schema table's rows are never carved.
-    for (size_t i = 1; namers.empty() && i < trees.size(); ++i) {
-        if (ofColumns(static_cast<int>(i)))
+    for (size_t i = 1; i < trees.size(); ++i) {
+        Tree &tree = trees[i];
+        const unsigned own = tree.columns != 0 ? tree.columns : declaredColumns(tree);
+        if (tree.table && (own == 0 || own == columns))
             fitting.push_back(static_cast<int>(i));
     }
     if (carvedAlike(trees, fitting))
@@ -156,18 +162,20 @@ bool PageMap::carvedFromEarlierVersion(unsigned pageNumber, unsigned from, unsig
 {
     if (from >= to || to > pageSize_ || pageNumber < 1 || pageNumber - 1 >= pages_ + superseded_.size())
         return false;
-    // The version just before: of a version, the one of its page before it;
-    // of a page of the image, its page's last.
-    size_t earlier = NO_VERSION;
-    if (pageNumber > pages_) {
-        earlier = earlierVersion_[pageNumber - pages_ - 1];
-    } else {
-        auto latest = latestVersion_.find(pageNumber);
-        earlier = latest == latestVersion_.end() ? NO_VERSION : latest->second;
+    // The versions before it that hold the bytes too, back to the one that
+    // wrote them: the first of them that carves them for a table does, else
+    // the first that carves them at all, where this one tells no table.
+    bool carvedBefore = false;
+    for (unsigned earlier = stateTrees_.earlierOf(pageNumber);
+         earlier != 0 && std::memcmp(pageAt(earlier) + from, pageAt(pageNumber) + from, to - from) == 0;
+         earlier = stateTrees_.earlierOf(earlier)) {
+        if (kinds_[earlier] == KIND_NO_RECORDS)
+            continue;
+        if (toldTableOf_[earlier] != NO_TABLE)
+            return true;
+        carvedBefore = true;
     }
-    return earlier != NO_VERSION
-        && std::memcmp(pageAt(pages_ + 1 + static_cast<unsigned>(earlier)) + from, pageAt(pageNumber) + from, to - from)
-        == 0;
+    return carvedBefore && toldTableOf_[pageNumber] == NO_TABLE;
 }
 
 } // namespace sqlite

@@ -45,6 +45,7 @@ void Record::clear()
 {
     pageNumber_ = 0;
     live_ = false;
+    atCell_ = false;
     partial_ = false;
     headerHolds_ = true;
     if (head_)

@@ -43,6 +43,11 @@ public:
     // record is a deleted one.
     void setLive(bool live) { live_ = live; }
     bool isLive() const { return live_; }
+    // Whether the record lies at a cell that its page's own header names:
+    // a row of the page in the state that wrote it, live there or not
+    // (free space keeps rows of the tables the page held before).
+    void setAtCell(bool atCell) { atCell_ = atCell; }
+    bool atCell() const { return atCell_; }
     // Whether the record's header is as long as the header size in front of
     // it says: else SQLite finds its cell corrupt and reads no row there.
     void setHeaderHolds(bool holds) { headerHolds_ = holds; }
@@ -71,6 +76,7 @@ private:
     std::vector<std::shared_ptr<FieldValue>> added_;
     std::vector<unsigned> byIndex_;
     bool live_ = false;
+    bool atCell_ = false;
     bool partial_ = false;
     bool headerHolds_ = true;
     // Values and the head of earlier offsets, by field index, for reuse.

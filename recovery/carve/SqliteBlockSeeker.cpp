@@ -125,11 +125,9 @@ bool staleFreeblockHeaderAt(const char *page, unsigned at, unsigned usable, cons
                               [](const auto &a, const auto &b) { return startOf(a) < startOf(b); });
 }
 
-// The most bytes a page leaves as a fragment: a freed run shorter than a
-// freeblock header. A freeblock ends where a cell, the next freeblock or
-// the page's usable area begins, or up to a fragment before.
-const unsigned LONGEST_FRAGMENT = FREEBLOCK_HEADER - 1;
-
+// A freeblock ends where a cell, the next freeblock or the page's usable
+// area begins, or up to a fragment before.
+//
 // Ends the chain before its first block that reaches into a live cell or
 // ends short of what follows it by more than a fragment: the chain, its
 // first offset or a link damaged. cells are in start order.
@@ -215,7 +213,7 @@ bool SqliteBlockSeeker::isDeletedRecord(char *page, unsigned offset, unsigned se
     return true;
 }
 
-bool SqliteBlockSeeker::cutByNewerCell(const Scratch &scratch, bool leaf, Record &record,
+bool SqliteBlockSeeker::cutByNewerCell(const char *page, const Scratch &scratch, bool leaf, Record &record,
                                        RecordInspector::CellExtent &extent) const
 {
     const std::vector<BtreeCell> &cells = scratch.cells;
@@ -226,9 +224,14 @@ bool SqliteBlockSeeker::cutByNewerCell(const Scratch &scratch, bool leaf, Record
     };
     if (extent.freeblockCut != 0) {
         // The newer cell that took the freeblock's tail is live, or was freed
-        // in turn into a freeblock of its own.
+        // in turn into a freeblock of its own; on a page whose cells are not
+        // read (a superseded version), a cell whose head is whole.
         return liveCellStartsAt(extent.freeblockCut)
-            || std::binary_search(freeblocks.begin(), freeblocks.end(), extent.freeblockCut);
+            || std::binary_search(freeblocks.begin(), freeblocks.end(), extent.freeblockCut)
+            || (!leaf && cells.empty() && page
+                && FreedCellHead::intactCellAt(reinterpret_cast<const unsigned char *>(page), extent.freeblockCut,
+                                               inspector_->getUsableSize(),
+                                               static_cast<unsigned>(inspector_->getFieldTypeInspectors().size())));
     }
     // On a leaf, a deleted cell whose head survives whole (it merged into
     // the freeblock before it) loses its tail the same way, to a live cell
@@ -292,6 +295,19 @@ bool SqliteBlockSeeker::startsDeletedCell(char *page, unsigned at, Scratch &scra
     return false;
 }
 
+void SqliteBlockSeeker::ownCellStarts(const char *page, unsigned pageNumber, PageMap::Kind kind,
+                                      const BtreeHeader &header, std::vector<unsigned> &starts) const
+{
+    starts.clear();
+    if (kind != PageMap::KIND_FREE || header.flag != TABLE_LEAF)
+        return;
+    const unsigned usable = inspector_->getUsableSize();
+    const unsigned pointers = headerOffset(pageNumber) + LEAF_HEADER;
+    for (unsigned i = 0; i < header.cells && pointers + CELL_POINTER_BYTES * (i + 1) <= usable; ++i)
+        starts.push_back(cellPointerAt(page, pointers + CELL_POINTER_BYTES * i, usable));
+    std::sort(starts.begin(), starts.end());
+}
+
 unsigned SqliteBlockSeeker::seekPage(char *page, unsigned pageNumber, Scratch &scratch,
                                      SeekEventHandler *handler) const
 {
@@ -322,6 +338,7 @@ unsigned SqliteBlockSeeker::seekPage(char *page, unsigned pageNumber, Scratch &s
         PageMap::liveCells(page, pageNumber, usable, header, cells);
     else
         cells.clear();
+    ownCellStarts(page, pageNumber, kind, header, scratch.ownCells);
     const unsigned pointersEnd = PageMap::cellPointersEnd(page, pageNumber, usable, header);
     PageMap::freeblockStartsPast(page, pointersEnd, usable, header, scratch.freeblocks);
     // Where the page's cells are unknown, so is where a block must end.
@@ -382,7 +399,7 @@ unsigned SqliteBlockSeeker::seekPage(char *page, unsigned pageNumber, Scratch &s
                                                        cells[cell].start, record, extent)
                              : inspector_->rebuild(pageNumber, page, scratch.serialTypes, offset, serialTypeBytes,
                                                    record, extent));
-        accepted = accepted && (atLiveRecord || cutByNewerCell(scratch, kind == PageMap::KIND_TABLE_LEAF, record, extent));
+        accepted = accepted && (atLiveRecord || cutByNewerCell(page, scratch, kind == PageMap::KIND_TABLE_LEAF, record, extent));
         if (anyClass && !atLiveRecord) {
             unsigned blockStart = offset - block;
             unsigned blockEnd = blockStart + SqliteFacility::readBe16(page + blockStart + FREEBLOCK_SIZE);
@@ -392,8 +409,11 @@ unsigned SqliteBlockSeeker::seekPage(char *page, unsigned pageNumber, Scratch &s
             && isLostLiveCell(page, scratch, record, extent);
         accepted = accepted && extent.start >= floor && extent.end <= ceiling
             && (atLiveRecord || lost || isDeletedRecord(page, offset, serialTypeBytes, scratch, record, extent));
+
         if (accepted) {
             record.setLive(atLiveRecord || lost);
+            record.setAtCell(atLiveRecord
+                             || std::binary_search(scratch.ownCells.begin(), scratch.ownCells.end(), extent.start));
             const auto head = record.getRecordSkippedHead();
             record.setHeaderHolds(head && head->isValid(RecordSkippedHead::HEADER_SIZE)
                                   && head->getHeaderSizeOffset() + head->getHeaderSize() == offset + serialTypeBytes);

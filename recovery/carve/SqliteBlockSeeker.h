@@ -41,6 +41,9 @@ private:
         // Where serial types lie ahead of the bytes of a record.
         std::vector<unsigned> typesAt;
         std::vector<BtreeCell> cells;
+        // Where the cells that a table leaf's own pointers name begin, of a
+        // page whose cells are not read as live ones (a superseded version).
+        std::vector<unsigned> ownCells;
         std::vector<unsigned> freeblocks;
         BtreeHeader header; // the page's, as the map reads it
         std::shared_ptr<Record> record = std::make_shared<Record>();
@@ -60,11 +63,16 @@ private:
         return found;
     }
 
+    // The starts of the cells a page's own pointers name, for a superseded
+    // table leaf (KIND_FREE); none for other pages.
+    void ownCellStarts(const char *page, unsigned pageNumber, PageMap::Kind kind, const BtreeHeader &header,
+                       std::vector<unsigned> &starts) const;
     bool isDeletedRecord(char *page, unsigned offset, unsigned serialTypeBytes, Scratch &scratch,
                          const Record &record, const RecordInspector::CellExtent &extent) const;
     // Cuts a deleted record whose tail a newer cell took (Record::isPartial);
     // false when the record is no deleted row.
-    bool cutByNewerCell(const Scratch &scratch, bool leaf, Record &record, RecordInspector::CellExtent &extent) const;
+    bool cutByNewerCell(const char *page, const Scratch &scratch, bool leaf, Record &record,
+                        RecordInspector::CellExtent &extent) const;
     // How far offset lies past the start of a freeblock of the chain where
     // a freed cell's second serial type may begin, or 0. next: the first
     // freeblock that may still head a later offset; offsets only grow.

@@ -87,7 +87,7 @@ unsigned SqliteDatabaseSeeker::seek(unsigned threads, SeekProgressIndicator *ind
         columnNames.push_back(table_->getFieldByFieldIndex(i, incident).getFieldName());
     incident.reset();
     pageMap.build(data.get(), database_->getPages(), pageSize, usable, table_->getTableName(), threads,
-                  sameShapeTables_, columnNames, alsoTell_, superseded);
+                  sameShapeTables_, columnNames, alsoTell_, superseded, database_->getHistory());
     if (tableWalk_) {
         std::vector<std::string> told =
             sameShapeTables_.empty() ? std::vector<std::string>{table_->getTableName()} : sameShapeTables_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 
 namespace quelt {
 namespace sqlite {
@@ -133,6 +134,8 @@ void WriteAheadLog::read(const std::string &path, unsigned filePageSize)
     // page that those whose sums hold as written name or give the database.
     std::vector<std::pair<size_t, uint32_t>> retold;
     uint32_t largestPage = 0;
+    std::vector<Salts> salts;
+    std::vector<bool> chained;
     std::vector<unsigned char> frame(static_cast<size_t>(frameBytes));
     for (uint64_t at = HEADER_BYTES; at + frameBytes <= fileBytes; at += frameBytes) {
         file.seekg(static_cast<std::streamoff>(at));
@@ -159,6 +162,8 @@ void WriteAheadLog::read(const std::string &path, unsigned filePageSize)
         else if (!valid && sumsHold(head, stored1, stored2))
             held = AS_WRITTEN;
         seedHolds = held != NOT_AT_ALL;
+        salts.push_back({be32(head + FRAME_SALTS_AT), be32(head + FRAME_SALTS_AT + 4)});
+        chained.push_back(seedHolds);
         if (held == AS_WRITTEN)
             largestPage = std::max({largestPage, pageNumber, be32(head + COMMIT_PAGES_AT)});
         else if (held == FOR_ANOTHER_PAGE)
@@ -166,7 +171,8 @@ void WriteAheadLog::read(const std::string &path, unsigned filePageSize)
         stored1 = be32(head + FRAME_SUMS_AT);
         stored2 = be32(head + FRAME_SUMS_AT + 4);
         const uint32_t commitPages = valid ? be32(head + COMMIT_PAGES_AT) : 0;
-        frames_.push_back({pageNumber, commitPages, at + FRAME_HEADER_BYTES, false});
+        frames_.push_back({pageNumber, commitPages, at + FRAME_HEADER_BYTES, false,
+                           be32(head + COMMIT_PAGES_AT) != 0, 0});
         if (commitPages != 0) {
             applied_ = static_cast<unsigned>(frames_.size());
             committedPages_ = commitPages;
@@ -180,6 +186,28 @@ void WriteAheadLog::read(const std::string &path, unsigned filePageSize)
         if (frame.second <= largestPage)
             frames_[frame.first].pageNumber = frame.second;
     }
+    groupGenerations(salts, chained, holds);
+}
+
+void WriteAheadLog::groupGenerations(std::vector<Salts> &salts, const std::vector<bool> &chained, bool headerHolds)
+{
+    // A frame whose salts no neighbour shares but whose checksums run on
+    // from its predecessor's has damaged salts: it is its predecessor's (the
+    // first frame's predecessor is the header).
+    for (size_t i = 0; i < salts.size(); ++i) {
+        const bool alone = (i == 0 || salts[i] != salts[i - 1]) && (i + 1 == salts.size() || salts[i + 1] != salts[i]);
+        if (!alone || !chained[i])
+            continue;
+        if (i > 0)
+            salts[i] = salts[i - 1];
+        else if (headerHolds)
+            salts[i] = {salt1_, salt2_};
+    }
+    // The generations in the order their first frames come: newest first.
+    std::map<Salts, unsigned> order;
+    for (size_t i = 0; i < salts.size(); ++i)
+        frames_[i].generation = order.emplace(salts[i], static_cast<unsigned>(order.size())).first->second;
+    generations_ = static_cast<unsigned>(order.size());
 }
 
 void WriteAheadLog::frameSums(const unsigned char *frame, uint32_t &s1, uint32_t &s2) const

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quelt {
@@ -38,6 +39,14 @@ namespace sqlite {
 // A log whose header's magic, page size or checksums do not hold is none:
 // SQLite reads the database file without it. One of another version makes
 // SQLite refuse the file.
+//
+// A log is restarted after a checkpoint: the next writer writes its frames
+// from the start again, with new salts, and the frames of the earlier
+// generation past the new ones are left as they were. So the frames of one
+// generation share their salts, their checksums run on from one to the next
+// (but for the first left past a newer generation, whose predecessor was
+// overwritten), and the newest generation begins at the log's first frame,
+// each older one past the end of the one after it.
 class WriteAheadLog {
 public:
     static const unsigned HEADER_BYTES = 32;
@@ -54,6 +63,12 @@ public:
         uint32_t commitPages; // 0 unless a commit frame
         uint64_t offset;      // of the page's bytes in the log
         bool applied;         // up to the last valid commit
+        // Whether its commit field gives a size, valid or not: the last
+        // frame of a state of its generation.
+        bool endsCommit;
+        // Its generation: 0 for the newest, which the log's first frame
+        // begins, then each older one in turn.
+        unsigned generation;
     };
 
     // Reads the frame headers of the log at path; the pages stay in the file.
@@ -77,6 +92,8 @@ public:
     unsigned committedPages() const { return committedPages_; }
     // Whether the file ends inside a frame.
     bool cutFrame() const { return cut_; }
+    // How many generations the frames hold.
+    unsigned generations() const { return generations_; }
     const std::string &path() const { return path_; }
 
 private:
@@ -91,6 +108,10 @@ private:
     // The page number a frame's checksums, run on from seed1 and seed2, hold
     // for, else the one it gives.
     uint32_t pageNumberSummed(const unsigned char *frame, uint32_t seed1, uint32_t seed2, Held &held) const;
+    // Gives each frame its generation, by the salts each stores and whether
+    // its checksums run on from its predecessor's (chained).
+    using Salts = std::pair<uint32_t, uint32_t>;
+    void groupGenerations(std::vector<Salts> &salts, const std::vector<bool> &chained, bool headerHolds);
 
     std::string path_;
     State state_ = NO_LOG;
@@ -107,6 +128,7 @@ private:
     unsigned applied_ = 0;
     unsigned committedPages_ = 0;
     bool cut_ = false;
+    unsigned generations_ = 0;
 };
 
 } // namespace sqlite

@@ -54,6 +54,16 @@ const int LOG_ADDED_TO[] = {1, 3};
 // third, the undeleted tail, the overflowing and the mass text.
 const long long LOG_KEPT_EVERY = 3;
 const char *const CHAT_PREFIX = "Chat_";
+// The histories': the rounds before a restart or a VACUUM, the restarts of
+// the four checkpoints, which messages a round deletes (those whose rowid
+// and round add up to a multiple of this) and how many it adds to each chat
+// it adds to; the chat created only in the log and its messages.
+const long long HISTORY_ROUNDS = 4;
+const long long CHECKPOINTS = 4;
+const long long ROUND_DELETES_EVERY = 13;
+const long long ROUND_ADDED_ROWS = 6;
+const char *const LOG_CREATED_USER = "wxid_new_in_log";
+const long long LOG_CREATED_ROWS = 30;
 
 const char *const CHAT_USERS[ChatTreesAccount::CHATS] = {"wxid_tree_one", "wxid_tree_two", "wxid_tree_three",
                                                            "wxid_small"};
@@ -64,6 +74,11 @@ const size_t FIRST_TRUNK_AT = 32;
 std::string droppedText(long long row)
 {
     return "gone " + std::to_string(row) + ": " + testsupport::patternText(DROPPED_BYTES, unsigned(row));
+}
+
+std::string createdText(long long row)
+{
+    return "new in the log " + std::to_string(row) + ": " + testsupport::patternText(OTHER_BYTES, unsigned(row));
 }
 
 // Whether a table of `rows` rows spread over `rounds` rounds of filling
@@ -192,6 +207,22 @@ ChatTreesAccount::ChatTreesAccount(const std::string &path, const Layout &layout
 ChatTreesAccount::ChatTreesAccount(const std::string &folder, const Layout &layout, testsupport::LogShape shape)
     : layout_(layout), rows_(CHATS), massRowid_(CHATS, 0)
 {
+    writeLogged(folder, [this](sqlite3 *connection) {
+        testsupport::SqliteFixture db(connection);
+        writeLogCommits(db);
+    }, shape);
+}
+
+ChatTreesAccount::ChatTreesAccount(const std::string &folder, const Layout &layout, History history)
+    : layout_(layout), rows_(CHATS), massRowid_(CHATS, 0)
+{
+    writeLogged(folder, [this, history](sqlite3 *connection) { writeHistory(connection, history); },
+                testsupport::LogShape::CHANGES_IN_LOG);
+}
+
+void ChatTreesAccount::writeLogged(const std::string &folder, const std::function<void(sqlite3 *)> &loggedPart,
+                                   testsupport::LogShape shape)
+{
     for (const char *user : CHAT_USERS)
         tables_.push_back(chatTableOf(user));
     testsupport::LoggedContent content;
@@ -200,12 +231,77 @@ ChatTreesAccount::ChatTreesAccount(const std::string &folder, const Layout &layo
         testsupport::SqliteFixture db(connection);
         write(db, true);
     };
-    content.loggedPart = [this](sqlite3 *connection) {
-        testsupport::SqliteFixture db(connection);
-        writeLogCommits(db);
-    };
+    content.loggedPart = loggedPart;
     logged_ = testsupport::writeLogged(folder, swcontract::MESSAGE_DB, content, shape);
     path_ = logged_.path;
+}
+
+void ChatTreesAccount::writeHistory(sqlite3 *connection, History history)
+{
+    testsupport::SqliteFixture db(connection);
+    db.exec("DROP TABLE " + chatTableOf(LOG_DROPPED_USER));
+    long long round = 0;
+    auto rounds = [&](long long count) {
+        for (long long i = 0; i < count; ++i)
+            logRound(db, ++round);
+    };
+    switch (history) {
+    case History::RESTARTED:
+        rounds(HISTORY_ROUNDS);
+        testsupport::restartLog(connection);
+        rounds(1);
+        break;
+    case History::FOUR_CHECKPOINTS:
+        for (long long generation = CHECKPOINTS; generation >= 1; --generation) {
+            rounds(generation);
+            if (generation > 1)
+                testsupport::restartLog(connection);
+        }
+        break;
+    case History::VACUUM:
+        rounds(HISTORY_ROUNDS);
+        db.exec("VACUUM");
+        break;
+    case History::DROPPED_AND_CREATED: {
+        rounds(1);
+        const std::string created = chatTableOf(LOG_CREATED_USER);
+        db.exec(createChatTable(created));
+        long long serverId = FIRST_SERVER_ID + 200000;
+        for (long long r = 1; r <= LOG_CREATED_ROWS; ++r)
+            db.insert(created, chatRow(++serverId, FIRST_TIME + MINUTE * r, createdText(r), r % 2));
+        rounds(1);
+        for (long long r = 1; r <= LOG_CREATED_ROWS; r += DELETED_EVERY)
+            db.erase(created, r);
+        rounds(HISTORY_ROUNDS);
+        break;
+    }
+    }
+}
+
+void ChatTreesAccount::logRound(testsupport::SqliteFixture &db, long long round)
+{
+    db.exec("BEGIN");
+    for (int c = 0; c < CHATS; ++c) {
+        for (auto &row : rows_[static_cast<size_t>(c)]) {
+            const bool kept = row.first == massRowid_[static_cast<size_t>(c)] ||
+                              (c == OVERFLOW_CHAT && row.first == layout_.overflowRow);
+            if (row.second && !kept && (row.first + round) % ROUND_DELETES_EVERY == 0) {
+                db.erase(tables_[static_cast<size_t>(c)], row.first);
+                row.second = false;
+            }
+        }
+    }
+    long long serverId = FIRST_SERVER_ID + 100000 + round * 1000;
+    const long long time = FIRST_TIME + MINUTE * (100000 + round * 100);
+    for (int c : LOG_ADDED_TO) {
+        std::map<long long, bool> &rows = rows_[static_cast<size_t>(c)];
+        for (long long i = 0; i < ROUND_ADDED_ROWS; ++i) {
+            const long long row = static_cast<long long>(rows.size()) + 1;
+            rows[db.insert(tables_[static_cast<size_t>(c)], chatRow(++serverId, time + i, messageText(c, row), row % 2))] =
+                true;
+        }
+    }
+    db.exec("COMMIT");
 }
 
 void ChatTreesAccount::write(testsupport::SqliteFixture &db, bool logged)

@@ -3,7 +3,10 @@
 
 #include "WalFixture.h"
 
+struct sqlite3;
+
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -69,6 +72,23 @@ public:
     // chat and ten to the small one. The live rows are those after every
     // commit. Its geometry (below) is not read.
     ChatTreesAccount(const std::string &folder, const Layout &layout, testsupport::LogShape shape);
+    // The histories a phone's log holds: after the checkpointed part, rounds
+    // of commits, each deleting messages of every chat and adding messages
+    // to two of them, and between them what each history names.
+    enum class History {
+        // Rounds, a restart, and a round: the earlier generation's frames
+        // left past the newer ones.
+        RESTARTED,
+        // Four restarts in a row, each generation shorter than the one
+        // before.
+        FOUR_CHECKPOINTS,
+        // Rounds, then a VACUUM as the log's last commit.
+        VACUUM,
+        // A chat table dropped and its pages taken by the rounds after it,
+        // and a chat created only in the log.
+        DROPPED_AND_CREATED
+    };
+    ChatTreesAccount(const std::string &folder, const Layout &layout, History history);
 
     const std::string &path() const { return path_; }
     // Of a logged account, its file, log and checkpointed twin; empty
@@ -137,6 +157,14 @@ private:
     // the log drops.
     void write(testsupport::SqliteFixture &db, bool logged);
     void writeLogCommits(testsupport::SqliteFixture &db);
+    void writeHistory(sqlite3 *connection, History history);
+    // Writes the logged account into folder: the checkpointed part, then
+    // loggedPart into the log.
+    void writeLogged(const std::string &folder, const std::function<void(sqlite3 *)> &loggedPart,
+                     testsupport::LogShape shape);
+    // One round of the histories: a commit that deletes messages of every
+    // chat (the round chooses which) and adds messages to two chats.
+    void logRound(testsupport::SqliteFixture &db, long long round);
     void fill(testsupport::SqliteFixture &db);
     void deleteRows(testsupport::SqliteFixture &db);
     void readGeometry();

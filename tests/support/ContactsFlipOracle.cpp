@@ -85,7 +85,7 @@ ReaderRun seekWithLog(const std::string &path, const std::string &walPath)
 
 LogReader contactsLogReader()
 {
-    return {seekWithLog, readContacts, nullptr, {}};
+    return {seekWithLog, readContacts, nullptr, {}, "", nullptr};
 }
 
 void writeFlipSweepBook(const std::string &path, unsigned pageSize, unsigned reservedBytes)

@@ -68,14 +68,25 @@ testsupport::LogReader swLogReader(const ChatTreesAccount &account)
     return {[&account](const std::string &path, const std::string &walPath) {
                 return recoverWithLog(account, path, walPath);
             },
-            [&account](sqlite3 *db) { return readChats(account, db); }, samePlace, {}};
+            [&account](sqlite3 *db) { return readChats(account, db); },
+            samePlace,
+            {},
+            chatName(ChatTreesAccount::LOST),
+            [&account](const std::string &table) {
+                // The rows of a table that is none of the account's chats
+                // (dropped, or made in the log) are shown in no chat of its.
+                const auto own = std::find(account.tables().begin(), account.tables().end(), table);
+                return own == account.tables().end() ? std::string()
+                                                     : chatName(static_cast<int>(own - account.tables().begin()));
+            }};
 }
 
 std::vector<testsupport::ShownRow> shownChats(const ChatTreesAccount &account, const std::string &resultDb)
 {
     std::vector<testsupport::ShownRow> rows;
     for (const Shown &shown : account.shownRows(resultDb))
-        rows.push_back({shown.known ? rowKey(shown.row) : shown.text, chatName(shown.chat), shown.live, shown.text, ""});
+        rows.push_back({shown.known ? rowKey(shown.row) : shown.text, chatName(shown.chat), shown.live, shown.text, "",
+                        shown.known || account.isDroppedRow(shown.text)});
     return rows;
 }
 

@@ -79,12 +79,13 @@ std::map<std::string, Source> mustRecover(const LogRecovery &recovery, const std
     const std::pair<const std::vector<ShownRow> *, const char *> sources[] = {
         {&recovery.twin, "shown by the twin's recovery"},
         {&recovery.beforeLive, "live before the log's changes"},
+        {&recovery.stateLive, "live in a state of the log's history"},
         {&recovery.transient, "written and deleted again in the log"}};
     for (const auto &source : sources) {
         for (const ShownRow &row : *source.first) {
             const bool whole = !row.evidence.empty() && recovery.versions.find(row.evidence) != std::string::npos;
             const bool olderVersion = !row.identity.empty() && liveIdentities.count(row.identity) != 0;
-            if (whole && liveKeys.count(row.key) == 0 && !olderVersion)
+            if (whole && row.known && liveKeys.count(row.key) == 0 && !olderVersion)
                 rows.emplace(row.key, Source{&row, source.second});
         }
     }
@@ -92,6 +93,18 @@ std::map<std::string, Source> mustRecover(const LogRecovery &recovery, const std
 }
 
 using Deleted = std::map<std::string, std::vector<const ShownRow *>>;
+
+// Whether a version of a page that a tree of its state reaches from the
+// root of the row's table holds the row whole.
+bool placeable(const LogRecovery &recovery, const ShownRow &row)
+{
+    for (const PageVersion &version : recovery.stateVersions) {
+        if (!version.table.empty() && recovery.placeOfTable && recovery.placeOfTable(version.table) == row.place
+            && version.bytes.find(row.evidence) != std::string::npos)
+            return true;
+    }
+    return false;
+}
 
 // Every row that must be recovered deleted is, at a place it was at.
 void checkRecovered(const LogRecovery &recovery, const std::set<std::string> &liveKeys, const Deleted &deleted,
@@ -101,7 +114,7 @@ void checkRecovered(const LogRecovery &recovery, const std::set<std::string> &li
     // where it was live, or where the recovery of the file before the log's
     // changes shows it.
     std::multimap<std::string, const ShownRow *> places;
-    for (const auto *rows : {&recovery.twin, &recovery.beforeLive, &recovery.beforeShown}) {
+    for (const auto *rows : {&recovery.twin, &recovery.beforeLive, &recovery.beforeShown, &recovery.stateLive}) {
         for (const ShownRow &row : *rows)
             places.emplace(row.key, &row);
     }
@@ -124,6 +137,8 @@ void checkRecovered(const LogRecovery &recovery, const std::set<std::string> &li
             placed = samePlace(*place->second, *shown->second.front());
             wanted += (wanted.empty() ? "" : " or ") + place->second->place;
         }
+        if (!placed && !recovery.lostPlace.empty() && shown->second.front()->place == recovery.lostPlace)
+            placed = !placeable(recovery, *row.second.row);
         if (!placed)
             faults.push_back({Fault::DELETED_LOST, "the deleted " + atPlace(*shown->second.front()) + " belongs at " +
                                                        wanted});
@@ -153,6 +168,18 @@ void checkDeleted(const LogRecovery &recovery, std::vector<Fault> &faults)
     checkRecovered(recovery, liveKeys, deleted, faults);
 }
 
+// SQLite's read of a file alone, as the reader would show it.
+std::vector<ShownRow> sqliteRowsOf(const LogReader &reader, const std::string &path)
+{
+    std::vector<ShownRow> rows;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(("file:" + path + "?immutable=1").c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                        nullptr) == SQLITE_OK)
+        rows = reader.sqliteRows(db);
+    sqlite3_close(db);
+    return rows;
+}
+
 } // namespace
 
 std::vector<Fault> judgeLogRecovery(const LogRecovery &recovery)
@@ -175,18 +202,18 @@ LogBaseline baselineOf(const LogReader &reader, const LoggedDatabase &logged)
     LogBaseline baseline;
     baseline.twin = reader.recover(logged.checkpointed, "").shown;
     baseline.beforeShown = reader.recover(logged.before, "").shown;
-    sqlite3 *before = nullptr;
-    if (sqlite3_open_v2(("file:" + logged.before + "?immutable=1").c_str(), &before,
-                        SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK)
-        baseline.beforeLive = reader.sqliteRows(before);
-    sqlite3_close(before);
+    baseline.beforeLive = sqliteRowsOf(reader, logged.before);
+    for (const std::string &state : logged.states) {
+        std::vector<ShownRow> rows = sqliteRowsOf(reader, state);
+        baseline.stateLive.insert(baseline.stateLive.end(), rows.begin(), rows.end());
+    }
     return baseline;
 }
 
 std::vector<Fault> judgePair(const LogReader &reader, const LogBaseline &baseline, const std::string &path,
                              const std::string &walPath)
 {
-    const LoggedDatabase pair{path, walPath, "", ""};
+    const LoggedDatabase pair{path, walPath, "", "", {}};
     ReaderRun run = reader.recover(path, walPath);
     if (!run.succeeded)
         return {{Fault::FAILED, "no result: " + run.said}};
@@ -198,6 +225,7 @@ std::vector<Fault> judgePair(const LogReader &reader, const LogBaseline &baselin
     recovery.twin = baseline.twin;
     recovery.beforeShown = baseline.beforeShown;
     recovery.beforeLive = baseline.beforeLive;
+    recovery.stateLive = baseline.stateLive;
     recovery.transient = reader.transient;
     recovery.versions = pageVersions(pair);
     recovery.shown = std::move(run.shown);
@@ -205,6 +233,10 @@ std::vector<Fault> judgePair(const LogReader &reader, const LogBaseline &baselin
     recovery.framesUnapplied = framesUnapplied(pair);
     recovery.logName = walPath;
     recovery.samePlace = reader.samePlace;
+    recovery.lostPlace = reader.lostPlace;
+    recovery.placeOfTable = reader.placeOfTable;
+    if (!reader.lostPlace.empty())
+        recovery.stateVersions = versionsByState(path, walPath);
     return judgeLogRecovery(recovery);
 }
 

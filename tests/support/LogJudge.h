@@ -2,6 +2,7 @@
 #define LOOMFIX_TESTS_LOGJUDGE_H
 
 #include "DamageOracle.h"
+#include "LogStates.h"
 #include "WalFixture.h"
 
 #include <functional>
@@ -25,6 +26,10 @@ struct ShownRow {
     // of a live row: the reader shows it deleted only as its own rules for
     // such copies say.
     std::string identity;
+    // Whether the reader knows the row as one the database was written
+    // with; else a recovery's damaged form of one, which another recovery
+    // need not show.
+    bool known = true;
 };
 
 // What a reader's recovery of a database read with its write-ahead log is
@@ -43,6 +48,9 @@ struct LogRecovery {
     // the log may delete.
     std::vector<ShownRow> pairLive;
     std::vector<ShownRow> beforeLive;
+    // SQLite's read of each state the log's commits left (LoggedDatabase's
+    // states), each row where that state placed it.
+    std::vector<ShownRow> stateLive;
     // Rows the log's commits wrote and deleted again: only older frames of
     // their pages hold them.
     std::vector<ShownRow> transient;
@@ -58,6 +66,13 @@ struct LogRecovery {
     // was at (in the twin's recovery, or live before the log's changes): by
     // default the same place.
     std::function<bool(const ShownRow &twin, const ShownRow &shown)> samePlace;
+    // Where the reader shows the rows it cannot place (empty: it places
+    // every row), and the place of a table's rows (empty: none). A row may
+    // be shown there only where no version of a page that a tree of its
+    // state reaches from its table's root holds it whole (stateVersions).
+    std::string lostPlace;
+    std::function<std::string(const std::string &table)> placeOfTable;
+    std::vector<PageVersion> stateVersions;
 };
 
 // The faults of the recovery, by the checks of the flip oracles: the live
@@ -89,6 +104,8 @@ struct LogReader {
     std::function<std::vector<ShownRow>(sqlite3 *db)> sqliteRows;
     std::function<bool(const ShownRow &twin, const ShownRow &shown)> samePlace;
     std::vector<ShownRow> transient;
+    std::string lostPlace;
+    std::function<std::string(const std::string &table)> placeOfTable;
 };
 
 // Judges the reader's recovery of a logged database: SQLite's read of the
@@ -104,6 +121,7 @@ struct LogBaseline {
     std::vector<ShownRow> twin;
     std::vector<ShownRow> beforeShown;
     std::vector<ShownRow> beforeLive;
+    std::vector<ShownRow> stateLive;
 };
 LogBaseline baselineOf(const LogReader &reader, const LoggedDatabase &logged);
 // Judges the reader's recovery of the database at path with the log at

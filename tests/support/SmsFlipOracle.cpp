@@ -116,7 +116,7 @@ ReaderRun seekWithLog(const std::string &path, const std::string &walPath)
 
 LogReader smsLogReader(const LoggedSmsDb &history)
 {
-    LogReader reader{seekWithLog, [](sqlite3 *db) { return readMessages(SmsReading(db)); }, nullptr, {}};
+    LogReader reader{seekWithLog, [](sqlite3 *db) { return readMessages(SmsReading(db)); }, nullptr, {}, "", nullptr};
     for (const SmsMessageRow &m : history.changes.transient)
         reader.transient.push_back({m.text, "", false, m.text, ""});
     return reader;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 
 namespace testsupport {
 
@@ -67,6 +68,35 @@ void writeCheckpointedCopy(sqlite3 *db, const std::string &target)
     sqlite3_close(checkpointing);
 }
 
+// While it lives, each commit of the connection writes the state it leaves
+// into a file alone, whose path states receives.
+class StateRecorder {
+public:
+    StateRecorder(sqlite3 *db, const std::string &folder, const std::string &name, std::vector<std::string> &states)
+        : db_(db), folder_(folder), name_(name), states_(states)
+    {
+        sqlite3_wal_hook(db_, &StateRecorder::committed, this);
+    }
+    ~StateRecorder() { sqlite3_wal_hook(db_, nullptr, nullptr); }
+    StateRecorder(const StateRecorder &) = delete;
+    StateRecorder &operator=(const StateRecorder &) = delete;
+
+private:
+    static int committed(void *recorder, sqlite3 *db, const char *, int)
+    {
+        StateRecorder &self = *static_cast<StateRecorder *>(recorder);
+        const std::string state = self.folder_ + "/state-" + std::to_string(self.states_.size()) + "-" + self.name_;
+        writeCheckpointedCopy(db, state);
+        self.states_.push_back(state);
+        return SQLITE_OK;
+    }
+
+    sqlite3 *db_;
+    std::string folder_;
+    std::string name_;
+    std::vector<std::string> &states_;
+};
+
 // Writes the logged database; tablesInLog: the checkpointed part too is
 // written into the log, the file one page.
 LoggedDatabase writeLoggedDatabase(const std::string &folder, const std::string &name, const LoggedContent &content,
@@ -79,16 +109,23 @@ LoggedDatabase writeLoggedDatabase(const std::string &folder, const std::string 
     exec(db, "PRAGMA page_size=" + std::to_string(content.pageSize) + "; PRAGMA auto_vacuum=NONE;"
              " PRAGMA secure_delete=OFF; PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;");
     const std::string at = folder + "/";
-    LoggedDatabase logged{at + name, at + name + "-wal", at + "checkpointed-" + name, at + "before-" + name};
+    LoggedDatabase logged{at + name, at + name + "-wal", at + "checkpointed-" + name, at + "before-" + name, {}};
     if (tablesInLog)
         exec(db, "PRAGMA wal_checkpoint(TRUNCATE);");
-    if (content.checkpointedPart)
-        content.checkpointedPart(db);
+    {
+        std::unique_ptr<StateRecorder> recorder;
+        if (tablesInLog)
+            recorder = std::make_unique<StateRecorder>(db, folder, name, logged.states);
+        if (content.checkpointedPart)
+            content.checkpointedPart(db);
+    }
     writeCheckpointedCopy(db, logged.before);
     if (!tablesInLog)
         exec(db, "PRAGMA wal_checkpoint(TRUNCATE);");
-    if (content.loggedPart)
+    if (content.loggedPart) {
+        const StateRecorder recorder(db, folder, name, logged.states);
         content.loggedPart(db);
+    }
     writeFile(logged.path, readFile(writing));
     writeFile(logged.walPath, readFile(writing + "-wal"));
     writeCheckpointedCopy(db, logged.checkpointed);
@@ -97,6 +134,11 @@ LoggedDatabase writeLoggedDatabase(const std::string &folder, const std::string 
 }
 
 } // namespace
+
+void restartLog(sqlite3 *db)
+{
+    exec(db, "PRAGMA wal_checkpoint(RESTART);");
+}
 
 LoggedDatabase writeLogged(const std::string &folder, const std::string &name, const LoggedContent &content)
 {

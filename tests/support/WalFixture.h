@@ -22,6 +22,11 @@ struct LoggedDatabase {
     std::string walPath;
     std::string checkpointed;
     std::string before;
+    // Each state the log's commits left, in order: what SQLite read after
+    // each commit of the logged part, checkpointed into a file alone (in the
+    // same folder under "state-" + its number + "-" + name). The commits of
+    // a generation a restart left behind among them.
+    std::vector<std::string> states;
 };
 
 // What a logged database holds.
@@ -34,6 +39,12 @@ struct LoggedContent {
     // frames, one commit per statement outside an explicit transaction.
     std::function<void(sqlite3 *)> loggedPart;
 };
+
+// Has the next commit of a connection in write-ahead-log mode restart its
+// log, as a phone's does after a checkpoint: the log is checkpointed whole
+// and the next writer writes its frames from the log's start again, with new
+// salts, leaving the earlier frames past its own as they are.
+void restartLog(sqlite3 *db);
 
 // Writes a logged database named `name` into folder: the file and the log
 // are copied while the writer's connection is still open, since closing it

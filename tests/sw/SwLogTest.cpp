@@ -92,3 +92,39 @@ TEST(SwLog, ShowsWhatSQLiteReadsOfThePairAndRecoversWhatTheLogDeleted)
 }
 
 } // namespace
+
+namespace {
+
+// Every row that a state of the log's history holds and that SQLite's read of
+// the pair does not give is recovered deleted, once, in its own chat: the
+// histories phones leave, written by SQLite, at the page sizes they use.
+TEST(SwLog, EveryStateOfTheLogsHistoryIsRecoveredOnceInItsOwnChat)
+{
+    using History = ChatTreesAccount::History;
+    struct Case {
+        History history;
+        unsigned pageSize;
+        const char *name;
+    };
+    const Case cases[] = {{History::RESTARTED, 1024, "restarted, 1024"},
+                          {History::RESTARTED, 4096, "restarted, 4096"},
+                          {History::RESTARTED, 8192, "restarted, 8192"},
+                          {History::RESTARTED, 65536, "restarted, 65536"},
+                          {History::FOUR_CHECKPOINTS, 4096, "four checkpoints"},
+                          {History::VACUUM, 4096, "a VACUUM last"},
+                          {History::DROPPED_AND_CREATED, 4096, "a table dropped, one created"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempDir folder;
+        ChatTreesAccount::Layout layout = ChatTreesAccount::wide();
+        layout.pageSize = c.pageSize;
+        const ChatTreesAccount account(folder.path(), layout, c.history);
+        if (c.history == History::RESTARTED || c.history == History::FOUR_CHECKPOINTS) {
+            ASSERT_TRUE(framesUnapplied(account.logged())) << "no stale frames past the newest generation";
+        }
+        const std::vector<Fault> faults = judgeLogged(swtest::swLogReader(account), account.logged());
+        EXPECT_TRUE(faults.empty()) << describe(faults);
+    }
+}
+
+} // namespace
