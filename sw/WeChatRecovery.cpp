@@ -5,6 +5,7 @@
 
 #include "carve/Database.h"
 #include "carve/SchemaRows.h"
+#include "carve/StateTrees.h"
 #include "carve/SeekProgressIndicator.h"
 #include "schema/DeclarationMend.h"
 #include "Sqlite.h"
@@ -100,13 +101,18 @@ Result awaitCarving(std::future<Result> &carving, const quelt::sqlite::SeekProgr
     return carving.get();
 }
 
-// The rows of a database's schema as its raw pages hold them; none where
-// the file cannot be read.
+// The rows of a database's schema as its raw pages hold them, and those of
+// the tables of its log's newest state (a chat table may live only in frames
+// SQLite does not apply); none where the file cannot be read.
 std::vector<quelt::sqlite::SchemaRow> schemaRowsOf(quelt::sqlite::Database &database)
 {
     quelt::common::Incident incident;
-    return database.isOpen() ? quelt::sqlite::SchemaRows::read(database, incident)
-                             : std::vector<quelt::sqlite::SchemaRow>();
+    if (!database.isOpen())
+        return {};
+    std::vector<quelt::sqlite::SchemaRow> rows = quelt::sqlite::SchemaRows::read(database, incident);
+    std::vector<quelt::sqlite::SchemaRow> logged = quelt::sqlite::StateTrees::newestTables(database);
+    rows.insert(rows.end(), logged.begin(), logged.end());
+    return rows;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "carve/BtreePage.h"
 #include "carve/Database.h"
 #include "carve/SchemaRows.h"
+#include "carve/StateTrees.h"
 #include "carve/SqliteFacility.h"
 #include "carve/UsableSize.h"
 #include "common/Incident.h"
@@ -200,13 +201,17 @@ std::unique_ptr<schema::Table> AbContentLayout::sqliteRead(const std::string &pa
 std::unique_ptr<schema::Table> AbContentLayout::schemaPages(Database &database)
 {
     Incident incident;
-    for (const SchemaRow &row : SchemaRows::read(database, incident)) {
-        if (row.type != "table" || !common::StringFacility::caseInsensitiveCompare(row.name, TABLE_NAME))
-            continue;
-        schema::Declaration own;
-        return schema::SqliteDeclaration::of(row.sql, own) && own.columns.size() <= MAX_OWN_COLUMNS
-            ? declared(own.columns)
-            : nullptr;
+    // The image's schema, else that of the log's states: the table may live
+    // only in a log SQLite does not read.
+    for (const auto &rows : {SchemaRows::read(database, incident), StateTrees::newestTables(database)}) {
+        for (const SchemaRow &row : rows) {
+            if (row.type != "table" || !common::StringFacility::caseInsensitiveCompare(row.name, TABLE_NAME))
+                continue;
+            schema::Declaration own;
+            return schema::SqliteDeclaration::of(row.sql, own) && own.columns.size() <= MAX_OWN_COLUMNS
+                ? declared(own.columns)
+                : nullptr;
+        }
     }
     return nullptr;
 }
@@ -218,9 +223,13 @@ AbContentLayout::ValueCounts AbContentLayout::valueCounts(Database &database)
     const std::shared_ptr<char> data = database.getData(incident);
     const unsigned pageSize = database.getPageSize();
     const unsigned usable = UsableSize::of(database);
-    for (unsigned n = 1; data && n <= database.getPages(); ++n) {
+    // The image's pages and the superseded versions after them.
+    const unsigned versions = database.getPages() + database.getSupersededPages();
+    for (unsigned n = 1; data && n <= versions; ++n) {
         const char *page = data.get() + static_cast<size_t>(n - 1) * pageSize;
-        const unsigned at = headerOffset(n);
+        const unsigned number =
+            n <= database.getPages() ? n : database.getSupersededPageNumber(n - database.getPages() - 1);
+        const unsigned at = headerOffset(number);
         if (static_cast<uint8_t>(page[at]) != TABLE_LEAF)
             continue;
         const unsigned pointers = at + LEAF_HEADER;

@@ -165,6 +165,18 @@ inline unsigned freeblockEnd(const unsigned char *page, unsigned at, unsigned us
     return holds ? end : 0;
 }
 
+// The file format's write and read versions: 1 for the rollback journal,
+// 2 for the write-ahead log. SQLite reads an image from memory, where it
+// keeps no log, only as the rollback journal's.
+const unsigned WRITE_VERSION = 18;
+const unsigned READ_VERSION = 19;
+const char ROLLBACK_FORMAT = 1;
+inline void markRollbackFormat(char *firstPage)
+{
+    firstPage[WRITE_VERSION] = ROLLBACK_FORMAT;
+    firstPage[READ_VERSION] = ROLLBACK_FORMAT;
+}
+
 // Where a page's b-tree header starts.
 inline unsigned headerOffset(unsigned pageNumber)
 {

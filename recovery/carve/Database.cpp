@@ -26,9 +26,6 @@ const char *const SOURCE = "src/Database";
 const uint64_t SIZE_LIMIT = 1ULL << 32;
 
 // Header fields read here beside the checked ones.
-const unsigned WRITE_VERSION = 18;
-const unsigned READ_VERSION = 19;
-const char ROLLBACK_FORMAT = 1;
 const unsigned CHANGE_COUNTER = 24;
 const unsigned DATABASE_SIZE = 28;
 const unsigned VERSION_VALID_FOR = 92;
@@ -405,8 +402,7 @@ std::shared_ptr<char> Database::loadWithLog(Incident &incident)
     // SQLite reads the image from memory, where it keeps no log: its header
     // gives the rollback-journal format.
     if (readsLog() && pages_ > 0) {
-        data.get()[WRITE_VERSION] = ROLLBACK_FORMAT;
-        data.get()[READ_VERSION] = ROLLBACK_FORMAT;
+        btree::markRollbackFormat(data.get());
     }
     data_ = data;
     return data_;

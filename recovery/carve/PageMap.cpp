@@ -89,6 +89,11 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
     superseded_ = supersededPages;
     carvedName_ = tableName;
     common::StringFacility::toLower(carvedName_);
+    sameShapeNames_.clear();
+    for (std::string name : sameShapeTables) {
+        common::StringFacility::toLower(name);
+        sameShapeNames_.insert(std::move(name));
+    }
     kinds_.assign(static_cast<size_t>(pages) + superseded_.size() + 1, KIND_UNKNOWN);
     roles_.assign(kinds_.size(), ROLE_NONE);
     chainOf_.assign(kinds_.size(), 0);

@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace quelt {
@@ -576,6 +577,10 @@ private:
     // state that wrote it.
     void markSuperseded(std::vector<Tree> &trees, const std::vector<int> &owners, const std::vector<int> &toldIndex,
                         bool &runsRead, const PageHistory &history);
+    // Gives a version of a table carved alike that the image's schema does
+    // not name (byName) that table, told of all the same; false for any
+    // other table.
+    bool absentTold(const std::unordered_map<std::string, int> &byName, const std::string &table, unsigned version);
     // Gives a version that no state's tree reaches and that is no table leaf
     // its kind by its own header; false for a table leaf.
     bool untoldVersion(unsigned version, unsigned page);
@@ -584,7 +589,7 @@ private:
     // declares the carved table's columns, else NO_OWNER.
     static constexpr int GONE = -6;
     int treeOfState(std::vector<Tree> &trees, const std::unordered_map<std::string, int> &byName,
-                    std::string table) const;
+                    const std::string &table) const;
     // A page of the image that its trees leave freed and no table's: of
     // the table of the state that wrote its bytes, where that is known.
     void markFreedVersion(std::vector<Tree> &trees, const std::unordered_map<std::string, int> &byName,
@@ -698,8 +703,12 @@ private:
     // The page each superseded version was, and the tables of their states.
     std::vector<unsigned> superseded_;
     StateTrees stateTrees_;
-    // The carved table's name in lower case.
+    // The carved table's name and those of the tables carved alike, in
+    // lower case.
     std::string carvedName_;
+    std::unordered_set<std::string> sameShapeNames_;
+    // By lower-case name, the told index of such a table the image lacks.
+    std::unordered_map<std::string, int32_t> absentTold_;
     std::vector<uint8_t> toldKinds_;
     Kind tableKindOf(unsigned pageNumber) const
     {

@@ -33,6 +33,7 @@ void PageMap::markSuperseded(std::vector<Tree> &trees, const std::vector<int> &o
     if (history.empty())
         return;
     const unsigned versions = pages_ + static_cast<unsigned>(superseded_.size());
+    absentTold_.clear();
     stateTrees_.read(history, usableSize_,
                      [this, versions](unsigned at) { return at >= 1 && at <= versions ? pageAt(at) : nullptr; });
     std::unordered_map<std::string, int> byName;
@@ -40,9 +41,9 @@ void PageMap::markSuperseded(std::vector<Tree> &trees, const std::vector<int> &o
         std::string name = trees[i].name;
         common::StringFacility::toLower(name);
         // The carved table that the image's schema does not name has no
-        // name: a state's table of the carved name is it.
-        if (trees[i].table)
-            byName.emplace(name.empty() && trees[i].carved ? carvedName_ : name, static_cast<int>(i));
+        // name: a state's table of its name is told of as one absent.
+        if (trees[i].table && !name.empty())
+            byName.emplace(name, static_cast<int>(i));
     }
     for (unsigned n = 1; n <= pages_; ++n) {
         if (kinds_[n] == KIND_FREE && toldTableOf_[n] == NO_TABLE)
@@ -59,7 +60,9 @@ void PageMap::markSuperseded(std::vector<Tree> &trees, const std::vector<int> &o
         }
         const StateTrees::Placement &placement = stateTrees_.placementOf(version);
         int tree = UNDECIDED;
-        if (placement.told == StateTrees::TABLE) {
+        if (placement.told == StateTrees::TABLE && absentTold(byName, placement.table, version)) {
+            continue;
+        } else if (placement.told == StateTrees::TABLE) {
             tree = treeOfState(trees, byName, placement.table);
         } else if (placement.told == StateTrees::UNTOLD) {
             if (untoldVersion(version, page))
@@ -99,6 +102,27 @@ void PageMap::markFreedVersion(std::vector<Tree> &trees, const std::unordered_ma
         toldKinds_[page] = KIND_FREE;
 }
 
+bool PageMap::absentTold(const std::unordered_map<std::string, int> &byName, const std::string &table,
+                         unsigned version)
+{
+    // A table carved alike that the image's schema does not name (it lives
+    // only in frames SQLite does not apply) is told of all the same.
+    std::string name = table;
+    common::StringFacility::toLower(name);
+    if (byName.count(name) != 0 || (sameShapeNames_.count(name) == 0 && name != carvedName_))
+        return false;
+    const auto told = absentTold_.emplace(name, static_cast<int32_t>(toldNames_.size()));
+    if (told.second) {
+        toldNames_.push_back(table);
+        toldRoots_.push_back(0);
+        toldCarved_.push_back(true);
+    }
+    const bool interior = static_cast<uint8_t>(pageAt(version)[0]) == TABLE_INTERIOR;
+    kinds_[version] = interior ? KIND_TABLE_INTERIOR : KIND_FREE;
+    toldTableOf_[version] = told.first->second;
+    return true;
+}
+
 bool PageMap::untoldVersion(unsigned version, unsigned page)
 {
     // A version no state's tree reaches and that is no table leaf: kind by
@@ -114,10 +138,11 @@ bool PageMap::untoldVersion(unsigned version, unsigned page)
 }
 
 int PageMap::treeOfState(std::vector<Tree> &trees, const std::unordered_map<std::string, int> &byName,
-                         std::string table) const
+                         const std::string &table) const
 {
-    common::StringFacility::toLower(table);
-    const auto found = byName.find(table);
+    std::string name = table;
+    common::StringFacility::toLower(name);
+    const auto found = byName.find(name);
     if (found != byName.end())
         return found->second;
     // A table the image's schema does not name: carved apart where its

@@ -2,7 +2,9 @@
 
 #include "carve/BtreePage.h"
 #include "carve/SchemaRows.h"
+#include "carve/Database.h"
 #include "carve/SqliteFacility.h"
+#include "carve/UsableSize.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -127,13 +129,7 @@ void StateTrees::read(const PageHistory &history, unsigned usableSize, const Pag
     }
     placements_.assign(versions, Placement());
     placed_.assign(versions, false);
-    // Before its first version, a page is that version: the nearest.
-    for (const auto &state : history.states) {
-        for (const PageHistory::Version &version : state)
-            current_.emplace(version.page, version.at);
-    }
-    for (const auto &page : current_)
-        nameChildren(page.first, page.second, true);
+    startHistory(history);
     std::unordered_set<unsigned> seen;
     std::vector<std::pair<unsigned, unsigned>> untold;
     for (unsigned s = 0; s < history.states.size(); ++s) {
@@ -224,6 +220,85 @@ void StateTrees::placeByGroup(unsigned at, unsigned page, unsigned group)
     }
 }
 
+void StateTrees::startHistory(const PageHistory &history)
+{
+    // Before its first version, a page is that version: the nearest.
+    for (const auto &state : history.states) {
+        for (const PageHistory::Version &version : state)
+            current_.emplace(version.page, version.at);
+    }
+    for (const auto &page : current_)
+        nameChildren(page.first, page.second, true);
+}
+
+std::vector<SchemaRow> StateTrees::newestTables(const PageHistory &history, unsigned usableSize,
+                                              const PageSource &pageAt)
+{
+    StateTrees trees;
+    trees.placing_ = false;
+    trees.usableSize_ = usableSize;
+    trees.pageAt_ = pageAt;
+    trees.startHistory(history);
+    for (unsigned s = 0; s < history.states.size(); ++s) {
+        bool schemaChanged = s == 0;
+        for (const PageHistory::Version &version : history.states[s]) {
+            schemaChanged = schemaChanged || version.page == SCHEMA_ROOT
+                || std::find(trees.schemaPages_.begin(), trees.schemaPages_.end(), version.page)
+                    != trees.schemaPages_.end();
+            trees.current_[version.page] = version.at;
+        }
+        if (schemaChanged)
+            trees.readSchema();
+    }
+    return trees.tables_;
+}
+
+std::vector<SchemaRow> StateTrees::newestTables(Database &database)
+{
+    // Without versions past the image, the image is the newest state.
+    if (database.getSupersededPages() == 0)
+        return {};
+    common::Incident incident;
+    const std::shared_ptr<char> data = database.getData(incident);
+    const PageHistory &history = database.getHistory();
+    if (!data || history.empty())
+        return {};
+    const unsigned versions = database.getPages() + database.getSupersededPages();
+    const unsigned pageSize = database.getPageSize();
+    return newestTables(history, UsableSize::of(database), [&data, versions, pageSize](unsigned at) -> const char * {
+        return at >= 1 && at <= versions ? data.get() + static_cast<size_t>(at - 1) * pageSize : nullptr;
+    });
+}
+
+baseapi::SqliteConnection StateTrees::connectNewest(Database &database, common::Incident &incident)
+{
+    const std::shared_ptr<char> data = database.getData(incident);
+    const PageHistory &history = database.getHistory();
+    if (!data || history.empty())
+        return baseapi::SqliteConnection();
+    // Each page's last version; a page number past every page the file and
+    // the log hold is a damaged one, left out.
+    const unsigned versions = database.getPages() + database.getSupersededPages();
+    std::unordered_map<unsigned, unsigned> last;
+    unsigned pages = 0;
+    for (const auto &state : history.states) {
+        for (const PageHistory::Version &version : state) {
+            if (version.page < 1 || version.page > versions)
+                continue;
+            last[version.page] = version.at;
+            pages = std::max(pages, version.page);
+        }
+    }
+    const size_t pageSize = database.getPageSize();
+    std::shared_ptr<char> image(new char[pages * pageSize](), std::default_delete<char[]>());
+    for (const auto &page : last)
+        std::copy_n(data.get() + (page.second - 1) * pageSize, pageSize, image.get() + (page.first - 1) * pageSize);
+    if (pages > 0)
+        markRollbackFormat(image.get());
+    return baseapi::SqliteConnection::openImage(image, static_cast<uint64_t>(pages) * pageSize,
+                                                database.getDbFilename(), incident);
+}
+
 void StateTrees::applyVersion(unsigned page, unsigned at)
 {
     unsigned &lies = current_[page];
@@ -236,6 +311,8 @@ void StateTrees::applyVersion(unsigned page, unsigned at)
 
 void StateTrees::nameChildren(unsigned page, unsigned at, bool add)
 {
+    if (!placing_)
+        return;
     const char *bytes = pageAt_(at);
     if (!bytes || page < SCHEMA_ROOT || !isTableInterior(bytes, page))
         return;
@@ -254,6 +331,7 @@ void StateTrees::nameChildren(unsigned page, unsigned at, bool add)
 void StateTrees::readSchema()
 {
     roots_.clear();
+    tables_.clear();
     schemaPages_.clear();
     std::vector<unsigned> pending{SCHEMA_ROOT};
     std::vector<unsigned> starts;
@@ -284,6 +362,7 @@ void StateTrees::readSchema()
                     && row.type == "table") {
                     roots_.emplace(row.root, row.name);
                     declarations_[row.name] = row.sql;
+                    tables_.push_back(row);
                 }
             }
         }

@@ -2,6 +2,9 @@
 #define QUELT_SQLITE_STATETREES_H
 
 #include "carve/PageHistory.h"
+#include "carve/SchemaRows.h"
+#include "common/Incident.h"
+#include "sqlite/SqliteConnection.h"
 
 #include <cstdint>
 #include <functional>
@@ -62,10 +65,25 @@ public:
     // state's that did); empty for none.
     const std::string &declarationOf(const std::string &table) const;
 
+    // The schema rows of the tables of a history's newest state: a table may
+    // live only in a log SQLite does not read, or past a frame it stops at.
+    static std::vector<SchemaRow> newestTables(const PageHistory &history, unsigned usableSize,
+                                               const PageSource &pageAt);
+    // The same of a database file read with its log, the image loaded; none
+    // without frames of a log.
+    static std::vector<SchemaRow> newestTables(Database &database);
+    // A read-only SQLite connection on the newest state of a database file
+    // read with its log: what SQLite would read were every frame applied
+    // (its tables where SQLite ignores the log); none without frames.
+    static baseapi::SqliteConnection connectNewest(Database &database, common::Incident &incident);
+
 private:
     // Where each page of the current state lies (its own version or the
     // nearest), and the pages whose current versions name it as a child.
     void applyVersion(unsigned page, unsigned at);
+    // Sets each page of the history to its first version, the nearest to
+    // the states before it.
+    void startHistory(const PageHistory &history);
     void nameChildren(unsigned page, unsigned at, bool add);
     void readSchema();
     // Goes up from a page to the roots its state names.
@@ -86,7 +104,12 @@ private:
     std::vector<Placement> placements_;
     std::vector<bool> placed_;
     std::unordered_map<unsigned, unsigned> earlier_;
+    // The pages whose children are kept (placing versions), else only the
+    // schema is read.
+    bool placing_ = true;
     std::unordered_map<std::string, std::string> declarations_;
+    // The current state's tables.
+    std::vector<SchemaRow> tables_;
     struct Naming {
         unsigned at;
         long long low;

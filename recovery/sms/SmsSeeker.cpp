@@ -1,6 +1,8 @@
 #include "sms/SmsSeeker.h"
 
+#include "carve/StateTrees.h"
 #include "common/FileSystemFacility.h"
+#include "common/StringFacility.h"
 #include "sms/RepeatedRows.h"
 #include "sms/SmsSourceDbDao.h"
 #include "sms/SmsTargetDbDao.h"
@@ -380,6 +382,14 @@ void SmsSeeker::openDatabase(Incident &incident)
     schemaMalformed_ = !SmsChatDao::schemaReadable(sourceDb_);
     Incident unread;
     rawSchema_ = SchemaRows::read(database_, unread);
+    // A table of the log's newest state that the file's pages do not name
+    // lives only in frames SQLite does not apply: read by that schema.
+    for (SchemaRow &row : StateTrees::newestTables(database_)) {
+        if (std::none_of(rawSchema_.begin(), rawSchema_.end(), [&row](const SchemaRow &raw) {
+                return common::StringFacility::caseInsensitiveCompare(raw.name, row.name);
+            }))
+            rawSchema_.push_back(std::move(row));
+    }
     schemaShort_ = std::any_of(rawSchema_.begin(), rawSchema_.end(), [this](const SchemaRow &row) {
         return SmsChatDao::missesTable(sourceDb_, rawSchema_, row.name);
     });

@@ -4,6 +4,7 @@
 // deleted links of messages to chats.
 #include "sms/SmsSeeker.h"
 
+#include "carve/StateTrees.h"
 #include "sms/NativeSmsChatMessageSeek.h"
 #include "sms/SmsChatDao.h"
 #include "sms/TableCarving.h"
@@ -31,7 +32,16 @@ void SmsSeeker::seekChats(unsigned threads)
         return;
     LiveChats live;
     Incident failure;
-    SmsChatDao::readLiveChats(sourceDb_, live, failure, rawSchema());
+    // Chat tables that live only in frames of the log SQLite does not apply
+    // are read as the log's newest state holds them: every message there is
+    // a deleted one, and these tables place it.
+    baseapi::SqliteConnection newest;
+    if (!SmsChatDao::hasChatTables(sourceDb_, nullptr))
+        newest = StateTrees::connectNewest(database_, failure);
+    if (newest && SmsChatDao::hasChatTables(newest.get(), nullptr))
+        SmsChatDao::readLiveChats(newest.get(), live, failure, nullptr);
+    else
+        SmsChatDao::readLiveChats(sourceDb_, live, failure, rawSchema());
     keepCutShortRead(true, failure);
     PageMap::TableWalk walk;
     OwnLiveRows<ChatMessageLink> ownLinks;

@@ -92,8 +92,12 @@ protected:
             testsupport::ReportRecorder caseRecorder;
             catalogue->channel().set_notify_callback(caseRecorder.callback());
 
-            EXPECT_EQ(sorted(PairRead(database.path, database.walPath).column(reader.query)),
-                      sorted(reader.shown(builder)));
+            // Where SQLite ignores a log that holds every table, it reads a
+            // file of no table, and no row.
+            const std::vector<std::string> read = shape == LogShape::TABLES_IN_IGNORED_LOG
+                ? std::vector<std::string>()
+                : PairRead(database.path, database.walPath).column(reader.query);
+            EXPECT_EQ(sorted(read), sorted(reader.shown(builder)));
             const std::vector<Report> reports = caseRecorder.reports();
             const bool said = std::any_of(reports.begin(), reports.end(), [&](const Report &report) {
                 return report.operation == reader.operation && report.type == TYPE_MESSAGE &&

@@ -134,6 +134,32 @@ TEST_F(MqqReader, AnEmptyDomainStillReportsBothSteps)
     EXPECT_TRUE(reader.list_mqq_accounts().empty());
 }
 
+// The friend's messages shown are SQLite's read of the pair; its count
+// takes in its deleted message of the index, which is shown deleted.
+void expectFriendRead(app_mqq &reader, const testsupport::LoggedDatabase &database, const std::string &FRIEND)
+{
+    const std::string messages = "tb_c2cMsg_" + FRIEND;
+    const testsupport::PairRead pair(database.path, database.walPath);
+    std::vector<std::string> expected = pair.column("SELECT content FROM " + messages);
+    std::map<long long, mqq_detail> friends;
+    reader.get_mqq_account_ptr("111")->list_all_friends(friends);
+    // The friend's count takes in its deleted message of the index.
+    EXPECT_EQ(static_cast<int>(expected.size()) + 1, friends[std::stoll(FRIEND)].count);
+    EXPECT_EQ(1, friends[std::stoll(FRIEND)].delete_count);
+    std::vector<mqq_msg_detail> records;
+    data_filter::get_mqq_friend_records(reader.get_mqq_db("111"), 111, std::stoll(FRIEND), records);
+    std::vector<std::string> shown;
+    for (const mqq_msg_detail &record : records)
+        shown.push_back(record.content);
+    std::sort(expected.begin(), expected.end());
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(expected, shown);
+    std::vector<mqq_msg_detail> deleted;
+    data_filter::get_mqq_friend_delete_records(reader.get_mqq_fts("111"), 111, std::stoll(FRIEND), deleted);
+    ASSERT_EQ(1u, deleted.size());
+    EXPECT_EQ("gone", deleted[0].content);
+}
+
 // Every shape of an account's QQ.db with its log, beside an FTSMSG.db whose
 // every table lives in its log: the friend's count and messages are
 // SQLite's read of the pair, the deleted message of the index is found,
@@ -142,7 +168,6 @@ TEST_F(MqqReader, AnEmptyDomainStillReportsBothSteps)
 TEST_F(MqqReader, EachDatabaseIsReadWithItsLogAsSQLiteReadsThePair)
 {
     const std::string FRIEND = "10001";
-    const std::string messages = "tb_c2cMsg_" + FRIEND;
     testsupport::TempDir indexFolder;
     const testsupport::LoggedDatabase index = testsupport::writeLogged(
         indexFolder.path(), "FTSMSG.db",
@@ -166,26 +191,14 @@ TEST_F(MqqReader, EachDatabaseIsReadWithItsLogAsSQLiteReadsThePair)
 
         app_mqq reader = testsupport::readerOf<app_mqq>(builder);
         reader.seek("");
-        const testsupport::PairRead pair(database.path, database.walPath);
-        std::vector<std::string> expected = pair.column("SELECT content FROM " + messages);
-        std::map<long long, mqq_detail> friends;
-        reader.get_mqq_account_ptr("111")->list_all_friends(friends);
-        // The friend's count takes in its deleted message of the index.
-        EXPECT_EQ(static_cast<int>(expected.size()) + 1, friends[std::stoll(FRIEND)].count);
-        EXPECT_EQ(1, friends[std::stoll(FRIEND)].delete_count);
-        std::vector<mqq_msg_detail> records;
-        data_filter::get_mqq_friend_records(reader.get_mqq_db("111"), 111, std::stoll(FRIEND), records);
-        std::vector<std::string> shown;
-        for (const mqq_msg_detail &record : records)
-            shown.push_back(record.content);
-        std::sort(expected.begin(), expected.end());
-        std::sort(shown.begin(), shown.end());
-        EXPECT_EQ(expected, shown);
-        std::vector<mqq_msg_detail> deleted;
-        data_filter::get_mqq_friend_delete_records(reader.get_mqq_fts("111"), 111, std::stoll(FRIEND), deleted);
-        ASSERT_EQ(1u, deleted.size());
-        EXPECT_EQ("gone", deleted[0].content);
-
+        if (shape == testsupport::LogShape::TABLES_IN_IGNORED_LOG) {
+            // SQLite reads a file of no table: no message is shown live.
+            std::vector<mqq_msg_detail> records;
+            data_filter::get_mqq_friend_records(reader.get_mqq_db("111"), 111, std::stoll(FRIEND), records);
+            EXPECT_TRUE(records.empty());
+        } else {
+            expectFriendRead(reader, database, FRIEND);
+        }
         const std::vector<Report> reports = caseRecorder.reports();
         const bool said = std::any_of(reports.begin(), reports.end(), [&storedLog](const Report &report) {
             return report.operation == OP_MQQ && report.type == TYPE_MESSAGE && report.key == "111" &&

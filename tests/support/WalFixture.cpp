@@ -97,11 +97,17 @@ private:
     std::vector<std::string> &states_;
 };
 
-// Writes the logged database; tablesInLog: the checkpointed part too is
-// written into the log, the file one page.
+// Where a logged database's checkpointed part goes: checkpointed into the
+// file before the log's changes; written into the log, the file one page;
+// or written into the log, checkpointed, and the log restarted for the
+// changes.
+enum class Checkpointed { IN_FILE, IN_LOG, IN_RESTARTED_LOG };
+
+// Writes the logged database.
 LoggedDatabase writeLoggedDatabase(const std::string &folder, const std::string &name, const LoggedContent &content,
-                                   bool tablesInLog)
+                                   Checkpointed checkpointed)
 {
+    const bool tablesInLog = checkpointed != Checkpointed::IN_FILE;
     TempDir work;
     const std::string writing = work.file(name);
     sqlite3 *db = nullptr;
@@ -120,8 +126,10 @@ LoggedDatabase writeLoggedDatabase(const std::string &folder, const std::string 
             content.checkpointedPart(db);
     }
     writeCheckpointedCopy(db, logged.before);
-    if (!tablesInLog)
+    if (checkpointed == Checkpointed::IN_FILE)
         exec(db, "PRAGMA wal_checkpoint(TRUNCATE);");
+    else if (checkpointed == Checkpointed::IN_RESTARTED_LOG)
+        restartLog(db);
     if (content.loggedPart) {
         const StateRecorder recorder(db, folder, name, logged.states);
         content.loggedPart(db);
@@ -142,14 +150,15 @@ void restartLog(sqlite3 *db)
 
 LoggedDatabase writeLogged(const std::string &folder, const std::string &name, const LoggedContent &content)
 {
-    return writeLoggedDatabase(folder, name, content, false);
+    return writeLoggedDatabase(folder, name, content, Checkpointed::IN_FILE);
 }
 
 const std::vector<LogShape> &everyLogShape()
 {
-    static const std::vector<LogShape> shapes{LogShape::CHANGES_IN_LOG, LogShape::TABLES_ONLY_IN_LOG,
+    static const std::vector<LogShape> shapes{LogShape::CHANGES_IN_LOG,  LogShape::TABLES_ONLY_IN_LOG,
                                               LogShape::TORN_LAST_FRAME, LogShape::CUT_LAST_FRAME,
-                                              LogShape::WRONG_SALTS};
+                                              LogShape::WRONG_SALTS,     LogShape::TABLES_IN_IGNORED_LOG,
+                                              LogShape::RESTARTED};
     return shapes;
 }
 
@@ -161,6 +170,8 @@ std::string nameOf(LogShape shape)
     case LogShape::TORN_LAST_FRAME: return "torn last frame";
     case LogShape::CUT_LAST_FRAME: return "cut last frame";
     case LogShape::WRONG_SALTS: return "wrong salts";
+    case LogShape::TABLES_IN_IGNORED_LOG: return "tables in an ignored log";
+    case LogShape::RESTARTED: return "restarted";
     }
     return "";
 }
@@ -168,12 +179,15 @@ std::string nameOf(LogShape shape)
 LoggedDatabase writeLogged(const std::string &folder, const std::string &name, const LoggedContent &content,
                            LogShape shape)
 {
-    const LoggedDatabase logged = writeLoggedDatabase(folder, name, content, shape == LogShape::TABLES_ONLY_IN_LOG);
+    const Checkpointed checkpointed = shape == LogShape::TABLES_ONLY_IN_LOG || shape == LogShape::TABLES_IN_IGNORED_LOG
+        ? Checkpointed::IN_LOG
+        : shape == LogShape::RESTARTED ? Checkpointed::IN_RESTARTED_LOG : Checkpointed::IN_FILE;
+    const LoggedDatabase logged = writeLoggedDatabase(folder, name, content, checkpointed);
     if (shape == LogShape::TORN_LAST_FRAME)
         tearLastFrame(logged.walPath);
     else if (shape == LogShape::CUT_LAST_FRAME)
         cutLastFrame(logged.walPath);
-    else if (shape == LogShape::WRONG_SALTS)
+    else if (shape == LogShape::WRONG_SALTS || shape == LogShape::TABLES_IN_IGNORED_LOG)
         changeSalts(logged.walPath);
     return logged;
 }

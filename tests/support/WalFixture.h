@@ -55,9 +55,20 @@ LoggedDatabase writeLogged(const std::string &folder, const std::string &name, c
 // The shapes in which the tests read a logged database: its changes since
 // the checkpoint held in the log; every table in the log, the file one page
 // (the checkpointed part written into the log too, before the changes);
-// and the log damaged as a write cut short leaves it, its last frame torn
-// or cut or its salts changed (see below).
-enum class LogShape { CHANGES_IN_LOG, TABLES_ONLY_IN_LOG, TORN_LAST_FRAME, CUT_LAST_FRAME, WRONG_SALTS };
+// the log damaged as a write cut short leaves it, its last frame torn or cut
+// or its salts changed (see below); every table in a log whose salts are
+// changed, which SQLite ignores; and a log restarted after a checkpoint,
+// the checkpointed part's frames (a longer generation) left past the
+// changes' as a phone leaves them.
+enum class LogShape {
+    CHANGES_IN_LOG,
+    TABLES_ONLY_IN_LOG,
+    TORN_LAST_FRAME,
+    CUT_LAST_FRAME,
+    WRONG_SALTS,
+    TABLES_IN_IGNORED_LOG,
+    RESTARTED
+};
 const std::vector<LogShape> &everyLogShape();
 std::string nameOf(LogShape shape);
 LoggedDatabase writeLogged(const std::string &folder, const std::string &name, const LoggedContent &content,
