@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cassert>
 #include <climits>
+#include <functional>
 #include <iterator>
 #include <thread>
 #include <tuple>
@@ -101,12 +102,18 @@ bool wholeUtf8(const std::string &text)
 namespace {
 
 // The keys a live row is known by: its near identity alone, and with its
-// server id, and with its local id.
-enum CopyKey : long long { NEAR_ALONE = 1, WITH_SERVER_ID, WITH_LOCAL_ID };
+// server id, and with its local id; and its text with both its ids.
+enum CopyKey : long long { NEAR_ALONE = 1, WITH_SERVER_ID, WITH_LOCAL_ID, TEXT_WITH_IDS };
 
 uint64_t copyKey(uint64_t nearIdentity, CopyKey kind, long long value)
 {
     return keyWith(keyWith(nearIdentity, kind), value);
+}
+
+uint64_t idsKey(const ChatMessage &message)
+{
+    return copyKey(keyWith(std::hash<std::string>()(message.message), message.mesSvrId), TEXT_WITH_IDS,
+                   message.mesLocalId);
 }
 
 } // namespace
@@ -117,6 +124,7 @@ void LiveIdentities::add(const ChatMessage &message)
     keys_.push_back(copyKey(nearIdentity, NEAR_ALONE, 0));
     keys_.push_back(copyKey(nearIdentity, WITH_SERVER_ID, message.mesSvrId));
     keys_.push_back(copyKey(nearIdentity, WITH_LOCAL_ID, message.mesLocalId));
+    keys_.push_back(idsKey(message));
 }
 
 void LiveIdentities::seal()
@@ -142,11 +150,18 @@ bool LiveIdentities::isCopy(const CarvedMessage &found, uint64_t nearIdentity) c
     const ChatMessage &carved = found.message;
     if (!forgotten_.empty() && forgotten_.count(keyWith(found.pageNumber, carved.mesLocalId)) != 0)
         return false;
-    // A live row of the same server id, or of none yet.
-    const bool sameServerId = carved.mesSvrId == 0
-        ? contains(copyKey(nearIdentity, NEAR_ALONE, 0))
-        : contains(copyKey(nearIdentity, WITH_SERVER_ID, carved.mesSvrId))
-            || contains(copyKey(nearIdentity, WITH_SERVER_ID, 0));
+    // A live row of the same server id, which the server gives one
+    // message: a local id that differs is a damaged one.
+    if (carved.mesSvrId != 0 && contains(copyKey(nearIdentity, WITH_SERVER_ID, carved.mesSvrId)))
+        return true;
+    // A live row of both its ids and its text: the row itself, a value of
+    // it read otherwise (its record's header damaged).
+    if (carved.mesSvrId != 0 && carved.mesLocalId != 0 && contains(idsKey(carved)))
+        return true;
+    // Else a live row of none yet, of the same local id where the record
+    // kept it.
+    const bool sameServerId = carved.mesSvrId == 0 ? contains(copyKey(nearIdentity, NEAR_ALONE, 0))
+                                                   : contains(copyKey(nearIdentity, WITH_SERVER_ID, 0));
     return sameServerId && (carved.mesLocalId == 0 || contains(copyKey(nearIdentity, WITH_LOCAL_ID, carved.mesLocalId)));
 }
 

@@ -31,10 +31,14 @@ struct CarvedMessage {
 
 // The live rows, to tell the carved copies of them apart. A copy is the
 // same message: its time, type, direction and the start of its text are
-// the live row's (its near identity), and so is its server id and, where
-// the carved record kept it, its local id. A copy written before the
-// server gave the message its id has none; a text sent to several chats
-// at once is a message of its own in each, with ids of its own.
+// the live row's (its near identity), and so is its server id, which the
+// server gives one message (a local id that differs is a damaged one). A
+// copy written before the server gave the message its id has none; its
+// local id, where the carved record kept it, is the live row's. A record
+// of both ids and the text of a live row is that row, whatever other value
+// its damaged header reads otherwise. A text sent
+// to several chats at once is a message of its own in each, with ids of
+// its own.
 class LiveIdentities {
 public:
     void add(const ChatMessage &message);

@@ -295,6 +295,24 @@ bool SqliteBlockSeeker::startsDeletedCell(char *page, unsigned at, Scratch &scra
     return false;
 }
 
+bool SqliteBlockSeeker::payloadHolds(const char *page, const Record &record,
+                                     const RecordInspector::CellExtent &extent) const
+{
+    // A cell its page's pointer names keeps its head: its payload size is
+    // the record's, header and values, unless the record's header was
+    // damaged and its values read otherwise.
+    const RecordSkippedHead *head = record.getRecordSkippedHead().get();
+    if (record.isPartial() || !head || !head->isValid(RecordSkippedHead::HEADER_SIZE) || extent.valuesStart == 0)
+        return true;
+    long long payload = 0;
+    unsigned used = 0;
+    const unsigned usable = inspector_->getUsableSize();
+    const unsigned char *bytes = reinterpret_cast<const unsigned char *>(page);
+    if (!SqliteFacility::decodeVarint(bytes + extent.start, usable - extent.start, payload, used))
+        return false;
+    return payload == static_cast<long long>(extent.recordEnd) - head->getHeaderSizeOffset();
+}
+
 void SqliteBlockSeeker::ownCellStarts(const char *page, unsigned pageNumber, PageMap::Kind kind,
                                       const BtreeHeader &header, std::vector<unsigned> &starts) const
 {
@@ -410,10 +428,12 @@ unsigned SqliteBlockSeeker::seekPage(char *page, unsigned pageNumber, Scratch &s
         accepted = accepted && extent.start >= floor && extent.end <= ceiling
             && (atLiveRecord || lost || isDeletedRecord(page, offset, serialTypeBytes, scratch, record, extent));
 
+        const bool atOwnCell =
+            !atLiveRecord && std::binary_search(scratch.ownCells.begin(), scratch.ownCells.end(), extent.start);
+        accepted = accepted && (!atOwnCell || payloadHolds(page, record, extent));
         if (accepted) {
             record.setLive(atLiveRecord || lost);
-            record.setAtCell(atLiveRecord
-                             || std::binary_search(scratch.ownCells.begin(), scratch.ownCells.end(), extent.start));
+            record.setAtCell(atLiveRecord || atOwnCell);
             const auto head = record.getRecordSkippedHead();
             record.setHeaderHolds(head && head->isValid(RecordSkippedHead::HEADER_SIZE)
                                   && head->getHeaderSizeOffset() + head->getHeaderSize() == offset + serialTypeBytes);

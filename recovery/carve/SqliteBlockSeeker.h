@@ -63,6 +63,10 @@ private:
         return found;
     }
 
+    // Whether a record read at a cell its page's own pointers name is as
+    // long as that cell's payload size says (an overflowing or cut one is
+    // not asked).
+    bool payloadHolds(const char *page, const Record &record, const RecordInspector::CellExtent &extent) const;
     // The starts of the cells a page's own pointers name, for a superseded
     // table leaf (KIND_FREE); none for other pages.
     void ownCellStarts(const char *page, unsigned pageNumber, PageMap::Kind kind, const BtreeHeader &header,

@@ -210,6 +210,27 @@ bool StringFacility::isUcs2Printable(uint16_t codePoint)
     return ((NON_PRINTABLE_UCS2[codePoint >> 3] >> (codePoint & 7)) & 1) == 0;
 }
 
+namespace {
+
+// Beyond the Basic Multilingual Plane, the planes of characters a phone's
+// text holds (emoji and their skin tones, historic scripts, CJK extensions)
+// and the tags and variation selectors of emoji sequences; not the private
+// use planes, nor the two noncharacters that end each plane.
+const uint32_t FIRST_SUPPLEMENTARY = 0x10000;
+const uint32_t LAST_OF_TERTIARY_PLANE = 0x3FFFF;
+const uint32_t FIRST_TAG = 0xE0000;
+const uint32_t LAST_VARIATION_SELECTOR = 0xE01EF;
+const uint32_t PLANE_NONCHARACTERS = 0xFFFE;
+
+bool printableBeyondBmp(uint32_t c)
+{
+    const bool inPlane = (c >= FIRST_SUPPLEMENTARY && c <= LAST_OF_TERTIARY_PLANE)
+        || (c >= FIRST_TAG && c <= LAST_VARIATION_SELECTOR);
+    return inPlane && (c & PLANE_NONCHARACTERS) != PLANE_NONCHARACTERS;
+}
+
+} // namespace
+
 std::string StringFacility::washUtf8(std::string text)
 {
     uint32_t skipped = 0;
@@ -217,7 +238,7 @@ std::string StringFacility::washUtf8(std::string text)
     std::vector<uint32_t> kept;
     kept.reserve(decoded.size());
     for (uint32_t c : decoded) {
-        if (c <= 0xFFFF && isUcs2Printable(static_cast<uint16_t>(c)))
+        if (c <= 0xFFFF ? isUcs2Printable(static_cast<uint16_t>(c)) : printableBeyondBmp(c))
             kept.push_back(c);
     }
     return transformFromUnicodeToUtf8(kept);

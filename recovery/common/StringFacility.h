@@ -37,7 +37,8 @@ public:
     static std::vector<uint32_t> transformFromUtf8ToUnicode(const char *bytes, uint64_t length, uint32_t &skipped);
     static std::string transformFromUnicodeToUtf8(const std::vector<uint32_t> &codePoints);
     static bool isUcs2Printable(uint16_t codePoint);
-    // Keeps only printable characters of the Basic Multilingual Plane.
+    // Keeps only printable characters: of the Basic Multilingual Plane, and
+    // of the planes beyond it that texts hold (emoji among them).
     static std::string washUtf8(std::string text);
 };
 

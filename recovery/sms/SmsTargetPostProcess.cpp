@@ -51,6 +51,18 @@ const char *const DUPLICATES[] = {
     "DROP TABLE temp.ISMS_Duplicate;",
 };
 
+// A carved row of a live row's ROWID and content is an older version of that
+// row whose other values read otherwise (a damaged header): no deleted
+// message. ROWIDs are never given twice.
+const char *const COPIES_OF_LIVE_ROWS[] = {
+    "CREATE TEMP TABLE ISMS_LiveRow AS SELECT srcSmsId AS s, content AS c FROM ISMS_Message WHERE obtainWay = 1 "
+    "AND srcSmsId IS NOT NULL;",
+    "CREATE INDEX temp.LiveRow_Index ON ISMS_LiveRow (s);",
+    "DELETE FROM ISMS_Message WHERE obtainWay <> 1 AND srcSmsId IS NOT NULL AND EXISTS (SELECT 1 FROM "
+    "temp.ISMS_LiveRow L WHERE L.s = ISMS_Message.srcSmsId AND L.c IS ISMS_Message.content);",
+    "DROP TABLE temp.ISMS_LiveRow;",
+};
+
 // The same search where the shared dates were kept as the rows went in (in
 // ISMS_SharedDate): one pass over the messages picks the rows of those
 // dates, or of none, and the groups are formed among them alone.
@@ -185,6 +197,8 @@ void SmsTargetPostProcess::run(void *db, InsertedMessages &inserted, Incident &i
     executeAll(db, INDEXES, incident);
     if (incident.succeeded())
         setCounts(db, inserted, incident);
+    if (incident.succeeded())
+        executeAll(db, COPIES_OF_LIVE_ROWS, incident);
     if (incident.succeeded())
         deleteDuplicates(db, inserted, incident);
     if (incident.succeeded())

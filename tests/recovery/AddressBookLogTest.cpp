@@ -27,7 +27,9 @@ TEST(AddressBookLog, ShowsWhatSQLiteReadsOfThePairAndRecoversWhatTheLogDeleted)
         const char *name;
         LoggedBook book;
     };
-    const Book books[] = {{"an iOS 16 book", loggedAddressBook()}, {"one contact", oneContactBook()}};
+    const Book books[] = {{"an iOS 16 book", loggedAddressBook()},
+                          {"one contact", oneContactBook()},
+                          {"eight commits, each replacing a contact", replacedContactsBook()}};
     const LogReader reader = contactsLogReader();
     for (const Book &b : books) {
         for (LogShape shape : everyLogShape()) {

@@ -114,7 +114,7 @@ TEST(SmsMessageTest, TranslateWashesTextsAndKeepsDateWidth)
     EXPECT_EQ(message->getPageOffset(), 40u);
     EXPECT_EQ(message->getPageNumber(), 7u);
     EXPECT_EQ(message->getGuid(), "G-1");
-    EXPECT_EQ(message->getText(), "hi 你好");
+    EXPECT_EQ(message->getText(), "hi " + EMOJI + "你好"); // the emoji is a character of its own
     EXPECT_EQ(message->getHandleId(), 0x100000002LL);
     EXPECT_EQ(message->getDate(), 600000000000000000LL);
     EXPECT_EQ(message->getDateRead(), 600000000123456789LL);

@@ -229,7 +229,9 @@ TEST(StringFacility, WashUtf8)
         {"a\tb\rc", "abc"},
         {std::string("x\0y", 3), "xy"},
         {"a\xe2\x80\x8b" "b\xef\xbb\xbf" "c\xee\x80\x80" "d", "abcd"},   // U+200B, U+FEFF, U+E000
-        {"hi\xf0\x9f\x98\x80!", "hi!"},                                  // an emoji vanishes completely
+        {"hi\xf0\x9f\x98\x80!", "hi\xf0\x9f\x98\x80!"},                  // an emoji stays
+        {"\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbb", "\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbb"},  // U+1F44D U+1F3FB, a thumb and its tone
+        {"a\xf3\xb0\x80\x80" "b\xf0\x9f\xbf\xbf", "ab"},                 // U+F0000 (private use), U+1FFFF
         {"\x80ok\xe4\xb8", "ok"},                                         // stray and truncated bytes
         {"a\xed\xa0\x80" "b", "ab"},                                      // encoded surrogate
         {"\xc2\xa0\xe1\x9a\x80\xe1\xa0\x8e", "\xc2\xa0\xe1\x9a\x80\xe1\xa0\x8e"},  // U+00A0, U+1680, U+180E

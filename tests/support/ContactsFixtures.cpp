@@ -50,6 +50,20 @@ LoggedBook loggedAddressBook()
     return book;
 }
 
+LoggedBook replacedContactsBook()
+{
+    const long long CONTACTS = 24;
+    const long long DELETED_EVERY = 6;
+    const long long COMMITS = 8;
+    LoggedBook book;
+    for (long long docid = 1; docid <= CONTACTS; ++docid)
+        book.checkpointed.push_back(loggedBookContact(docid, docid % DELETED_EVERY == 0));
+    // Live contacts 1, 4, 7, ... go, one a commit, and new ones come.
+    for (long long i = 0; i < COMMITS; ++i)
+        book.replaced.push_back({1 + 3 * i, loggedBookContact(CONTACTS + 1 + i, false)});
+    return book;
+}
+
 LoggedBook oneContactBook()
 {
     LoggedBook book;
@@ -96,6 +110,12 @@ LoggedContent loggedBookContent(const LoggedBook &book)
         fixture.exec("BEGIN");
         addAll(fixture, book.added);
         fixture.exec("COMMIT");
+        for (const auto &replaced : book.replaced) {
+            fixture.exec("BEGIN");
+            fixture.remove(replaced.first);
+            fixture.add(replaced.second.docid, replaced.second.columns);
+            fixture.exec("COMMIT");
+        }
     };
     return content;
 }

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
@@ -47,6 +48,8 @@ struct LoggedBook {
     std::vector<long long> removed;
     std::vector<FixtureContact> edited;
     std::vector<FixtureContact> added;
+    // Last, each a commit of its own: a contact deleted and another added.
+    std::vector<std::pair<long long, FixtureContact>> replaced;
 };
 // 40 contacts, every eighth deleted, 30 recent calls; the log deletes five
 // live contacts, gives contact 20 another last name and phone number and
@@ -56,6 +59,9 @@ LoggedBook loggedAddressBook();
 // no contact checkpointed, the log adds one, "Lin" "Chen" of e-mail
 // lin.chen@example.cn.
 LoggedBook oneContactBook();
+// A log of 8 commits, each deleting one contact and adding another, over 24
+// checkpointed contacts (every sixth deleted).
+LoggedBook replacedContactsBook();
 LoggedContent loggedBookContent(const LoggedBook &book);
 
 // What the address-book seeker reports, joined by "; ", when it fails on the

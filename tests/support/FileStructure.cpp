@@ -25,6 +25,7 @@ const size_t RIGHT_CHILD = 8;
 const size_t POINTER = 2;
 const size_t PAGE_NUMBER = 4;
 
+const unsigned FREEBLOCK_HEADER = 4;
 const size_t TRUNK_COUNT = 4;
 const size_t TRUNK_ENTRIES = 8;
 
@@ -45,6 +46,33 @@ const HeaderField HEADER_FIELDS[] = {
     {56, "header text encoding"},  {60, "header user version"},  {64, "header vacuum"},
     {68, "header application id"}, {72, "header expansion"},    {92, "header version valid for"},
     {96, "header SQLite version"}, {FILE_HEADER, ""}};
+
+// A varint of bytes at `at`, before end: its value and length.
+bool varintIn(const std::string &bytes, size_t at, size_t end, long long &value, size_t &length)
+{
+    unsigned long long result = 0;
+    end = std::min(end, bytes.size());
+    for (length = 1; length <= VARINT_MAX && at + length <= end; ++length) {
+        const unsigned char byte = static_cast<unsigned char>(bytes[at + length - 1]);
+        if (length == VARINT_MAX) {
+            value = static_cast<long long>((result << 8) | byte);
+            return true;
+        }
+        result = (result << 7) | (byte & LOW_BITS);
+        if (!(byte & MORE)) {
+            value = static_cast<long long>(result);
+            return true;
+        }
+    }
+    return false;
+}
+
+unsigned be16In(const std::string &bytes, size_t at)
+{
+    return at + 2 > bytes.size()
+        ? 0
+        : (static_cast<unsigned>(static_cast<unsigned char>(bytes[at])) << 8) | static_cast<unsigned char>(bytes[at + 1]);
+}
 
 // What a table leaf keeps of a payload on its page (SQLite's rule).
 size_t localPayload(long long payload, unsigned usable)
@@ -88,21 +116,7 @@ unsigned FileStructure::be32(size_t at) const
 
 bool FileStructure::varint(size_t at, size_t end, long long &value, size_t &length) const
 {
-    unsigned long long result = 0;
-    end = std::min(end, file_.size());
-    for (length = 1; length <= VARINT_MAX && at + length <= end; ++length) {
-        const unsigned char byte = static_cast<unsigned char>(file_[at + length - 1]);
-        if (length == VARINT_MAX) {
-            value = static_cast<long long>((result << 8) | byte);
-            return true;
-        }
-        result = (result << 7) | (byte & LOW_BITS);
-        if (!(byte & MORE)) {
-            value = static_cast<long long>(result);
-            return true;
-        }
-    }
-    return false;
+    return varintIn(file_, at, end, value, length);
 }
 
 size_t FileStructure::headerAt(unsigned page) const
@@ -352,6 +366,76 @@ std::vector<FileStructure::Byte> withoutSchemaRecords(std::vector<FileStructure:
     return bytes;
 }
 
+void pageStructuralBytes(const std::string &bytes, size_t at, unsigned page, unsigned usable,
+                         std::vector<FileStructure::Byte> &out)
+{
+    const size_t header = at + (page == 1 ? FILE_HEADER : 0);
+    if (header + INTERIOR_HEADER > bytes.size() || at + usable > bytes.size())
+        return;
+    const unsigned char flag = static_cast<unsigned char>(bytes[header]);
+    const bool index = flag == INDEX_INTERIOR || flag == INDEX_LEAF;
+    if (flag != TABLE_INTERIOR && flag != TABLE_LEAF && !index)
+        return;
+    const bool inner = flag == TABLE_INTERIOR || flag == INDEX_INTERIOR;
+    const size_t end = at + usable;
+    const std::string prefix = index ? "index " : "";
+    auto add = [&](size_t from, size_t count, const char *kind) {
+        for (size_t i = from; i < from + count && i < end; ++i)
+            out.push_back({i, prefix + kind, page});
+    };
+    add(header, 1, "page type");
+    add(header + 1, LEAF_HEADER - 1, "page header");
+    if (inner)
+        add(header + RIGHT_CHILD, PAGE_NUMBER, "right child");
+    const size_t pointers = header + (inner ? INTERIOR_HEADER : LEAF_HEADER);
+    const unsigned cells = std::min<unsigned>(be16In(bytes, header + CELL_COUNT),
+                                              pointers < end ? static_cast<unsigned>((end - pointers) / POINTER) : 0);
+    add(pointers, POINTER * cells, "cell pointers");
+    for (unsigned cell = 0; cell < cells; ++cell) {
+        const unsigned offset = be16In(bytes, pointers + POINTER * cell);
+        if (offset == 0 || offset >= usable)
+            continue;
+        const size_t start = at + offset;
+        long long value = 0;
+        size_t first = 0;
+        size_t second = 0;
+        if (index) {
+            const size_t length = start + (inner ? PAGE_NUMBER : 0);
+            if (!varintIn(bytes, length, end, value, first))
+                continue;
+            if (inner)
+                add(start, PAGE_NUMBER, "child pointer");
+            add(length, first, "cell length");
+        } else if (inner) {
+            if (!varintIn(bytes, start + PAGE_NUMBER, end, value, second))
+                continue;
+            add(start, PAGE_NUMBER, "child pointer");
+            add(start + PAGE_NUMBER, second, "divider key");
+        } else {
+            if (!varintIn(bytes, start, end, value, first) || !varintIn(bytes, start + first, end, value, second))
+                continue;
+            add(start, first, "cell length");
+            add(start + first, second, "cell rowid");
+            // The record header: its size, then the serial types it holds.
+            const size_t record = start + first + second;
+            size_t length = 0;
+            long long headerSize = 0;
+            if (!varintIn(bytes, record, end, headerSize, length) || headerSize < static_cast<long long>(length))
+                continue;
+            add(record, static_cast<size_t>(headerSize), "record header");
+        }
+    }
+    // The freeblock chain's headers: next offset and size.
+    unsigned block = be16In(bytes, header + 1);
+    for (unsigned steps = 0; block != 0 && block + FREEBLOCK_HEADER <= usable && steps < usable; ++steps) {
+        add(at + block, FREEBLOCK_HEADER, "freeblock header");
+        const unsigned next = be16In(bytes, at + block);
+        if (next <= block)
+            break;
+        block = next;
+    }
+}
+
 std::vector<FileStructure::Byte> logStructuralBytes(const std::string &log, unsigned pageSize)
 {
     struct Field {
@@ -382,6 +466,11 @@ std::vector<FileStructure::Byte> logStructuralBytes(const std::string &log, unsi
             for (size_t i = 0; i < field.bytes; ++i)
                 bytes.push_back({at++, field.kind, page});
         }
+        std::vector<FileStructure::Byte> ofPage;
+        pageStructuralBytes(log, frame + FRAME_HEADER_BYTES, page, pageSize, ofPage);
+        for (FileStructure::Byte &byte : ofPage)
+            byte.kind = "frame " + byte.kind;
+        bytes.insert(bytes.end(), ofPage.begin(), ofPage.end());
     }
     return bytes;
 }

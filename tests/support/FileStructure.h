@@ -96,11 +96,20 @@ private:
 // samples of the tests and the fuzz targets leave them out.
 std::vector<FileStructure::Byte> withoutSchemaRecords(std::vector<FileStructure::Byte> bytes);
 
+// The structural bytes of a b-tree page that lies at `at` in bytes, page
+// number `page` (page 1's header follows the file header): its header, cell
+// pointers, child pointers, divider keys, cell lengths and rowids, the
+// record header of each table leaf cell (its size and serial types) and the
+// header of each freeblock of its chain.
+void pageStructuralBytes(const std::string &bytes, size_t at, unsigned page, unsigned usable,
+                         std::vector<FileStructure::Byte> &out);
+
 // The bytes a write-ahead log's frames rest on: its 32-byte header (magic,
-// format version, page size, checkpoint sequence, salts, checksums) and the
+// format version, page size, checkpoint sequence, salts, checksums), the
 // 24-byte header of each whole frame of pages of pageSize bytes (page
-// number, commit size, salts, checksums), each frame's with the page it
-// holds.
+// number, commit size, salts, checksums) and the structural bytes of the
+// page each frame holds (pageStructuralBytes, each kind "frame " and the
+// page's), stale frames included; each with the page it is of.
 std::vector<FileStructure::Byte> logStructuralBytes(const std::string &log, unsigned pageSize);
 
 } // namespace testsupport

@@ -6,6 +6,7 @@
 #include "WalFixture.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
@@ -14,6 +15,13 @@ namespace testsupport {
 // write-ahead log, as judgePair judges it, against SQLite's read of the
 // damaged pair: the file stays whole, and the log's header and frame
 // headers are the structural bytes a flip damages.
+// The bytes of pageVersions (of the pair of a file of fileBytes bytes and
+// this log) that a change of the log at changedAt leaves no whole record:
+// of each changed byte in a table leaf of a frame, the cell or freeblock
+// whose bytes hold it, as [start, end).
+std::vector<std::pair<size_t, size_t>> unwholeVersionSpans(const std::string &log, size_t fileBytes, size_t pageSize,
+                                                          const std::vector<size_t> &changedAt);
+
 class LogFlipOracle : public DamageOracle {
 public:
     // The reader of the logged database (its log undamaged), run on copies

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <map>
 #include <set>
 #include <sstream>
@@ -211,7 +213,7 @@ LogBaseline baselineOf(const LogReader &reader, const LoggedDatabase &logged)
 }
 
 std::vector<Fault> judgePair(const LogReader &reader, const LogBaseline &baseline, const std::string &path,
-                             const std::string &walPath)
+                             const std::string &walPath, const std::vector<std::pair<size_t, size_t>> &unwhole)
 {
     const LoggedDatabase pair{path, walPath, "", "", {}};
     ReaderRun run = reader.recover(path, walPath);
@@ -228,6 +230,11 @@ std::vector<Fault> judgePair(const LogReader &reader, const LogBaseline &baselin
     recovery.stateLive = baseline.stateLive;
     recovery.transient = reader.transient;
     recovery.versions = pageVersions(pair);
+    for (const auto &span : unwhole) {
+        if (span.second <= recovery.versions.size())
+            std::fill(recovery.versions.begin() + static_cast<std::ptrdiff_t>(span.first),
+                      recovery.versions.begin() + static_cast<std::ptrdiff_t>(span.second), '\0');
+    }
     recovery.shown = std::move(run.shown);
     recovery.said = std::move(run.said);
     recovery.framesUnapplied = framesUnapplied(pair);

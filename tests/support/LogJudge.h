@@ -127,8 +127,11 @@ LogBaseline baselineOf(const LogReader &reader, const LoggedDatabase &logged);
 // Judges the reader's recovery of the database at path with the log at
 // walPath (the logged database's file, and its log or a damaged copy); a
 // recovery that gives no result is FAILED.
+// unwhole: spans of pageVersions whose records a damage changed, which
+// hold no row whole.
 std::vector<Fault> judgePair(const LogReader &reader, const LogBaseline &baseline, const std::string &path,
-                             const std::string &walPath);
+                             const std::string &walPath,
+                             const std::vector<std::pair<size_t, size_t>> &unwhole = {});
 
 // The faults, one line each, for a test's failure message.
 std::string describe(const std::vector<Fault> &faults);
