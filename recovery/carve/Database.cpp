@@ -209,24 +209,30 @@ void Database::readHistory(const WriteAheadLog &log, unsigned filePages)
 void Database::tellLog(const WriteAheadLog &log, bool sameSize)
 {
     const std::string named = "SqliteDB: the log[" + log.path() + "]";
-    const char *const READ_AS = ", read as superseded versions of pages!";
+    // What is said of the frames SQLite leaves unapplied: a carving reader
+    // reads them for the deleted rows of their states; a reader of live
+    // rows alone shows none of them.
+    auto tell = [&](const std::string &said, uint64_t frames) {
+        const std::string read = frames == 0
+            ? "!"
+            : bracketed(", its", frames, " frames read for the deleted rows of the states they hold!");
+        const std::string shown = frames == 0
+            ? "!"
+            : bracketed(", its", frames, " frames not shown: only SQLite's read is!");
+        logIncident_.set(Incident::FAIL_GENERAL, named + said + read, SOURCE, "open", __LINE__);
+        logNotShown_.set(Incident::FAIL_GENERAL, named + said + shown, SOURCE, "open", __LINE__);
+    };
     if (log.state() == WriteAheadLog::REFUSED) {
-        logIncident_.set(Incident::FAIL_GENERAL, named + " is of a version SQLite refuses to read; the file was read without it!",
-                         SOURCE, "open", __LINE__);
+        tell(" is of a version SQLite refuses to read; the file was read without it", 0);
     } else if (log.state() == WriteAheadLog::NOT_A_LOG) {
-        logIncident_.set(Incident::FAIL_GENERAL,
-                         named + " has no valid header: SQLite reads the file without it" + (log.frames().empty() ? "!" : READ_AS),
-                         SOURCE, "open", __LINE__);
+        tell(" has no valid header: SQLite reads the file without it", log.frames().size());
     } else if (log.state() == WriteAheadLog::READ && !sameSize) {
-        logIncident_.set(Incident::FAIL_GENERAL,
-                         named + bracketed(" has pages of", log.pageSize(), bracketed(" bytes, not the file's", pageSize_, ": it was not read!")),
-                         SOURCE, "open", __LINE__);
+        tell(bracketed(" has pages of", log.pageSize(), bracketed(" bytes, not the file's", pageSize_, ": it was not read")), 0);
     } else if (log.state() == WriteAheadLog::READ && (log.frames().size() > log.appliedFrames() || log.cutFrame())) {
         const uint64_t past = log.frames().size() - log.appliedFrames();
-        logIncident_.set(Incident::FAIL_GENERAL,
-                         named + bracketed(" holds", past, " frames past its last valid commit")
-                             + (log.cutFrame() ? " and a cut one" : "") + ", which SQLite does not apply" + (past > 0 ? READ_AS : "!"),
-                         SOURCE, "open", __LINE__);
+        tell(bracketed(" holds", past, " frames past its last valid commit") + (log.cutFrame() ? " and a cut one" : "")
+                 + ", which SQLite does not apply",
+             past);
     }
 }
 
@@ -462,8 +468,9 @@ baseapi::SqliteConnection Database::connect(const std::string &path, const std::
 {
     Database database;
     database.open(path, walPath, incident);
+    // The caller shows SQLite's read alone.
     if (logIncident)
-        *logIncident = database.getLogIncident();
+        *logIncident = database.logNotShown_;
     // A file this reader refuses is SQLite's to judge.
     if (!incident.succeeded() || !database.readsLog())
         return baseapi::SqliteConnection::openReadOnly(path, incident);
@@ -484,6 +491,7 @@ void Database::close()
     imageState_ = 0;
     logFrames_ = 0;
     logIncident_.reset();
+    logNotShown_.reset();
     refusalIncident_.reset();
     // The image belongs to the closed file: a later open loads its own.
     data_.reset();

@@ -26,8 +26,10 @@ class WriteAheadLog;
 // the log's last valid commit. After the image, the buffer holds the
 // superseded versions of pages: each file page the log replaces, each frame
 // of the log that a later one of its page replaces, and each whole frame
-// past the last valid commit, which SQLite does not apply. Their rows are
-// no live ones.
+// SQLite does not apply (past the last valid commit, of an older generation
+// a restart left, of a log SQLite ignores). Their rows are no live ones;
+// each version belongs to the state of the history that wrote it
+// (getHistory), whose trees tell its table.
 class Database {
 public:
     Database();
@@ -49,10 +51,9 @@ public:
     unsigned getPageSize() const { return pageSize_; }
     uint16_t getReservedSpacePerPage() const { return reservedSpace_; }
     // The pages of the image. Without frames of the log: as many whole
-    // pages as the file holds, or fewer where the header's database size
-    // says so and SQLite takes it (not 0, and its change counter equal to
-    // its version-valid-for number). With them: the database size that the
-    // log's last valid commit gives.
+    // pages as the file holds (a header's database size damaged to less
+    // leaves rows on the pages past it). With them: the database size that
+    // the log's last valid commit gives.
     unsigned getPages() const { return pages_; }
     // The superseded versions of pages that getData holds after the image,
     // and the page number each was a version of (slot: from 0).
@@ -65,16 +66,18 @@ public:
     // from the file's.
     bool readsLog() const { return logFrames_ > 0; }
     // A failure naming the log where SQLite does not read all of it: frames
-    // past its last valid commit (torn, cut or of other salts), which are
-    // read as superseded versions, or a log SQLite refuses. A success
-    // otherwise.
+    // past its last valid commit (torn, cut, of an older generation or of
+    // other salts), or a log SQLite refuses or ignores; it says how many
+    // frames were read for the deleted rows of the states they hold. A
+    // success otherwise.
     const common::Incident &getLogIncident() const { return logIncident_; }
     // A read-only SQLite connection on what SQLite reads of the pair: the
     // file itself (immutable) where the image holds no frame of the log,
     // else the image, loaded by getData if it was not.
     baseapi::SqliteConnection connect(common::Incident &incident);
-    // connect on a Database of its own, for a reader that needs no pages;
-    // logIncident, where given, receives getLogIncident.
+    // connect on a Database of its own, for a reader that needs no pages
+    // and shows live rows alone; logIncident, where given, receives what
+    // getLogIncident says, but that those frames were not shown.
     static baseapi::SqliteConnection connect(const std::string &path, const std::string &walPath,
                                              common::Incident &incident, common::Incident *logIncident = nullptr);
     // A failure naming what SQLite refuses the file for and what was read
@@ -164,6 +167,7 @@ private:
     std::string walPath_;
     unsigned logFrames_ = 0;
     common::Incident logIncident_;
+    common::Incident logNotShown_;
 
     std::string dbFilename_;
     unsigned pageSize_ = 0;

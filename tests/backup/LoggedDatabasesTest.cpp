@@ -57,6 +57,10 @@ struct LoggedReader {
     int operation;
     // Runs a reader over the backup: the texts of the rows it shows live.
     std::function<std::vector<std::string>(const BackupBuilder &)> shown;
+    // Whether the reader shows deleted rows too: it says how many frames it
+    // read for them, where a reader of live rows alone says they are not
+    // shown.
+    bool showsDeleted = false;
 };
 
 std::vector<std::string> sorted(std::vector<std::string> texts)
@@ -104,6 +108,11 @@ protected:
                        report.msg.find(storedLog) != std::string::npos;
             });
             EXPECT_EQ(testsupport::framesUnapplied(database), said) << testing::PrintToString(reports);
+            // A reader of live rows alone says that the frames it leaves are
+            // not shown, never that it read them.
+            const char *const wrongly = reader.showsDeleted ? "frames not shown" : "frames read for";
+            for (const Report &report : reports)
+                EXPECT_EQ(report.msg.find(wrongly), std::string::npos) << report.msg;
             EXPECT_EQ(before, testsupport::folderSnapshot(builder.folder()));
             catalogue->channel().set_notify_callback(recorder.callback());
         }
@@ -186,7 +195,8 @@ TEST_F(LoggedDatabases, LiveContactsAreSQLitesReadOfThePair)
                                       rows.push_back(contact.email);
                               }
                               return rows;
-                          }});
+                          },
+                          true});
 }
 
 // The messages shown live are those of SQLite's read; the seeker's carving
@@ -205,7 +215,8 @@ TEST_F(LoggedDatabases, LiveMessagesAreSQLitesReadOfThePair)
                                   }
                               }
                               return rows;
-                          }});
+                          },
+                          true});
 }
 
 struct ManifestForm {
