@@ -11,12 +11,14 @@
 // set the seek beside the shell run on its own. --log reads the database
 // with a write-ahead log of about FRAMES frames beside it (generated once
 // too): the file's last checkpoint followed by commits that each delete one
-// message or mark one read, as the phone writes them.
+// message or mark one read, as the phone writes them, the log restarted
+// halfway as a phone's is (its older generation's last half left stale).
 // Steps may overlap: the step times need not add up to the seek's.
 //
 // The database is generated into the folder (default: the current one) on
 // the first run, in a child process so that its memory is not counted.
 #include "SmsFixture.h"
+#include "restarted_log.h"
 #include "sms/SmsSeeker.h"
 #include "sqlite/SqliteAssistant.h"
 #include "common/Timer.h"
@@ -64,9 +66,12 @@ bool generate(const std::string &path, unsigned messages)
            WEXITSTATUS(status) == 0;
 }
 
-// The database at path followed by a log of at least `frames` frames:
-// written to logged and logged + "-wal", copied while the writer is open.
-bool generateLog(const std::string &path, const std::string &logged, unsigned frames)
+// The database at path (of `messages` messages) followed by a restarted log
+// of about `frames` frames (see writeRestartedLog): written to logged and
+// logged + "-wal", copied while the writer is open. Each commit deletes a
+// message or marks one read, the messages taken in steps of 97 around
+// them all.
+bool generateLog(const std::string &path, const std::string &logged, unsigned frames, unsigned messages)
 {
     pid_t child = fork();
     if (child == 0) {
@@ -79,15 +84,17 @@ bool generateLog(const std::string &path, const std::string &logged, unsigned fr
             || sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; PRAGMA secure_delete=OFF;",
                             nullptr, nullptr, nullptr) != SQLITE_OK)
             _exit(1);
-        const long long frameBytes = 24 + 4096;
-        for (long long row = 7; fileSize(work + "-wal") < 32 + frames * frameBytes; row += 97) {
-            const std::string sql = row % 2 == 0 ? "DELETE FROM message WHERE ROWID = " + std::to_string(row)
-                                                 : "UPDATE message SET is_read = 1 WHERE ROWID = " + std::to_string(row);
-            if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
-                _exit(1);
-        }
-        const bool copied = std::system(("cp '" + work + "' '" + logged + "' && cp '" + work + "-wal' '" + logged
-                                         + "-wal'").c_str()) == 0;
+        const long long STEP = 97;
+        bool failed = false;
+        benchsupport::writeRestartedLog(db, frames, [&](long long n) {
+            const long long row = 1 + (7 + STEP * n) % std::max<long long>(messages, 1);
+            const std::string sql = n % 2 == 0 ? "DELETE FROM message WHERE ROWID = " + std::to_string(row)
+                                               : "UPDATE message SET is_read = 1 - is_read WHERE ROWID = "
+                    + std::to_string(row);
+            failed = failed || sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK;
+        });
+        const bool copied = !failed && std::system(("cp '" + work + "' '" + logged + "' && cp '" + work + "-wal' '"
+                                                    + logged + "-wal'").c_str()) == 0;
         sqlite3_close(db);
         std::remove(work.c_str());
         std::remove((work + "-wal").c_str());
@@ -157,8 +164,8 @@ int main(int argc, char **argv)
     std::string walPath;
     if (logFrames > 0) {
         const std::string logged = folder + "/bench-sms-" + std::to_string(messages) + "-log"
-            + std::to_string(logFrames) + ".db";
-        if (fileSize(logged + "-wal") < 0 && !generateLog(path, logged, logFrames)) {
+            + std::to_string(logFrames) + "-restarted.db";
+        if (fileSize(logged + "-wal") < 0 && !generateLog(path, logged, logFrames, messages)) {
             std::fprintf(stderr, "generating the log failed\n");
             return 1;
         }

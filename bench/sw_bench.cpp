@@ -8,9 +8,13 @@
 // middle leaf of every chat table is overwritten: every table's read stops
 // halfway, and the carver reads the rest of its live rows. With --log it
 // runs on a copy (also cached) beside which lies a write-ahead log of about
-// FRAMES frames: commits that each delete one message of a chat in turn.
+// FRAMES frames, restarted as a phone leaves one (its older generation's last
+// half stale past the newer one): commits that each delete one message of a
+// chat in turn.
 //
 //   sw_bench [threads] [--damaged] [--log FRAMES]
+#include "restarted_log.h"
+
 #include <sqlite3.h>
 
 #include <spawn.h>
@@ -146,8 +150,9 @@ void damageCopy(const std::string &mm, const std::string &copy)
     }
 }
 
-// Copies the account's MM.sqlite to copy, with beside it a log of at least
-// `frames` frames of commits that each delete one message.
+// Copies the account's MM.sqlite to copy, with beside it a restarted log of
+// about `frames` frames (see writeRestartedLog) of commits that each delete
+// one message.
 void loggedCopy(const std::string &mm, const std::string &copy, unsigned frames)
 {
     const std::string work = copy + ".part";
@@ -160,12 +165,11 @@ void loggedCopy(const std::string &mm, const std::string &copy, unsigned frames)
     sqlite3 *db = nullptr;
     sqlite3_open(work.c_str(), &db);
     exec(db, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; PRAGMA secure_delete=OFF;");
-    const long long frameBytes = 24 + PAGE_SIZE;
-    for (long long n = 0; fileSize(work + "-wal") < 32 + frames * frameBytes; ++n) {
+    benchsupport::writeRestartedLog(db, frames, [db](long long n) {
         char table[64];
         std::snprintf(table, sizeof table, "Chat_%032x", static_cast<int>(n % CHATS) * 2654435761u);
         exec(db, std::string("DELETE FROM ") + table + " WHERE MesLocalID = " + std::to_string(3 + n / CHATS * 7));
-    }
+    });
     for (const char *suffix : {"", "-wal"}) {
         std::ifstream in(work + suffix, std::ios::binary);
         std::ofstream out(copy + suffix, std::ios::binary | std::ios::trunc);
@@ -217,7 +221,7 @@ int main(int argc, char **argv)
         generate(whole);
     }
     const std::string folder = damaged ? DAMAGED_FOLDER
-        : logFrames > 0              ? std::string(FOLDER) + "_log" + std::to_string(logFrames)
+        : logFrames > 0              ? std::string(FOLDER) + "_restarted_log" + std::to_string(logFrames)
                                      : FOLDER;
     const std::string mm = folder + "/MM.sqlite";
     if (damaged && fileSize(mm) != fileSize(whole)) {

@@ -48,6 +48,7 @@ TARGETS=(
   "chat_bubble 200000 4096"
   "sw_placement 1500 16"
   "sms_placement 500 16"
+  "sw_log 300 3"
 )
 
 run_target() { # name runs max-len; leaves the exit status in <name>.status

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace quelt {
@@ -119,13 +120,31 @@ unsigned UsableSize::of(Database &database)
     const unsigned reserved = database.getReservedSpacePerPage();
     if (pageSize == 0)
         return 0;
-    const unsigned count =
-        std::min(database.getPages(), std::min(SAMPLE_PAGES, std::max(LEAST_SAMPLE, SAMPLE_BYTES / pageSize)));
+    // The image's first pages, as SQLite reads them (a log's frames among
+    // them); where it has too few to tell (a file of one page whose tables
+    // live in a log SQLite ignores), the superseded versions of its other
+    // pages after them.
+    const unsigned sample = std::min(SAMPLE_PAGES, std::max(LEAST_SAMPLE, SAMPLE_BYTES / pageSize));
+    const unsigned count = std::min(database.getPages(), sample);
     std::vector<char> pages(static_cast<size_t>(count) * pageSize);
     common::Incident incident;
-    if (count > 0)
-        database.readPages(1, count, pages.data(), incident);
-    return shownBy(pages.data(), incident.succeeded() ? count : 0, pageSize, reserved);
+    unsigned read = 0;
+    for (; read < count && incident.succeeded(); ++read)
+        database.readPage(read + 1, pages.data() + static_cast<size_t>(read) * pageSize, incident);
+    if (!incident.succeeded())
+        read = 0;
+    pages.resize(static_cast<size_t>(read) * pageSize);
+    if (read < LEAST_SAMPLE && database.getSupersededPages() > 0) {
+        const std::shared_ptr<char> data = database.getData(incident);
+        for (unsigned slot = 0; data && slot < database.getSupersededPages() && read < sample; ++slot) {
+            if (database.getSupersededPageNumber(slot) == SCHEMA_ROOT)
+                continue;
+            const char *version = data.get() + static_cast<size_t>(database.getPages() + slot) * pageSize;
+            pages.insert(pages.end(), version, version + pageSize);
+            ++read;
+        }
+    }
+    return shownBy(pages.data(), read, pageSize, reserved);
 }
 
 } // namespace sqlite

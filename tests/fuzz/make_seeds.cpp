@@ -170,7 +170,9 @@ bool writePairs(const std::string &folder, const std::string &name, const testsu
     const std::pair<const char *, testsupport::LogShape> shapes[] = {
         {"logged", testsupport::LogShape::CHANGES_IN_LOG},
         {"tables-in-log", testsupport::LogShape::TABLES_ONLY_IN_LOG},
-        {"torn-log", testsupport::LogShape::TORN_LAST_FRAME}};
+        {"torn-log", testsupport::LogShape::TORN_LAST_FRAME},
+        {"restarted-log", testsupport::LogShape::RESTARTED},
+        {"ignored-log", testsupport::LogShape::TABLES_IN_IGNORED_LOG}};
     bool ok = true;
     for (const auto &shape : shapes) {
         const testsupport::TempDir dir;
