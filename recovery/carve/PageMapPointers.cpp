@@ -7,7 +7,8 @@
 
 // Where a b-tree page's cell pointer array ends: its header's count held
 // against the cells its pointers name, and the cells that pointers past
-// the count name.
+// the count name; where an interior page's cells begin; its freeblocks; and
+// a page's live cells as its pointers name them.
 
 namespace quelt {
 namespace sqlite {
@@ -130,6 +131,95 @@ void PageMap::cellsPastCount(const char *page, unsigned pageNumber, unsigned usa
         cells.push_back(cell);
         lowest = std::min(lowest, start);
     }
+}
+
+unsigned PageMap::interiorCellsStart(const char *page, unsigned pageNumber) const
+{
+    // A child page number and a rowid of one to nine bytes.
+    const unsigned SHORTEST_CELL = PAGE_NUMBER_BYTES + 1;
+    const unsigned LONGEST_CELL = PAGE_NUMBER_BYTES + 9;
+    const BtreeHeader header = headerOf(page, pageNumber);
+    unsigned floor = cellPointersEnd(page, pageNumber, usableSize_, header);
+    if (floor == 0)
+        return usableSize_;
+    unsigned start = std::min(header.contentStart, usableSize_);
+    if (start == 0)
+        start = usableSize_;
+    // Step down over cells that each end where the next one begins.
+    for (bool stepped = true; stepped;) {
+        stepped = false;
+        for (unsigned size = SHORTEST_CELL; size <= LONGEST_CELL && start >= floor + size; ++size) {
+            unsigned at = start - size;
+            unsigned child = SqliteFacility::readBe32(page + at);
+            long long rowid = 0;
+            unsigned consumed = 0;
+            if (child >= 2 && child <= pages_
+                && SqliteFacility::decodeVarint(reinterpret_cast<const unsigned char *>(page) + at + PAGE_NUMBER_BYTES,
+                                                size - PAGE_NUMBER_BYTES, rowid, consumed)
+                && consumed == size - PAGE_NUMBER_BYTES) {
+                start = at;
+                stepped = true;
+                break;
+            }
+        }
+    }
+    return start;
+}
+
+void PageMap::freeblockStartsPast(const char *page, unsigned pointersEnd, unsigned usableSize,
+                                  const BtreeHeader &header, std::vector<unsigned> &starts)
+{
+    starts.clear();
+    const unsigned end = pointersEnd;
+    if (end == 0)
+        return;
+    unsigned at = header.firstFreeblock;
+    // Each freeblock lies after the one before it, so the chain is bounded
+    // by the page; a block whose size does not keep it on the page is none.
+    while (at >= end && at + FREEBLOCK_HEADER <= usableSize) {
+        const unsigned size = SqliteFacility::readBe16(page + at + FREEBLOCK_SIZE);
+        if (size < FREEBLOCK_HEADER || at + size > usableSize)
+            break;
+        starts.push_back(at);
+        unsigned next = SqliteFacility::readBe16(page + at);
+        if (next < at + size)
+            break;
+        at = next;
+    }
+}
+
+void PageMap::liveCells(const char *page, unsigned pageNumber, unsigned usableSize, const BtreeHeader &header,
+                        std::vector<BtreeCell> &cells)
+{
+    cellsInPointerOrder(page, pageNumber, usableSize, header, cells);
+    std::sort(cells.begin(), cells.end(), [](const BtreeCell &a, const BtreeCell &b) { return a.start < b.start; });
+}
+
+bool PageMap::leafCells(const char *page, unsigned pageNumber, unsigned usableSize, const BtreeHeader &header,
+                        std::vector<BtreeCell> &cells, PointerTally *pointers)
+{
+    PointerTally own;
+    PointerTally &tally = pointers ? *pointers : own;
+    cellsInPointerOrder(page, pageNumber, usableSize, header, cells, &tally);
+    return holdAsLeaf(pageNumber, usableSize, header, cells, tally);
+}
+
+bool PageMap::holdAsLeaf(unsigned pageNumber, unsigned usableSize, const BtreeHeader &header,
+                         std::vector<BtreeCell> &cells, const PointerTally &tally)
+{
+    // A count of cells none of which its pointers name is no leaf's.
+    bool hold = headerOffset(pageNumber) + LEAF_HEADER <= usableSize && header.flag == TABLE_LEAF
+        && cells.size() - tally.pastCount + tally.noCell == header.cells && (header.cells == 0 || !cells.empty());
+    // The cells that its pointers name tile its content area, wherever its
+    // header says that area starts.
+    for (size_t i = 1; hold && i < cells.size(); ++i)
+        hold = cells[i - 1].rowid < cells[i].rowid;
+    std::sort(cells.begin(), cells.end(), [](const BtreeCell &a, const BtreeCell &b) { return a.start < b.start; });
+    for (size_t i = 1; hold && i < cells.size(); ++i)
+        hold = cells[i - 1].end <= cells[i].start;
+    if (!hold)
+        cells.clear();
+    return hold;
 }
 
 } // namespace sqlite
