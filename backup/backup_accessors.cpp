@@ -181,15 +181,15 @@ void backup::mqq_list_all_photos(std::map<std::string, std::string> &out)
 void backup::mqq_get_friend_record(std::string uin, long long friendId, std::vector<mqq_msg_detail> &out)
 {
     if (const auto reader = find_app<app_mqq>())
-        data_filter::get_mqq_friend_records(reader->get_mqq_db(uin), std::strtoll(uin.c_str(), nullptr, 10),
-                                            friendId, out);
+        data_filter::get_mqq_friend_records(reader->get_mqq_db_path(uin), std::strtoll(uin.c_str(), nullptr, 10),
+                                            friendId, out, reader->get_mqq_db_log_path(uin));
 }
 
 void backup::mqq_get_group_record(std::string uin, long long groupId, std::vector<mqq_msg_detail> &out)
 {
     if (const auto reader = find_app<app_mqq>())
-        data_filter::get_mqq_group_records(reader->get_mqq_db(uin), std::strtoll(uin.c_str(), nullptr, 10),
-                                           groupId, out);
+        data_filter::get_mqq_group_records(reader->get_mqq_db_path(uin), std::strtoll(uin.c_str(), nullptr, 10),
+                                           groupId, out, reader->get_mqq_db_log_path(uin));
 }
 
 bool backup::mqq_get_friend_record_html(std::string uin, long long friendId, std::string path, bool exportMode)

@@ -160,16 +160,28 @@ std::map<std::string, mqq_account_detail> app_mqq::list_mqq_accounts()
     return out;
 }
 
-stored_database app_mqq::get_mqq_db(std::string uin)
+std::string app_mqq::get_mqq_db_path(std::string uin)
 {
     const auto account = get_mqq_account_ptr(uin);
-    return account ? account->db : stored_database();
+    return account ? account->db_path : std::string();
 }
 
-stored_database app_mqq::get_mqq_fts(std::string uin)
+std::string app_mqq::get_mqq_fts_path(std::string uin)
 {
     const auto account = get_mqq_account_ptr(uin);
-    return account ? account->fts : stored_database();
+    return account ? account->fts_path : std::string();
+}
+
+std::string app_mqq::get_mqq_db_log_path(std::string uin)
+{
+    const auto account = get_mqq_account_ptr(uin);
+    return account ? account->db_wal_path : std::string();
+}
+
+std::string app_mqq::get_mqq_fts_log_path(std::string uin)
+{
+    const auto account = get_mqq_account_ptr(uin);
+    return account ? account->fts_wal_path : std::string();
 }
 
 std::shared_ptr<mqq_account> app_mqq::get_mqq_account_ptr(std::string uin)

@@ -30,10 +30,13 @@ public:
     void get_mqq_impl(std::string relativePath, stored_database db, stored_database fts);
 
     std::map<std::string, mqq_account_detail> list_mqq_accounts();
-    // Each database with its log; empty paths for a number without an
-    // account.
-    stored_database get_mqq_db(std::string uin);
-    stored_database get_mqq_fts(std::string uin);
+    // The account's QQ.db and FTSMSG.db; empty paths for a number without
+    // an account (or without an index). Beside each, the log SQLite keeps
+    // (empty: none), which is read with it.
+    std::string get_mqq_db_path(std::string uin);
+    std::string get_mqq_fts_path(std::string uin);
+    std::string get_mqq_db_log_path(std::string uin);
+    std::string get_mqq_fts_log_path(std::string uin);
     std::shared_ptr<mqq_account> get_mqq_account_ptr(std::string uin);
 
     // Write one conversation as a whole HTML page at path; exportMode copies

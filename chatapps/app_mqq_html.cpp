@@ -194,7 +194,7 @@ bool app_mqq::write_page(const page_request &given)
     if (!file.open(QString::fromStdString(given.path), QIODevice::WriteOnly | QIODevice::Text))
         return false;
     const auto account = get_mqq_account_ptr(given.uin);
-    if (!account || !QFileInfo(QString::fromStdString(account->db.path)).isFile())
+    if (!account || !QFileInfo(QString::fromStdString(account->db_path)).isFile())
         return file.commit();
     page_request request = given;
     request.folder = QFileInfo(QString::fromStdString(given.path)).absolutePath();
@@ -205,14 +205,16 @@ bool app_mqq::write_page(const page_request &given)
     const auto &list = request.group ? account->groups : account->friends;
     const auto entry = list.find(request.conversation);
     if (entry != list.end() && !request.group && entry->second.count > 0) {
-        data_filter::get_mqq_friend_records(account->db, own, request.conversation, records);
-        data_filter::get_mqq_friend_delete_records(account->fts, own, request.conversation, deleted);
+        data_filter::get_mqq_friend_records(account->db_path, own, request.conversation, records, account->db_wal_path);
+        data_filter::get_mqq_friend_delete_records(account->fts_path, own, request.conversation, deleted,
+                                                   account->fts_wal_path);
     }
     if (entry != list.end() && request.group) {
         if (entry->second.count > 0)
-            data_filter::get_mqq_group_records(account->db, own, request.conversation, records);
+            data_filter::get_mqq_group_records(account->db_path, own, request.conversation, records, account->db_wal_path);
         if (entry->second.delete_count > 0)
-            data_filter::get_mqq_group_delete_records(account->fts, own, request.conversation, deleted);
+            data_filter::get_mqq_group_delete_records(account->fts_path, own, request.conversation, deleted,
+                                                      account->fts_wal_path);
     }
     records.insert(records.end(), deleted.begin(), deleted.end());
     if (!request.group)

@@ -30,16 +30,16 @@ public:
 
     // QQ conversations of one account: the live messages of QQ.db and the
     // deleted ones still in FTSMSG.db's index, appended to records; each
-    // database read with its log. Each returns 0 when the query ran, else
-    // the failed Incident's code.
-    static int get_mqq_friend_records(const commom::details::stored_database &db, long long uin, long long friendId,
-                                      std::vector<mqq_msg_detail> &records);
-    static int get_mqq_group_records(const commom::details::stored_database &db, long long uin, long long groupId,
-                                     std::vector<mqq_msg_detail> &records);
-    static int get_mqq_friend_delete_records(const commom::details::stored_database &fts, long long uin,
-                                             long long friendId, std::vector<mqq_msg_detail> &records);
-    static int get_mqq_group_delete_records(const commom::details::stored_database &fts, long long uin,
-                                            long long groupId, std::vector<mqq_msg_detail> &records);
+    // database (its path) read with its log at walPath (empty: none). Each
+    // returns 0 when the query ran, else the failed Incident's code.
+    static int get_mqq_friend_records(std::string path, long long uin, long long friendId,
+                                      std::vector<mqq_msg_detail> &records, const std::string &walPath = "");
+    static int get_mqq_group_records(std::string path, long long uin, long long groupId,
+                                     std::vector<mqq_msg_detail> &records, const std::string &walPath = "");
+    static int get_mqq_friend_delete_records(std::string path, long long uin, long long friendId,
+                                             std::vector<mqq_msg_detail> &records, const std::string &walPath = "");
+    static int get_mqq_group_delete_records(std::string path, long long uin, long long groupId,
+                                            std::vector<mqq_msg_detail> &records, const std::string &walPath = "");
 };
 
 #endif

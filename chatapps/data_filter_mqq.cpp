@@ -77,11 +77,11 @@ std::string deleted_sql(const std::string &columns, const std::string &deleted, 
 
 } // namespace
 
-int data_filter::get_mqq_friend_records(const stored_database &db, long long uin, long long friendId,
-                                        std::vector<mqq_msg_detail> &records)
+int data_filter::get_mqq_friend_records(std::string path, long long uin, long long friendId,
+                                        std::vector<mqq_msg_detail> &records, const std::string &walPath)
 {
     const std::string sql = "select  uin, time, type, flag, content, picUrl from " + table("tb_c2cMsg_", friendId);
-    return read_records(db, sql, false, [&](const ResultSet &rows, unsigned row, mqq_msg_detail &record) {
+    return read_records({path, walPath}, sql, false, [&](const ResultSet &rows, unsigned row, mqq_msg_detail &record) {
         record.time = mqq_sql::real_cell(rows, row, "time").value_or(0);
         record.msgType = int32_or_zero(rows, row, "type");
         record.flag = int32_or_zero(rows, row, "flag");
@@ -92,12 +92,12 @@ int data_filter::get_mqq_friend_records(const stored_database &db, long long uin
     }, records);
 }
 
-int data_filter::get_mqq_group_records(const stored_database &db, long long uin, long long groupId,
-                                       std::vector<mqq_msg_detail> &records)
+int data_filter::get_mqq_group_records(std::string path, long long uin, long long groupId,
+                                       std::vector<mqq_msg_detail> &records, const std::string &walPath)
 {
     const std::string sql =
         "select  SendUin, MsgTime, sMsgType, strMsg, nickName, picUrl  from " + table("tb_TroopMsg_", groupId);
-    return read_records(db, sql, false, [&](const ResultSet &rows, unsigned row, mqq_msg_detail &record) {
+    return read_records({path, walPath}, sql, false, [&](const ResultSet &rows, unsigned row, mqq_msg_detail &record) {
         const auto sender = mqq_sql::integer_cell(rows, row, "SendUin");
         if (!sender)
             return false;
@@ -111,11 +111,11 @@ int data_filter::get_mqq_group_records(const stored_database &db, long long uin,
     }, records);
 }
 
-int data_filter::get_mqq_friend_delete_records(const stored_database &fts, long long uin, long long friendId,
-                                               std::vector<mqq_msg_detail> &records)
+int data_filter::get_mqq_friend_delete_records(std::string path, long long uin, long long friendId,
+                                               std::vector<mqq_msg_detail> &records, const std::string &walPath)
 {
     const std::string sql = deleted_sql("c1uin, c2time, c3type, c4flag, c7content", "c2cMsg", "c2cMsg", friendId);
-    return read_records(fts, sql, true, [&](const ResultSet &rows, unsigned row, mqq_msg_detail &record) {
+    return read_records({path, walPath}, sql, true, [&](const ResultSet &rows, unsigned row, mqq_msg_detail &record) {
         record.msgTime = mqq_sql::integer_cell(rows, row, "c2time").value_or(0);
         record.msgType = int32_or_zero(rows, row, "c3type");
         record.flag = int32_or_zero(rows, row, "c4flag");
@@ -125,12 +125,12 @@ int data_filter::get_mqq_friend_delete_records(const stored_database &fts, long 
     }, records);
 }
 
-int data_filter::get_mqq_group_delete_records(const stored_database &fts, long long uin, long long groupId,
-                                              std::vector<mqq_msg_detail> &records)
+int data_filter::get_mqq_group_delete_records(std::string path, long long uin, long long groupId,
+                                              std::vector<mqq_msg_detail> &records, const std::string &walPath)
 {
     const std::string sql =
         deleted_sql("c1uin, c2time, c3type, c5nickName, c7content", "TroopMsg", "TroopMsg", groupId);
-    return read_records(fts, sql, true, [&](const ResultSet &rows, unsigned row, mqq_msg_detail &record) {
+    return read_records({path, walPath}, sql, true, [&](const ResultSet &rows, unsigned row, mqq_msg_detail &record) {
         set_group_sender(uin, mqq_sql::number_of(text_or_empty(rows, row, "c1uin")), record);
         record.msgTime = mqq_sql::integer_cell(rows, row, "c2time").value_or(0);
         record.msgType = int32_or_zero(rows, row, "c3type");

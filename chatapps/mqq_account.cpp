@@ -78,7 +78,8 @@ std::optional<int64_t> friend_of_table(const std::string &name)
 } // namespace
 
 mqq_account::mqq_account(std::string uin, stored_database db, stored_database fts)
-    : fts(std::move(fts)), db(std::move(db)), uin(std::move(uin))
+    : fts_path(std::move(fts.path)), db_path(std::move(db.path)), fts_wal_path(std::move(fts.wal_path)),
+      db_wal_path(std::move(db.wal_path)), uin(std::move(uin))
 {
 }
 
@@ -108,7 +109,7 @@ void mqq_account::seek_impl()
 {
     nickname = get_nickname(uin);
     {
-        const backup_database messages(db);
+        const backup_database messages(stored_database{db_path, db_wal_path});
         if (!messages.handle()) {
             report(TYPE_ERROR, messages.open_failure());
             return;
@@ -118,8 +119,8 @@ void mqq_account::seek_impl()
         get_all_groups(messages.handle());
         get_all_discussgrps(messages.handle());
     }
-    if (!fts.path.empty()) {
-        const backup_database index(fts);
+    if (!fts_path.empty()) {
+        const backup_database index(stored_database{fts_path, fts_wal_path});
         if (index.handle()) {
             report_log_failure(index);
             get_all_fts_friends(index.handle());

@@ -58,8 +58,11 @@ public:
     static void download_headimgs(std::string uin, std::set<int64_t> friendIds, std::set<int64_t> groupCodes,
                                   std::string folder);
 
-    stored_database fts;
-    stored_database db;
+    std::string fts_path;
+    std::string db_path;
+    // The logs SQLite keeps beside them (empty: none), read with each.
+    std::string fts_wal_path;
+    std::string db_wal_path;
     std::string uin;
     std::string nickname;
     std::map<long long, mqq_detail> friends;

@@ -22,9 +22,9 @@ namespace {
 
 const char *const SOURCE = "src/SmsSourceDbDao";
 
-// The rowid is named as the reads find it: SQLite names it after the
-// table's integer key, whose name a damaged declaration may have changed.
-const char *const MESSAGE_SELECT = "SELECT rowId AS rowId, handle_id, text, service, date, date_read, is_delivered, "
+// The live reads: the translators find the rowid as the table's integer
+// key where a damaged declaration renamed it.
+const char *const MESSAGE_SELECT = "SELECT rowId, handle_id, text, service, date, date_read, is_delivered, "
                                    "is_from_me, is_read, is_sent FROM Message;";
 
 // Whether a row holds a message, as holdsMessage tells it of a row read
@@ -39,7 +39,7 @@ const char *const MESSAGE_DATES_SELECT =
     "FROM Message;";
 enum DatesColumn { DATES_ROWID, DATES_DATE, DATES_DATE_READ, DATES_HOLDS_MESSAGE };
 
-const char *const HANDLE_SELECT = "SELECT rowId AS rowId, * FROM Handle;";
+const char *const HANDLE_SELECT = "SELECT * FROM Handle;";
 
 template <class Row>
 using Rows = std::vector<std::shared_ptr<Row>>;

@@ -19,6 +19,8 @@ const char *const SOURCE = "src/SmsTranslator";
 // readers of report logs know them by, whatever the functions are called.
 const char *const HANDLES_REPORTED_AS = "translateResultSetToSmsHandles";
 const char *const MESSAGES_REPORTED_AS = "translateResultSetToSmsMessages";
+// The rowid's name among the live queries' columns, upper-cased.
+const char *const ROWID_NAME = "ROWID";
 
 template <class Row>
 using Setter = std::variant<void (Row::*)(const std::string &), void (Row::*)(long long),
@@ -56,12 +58,33 @@ const LiveColumn<SmsMessage> MESSAGE_COLUMNS[] = {
     {"is_sent", 28, &SmsMessage::setIsSent, 281},
 };
 
+// The column of a result that is its table's rowid: SQLite names it after
+// the table's integer key, whose name a damaged declaration may have
+// changed; -1 where none is.
+int rowidColumn(sqlite3_stmt *statement)
+{
+    sqlite3 *db = sqlite3_db_handle(statement);
+    for (int c = 0; c < sqlite3_column_count(statement); ++c) {
+        const char *table = sqlite3_column_table_name(statement, c);
+        const char *origin = sqlite3_column_origin_name(statement, c);
+        const char *type = nullptr;
+        int primaryKey = 0;
+        if (table && origin
+            && sqlite3_table_column_metadata(db, sqlite3_column_database_name(statement, c), table, origin, &type,
+                                             nullptr, nullptr, &primaryKey, nullptr)
+                == SQLITE_OK
+            && primaryKey != 0 && type && common::StringFacility::caseInsensitiveCompare(type, "INTEGER"))
+            return c;
+    }
+    return -1;
+}
+
 // The position of each column among the result's names, in the order of
-// columns; fails on the first column the result lacks.
+// columns (the rowid, by name or as the table's integer key); fails on the
+// first column the result lacks.
 template <class Row, size_t N>
-bool findEveryColumn(std::vector<std::string> names, const LiveColumn<Row> (&columns)[N],
-                     const char *function, std::vector<int> &positions,
-                     common::Incident &incident)
+bool findEveryColumn(sqlite3_stmt *statement, std::vector<std::string> names, const LiveColumn<Row> (&columns)[N],
+                     const char *function, std::vector<int> &positions, common::Incident &incident)
 {
     for (auto &name : names)
         common::StringFacility::toUpper(name);
@@ -69,6 +92,11 @@ bool findEveryColumn(std::vector<std::string> names, const LiveColumn<Row> (&col
         std::string wanted = column.name;
         common::StringFacility::toUpper(wanted);
         auto found = std::find(names.begin(), names.end(), wanted);
+        const int rowid = found == names.end() && wanted == ROWID_NAME ? rowidColumn(statement) : -1;
+        if (rowid >= 0) {
+            positions.push_back(rowid);
+            continue;
+        }
         if (found == names.end()) {
             incident.set(common::Incident::FAIL_GENERAL,
                          std::string("'") + column.name + "' column not exist!", SOURCE, function,
@@ -121,7 +149,7 @@ std::vector<std::shared_ptr<Row>> translate(sqlite3_stmt *statement, const LiveC
     for (int c = 0; c < sqlite3_column_count(statement); ++c)
         names.push_back(sqlite3_column_name(statement, c) ? sqlite3_column_name(statement, c) : "");
     std::vector<int> positions;
-    if (!findEveryColumn(names, columns, function, positions, incident))
+    if (!findEveryColumn(statement, names, columns, function, positions, incident))
         return rows;
     const baseapi::StatementRow cells(statement);
     while (rows.size() < maxRows) {

@@ -74,15 +74,15 @@ TEST_F(MqqReader, FindsPicturesAndAccountsWithTheirIndexes)
     ASSERT_EQ(accounts.size(), 3u);
     for (const auto &account : accounts)
         EXPECT_EQ(account.first, account.second.uin);
-    EXPECT_EQ(reader.get_mqq_fts("111").path, builder.storedPath(builder.entries()[7]));
-    EXPECT_EQ(reader.get_mqq_db("222").path, builder.storedPath(builder.entries()[8]));
-    EXPECT_EQ(reader.get_mqq_fts("222").path, "");
-    EXPECT_EQ(reader.get_mqq_fts("123").path, "");
+    EXPECT_EQ(reader.get_mqq_fts_path("111"), builder.storedPath(builder.entries()[7]));
+    EXPECT_EQ(reader.get_mqq_db_path("222"), builder.storedPath(builder.entries()[8]));
+    EXPECT_EQ(reader.get_mqq_fts_path("222"), "");
+    EXPECT_EQ(reader.get_mqq_fts_path("123"), "");
     std::map<long long, mqq_detail> friends;
     reader.get_mqq_account_ptr("111")->list_all_friends(friends);
     EXPECT_EQ(friends.count(40004), 1u);
-    EXPECT_EQ(reader.get_mqq_db("333").path, "");
-    EXPECT_EQ(reader.get_mqq_fts("999").path, "");
+    EXPECT_EQ(reader.get_mqq_db_path("333"), "");
+    EXPECT_EQ(reader.get_mqq_fts_path("999"), "");
     EXPECT_EQ(reader.get_mqq_account_ptr("999"), nullptr);
 
     EXPECT_EQ(testsupport::folderSnapshot(builder.folder()), before);
@@ -103,7 +103,7 @@ TEST_F(MqqReader, OfTwoRowsOfOneQqDbTheOneThatOpensIsRead)
             .rawFile(MQQ_DOMAIN, path, std::string(40, '2'), garbageFirst ? qq : garbage);
         app_mqq reader = testsupport::readerOf<app_mqq>(builder);
         reader.seek("");
-        EXPECT_EQ(builder.storedPath(builder.entries()[garbageFirst ? 1 : 0]), reader.get_mqq_db("444").path);
+        EXPECT_EQ(builder.storedPath(builder.entries()[garbageFirst ? 1 : 0]), reader.get_mqq_db_path("444"));
     }
 }
 
@@ -121,7 +121,7 @@ TEST_F(MqqReader, DatabasesAreReadInTheOrderOfTheirFirstRows)
         .rawFile(MQQ_DOMAIN, lower, std::string(40, '3'), qq);
     app_mqq reader = testsupport::readerOf<app_mqq>(builder);
     reader.seek("");
-    EXPECT_EQ(builder.storedPath(builder.entries()[1]), reader.get_mqq_db("555").path);
+    EXPECT_EQ(builder.storedPath(builder.entries()[1]), reader.get_mqq_db_path("555"));
 }
 
 TEST_F(MqqReader, AnEmptyDomainStillReportsBothSteps)
@@ -147,7 +147,8 @@ void expectFriendRead(app_mqq &reader, const testsupport::LoggedDatabase &databa
     EXPECT_EQ(static_cast<int>(expected.size()) + 1, friends[std::stoll(FRIEND)].count);
     EXPECT_EQ(1, friends[std::stoll(FRIEND)].delete_count);
     std::vector<mqq_msg_detail> records;
-    data_filter::get_mqq_friend_records(reader.get_mqq_db("111"), 111, std::stoll(FRIEND), records);
+    data_filter::get_mqq_friend_records(reader.get_mqq_db_path("111"), 111, std::stoll(FRIEND), records,
+                                        reader.get_mqq_db_log_path("111"));
     std::vector<std::string> shown;
     for (const mqq_msg_detail &record : records)
         shown.push_back(record.content);
@@ -155,7 +156,8 @@ void expectFriendRead(app_mqq &reader, const testsupport::LoggedDatabase &databa
     std::sort(shown.begin(), shown.end());
     EXPECT_EQ(expected, shown);
     std::vector<mqq_msg_detail> deleted;
-    data_filter::get_mqq_friend_delete_records(reader.get_mqq_fts("111"), 111, std::stoll(FRIEND), deleted);
+    data_filter::get_mqq_friend_delete_records(reader.get_mqq_fts_path("111"), 111, std::stoll(FRIEND), deleted,
+                                               reader.get_mqq_fts_log_path("111"));
     ASSERT_EQ(1u, deleted.size());
     EXPECT_EQ("gone", deleted[0].content);
 }
@@ -194,7 +196,8 @@ TEST_F(MqqReader, EachDatabaseIsReadWithItsLogAsSQLiteReadsThePair)
         if (shape == testsupport::LogShape::TABLES_IN_IGNORED_LOG) {
             // SQLite reads a file of no table: no message is shown live.
             std::vector<mqq_msg_detail> records;
-            data_filter::get_mqq_friend_records(reader.get_mqq_db("111"), 111, std::stoll(FRIEND), records);
+            data_filter::get_mqq_friend_records(reader.get_mqq_db_path("111"), 111, std::stoll(FRIEND), records,
+                                        reader.get_mqq_db_log_path("111"));
             EXPECT_TRUE(records.empty());
         } else {
             expectFriendRead(reader, database, FRIEND);

@@ -351,7 +351,7 @@ TEST(SmsSourceDbDaoTest, BatchedReadOfAMissingMessageTableFails)
         underWay, incident);
     EXPECT_FALSE(taken);
     EXPECT_FALSE(underWay);
-    EXPECT_EQ(incident.getMessage().rfind("Prepare statement[SELECT rowId AS rowId, handle_id", 0), 0u)
+    EXPECT_EQ(incident.getMessage().rfind("Prepare statement[SELECT rowId, handle_id", 0), 0u)
         << incident.getMessage();
     EXPECT_NE(incident.getMessage().find("no such table: Message"), std::string::npos);
     SqliteAssistant::closeDatabase(source);
