@@ -27,10 +27,13 @@
 //                                                  as 1 (UTF-8)
 //     92        4     version-valid-for number
 //
-// A field SQLite refuses the file for is read past where the file itself
-// tells what it should be (the page size, by where its pages' b-tree
-// headers lie; the payload fractions, which SQLite allows only one value
-// of), and said; the file is refused only where nothing tells.
+// A field SQLite refuses the file for is read past, and said: the page size
+// where the file itself tells what it should be (by where its pages' b-tree
+// headers lie), the payload fractions (SQLite allows only one value of
+// each), the read version and the schema format (the pages are read as they
+// lie). The file is refused for a magic that is none, a page size nothing
+// tells, reserved space that leaves too few usable bytes, or a text
+// encoding other than UTF-8.
 
 namespace quelt {
 namespace sqlite {

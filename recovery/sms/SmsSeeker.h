@@ -68,11 +68,15 @@ public:
     // messages are carved while the live messages are read and saved (the
     // carvings' begin callbacks thus come before the live steps' ends), the
     // carved messages saved after the live ones; the end callbacks come in
-    // step order. A file that SQLite refuses for a field of its header (one
-    // shorter than the database size its header gives, say) does not fail
-    // the seek: its rows are read from its pages, and what SQLite refuses
-    // it for (Database::getRefusalIncident) is the first failure that
-    // getLiveReadIncident gives.
+    // step order. A file that SQLite refuses for a field of its header that
+    // the file itself tells or that is read past (one shorter than the
+    // database size its header gives, a page size its pages show, payload
+    // fractions, the read version, the schema format) does not fail the
+    // seek: its rows are read from its pages, and what SQLite refuses it for
+    // (Database::getRefusalIncident) is the first failure that
+    // getLiveReadIncident gives. A header that the file is refused for (no
+    // magic, a page size nothing tells, too few usable bytes, a text
+    // encoding other than UTF-8) fails it.
     void seek(unsigned threads, common::Incident &incident);
     // Valid until the seeker is destroyed or seek or reset runs again.
     void *getTargetDb() const { return targetDb_; }

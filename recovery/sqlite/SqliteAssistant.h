@@ -33,8 +33,9 @@ public:
     // As openDatabaseReadOnly, for a connection that its user never hands
     // to two threads at once.
     static void *openDatabaseReadOnlyUnsynchronised(const std::string &path, common::Incident &incident);
-    // A read-only connection on an empty database in memory, to be given
-    // an image to read.
+    // A connection on an empty database in memory, to be given an image to
+    // read: opened for reading and writing, as SQLite takes an image only
+    // so, and writing nowhere but in memory.
     static void *openDatabaseReadOnlyInMemory(common::Incident &incident);
     static void closeDatabase(void *db);
 
