@@ -217,8 +217,8 @@ uint32_t IosAddressBookSeeker::seekAbPFTSCs(uint32_t threads, Incident &incident
     std::vector<std::unique_ptr<NativeAbPFTSCSeekEventHandler>> handlers;
     std::vector<SeekEventHandler *> slots;
     for (uint32_t i = 0; i < threads; ++i) {
-        handlers.push_back(std::make_unique<NativeAbPFTSCSeekEventHandler>(data_, database_.getPageSize(),
-                                                                           usablePageSize, columns_));
+        handlers.push_back(std::make_unique<NativeAbPFTSCSeekEventHandler>(
+            data_, database_.getPageSize(), usablePageSize, columns_, table_->getFieldNum()));
         handlers.back()->tellLiveByWalk();
         slots.push_back(handlers.back().get());
     }

@@ -13,9 +13,21 @@ using quelt::sqlite::iab::AbTextRules;
 
 NativeAbPFTSCSeekEventHandler::NativeAbPFTSCSeekEventHandler(const std::shared_ptr<char> &data,
                                                              uint32_t pageSize, uint32_t usablePageSize,
-                                                             const quelt::sqlite::iab::AbContentColumns &columns)
-    : data_(data), pageSize_(pageSize), usablePageSize_(usablePageSize), columns_(columns)
+                                                             const quelt::sqlite::iab::AbContentColumns &columns,
+                                                             unsigned columnCount)
+    : data_(data), pageSize_(pageSize), usablePageSize_(usablePageSize), columns_(columns), columnCount_(columnCount)
 {
+}
+
+bool NativeAbPFTSCSeekEventHandler::holdsWhole(const Record &record) const
+{
+    if (columnCount_ == 0 || !record.headerHolds() || record.isPartial() || record.getFieldValueNum() < columnCount_)
+        return false;
+    for (unsigned position = 0; position < record.getFieldValueNum(); ++position) {
+        if (record.getFieldValueAt(position).isPartial())
+            return false;
+    }
+    return true;
 }
 
 void NativeAbPFTSCSeekEventHandler::seekingPage(unsigned pageNumber)
@@ -53,6 +65,7 @@ unsigned NativeAbPFTSCSeekEventHandler::seekedRecord(std::shared_ptr<Record> &re
     std::shared_ptr<Row> row = Row::translate(*record, columns_);
     markDeletedStatus(*record, *row);
 
+    const bool noAddressNorPhone = !row->isValidAndNotNull(Row::C16_EMAIL) && !row->isValidAndNotNull(Row::C15_PHONE);
     bool emailAccepted = false;
     if (row->isValidAndNotNull(Row::C16_EMAIL)) {
         emailAccepted = AbTextRules::isEmailAddress(row->getC16Email());
@@ -67,9 +80,13 @@ unsigned NativeAbPFTSCSeekEventHandler::seekedRecord(std::shared_ptr<Record> &re
             row->setTidyTelnos(telnos);
     }
     // A carved fragment passes for a contact only with a usable e-mail
-    // address or phone column; a person at a live cell is one regardless.
+    // address or phone column; a person at a live cell is one regardless,
+    // and so is a deleted record of neither that holds whole (its header as
+    // long as its size says, every value within its bytes): a contact of a
+    // name alone. One of a column that reads as neither is a fragment.
     const bool live = row->getDeletedStatus() == Entity::DELETED_STATUS_NORMAL;
-    if (!emailAccepted && !phonesAccepted && !live)
+    const bool nameAlone = noAddressNorPhone && holdsWhole(*record);
+    if (!emailAccepted && !phonesAccepted && !live && !nameAlone)
         return 0;
     rows_.push_back(row);
     return 1;

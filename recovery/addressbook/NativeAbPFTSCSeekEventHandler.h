@@ -19,8 +19,11 @@ public:
 
     // data: the whole database file, pages of pageSize bytes each; columns:
     // where the carved table keeps each text item.
+    // columnCount: the table's columns, of which a deleted record that
+    // holds every value whole is a contact whatever its columns hold (0:
+    // unknown, none such).
     NativeAbPFTSCSeekEventHandler(const std::shared_ptr<char> &data, uint32_t pageSize, uint32_t usablePageSize,
-                                  const quelt::sqlite::iab::AbContentColumns &columns = {});
+                                  const quelt::sqlite::iab::AbContentColumns &columns = {}, unsigned columnCount = 0);
 
     void seekingPage(unsigned pageNumber) override;
     void seekedPage(unsigned pageNumber) override;
@@ -34,12 +37,17 @@ public:
     void tellLiveByWalk() { liveByWalk_ = true; }
 
 private:
+    // Whether a record holds as written: its header as long as its size
+    // says, and a whole value of every column.
+    bool holdsWhole(const quelt::sqlite::Record &record) const;
+
     void markDeletedStatus(const quelt::sqlite::Record &record, Row &row) const;
 
     std::shared_ptr<char> data_;
     uint32_t pageSize_;
     uint32_t usablePageSize_;
     quelt::sqlite::iab::AbContentColumns columns_;
+    unsigned columnCount_;
     // Live cells of the current page: the page offset where each cell's
     // record begins (past its payload-size and rowid varints) to the cell's
     // own offset. Matching records by where they begin, found reading the cell

@@ -345,11 +345,13 @@ TEST(IosAddressBookSeeker, NamesEmailAndPhoneColumnsDecideWhichRowsAreKept)
         {12, {{"Nickname", "小李"}, {"Email", "Li.Lei@MAIL.EXAMPLE.COM"}, {"Phone", "1 2 3"}},
          false, true, false, false, {}},
         // Neither a good address nor four phone pieces: a live person all the
-        // same, a deleted fragment not.
+        // same, a deleted fragment not; a deleted contact of neither column
+        // whose record holds whole is one.
         {13, {{"DisplayName", "王五"}, {"Email", "not an address"}, {"Phone", "13812345678 x y"}},
          false, true, true, false, {}},
         {16, {{"First", "钱"}, {"Last", "七"}}, false, true, false, false, {}},
-        {17, {{"First", "孙"}, {"Last", "八"}, {"Note", "no number, no address"}}, true, false, false, false, {}},
+        {17, {{"First", "孙"}, {"Last", "八"}, {"Note", "no number, no address"}}, true, true, false, false, {}},
+        {19, {{"First", "周"}, {"Email", "no address either"}, {"Phone", "1 2"}}, true, false, false, false, {}},
         // Four pieces none of which is a number: kept with an empty list.
         {14, {{"First", "赵"}, {"Phone", "+1 +2 ab cd"}}, false, true, false, true, {}},
         // An empty name counts; a number inside a kept one is dropped; a
@@ -372,19 +374,23 @@ TEST(IosAddressBookSeeker, NamesEmailAndPhoneColumnsDecideWhichRowsAreKept)
     Rows rows = seekRows(path, 1);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.docid);
+        // A deleted row's docid lay under its freeblock's header: it is
+        // found by its name.
         auto found = std::find_if(rows.begin(), rows.end(), [&c](const std::shared_ptr<Row> &row) {
-            return row->getDocid() == c.docid;
+            return c.deleted ? row->getDeletedStatus() != Entity::DELETED_STATUS_NORMAL
+                    && row->getC0First() == c.columns.at("First")
+                             : row->getDocid() == c.docid;
         });
         ASSERT_EQ(found != rows.end(), c.kept);
         if (!c.kept)
             continue;
         const Row &row = **found;
-        EXPECT_EQ(row.getDeletedStatus(), Entity::DELETED_STATUS_NORMAL);
+        EXPECT_EQ(row.getDeletedStatus() == Entity::DELETED_STATUS_NORMAL, !c.deleted);
         EXPECT_EQ(row.isNull(Row::C16_EMAIL), c.emailNull);
         EXPECT_EQ(row.isValid(Row::TIDY_TELNOS), c.hasTelnos);
         EXPECT_EQ(row.getTidyTelnos(), c.telnos);
     }
-    EXPECT_EQ(rows.size(), 6u);
+    EXPECT_EQ(rows.size(), 7u);
 }
 
 TEST(IosAddressBookSeeker, ASecondSeekAppendsAndResetClears)
@@ -594,4 +600,40 @@ TEST(IosAddressBookSeeker, DebugPrintShowsTheItemsThatHoldValues)
     out.str("");
     out << empty;
     EXPECT_EQ(out.str(), "Status: \n");
+}
+
+// A deleted contact is recovered however few of its columns hold values: of
+// an iOS 15 book, two that hold only a name, beside one with a phone number
+// and an e-mail address, all deleted from one leaf.
+TEST(IosAddressBookSeeker, DeletedContactsThatHoldOnlyANameAreRecovered)
+{
+    TempDir dir;
+    const std::string path = dir.file("AddressBook.sqlitedb");
+    {
+        AddressBookFixture book(path, 4096, AB_COLUMNS_IOS15);
+        book.exec("BEGIN");
+        for (long long docid = 1; docid <= 12; ++docid)
+            book.add(docid, {{"First", "Contact" + std::to_string(docid)},
+                             {"Last", "Kept"},
+                             {"Phone", "1380013800" + std::to_string(docid % 10)},
+                             {"Email", "kept" + std::to_string(docid) + "@example.com"}});
+        book.add(13, {{"First", "This Is"}, {"Last", "DFIR"}});
+        book.add(14, {{"First", "This"}, {"Last", "DFIR"}});
+        book.add(15, {{"First", "Full"}, {"Last", "Deleted"}, {"Phone", "13900139000"}, {"Email", "f@example.com"}});
+        book.exec("COMMIT");
+        for (long long docid : {13, 14, 15})
+            book.remove(docid);
+    }
+    const Rows rows = seekRows(path, 1);
+    const struct {
+        const char *first;
+        const char *last;
+    } deleted[] = {{"This Is", "DFIR"}, {"This", "DFIR"}, {"Full", "Deleted"}};
+    for (const auto &contact : deleted) {
+        const auto found = std::count_if(rows.begin(), rows.end(), [&contact](const std::shared_ptr<Row> &row) {
+            return row->getDeletedStatus() != Entity::DELETED_STATUS_NORMAL && row->getC0First() == contact.first
+                && row->getC1Last() == contact.last;
+        });
+        EXPECT_EQ(found, 1) << contact.first << " " << contact.last;
+    }
 }

@@ -500,3 +500,25 @@ TEST_F(SmsSeekerTest, RowsOfARootLeafWhosePointersAllNameOneCellAreEachShownOnce
                   (Table{"1|1", "2|1"}));
     }
 }
+
+// A deleted message whose text is a few emoji keeps them: a thumb and its
+// skin tone, a face, a heart with its variation selector.
+TEST_F(SmsSeekerTest, DeletedTextsOfEmojiAreRecoveredWhole)
+{
+    const std::vector<std::string> emoji = {"\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbb", "\xf0\x9f\x98\x80",
+                                            "\xe2\x9d\xa4\xef\xb8\x8f", "\xf0\x9f\x99\x8f\xf0\x9f\x8f\xbc\xf0\x9f\x91\x8c"};
+    auto content = testsupport::sampleSmsContent(SmsDateStyle::Nanoseconds, 40);
+    size_t given = 0;
+    for (SmsMessageRow &m : content.messages) {
+        if (m.deleted && given < emoji.size())
+            m.text = emoji[given++];
+    }
+    ASSERT_EQ(given, emoji.size());
+    SmsSeeker seeker(write(content), "", nullptr);
+    Incident incident;
+    seeker.seek(2, incident);
+    ASSERT_TRUE(incident.succeeded()) << incident.toString("; ");
+    const Table carved = queryRows(seeker.getTargetDb(), "SELECT content FROM ISMS_Message WHERE obtainWay = 2");
+    for (const std::string &text : emoji)
+        EXPECT_EQ(std::count(carved.begin(), carved.end(), text), 1) << text;
+}
