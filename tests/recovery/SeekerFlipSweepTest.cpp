@@ -666,8 +666,9 @@ TEST_F(SeekerFlipSweepTest, AFreelistEntryNamingALivePageLosesNoRow)
 
 TEST_F(SeekerFlipSweepTest, NoSampledFlipOfAnSmsDbsLogMisplacesOrHidesAMessage)
 {
-    // A sample of the 18,100 flips of the log's header and frame headers.
-    const size_t EVERY = 601;
+    // A sample of the 333,000 flips of the log's header, its frame headers
+    // and the structure of its frames' pages.
+    const size_t EVERY = 2777;
     const testsupport::LoggedSmsDb history = testsupport::loggedSmsHistory();
     const testsupport::LoggedDatabase logged =
         testsupport::writeLogged(fixture.path(), "sms.db", testsupport::loggedSmsContent(history));
@@ -676,8 +677,9 @@ TEST_F(SeekerFlipSweepTest, NoSampledFlipOfAnSmsDbsLogMisplacesOrHidesAMessage)
 
 TEST_F(SeekerFlipSweepTest, NoSampledFlipOfAnAddressBooksLogHidesAContact)
 {
-    // A sample of the 13,900 flips of the log's header and frame headers.
-    const size_t EVERY = 463;
+    // A sample of the 226,000 flips of the log's header, its frame headers
+    // and the structure of its frames' pages.
+    const size_t EVERY = 1879;
     const char *const BOOK = "AddressBook.sqlitedb";
     const testsupport::LoggedDatabase logged = testsupport::writeLogged(
         fixture.path(), BOOK, testsupport::loggedBookContent(testsupport::loggedAddressBook()));

@@ -182,8 +182,9 @@ TEST(SwFlipSweep, NoSampledFlipOfTheStructureMisplacesOrHidesARow)
 
 TEST(SwFlipSweep, NoSampledFlipOfTheLogMisplacesOrHidesARow)
 {
-    // A sample of the 4,300 flips of the log's header and frame headers.
-    const size_t LOG_EVERY = 143;
+    // A sample of the 39,700 flips of the log's header, its frame headers and
+    // the structure of its frames' pages.
+    const size_t LOG_EVERY = 397;
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     const testsupport::TempDir fixture;
     const ChatTreesAccount account(fixture.path(), ChatTreesAccount::wide(), testsupport::LogShape::CHANGES_IN_LOG);
