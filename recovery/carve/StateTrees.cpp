@@ -3,6 +3,7 @@
 #include "carve/BtreePage.h"
 #include "carve/SchemaRows.h"
 #include "carve/Database.h"
+#include "carve/PageMap.h"
 #include "carve/SqliteFacility.h"
 #include "carve/UsableSize.h"
 
@@ -355,7 +356,13 @@ void StateTrees::readSchema()
             childrenOf(bytes, page, usableSize_, children);
             pending.insert(pending.end(), children.begin(), children.end());
         } else if (flag == TABLE_LEAF) {
-            cellStarts(bytes, page, usableSize_, flag, starts);
+            // The walk's reading of its cells: a damaged count or pointer
+            // loses no row of the others.
+            std::vector<BtreeCell> cells;
+            PageMap::cellsInPointerOrder(bytes, page, usableSize_, headerInBytes(bytes, page), cells);
+            starts.clear();
+            for (const BtreeCell &cell : cells)
+                starts.push_back(cell.start);
             for (unsigned start : starts) {
                 SchemaRow row;
                 if (SchemaRows::rowOf(bytes, start, usableSize_, UINT32_MAX, row) == SchemaRows::ROOTED_ROW

@@ -675,6 +675,41 @@ TEST_F(SeekerFlipSweepTest, NoSampledFlipOfAnSmsDbsLogMisplacesOrHidesAMessage)
     expectNoFault(testsupport::LogFlipOracle(testsupport::smsLogReader(history), logged, "sms.db"), EVERY);
 }
 
+// A byte of the last frame of the schema's page written over: SQLite stops
+// before that commit, and the contacts it added live only in its frames,
+// read by the schema of their own state, which the damage must not lose.
+TEST_F(SeekerFlipSweepTest, ADamagedSchemaFrameOfTheLogLosesNoContact)
+{
+    const size_t LOG_HEADER_BYTES = 32;
+    const size_t FRAME_HEADER_BYTES = 24;
+    const size_t FILE_HEADER = 100;
+    const size_t CELL_COUNT_HIGH = 3;
+    const char *const BOOK = "AddressBook.sqlitedb";
+    const testsupport::LoggedDatabase logged = testsupport::writeLogged(
+        fixture.path(), BOOK, testsupport::loggedBookContent(testsupport::loggedAddressBook()));
+    const testsupport::LogFlipOracle oracle(testsupport::contactsLogReader(), logged, BOOK);
+    const std::string &log = oracle.undamaged();
+    const size_t frameBytes = FRAME_HEADER_BYTES + testsupport::pageSizeOf(testsupport::readFile(logged.path));
+    size_t lastSchemaFrame = 0;
+    for (size_t at = LOG_HEADER_BYTES; at + frameBytes <= log.size(); at += frameBytes) {
+        if (log.compare(at, 4, std::string("\0\0\0\1", 4)) == 0)
+            lastSchemaFrame = at;
+    }
+    ASSERT_NE(lastSchemaFrame, 0u);
+    const struct {
+        const char *what;
+        size_t at;
+        unsigned char mask;
+    } cases[] = {{"its cell count's high byte", FILE_HEADER + CELL_COUNT_HIGH, 0x10}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string damaged = log;
+        damaged[lastSchemaFrame + FRAME_HEADER_BYTES + c.at] ^= static_cast<char>(c.mask);
+        const std::vector<testsupport::Fault> faults = oracle.faults(damaged, scratch.path());
+        EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first: " << faults.front().description;
+    }
+}
+
 TEST_F(SeekerFlipSweepTest, NoSampledFlipOfAnAddressBooksLogHidesAContact)
 {
     // A sample of the 226,000 flips of the log's header, its frame headers
