@@ -93,16 +93,19 @@ unsigned PageMap::stalePointersEnd(const char *page, unsigned pageNumber, unsign
 void PageMap::cellsPastCount(const char *page, unsigned pageNumber, unsigned usableSize, const BtreeHeader &header,
                              std::vector<BtreeCell> &cells)
 {
+    // Only a content start on the page tells the pointers a count lost from
+    // the stale ones past it: those name cells below the content area.
+    const unsigned contentStart = header.contentStart == 0 ? LARGEST_PAGE : header.contentStart;
+    if (contentStart > usableSize)
+        return;
     const unsigned pointers = headerOffset(pageNumber) + (isLeafFlag(header.flag) ? LEAF_HEADER : INTERIOR_HEADER);
     const unsigned pointersEnd = pointers + CELL_POINTER_BYTES * header.cells;
-    // A content start past the page (0 reads as 65536) bounds nothing.
-    const unsigned readStart = header.contentStart == 0 ? LARGEST_PAGE : header.contentStart;
-    const unsigned contentStart = readStart > usableSize ? pointersEnd : readStart;
     // Most pages' first pointer past the count names nothing, or a cell of
     // the count again: its key does not go on from the last.
-    unsigned lowest = readStart > usableSize ? usableSize : contentStart;
+    unsigned lowest = contentStart;
     for (const BtreeCell &cell : cells)
         lowest = std::min(lowest, cell.start);
+    const size_t counted = cells.size();
     std::vector<unsigned> freeblocks;
     bool freeblocksRead = false;
     std::vector<std::pair<unsigned, unsigned>> taken;
@@ -112,7 +115,7 @@ void PageMap::cellsPastCount(const char *page, unsigned pageNumber, unsigned usa
         BtreeCell cell;
         if (start < std::max(contentStart, slot + CELL_POINTER_BYTES) || start >= usableSize
             || !readCell(bytes, header.flag, start, usableSize, cell) || (!cells.empty() && cell.rowid <= cells.back().rowid))
-            return;
+            break;
         if (taken.empty()) {
             for (const BtreeCell &named : cells)
                 taken.push_back({named.start, named.end});
@@ -123,14 +126,25 @@ void PageMap::cellsPastCount(const char *page, unsigned pageNumber, unsigned usa
             for (unsigned block : freeblocks)
                 taken.push_back({block, block + SqliteFacility::readBe16(page + block + FREEBLOCK_SIZE)});
         }
-        for (const auto &used : taken) {
-            if (cell.start < used.second && cell.end > used.first)
-                return;
-        }
+        if (std::any_of(taken.begin(), taken.end(),
+                        [&](const auto &used) { return cell.start < used.second && cell.end > used.first; }))
+            break;
         taken.push_back({cell.start, cell.end});
         cells.push_back(cell);
         lowest = std::min(lowest, start);
     }
+    if (cells.size() == counted)
+        return;
+    // The content area begins with a cell or a freeblock, but for a
+    // fragment: a content start damaged lower than that reaches stale cells
+    // whose stale pointers lie past the count.
+    unsigned firstUsed = usableSize;
+    for (const BtreeCell &cell : cells)
+        firstUsed = std::min(firstUsed, cell.start);
+    for (unsigned block : freeblocks)
+        firstUsed = std::min(firstUsed, block);
+    if (firstUsed > contentStart + LONGEST_FRAGMENT)
+        cells.resize(counted);
 }
 
 unsigned PageMap::interiorCellsStart(const char *page, unsigned pageNumber) const

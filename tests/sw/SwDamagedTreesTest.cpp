@@ -444,6 +444,7 @@ unsigned cellCount(const std::string &bytes, unsigned page)
 TEST(SwDamagedTrees, NoChatShowsLessThanSQLiteReadsOfIt)
 {
     const size_t LEAF_HEADER = 8;
+    const size_t CONTENT_START = 5;
     const size_t FIRST_TRUNK_AT = 32;
     const size_t TRUNK_LEAVES = 8;
     struct Case {
@@ -479,6 +480,22 @@ TEST(SwDamagedTrees, NoChatShowsLessThanSQLiteReadsOfIt)
     const long long SECOND_LEAF_END = 45;
     sameRowids.longerTexts = {1, 0, 0};
     sameRowids.alsoDeleted = {{1, SECOND_LEAF_END}};
+    // A run of the first chat's rows deleted: the leaves that lost them are
+    // rebuilt from their neighbours' cells, leaving the pointers and cells
+    // of their earlier state below the content area.
+    ChatsLayout rebuiltLeaves;
+    for (long long r = 100; r <= 180; ++r)
+        rebuiltLeaves.alsoDeleted.push_back({0, r});
+    auto rebuiltLeafPastCount = [](const std::string &bytes, const std::string &path, const std::string &chat) {
+        const size_t CELL_POINTER = 2;
+        for (unsigned leaf : testsupport::leavesInKeyOrder(path, chat)) {
+            const size_t slot = pageAt(leaf) + LEAF_HEADER + CELL_POINTER * cellCount(bytes, leaf);
+            const unsigned stale = be16At(bytes, slot);
+            if (stale > slot - pageAt(leaf) && stale < be16At(bytes, pageAt(leaf) + CONTENT_START))
+                return leaf;
+        }
+        return 0u;
+    };
     const Case cases[] = {
         {"a bit of the first chat's first divider key cleared", {},
          [&](std::string &bytes, const std::string &path, const std::vector<std::string> &chats) {
@@ -524,6 +541,14 @@ TEST(SwDamagedTrees, NoChatShowsLessThanSQLiteReadsOfIt)
              testsupport::putBe32(bytes, testsupport::rootChildPointerAt(path, chats[1], 0), 0);
          },
          {1}, false},
+        // SQLite reads the page as its pointers say.
+        {"a rebuilt leaf's content start written past the page", rebuiltLeaves,
+         [&](std::string &bytes, const std::string &path, const std::vector<std::string> &chats) {
+             const unsigned leaf = rebuiltLeafPastCount(bytes, path, chats[0]);
+             ASSERT_NE(leaf, 0u);
+             bytes[pageAt(leaf) + CONTENT_START] = '\x33';
+         },
+         {}, false},
         {"the freelist trunk lists a live leaf of the first chat", droppedTable,
          [](std::string &bytes, const std::string &path, const std::vector<std::string> &chats) {
              const unsigned trunk = be32At(bytes, FIRST_TRUNK_AT);
