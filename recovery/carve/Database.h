@@ -38,6 +38,9 @@ public:
     Database &operator=(const Database &) = delete;
 
     void open(const std::string &path, common::Incident &incident);
+    // The header's database size where SQLite takes it (its change counter
+    // equal to its version-valid-for number), else 0.
+    static unsigned keptDatabaseSize(const unsigned char *header);
     // With the log at walPath (empty, or a file that does not exist: none).
     void open(const std::string &path, const std::string &walPath, common::Incident &incident);
     // Throws CommonException on failure.
@@ -115,9 +118,6 @@ private:
     // lie (the header's own among those looked at, whatever its first
     // page's header); 0 where none tells.
     unsigned pageSizeOfPages(uint64_t fileBytes, unsigned headerSize);
-    // The header's database size where SQLite takes it (its change counter
-    // equal to its version-valid-for number), else 0.
-    static unsigned keptDatabaseSize(const unsigned char *header);
     unsigned countPages(const unsigned char *header, unsigned pageSize, uint64_t fileBytes, TakenHeader &taken);
     // Reads up to HEADER_READ bytes of page 1 from the file (walPath empty)
     // or the log into header, read receiving how many; fails on a file

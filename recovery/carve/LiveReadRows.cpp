@@ -88,10 +88,9 @@ LiveReadRows::Mend LiveReadRows::mend(const TableRead &read,
                                       const std::vector<std::pair<unsigned, long long>> &ownLive) const
 {
     Mend mend;
-    // The kept rows on the table's own pages: by page and rowid, or by
-    // rowid where the page is not told; and those the walk cannot place.
-    std::set<std::pair<unsigned, long long>> given;
-    std::multiset<long long> givenAnywhere;
+    // The rowids of the kept rows on the table's own pages, and the kept
+    // rows the walk cannot place.
+    std::set<long long> given;
     std::vector<std::pair<size_t, long long>> unplaced;
     forEachPlaced(read, [&](size_t row, size_t kept, TableRead::Placement at, unsigned page) {
         mend.offRows += at == TableRead::OTHER_PAGE;
@@ -105,27 +104,22 @@ LiveReadRows::Mend LiveReadRows::mend(const TableRead &read,
             mend.offPages.push_back({page, rowids_[row]});
         } else if (at == TableRead::UNKNOWN_PAGE) {
             unplaced.push_back({kept, rowids_[row]});
-        } else if (page == 0) {
-            givenAnywhere.insert(rowids_[row]);
         } else {
-            given.insert({page, rowids_[row]});
+            given.insert(rowids_[row]);
         }
     });
-    std::multimap<long long, size_t> notGiven;
+    // A table holds one row of each rowid: a row of the carver's whose
+    // rowid the read gave is that row, or a second copy of it (a stale leaf
+    // that a torn interior page still names, say), wherever each lies.
+    std::map<long long, size_t> notGiven;
     for (size_t i = 0; i < ownLive.size(); ++i) {
-        auto anywhere = givenAnywhere.find(ownLive[i].second);
-        if (anywhere != givenAnywhere.end())
-            givenAnywhere.erase(anywhere);
-        else if (given.count(ownLive[i]) == 0)
+        if (given.count(ownLive[i].second) == 0)
             notGiven.insert({ownLive[i].second, i});
     }
     // A row the walk cannot place is one of the carver's that the read did
     // not give, or it strays.
     for (const auto &row : unplaced) {
-        auto found = notGiven.find(row.second);
-        if (found != notGiven.end()) {
-            notGiven.erase(found);
-        } else {
+        if (notGiven.erase(row.second) == 0) {
             mend.offKept.push_back(row.first);
             ++mend.offRows;
         }
@@ -134,10 +128,6 @@ LiveReadRows::Mend LiveReadRows::mend(const TableRead &read,
     for (const auto &entry : notGiven)
         mend.missed.push_back(entry.second);
     std::sort(mend.missed.begin(), mend.missed.end());
-    std::set<std::pair<unsigned, long long>> taken;
-    mend.missed.erase(std::remove_if(mend.missed.begin(), mend.missed.end(),
-                                     [&](size_t i) { return !taken.insert(ownLive[i]).second; }),
-                      mend.missed.end());
     return mend;
 }
 

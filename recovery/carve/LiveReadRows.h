@@ -100,8 +100,9 @@ public:
         // Page and rowid of the kept rows that the walk places on a page not
         // the table's own.
         std::vector<std::pair<unsigned, long long>> offPages;
-        // The carver's rows that the read did not give, each page and rowid
-        // once: their places in ownLive, ascending.
+        // The carver's rows of the rowids that the read gave on none of the
+        // table's own pages, each rowid once: their places in ownLive,
+        // ascending.
         std::vector<size_t> missed;
     };
     // ownLive: page and rowid of each live row the carver reads on the

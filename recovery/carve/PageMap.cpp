@@ -1,6 +1,7 @@
 #include "carve/PageMap.h"
 
 #include "carve/BtreePage.h"
+#include "carve/Freelist.h"
 #include "carve/SqliteFacility.h"
 #include "common/StringFacility.h"
 
@@ -18,8 +19,6 @@ using namespace btree;
 
 namespace {
 
-// Where the file header holds the first freelist trunk's page number.
-const unsigned FIRST_TRUNK_OFFSET = 32;
 
 } // namespace
 
@@ -170,6 +169,7 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
         if (listedFreeTrees[i])
             listedFree_.push_back(trees[i].name);
     }
+    freelistWhole_ = freelistWhole_ && listedFree_.empty();
     for (const Tree &tree : trees) {
         if (!tree.table)
             markTree(tree.root, KIND_NO_RECORDS);
@@ -197,6 +197,7 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
     std::vector<unsigned> btreePages;
     std::vector<BtreeCell> cells;
     bool runsRead = false;
+    bool chainsRead = false;
     Bids bids;
     bidForOpenRanges(trees, owners, doubted, bids, runsRead);
     std::vector<int> among;
@@ -214,6 +215,12 @@ void PageMap::build(const char *file, unsigned pages, unsigned pageSize, unsigne
         if (flag == INDEX_LEAF || flag == INDEX_INTERIOR) {
             kinds_[n] = KIND_INDEX;
         } else if (flag == TABLE_LEAF) {
+            // A leaf that no tree claims: the freelist, whole, may still list
+            // a page of an overflow chain that a tree's cell begins.
+            if (!chainsRead) {
+                freelistWhole_ = freelistWhole_ && !listsChainPage(owners);
+                chainsRead = true;
+            }
             bool lost = false;
             int fit = fittingTree(trees, owners, n, bids, cells, runsRead, lost, among);
             bool carved = fit == UNDECIDED || (fit >= 0 && trees[static_cast<size_t>(fit)].carved);
@@ -270,45 +277,15 @@ bool PageMap::endsChain(unsigned pageNumber, unsigned chainStart) const
     return role == ROLE_BTREE || role == ROLE_TRUNK || (role == ROLE_CHAIN && chainOf_[pageNumber] != chainStart);
 }
 
-void PageMap::readFreelist(unsigned pages, unsigned usableSize, const std::function<const char *(unsigned)> &pageOf,
-                           Freelist &freelist)
-{
-    freelist.roles.assign(static_cast<size_t>(pages) + 1, FREELIST_NONE);
-    freelist.falseTrunk = 0;
-    const char *first = pages == 0 ? nullptr : pageOf(1);
-    if (!first)
-        return;
-    unsigned trunk = SqliteFacility::readBe32(first + FIRST_TRUNK_OFFSET);
-    // A trunk holds its successor, a count and that many leaf page numbers.
-    const unsigned maxLeaves = (usableSize - TRUNK_LEAVES) / PAGE_NUMBER_BYTES;
-    while (trunk >= 1 && trunk <= pages && freelist.roles[trunk] == FREELIST_NONE) {
-        const char *page = pageOf(trunk);
-        if (!page)
-            return;
-        // A page that counts more leaves than a trunk holds is no trunk.
-        const unsigned leaves = SqliteFacility::readBe32(page + TRUNK_LEAF_COUNT);
-        if (leaves > maxLeaves) {
-            freelist.falseTrunk = trunk;
-            return;
-        }
-        freelist.roles[trunk] = FREELIST_TRUNK;
-        for (unsigned i = 0; i < leaves; ++i) {
-            const unsigned leaf = SqliteFacility::readBe32(page + TRUNK_LEAVES + PAGE_NUMBER_BYTES * i);
-            if (leaf >= 1 && leaf <= pages && freelist.roles[leaf] == FREELIST_NONE)
-                freelist.roles[leaf] = FREELIST_LEAF;
-        }
-        trunk = SqliteFacility::readBe32(page);
-    }
-}
-
 unsigned PageMap::markFreelist()
 {
     Freelist freelist;
-    readFreelist(pages_, usableSize_, [this](unsigned n) { return pageAt(n); }, freelist);
+    Freelist::read(pages_, usableSize_, [this](unsigned n) { return pageAt(n); }, freelist);
+    freelistWhole_ = freelist.whole;
     for (unsigned n = 1; n <= pages_; ++n) {
-        if (freelist.roles[n] != FREELIST_NONE)
+        if (freelist.roles[n] != Freelist::NONE)
             kinds_[n] = KIND_FREE;
-        if (freelist.roles[n] == FREELIST_TRUNK)
+        if (freelist.roles[n] == Freelist::TRUNK)
             roles_[n] = ROLE_TRUNK;
     }
     return freelist.falseTrunk;
@@ -380,6 +357,29 @@ void PageMap::inSlices(size_t items, size_t slices, const std::function<void(siz
     work(0, 0, last(0));
     for (std::thread &worker : workers)
         worker.join();
+}
+
+bool PageMap::listsChainPage(const std::vector<int> &owners) const
+{
+    const unsigned long long perPage = usableSize_ - PAGE_NUMBER_BYTES;
+    std::vector<BtreeCell> cells;
+    for (unsigned n = 1; n <= pages_; ++n) {
+        const uint8_t flag = headerOf(n).flag;
+        if (owners[n] == NO_OWNER || kinds_[n] == KIND_FREE || flag == TABLE_INTERIOR || !isBtreeFlag(flag))
+            continue;
+        liveCells(pageAt(n), n, usableSize_, headerOf(n), cells);
+        for (const BtreeCell &cell : cells) {
+            unsigned q = cell.firstOverflowPage;
+            unsigned long long left = cell.overflowBytes;
+            for (unsigned steps = 0; left > 0 && q >= 2 && q <= pages_ && steps < pages_; ++steps) {
+                if (kinds_[q] == KIND_FREE)
+                    return true;
+                left -= std::min(left, perPage);
+                q = SqliteFacility::readBe32(pageAt(q));
+            }
+        }
+    }
+    return false;
 }
 
 void PageMap::markPlainLeaves(unsigned threads)

@@ -145,18 +145,6 @@ public:
         return (droppedBelow_ && rowid < liveLow_) || (droppedAbove_ && rowid > liveHigh_);
     }
 
-    // The freelist of a file: by page number, what the page is to it; and the
-    // page its chain names as a trunk that counts more leaves than a trunk
-    // holds (a live page, say: no trunk), or 0. The chain is followed from
-    // the file header's first trunk, each page once.
-    enum FreelistRole : uint8_t { FREELIST_NONE, FREELIST_LEAF, FREELIST_TRUNK };
-    struct Freelist {
-        std::vector<uint8_t> roles;
-        unsigned falseTrunk = 0;
-    };
-    static void readFreelist(unsigned pages, unsigned usableSize, const std::function<const char *(unsigned)> &pageOf,
-                             Freelist &freelist);
-
     // The page's b-tree type flag (page 1's follows the file header).
     static uint8_t flagOf(const char *page, unsigned pageNumber);
     // The kind a page's own header gives it, for a seek without a map.
@@ -307,8 +295,11 @@ private:
     // Marks the trees told of: the carved ones, and the first live table of
     // each name in toldTables.
     static void markTold(const std::vector<std::string> &toldTables, std::vector<Tree> &trees);
-    // Marks the freelist's pages; the page it names as a trunk that holds
-    // no trunk's count (a live page, say), or 0.
+    // Whether the freelist lists a page of an overflow chain that a cell of
+    // a page a tree owns begins: a page in use.
+    bool listsChainPage(const std::vector<int> &owners) const;
+    // Marks the freelist's pages, and whether it is whole; the page it
+    // names as a trunk that holds no trunk's count (a live page, say), or 0.
     unsigned markFreelist();
     // The b-trees that the schema table's live cells name, the schema's
     // own first (SCHEMA_TREE).
@@ -578,6 +569,8 @@ private:
     std::vector<unsigned> undecided_;
     std::vector<std::string> undecidedAmong_;
     std::vector<std::string> listedFree_;
+    // Whether the freelist is whole and lists no page a tree reaches.
+    bool freelistWhole_ = false;
     std::vector<std::string> damagedTables_;
     LiveRowIndex liveRows_;
     // The lowest and highest rowid of the carved table's live rows (low

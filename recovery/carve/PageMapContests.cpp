@@ -174,6 +174,13 @@ int PageMap::chooseTree(std::vector<Tree> &trees, const std::vector<Orphan> &orp
             return trees[static_cast<size_t>(claim.tree)].root == pageNumber;
         }))
         return NO_OWNER;
+    // A freed page whose rows its claimers' own leaves hold too is a stale
+    // copy of them: a leaf freed when its rows moved to a neighbour, that an
+    // interior page torn back to an earlier version still names.
+    if (freed && !rowids.empty() && std::all_of(claims.begin(), claims.end(), [&](const Claim &claim) {
+            return distanceTo(trees[static_cast<size_t>(claim.tree)].runs, rowids) == OVERLAPS;
+        }))
+        return NO_OWNER;
     std::vector<int> claimers;
     for (const Claim &claim : claims)
         claimers.push_back(claim.tree);

@@ -174,9 +174,13 @@ int PageMap::fittingTree(std::vector<Tree> &trees, const std::vector<int> &owner
         return fitting.front();
     // Rows off every tree and every open range: a leaf whose pointer now
     // names another page of its range, or a freed one that the freelist
-    // lost, whose rows may be stale copies of its table's.
-    lost = fitting.empty() && columns != 0;
-    for (size_t i = 1; lost && i < trees.size(); ++i) {
+    // lost, whose rows may be stale copies of its table's. A freelist that
+    // is whole and lists no page a tree reaches lost none: such a leaf is a
+    // live one that its tree no longer names (under an interior page torn
+    // back to an earlier version, say).
+    const bool offRanges = fitting.empty() && columns != 0;
+    lost = offRanges && !freelistWhole_;
+    for (size_t i = lost ? 1 : 0; offRanges && i < trees.size(); ++i) {
         Tree &tree = trees[i];
         if (tree.table && (tree.columns != 0 ? tree.columns : declaredColumns(tree)) == columns)
             fitting.push_back(static_cast<int>(i));

@@ -1,6 +1,7 @@
 #include "carve/SchemaRows.h"
 
 #include "carve/Database.h"
+#include "carve/Freelist.h"
 #include "carve/PageMap.h"
 #include "carve/SchemaRecordBytes.h"
 #include "carve/SqliteFacility.h"
@@ -383,9 +384,9 @@ std::vector<SchemaRow> SchemaRows::read(Database &database, common::Incident &in
         database.readPage(n, buffer.data(), incident);
         return incident.succeeded() ? buffer.data() : nullptr;
     };
-    PageMap::Freelist freelist;
-    PageMap::readFreelist(pages, usable, readPage, freelist);
-    auto isFree = [&](unsigned n) { return freelist.roles[n] != PageMap::FREELIST_NONE; };
+    Freelist freelist;
+    Freelist::read(pages, usable, readPage, freelist);
+    auto isFree = [&](unsigned n) { return freelist.roles[n] != Freelist::NONE; };
     bool damaged = false;
     std::vector<SchemaRow> rows = walk(pages, usable, readPage, isFree, false, &damaged);
     if (!damaged || !incident.succeeded())

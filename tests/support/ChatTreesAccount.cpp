@@ -193,15 +193,35 @@ ChatTreesAccount::Layout ChatTreesAccount::deep()
     return {512, {150, 24, 18, 4}, {160, 100, 110, 60}, 10, 10, 1500, 16, 30, false, true};
 }
 
-ChatTreesAccount::ChatTreesAccount(const std::string &path, const Layout &layout)
+ChatTreesAccount::ChatTreesAccount(const std::string &path, const Layout &layout, long long rounds)
     : layout_(layout), path_(path), rows_(CHATS), massRowid_(CHATS, 0)
 {
     for (const char *user : CHAT_USERS)
         tables_.push_back(chatTableOf(user));
     testsupport::SqliteFixture db(path, layout_.pageSize, layout_.reservedBytes);
     write(db, false);
+    for (long long round = 1; round <= rounds; ++round) {
+        earlierFiles_.push_back(testsupport::readFile(path));
+        logRound(db, round);
+    }
     db.close();
     readGeometry();
+}
+
+std::vector<std::string> ChatTreesAccount::earlierVersionsOf(unsigned page) const
+{
+    const size_t size = pageSize();
+    const size_t at = static_cast<size_t>(page - 1) * size;
+    const std::string now = testsupport::readFile(path_).substr(at, size);
+    std::vector<std::string> versions;
+    for (const std::string &file : earlierFiles_) {
+        if (at + size > file.size())
+            continue;
+        std::string version = file.substr(at, size);
+        if (version != now && std::find(versions.begin(), versions.end(), version) == versions.end())
+            versions.push_back(std::move(version));
+    }
+    return versions;
 }
 
 ChatTreesAccount::ChatTreesAccount(const std::string &folder, const Layout &layout, testsupport::LogShape shape)

@@ -60,8 +60,10 @@ public:
     // names interior pages), the next two have a handful of leaves each.
     static Layout deep();
 
-    // Writes the file at path.
-    explicit ChatTreesAccount(const std::string &path, const Layout &layout = wide());
+    // Writes the file at path, then as many rounds of the histories'
+    // commits (below; no log), keeping what the file held after each commit
+    // but the last.
+    explicit ChatTreesAccount(const std::string &path, const Layout &layout = wide(), long long rounds = 0);
     // Writes the account logged, as the MM.sqlite of folder and its log in
     // the shape given (see testsupport::writeLogged): checkpointed, the
     // file above and beside it a chat whose table the log drops (its rows
@@ -89,6 +91,10 @@ public:
         DROPPED_AND_CREATED
     };
     ChatTreesAccount(const std::string &folder, const Layout &layout, History history);
+    // The versions that a page of the file had after the commits before
+    // the last, each once, but the one it has now: what a torn write of the
+    // page leaves.
+    std::vector<std::string> earlierVersionsOf(unsigned page) const;
 
     const std::string &path() const { return path_; }
     // Of a logged account, its file, log and checkpointed twin; empty
@@ -178,6 +184,8 @@ private:
     // By chat: the rowid of the text sent to several chats, or 0.
     std::vector<long long> massRowid_;
     long long droppedRows_ = 0;
+    // The file after each commit but the last, of an account written in rounds.
+    std::vector<std::string> earlierFiles_;
     std::vector<unsigned> roots_;
     std::vector<std::vector<unsigned>> leaves_;
     unsigned otherLeaf_ = 0;

@@ -14,6 +14,7 @@
 #include "LogFlipOracle.h"
 #include "SqliteFixture.h"
 #include "SwContract.h"
+#include "SwInProcess.h"
 #include "TempDir.h"
 #include "WalFixture.h"
 #include "carve/PageMap.h"
@@ -22,6 +23,7 @@
 #include <sqlite3.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -82,8 +84,8 @@ std::vector<size_t> firstTrunkEntries(const std::string &bytes, unsigned pageSiz
 // allocation statistics, whose lock sw's workers would share (this takes
 // only while SQLite has not started in this process).
 struct JudgedAccount {
-    explicit JudgedAccount(const ChatTreesAccount::Layout &layout)
-        : account(fixture.file("MM.sqlite"), layout), oracle(account, scratch.path())
+    explicit JudgedAccount(const ChatTreesAccount::Layout &layout, long long rounds = 0)
+        : account(fixture.file("MM.sqlite"), layout, rounds), oracle(account, scratch.path())
     {
     }
     std::vector<testsupport::Fault> faults(const std::string &damaged) const
@@ -460,4 +462,39 @@ TEST(SwFlipSweep, ALiveCellReadOverAFreeblockLosesNoDeletedRowOfIt)
         SCOPED_TRACE(std::to_string(write.at) + " written over with " + std::to_string(write.value));
         judged.expectNoFault([&](std::string &damaged) { damaged[write.at] = static_cast<char>(write.value); });
     }
+}
+
+// A torn write: an interior page of a chat's tree holds the version an
+// earlier commit left of it, naming leaves since freed or rebuilt, and not
+// those added since. Whatever it names, no row is shown twice in its chat,
+// none in another chat, and the chat is named.
+TEST(SwFlipSweep, AnInteriorPageTornBackToAnEarlierVersionShowsNoRowTwice)
+{
+    const long long ROUNDS = 12;
+    const JudgedAccount judged(ChatTreesAccount::deep(), ROUNDS);
+    const ChatTreesAccount &account = judged.account;
+    const size_t pageSize = account.pageSize();
+    size_t torn = 0;
+    for (const std::string &table : account.tables()) {
+        for (unsigned page : testsupport::queryPages(account.path(), "SELECT pageno FROM dbstat WHERE pagetype = "
+                                                                     "'internal' AND name = '" + table + "'")) {
+            for (const std::string &version : account.earlierVersionsOf(page)) {
+                SCOPED_TRACE(table + "'s page " + std::to_string(page) + ", its version " + std::to_string(++torn));
+                std::string damaged = judged.oracle.undamaged();
+                damaged.replace(static_cast<size_t>(page - 1) * pageSize, pageSize, version);
+                const testsupport::TempDir run;
+                const swtest::SwOutcome outcome = swtest::recoverInProcess(run.path(), damaged);
+                ASSERT_FALSE(outcome.result.empty()) << outcome.said;
+                std::set<ChatTreesAccount::Row> seen;
+                for (const ChatTreesAccount::Shown &shown : account.shownRows(outcome.result)) {
+                    if (shown.chat < 0)
+                        continue;
+                    EXPECT_TRUE(shown.known && shown.row.chat == shown.chat) << shown.text << " in chat " << shown.chat;
+                    EXPECT_TRUE(seen.insert(shown.row).second) << shown.text << " twice";
+                }
+                EXPECT_TRUE(testsupport::namesTable(outcome.said, table)) << outcome.said;
+            }
+        }
+    }
+    EXPECT_GE(torn, ROUNDS) << "too few earlier versions of the chats' interior pages";
 }
